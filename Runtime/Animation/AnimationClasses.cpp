@@ -1,0 +1,14 @@
+#include "Runtime/Animation/AnimationClasses.h"
+
+#include "Runtime/Utilities/BaseAllocator.h"
+
+IMPLEMENT_OBJECT_CLASS(AnimationManager)
+IMPLEMENT_OBJECT_CLASS(AnimationClip)
+IMPLEMENT_OBJECT_CLASS(Animation)
+
+void RegisterAnimationClasses()
+{
+    AnimationManager::RegisterClassStub();
+    AnimationClip::RegisterClassStub();
+    Animation::RegisterClassStub();
+}

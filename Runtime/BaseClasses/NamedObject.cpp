@@ -1,0 +1,18 @@
+#include "Runtime/BaseClasses/NamedObject.h"
+
+#include <cstring>
+
+IMPLEMENT_ABSTRACT_OBJECT_CLASS(NamedObject)
+
+NamedObject::NamedObject(BaseAllocator* allocator, ObjectCreationMode mode)
+    : EditorExtension(allocator, mode), m_Name(StlBaseAllocator<char>(allocator))
+{
+}
+
+void NamedObject::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    if (std::strcmp(m_Name.c_str(), name) != 0)
+        m_Name.assign(name);
+}

@@ -1,0 +1,5 @@
+#include "Runtime/BaseClasses/NotificationManager.h"
+
+#include "Runtime/Utilities/BaseAllocator.h"
+
+IMPLEMENT_OBJECT_CLASS(NotificationManager)

@@ -1,0 +1,143 @@
+#pragma once
+// The classes of cameras, lights and scene settings, registered with their class IDs and places in
+// the class tree so that files and inheritance tests know them. Each grows
+// its fields and behaviour in a file of its own as its area is built.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class RenderLayer : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(RenderLayer, Behaviour, 67)
+public:
+    using Behaviour::Behaviour;
+};
+
+class Camera : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Camera, Behaviour, 20)
+public:
+    using Behaviour::Behaviour;
+};
+
+class Scene : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(Scene, LevelGameManager, 29)
+public:
+    using LevelGameManager::LevelGameManager;
+};
+
+class RenderManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(RenderManager, GlobalGameManager, 30)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+class Skybox : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Skybox, Behaviour, 45)
+public:
+    using Behaviour::Behaviour;
+};
+
+class GUILayer : public RenderLayer
+{
+    DECLARE_OBJECT_CLASS(GUILayer, RenderLayer, 92)
+public:
+    using RenderLayer::RenderLayer;
+};
+
+class RenderSettings : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager, 104)
+public:
+    using LevelGameManager::LevelGameManager;
+};
+
+class Light : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Light, Behaviour, 108)
+public:
+    using Behaviour::Behaviour;
+};
+
+class Projector : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Projector, Behaviour, 119)
+public:
+    using Behaviour::Behaviour;
+};
+
+class Flare : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Flare, NamedObject, 121)
+public:
+    using NamedObject::NamedObject;
+};
+
+class Halo : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Halo, Behaviour, 122)
+public:
+    using Behaviour::Behaviour;
+};
+
+class LensFlare : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(LensFlare, Behaviour, 123)
+public:
+    using Behaviour::Behaviour;
+};
+
+class FlareLayer : public RenderLayer
+{
+    DECLARE_OBJECT_CLASS(FlareLayer, RenderLayer, 124)
+public:
+    using RenderLayer::RenderLayer;
+};
+
+class HaloLayer : public RenderLayer
+{
+    DECLARE_OBJECT_CLASS(HaloLayer, RenderLayer, 125)
+public:
+    using RenderLayer::RenderLayer;
+};
+
+class HaloManager : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(HaloManager, LevelGameManager, 127)
+public:
+    using LevelGameManager::LevelGameManager;
+};
+
+class LightmapSettings : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, 157)
+public:
+    using LevelGameManager::LevelGameManager;
+};
+
+class WindZone : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(WindZone, Behaviour, 182)
+public:
+    using Behaviour::Behaviour;
+};
+
+class OcclusionArea : public Component
+{
+    DECLARE_OBJECT_CLASS(OcclusionArea, Component, 192)
+public:
+    using Component::Component;
+};
+
+class Tree : public Component
+{
+    DECLARE_OBJECT_CLASS(Tree, Component, 193)
+public:
+    using Component::Component;
+};
+
+void RegisterCameraClasses();

@@ -1,0 +1,136 @@
+#pragma once
+// The classes of the physics integration, registered with their class IDs and places in
+// the class tree so that files and inheritance tests know them. Each grows
+// its fields and behaviour in a file of its own as its area is built.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class Collider : public Component
+{
+    DECLARE_OBJECT_CLASS(Collider, Component, 56)
+public:
+    using Component::Component;
+};
+
+class Joint : public Component
+{
+    DECLARE_OBJECT_CLASS(Joint, Component, 57)
+public:
+    using Component::Component;
+};
+
+class Rigidbody : public Component
+{
+    DECLARE_OBJECT_CLASS(Rigidbody, Component, 54)
+public:
+    using Component::Component;
+};
+
+class PhysicsManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager, 55)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+class HingeJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(HingeJoint, Joint, 59)
+public:
+    using Joint::Joint;
+};
+
+class MeshCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(MeshCollider, Collider, 64)
+public:
+    using Collider::Collider;
+};
+
+class BoxCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(BoxCollider, Collider, 65)
+public:
+    using Collider::Collider;
+};
+
+class ConstantForce : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(ConstantForce, Behaviour, 75)
+public:
+    using Behaviour::Behaviour;
+};
+
+class PhysicMaterial : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(PhysicMaterial, NamedObject, 134)
+public:
+    using NamedObject::NamedObject;
+};
+
+class SphereCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(SphereCollider, Collider, 135)
+public:
+    using Collider::Collider;
+};
+
+class CapsuleCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(CapsuleCollider, Collider, 136)
+public:
+    using Collider::Collider;
+};
+
+class FixedJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(FixedJoint, Joint, 138)
+public:
+    using Joint::Joint;
+};
+
+class RaycastCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(RaycastCollider, Collider, 140)
+public:
+    using Collider::Collider;
+};
+
+class CharacterController : public Collider
+{
+    DECLARE_OBJECT_CLASS(CharacterController, Collider, 143)
+public:
+    using Collider::Collider;
+};
+
+class CharacterJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(CharacterJoint, Joint, 144)
+public:
+    using Joint::Joint;
+};
+
+class SpringJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(SpringJoint, Joint, 145)
+public:
+    using Joint::Joint;
+};
+
+class WheelCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(WheelCollider, Collider, 146)
+public:
+    using Collider::Collider;
+};
+
+class ConfigurableJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(ConfigurableJoint, Joint, 153)
+public:
+    using Joint::Joint;
+};
+
+void RegisterDynamicsClasses();

@@ -1,0 +1,36 @@
+#include "Runtime/Filters/FiltersClasses.h"
+
+#include "Runtime/Utilities/BaseAllocator.h"
+
+IMPLEMENT_ABSTRACT_OBJECT_CLASS(Renderer)
+IMPLEMENT_ABSTRACT_OBJECT_CLASS(ParticleEmitter)
+IMPLEMENT_OBJECT_CLASS(ParticleAnimator)
+IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter)
+IMPLEMENT_OBJECT_CLASS(MeshRenderer)
+IMPLEMENT_OBJECT_CLASS(ParticleRenderer)
+IMPLEMENT_OBJECT_CLASS(MeshFilter)
+IMPLEMENT_OBJECT_CLASS(Mesh)
+IMPLEMENT_OBJECT_CLASS(WorldParticleCollider)
+IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter)
+IMPLEMENT_OBJECT_CLASS(TrailRenderer)
+IMPLEMENT_OBJECT_CLASS(TextMesh)
+IMPLEMENT_OBJECT_CLASS(LineRenderer)
+IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer)
+
+void RegisterFiltersClasses()
+{
+    ParticleAnimator::RegisterClassStub();
+    EllipsoidParticleEmitter::RegisterClassStub();
+    MeshRenderer::RegisterClassStub();
+    Renderer::RegisterClassStub();
+    ParticleRenderer::RegisterClassStub();
+    MeshFilter::RegisterClassStub();
+    Mesh::RegisterClassStub();
+    WorldParticleCollider::RegisterClassStub();
+    MeshParticleEmitter::RegisterClassStub();
+    ParticleEmitter::RegisterClassStub();
+    TrailRenderer::RegisterClassStub();
+    TextMesh::RegisterClassStub();
+    LineRenderer::RegisterClassStub();
+    SkinnedMeshRenderer::RegisterClassStub();
+}

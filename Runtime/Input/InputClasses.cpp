@@ -1,0 +1,12 @@
+#include "Runtime/Input/InputClasses.h"
+
+#include "Runtime/Utilities/BaseAllocator.h"
+
+IMPLEMENT_OBJECT_CLASS(TimeManager)
+IMPLEMENT_OBJECT_CLASS(InputManager)
+
+void RegisterInputClasses()
+{
+    TimeManager::RegisterClassStub();
+    InputManager::RegisterClassStub();
+}

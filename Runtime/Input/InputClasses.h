@@ -1,0 +1,24 @@
+#pragma once
+// The classes of time and input, registered with their class IDs and places in
+// the class tree so that files and inheritance tests know them. Each grows
+// its fields and behaviour in a file of its own as its area is built.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class TimeManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, 5)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+class InputManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager, 13)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+void RegisterInputClasses();

@@ -1,0 +1,53 @@
+#include "Runtime/Misc/EngineClassRegistration.h"
+
+#include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/GUI/GUIClasses.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/GraphicsClasses.h"
+#include "Runtime/Input/InputClasses.h"
+#include "Runtime/Misc/MiscClasses.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Network/NetworkClasses.h"
+#include "Runtime/Shaders/ShadersClasses.h"
+
+enum { kEngineMaxClassID = 200 };
+
+void RegisterEngineClasses()
+{
+    Object::SetMaxClassID(kEngineMaxClassID);
+    RegisterBaseClasses();
+    RegisterGameCodeClasses();
+    RegisterGraphicsClasses();
+    RegisterInputClasses();
+    RegisterMiscClasses();
+    RegisterMonoClasses();
+    RegisterShadersClasses();
+    RegisterCameraClasses();
+    RegisterFiltersClasses();
+    RegisterGUIClasses();
+    RegisterAnimationClasses();
+    RegisterDynamicsClasses();
+    RegisterAudioClasses();
+    RegisterNetworkClasses();
+}
+
+void CallEngineClassRegistration()
+{
+    RegisterEngineClasses();
+}
+
+void InitializeEngineClassRegistry()
+{
+    CallEngineClassRegistration();
+    Object::SetupClassRegistry();
+    // Message identifiers are numbered here once the scene graph has them.
+    FillGlobalManagerClassIDs(GetGlobalManagerTable());
+    RegisterDefaultTags();
+}

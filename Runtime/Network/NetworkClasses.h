@@ -1,0 +1,31 @@
+#pragma once
+// The classes of networking, registered with their class IDs and places in
+// the class tree so that files and inheritance tests know them. Each grows
+// its fields and behaviour in a file of its own as its area is built.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class NetworkView : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(NetworkView, Behaviour, 148)
+public:
+    using Behaviour::Behaviour;
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+class MasterServerInterface : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(MasterServerInterface, GlobalGameManager, 155)
+public:
+    using GlobalGameManager::GlobalGameManager;
+};
+
+void RegisterNetworkClasses();

@@ -1,0 +1,213 @@
+#include "Runtime/Utilities/LogAssert.h"
+
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+std::atomic<ManagedLogCallback> s_ManagedLogCallback(nullptr);
+std::atomic<bool> s_ManagedLogAnyThread(false);
+std::atomic<LogMessageHook> s_LogMessageHook(nullptr);
+std::atomic<ConsoleGate> s_ConsoleGate(nullptr);
+std::atomic<bool> s_ConsoleBound(false);
+
+// Set while the per-thread guard's key is being created: a failing creation
+// reports through WriteReportedMessage, which must not wait on the guard's
+// own initialisation.
+std::atomic<bool> s_CreatingReportGuard(false);
+
+ThreadSpecificValue* CreateReportGuard()
+{
+    s_CreatingReportGuard.store(true);
+    // Never deleted: objects destroyed after main returns may still report.
+    ThreadSpecificValue* guard = new ThreadSpecificValue();
+    s_CreatingReportGuard.store(false);
+    return guard;
+}
+
+ThreadSpecificValue* GetReportGuard()
+{
+    if (s_CreatingReportGuard.load())
+        return nullptr;
+    static ThreadSpecificValue* s_Guard = CreateReportGuard();
+    return s_Guard;
+}
+
+// Creates the guard key before main, while only the main thread runs.
+const bool s_ReportGuardCreatedBeforeMain = (GetReportGuard(), true);
+
+bool BindConsoleIfAllowed()
+{
+    if (s_ConsoleBound.load())
+        return true;
+    ConsoleGate gate = s_ConsoleGate.load();
+    if (gate != nullptr && !gate())
+        return false;
+    s_ConsoleBound.store(true);
+    return true;
+}
+
+void WriteToStream(FILE* stream, const char* format, va_list args)
+{
+    vfprintf(stream, format, args);
+    fflush(stream);
+}
+
+// Console print of one reported message. Before the console is bound,
+// errors still reach standard error so that a failing start-up is visible.
+void PrintReportedMessage(bool fallBackToStandardError, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+void PrintReportedMessage(bool fallBackToStandardError, const char* format, ...)
+{
+    FILE* stream = nullptr;
+    if (BindConsoleIfAllowed())
+        stream = stdout;
+    else if (fallBackToStandardError)
+        stream = stderr;
+    if (stream == nullptr)
+        return;
+
+    va_list args;
+    va_start(args, format);
+    WriteToStream(stream, format, args);
+    va_end(args);
+}
+
+const char* OrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+} // namespace
+
+LogType LogTypeFromMode(int mode)
+{
+    if (mode & 0x20000)
+        return kLogTypeException;
+    if (mode & 0x2951)
+        return kLogTypeError;
+    if (mode & 0x2)
+        return kLogTypeAssert;
+    if (mode & 0x1280)
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+int ReportMessage(const char* message, int errorNumber, const char* file, int line, int mode, int instanceID,
+                  int identifier)
+{
+    LogMessageHook hook = s_LogMessageHook.load();
+    if (hook == nullptr)
+    {
+        WriteReportedMessage(message, "", "", errorNumber, file, line, mode, instanceID, identifier);
+        return 0;
+    }
+
+    std::string hookedMessage(OrEmpty(message));
+    std::string stackTrace;
+    std::string consoleStackTrace;
+    std::string hookedFile(OrEmpty(file));
+    hook(hookedMessage, stackTrace, consoleStackTrace, errorNumber, hookedFile, line, mode, instanceID);
+    WriteReportedMessage(hookedMessage.c_str(), stackTrace.c_str(), consoleStackTrace.c_str(), errorNumber,
+                         hookedFile.c_str(), line, mode, instanceID, identifier);
+    return 0;
+}
+
+int ReportMessageString(const std::string& message, int errorNumber, const char* file, int line, int mode,
+                        int instanceID, int identifier)
+{
+    return ReportMessage(message.c_str(), errorNumber, file, line, mode, instanceID, identifier);
+}
+
+void WriteReportedMessage(const char* message, const char* stackTrace, const char* consoleStackTrace,
+                          int errorNumber, const char* file, int line, int mode, int instanceID,
+                          int identifier)
+{
+    ThreadSpecificValue* guard = GetReportGuard();
+    if (guard != nullptr && guard->Get() != nullptr)
+        return;
+
+    LogType logType = LogTypeFromMode(mode);
+    if (guard != nullptr)
+        guard->Set(reinterpret_cast<void*>(1));
+
+    message = OrEmpty(message);
+    file = OrEmpty(file);
+
+    ManagedLogCallback callback = s_ManagedLogCallback.load();
+    if (callback != nullptr && (s_ManagedLogAnyThread.load() || IsMainThread()))
+        callback(message, OrEmpty(stackTrace), logType);
+
+    std::string text(message);
+    if (consoleStackTrace != nullptr)
+    {
+        text += '\n';
+        text += consoleStackTrace;
+    }
+    bool multiLine = text.find('\n') != std::string::npos;
+    bool fallBackToStandardError =
+        logType == kLogTypeError || logType == kLogTypeAssert || logType == kLogTypeException;
+
+    if (errorNumber == 0)
+    {
+        PrintReportedMessage(fallBackToStandardError,
+                             multiLine ? "%s \n(Filename: %s Line: %li)\n\n" : "%s (Filename: %s Line: %li)\n",
+                             text.c_str(), file, static_cast<long>(line));
+    }
+    else
+    {
+        PrintReportedMessage(fallBackToStandardError,
+                             multiLine ? "%s \n(Error: %li Filename: %s Line: %li)\n\n"
+                                       : "%s (Error: %li Filename: %s Line: %li)\n",
+                             text.c_str(), static_cast<long>(errorNumber), file, static_cast<long>(line));
+    }
+
+    if (guard != nullptr)
+        guard->Set(nullptr);
+}
+
+void ConsolePrintf(const char* format, ...)
+{
+    if (format == nullptr || !BindConsoleIfAllowed())
+        return;
+    va_list args;
+    va_start(args, format);
+    WriteToStream(stdout, format, args);
+    va_end(args);
+}
+
+void SetManagedLogCallback(ManagedLogCallback callback, bool anyThread)
+{
+    s_ManagedLogAnyThread.store(anyThread);
+    s_ManagedLogCallback.store(callback);
+}
+
+void SetLogMessageHook(LogMessageHook hook)
+{
+    s_LogMessageHook.store(hook);
+}
+
+void SetLogMessageCallback(LogMessageHook hook)
+{
+    SetLogMessageHook(hook);
+}
+
+void SetConsoleGate(ConsoleGate gate)
+{
+    s_ConsoleGate.store(gate);
+}
+
+bool IsConsoleBound()
+{
+    return s_ConsoleBound.load();
+}
+
+void ResetConsoleBindingForTests()
+{
+    s_ConsoleBound.store(false);
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ScratchArena.h"
+#include "Runtime/Utilities/StlBaseAllocator.h"
+
+namespace
+{
+std::vector<std::string> s_AllocatorMessages;
+
+void CaptureAllocatorMessage(const std::string& message, const std::string&, int logType)
+{
+    if (logType == kLogTypeError)
+        s_AllocatorMessages.push_back(message);
+}
+
+// Heap-backed allocator that counts its calls, asks for redirection from a
+// size threshold on, and knows exactly which blocks it handed out.
+class CountingAllocator : public BaseAllocator
+{
+public:
+    explicit CountingAllocator(size_t redirectFrom = SIZE_MAX) : m_RedirectFrom(redirectFrom) {}
+    ~CountingAllocator() override { EXPECT_TRUE(m_Live.empty()) << "blocks not given back"; }
+
+    void* Allocate(size_t size) override
+    {
+        ++allocateCalls;
+        void* block = malloc(size);
+        m_Live.insert(block);
+        return block;
+    }
+    void Deallocate(void* pointer) override
+    {
+        ++deallocateCalls;
+        // A block that is not ours would be freed by the wrong owner.
+        EXPECT_EQ(1u, m_Live.erase(pointer)) << "freed a block this allocator did not hand out";
+        free(pointer);
+    }
+    bool ShouldRedirect(size_t size) const override { return size >= m_RedirectFrom; }
+    bool Owns(const void* pointer) const override { return m_Live.count(const_cast<void*>(pointer)) != 0; }
+
+    int allocateCalls = 0;
+    int deallocateCalls = 0;
+
+private:
+    size_t m_RedirectFrom;
+    std::set<void*> m_Live;
+};
+
+TEST(NivexDefaultAllocatorTest, OneHeapInstanceThatOwnsEverything)
+{
+    NivexDefaultAllocator& allocator = GetNivexDefaultAllocator();
+    EXPECT_EQ(&allocator, &GetNivexDefaultAllocator());
+
+    void* block = allocator.Allocate(100);
+    ASSERT_NE(nullptr, block);
+    EXPECT_TRUE(allocator.Owns(block));
+    EXPECT_FALSE(allocator.ShouldRedirect(1u << 30));
+    allocator.Deallocate(block);
+
+    const BaseAllocator& base = allocator;
+    EXPECT_EQ(0u, base.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, base.GetReservedMemorySize());
+    EXPECT_EQ(0u, base.GetPeakMemorySize());
+    EXPECT_EQ(0u, base.GetAllocationCount());
+    EXPECT_EQ(0u, base.GetLargestFreeBlockSize());
+}
+
+TEST(TemporaryAllocatorTest, BumpsFourByteAlignedBlocksOutOfTheArena)
+{
+    ScratchArena arena;
+    TemporaryAllocator allocator(&arena);
+    EXPECT_FALSE(allocator.ShouldRedirect(1u << 30));
+
+    char* first = static_cast<char*>(allocator.Allocate(5));
+    char* second = static_cast<char*>(allocator.Allocate(3));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first + 8, second);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(second) % 4);
+    EXPECT_TRUE(allocator.Owns(second));
+
+    // Freeing gives nothing back; only the arena's reset does.
+    allocator.Deallocate(second);
+    EXPECT_EQ(second + 4, allocator.Allocate(1));
+    arena.Reset();
+    EXPECT_EQ(first, allocator.Allocate(1));
+}
+
+TEST(TemporaryAllocatorTest, WithoutArenaReportsAndReturnsNull)
+{
+    s_AllocatorMessages.clear();
+    SetManagedLogCallback(CaptureAllocatorMessage, false);
+    TemporaryAllocator allocator(nullptr);
+    EXPECT_EQ(nullptr, allocator.Allocate(16));
+    SetManagedLogCallback(nullptr, false);
+    EXPECT_EQ(1u, s_AllocatorMessages.size());
+}
+
+TEST(StlBaseAllocatorTest, NullAllocatorMeansTheDefaultOne)
+{
+    EXPECT_EQ(&GetNivexDefaultAllocator(), StlBaseAllocator<char>(nullptr).GetAllocator());
+    EXPECT_EQ(&GetNivexDefaultAllocator(), StlBaseAllocator<int>().GetAllocator());
+    ObjectString name;
+    name = "a name long enough to leave the short-string buffer";
+    EXPECT_EQ('a', name[0]);
+}
+
+TEST(StlBaseAllocatorTest, AllocationsGoToTheObjectsAllocatorUntilItRedirects)
+{
+    CountingAllocator owner(64);
+    StlBaseAllocator<char> stl(&owner);
+
+    char* small = stl.allocate(16);
+    EXPECT_EQ(1, owner.allocateCalls);
+    EXPECT_FALSE(stl.IsRedirected());
+
+    char* large = stl.allocate(64);
+    EXPECT_EQ(1, owner.allocateCalls);
+    EXPECT_TRUE(stl.IsRedirected());
+    EXPECT_EQ(&owner, stl.GetAllocator());
+
+    // With the flag set, a small block still comes from the owner.
+    char* smallAfter = stl.allocate(8);
+    EXPECT_EQ(2, owner.allocateCalls);
+
+    // The redirected block is not the owner's and goes back to the heap; the
+    // owner's blocks go back to the owner.
+    stl.deallocate(large, 64);
+    EXPECT_EQ(0, owner.deallocateCalls);
+    stl.deallocate(small, 16);
+    stl.deallocate(smallAfter, 8);
+    EXPECT_EQ(2, owner.deallocateCalls);
+}
+
+TEST(StlBaseAllocatorTest, WithoutTheFlagEveryBlockGoesToTheOwner)
+{
+    CountingAllocator owner;
+    StlBaseAllocator<int> stl(&owner);
+    int* block = stl.allocate(4);
+    EXPECT_FALSE(stl.IsRedirected());
+    stl.deallocate(block, 4);
+    EXPECT_EQ(1, owner.deallocateCalls);
+}
+
+TEST(StlBaseAllocatorTest, ContainersReturnEachBlockToWhereItCameFrom)
+{
+    // The counting allocator checks on every free and at its end that it only
+    // ever got its own blocks back.
+    CountingAllocator owner(256);
+    {
+        ObjectVector<int> numbers{ StlBaseAllocator<int>(&owner) };
+        for (int i = 0; i < 200; ++i)
+            numbers.push_back(i);
+        EXPECT_TRUE(numbers.get_allocator().IsRedirected());
+        EXPECT_EQ(199, numbers.back());
+
+        ObjectString text{ StlBaseAllocator<char>(&owner) };
+        text.assign(40, 'x');
+        text.append(300, 'y');
+        EXPECT_EQ(340u, text.size());
+    }
+    EXPECT_GT(owner.allocateCalls, 0);
+    EXPECT_EQ(owner.allocateCalls, owner.deallocateCalls);
+}
+
+TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
+{
+    CountingAllocator first;
+    CountingAllocator second;
+    {
+        ObjectVector<int> source{ StlBaseAllocator<int>(&first) };
+        source.assign(10, 7);
+        ObjectVector<int> target{ StlBaseAllocator<int>(&second) };
+        target.assign(3, 1);
+
+        target = std::move(source);
+        EXPECT_EQ(&first, target.get_allocator().GetAllocator());
+        EXPECT_EQ(1, second.deallocateCalls);
+
+        ObjectVector<int> other{ StlBaseAllocator<int>(&second) };
+        other.assign(5, 2);
+        target.swap(other);
+        EXPECT_EQ(&second, target.get_allocator().GetAllocator());
+        EXPECT_EQ(&first, other.get_allocator().GetAllocator());
+    }
+    EXPECT_EQ(first.allocateCalls, first.deallocateCalls);
+    EXPECT_EQ(second.allocateCalls, second.deallocateCalls);
+}
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Builds the engine's class registry once per process, as start-up does.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+
+inline void EnsureEngineClassRegistry()
+{
+    if (Object::FindClassInfo(114) == nullptr || Object::GetMaxClassID() != 200)
+    {
+        ResetClassRegistryForTests();
+        InitializeEngineClassRegistry();
+    }
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Puts every Debian package Nivex builds, runs and tests with on this machine.
+# Safe to run again: it asks apt only for what is missing, and says nothing
+# when all is there.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsparsehash-dev zlib1g-dev libpng-dev libjpeg-dev lzma-dev
+  mono-runtime mono-mcs libmono-2.0-dev libmonoboehm-2.0-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libenet-dev
+  xvfb clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
