@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -26,14 +28,29 @@ std::vector<Object*>& LiveObjects()
     return objects;
 }
 
+// The IDs of the live objects in a fixed shuffled order, so lookups hit the
+// map the way scattered references do.
+const std::vector<int>& ShuffledIDs()
+{
+    static std::vector<int> ids = [] {
+        std::vector<int> result;
+        for (Object* o : LiveObjects())
+            result.push_back(o->GetInstanceID());
+        std::mt19937 random(42);
+        std::shuffle(result.begin(), result.end(), random);
+        return result;
+    }();
+    return ids;
+}
+
 void BM_IDMapLookup(benchmark::State& state)
 {
-    std::vector<Object*>& objects = LiveObjects();
+    const std::vector<int>& ids = ShuffledIDs();
     size_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(InstanceIDToObjectIfLoaded(objects[i]->GetInstanceID()));
-        i = (i + 7919) % objects.size();
+        benchmark::DoNotOptimize(InstanceIDToObjectIfLoaded(ids[i]));
+        i = i + 1 == ids.size() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -41,15 +58,15 @@ BENCHMARK(BM_IDMapLookup);
 
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
-    std::vector<Object*>& objects = LiveObjects();
+    const std::vector<int>& ids = ShuffledIDs();
     std::unordered_map<int, Object*> map;
-    for (Object* o : objects)
+    for (Object* o : LiveObjects())
         map[o->GetInstanceID()] = o;
     size_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(map.find(objects[i]->GetInstanceID())->second);
-        i = (i + 7919) % objects.size();
+        benchmark::DoNotOptimize(map.find(ids[i])->second);
+        i = i + 1 == ids.size() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }

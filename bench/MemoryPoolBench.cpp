@@ -68,4 +68,4 @@ void BM_MallocHotPair(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MallocHotPair);
-}
+} // namespace

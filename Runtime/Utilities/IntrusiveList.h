@@ -180,8 +180,7 @@ private:
 
 // A typed view over IntrusiveList for members that embed their node as
 // T::*Member, so managers iterate their members directly.
-template<class T, IntrusiveListNode T::*Member>
-class IntrusiveLinkedList
+template <class T, IntrusiveListNode T::*Member> class IntrusiveLinkedList
 {
 public:
     class iterator

@@ -23,7 +23,7 @@ inline void WriteLink(void* block, void* next)
 {
     memcpy(block, &next, sizeof(next));
 }
-}
+} // namespace
 
 void MemoryPool::SetChunkMallocFunction(ChunkMallocFunction function)
 {
@@ -31,11 +31,9 @@ void MemoryPool::SetChunkMallocFunction(ChunkMallocFunction function)
 }
 
 MemoryPool::MemoryPool(bool flag, const char* label, int blockSize, int chunkBytes)
-    : m_BlockSize(std::max(blockSize > 0 ? static_cast<size_t>(blockSize) : 0, kMinimumBlockSize))
-    , m_BlocksPerChunk(0)
-    , m_ChunkSize(chunkBytes > 0 ? static_cast<size_t>(chunkBytes) : 0)
-    , m_AllowGrowing(true)
-    , m_FreeList(nullptr)
+    : m_BlockSize(std::max(blockSize > 0 ? static_cast<size_t>(blockSize) : 0, kMinimumBlockSize)),
+      m_BlocksPerChunk(0), m_ChunkSize(chunkBytes > 0 ? static_cast<size_t>(chunkBytes) : 0),
+      m_AllowGrowing(true), m_FreeList(nullptr)
 {
     m_BlocksPerChunk = m_ChunkSize / m_BlockSize;
     AllocateChunk();
@@ -58,7 +56,8 @@ void MemoryPool::AllocateChunk()
     // into memory that was never obtained.
     char* chunk = nullptr;
     if (m_BlocksPerChunk != 0)
-        chunk = static_cast<char*>(s_ChunkMalloc != nullptr ? s_ChunkMalloc(m_ChunkSize) : malloc(m_ChunkSize));
+        chunk =
+            static_cast<char*>(s_ChunkMalloc != nullptr ? s_ChunkMalloc(m_ChunkSize) : malloc(m_ChunkSize));
     if (chunk == nullptr)
     {
         ErrorString("out of memory!");

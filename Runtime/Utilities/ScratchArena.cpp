@@ -15,11 +15,8 @@ struct alignas(std::max_align_t) ScratchArena::Block
 };
 
 ScratchArena::ScratchArena(size_t minimumBlockSize)
-    : m_FirstBlock(nullptr)
-    , m_LastBlock(nullptr)
-    , m_Fill(nullptr)
-    , m_End(nullptr)
-    , m_MinimumBlockSize(minimumBlockSize)
+    : m_FirstBlock(nullptr), m_LastBlock(nullptr), m_Fill(nullptr), m_End(nullptr),
+      m_MinimumBlockSize(minimumBlockSize)
 {
 }
 

@@ -8,7 +8,10 @@
 class ScratchArena
 {
 public:
-    enum { kDefaultMinimumBlockSize = 0x20000 };
+    enum
+    {
+        kDefaultMinimumBlockSize = 0x20000
+    };
 
     explicit ScratchArena(size_t minimumBlockSize = kDefaultMinimumBlockSize);
     ~ScratchArena();

@@ -12,8 +12,7 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-template<class T>
-class StlBaseAllocator
+template <class T> class StlBaseAllocator
 {
 public:
     typedef T value_type;
@@ -27,27 +26,29 @@ public:
     typedef std::false_type propagate_on_container_copy_assignment;
     typedef std::false_type is_always_equal;
 
-    template<class U>
-    struct rebind
+    template <class U> struct rebind
     {
         typedef StlBaseAllocator<U> other;
     };
 
-    enum { kRedirectedBit = 1 };
+    enum
+    {
+        kRedirectedBit = 1
+    };
 
-    StlBaseAllocator() : m_Word(reinterpret_cast<uintptr_t>(static_cast<BaseAllocator*>(&GetNivexDefaultAllocator()))) {}
+    StlBaseAllocator()
+        : m_Word(reinterpret_cast<uintptr_t>(static_cast<BaseAllocator*>(&GetNivexDefaultAllocator())))
+    {
+    }
 
     // A null allocator means the default one, as for objects created without one.
     explicit StlBaseAllocator(BaseAllocator* allocator)
-        : m_Word(reinterpret_cast<uintptr_t>(allocator != nullptr ? allocator
-                                                                  : static_cast<BaseAllocator*>(&GetNivexDefaultAllocator())))
+        : m_Word(reinterpret_cast<uintptr_t>(
+              allocator != nullptr ? allocator : static_cast<BaseAllocator*>(&GetNivexDefaultAllocator())))
     {
     }
 
-    template<class U>
-    StlBaseAllocator(const StlBaseAllocator<U>& other) : m_Word(other.GetWord())
-    {
-    }
+    template <class U> StlBaseAllocator(const StlBaseAllocator<U>& other) : m_Word(other.GetWord()) {}
 
     T* allocate(size_t count)
     {
@@ -82,25 +83,32 @@ public:
             allocator->Deallocate(pointer);
     }
 
-    BaseAllocator* GetAllocator() const { return reinterpret_cast<BaseAllocator*>(m_Word & ~uintptr_t(kRedirectedBit)); }
+    BaseAllocator* GetAllocator() const
+    {
+        return reinterpret_cast<BaseAllocator*>(m_Word & ~uintptr_t(kRedirectedBit));
+    }
     bool IsRedirected() const { return (m_Word & kRedirectedBit) != 0; }
     uintptr_t GetWord() const { return m_Word; }
 
     // Equal words can free each other's blocks. Words differing only in the
     // redirected bit are not: the one without it would hand a redirected
     // block to the wrong allocator.
-    template<class U>
-    bool operator==(const StlBaseAllocator<U>& other) const { return m_Word == other.GetWord(); }
-    template<class U>
-    bool operator!=(const StlBaseAllocator<U>& other) const { return m_Word != other.GetWord(); }
+    template <class U> bool operator==(const StlBaseAllocator<U>& other) const
+    {
+        return m_Word == other.GetWord();
+    }
+    template <class U> bool operator!=(const StlBaseAllocator<U>& other) const
+    {
+        return m_Word != other.GetWord();
+    }
 
 private:
     uintptr_t m_Word;
 };
 
-static_assert(sizeof(StlBaseAllocator<char>) == sizeof(void*), "the allocator of per-object containers is one word");
+static_assert(sizeof(StlBaseAllocator<char>) == sizeof(void*),
+              "the allocator of per-object containers is one word");
 
-typedef std::basic_string<char, std::char_traits<char>, StlBaseAllocator<char> > ObjectString;
+typedef std::basic_string<char, std::char_traits<char>, StlBaseAllocator<char>> ObjectString;
 
-template<class T>
-using ObjectVector = std::vector<T, StlBaseAllocator<T> >;
+template <class T> using ObjectVector = std::vector<T, StlBaseAllocator<T>>;

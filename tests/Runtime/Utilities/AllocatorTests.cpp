@@ -156,13 +156,13 @@ TEST(StlBaseAllocatorTest, ContainersReturnEachBlockToWhereItCameFrom)
     // ever got its own blocks back.
     CountingAllocator owner(256);
     {
-        ObjectVector<int> numbers{ StlBaseAllocator<int>(&owner) };
+        ObjectVector<int> numbers{StlBaseAllocator<int>(&owner)};
         for (int i = 0; i < 200; ++i)
             numbers.push_back(i);
         EXPECT_TRUE(numbers.get_allocator().IsRedirected());
         EXPECT_EQ(199, numbers.back());
 
-        ObjectString text{ StlBaseAllocator<char>(&owner) };
+        ObjectString text{StlBaseAllocator<char>(&owner)};
         text.assign(40, 'x');
         text.append(300, 'y');
         EXPECT_EQ(340u, text.size());
@@ -176,16 +176,16 @@ TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
     CountingAllocator first;
     CountingAllocator second;
     {
-        ObjectVector<int> source{ StlBaseAllocator<int>(&first) };
+        ObjectVector<int> source{StlBaseAllocator<int>(&first)};
         source.assign(10, 7);
-        ObjectVector<int> target{ StlBaseAllocator<int>(&second) };
+        ObjectVector<int> target{StlBaseAllocator<int>(&second)};
         target.assign(3, 1);
 
         target = std::move(source);
         EXPECT_EQ(&first, target.get_allocator().GetAllocator());
         EXPECT_EQ(1, second.deallocateCalls);
 
-        ObjectVector<int> other{ StlBaseAllocator<int>(&second) };
+        ObjectVector<int> other{StlBaseAllocator<int>(&second)};
         other.assign(5, 2);
         target.swap(other);
         EXPECT_EQ(&second, target.get_allocator().GetAllocator());
@@ -194,4 +194,4 @@ TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
     EXPECT_EQ(first.allocateCalls, first.deallocateCalls);
     EXPECT_EQ(second.allocateCalls, second.deallocateCalls);
 }
-}
+} // namespace

@@ -40,7 +40,8 @@ std::vector<int> Contents(IntrusiveList& list)
     EXPECT_EQ(forward.empty(), list.IsEmpty());
 
     std::vector<int> backward;
-    for (IntrusiveListNode* n = head->GetPrev(); n != head && backward.size() <= forward.size(); n = n->GetPrev())
+    for (IntrusiveListNode* n = head->GetPrev(); n != head && backward.size() <= forward.size();
+         n = n->GetPrev())
         backward.insert(backward.begin(), ItemOf(*n).value);
     EXPECT_EQ(forward, backward);
     return forward;
@@ -58,7 +59,7 @@ protected:
     }
 
     // Lists live in the test bodies, so they are gone before the items.
-    std::vector<std::unique_ptr<Item> > m_Items;
+    std::vector<std::unique_ptr<Item>> m_Items;
     Item& item(int i) { return *m_Items[i]; }
 };
 
@@ -68,17 +69,17 @@ TEST_F(IntrusiveListTest, PushBackAppendsAndMovesListedNodesToTheEnd)
     EXPECT_EQ(Values(), Contents(list));
     for (int i = 0; i < 4; ++i)
         list.PushBack(item(i).node);
-    EXPECT_EQ(Values({ 0, 1, 2, 3 }), Contents(list));
+    EXPECT_EQ(Values({0, 1, 2, 3}), Contents(list));
 
     list.PushBack(item(1).node);
-    EXPECT_EQ(Values({ 0, 2, 3, 1 }), Contents(list));
+    EXPECT_EQ(Values({0, 2, 3, 1}), Contents(list));
     list.PushBack(item(1).node);
-    EXPECT_EQ(Values({ 0, 2, 3, 1 }), Contents(list));
+    EXPECT_EQ(Values({0, 2, 3, 1}), Contents(list));
 
     IntrusiveList other;
     other.PushBack(item(0).node);
-    EXPECT_EQ(Values({ 2, 3, 1 }), Contents(list));
-    EXPECT_EQ(Values({ 0 }), Contents(other));
+    EXPECT_EQ(Values({2, 3, 1}), Contents(list));
+    EXPECT_EQ(Values({0}), Contents(other));
 }
 
 TEST_F(IntrusiveListTest, InsertBeforePlacesTheNodeAndIgnoresItself)
@@ -87,17 +88,17 @@ TEST_F(IntrusiveListTest, InsertBeforePlacesTheNodeAndIgnoresItself)
     list.PushBack(item(0).node);
     list.PushBack(item(1).node);
     list.InsertBefore(item(1).node, item(2).node);
-    EXPECT_EQ(Values({ 0, 2, 1 }), Contents(list));
+    EXPECT_EQ(Values({0, 2, 1}), Contents(list));
 
     list.InsertBefore(item(2).node, item(2).node);
-    EXPECT_EQ(Values({ 0, 2, 1 }), Contents(list));
+    EXPECT_EQ(Values({0, 2, 1}), Contents(list));
 
     list.InsertBefore(item(0).node, item(1).node);
-    EXPECT_EQ(Values({ 1, 0, 2 }), Contents(list));
+    EXPECT_EQ(Values({1, 0, 2}), Contents(list));
 
     list.InsertBefore(list.end(), item(3).node);
     list.InsertBefore(list.begin(), item(4).node);
-    EXPECT_EQ(Values({ 4, 1, 0, 2, 3 }), Contents(list));
+    EXPECT_EQ(Values({4, 1, 0, 2, 3}), Contents(list));
 }
 
 TEST_F(IntrusiveListTest, RemoveUnlinksOnceAndIsHarmlessAfterwards)
@@ -113,7 +114,7 @@ TEST_F(IntrusiveListTest, RemoveUnlinksOnceAndIsHarmlessAfterwards)
     EXPECT_EQ(nullptr, item(1).node.GetPrev());
     item(1).node.RemoveFromList();
     item(5).node.RemoveFromList();
-    EXPECT_EQ(Values({ 0, 2 }), Contents(list));
+    EXPECT_EQ(Values({0, 2}), Contents(list));
 
     item(0).node.RemoveFromList();
     item(2).node.RemoveFromList();
@@ -132,7 +133,7 @@ TEST_F(IntrusiveListTest, RemovingWhileIteratingWorksWithTheNextTakenFirst)
         if (ItemOf(node).value % 2 == 0)
             node.RemoveFromList();
     }
-    EXPECT_EQ(Values({ 1, 3, 5 }), Contents(list));
+    EXPECT_EQ(Values({1, 3, 5}), Contents(list));
 }
 
 struct SwapCase
@@ -143,7 +144,7 @@ struct SwapCase
 
 TEST_F(IntrusiveListTest, SwapExchangesContentsAndKeepsBothHeadsValid)
 {
-    const SwapCase cases[] = { { 0, 1 }, { 1, 0 }, { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 0 } };
+    const SwapCase cases[] = {{0, 1}, {1, 0}, {0, 0}, {1, 1}, {2, 3}, {3, 0}};
     for (const SwapCase& c : cases)
     {
         IntrusiveList a;
@@ -175,7 +176,7 @@ TEST_F(IntrusiveListTest, SwapExchangesContentsAndKeepsBothHeadsValid)
     IntrusiveList self;
     self.PushBack(item(0).node);
     self.Swap(self);
-    EXPECT_EQ(Values({ 0 }), Contents(self));
+    EXPECT_EQ(Values({0}), Contents(self));
 }
 
 TEST_F(IntrusiveListTest, AppendMovesEverythingInOrder)
@@ -187,15 +188,15 @@ TEST_F(IntrusiveListTest, AppendMovesEverythingInOrder)
         other.PushBack(item(i).node);
 
     list.Append(other);
-    EXPECT_EQ(Values({ 0, 1, 2, 3 }), Contents(list));
+    EXPECT_EQ(Values({0, 1, 2, 3}), Contents(list));
     EXPECT_EQ(Values(), Contents(other));
 
     list.Append(other);
     list.Append(list);
-    EXPECT_EQ(Values({ 0, 1, 2, 3 }), Contents(list));
+    EXPECT_EQ(Values({0, 1, 2, 3}), Contents(list));
 
     other.Append(list);
-    EXPECT_EQ(Values({ 0, 1, 2, 3 }), Contents(other));
+    EXPECT_EQ(Values({0, 1, 2, 3}), Contents(other));
     EXPECT_EQ(Values(), Contents(list));
 }
 
@@ -221,9 +222,9 @@ TEST_F(IntrusiveListTest, ClearAndDestructionUnlinkEveryNode)
         Item temporary(9);
         list.PushBack(temporary.node);
         list.PushBack(item(2).node);
-        EXPECT_EQ(Values({ 1, 9, 2 }), Contents(list));
+        EXPECT_EQ(Values({1, 9, 2}), Contents(list));
     }
-    EXPECT_EQ(Values({ 1, 2 }), Contents(list));
+    EXPECT_EQ(Values({1, 2}), Contents(list));
 }
 
 TEST_F(IntrusiveListTest, TypedListYieldsItsMembers)
@@ -237,7 +238,7 @@ TEST_F(IntrusiveListTest, TypedListYieldsItsMembers)
     Values seen;
     for (Item& member : list)
         seen.push_back(member.value);
-    EXPECT_EQ(Values({ 2, 4, 0 }), seen);
+    EXPECT_EQ(Values({2, 4, 0}), seen);
     EXPECT_EQ(&item(2), list.GetFirst());
     EXPECT_EQ(&item(0), list.GetLast());
     EXPECT_EQ(&item(4), list.GetNext(item(2)));
@@ -247,4 +248,4 @@ TEST_F(IntrusiveListTest, TypedListYieldsItsMembers)
     list.Remove(item(4));
     EXPECT_EQ(2u, list.Size());
 }
-}
+} // namespace

@@ -63,15 +63,15 @@ TEST_F(MemoryPoolTest, BlockSizeAndBlocksPerChunkFollowTheRequest)
 {
     const size_t minimum = MemoryPool::kMinimumBlockSize;
     const PoolGeometryCase cases[] = {
-        { 56, 32768, 56, 585 },
-        { 16, 0x8000, 16, 2048 },
-        { 20, 0x8000, 20, 1638 },
-        { 408, 0x10000, 408, 160 },
-        { 28, 0x4000, 28, 585 },
+        {56, 32768, 56, 585},
+        {16, 0x8000, 16, 2048},
+        {20, 0x8000, 20, 1638},
+        {408, 0x10000, 408, 160},
+        {28, 0x4000, 28, 585},
         // Blocks below one word cannot hold the free-list link.
-        { 2, 64, minimum, 64 / minimum },
-        { 0, 64, minimum, 64 / minimum },
-        { -5, 64, minimum, 64 / minimum },
+        {2, 64, minimum, 64 / minimum},
+        {0, 64, minimum, 64 / minimum},
+        {-5, 64, minimum, 64 / minimum},
     };
     for (const PoolGeometryCase& c : cases)
     {
@@ -104,7 +104,8 @@ TEST_F(MemoryPoolTest, FullChunkGrowsASecondOneAndBlocksDoNotOverlap)
     void* extra = pool.Allocate();
     ASSERT_NE(nullptr, extra);
     EXPECT_EQ(2u, pool.GetChunkCount());
-    EXPECT_EQ(0u, std::set<unsigned char*>(blocks.begin(), blocks.end()).count(static_cast<unsigned char*>(extra)));
+    EXPECT_EQ(
+        0u, std::set<unsigned char*>(blocks.begin(), blocks.end()).count(static_cast<unsigned char*>(extra)));
     EXPECT_TRUE(s_PoolMessages.empty());
 }
 
@@ -215,4 +216,4 @@ TEST_F(MemoryPoolTest, SharedPoolsAreSingleInstancesOfTheirSizes)
     EXPECT_EQ(node, GetSharedNodePool20().Allocate());
     GetSharedNodePool20().Deallocate(node);
 }
-}
+} // namespace

@@ -42,7 +42,7 @@ TEST_F(ScratchArenaTest, SmallAllocationsShareOneBlockAtTheirAlignment)
 {
     EXPECT_EQ(0u, m_Arena.GetBlockCount());
     char* previousEnd = nullptr;
-    const size_t alignments[] = { 1, 2, 4, 8, 16, 64, 256, 4096 };
+    const size_t alignments[] = {1, 2, 4, 8, 16, 64, 256, 4096};
     for (size_t alignment : alignments)
     {
         char* block = static_cast<char*>(m_Arena.Allocate(3, alignment));
@@ -117,7 +117,7 @@ TEST_F(ScratchArenaTest, ResetKeepsAndRewindsOnlyTheFirstBlock)
 TEST_F(ScratchArenaTest, BadRequestsReportAndLeaveTheArenaUsable)
 {
     char* before = static_cast<char*>(m_Arena.Allocate(4, 4));
-    const size_t badAlignments[] = { 0, 3, 12, 100 };
+    const size_t badAlignments[] = {0, 3, 12, 100};
     for (size_t alignment : badAlignments)
         EXPECT_EQ(nullptr, m_Arena.Allocate(4, alignment)) << alignment;
     EXPECT_EQ(nullptr, m_Arena.Allocate(SIZE_MAX, 4));
@@ -133,4 +133,4 @@ TEST_F(ScratchArenaTest, GlobalArenaUsesTheEngineBlockSize)
     EXPECT_EQ(&GetScratchArena(), &GetScratchArena());
     EXPECT_EQ(kBlock, GetScratchArena().GetMinimumBlockSize());
 }
-}
+} // namespace
