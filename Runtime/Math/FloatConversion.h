@@ -50,12 +50,3 @@ inline float MoveTowardsScalar(float current, float target, float maxDelta)
         return current + (maxDelta < delta ? maxDelta : delta);
     return current - (maxDelta < -delta ? maxDelta : -delta);
 }
-
-inline float Clamp01(float value)
-{
-    if (value < 0.0f)
-        return 0.0f;
-    if (value > 1.0f)
-        return 1.0f;
-    return value;
-}
