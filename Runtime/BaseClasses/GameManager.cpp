@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -71,3 +73,12 @@ void FillGlobalManagerClassIDs(GlobalManagerTable& table)
     for (int slot = 0; slot < kManagerCount; ++slot)
         table.classIDs[slot] = Object::ClassIDForName(kManagerSlotClassNames[slot]);
 }
+
+// No fields of its own; the managers derived from it add theirs.
+template <class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    TRANSFER_BASE_CLASS(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)

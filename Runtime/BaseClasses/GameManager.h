@@ -3,6 +3,7 @@
 // engine reaches its managers.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 
 class GameManager : public Object
 {
@@ -31,6 +32,7 @@ public:
 class GlobalGameManager : public GameManager
 {
     DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager, 6)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     GlobalGameManager(BaseAllocator* allocator, ObjectCreationMode mode) : GameManager(allocator, mode) {}
     const char* GetName() const override { return Object::ClassName(this).c_str(); }

@@ -1,11 +1,13 @@
 #pragma once
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
 
 // Base of named assets: meshes, materials, textures, clips, fonts.
 class NamedObject : public EditorExtension
 {
     DECLARE_OBJECT_CLASS(NamedObject, EditorExtension, 130)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     NamedObject(BaseAllocator* allocator, ObjectCreationMode mode);
 

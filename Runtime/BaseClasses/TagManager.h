@@ -10,6 +10,7 @@
 class TagManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager, 78)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     TagManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 

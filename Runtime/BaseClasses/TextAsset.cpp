@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -19,3 +20,15 @@ void TextAsset::SetScript(const std::string& text, bool keepAsIs)
             m_Script.push_back(c);
     }
 }
+
+template <class TransferFunction>
+void TextAsset::Transfer(TransferFunction& transfer)
+{
+    TRANSFER_BASE_CLASS(transfer);
+    transfer.Transfer(m_Script, "m_Script", kRecordedFieldFlag0x1);
+    transfer.Align();
+    transfer.Transfer(m_PathName, "m_PathName", kRecordedFieldFlag0x1);
+    transfer.Align();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(TextAsset)

@@ -8,6 +8,7 @@
 class TextAsset : public NamedObject
 {
     DECLARE_OBJECT_CLASS(TextAsset, NamedObject, 49)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     TextAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
 

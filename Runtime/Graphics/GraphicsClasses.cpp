@@ -2,7 +2,6 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(Transform)
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Texture)
 IMPLEMENT_OBJECT_CLASS(Texture2D)
 IMPLEMENT_OBJECT_CLASS(RenderTexture)
@@ -12,6 +11,7 @@ IMPLEMENT_OBJECT_CLASS(Texture3D)
 void RegisterGraphicsClasses()
 {
     Transform::RegisterClassStub();
+    InstallTransformHierarchyHooks();
     Texture::RegisterClassStub();
     Texture2D::RegisterClassStub();
     RenderTexture::RegisterClassStub();

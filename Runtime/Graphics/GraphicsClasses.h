@@ -6,13 +6,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class Transform : public Component
-{
-    DECLARE_OBJECT_CLASS(Transform, Component, 4)
-public:
-    using Component::Component;
-};
+#include "Runtime/Graphics/Transform.h"
 
 class Texture : public NamedObject
 {

@@ -6,13 +6,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class TimeManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, 5)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
+#include "Runtime/Input/TimeManager.h"
 
 class InputManager : public GlobalGameManager
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioClasses.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
@@ -47,7 +48,15 @@ void InitializeEngineClassRegistry()
 {
     CallEngineClassRegistration();
     Object::SetupClassRegistry();
-    // Message identifiers are numbered here once the scene graph has them.
+    // Numbered before any class init callback registers a message handler.
+    GameObject::NumberMessageIdentifiers();
     FillGlobalManagerClassIDs(GetGlobalManagerTable());
     RegisterDefaultTags();
+}
+
+void InitializeEngineClassCallbacks()
+{
+    Object::CallClassInitCallbacks();
+    // The init callbacks have registered their message handlers; the table is built once from them.
+    GameObject::BuildClassMessageTable();
 }

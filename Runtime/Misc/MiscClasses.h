@@ -6,45 +6,15 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class QualitySettings : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager, 47)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
-
-class PlayerSettings : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager, 129)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
-
-class BuildSettings : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager, 141)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 class AssetBundle : public NamedObject
 {
     DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, 142)
-public:
-    using NamedObject::NamedObject;
-};
-
-class ResourceManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, 147)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
-
-class PreloadData : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(PreloadData, NamedObject, 150)
 public:
     using NamedObject::NamedObject;
 };

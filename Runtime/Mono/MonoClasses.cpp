@@ -1,10 +1,10 @@
 #include "Runtime/Mono/MonoClasses.h"
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_OBJECT_CLASS(MonoBehaviour)
 IMPLEMENT_OBJECT_CLASS(MonoScript)
-IMPLEMENT_OBJECT_CLASS(MonoManager)
 
 void RegisterMonoClasses()
 {

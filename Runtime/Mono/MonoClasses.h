@@ -1,7 +1,10 @@
 #pragma once
 // The classes of the scripting bridge, registered with their class IDs and places in
-// the class tree so that files and inheritance tests know them. Each grows
-// its fields and behaviour in a file of its own as its area is built.
+// the class tree so that files and inheritance tests know them. The script
+// manager lives in MonoManager.h; the script component and the script asset
+// grow their fields and behaviour as their area is built.
+
+#include <string>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,13 +23,13 @@ class MonoScript : public TextAsset
     DECLARE_OBJECT_CLASS(MonoScript, TextAsset, 115)
 public:
     using TextAsset::TextAsset;
-};
 
-class MonoManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager, 116)
-public:
-    using GlobalGameManager::GlobalGameManager;
+    // The managed class the script names (without its namespace).
+    const std::string& GetScriptClassName() const { return m_ClassName; }
+    void SetScriptClassName(const std::string& name) { m_ClassName = name; }
+
+private:
+    std::string m_ClassName;
 };
 
 void RegisterMonoClasses();

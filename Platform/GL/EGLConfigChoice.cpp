@@ -1,0 +1,30 @@
+#include "Platform/GL/EGLConfigChoice.h"
+
+namespace
+{
+bool IsBetterConfig(const EGLConfigAttributes& candidate, const EGLConfigAttributes& best)
+{
+    if (candidate.depth != best.depth)
+        return candidate.depth < best.depth;
+    if (candidate.alpha != best.alpha)
+        return candidate.alpha < best.alpha;
+    return candidate.stencil < best.stencil;
+}
+}
+
+int ChooseEGLConfig(const std::vector<EGLConfigAttributes>& configs, GLColorFormat colorFormat, int depthBits)
+{
+    int best = -1;
+    for (size_t i = 0; i < configs.size(); ++i)
+    {
+        const EGLConfigAttributes& config = configs[i];
+        GLColorFormat format;
+        if (!GLColorFormatFromBits(config.red, config.green, config.blue, format) || format != colorFormat)
+            continue;
+        if (config.samples > 1 || config.depth < depthBits)
+            continue;
+        if (best < 0 || IsBetterConfig(config, configs[size_t(best)]))
+            best = int(i);
+    }
+    return best;
+}

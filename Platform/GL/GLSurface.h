@@ -1,0 +1,81 @@
+#pragma once
+// The rendering surface the player draws into: one OpenGL ES 1.1 context with
+// a colour buffer standing for the phone's screen. Start-up creates it at a
+// given size, the loop makes it current, draws and presents, and screenshots
+// read its pixels back. One implementation shows a window, the other renders
+// off screen where no display exists.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Shell/ShellEvents.h"
+
+enum GLColorFormat
+{
+    kGLColorRGB565 = 0, // the phone's drawable format
+    kGLColorRGB888 = 1,
+};
+
+struct GLSurfaceRequest
+{
+    int width = 320;
+    int height = 480;
+    GLColorFormat colorFormat = kGLColorRGB565;
+    // 0 for no depth buffer; otherwise the smallest depth size accepted.
+    int depthBits = 16;
+    // Window title where there is a window.
+    std::string title = "Nivex";
+};
+
+class GLSurface
+{
+public:
+    GLSurface();
+    virtual ~GLSurface() {}
+
+    GLSurface(const GLSurface&) = delete;
+    GLSurface& operator=(const GLSurface&) = delete;
+
+    // Creates the context and its surface and makes it current. False, with
+    // the reason reported, when no fitting context can be had; the surface is
+    // then left destroyed.
+    virtual bool Create(const GLSurfaceRequest& request) = 0;
+    // Releases the context and surface; safe to call more than once.
+    virtual void Destroy() = 0;
+    virtual bool MakeCurrent() = 0;
+    // Shows the frame drawn since the last present.
+    virtual bool Present() = 0;
+    // Window events since the last call; nothing for an off-screen surface.
+    virtual void PollEvents(std::vector<ShellEvent>& events) {}
+    virtual bool HasWindow() const = 0;
+
+    // Copies the colour buffer as RGBA bytes, top row first (the order image
+    // files use; GL reads bottom up). Call before Present: the buffer's
+    // contents are undefined after it.
+    bool ReadPixels(std::vector<unsigned char>& rgba);
+
+    bool IsCreated() const { return m_Created; }
+    // Size in pixels of the colour buffer.
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    // Pixels per window point (above 1 on high-density screens).
+    float GetContentScale() const { return m_ContentScale; }
+    // What the context really has, which is checked against the request.
+    GLColorFormat GetColorFormat() const { return m_ColorFormat; }
+    int GetDepthBits() const { return m_DepthBits; }
+
+protected:
+    // Logs the context's version and checks it is an ES 1.x context.
+    bool CheckContextVersion();
+
+    bool m_Created;
+    int m_Width;
+    int m_Height;
+    float m_ContentScale;
+    GLColorFormat m_ColorFormat;
+    int m_DepthBits;
+};
+
+// The colour format with exactly these channel sizes; false for any other.
+bool GLColorFormatFromBits(int red, int green, int blue, GLColorFormat& format);
+const char* GLColorFormatName(GLColorFormat format);

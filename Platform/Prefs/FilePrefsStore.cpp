@@ -1,0 +1,374 @@
+#include "Platform/Prefs/FilePrefsStore.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <set>
+
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const char kHeaderLine[] = "NivexPrefs 1\n";
+
+uint64_t Checksum(const char* data, size_t length)
+{
+    // FNV-1a: enough to notice damage, not meant against tampering.
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+    {
+        hash ^= static_cast<unsigned char>(data[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool IsKnownKind(char kind)
+{
+    return kind == kPlayerPrefsInt || kind == kPlayerPrefsFloat || kind == kPlayerPrefsString;
+}
+
+// Reads an unsigned decimal ending at the delimiter; advances position past it.
+bool ReadNumber(const std::string& data, size_t& position, char delimiter, uint64_t& value)
+{
+    const size_t start = position;
+    value = 0;
+    while (position < data.size() && data[position] >= '0' && data[position] <= '9')
+    {
+        if (position - start >= 18)
+            return false;
+        value = value * 10 + uint64_t(data[position] - '0');
+        ++position;
+    }
+    if (position == start || position >= data.size() || data[position] != delimiter)
+        return false;
+    ++position;
+    return true;
+}
+
+bool CreateFolderChain(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return DirectoryExists(folder);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+}
+
+std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries)
+{
+    std::string body;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const PlayerPrefsFileEntry& entry = entries[i];
+        body += StringPrintf("%c %zu %zu\n", entry.kind, entry.key.size(), entry.text.size());
+        body += entry.key;
+        body += entry.text;
+        body += '\n';
+    }
+    std::string data = kHeaderLine;
+    data += body;
+    data += StringPrintf("end %zu %016" PRIx64 "\n", entries.size(), Checksum(body.data(), body.size()));
+    return data;
+}
+
+bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason)
+{
+    entries.clear();
+    const size_t headerLength = sizeof(kHeaderLine) - 1;
+    if (data.compare(0, headerLength, kHeaderLine) != 0)
+    {
+        reason = "it does not start with the preferences header";
+        return false;
+    }
+    size_t position = headerLength;
+    for (;;)
+    {
+        if (data.compare(position, 4, "end ") == 0)
+            break;
+        if (position + 2 > data.size() || data[position] < 'a' || data[position] > 'z' || data[position + 1] != ' ')
+        {
+            reason = position >= data.size() ? "it ends before its end line" : "an entry line is malformed";
+            return false;
+        }
+        PlayerPrefsFileEntry entry;
+        entry.kind = data[position];
+        position += 2;
+        uint64_t keyLength = 0;
+        uint64_t textLength = 0;
+        if (!ReadNumber(data, position, ' ', keyLength) || !ReadNumber(data, position, '\n', textLength))
+        {
+            reason = "an entry line is malformed";
+            return false;
+        }
+        if (keyLength + textLength + 1 > data.size() - position)
+        {
+            reason = "it ends inside an entry";
+            return false;
+        }
+        entry.key.assign(data, position, size_t(keyLength));
+        entry.text.assign(data, position + size_t(keyLength), size_t(textLength));
+        position += size_t(keyLength + textLength);
+        if (data[position] != '\n')
+        {
+            reason = "an entry is not terminated";
+            return false;
+        }
+        ++position;
+        entries.push_back(entry);
+    }
+
+    const size_t bodyEnd = position;
+    position += 4;
+    uint64_t count = 0;
+    if (!ReadNumber(data, position, ' ', count))
+    {
+        reason = "its end line is malformed";
+        return false;
+    }
+    const std::string expected = StringPrintf("%016" PRIx64 "\n", Checksum(data.data() + headerLength,
+                                                                            bodyEnd - headerLength));
+    if (data.compare(position, std::string::npos, expected) != 0)
+    {
+        reason = "its checksum does not match its contents";
+        return false;
+    }
+    if (count != entries.size())
+    {
+        reason = "its entry count does not match";
+        return false;
+    }
+    std::set<std::string> keys;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (!keys.insert(entries[i].key).second)
+        {
+            reason = "a key appears twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+FilePrefsStore::FilePrefsStore() : m_SavingDisabled(false), m_Dirty(false)
+{
+}
+
+FilePrefsStore::~FilePrefsStore()
+{
+    Synchronize();
+}
+
+bool FilePrefsStore::Open(const std::string& path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_Dirty && !m_Path.empty())
+        SaveLocked();
+    m_Path = path;
+    m_MovedAsidePath.clear();
+    m_Entries.clear();
+    m_Dirty = false;
+    m_SavingDisabled = false;
+
+    if (!PathExists(path))
+        return true;
+    std::string data;
+    std::string reason;
+    std::vector<PlayerPrefsFileEntry> entries;
+    if (!ReadStringFromFile(data, path))
+        reason = "it cannot be read";
+    else if (ParsePlayerPrefsFile(data, entries, reason))
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            m_Entries[entries[i].key] = Entry{entries[i].kind, entries[i].text};
+        return true;
+    }
+
+    // Keep the damaged file for inspection or recovery by hand; the player
+    // carries on as on a first start.
+    std::string aside = path + ".corrupt";
+    for (int n = 1; PathExists(aside) && n < 1000; ++n)
+        aside = StringPrintf("%s.corrupt.%d", path.c_str(), n);
+    if (!PathExists(aside) && rename(path.c_str(), aside.c_str()) == 0)
+    {
+        m_MovedAsidePath = aside;
+        ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It was moved to '%s' and the "
+                                 "preferences start empty.",
+                                 path.c_str(), reason.c_str(), aside.c_str()));
+    }
+    else
+    {
+        m_SavingDisabled = true;
+        ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s) and could not be moved aside (%s). "
+                                 "The preferences start empty and will not be saved over it.",
+                                 path.c_str(), reason.c_str(), strerror(errno)));
+    }
+    return false;
+}
+
+bool FilePrefsStore::HasUnsavedChanges()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Dirty;
+}
+
+void FilePrefsStore::SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    Entry& entry = m_Entries[key];
+    // A new entry has kind 0, so it always counts as a change.
+    if (entry.kind == char(kind) && entry.text == text)
+        return;
+    entry.kind = char(kind);
+    entry.text = text;
+    m_Dirty = true;
+}
+
+bool FilePrefsStore::GetText(const std::string& key, std::string& text)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    EntryMap::const_iterator it = m_Entries.find(key);
+    if (it == m_Entries.end() || !IsKnownKind(it->second.kind))
+        return false;
+    text = it->second.text;
+    return true;
+}
+
+void FilePrefsStore::Remove(const std::string& key)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_Entries.erase(key) != 0)
+        m_Dirty = true;
+}
+
+void FilePrefsStore::GetKeys(std::vector<std::string>& keys)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    keys.clear();
+    for (EntryMap::const_iterator it = m_Entries.begin(); it != m_Entries.end(); ++it)
+        keys.push_back(it->first);
+}
+
+bool FilePrefsStore::Synchronize()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (!m_Dirty)
+        return true;
+    return SaveLocked();
+}
+
+bool FilePrefsStore::SaveLocked()
+{
+    if (m_Path.empty())
+    {
+        ErrorString("The player preferences cannot be saved: no preferences file was opened.");
+        return false;
+    }
+    if (m_SavingDisabled)
+    {
+        ErrorString(StringPrintf("The player preferences are not saved over the damaged file '%s'.", m_Path.c_str()));
+        return false;
+    }
+    const std::string folder = FolderOf(m_Path);
+    if (!CreateFolderChain(folder))
+    {
+        ErrorString(StringPrintf("The player preferences cannot be saved: the folder '%s' cannot be created (%s).",
+                                 folder.c_str(), strerror(errno)));
+        return false;
+    }
+
+    std::vector<PlayerPrefsFileEntry> entries;
+    for (EntryMap::const_iterator it = m_Entries.begin(); it != m_Entries.end(); ++it)
+        entries.push_back(PlayerPrefsFileEntry{it->first, it->second.kind, it->second.text});
+    const std::string data = SerializePlayerPrefsFile(entries);
+
+    // The new contents reach the disk under a temporary name before they
+    // replace the old file, so the file is at every moment complete.
+    const std::string temporary = m_Path + ".tmp";
+    FILE* file = fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+    {
+        ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", temporary.c_str(),
+                                 strerror(errno)));
+        return false;
+    }
+    bool written = fwrite(data.data(), 1, data.size(), file) == data.size();
+    written = fflush(file) == 0 && written;
+    written = fsync(fileno(file)) == 0 && written;
+    const int writeError = errno;
+    written = fclose(file) == 0 && written;
+    if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0)
+    {
+        const int error = written ? errno : writeError;
+        remove(temporary.c_str());
+        ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", m_Path.c_str(),
+                                 strerror(error)));
+        return false;
+    }
+    // The rename itself is on disk only once the folder is.
+    const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderHandle >= 0)
+    {
+        fsync(folderHandle);
+        close(folderHandle);
+    }
+    m_Dirty = false;
+    return true;
+}
+
+std::string GetUserDataFolder()
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/')
+        return dataHome;
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    ErrorString("Neither XDG_DATA_HOME nor HOME names a folder for the player preferences.");
+    return std::string();
+}
+
+std::string GetPlayerPrefsFilePath(const std::string& userDataFolder, const std::string& application)
+{
+    if (userDataFolder.empty())
+        return std::string();
+    std::string name = application.empty() ? std::string("player") : application;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '/' || c < 0x20 || c == 0x7F || (i == 0 && c == '.'))
+            name[i] = '_';
+    }
+    std::string folder = userDataFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/nivex/" + name + "/prefs";
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Player preferences kept in one file per application under the user's data
+// folder. Changes stay in memory until Synchronize, which replaces the file
+// atomically (temporary file, flush to disk, rename): a crash at any moment
+// leaves either the previous file or the new one, never a half-written one.
+// A damaged file is reported, kept under another name and replaced by empty
+// preferences.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Threads/Mutex.h"
+
+class FilePrefsStore : public PlayerPrefsStore
+{
+public:
+    FilePrefsStore();
+    // Writes unsaved changes, as the platform's own store would at exit.
+    ~FilePrefsStore() override;
+
+    // Reads the preferences at path (creating nothing yet). A missing file
+    // gives empty preferences and true. A damaged file is reported, renamed
+    // to the first free "<path>.corrupt", "<path>.corrupt.1", ... and gives
+    // empty preferences and false. Unsaved changes of an earlier file are
+    // written to that file first.
+    bool Open(const std::string& path);
+    const std::string& GetPath() const { return m_Path; }
+    // Where Open moved a damaged file; empty when it found none.
+    const std::string& GetMovedAsidePath() const { return m_MovedAsidePath; }
+    bool HasUnsavedChanges();
+
+    void SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override;
+    bool GetText(const std::string& key, std::string& text) override;
+    void Remove(const std::string& key) override;
+    void GetKeys(std::vector<std::string>& keys) override;
+    // Creates the folders as needed. Without changes nothing is written.
+    bool Synchronize() override;
+
+private:
+    struct Entry
+    {
+        char kind;
+        std::string text;
+    };
+    typedef std::map<std::string, Entry> EntryMap;
+
+    bool SaveLocked();
+
+    // Set when a damaged file could not be moved aside: it is then never
+    // overwritten, so nothing in it is lost.
+    bool m_SavingDisabled;
+
+    Mutex m_Mutex;
+    std::string m_Path;
+    std::string m_MovedAsidePath;
+    EntryMap m_Entries;
+    bool m_Dirty;
+};
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; empty (reported) when neither is known.
+std::string GetUserDataFolder();
+// "<data folder>/nivex/<application>/prefs". Characters that cannot be part
+// of one folder name ('/', a leading '.', control characters) are replaced
+// by '_', so the application name cannot lead outside the data folder.
+// Empty when the data folder is empty.
+std::string GetPlayerPrefsFilePath(const std::string& userDataFolder, const std::string& application);
+
+// The file format: a header line, then per entry a line "<kind> <key
+// length> <text length>" followed by the key's and the text's bytes and a
+// line end, then "end <entry count> <checksum>" over everything between
+// header and end line. Lengths make any bytes safe in keys and values; the
+// end line and the checksum reveal a truncated or altered file.
+struct PlayerPrefsFileEntry
+{
+    std::string key;
+    char kind; // 'i', 'f', 's', or another lowercase letter for foreign kinds
+    std::string text;
+};
+std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries);
+// False with the reason when the data is not a complete, intact file.
+bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason);

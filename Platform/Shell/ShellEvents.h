@@ -1,0 +1,25 @@
+#pragma once
+// What a window reports to the shell between frames. The shell turns these
+// into the engine's life-cycle calls (pause, resume, quit) and touches.
+
+enum ShellEventType
+{
+    kShellEventQuit = 0,            // the window was closed or the process asked to end
+    kShellEventResignActive = 1,    // keyboard focus lost
+    kShellEventBecomeActive = 2,    // keyboard focus gained
+    kShellEventEnterBackground = 3, // minimised or hidden
+    kShellEventEnterForeground = 4, // restored or shown again
+    kShellEventTouchBegan = 5,      // the mouse stands in for a single finger
+    kShellEventTouchMoved = 6,
+    kShellEventTouchEnded = 7,
+};
+
+struct ShellEvent
+{
+    ShellEventType type;
+    // Touch position in surface pixels, origin top left (touch events only).
+    float x;
+    float y;
+    // Seconds on the platform clock when the event arrived.
+    double timestamp;
+};

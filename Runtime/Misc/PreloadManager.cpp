@@ -1,0 +1,338 @@
+#include "Runtime/Misc/PreloadManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+LoadingThreadRuntimeHooks gRuntimeHooks = {nullptr, nullptr, nullptr};
+bool gHasRuntimeHooks = false;
+UploadPendingTexturesFunction gUploadPendingTextures = nullptr;
+PreloadManager* gPreloadManager = nullptr;
+
+const double kIdleSleepSeconds = 0.1;
+const double kWaitForAllSleepSeconds = 0.02;
+const double kLockPreloadingSleepSeconds = 0.004;
+const double kStopSleepSeconds = 0.01;
+
+ThreadPriority ThreadPriorityForRequest(int priority)
+{
+    switch (priority)
+    {
+        case kLowPriority:
+        case kBelowNormalPriority:
+        case kNormalPriority:
+        case kHighPriority:
+            return ThreadPriority(priority);
+        default:
+            return kNormalPriority;
+    }
+}
+} // namespace
+
+PreloadManagerOperation::PreloadManagerOperation() : m_Priority(0), m_Done(false), m_Progress(0.0f)
+{
+}
+
+void SetLoadingThreadRuntimeHooks(const LoadingThreadRuntimeHooks* hooks)
+{
+    gHasRuntimeHooks = hooks != nullptr;
+    gRuntimeHooks = hooks != nullptr ? *hooks : LoadingThreadRuntimeHooks{nullptr, nullptr, nullptr};
+}
+
+void SetUploadPendingTexturesFunction(UploadPendingTexturesFunction function)
+{
+    gUploadPendingTextures = function;
+}
+
+void UploadPendingTextures()
+{
+    if (gUploadPendingTextures != nullptr)
+        gUploadPendingTextures();
+}
+
+PreloadManager::PreloadManager()
+    : m_CurrentOperation(nullptr)
+    , m_IntegrationOperation(nullptr)
+    , m_ManagedDomain(nullptr)
+    , m_QuitRequested(false)
+    , m_RequestedPriority(kNormalPriority)
+{
+    // Without the semaphore the loading thread could never wait for the
+    // main thread's integration and would spin; refuse to run instead.
+    if (!m_IntegrationSemaphore.Create(0))
+        ErrorString("The preload manager cannot start: its integration semaphore could not be created. "
+                    "Loading in the background is disabled.");
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+    m_IntegrationSemaphore.Destroy();
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    if (!IsUsable())
+    {
+        // Queued work would never run and the frame would wait for it forever.
+        ErrorString("The preload manager is not running; the loading operation was not queued.");
+        return;
+    }
+    operation->AddRef();
+    Mutex::AutoLock lock(m_QueueMutex);
+    m_Queue.push_back(operation);
+}
+
+void* PreloadManager::RunThread(void* manager)
+{
+    static_cast<PreloadManager*>(manager)->Run();
+    return nullptr;
+}
+
+void PreloadManager::Run()
+{
+    if (gHasRuntimeHooks && gRuntimeHooks.attachCurrentThread != nullptr)
+        gRuntimeHooks.attachCurrentThread(m_ManagedDomain);
+    m_ManagedDomain = nullptr;
+
+    while (!m_QuitRequested.load() && !m_Thread.IsQuitSignaled())
+    {
+        m_QueueMutex.Lock();
+        if (m_Queue.empty())
+        {
+            m_QueueMutex.Unlock();
+            Thread::SleepSeconds(kIdleSleepSeconds);
+            continue;
+        }
+
+        // Highest priority first; among equals the one queued first.
+        size_t chosen = 0;
+        for (size_t i = 1; i < m_Queue.size(); ++i)
+        {
+            if (m_Queue[i]->GetPriority() > m_Queue[chosen]->GetPriority())
+                chosen = i;
+        }
+        PreloadManagerOperation* operation = m_Queue[chosen];
+        m_CurrentOperation = operation;
+        m_Queue.erase(m_Queue.begin() + chosen);
+        m_QueueMutex.Unlock();
+
+        m_LoadingMutex.Lock();
+        operation->Perform();
+
+        if (operation->HasIntegrateMainThread())
+        {
+            m_IntegrationOperation.store(operation);
+            while (m_IntegrationOperation.load() != nullptr)
+            {
+                // A failed wait has been logged; do not turn it into a busy loop.
+                if (!m_IntegrationSemaphore.WaitForSignal())
+                    Thread::SleepSeconds(0.001);
+            }
+        }
+
+        m_QueueMutex.Lock();
+        m_FinishedOperations.push_back(operation);
+        m_CurrentOperation = nullptr;
+        m_QueueMutex.Unlock();
+        m_LoadingMutex.Unlock();
+    }
+
+    if (gHasRuntimeHooks && gRuntimeHooks.detachCurrentThread != nullptr)
+        gRuntimeHooks.detachCurrentThread();
+}
+
+int PreloadManager::IntegrationBudgetMilliseconds(int priority)
+{
+    switch (priority)
+    {
+        case kLowPriority:
+            return 2;
+        case kBelowNormalPriority:
+            return 4;
+        case kNormalPriority:
+            return 10;
+        case kHighPriority:
+            return 50;
+        default:
+            return 4;
+    }
+}
+
+void PreloadManager::SetThreadPriority(int priority)
+{
+    m_RequestedPriority = priority;
+    m_Thread.ApplyPriority(ThreadPriorityForRequest(priority));
+}
+
+void PreloadManager::UpdateStep()
+{
+    if (!m_Thread.IsRunning() && !m_QuitRequested.load() && IsUsable())
+    {
+        bool hasWork = false;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            hasWork = !m_Queue.empty();
+        }
+        if (hasWork)
+        {
+            // A thread that ended is joined before a new one starts.
+            m_Thread.Join(false);
+            m_ManagedDomain = (gHasRuntimeHooks && gRuntimeHooks.getCurrentDomain != nullptr)
+                                  ? gRuntimeHooks.getCurrentDomain()
+                                  : nullptr;
+            SetThreadPriority(kBelowNormalPriority);
+            m_Thread.Start(&PreloadManager::RunThread, this, kLoadingThreadStackSize);
+        }
+    }
+
+    UploadPendingTextures();
+
+    if (PersistentManager* persistentManager = PersistentManagerInstance())
+        persistentManager->IntegrateWithTimeBudget(GetIntegrationBudget());
+
+    if (PreloadManagerOperation* waiting = m_IntegrationOperation.load())
+    {
+        // The slot is cleared before the work so that the thread, once
+        // woken, finds it empty and moves on.
+        m_IntegrationOperation.store(nullptr);
+        waiting->IntegrateMainThread();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_IntegrationSemaphore.Signal();
+    }
+
+    ProcessFinishedOperations();
+}
+
+void PreloadManager::ProcessFinishedOperations()
+{
+    std::vector<PreloadManagerOperation*> finished;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        finished.swap(m_FinishedOperations);
+    }
+    // Without the lock: completions may queue new operations.
+    for (PreloadManagerOperation* operation : finished)
+    {
+        operation->InvokeCoroutine();
+        operation->Release();
+    }
+}
+
+void PreloadManager::Update()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = mustComplete || operation->MustCompleteNextFrame();
+        if (m_CurrentOperation != nullptr)
+            mustComplete = mustComplete || m_CurrentOperation->MustCompleteNextFrame();
+    }
+    if (mustComplete)
+        WaitForAllOperations();
+    else
+        UpdateStep();
+}
+
+bool PreloadManager::IsLoadingOrQueued()
+{
+    if (m_LoadingMutex.IsLocked())
+        return true;
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_CurrentOperation != nullptr || !m_Queue.empty();
+}
+
+void PreloadManager::WaitForAllOperations()
+{
+    while (IsLoadingOrQueued())
+    {
+        UpdateStep();
+        PersistentManager* persistentManager = PersistentManagerInstance();
+        if (persistentManager == nullptr || !persistentManager->HasThreadLoadedObjects())
+            Thread::SleepSeconds(kWaitForAllSleepSeconds);
+    }
+}
+
+void PreloadManager::LockPreloading()
+{
+    while (!m_LoadingMutex.TryLock())
+    {
+        UpdateStep();
+        Thread::SleepSeconds(kLockPreloadingSleepSeconds);
+    }
+}
+
+void PreloadManager::UnlockPreloading()
+{
+    m_LoadingMutex.Unlock();
+}
+
+void PreloadManager::Stop()
+{
+    m_QuitRequested.store(true);
+    // An operation waiting for its main-thread work gets it here, so the
+    // thread can finish it and see the quit request.
+    while (m_Thread.IsRunning())
+    {
+        UpdateStep();
+        Thread::SleepSeconds(kStopSleepSeconds);
+    }
+    m_Thread.Join(true);
+
+    ProcessFinishedOperations();
+
+    std::vector<PreloadManagerOperation*> abandoned;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        abandoned.swap(m_Queue);
+        m_FinishedOperations.clear();
+    }
+    for (PreloadManagerOperation* operation : abandoned)
+    {
+        operation->CleanupCoroutine();
+        operation->Release();
+    }
+
+    m_ManagedDomain = nullptr;
+    m_QuitRequested.store(false);
+}
+
+PreloadManager& PreloadManagerInstance()
+{
+    if (gPreloadManager == nullptr)
+    {
+        gPreloadManager = new PreloadManager();
+        // The loading thread resolves script classes, so a reload of the
+        // assemblies stops it first.
+        SetStopLoadingThreadFunction(&StopPreloadManager);
+    }
+    return *gPreloadManager;
+}
+
+bool InitializePreloadManager()
+{
+    return PreloadManagerInstance().IsUsable();
+}
+
+void StopPreloadManager()
+{
+    if (gPreloadManager != nullptr)
+        gPreloadManager->Stop();
+}
+
+void ReleasePreloadManager()
+{
+    if (gPreloadManager == nullptr)
+        return;
+    PreloadManager* manager = gPreloadManager;
+    delete manager;
+    gPreloadManager = nullptr;
+}

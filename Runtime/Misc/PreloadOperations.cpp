@@ -1,0 +1,216 @@
+#include "Runtime/Misc/PreloadOperations.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+LevelLoadHooks* gLevelLoadHooks = nullptr;
+UnloadUnusedAssetsFunction gUnloadUnusedAssets = nullptr;
+
+// Scene objects and the lightmaps of an additive level.
+const int kLightmapSettingsClassID = 157;
+
+const float kLevelReadProgress = 0.9f;
+} // namespace
+
+void SetLevelLoadHooks(LevelLoadHooks* hooks)
+{
+    gLevelLoadHooks = hooks;
+}
+
+LevelLoadHooks* GetLevelLoadHooks()
+{
+    return gLevelLoadHooks;
+}
+
+void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
+{
+    gUnloadUnusedAssets = function;
+}
+
+PreloadLevelOperation::PreloadLevelOperation() : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false)
+{
+}
+
+PreloadLevelOperation* PreloadLevelOperation::Create(const std::string& levelPath, const std::string& sharedAssetsPath,
+                                                     int levelIndex, int mode, bool mustComplete)
+{
+    PreloadLevelOperation* operation = new PreloadLevelOperation();
+    operation->m_LevelPath = levelPath;
+    operation->m_SharedAssetsPath = sharedAssetsPath;
+    operation->m_LevelIndex = levelIndex;
+    operation->m_Mode = mode;
+    operation->m_MustComplete = mustComplete;
+    PreloadManagerInstance().AddToQueue(operation);
+    return operation;
+}
+
+PreloadLevelOperation* PreloadLevelOperation::CreateAssetBundleLoad(const std::vector<int>& preloadInstanceIDs)
+{
+    PreloadLevelOperation* operation = new PreloadLevelOperation();
+    operation->m_PreloadList = preloadInstanceIDs;
+    operation->m_Mode = kLoadAssetBundleObjects;
+    PreloadManagerInstance().AddToQueue(operation);
+    return operation;
+}
+
+size_t PreloadLevelOperation::CollectLevelObjectIDs(std::vector<int32_t>& localIDs)
+{
+    localIDs.clear();
+    PersistentManager& persistentManager = *PersistentManagerInstance();
+    persistentManager.Lock();
+    size_t managerCount = 0;
+    if (SerializedFile* file = persistentManager.SerializedFileForPath(m_LevelPath))
+    {
+        std::vector<int32_t> stored;
+        file->CollectObjectIDs(stored);
+        size_t i = 0;
+        for (; i < stored.size(); ++i)
+        {
+            int classID = file->ClassIDOfObject(stored[i]);
+            if (Object::IsClassDerivedFrom(classID, LevelGameManager::kClassID))
+            {
+                // An additive level keeps the current level's managers; only
+                // its lightmaps are merged in.
+                if (m_Mode == kLoadLevelAdditive && classID != kLightmapSettingsClassID)
+                    continue;
+                localIDs.push_back(stored[i]);
+                ++managerCount;
+            }
+            else if (!Object::IsClassDerivedFrom(classID, GlobalGameManager::kClassID))
+                break;
+        }
+        localIDs.insert(localIDs.end(), stored.begin() + i, stored.end());
+    }
+    persistentManager.Unlock();
+    return managerCount;
+}
+
+void PreloadLevelOperation::Perform()
+{
+    PersistentManager* persistentManager = PersistentManagerInstance();
+    if (persistentManager == nullptr)
+    {
+        ErrorString("Nothing can be loaded before the persistent manager exists.");
+        if (m_LevelPath.empty())
+        {
+            SetProgress(1.0f);
+            SetDone();
+        }
+        return;
+    }
+
+    if (!m_SharedAssetsPath.empty())
+    {
+        int preloadDataID = persistentManager->InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
+        Object* object = InstanceIDToObjectIfLoadedLocked(preloadDataID);
+        if (object == nullptr)
+            object = persistentManager->LoadObjectByInstanceID(preloadDataID);
+        if (PreloadData* preloadData = dynamic_pptr_cast<PreloadData>(object))
+        {
+            m_PreloadList.clear();
+            for (const PPtr<Object>& asset : preloadData->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
+        }
+    }
+
+    if (!m_PreloadList.empty())
+        persistentManager->LoadObjectsThreaded(m_PreloadList.data(), int(m_PreloadList.size()));
+
+    if (m_LevelPath.empty())
+    {
+        persistentManager->WaitUntilIntegrated();
+        SetProgress(1.0f);
+        SetDone();
+        return;
+    }
+
+    if (!m_SharedAssetsPath.empty())
+    {
+        std::vector<int> sharedInstanceIDs;
+        // A level without its shared assets loads with broken references;
+        // say so instead of completing as if all was well.
+        if (persistentManager->LoadFileObjects(m_SharedAssetsPath, nullptr, -1, sharedInstanceIDs, false) != 0)
+            ErrorString(StringPrintf("The shared assets file '%s' of level '%s' could not be opened.",
+                                     m_SharedAssetsPath.c_str(), m_LevelPath.c_str()));
+    }
+    persistentManager->WaitUntilIntegrated();
+
+    std::vector<int32_t> localIDs;
+    size_t managerCount = CollectLevelObjectIDs(localIDs);
+    m_LevelInstanceIDs.clear();
+    if (!localIDs.empty())
+    {
+        const bool sceneBlock = m_Mode == kLoadLevel || m_Mode == kLoadLevelAdditive || m_Mode == kLoadFirstLevel;
+        persistentManager->LoadFileObjects(m_LevelPath, localIDs.data(), int(localIDs.size()), m_LevelInstanceIDs,
+                                           sceneBlock);
+    }
+    if (managerCount > m_LevelInstanceIDs.size())
+        managerCount = m_LevelInstanceIDs.size();
+    m_ManagerInstanceIDs.assign(m_LevelInstanceIDs.begin(), m_LevelInstanceIDs.begin() + managerCount);
+
+    SetProgress(kLevelReadProgress);
+}
+
+void PreloadLevelOperation::IntegrateMainThread()
+{
+    UploadPendingTextures();
+    PersistentManager* persistentManager = PersistentManagerInstance();
+
+    if (m_LevelPath.empty())
+    {
+        if (persistentManager != nullptr)
+            persistentManager->IntegrateThreadLoadedObjects();
+    }
+    else if (gLevelLoadHooks == nullptr)
+    {
+        // The level's objects must not stay in the loading queue.
+        ErrorString(StringPrintf("No level loader is installed; the objects of level '%s' were integrated "
+                                 "without a level change.",
+                                 m_LevelPath.c_str()));
+        if (persistentManager != nullptr)
+            persistentManager->IntegrateThreadLoadedObjects();
+    }
+    else
+    {
+        switch (m_Mode)
+        {
+            case kLoadLevel:
+                gLevelLoadHooks->PlayerLoadLevelWithKeepSet(m_LevelIndex, m_LevelPath, m_ManagerInstanceIDs);
+                break;
+            case kLoadLevelAdditive:
+                if (persistentManager != nullptr)
+                    persistentManager->IntegrateThreadLoadedObjects();
+                gLevelLoadHooks->FinishAdditiveLevelLoad(m_LevelPath, m_LevelInstanceIDs);
+                break;
+            case kLoadFirstLevel:
+                gLevelLoadHooks->FinishFirstLevelLoad(m_ManagerInstanceIDs);
+                break;
+            default:
+                break;
+        }
+    }
+
+    SetProgress(1.0f);
+    SetDone();
+}
+
+UnloadUnusedAssetsOperation* UnloadUnusedAssetsOperation::Create()
+{
+    UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation();
+    PreloadManagerInstance().AddToQueue(operation);
+    return operation;
+}
+
+void UnloadUnusedAssetsOperation::IntegrateMainThread()
+{
+    if (gUnloadUnusedAssets != nullptr)
+        gUnloadUnusedAssets(true);
+    SetProgress(1.0f);
+    SetDone();
+}

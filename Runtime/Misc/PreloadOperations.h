@@ -1,0 +1,96 @@
+#pragma once
+// The operations the preload manager runs for levels, asset-bundle objects
+// and the unloading of unreferenced assets, and the main-thread steps they
+// end with, which the level-loading and unloading code install.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Misc/PreloadManager.h"
+
+// The main-thread ends of a level load (global managers and level loading).
+class LevelLoadHooks
+{
+public:
+    virtual ~LevelLoadHooks() {}
+    // Replaces the current level by the one read (destroys the old level's
+    // objects, keeping those marked to survive, then finishes the load).
+    virtual void PlayerLoadLevelWithKeepSet(int levelIndex, const std::string& levelPath,
+                                            const std::vector<int>& managerInstanceIDs) = 0;
+    // After an additive load whose objects are already integrated.
+    virtual void FinishAdditiveLevelLoad(const std::string& levelPath,
+                                         const std::vector<int>& levelInstanceIDs) = 0;
+    virtual void FinishFirstLevelLoad(const std::vector<int>& managerInstanceIDs) = 0;
+};
+// Null removes the hooks. Not owned.
+void SetLevelLoadHooks(LevelLoadHooks* hooks);
+LevelLoadHooks* GetLevelLoadHooks();
+
+// Frees the loaded assets nothing reachable refers to; installed by the
+// unloading code.
+typedef void (*UnloadUnusedAssetsFunction)(bool includeScriptReferences);
+void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function);
+
+class PreloadLevelOperation : public PreloadManagerOperation
+{
+public:
+    enum LoadingMode
+    {
+        kLoadLevel = 0,
+        kLoadLevelAdditive = 1,
+        kLoadFirstLevel = 2,
+        kLoadAssetBundleObjects = 3,
+    };
+
+    // Returns the queued operation holding the creator's reference.
+    static PreloadLevelOperation* Create(const std::string& levelPath, const std::string& sharedAssetsPath,
+                                         int levelIndex, int mode, bool mustComplete);
+    // Loads the listed objects (an asset-bundle entry's slice of the bundle's
+    // preload table) and integrates them; no level changes.
+    static PreloadLevelOperation* CreateAssetBundleLoad(const std::vector<int>& preloadInstanceIDs);
+
+    void Perform() override;
+    void IntegrateMainThread() override;
+    bool HasIntegrateMainThread() override { return !m_LevelPath.empty(); }
+    bool MustCompleteNextFrame() override { return m_MustComplete; }
+
+    const std::vector<int>& GetPreloadList() const { return m_PreloadList; }
+    int GetLevelIndex() const { return m_LevelIndex; }
+    const std::string& GetLevelPath() const { return m_LevelPath; }
+    const std::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
+    int GetMode() const { return m_Mode; }
+    // Valid once Perform has ended.
+    const std::vector<int>& GetManagerInstanceIDs() const { return m_ManagerInstanceIDs; }
+    const std::vector<int>& GetLevelInstanceIDs() const { return m_LevelInstanceIDs; }
+
+private:
+    PreloadLevelOperation();
+    // The level's local IDs to read: its level managers first (in additive
+    // loads only the lightmap settings), global managers skipped, then from
+    // the first other object on every object. Returns the manager count.
+    size_t CollectLevelObjectIDs(std::vector<int32_t>& localIDs);
+
+    std::vector<int> m_PreloadList;
+    int m_LevelIndex;
+    std::string m_LevelPath;
+    std::string m_SharedAssetsPath;
+    int m_Mode;
+    bool m_MustComplete;
+    std::vector<int> m_ManagerInstanceIDs;
+    std::vector<int> m_LevelInstanceIDs;
+};
+
+class UnloadUnusedAssetsOperation : public PreloadManagerOperation
+{
+public:
+    // Returns the queued operation holding the creator's reference.
+    static UnloadUnusedAssetsOperation* Create();
+
+    // The unloading runs on the main thread, between two loads.
+    void Perform() override {}
+    void IntegrateMainThread() override;
+    bool HasIntegrateMainThread() override { return true; }
+
+private:
+    UnloadUnusedAssetsOperation() {}
+};

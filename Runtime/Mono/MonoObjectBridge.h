@@ -1,0 +1,93 @@
+#pragma once
+// The link between engine objects and their managed wrappers: finding and
+// creating wrappers, turning managed references back into engine objects,
+// converting strings and arrays, raising exceptions into managed code and
+// logging managed exceptions with their stack traces.
+//
+// The raisers unwind straight into the calling managed code: they may only be
+// used inside internal calls, and never while a lock or any object with a
+// destructor is alive in the calling native frames.
+
+#include <cstddef>
+#include <string>
+
+#include "Runtime/Mono/MonoTypes.h"
+
+class Object;
+
+// Byte offsets of the two fields of NivexEngine.Object, read from the runtime
+// once the engine assembly is loaded (defaults: the x86-64 layout).
+struct ManagedWrapperLayout
+{
+    int instanceIDOffset;
+    int cachedNativePtrOffset;
+};
+const ManagedWrapperLayout& GetManagedWrapperLayout();
+// Reads the offsets from the engine's managed Object class; false (and the
+// layout left unchanged) when the class does not have the two fields.
+bool UpdateManagedWrapperLayout(MonoClass* objectClass);
+
+int GetWrapperInstanceID(MonoObject* wrapper);
+void* GetWrapperCachedNativePointer(MonoObject* wrapper);
+void SetWrapperCachedNativePointer(MonoObject* wrapper, void* native);
+
+// Wrappers.
+MonoObject* GetOrCreateManagedObject(Object* object);
+MonoObject* BindNewManagedWrapper(MonoObject* newWrapper, Object* object);
+MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread);
+// record's first 32-bit word holds its GC handle; the wrapper's first field
+// holds the record's address.
+MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass);
+
+// Managed to native. The tolerant form returns null for a null reference or a
+// wrapper whose object is gone; the required form raises NullReferenceException.
+Object* NativeObjectFromManagedIfExists(MonoObject* wrapper);
+Object* NativeObjectFromManagedOrRaise(MonoObject* wrapper);
+template <class T>
+T* NativeObjectFromManaged(MonoObject* wrapper)
+{
+    return static_cast<T*>(NativeObjectFromManagedOrRaise(wrapper));
+}
+bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
+
+// Strings. Results are never null: a null or invalid UTF-8 text gives "".
+MonoString* CStringToManagedString(const char* text);
+MonoString* StdStringToManagedString(const std::string& text);
+MonoString* ManagedStringFromBuffer(const char* bytes, size_t length);
+std::string ManagedStringToStdString(MonoString* text);
+// Strings of at most this many UTF-16 units, all ASCII, convert without the
+// runtime's allocating conversion.
+enum { kManagedStringFastPathLength = 256 };
+
+// Arrays.
+int ManagedArrayLength(MonoArray* array);
+int ManagedArrayLengthOrZero(MonoArray* array);
+MonoArray* CreateManagedArrayFromBuffer(const void* source, int count, MonoClass* elementClass);
+
+// Classes and values.
+MonoClass* ClassFromReflectionType(MonoReflectionType* type);
+int EngineClassIDForManagedClass(MonoClass* klass);
+bool IsManagedBooleanTrue(MonoObject* value);
+
+// Construction.
+void InvokeDefaultConstructor(MonoObject* object, MonoObject** exceptionOut);
+void InvokeDefaultConstructorLogged(MonoObject* object);
+
+// Precompiled entry points: none under the JIT, so callers use the runtime's
+// invoke.
+void* GetCompiledMethodThunk(MonoDomain* domain, MonoMethod* method);
+
+// Messages raised into managed code are cut to this many characters.
+enum { kRaisedMessageMaxLength = 5119 };
+[[noreturn]] void RaiseNullReferenceException();
+[[noreturn]] void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseNivexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Exceptions thrown by managed code called from the engine.
+void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix = std::string());
+std::string PostprocessStackTrace(const std::string& stackTrace);
+// The file and line of the frame a log entry points at (see the .cpp);
+// outputs untouched when the trace names no location.
+void ExtractFileAndLineFromStackTrace(const std::string& stackTrace, int& lineOut, std::string& fileOut);

@@ -1,0 +1,196 @@
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/ManagedHandleServices.h"
+#include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+const char* const kRootDomainName = "Nivex Root Domain";
+const char* const kManagedRuntimeVersion = "v4.0.30319";
+
+std::vector<std::string> gPlatformAssemblyFolders;
+
+namespace
+{
+MonoDomain* gRootDomain = nullptr;
+thread_local bool tThreadAttached = false;
+
+// The name of the file, in the configuration folder, that sets the domain's
+// runtime options: the legacy policy for unhandled exceptions on other threads.
+const char* const kDomainConfigFileName = "Nivex.config";
+
+// Wrapper handles for the object layer. Handles on wrappers are pinned strong
+// handles; with the non-moving collector a wrapper's address never changes.
+class MonoManagedHandleServices : public ManagedHandleServices
+{
+public:
+    uint32_t NewStrongHandle(void* wrapper) override
+    {
+        return mono_gchandle_new(static_cast<MonoObject*>(wrapper), 1);
+    }
+    uint32_t NewWeakHandle(void* wrapper) override
+    {
+        return mono_gchandle_new_weakref(static_cast<MonoObject*>(wrapper), 1);
+    }
+    void* GetHandleTarget(uint32_t handle) override { return mono_gchandle_get_target(handle); }
+    void FreeHandle(uint32_t handle) override { mono_gchandle_free(handle); }
+    void ClearCachedNativePointer(void* wrapper) override
+    {
+        SetWrapperCachedNativePointer(static_cast<MonoObject*>(wrapper), nullptr);
+    }
+};
+
+MonoManagedHandleServices gHandleServices;
+
+std::string ParentFolder(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+}
+
+bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder)
+{
+    if (gRootDomain != nullptr)
+    {
+        ErrorString("The managed runtime is already running");
+        return false;
+    }
+    if (folders.empty())
+    {
+        ErrorString("The managed runtime needs at least one assembly folder");
+        return false;
+    }
+
+    for (size_t i = 0; i < folders.size(); ++i)
+        ConsolePrintf("Mono path[%d] = '%s'\n", int(i), folders[i].c_str());
+
+    mono_set_dirs(folders[0].c_str(), configFolder.c_str());
+    std::string searchPath;
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        if (i != 0)
+            searchPath += ':';
+        searchPath += folders[i];
+    }
+    mono_set_assemblies_path(searchPath.c_str());
+    gPlatformAssemblyFolders = folders;
+
+    // The class libraries find their native helpers through the configuration
+    // folder's "mono/config"; without it even number formatting fails.
+    mono_config_parse(nullptr);
+    // Float arithmetic is evaluated through double, as the managed API expects;
+    // the runtime's single-precision mode would change results.
+    mono_set_defaults(0, mono_parse_default_optimizations("-float32"));
+    // Source files and lines in managed stack traces.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+
+    MonoDomain* domain = mono_jit_init_version(kRootDomainName, kManagedRuntimeVersion);
+    if (domain == nullptr)
+        return false;
+    gRootDomain = domain;
+
+    mono_thread_set_main(mono_thread_current());
+    tThreadAttached = true;
+    std::string domainConfig = PathJoin(configFolder, kDomainConfigFileName);
+    mono_domain_set_config(domain, folders[0].c_str(), domainConfig.c_str());
+
+    SetManagedHandleServices(&gHandleServices);
+    InstallInternalCalls();
+    return true;
+}
+
+void CleanupMonoRuntime()
+{
+    if (gRootDomain == nullptr)
+        return;
+    SetManagedLogCallback(nullptr, false);
+    SetLogMessageCallback(nullptr);
+    mono_runtime_set_shutting_down();
+    mono_jit_cleanup(gRootDomain);
+    gRootDomain = nullptr;
+    SetManagedHandleServices(nullptr);
+}
+
+bool IsManagedRuntimeRunning()
+{
+    return gRootDomain != nullptr;
+}
+
+MonoDomain* GetRootManagedDomain()
+{
+    return gRootDomain;
+}
+
+bool IsPlatformAssemblyFolder(const std::string& folder)
+{
+    for (const std::string& platformFolder : gPlatformAssemblyFolders)
+    {
+        if (platformFolder == folder)
+            return true;
+    }
+    return false;
+}
+
+bool ClassifyAssembly(const char* assemblyPath)
+{
+    if (assemblyPath == nullptr)
+        return false;
+    std::string path(assemblyPath);
+    for (char& c : path)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    bool platform = IsPlatformAssemblyFolder(ParentFolder(path));
+    if (platform)
+        ConsolePrintf("Platform assembly: %s (this message is harmless)\n", assemblyPath);
+    else
+        ConsolePrintf("Non platform assembly: %s (this message is harmless)\n", assemblyPath);
+    return platform;
+}
+
+namespace
+{
+mono_bool ClassifyAssemblyCallback(const char* imageName)
+{
+    return ClassifyAssembly(imageName) ? 1 : 0;
+}
+}
+
+void InstallRuntimeSecurityHooks()
+{
+    // The runtime no longer exports its security-mode and verifier-mode
+    // setters; its defaults (full trust, no verification) are what the player
+    // wants. The classification callback is still honoured.
+    mono_security_set_core_clr_platform_callback(&ClassifyAssemblyCallback);
+}
+
+void* GetCurrentManagedDomain()
+{
+    if (gRootDomain == nullptr)
+        return nullptr;
+    return mono_domain_get();
+}
+
+void AttachCurrentThreadToManagedRuntime(void* domain)
+{
+    if (gRootDomain == nullptr || domain == nullptr || tThreadAttached)
+        return;
+    mono_thread_attach(static_cast<MonoDomain*>(domain));
+    tThreadAttached = true;
+}
+
+void DetachCurrentThreadFromManagedRuntime()
+{
+    if (gRootDomain == nullptr || !tThreadAttached)
+        return;
+    MonoThread* thread = mono_thread_current();
+    if (thread != nullptr)
+        mono_thread_detach(thread);
+    tThreadAttached = false;
+}

@@ -1,0 +1,82 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/PPtr.h"
+
+namespace
+{
+const AwakeFromLoadQueue::QueueIndex kActivationOrder[AwakeFromLoadQueue::kQueueCount] = {
+    AwakeFromLoadQueue::kOtherQueue,      AwakeFromLoadQueue::kRigidbodyQueue, AwakeFromLoadQueue::kComponentQueue,
+    AwakeFromLoadQueue::kClassID156Queue, AwakeFromLoadQueue::kScriptQueue,
+};
+} // namespace
+
+void AwakeObject(Object& object, AwakeFromLoadMode mode)
+{
+    object.Awake(mode);
+}
+
+AwakeFromLoadQueue::QueueIndex AwakeFromLoadQueue::QueueForClassID(int classID)
+{
+    if (classID == kMonoBehaviourClassID)
+        return kScriptQueue;
+    if (classID == kReservedClassID156)
+        return kClassID156Queue;
+    if (classID == kRigidbodyClassID)
+        return kRigidbodyQueue;
+    if (classID == kGameObjectClassID)
+        return kComponentQueue;
+    return Object::IsClassDerivedFrom(classID, kComponentClassID) ? kComponentQueue : kOtherQueue;
+}
+
+void AwakeFromLoadQueue::Reserve(size_t n)
+{
+    for (std::vector<int>& queue : m_Queues)
+        queue.reserve(n);
+}
+
+void AwakeFromLoadQueue::Add(Object* object)
+{
+    if (object == nullptr)
+        return;
+    m_Queues[QueueForClassID(object->ClassID())].push_back(object->GetInstanceID());
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    for (const std::vector<int>& queue : m_Queues)
+    {
+        if (!queue.empty())
+            return false;
+    }
+    return true;
+}
+
+void AwakeFromLoadQueue::AwakeQueue(std::vector<int>& queue, AwakeFromLoadMode mode)
+{
+    // Walked by index: an activation hook may destroy objects of later
+    // entries, which then resolve to null and are skipped.
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        Object* object = PPtr<Object>::FromInstanceID(queue[i]).Dereference();
+        if (object != nullptr)
+            AwakeObject(*object, mode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAll(AwakeFromLoadMode mode)
+{
+    for (QueueIndex index : kActivationOrder)
+    {
+        std::vector<int>& queue = m_Queues[index];
+        std::sort(queue.begin(), queue.end());
+        AwakeQueue(queue, mode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAllUnsorted(AwakeFromLoadMode mode)
+{
+    for (QueueIndex index : kActivationOrder)
+        AwakeQueue(m_Queues[index], mode);
+}

@@ -1,0 +1,890 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformClock.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+PersistentManager* gPersistentManager = nullptr;
+
+// Option word of files opened on explicit request (bundles, streamed files).
+const int kExplicitStreamOptions = 0x100;
+const char kBuiltinResourcesPath[] = "library/nivex default resources";
+const double kIntegrationWaitSeconds = 0.1;
+
+const char* const kResourceImageExtensions[SerializedFile::kResourceImageCount] = {
+    "gpuResourceImage",
+    "resourceImage",
+    "streamingResourceImage",
+};
+
+struct RemapLess
+{
+    bool operator()(const std::pair<std::string, std::string>& entry, const std::string& path) const
+    {
+        return StrICmp(entry.first, path) < 0;
+    }
+};
+
+// The main thread reads the instance-ID map without its lock; others must take it.
+Object* FindLoadedObject(int instanceID)
+{
+    return IsMainThread() ? InstanceIDToObjectIfLoaded(instanceID) : InstanceIDToObjectIfLoadedLocked(instanceID);
+}
+
+void DeleteStreamEntry(PersistentManager::StreamEntry& entry)
+{
+    delete entry.serializedFile;
+    entry.serializedFile = nullptr;
+    for (ResourceImage*& image : entry.resourceImages)
+    {
+        delete image;
+        image = nullptr;
+    }
+}
+
+// Queue nodes: a record and two list links.
+constexpr size_t kQueueNodeBlockSize = PoolNodeBlockSize(kRemapperQueuePoolBlockSize, 2, 3 * sizeof(void*));
+} // namespace
+
+PersistentManager* PersistentManagerInstance()
+{
+    return gPersistentManager;
+}
+
+PersistentManager::PersistentManager(int cacheBlockCount)
+    : m_Remapper(new Remapper()), m_CacheBlockCount(cacheBlockCount),
+      m_QueuePool(true, "Remapper pool", int(kQueueNodeBlockSize), kRemapperQueuePoolChunkSize),
+      m_IntegrationAllowed(false), m_ThreadLoadedQueue(MemoryPoolAllocator<ThreadLoadedRecord>(m_QueuePool))
+{
+    gPersistentManager = this;
+    SetPersistentObjectProvider(this);
+}
+
+PersistentManager::~PersistentManager()
+{
+    {
+        Mutex::AutoLock streamLock(m_StreamMutex);
+        for (StreamEntry& entry : m_Streams)
+            DeleteStreamEntry(entry);
+        delete m_Remapper;
+        m_Remapper = nullptr;
+        if (gPersistentManager == this)
+            gPersistentManager = nullptr;
+        if (GetPersistentObjectProvider() == this)
+            SetPersistentObjectProvider(nullptr);
+    }
+    Mutex::AutoLock queueLock(m_QueueMutex);
+    m_BatchLoadedIDs.clear();
+    // Objects read but never integrated are in no map and would be lost.
+    for (ThreadLoadedRecord& record : m_ThreadLoadedQueue)
+    {
+        if (record.loadedObject != nullptr)
+            DeleteObjectLocked(record.loadedObject);
+    }
+    m_QueuedByInstanceID.clear();
+    m_ThreadLoadedQueue.clear();
+}
+
+void PersistentManager::Lock()
+{
+    m_StreamMutex.Lock();
+}
+
+void PersistentManager::Unlock()
+{
+    m_StreamMutex.Unlock();
+}
+
+void PersistentManager::AddStreamSlot()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    m_Streams.push_back(StreamEntry());
+    m_GlobalToLocalFileIDs.push_back(std::map<int, int>());
+    m_LocalToGlobalFileIDs.push_back(std::map<int, int>());
+}
+
+size_t PersistentManager::GetStreamCount()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    return m_Streams.size();
+}
+
+int PersistentManager::GetOpenFileCount()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int count = 0;
+    for (const StreamEntry& entry : m_Streams)
+        count += entry.serializedFile != nullptr ? 1 : 0;
+    return count;
+}
+
+int PersistentManager::GetHighestInstanceID()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    return m_Remapper->GetHighestInstanceID();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string PersistentManager::RemapPath(const std::string& path) const
+{
+    std::vector<std::pair<std::string, std::string>>::const_iterator found =
+        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path, RemapLess());
+    if (found != m_PathRemaps.end() && StrICmp(found->first, path) == 0)
+        return found->second;
+    return ResolvePath(path);
+}
+
+void PersistentManager::AddPathRemap(const std::string& virtualPath, const std::string& realPath)
+{
+    std::vector<std::pair<std::string, std::string>>::iterator found =
+        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), virtualPath, RemapLess());
+    bool exists = found != m_PathRemaps.end() && StrICmp(found->first, virtualPath) == 0;
+    if (realPath.empty())
+    {
+        if (exists)
+            m_PathRemaps.erase(found);
+        return;
+    }
+    if (!exists)
+        m_PathRemaps.insert(found, std::make_pair(virtualPath, realPath));
+}
+
+PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    static StreamEntry s_NoStream;
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size())
+    {
+        s_NoStream = StreamEntry();
+        return s_NoStream;
+    }
+    if (m_Streams[fileIndex].serializedFile != nullptr)
+        return m_Streams[fileIndex];
+
+    std::string path = PathForFileIndex(fileIndex);
+    if (path.empty())
+        return m_Streams[fileIndex];
+    std::string realPath = RemapPath(path);
+    if (!FileExists(realPath))
+        return m_Streams[fileIndex];
+
+    int options = StrICmp(path, kBuiltinResourcesPath) == 0 ? kIsBuiltinResourcesFile : 0;
+
+    ResourceImage* images[SerializedFile::kResourceImageCount] = {nullptr, nullptr, nullptr};
+    for (int slot = 0; slot < SerializedFile::kResourceImageCount; ++slot)
+    {
+        std::string imagePath = realPath + "." + kResourceImageExtensions[slot];
+        if (FileExists(imagePath))
+            images[slot] = new ResourceImage(imagePath, slot == SerializedFile::kStreamingResourceImage);
+    }
+
+    SerializedFile* file = new SerializedFile();
+    if (!file->OpenFromFile(realPath, images[0], images[1], images[2], kSerializedFileCacheBlockSize,
+                            m_CacheBlockCount, options))
+    {
+        delete file;
+        for (ResourceImage* image : images)
+            delete image;
+        return m_Streams[fileIndex];
+    }
+
+    StreamEntry& entry = m_Streams[fileIndex];
+    entry.serializedFile = file;
+    for (int slot = 0; slot < SerializedFile::kResourceImageCount; ++slot)
+        entry.resourceImages[slot] = images[slot];
+    BuildFileIDTables(fileIndex);
+    // New file indices made by the tables above only append, so the entry is
+    // still where it was.
+    return m_Streams[fileIndex];
+}
+
+void PersistentManager::BuildFileIDTables(int fileIndex)
+{
+    // Resolving the references may create file indices; copy them first
+    // because that appends entries while we walk this file's list.
+    std::vector<SerializedExternalRef> references = m_Streams[fileIndex].serializedFile->GetExternalRefs();
+    m_GlobalToLocalFileIDs[fileIndex].clear();
+    m_LocalToGlobalFileIDs[fileIndex].clear();
+    for (size_t k = 0; k < references.size(); ++k)
+    {
+        int globalIndex = FileIndexForReference(references[k], true);
+        if (globalIndex < 0)
+            continue;
+        m_GlobalToLocalFileIDs[fileIndex][globalIndex] = int(k + 1);
+        m_LocalToGlobalFileIDs[fileIndex][int(k + 1)] = globalIndex;
+    }
+    m_GlobalToLocalFileIDs[fileIndex][fileIndex] = 0;
+    m_LocalToGlobalFileIDs[fileIndex][0] = fileIndex;
+}
+
+SerializedFile* PersistentManager::SerializedFileForPath(const std::string& path)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    return GetStream(FileIndexForPath(path, true)).serializedFile;
+}
+
+bool PersistentManager::IsFileOpen(const std::string& path)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, false);
+    return fileIndex >= 0 && size_t(fileIndex) < m_Streams.size() && m_Streams[fileIndex].serializedFile != nullptr;
+}
+
+void PersistentManager::CloseStreamEntry(int fileIndex)
+{
+    DeleteStreamEntry(m_Streams[fileIndex]);
+    m_GlobalToLocalFileIDs[fileIndex].clear();
+    m_LocalToGlobalFileIDs[fileIndex].clear();
+}
+
+void PersistentManager::CloseStreamReplacedByExplicitOpen(int fileIndex, const std::string& path)
+{
+    if (m_Streams[fileIndex].serializedFile == nullptr)
+        return;
+    // The file already open under this path is replaced, not leaked.
+    ErrorString("Tryng to load a stream which is already loaded.");
+    CloseStreamEntry(fileIndex);
+    Mutex::AutoLock explicitLock(m_ExplicitStreamsMutex);
+    m_ExplicitStreams.erase(path);
+}
+
+bool PersistentManager::OpenExplicitStream(int fileIndex, const std::string& path, SerializedFile* file)
+{
+    StreamEntry& entry = m_Streams[fileIndex];
+    entry.serializedFile = file;
+    BuildFileIDTables(fileIndex);
+    Mutex::AutoLock explicitLock(m_ExplicitStreamsMutex);
+    m_ExplicitStreams.insert(path);
+    return true;
+}
+
+bool PersistentManager::OpenStreamFromMemory(const std::string& path, uint8_t** blocks, uint32_t baseOffset,
+                                             size_t endOffset)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, true);
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size())
+        return false;
+    CloseStreamReplacedByExplicitOpen(fileIndex, path);
+    SerializedFile* file = new SerializedFile();
+    if (blocks == nullptr || !file->OpenFromMemory(blocks, endOffset, baseOffset, kExplicitStreamOptions))
+    {
+        delete file;
+        return false;
+    }
+    return OpenExplicitStream(fileIndex, path, file);
+}
+
+bool PersistentManager::OpenStreamFromFile(const std::string& path, const std::string& realPath)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, true);
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size())
+        return false;
+    CloseStreamReplacedByExplicitOpen(fileIndex, path);
+    if (!FileExists(realPath))
+        return false;
+    SerializedFile* file = new SerializedFile();
+    if (!file->OpenFromFile(realPath, nullptr, nullptr, nullptr, kSerializedFileCacheBlockSize, m_CacheBlockCount,
+                            kExplicitStreamOptions))
+    {
+        delete file;
+        return false;
+    }
+    file->SetExplicitlyOpened(true);
+    return OpenExplicitStream(fileIndex, path, file);
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    Mutex::AutoLock lock(m_ExplicitStreamsMutex);
+    return m_ExplicitStreams.count(path) != 0;
+}
+
+void PersistentManager::CloseStream(const std::string& path)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, false);
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size() || m_Streams[fileIndex].serializedFile == nullptr)
+        return;
+    CloseStreamEntry(fileIndex);
+    Mutex::AutoLock explicitLock(m_ExplicitStreamsMutex);
+    m_ExplicitStreams.erase(path);
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int closed = 0;
+    int stillOpen = 0;
+    for (size_t fileIndex = 0; fileIndex < m_Streams.size(); ++fileIndex)
+    {
+        SerializedFile* file = m_Streams[fileIndex].serializedFile;
+        if (file == nullptr)
+            continue;
+        // A file being read right now stays open until its read ends.
+        bool active = std::find(m_ActiveFileStack.begin(), m_ActiveFileStack.end(), int(fileIndex)) !=
+                      m_ActiveFileStack.end();
+        if (file->IsMemoryStream() || file->IsExplicitlyOpened() || active)
+        {
+            ++stillOpen;
+            continue;
+        }
+        CloseStreamEntry(int(fileIndex));
+        ++closed;
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n",
+                  closed, stillOpen, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Instance IDs and references
+
+int PersistentManager::InstanceIDForPathAndLocalID(const std::string& path, int localID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, true);
+    if (fileIndex < 0)
+        return 0;
+    return m_Remapper->GetOrCreateInstanceID(SerializedObjectKey(fileIndex, localID));
+}
+
+int PersistentManager::ClassIDForPathAndLocalID(const std::string& path, int localID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    SerializedFile* file = GetStream(FileIndexForPath(path, true)).serializedFile;
+    if (file == nullptr || !file->HasLiveObject(localID))
+        return -1;
+    return file->ClassIDOfObject(localID);
+}
+
+std::string PersistentManager::PathForInstanceID(int instanceID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return std::string();
+    return PathForFileIndex(key.serializedFileIndex);
+}
+
+void PersistentManager::CollectInstanceIDsOfFile(const std::string& path, std::set<int>& instanceIDs)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, false);
+    if (fileIndex >= 0)
+        m_Remapper->CollectLoadedInstanceIDs(fileIndex, instanceIDs);
+}
+
+bool PersistentManager::RemoveFileFromRemapper(const std::string& path)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    int fileIndex = FileIndexForPath(path, false);
+    if (fileIndex < 0)
+        return false;
+    std::vector<int> removed;
+    m_Remapper->RemoveFile(fileIndex, removed);
+    return true;
+}
+
+void PersistentManager::RaiseHighestInstanceID()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    m_Remapper->RaiseHighestInstanceID(kRaisedHighestInstanceID);
+    ResetRuntimeInstanceIDCounter();
+}
+
+void PersistentManager::PushActiveFile(int fileIndex)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    m_ActiveFileStack.push_back(fileIndex);
+}
+
+void PersistentManager::PopActiveFile()
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    if (!m_ActiveFileStack.empty())
+        m_ActiveFileStack.pop_back();
+}
+
+int PersistentManager::ActiveFileIndex() const
+{
+    return m_ActiveFileStack.empty() ? -1 : m_ActiveFileStack.back();
+}
+
+int PersistentManager::InstanceIDForLocalReference(const FileLocalReference& reference)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    // Files keep 32-bit local IDs.
+    int32_t localID = int32_t(reference.pathID);
+    int activeFile = ActiveFileIndex();
+    if (localID == 0 || activeFile < 0)
+        return 0;
+    int fileIndex = activeFile;
+    if (reference.fileID != 0)
+    {
+        const std::map<int, int>& localToGlobal = m_LocalToGlobalFileIDs[activeFile];
+        std::map<int, int>::const_iterator found = localToGlobal.find(reference.fileID);
+        if (found == localToGlobal.end())
+            return 0;
+        fileIndex = found->second;
+    }
+    return m_Remapper->GetOrCreateInstanceID(SerializedObjectKey(fileIndex, localID));
+}
+
+FileLocalReference PersistentManager::LocalReferenceForInstanceID(int instanceID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    FileLocalReference result;
+    SerializedObjectKey key;
+    int activeFile = ActiveFileIndex();
+    if (instanceID == 0 || activeFile < 0 || !m_Remapper->InstanceIDToKey(instanceID, key))
+        return result;
+
+    std::map<int, int>& globalToLocal = m_GlobalToLocalFileIDs[activeFile];
+    std::map<int, int>::iterator found = globalToLocal.find(key.serializedFileIndex);
+    int fileID;
+    if (found != globalToLocal.end())
+    {
+        fileID = found->second;
+    }
+    else
+    {
+        SerializedFile* file = m_Streams[activeFile].serializedFile;
+        if (file == nullptr)
+            return result;
+        file->AddExternalRef(ReferenceForFileIndex(key.serializedFileIndex));
+        fileID = int(file->GetExternalRefs().size());
+        m_GlobalToLocalFileIDs[activeFile][key.serializedFileIndex] = fileID;
+        m_LocalToGlobalFileIDs[activeFile][fileID] = key.serializedFileIndex;
+    }
+    result.fileID = fileID;
+    result.pathID = key.localIdentifierInFile;
+    return result;
+}
+
+bool PersistentManager::FileLocalReferenceToInstanceID(const FileLocalReference& reference, int& instanceID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    instanceID = 0;
+    if (ActiveFileIndex() < 0)
+        return false;
+    instanceID = InstanceIDForLocalReference(reference);
+    return true;
+}
+
+bool PersistentManager::InstanceIDToFileLocalReference(int instanceID, FileLocalReference& reference)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    reference = FileLocalReference();
+    if (ActiveFileIndex() < 0)
+        return false;
+    reference = LocalReferenceForInstanceID(instanceID);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool PersistentManager::IsQueued(int instanceID)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_QueuedByInstanceID.count(instanceID) != 0;
+}
+
+bool PersistentManager::IsInBatch(int instanceID)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_BatchLoadedIDs.count(instanceID) != 0;
+}
+
+bool PersistentManager::HasThreadLoadedObjects()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_ThreadLoadedQueue.empty();
+}
+
+bool PersistentManager::IsObjectAvailable(int instanceID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        if (m_QueuedByInstanceID.count(instanceID) != 0 || m_BatchLoadedIDs.count(instanceID) != 0)
+            return true;
+    }
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return false;
+    SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+    if (file == nullptr || !file->HasLiveObject(key.localIdentifierInFile))
+        return false;
+    const ClassInfo* info = Object::FindClassInfo(file->ClassIDOfObject(key.localIdentifierInFile));
+    return info != nullptr && !info->isAbstract && info->factory != nullptr;
+}
+
+Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Mutex::AutoLock lock(m_StreamMutex);
+    // Reading an object that is already live would put a second object
+    // under its ID.
+    if (Object* live = InstanceIDToObjectIfLoaded(instanceID))
+        return live;
+    if (IsQueued(instanceID))
+        return IntegrateThreadLoadedObject(instanceID);
+
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+    if (file == nullptr)
+        return nullptr;
+
+    Object* object = nullptr;
+    PushActiveFile(key.serializedFileIndex);
+    file->ProduceAndReadObject(key.localIdentifierInFile, instanceID, kCreateObjectDefault, true, nullptr, object);
+    PopActiveFile();
+    if (object != nullptr)
+        AwakeObject(*object, kDidLoadFromDisk);
+    return object;
+}
+
+PersistentManager::ThreadLoadedRecord* PersistentManager::AddThreadLoadedRecord(int instanceID)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    m_ThreadLoadedQueue.emplace_back(instanceID);
+    ThreadLoadedQueue::iterator record = std::prev(m_ThreadLoadedQueue.end());
+    m_QueuedByInstanceID[instanceID] = record;
+    return &*record;
+}
+
+void PersistentManager::CompleteThreadLoad(ThreadLoadedRecord& record)
+{
+    if (record.loadedObject != nullptr)
+        record.loadedObject->ThreadAwake();
+    record.isReady.store(true, std::memory_order_release);
+}
+
+Object* PersistentManager::ReadThreadLoadedObject(SerializedFile& file, int localID, int instanceID, bool persistent)
+{
+    // The record is appended before reading so that references to this
+    // object met while reading (from itself or from other objects of the
+    // batch) resolve to it. The main thread never removes a record before it
+    // is ready, so the record outlives this read.
+    ThreadLoadedRecord* record = AddThreadLoadedRecord(instanceID);
+    file.ProduceAndReadObject(localID, instanceID, kCreateObjectFromNonMainThread, persistent, nullptr,
+                              record->loadedObject);
+    CompleteThreadLoad(*record);
+    return record->loadedObject;
+}
+
+Object* PersistentManager::LoadObjectByInstanceID(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Mutex::AutoLock lock(m_StreamMutex);
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator queued = m_QueuedByInstanceID.find(instanceID);
+        if (queued != m_QueuedByInstanceID.end())
+            return queued->second->loadedObject;
+    }
+    if (Object* live = InstanceIDToObjectIfLoadedLocked(instanceID))
+        return live;
+
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+    if (file == nullptr)
+        return nullptr;
+
+    bool persistent = !m_Remapper->IsInSceneBlock(instanceID);
+    PushActiveFile(key.serializedFileIndex);
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        m_BatchLoadedIDs.insert(instanceID);
+    }
+    Object* object = ReadThreadLoadedObject(*file, key.localIdentifierInFile, instanceID, persistent);
+    PopActiveFile();
+    return object;
+}
+
+void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count)
+{
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (instanceIDs[i] != 0 && m_QueuedByInstanceID.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+        }
+    }
+    ObjectIDMapLock idMapLock;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (instanceIDs[i] != 0 && InstanceIDToObjectIfLoaded(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+    }
+}
+
+void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count)
+{
+    if (count <= 0 || instanceIDs == nullptr)
+        return;
+    Mutex::AutoLock lock(m_StreamMutex);
+    std::vector<int> ids(instanceIDs, instanceIDs + count);
+    ExcludeLoadedInstanceIDs(ids.data(), ids.size());
+
+    for (int instanceID : ids)
+    {
+        if (instanceID == 0 || IsInBatch(instanceID))
+            continue;
+        // An earlier object of the list may have pulled this one in already.
+        if (IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+            continue;
+        SerializedObjectKey key;
+        if (!m_Remapper->InstanceIDToKey(instanceID, key))
+            continue;
+        SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+        if (file == nullptr)
+            continue;
+        PushActiveFile(key.serializedFileIndex);
+        ReadThreadLoadedObject(*file, key.localIdentifierInFile, instanceID, true);
+        PopActiveFile();
+    }
+
+    Mutex::AutoLock queueLock(m_QueueMutex);
+    m_BatchLoadedIDs.clear();
+}
+
+int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* localIDs, int count,
+                                       std::vector<int>& outInstanceIDs, bool sceneBlock)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    outInstanceIDs.clear();
+    int fileIndex = FileIndexForPath(path, true);
+    SerializedFile* file = GetStream(fileIndex).serializedFile;
+    if (file == nullptr)
+        return 1;
+
+    std::vector<int32_t> allIDs;
+    if (count == -1)
+    {
+        file->CollectObjectIDs(allIDs);
+        localIDs = allIDs.data();
+        count = int(allIDs.size());
+    }
+    if (count < 0 || (count > 0 && localIDs == nullptr))
+        count = 0;
+    outInstanceIDs.assign(size_t(count), 0);
+
+    if (sceneBlock)
+    {
+        int32_t largest = 0;
+        for (int j = 0; j < count; ++j)
+            largest = std::max(largest, localIDs[j]);
+        if (!m_Remapper->OpenSceneBlock(fileIndex, largest))
+            return 1;
+        for (int j = 0; j < count; ++j)
+            outInstanceIDs[j] = m_Remapper->GetOrCreateInstanceID(SerializedObjectKey(fileIndex, localIDs[j]));
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            outInstanceIDs[j] = m_Remapper->GetOrCreateInstanceID(SerializedObjectKey(fileIndex, localIDs[j]));
+        ExcludeLoadedInstanceIDs(outInstanceIDs.data(), outInstanceIDs.size());
+    }
+
+    PushActiveFile(fileIndex);
+    for (int j = 0; j < count; ++j)
+    {
+        int instanceID = outInstanceIDs[j];
+        // Zero, already read in this batch, or pulled in by a reference of
+        // an earlier object of this file.
+        if (instanceID == 0 || IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+            continue;
+        bool persistent = !m_Remapper->IsInSceneBlock(instanceID);
+        ReadThreadLoadedObject(*file, localIDs[j], instanceID, persistent);
+    }
+    PopActiveFile();
+
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        m_BatchLoadedIDs.clear();
+    }
+    if (sceneBlock)
+        m_Remapper->CloseSceneBlock();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Integration on the main thread
+
+Object* PersistentManager::TakeRecord(ThreadLoadedQueue::iterator record)
+{
+    Object* object = record->loadedObject;
+    m_QueuedByInstanceID.erase(record->instanceID);
+    m_ThreadLoadedQueue.erase(record);
+    if (object != nullptr)
+    {
+        ObjectIDMapLock idMapLock;
+        Object::AddToIDMapUnlocked(object);
+    }
+    return object;
+}
+
+Object* PersistentManager::IntegrateThreadLoadedObject(int instanceID)
+{
+    m_QueueMutex.Lock();
+    std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator found = m_QueuedByInstanceID.find(instanceID);
+    if (found == m_QueuedByInstanceID.end())
+    {
+        m_QueueMutex.Unlock();
+        return nullptr;
+    }
+    if (!found->second->isReady.load(std::memory_order_acquire))
+    {
+        m_QueueMutex.Unlock();
+        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        return nullptr;
+    }
+    Object* object = TakeRecord(found->second);
+    m_QueueMutex.Unlock();
+    if (object != nullptr)
+        AwakeObject(*object, kDidLoadThreaded);
+    return object;
+}
+
+void PersistentManager::IntegrateThreadLoadedObjects()
+{
+    AwakeFromLoadQueue awakeQueue;
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        ObjectIDMapLock idMapLock;
+        awakeQueue.Reserve(m_ThreadLoadedQueue.size());
+        // A record that is not ready is still being written by the loading
+        // thread; it and the records after it wait for a later integration.
+        while (!m_ThreadLoadedQueue.empty() && m_ThreadLoadedQueue.front().isReady.load(std::memory_order_acquire))
+        {
+            Object* object = TakeRecord(m_ThreadLoadedQueue.begin());
+            awakeQueue.Add(object);
+        }
+    }
+    // Activation runs without the queue lock: a hook that loads a reference
+    // takes the stream lock, which must never be taken under the queue lock.
+    awakeQueue.AwakeAll(kDidLoadThreaded);
+}
+
+void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)
+{
+    if (!m_QueueMutex.TryLock())
+        return;
+    if (!m_IntegrationAllowed || m_ThreadLoadedQueue.empty())
+    {
+        m_QueueMutex.Unlock();
+        return;
+    }
+    double start = SecondsSinceStartup();
+    for (;;)
+    {
+        ThreadLoadedRecord& front = m_ThreadLoadedQueue.front();
+        if (!front.isReady.load(std::memory_order_acquire))
+        {
+            ErrorString("Stalling Integration because ThreadAwake for object is not completed");
+            break;
+        }
+        Object* object = TakeRecord(m_ThreadLoadedQueue.begin());
+        m_QueueMutex.Unlock();
+        if (object != nullptr)
+            AwakeObject(*object, kDidLoadThreaded);
+        if (!m_QueueMutex.TryLock())
+            return;
+        if (m_ThreadLoadedQueue.empty() || SecondsSinceStartup() - start > double(budgetSeconds))
+            break;
+    }
+    m_QueueMutex.Unlock();
+}
+
+void PersistentManager::WaitUntilIntegrated()
+{
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_IntegrationAllowed = true;
+    }
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            if (m_ThreadLoadedQueue.empty())
+                break;
+        }
+        Thread::SleepSeconds(kIntegrationWaitSeconds);
+    }
+    Mutex::AutoLock lock(m_QueueMutex);
+    m_IntegrationAllowed = false;
+}
+
+// ---------------------------------------------------------------------------
+// Rereading, detaching
+
+bool PersistentManager::RereadObjectFromFile(Object& object)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(object.GetInstanceID(), key))
+    {
+        ErrorString("Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    Object* target = &object;
+    PushActiveFile(key.serializedFileIndex);
+    file->ProduceAndReadObject(key.localIdentifierInFile, object.GetInstanceID(), kCreateObjectDefault, true, nullptr,
+                               target);
+    PopActiveFile();
+    AwakeObject(object, kDidLoadFromDisk);
+    return true;
+}
+
+void PersistentManager::DestroyObjectInFile(int instanceID)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return;
+    SerializedFile* file = GetStream(key.serializedFileIndex).serializedFile;
+    if (file != nullptr)
+        file->MarkObjectDestroyed(key.localIdentifierInFile);
+}
+
+void PersistentManager::DetachObjectFromFile(int instanceID, bool markDestroyed)
+{
+    Object* object = FindLoadedObject(instanceID);
+    if (object != nullptr && !object->IsPersistent())
+        return;
+    Mutex::AutoLock lock(m_StreamMutex);
+    if (markDestroyed)
+        DestroyObjectInFile(instanceID);
+    m_Remapper->Remove(instanceID);
+    if (object != nullptr)
+        object->SetIsPersistent(false);
+}

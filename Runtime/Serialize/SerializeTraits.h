@@ -1,0 +1,243 @@
+#pragma once
+// What each kind of field is to the transfer visitors: its type-tree name, the
+// smallest number of bytes one element takes in the stream (used to refuse
+// element counts the remaining data cannot hold), whether it can hold object
+// references, and which visitor operation transfers it.
+//
+// Classes and value types with fields of their own declare
+//     static const char* GetTypeString();
+//     template<class TransferFunction> void Transfer(TransferFunction& transfer);
+// (DECLARE_SERIALIZE in SerializeMacros.h writes both declarations).
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+
+// Classes with a Transfer body of their own.
+template <class T, class Enable = void>
+struct SerializeTraits
+{
+    static std::string GetTypeString() { return T::GetTypeString(); }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 1;
+
+    template <class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+// Single values copied byte for byte.
+template <class T>
+struct BasicTypeSerializeTraits
+{
+    static constexpr bool kIsBasicType = true;
+    static constexpr bool kMayHoldReferences = false;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = sizeof(T);
+
+    template <class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        transfer.TransferBasicData(data);
+    }
+};
+
+#define NIVEX_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                                                              \
+    template <>                                                                                              \
+    struct SerializeTraits<TYPE> : BasicTypeSerializeTraits<TYPE>                                            \
+    {                                                                                                        \
+        static std::string GetTypeString() { return NAME; }                                                  \
+    };
+
+NIVEX_BASIC_SERIALIZE_TRAITS(bool, "bool")
+NIVEX_BASIC_SERIALIZE_TRAITS(char, "char")
+NIVEX_BASIC_SERIALIZE_TRAITS(signed char, "SInt8")
+NIVEX_BASIC_SERIALIZE_TRAITS(unsigned char, "UInt8")
+NIVEX_BASIC_SERIALIZE_TRAITS(short, "SInt16")
+NIVEX_BASIC_SERIALIZE_TRAITS(unsigned short, "UInt16")
+NIVEX_BASIC_SERIALIZE_TRAITS(int, "int")
+NIVEX_BASIC_SERIALIZE_TRAITS(unsigned int, "UInt32")
+NIVEX_BASIC_SERIALIZE_TRAITS(long, "SInt64")
+NIVEX_BASIC_SERIALIZE_TRAITS(unsigned long, "UInt64")
+NIVEX_BASIC_SERIALIZE_TRAITS(long long, "SInt64")
+NIVEX_BASIC_SERIALIZE_TRAITS(unsigned long long, "UInt64")
+NIVEX_BASIC_SERIALIZE_TRAITS(float, "float")
+NIVEX_BASIC_SERIALIZE_TRAITS(double, "double")
+
+#undef NIVEX_BASIC_SERIALIZE_TRAITS
+
+// The engine's math value types: floats only, flagged on their own node.
+template <class T>
+struct MathValueSerializeTraits
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = false;
+    static constexpr int kNodeFlags = kMathValueTypeField;
+    static constexpr size_t kMinimumStreamSize = sizeof(T);
+
+    template <class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+#define NIVEX_MATH_SERIALIZE_TRAITS(TYPE)                                                                     \
+    template <>                                                                                              \
+    struct SerializeTraits<TYPE> : MathValueSerializeTraits<TYPE>                                            \
+    {                                                                                                        \
+        static std::string GetTypeString() { return #TYPE; }                                                 \
+    };
+
+NIVEX_MATH_SERIALIZE_TRAITS(Vector2f)
+NIVEX_MATH_SERIALIZE_TRAITS(Vector3f)
+NIVEX_MATH_SERIALIZE_TRAITS(Vector4f)
+NIVEX_MATH_SERIALIZE_TRAITS(Quaternionf)
+NIVEX_MATH_SERIALIZE_TRAITS(Matrix4x4f)
+NIVEX_MATH_SERIALIZE_TRAITS(Rectf)
+
+#undef NIVEX_MATH_SERIALIZE_TRAITS
+
+// Strings: an SInt32 length, the characters, then alignment to 4.
+template <class Traits, class Allocator>
+struct SerializeTraits<std::basic_string<char, Traits, Allocator>>
+{
+    typedef std::basic_string<char, Traits, Allocator> StringType;
+    static std::string GetTypeString() { return "string"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = false;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 4;
+
+    template <class TransferFunction>
+    static void Transfer(StringType& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+};
+
+// Vectors (ObjectVector included): an SInt32 count, then each element; byte
+// vectors are copied whole and aligned.
+template <class T, class Allocator>
+struct SerializeTraits<std::vector<T, Allocator>>
+{
+    static_assert(!std::is_same<T, bool>::value, "std::vector<bool> cannot be serialized");
+    static std::string GetTypeString() { return "vector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = SerializeTraits<T>::kMayHoldReferences;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 4;
+
+    template <class TransferFunction>
+    static void Transfer(std::vector<T, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+};
+
+// Pairs: "first" then "second".
+template <class First, class Second>
+struct SerializeTraits<std::pair<First, Second>>
+{
+    static std::string GetTypeString() { return "pair"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences =
+        SerializeTraits<First>::kMayHoldReferences || SerializeTraits<Second>::kMayHoldReferences;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize =
+        SerializeTraits<First>::kMinimumStreamSize + SerializeTraits<Second>::kMinimumStreamSize;
+
+    template <class TransferFunction>
+    static void Transfer(std::pair<First, Second>& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.first, "first");
+        transfer.Transfer(data.second, "second");
+    }
+};
+
+// Maps: stored like a vector of pairs, under a "map" node.
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+{
+    static std::string GetTypeString() { return "map"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences =
+        SerializeTraits<Key>::kMayHoldReferences || SerializeTraits<Value>::kMayHoldReferences;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 4;
+
+    template <class TransferFunction>
+    static void Transfer(std::map<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+// Object references: "m_FileID" and "m_PathID" under "PPtr<ClassName>".
+template <class T>
+struct SerializeTraits<PPtr<T>>
+{
+    static std::string GetTypeString() { return std::string("PPtr<") + T::GetClassStringStatic() + ">"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 8;
+
+    template <class TransferFunction>
+    static void Transfer(PPtr<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(data);
+    }
+};
+
+template <class T>
+struct SerializeTraits<CachedPPtr<T>>
+{
+    static std::string GetTypeString() { return std::string("PPtr<") + T::GetClassStringStatic() + ">"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = 8;
+
+    template <class TransferFunction>
+    static void Transfer(CachedPPtr<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferCachedPPtr(data);
+    }
+};
+
+// The instance ID a cached reference names: the stored ID, or the ID of the
+// object it already points at (0 for none).
+template <class T>
+int CachedPPtrInstanceID(const CachedPPtr<T>& reference)
+{
+    const uintptr_t word = reference.GetWord();
+    if (word & 1u)
+        return int(uint32_t(word & ~uintptr_t(1)));
+    const T* object = reinterpret_cast<const T*>(word);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+// Element types whose stream bytes are exactly their memory bytes.
+template <class T>
+struct IsRawCopyElement
+    : std::integral_constant<bool, SerializeTraits<T>::kIsBasicType && !std::is_same<T, bool>::value>
+{
+};

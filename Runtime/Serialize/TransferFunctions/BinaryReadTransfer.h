@@ -1,0 +1,165 @@
+#pragma once
+// The visitor that reads an object's fields from a store through a
+// CacheWrapReader, and the byte-swapping reader of big-endian data.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/BaseClasses/PersistentObjectProvider.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class BinaryReadTransfer
+{
+public:
+    enum ResourceImageSlot
+    {
+        kGPUResourceImage = 0,
+        kResourceImage = 1,
+        kStreamingResourceImage = 2,
+        kResourceImageCount = 3,
+    };
+
+    explicit BinaryReadTransfer(int options = 0);
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsBuildingTypeTree() { return false; }
+    static constexpr bool IsRemapping() { return false; }
+    int GetFlags() const { return m_Options; }
+
+    // The readable range [position, position + length) of the store.
+    void Attach(CacheBase& store, size_t position, size_t length) { m_Cache.Attach(store, position, length); }
+    // The final store position; the reader is released.
+    size_t End() { return m_Cache.End(); }
+    CacheWrapReader& GetCache() { return m_Cache; }
+
+    // True once an element count was refused: the data cannot be what the
+    // class expects, and the object should not be used.
+    bool HasFailed() const { return m_Failed; }
+
+    void SetResourceImages(ResourceImage* gpu, ResourceImage* main, ResourceImage* streaming);
+    // Makes one of the three images active (a class whose bulk data stays in it).
+    void SetActiveResourceImage(int slot);
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
+    // Reads "ri_size" and "ri_offset" in place of the data when an image is
+    // active; without one reads nothing and returns false.
+    bool ReadStreamingInfo(StreamingInfo& info);
+
+    template <class T>
+    void Transfer(T& data, const char*, int = 0)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template <class T>
+    void TransferWithFlags(T& data, const char* name, int metaFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+
+    void ReadDirect(void* buffer, size_t length) { m_Cache.Read(buffer, length); }
+    void Align() { m_Cache.Align(); }
+    void SetVersion(int) {}
+
+    // Typeless data: the SInt32 byte count, then the bytes and alignment.
+    void TransferTypeless(uint32_t& byteSize, const char* name, int metaFlags = 0);
+    void TransferTypelessData(uint32_t byteSize, void* data);
+
+    template <class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.Read(data);
+    }
+
+    template <class Container>
+    void TransferSTLStyleArray(Container& data)
+    {
+        typedef typename Container::value_type Element;
+        int32_t count = 0;
+        m_Cache.Read(count);
+        if (!AcceptElementCount(count, SerializeTraits<Element>::kMinimumStreamSize))
+        {
+            data.clear();
+            return;
+        }
+        data.resize(size_t(count));
+        if constexpr (IsRawCopyElement<Element>::value)
+        {
+            if (count != 0)
+                m_Cache.Read(&data[0], size_t(count) * sizeof(Element));
+            if (sizeof(Element) == 1)
+                m_Cache.Align();
+        }
+        else
+        {
+            for (auto& element : data)
+                Transfer(element, "data");
+        }
+    }
+
+    template <class Map>
+    void TransferSTLStyleMap(Map& data)
+    {
+        typedef std::pair<typename Map::key_type, typename Map::mapped_type> Pair;
+        int32_t count = 0;
+        m_Cache.Read(count);
+        data.clear();
+        if (!AcceptElementCount(count, SerializeTraits<Pair>::kMinimumStreamSize))
+            return;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Pair element;
+            Transfer(element, "data");
+            data.insert(std::move(element));
+        }
+    }
+
+    template <class T>
+    void TransferPPtr(PPtr<T>& data)
+    {
+        data.SetInstanceID(ReadReferenceInstanceID());
+    }
+    template <class T>
+    void TransferCachedPPtr(CachedPPtr<T>& data)
+    {
+        data.SetInstanceID(ReadReferenceInstanceID());
+    }
+
+private:
+    // Refuses counts that are negative or need more bytes than the readable
+    // range still holds, before anything is allocated for them.
+    bool AcceptElementCount(int32_t count, size_t minimumElementBytes);
+    int ReadReferenceInstanceID();
+
+    CacheWrapReader m_Cache;
+    ResourceImage* m_ResourceImages[kResourceImageCount];
+    ResourceImage* m_ActiveResourceImage;
+    int m_Options;
+    bool m_Failed;
+};
+
+// The reader of big-endian objects. No class of the player reads swapped
+// data, so objects handed to it keep their constructed state; it still walks
+// the store so that the caller can compare the final position.
+class SwappedBinaryReadTransfer
+{
+public:
+    explicit SwappedBinaryReadTransfer(int options = 0) : m_Options(options) {}
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsBuildingTypeTree() { return false; }
+    static constexpr bool IsRemapping() { return false; }
+    int GetFlags() const { return m_Options; }
+
+    void Attach(CacheBase& store, size_t position, size_t length) { m_Cache.Attach(store, position, length); }
+    size_t End() { return m_Cache.End(); }
+    CacheWrapReader& GetCache() { return m_Cache; }
+
+private:
+    CacheWrapReader m_Cache;
+    int m_Options;
+};

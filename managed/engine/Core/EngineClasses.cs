@@ -1,0 +1,60 @@
+using System;
+using System.Runtime.InteropServices;
+
+// Classes the engine looks up by name once the assemblies load. Each area's
+// members arrive with that area; the classes exist now so that the lookup
+// finds every one of them.
+namespace NivexEngine
+{
+    [StructLayout(LayoutKind.Sequential)] public struct Resolution { }
+    [StructLayout(LayoutKind.Sequential)] public struct Particle { }
+    [StructLayout(LayoutKind.Sequential)] public struct Keyframe { }
+    [StructLayout(LayoutKind.Sequential)] public struct BoneWeight { }
+    [StructLayout(LayoutKind.Sequential)] public struct RaycastHit { }
+    [StructLayout(LayoutKind.Sequential)] public struct ContactPoint { }
+
+    [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
+    [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
+    [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
+    [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
+    [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
+
+    [StructLayout(LayoutKind.Sequential)] public class Collision { }
+    [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
+
+    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationEvent { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationCurve { }
+
+    [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class iPhoneKeyboard { }
+
+    public sealed class RPC : Attribute { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class BitStream { }
+    [StructLayout(LayoutKind.Sequential)] public struct NetworkPlayer { }
+    [StructLayout(LayoutKind.Sequential)] public struct NetworkViewID { }
+    [StructLayout(LayoutKind.Sequential)] public struct NetworkMessageInfo { }
+
+    [StructLayout(LayoutKind.Sequential)] public struct CacheIndex { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
+
+    // Yield instructions and handles of the coroutine scheduler.
+    [StructLayout(LayoutKind.Sequential)] public class YieldInstruction { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForSeconds : YieldInstruction { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForFixedUpdate : YieldInstruction { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForEndOfFrame : YieldInstruction { }
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal IntPtr m_Ptr;
+    }
+    [StructLayout(LayoutKind.Sequential)]
+    public class AsyncOperation : YieldInstruction
+    {
+        internal IntPtr m_Ptr;
+    }
+    [StructLayout(LayoutKind.Sequential)] public sealed class AssetBundleRequest : AsyncOperation { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class WWW { }
+}

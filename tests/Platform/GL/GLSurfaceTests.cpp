@@ -1,0 +1,275 @@
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Platform/GL/EGLConfigChoice.h"
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/Image/PNGFile.h"
+#include "Platform/Shell/SDLWindowSurface.h"
+#include "Platform/Shell/ShellSurface.h"
+#include "Support/LogCapture.h"
+#include "Runtime/Utilities/File.h"
+
+namespace
+{
+class HeadlessSurfaceTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { setenv("MESA_SHADER_CACHE_DISABLE", "true", 1); }
+
+    static GLSurfaceRequest Request(int width, int height, GLColorFormat format, int depth)
+    {
+        GLSurfaceRequest request;
+        request.width = width;
+        request.height = height;
+        request.colorFormat = format;
+        request.depthBits = depth;
+        return request;
+    }
+
+    static void ExpectPixel(const std::vector<unsigned char>& rgba, int width, int x, int y, int r, int g, int b)
+    {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        ASSERT_LT(i + 3, rgba.size());
+        EXPECT_EQ(r, rgba[i]) << "at " << x << "," << y;
+        EXPECT_EQ(g, rgba[i + 1]) << "at " << x << "," << y;
+        EXPECT_EQ(b, rgba[i + 2]) << "at " << x << "," << y;
+        EXPECT_EQ(255, rgba[i + 3]) << "the screen has no alpha: pixels read back opaque";
+    }
+
+    std::string TempPath(const char* name)
+    {
+        char folder[] = "/tmp/nivex-gl-XXXXXX";
+        if (m_Folder.empty() && mkdtemp(folder) != nullptr)
+            m_Folder = folder;
+        return m_Folder + "/" + name;
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty())
+            DeleteFileOrFolderRecursive(m_Folder);
+    }
+
+    std::string m_Folder;
+};
+
+struct ClearCase
+{
+    GLColorFormat format;
+    float r, g, b;
+    int expectedR, expectedG, expectedB;
+};
+
+TEST_F(HeadlessSurfaceTest, ClearColourReadsBackInBothFormats)
+{
+    // Values that both formats store exactly.
+    const ClearCase cases[] = {
+        {kGLColorRGB888, 0.2f, 0.4f, 0.6f, 51, 102, 153},
+        {kGLColorRGB888, 1.0f, 0.0f, 1.0f, 255, 0, 255},
+        {kGLColorRGB565, 1.0f, 0.0f, 1.0f, 255, 0, 255},
+        {kGLColorRGB565, 0.0f, 1.0f, 0.0f, 0, 255, 0},
+    };
+    for (const ClearCase& c : cases)
+    {
+        SCOPED_TRACE(GLColorFormatName(c.format));
+        EGLHeadlessSurface surface;
+        ASSERT_TRUE(surface.Create(Request(64, 64, c.format, 16)));
+        EXPECT_EQ(64, surface.GetWidth());
+        EXPECT_EQ(64, surface.GetHeight());
+        EXPECT_EQ(1.0f, surface.GetContentScale());
+        EXPECT_EQ(c.format, surface.GetColorFormat());
+        EXPECT_FALSE(surface.HasWindow());
+
+        // What the context really has, not what was asked for.
+        GLint red = 0, green = 0, blue = 0, depth = 0;
+        glGetIntegerv(GL_RED_BITS, &red);
+        glGetIntegerv(GL_GREEN_BITS, &green);
+        glGetIntegerv(GL_BLUE_BITS, &blue);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        EXPECT_EQ(c.format == kGLColorRGB565 ? 5 : 8, red);
+        EXPECT_EQ(c.format == kGLColorRGB565 ? 6 : 8, green);
+        EXPECT_EQ(c.format == kGLColorRGB565 ? 5 : 8, blue);
+        EXPECT_EQ(16, depth);
+        EXPECT_EQ(16, surface.GetDepthBits());
+
+        glClearColor(c.r, c.g, c.b, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::vector<unsigned char> pixels;
+        ASSERT_TRUE(surface.ReadPixels(pixels));
+        ASSERT_EQ(64u * 64u * 4u, pixels.size());
+        ExpectPixel(pixels, 64, 0, 0, c.expectedR, c.expectedG, c.expectedB);
+        ExpectPixel(pixels, 64, 63, 63, c.expectedR, c.expectedG, c.expectedB);
+        ExpectPixel(pixels, 64, 17, 40, c.expectedR, c.expectedG, c.expectedB);
+        EXPECT_TRUE(surface.Present());
+    }
+}
+
+TEST_F(HeadlessSurfaceTest, ReadPixelsGivesTheTopRowFirst)
+{
+    EGLHeadlessSurface surface;
+    ASSERT_TRUE(surface.Create(Request(32, 16, kGLColorRGB888, 0)));
+    EXPECT_EQ(0, surface.GetDepthBits());
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // GL's origin is the bottom left: paint the bottom quarter red.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 32, 4);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(surface.ReadPixels(pixels));
+    ExpectPixel(pixels, 32, 5, 0, 0, 0, 255);
+    ExpectPixel(pixels, 32, 5, 11, 0, 0, 255);
+    ExpectPixel(pixels, 32, 5, 12, 255, 0, 0);
+    ExpectPixel(pixels, 32, 5, 15, 255, 0, 0);
+}
+
+TEST_F(HeadlessSurfaceTest, SurfacesShareTheDisplayAndOutliveEachOther)
+{
+    EGLHeadlessSurface first;
+    EGLHeadlessSurface second;
+    ASSERT_TRUE(first.Create(Request(8, 8, kGLColorRGB888, 16)));
+    ASSERT_TRUE(second.Create(Request(4, 4, kGLColorRGB565, 16)));
+    // Destroying one must not end the display under the other.
+    first.Destroy();
+    first.Destroy();
+    EXPECT_FALSE(first.IsCreated());
+    ASSERT_TRUE(second.MakeCurrent());
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(second.ReadPixels(pixels));
+    ExpectPixel(pixels, 4, 3, 3, 0, 255, 0);
+
+    // And the display can be had again after the last one went.
+    second.Destroy();
+    ASSERT_TRUE(first.Create(Request(8, 8, kGLColorRGB888, 16)));
+}
+
+TEST_F(HeadlessSurfaceTest, BadRequestsAndMissingSurfacesFailWithAMessage)
+{
+    LogCapture log;
+    EGLHeadlessSurface surface;
+    EXPECT_FALSE(surface.Create(Request(0, 64, kGLColorRGB888, 16)));
+    EXPECT_FALSE(surface.Create(Request(64, 64, kGLColorRGB888, -1)));
+    EXPECT_FALSE(surface.IsCreated());
+    std::vector<unsigned char> pixels(3, 7);
+    EXPECT_FALSE(surface.ReadPixels(pixels));
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_FALSE(surface.MakeCurrent());
+    EXPECT_FALSE(surface.Present());
+    EXPECT_GE(log.Entries().size(), 5u);
+}
+
+TEST_F(HeadlessSurfaceTest, ShellSurfaceRunsHeadlessWhenAsked)
+{
+    std::unique_ptr<GLSurface> surface = CreateShellSurface(Request(16, 16, kGLColorRGB565, 16), true);
+    ASSERT_NE(nullptr, surface);
+    EXPECT_FALSE(surface->HasWindow());
+    EXPECT_EQ(kGLColorRGB565, surface->GetColorFormat());
+}
+
+TEST_F(HeadlessSurfaceTest, ScreenshotOfTheClearColourReadsBackAsThatColour)
+{
+    EGLHeadlessSurface surface;
+    ASSERT_TRUE(surface.Create(Request(64, 64, kGLColorRGB888, 16)));
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(surface.ReadPixels(pixels));
+    const std::string path = TempPath("frame.png");
+    ASSERT_TRUE(WritePNGFile(path, 64, 64, pixels.data()));
+
+    int width = 0, height = 0;
+    std::vector<unsigned char> loaded;
+    ASSERT_TRUE(ReadPNGFile(path, width, height, loaded));
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(64, height);
+    EXPECT_EQ(pixels, loaded);
+    ExpectPixel(loaded, 64, 30, 30, 51, 102, 153);
+}
+
+TEST(EGLConfigChoiceTest, PicksTheExactFormatNotTheFirstOffered)
+{
+    // The order Mesa's llvmpipe offers them in: 10-bit colour first.
+    const std::vector<EGLConfigAttributes> configs = {
+        {0, 10, 10, 10, 2, 16, 0, 0}, {1, 8, 8, 8, 8, 24, 8, 0}, {2, 8, 8, 8, 8, 16, 0, 0},
+        {3, 8, 8, 8, 0, 32, 0, 0},    {4, 8, 8, 8, 0, 16, 0, 4}, {5, 8, 8, 8, 0, 24, 0, 0},
+        {6, 8, 8, 8, 0, 16, 0, 0},    {7, 5, 6, 5, 0, 24, 8, 0}, {8, 5, 6, 5, 0, 0, 0, 0},
+        {9, 5, 6, 5, 0, 16, 0, 0},    {10, 16, 16, 16, 16, 16, 0, 0},
+    };
+    EXPECT_EQ(6, ChooseEGLConfig(configs, kGLColorRGB888, 16));
+    EXPECT_EQ(5, ChooseEGLConfig(configs, kGLColorRGB888, 24));
+    EXPECT_EQ(3, ChooseEGLConfig(configs, kGLColorRGB888, 32));
+    EXPECT_EQ(9, ChooseEGLConfig(configs, kGLColorRGB565, 16));
+    EXPECT_EQ(8, ChooseEGLConfig(configs, kGLColorRGB565, 0));
+    EXPECT_EQ(-1, ChooseEGLConfig(configs, kGLColorRGB565, 32));
+
+    const std::vector<EGLConfigAttributes> onlyDeepOrMultisampled = {
+        {0, 10, 10, 10, 2, 16, 0, 0}, {1, 8, 8, 8, 0, 16, 0, 4}, {2, 16, 16, 16, 0, 16, 0, 0}};
+    EXPECT_EQ(-1, ChooseEGLConfig(onlyDeepOrMultisampled, kGLColorRGB888, 16));
+}
+
+TEST_F(HeadlessSurfaceTest, DamagedOrMissingImagesFailWithoutCrashing)
+{
+    LogCapture log;
+    const std::vector<unsigned char> pixels(8 * 8 * 4, 200);
+    const std::string good = TempPath("good.png");
+    ASSERT_TRUE(WritePNGFile(good, 8, 8, pixels.data()));
+    std::string data;
+    ASSERT_TRUE(ReadStringFromFile(data, good));
+
+    int width = 1, height = 1;
+    std::vector<unsigned char> loaded(5);
+    EXPECT_FALSE(ReadPNGFile(TempPath("missing.png"), width, height, loaded));
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(0, width);
+
+    const std::string damaged = TempPath("damaged.png");
+    for (size_t cut : {size_t(4), size_t(20), data.size() / 2, data.size() - 13})
+    {
+        ASSERT_TRUE(WriteBytesToFile(data.data(), cut, damaged));
+        EXPECT_FALSE(ReadPNGFile(damaged, width, height, loaded)) << "cut at " << cut;
+        EXPECT_TRUE(loaded.empty());
+        EXPECT_EQ(0, width);
+        EXPECT_EQ(0, height);
+    }
+
+    EXPECT_FALSE(WritePNGFile(TempPath("none.png"), 0, 8, pixels.data()));
+    EXPECT_FALSE(WritePNGFile(TempPath("none.png"), 8, 8, nullptr));
+    EXPECT_FALSE(WritePNGFile(TempPath("no/such/folder.png"), 8, 8, pixels.data()));
+    EXPECT_FALSE(FileExists(TempPath("none.png")));
+    EXPECT_GE(log.Entries().size(), 8u);
+}
+
+TEST(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    if (!IsDisplayAvailable())
+        GTEST_SKIP() << "no display";
+    SDLWindowSurface window;
+    GLSurfaceRequest request;
+    request.width = 64;
+    request.height = 96;
+    ASSERT_TRUE(window.Create(request));
+    EXPECT_TRUE(window.HasWindow());
+    EXPECT_GE(window.GetWidth(), 64);
+    EXPECT_GE(window.GetDepthBits(), 16);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(window.ReadPixels(pixels));
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(255, pixels[0]);
+    EXPECT_EQ(0, pixels[1]);
+    EXPECT_EQ(255, pixels[2]);
+    EXPECT_TRUE(window.Present());
+    std::vector<ShellEvent> events;
+    window.PollEvents(events);
+}
+}

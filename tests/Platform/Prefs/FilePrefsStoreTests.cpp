@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/File.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+// Each test gets its own data folder; "restarting" destroys the store and
+// opens a fresh one on the same file, as a new process would.
+class FilePrefsStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/nivex-prefs-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_DataFolder = folder;
+        m_Path = GetPlayerPrefsFilePath(m_DataFolder, "Test Game");
+        Restart();
+    }
+    void TearDown() override
+    {
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset();
+        DeleteFileOrFolderRecursive(m_DataFolder);
+    }
+    bool Restart()
+    {
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset(new FilePrefsStore());
+        const bool intact = m_Store->Open(m_Path);
+        SetPlayerPrefsStore(m_Store.get());
+        return intact;
+    }
+    std::string FileContents(const std::string& path)
+    {
+        std::string data;
+        EXPECT_TRUE(ReadStringFromFile(data, path));
+        return data;
+    }
+
+    std::string m_DataFolder;
+    std::string m_Path;
+    std::unique_ptr<FilePrefsStore> m_Store;
+};
+
+TEST_F(FilePrefsStoreTest, ValuesSurviveARestartAndReadThroughTheirText)
+{
+    PlayerPrefs::SetFloat("volume", 2.5f);
+    PlayerPrefs::SetInt("level", 3);
+    PlayerPrefs::SetString("name", "abc");
+    const std::string oddKey("odd key \n with\0 bytes", 21);
+    PlayerPrefs::SetString(oddKey, "line\nbreak and end 0 0\n");
+    PlayerPrefs::Sync();
+    EXPECT_FALSE(m_Store->HasUnsavedChanges());
+    EXPECT_EQ(m_DataFolder + "/nivex/Test Game/prefs", m_Path);
+    EXPECT_TRUE(FileExists(m_Path));
+
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(2, PlayerPrefs::GetInt("volume", 9));
+    EXPECT_EQ("2.5", PlayerPrefs::GetString("volume"));
+    EXPECT_EQ(2.5f, PlayerPrefs::GetFloat("volume"));
+    EXPECT_EQ(3.0f, PlayerPrefs::GetFloat("level", 1.0f));
+    EXPECT_TRUE(PlayerPrefs::HasKey("level"));
+    EXPECT_EQ(0, PlayerPrefs::GetInt("name", 7));
+    EXPECT_EQ("line\nbreak and end 0 0\n", PlayerPrefs::GetString(oddKey));
+    EXPECT_FALSE(PlayerPrefs::HasKey("missing"));
+}
+
+TEST_F(FilePrefsStoreTest, DeleteAllAndDeleteKeyPersist)
+{
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetInt("b", 2);
+    PlayerPrefs::SetInt("c", 3);
+    PlayerPrefs::Sync();
+    PlayerPrefs::DeleteKey("b");
+    PlayerPrefs::Sync();
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(PlayerPrefs::HasKey("a"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    PlayerPrefs::Sync();
+    ASSERT_TRUE(Restart());
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_EQ(-4, PlayerPrefs::GetInt(key, -4)) << key;
+}
+
+TEST_F(FilePrefsStoreTest, UnsyncedChangesAreWrittenWhenTheStoreCloses)
+{
+    PlayerPrefs::SetInt("coins", 12);
+    EXPECT_TRUE(m_Store->HasUnsavedChanges());
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(12, PlayerPrefs::GetInt("coins"));
+    // Setting the same value again is no change.
+    PlayerPrefs::SetInt("coins", 12);
+    EXPECT_FALSE(m_Store->HasUnsavedChanges());
+}
+
+TEST_F(FilePrefsStoreTest, ACrashDuringASaveLosesNothingSavedBefore)
+{
+    PlayerPrefs::SetInt("progress", 41);
+    PlayerPrefs::SetString("checkpoint", "cave");
+    PlayerPrefs::Sync();
+    const std::string saved = FileContents(m_Path);
+
+    // The process dies half-way through writing the next save: only the
+    // temporary file is cut short.
+    PlayerPrefs::SetInt("progress", 42);
+    m_Store->Synchronize();
+    const std::string next = FileContents(m_Path);
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path + ".tmp"));
+    ASSERT_TRUE(WriteBytesToFile(saved.data(), saved.size(), m_Path));
+
+    LogCapture log;
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(41, PlayerPrefs::GetInt("progress"));
+    EXPECT_EQ("cave", PlayerPrefs::GetString("checkpoint"));
+}
+
+TEST_F(FilePrefsStoreTest, ADamagedFileIsReportedKeptAsideAndReplacedByEmptyPreferences)
+{
+    PlayerPrefs::SetInt("progress", 41);
+    PlayerPrefs::SetFloat("volume", 0.5f);
+    PlayerPrefs::Sync();
+    const std::string saved = FileContents(m_Path);
+
+    // Every truncation, and a changed byte, must be noticed.
+    std::vector<std::string> damaged;
+    for (size_t length = 0; length < saved.size(); ++length)
+        damaged.push_back(saved.substr(0, length));
+    std::string flipped = saved;
+    flipped[saved.find("41")] = '9';
+    damaged.push_back(flipped);
+    damaged.push_back(saved + "i 1 1\nx1\n");
+
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << i << " of " << damaged.size());
+        ASSERT_TRUE(WriteBytesToFile(damaged[i].data(), damaged[i].size(), m_Path));
+        LogCapture log;
+        EXPECT_FALSE(Restart());
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_NE(std::string::npos, log.Entries()[0].message.find("is damaged"));
+        EXPECT_EQ(kLogTypeError, log.Entries()[0].logType);
+
+        // Kept byte for byte, never deleted; the preferences start empty.
+        const std::string aside = m_Store->GetMovedAsidePath();
+        EXPECT_EQ(i == 0 ? m_Path + ".corrupt" : m_Path + ".corrupt." + std::to_string(i), aside);
+        EXPECT_EQ(damaged[i], FileContents(aside));
+        EXPECT_FALSE(FileExists(m_Path));
+        EXPECT_FALSE(PlayerPrefs::HasKey("progress"));
+        EXPECT_EQ(-1, PlayerPrefs::GetInt("progress", -1));
+    }
+
+    // The next save writes a fresh, readable file beside the kept ones.
+    PlayerPrefs::SetInt("progress", 1);
+    PlayerPrefs::Sync();
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(1, PlayerPrefs::GetInt("progress"));
+    EXPECT_TRUE(FileExists(m_Path + ".corrupt"));
+}
+
+TEST_F(FilePrefsStoreTest, EntriesOfForeignKindsReadAsMissingAndAreKept)
+{
+    const std::vector<PlayerPrefsFileEntry> entries = {{"when", 'd', "2011-04-01"}, {"score", 'i', "10"}};
+    const std::string data = SerializePlayerPrefsFile(entries);
+    ASSERT_TRUE(CreateDirectory(m_DataFolder + "/nivex"));
+    ASSERT_TRUE(CreateDirectory(m_DataFolder + "/nivex/Test Game"));
+    ASSERT_TRUE(WriteBytesToFile(data.data(), data.size(), m_Path));
+
+    ASSERT_TRUE(Restart());
+    EXPECT_FALSE(PlayerPrefs::HasKey("when"));
+    EXPECT_EQ(5, PlayerPrefs::GetInt("when", 5));
+    EXPECT_EQ("none", PlayerPrefs::GetString("when", "none"));
+    EXPECT_EQ(10, PlayerPrefs::GetInt("score"));
+
+    PlayerPrefs::SetInt("score", 11);
+    PlayerPrefs::Sync();
+    std::vector<PlayerPrefsFileEntry> reread;
+    std::string reason;
+    ASSERT_TRUE(ParsePlayerPrefsFile(FileContents(m_Path), reread, reason)) << reason;
+    ASSERT_EQ(2u, reread.size());
+    EXPECT_EQ("when", reread[1].key);
+    EXPECT_EQ('d', reread[1].kind);
+}
+
+TEST_F(FilePrefsStoreTest, AFailedSaveIsReportedAndKeepsTheChanges)
+{
+    // A plain file where the application's folder should be.
+    ASSERT_TRUE(CreateDirectory(m_DataFolder + "/nivex"));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, m_DataFolder + "/nivex/Test Game"));
+    LogCapture log;
+    PlayerPrefs::SetInt("coins", 3);
+    EXPECT_FALSE(m_Store->Synchronize());
+    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_TRUE(m_Store->HasUnsavedChanges());
+    EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
+
+    // Once the folder can be made, the same changes are saved.
+    ASSERT_EQ(0, DeleteFileOrFolderRecursive(m_DataFolder + "/nivex/Test Game"));
+    EXPECT_TRUE(m_Store->Synchronize());
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
+}
+
+TEST(PlayerPrefsPathTest, FollowsTheUserDataFolderAndKeepsTheNameInside)
+{
+    const char* savedData = getenv("XDG_DATA_HOME");
+    const char* savedHome = getenv("HOME");
+    const std::string dataCopy = savedData != nullptr ? savedData : "";
+    const std::string homeCopy = savedHome != nullptr ? savedHome : "";
+
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ("/data/home", GetUserDataFolder());
+    // A relative XDG_DATA_HOME is to be ignored.
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    EXPECT_EQ("/home/player/.local/share", GetUserDataFolder());
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ("/home/player/.local/share", GetUserDataFolder());
+
+    EXPECT_EQ("/d/nivex/Game/prefs", GetPlayerPrefsFilePath("/d/", "Game"));
+    EXPECT_EQ("/d/nivex/_._.._x/prefs", GetPlayerPrefsFilePath("/d", "../../x"));
+    EXPECT_EQ("/d/nivex/player/prefs", GetPlayerPrefsFilePath("/d", ""));
+    EXPECT_EQ("", GetPlayerPrefsFilePath("", "Game"));
+
+    if (savedData != nullptr)
+        setenv("XDG_DATA_HOME", dataCopy.c_str(), 1);
+    if (savedHome != nullptr)
+        setenv("HOME", homeCopy.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+}

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Support/EngineClasses.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+// What happened to the operations of one test, in order, from any thread.
+class EventLog
+{
+public:
+    void Add(const std::string& event)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_Events.push_back(event);
+    }
+    std::vector<std::string> Events()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_Events;
+    }
+    bool Has(const std::string& event)
+    {
+        std::vector<std::string> events = Events();
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+private:
+    Mutex m_Mutex;
+    std::vector<std::string> m_Events;
+};
+
+class RecordingOperation : public PreloadManagerOperation
+{
+public:
+    RecordingOperation(const std::string& name, EventLog& log, bool integrates = false, bool mustComplete = false)
+        : m_Name(name), m_Log(log), m_Integrates(integrates), m_MustComplete(mustComplete)
+    {
+    }
+    ~RecordingOperation() override { m_Log.Add("delete " + m_Name); }
+
+    void Perform() override
+    {
+        m_Log.Add("perform " + m_Name);
+        if (!m_Integrates)
+        {
+            SetProgress(1.0f);
+            SetDone();
+        }
+        performed.store(true);
+    }
+    void IntegrateMainThread() override
+    {
+        m_Log.Add("integrate " + m_Name);
+        SetProgress(1.0f);
+        SetDone();
+    }
+    bool HasIntegrateMainThread() override { return m_Integrates; }
+    bool MustCompleteNextFrame() override { return m_MustComplete; }
+
+    // Installs a waiter whose callbacks report to the log under the operation's name.
+    void Wait(Object* waitingObject)
+    {
+        SetFinishCallback(&RecordingOperation::Completion, waitingObject, this, &RecordingOperation::Cleanup);
+    }
+
+    std::atomic<bool> performed{false};
+
+private:
+    static void Completion(Object*, void* userData)
+    {
+        RecordingOperation* self = static_cast<RecordingOperation*>(userData);
+        self->m_Log.Add("complete " + self->m_Name);
+    }
+    static void Cleanup(void* userData)
+    {
+        RecordingOperation* self = static_cast<RecordingOperation*>(userData);
+        self->m_Log.Add("cleanup " + self->m_Name);
+    }
+
+    std::string m_Name;
+    EventLog& m_Log;
+    bool m_Integrates;
+    bool m_MustComplete;
+};
+
+class PreloadManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        ReleasePreloadManager();
+        m_Waiter = Object::Produce<TextAsset>();
+    }
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        for (RecordingOperation* operation : m_Operations)
+            operation->Release();
+        if (m_Waiter != nullptr)
+            DeleteObject(m_Waiter);
+    }
+
+    // Queued, with the test holding the creator's reference.
+    RecordingOperation* Queue(const std::string& name, int priority = 0, bool integrates = false,
+                              bool mustComplete = false)
+    {
+        RecordingOperation* operation = new RecordingOperation(name, m_Log, integrates, mustComplete);
+        operation->SetPriority(priority);
+        operation->Wait(m_Waiter);
+        m_Operations.push_back(operation);
+        PreloadManagerInstance().AddToQueue(operation);
+        return operation;
+    }
+
+    std::vector<std::string> Performed()
+    {
+        std::vector<std::string> performed;
+        for (const std::string& event : m_Log.Events())
+        {
+            if (event.compare(0, 8, "perform ") == 0)
+                performed.push_back(event.substr(8));
+        }
+        return performed;
+    }
+
+    EventLog m_Log;
+    std::vector<RecordingOperation*> m_Operations;
+    Object* m_Waiter = nullptr;
+};
+} // namespace
+
+TEST_F(PreloadManagerTest, HigherPriorityRunsFirstAndEqualPrioritiesInQueueOrder)
+{
+    Queue("first", 1);
+    Queue("second", 1);
+    Queue("overtaking", 2);
+    Queue("low", 0);
+
+    PreloadManager& manager = PreloadManagerInstance();
+    manager.WaitForAllOperations();
+    manager.UpdateStep();
+
+    EXPECT_EQ((std::vector<std::string>{"overtaking", "first", "second", "low"}), Performed());
+    for (RecordingOperation* operation : m_Operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+        // The queue's reference is gone once the completion ran.
+        EXPECT_EQ(1, operation->GetRefCount());
+    }
+    EXPECT_TRUE(m_Log.Has("complete first"));
+    EXPECT_TRUE(m_Log.Has("cleanup first"));
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+}
+
+TEST_F(PreloadManagerTest, IntegrationBudgetFollowsTheLoadingThreadPriority)
+{
+    PreloadManager& manager = PreloadManagerInstance();
+    // A priority set before the thread exists is replaced when it starts.
+    manager.SetThreadPriority(kHighPriority);
+    EXPECT_FLOAT_EQ(0.050f, manager.GetIntegrationBudget());
+    Queue("start");
+    manager.UpdateStep();
+    EXPECT_TRUE(manager.IsThreadRunning());
+    EXPECT_EQ(1, manager.GetThreadPriority());
+    EXPECT_FLOAT_EQ(0.004f, manager.GetIntegrationBudget());
+
+    const struct
+    {
+        int priority;
+        float budgetSeconds;
+    } cases[] = {{0, 0.002f}, {1, 0.004f}, {2, 0.010f}, {3, 0.004f}, {4, 0.050f}, {5, 0.004f}, {-1, 0.004f}};
+    for (const auto& c : cases)
+    {
+        manager.SetThreadPriority(c.priority);
+        EXPECT_EQ(c.priority, manager.GetThreadPriority());
+        EXPECT_FLOAT_EQ(c.budgetSeconds, manager.GetIntegrationBudget()) << "priority " << c.priority;
+    }
+    manager.WaitForAllOperations();
+}
+
+TEST_F(PreloadManagerTest, MustCompleteOperationMakesTheFrameWaitForTheWholeQueue)
+{
+    // Both need the main thread, so only a frame that waits can finish them.
+    RecordingOperation* other = Queue("other", 1, true);
+    RecordingOperation* mustComplete = Queue("must", 0, true, true);
+
+    PreloadManager& manager = PreloadManagerInstance();
+    manager.Update();
+
+    EXPECT_TRUE(other->IsDone());
+    EXPECT_TRUE(mustComplete->IsDone());
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    EXPECT_EQ((std::vector<std::string>{"other", "must"}), Performed());
+    EXPECT_TRUE(m_Log.Has("integrate other"));
+    EXPECT_TRUE(m_Log.Has("integrate must"));
+}
+
+TEST_F(PreloadManagerTest, StopFinishesTheWaitingOperationAndOnlyCleansUpTheQueuedOnes)
+{
+    PreloadManager& manager = PreloadManagerInstance();
+    RecordingOperation* running = Queue("running", 0, true);
+    RecordingOperation* queuedA = Queue("queuedA");
+    RecordingOperation* queuedB = Queue("queuedB");
+    manager.UpdateStep();
+    // The running operation now waits for its main-thread work, which only
+    // Stop gives it.
+    while (!running->performed.load())
+        Thread::SleepSeconds(0.001);
+
+    manager.Stop();
+
+    EXPECT_FALSE(manager.IsThreadRunning());
+    EXPECT_TRUE(running->IsDone());
+    EXPECT_TRUE(m_Log.Has("integrate running"));
+    EXPECT_TRUE(m_Log.Has("complete running"));
+    for (RecordingOperation* queued : {queuedA, queuedB})
+    {
+        EXPECT_FALSE(queued->performed.load());
+        EXPECT_FALSE(queued->IsDone());
+        EXPECT_EQ(1, queued->GetRefCount());
+    }
+    EXPECT_TRUE(m_Log.Has("cleanup queuedA"));
+    EXPECT_TRUE(m_Log.Has("cleanup queuedB"));
+    EXPECT_FALSE(m_Log.Has("complete queuedA"));
+    EXPECT_FALSE(m_Log.Has("complete queuedB"));
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+
+    // Work queued after a stop starts the thread again.
+    RecordingOperation* later = Queue("later");
+    manager.WaitForAllOperations();
+    manager.UpdateStep();
+    EXPECT_TRUE(later->IsDone());
+    EXPECT_TRUE(m_Log.Has("complete later"));
+}
+
+TEST_F(PreloadManagerTest, NothingPerformsWhilePreloadingIsLocked)
+{
+    PreloadManager& manager = PreloadManagerInstance();
+    manager.LockPreloading();
+    RecordingOperation* operation = Queue("blocked");
+    for (int i = 0; i < 5; ++i)
+    {
+        manager.UpdateStep();
+        Thread::SleepSeconds(0.005);
+    }
+    EXPECT_TRUE(manager.IsThreadRunning());
+    EXPECT_FALSE(operation->performed.load());
+    manager.UnlockPreloading();
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(operation->IsDone());
+}
+
+TEST_F(PreloadManagerTest, WithoutItsSemaphoreTheManagerRefusesToRun)
+{
+    ReleasePreloadManager();
+    LogCapture log;
+    Semaphore::FailNextCreateForTests(ENOMEM);
+    EXPECT_FALSE(InitializePreloadManager());
+    EXPECT_TRUE(log.Contains("Failed to open a semaphore (errno:12)\n"));
+    EXPECT_TRUE(log.Contains("The preload manager cannot start: its integration semaphore could not be created. "
+                             "Loading in the background is disabled."));
+
+    PreloadManager& manager = PreloadManagerInstance();
+    EXPECT_FALSE(manager.IsUsable());
+    RecordingOperation* operation = Queue("refused", 0, false, true);
+    EXPECT_TRUE(log.Contains("The preload manager is not running; the loading operation was not queued."));
+    EXPECT_EQ(1, operation->GetRefCount());
+    // Nothing is queued, so a frame does not wait for it.
+    manager.Update();
+    manager.WaitForAllOperations();
+    EXPECT_FALSE(manager.IsThreadRunning());
+    EXPECT_FALSE(operation->performed.load());
+
+    ReleasePreloadManager();
+    EXPECT_TRUE(InitializePreloadManager());
+}
+
+TEST_F(PreloadManagerTest, AsyncOperationCallbacksAndReferenceCount)
+{
+    EventLog log;
+    RecordingOperation* operation = new RecordingOperation("op", log);
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->AddRef();
+    EXPECT_EQ(2, operation->GetRefCount());
+
+    // A waiter destroyed before completion is not called; its cleanup runs.
+    Object* doomed = Object::Produce<TextAsset>();
+    operation->Wait(doomed);
+    DeleteObject(doomed);
+    operation->InvokeCoroutine();
+    EXPECT_EQ((std::vector<std::string>{"cleanup op"}), log.Events());
+    EXPECT_FALSE(operation->HasCompletionCallback());
+    // Once cleared, nothing runs again.
+    operation->InvokeCoroutine();
+    operation->CleanupCoroutine();
+    EXPECT_EQ(1u, log.Events().size());
+
+    operation->Wait(m_Waiter);
+    operation->InvokeCoroutine();
+    EXPECT_TRUE(log.Has("complete op"));
+
+    operation->Wait(m_Waiter);
+    operation->SetFinishCallback(nullptr, nullptr, nullptr, nullptr);
+    operation->CleanupCoroutine();
+    EXPECT_EQ(3u, log.Events().size());
+
+    operation->Release();
+    EXPECT_FALSE(log.Has("delete op"));
+    operation->Release();
+    EXPECT_TRUE(log.Has("delete op"));
+}

@@ -1,0 +1,34 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace NivexTests
+{
+    // Internal calls that the test programs register for these tests.
+    public static class Native
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNullReference();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNullReferenceFormat(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseIndexOutOfRange(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseSecurity(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNivex(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Object CreateEngineObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyEngineObject(NivexEngine.Object target);
+        // Converts the argument as every instance binding converts `this`.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NativeInstanceID(NivexEngine.Object target);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] EngineInternalCallNames();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ReportError(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string LastReviewRequest();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EmptyCall();
+
+        // The review prompt's entry point, imported from the executable.
+        [DllImport("__Internal")]
+        public static extern void _askForReview(string title, string message, string storeUrl);
+    }
+
+    // Declared but never registered: the manifest check must report it.
+    public static class Unregistered
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NotInTheTable();
+    }
+}
