@@ -8,7 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsparsehash-dev zlib1g-dev libpng-dev libjpeg-dev lzma-dev
-  mono-runtime mono-mcs libmono-2.0-dev libmonoboehm-2.0-dev
+  mono-runtime mono-mcs libmono-2.0-dev libmonoboehm-2.0-dev python3
+  libmono-corlib4.5-dll libmono-system4.0-cil libmono-system-core4.0-cil libmono-system-xml4.0-cil
+  libmono-system-configuration4.0-cil libmono-system-security4.0-cil libmono-security4.0-cil
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libenet-dev
   xvfb clang libclang-rt-14-dev

@@ -104,26 +104,8 @@ EGLHeadlessSurface::~EGLHeadlessSurface()
     Destroy();
 }
 
-bool EGLHeadlessSurface::Create(const GLSurfaceRequest& request)
-{
-    Destroy();
-    if (!CreateInternal(request))
-    {
-        Destroy();
-        return false;
-    }
-    m_Created = true;
-    return true;
-}
-
 bool EGLHeadlessSurface::CreateInternal(const GLSurfaceRequest& request)
 {
-    if (request.width <= 0 || request.height <= 0 || request.depthBits < 0)
-    {
-        ErrorString(StringPrintf("Cannot create a %dx%d rendering surface with %d depth bits.", request.width,
-                                 request.height, request.depthBits));
-        return false;
-    }
 
     m_Display = AcquireSurfacelessDisplay();
     if (m_Display == EGL_NO_DISPLAY)

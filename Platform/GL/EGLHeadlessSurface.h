@@ -11,14 +11,15 @@ public:
     EGLHeadlessSurface();
     ~EGLHeadlessSurface() override;
 
-    bool Create(const GLSurfaceRequest& request) override;
     void Destroy() override;
     bool MakeCurrent() override;
     bool Present() override;
     bool HasWindow() const override { return false; }
 
+protected:
+    bool CreateInternal(const GLSurfaceRequest& request) override;
+
 private:
-    bool CreateInternal(const GLSurfaceRequest& request);
     bool ChooseConfig(const GLSurfaceRequest& request);
 
     // EGL handles kept untyped so that this header stays free of EGL's.

@@ -12,6 +12,24 @@ GLSurface::GLSurface()
 {
 }
 
+bool GLSurface::Create(const GLSurfaceRequest& request)
+{
+    Destroy();
+    if (request.width <= 0 || request.height <= 0 || request.depthBits < 0)
+    {
+        ErrorString(StringPrintf("Cannot create a %dx%d rendering surface with %d depth bits.", request.width,
+                                 request.height, request.depthBits));
+        return false;
+    }
+    if (!CreateInternal(request))
+    {
+        Destroy();
+        return false;
+    }
+    m_Created = true;
+    return true;
+}
+
 bool GLSurface::ReadPixels(std::vector<unsigned char>& rgba)
 {
     rgba.clear();

@@ -39,7 +39,7 @@ public:
     // Creates the context and its surface and makes it current. False, with
     // the reason reported, when no fitting context can be had; the surface is
     // then left destroyed.
-    virtual bool Create(const GLSurfaceRequest& request) = 0;
+    bool Create(const GLSurfaceRequest& request);
     // Releases the context and surface; safe to call more than once.
     virtual void Destroy() = 0;
     virtual bool MakeCurrent() = 0;
@@ -65,6 +65,9 @@ public:
     int GetDepthBits() const { return m_DepthBits; }
 
 protected:
+    // Creates the kit's context and surface for a request already checked to
+    // be sane; Create destroys whatever it left behind when it fails.
+    virtual bool CreateInternal(const GLSurfaceRequest& request) = 0;
     // Logs the context's version and checks it is an ES 1.x context.
     bool CheckContextVersion();
 

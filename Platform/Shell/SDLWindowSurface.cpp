@@ -18,26 +18,8 @@ SDLWindowSurface::~SDLWindowSurface()
     Destroy();
 }
 
-bool SDLWindowSurface::Create(const GLSurfaceRequest& request)
-{
-    Destroy();
-    if (!CreateInternal(request))
-    {
-        Destroy();
-        return false;
-    }
-    m_Created = true;
-    return true;
-}
-
 bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
 {
-    if (request.width <= 0 || request.height <= 0 || request.depthBits < 0)
-    {
-        ErrorString(StringPrintf("Cannot create a %dx%d window with %d depth bits.", request.width, request.height,
-                                 request.depthBits));
-        return false;
-    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ErrorString(StringPrintf("SDL could not start its video subsystem: %s", SDL_GetError()));

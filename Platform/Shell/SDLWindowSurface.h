@@ -12,15 +12,16 @@ public:
     SDLWindowSurface();
     ~SDLWindowSurface() override;
 
-    bool Create(const GLSurfaceRequest& request) override;
     void Destroy() override;
     bool MakeCurrent() override;
     bool Present() override;
     void PollEvents(std::vector<ShellEvent>& events) override;
     bool HasWindow() const override { return true; }
 
+protected:
+    bool CreateInternal(const GLSurfaceRequest& request) override;
+
 private:
-    bool CreateInternal(const GLSurfaceRequest& request);
 
     SDL_Window* m_Window;
     void* m_Context;
