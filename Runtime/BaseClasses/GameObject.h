@@ -76,6 +76,8 @@ public:
     void DetachComponentAt(int index);
 
     bool IsActive() const { return m_IsActive != 0; }
+    // The flag alone, nothing activated: copies set it before their awake.
+    void SetActiveFlagInternal(bool active) { m_IsActive = active ? 1 : 0; }
     void MakeActive();
     void MakeInactive(int mode);
 

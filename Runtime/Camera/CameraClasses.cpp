@@ -1,6 +1,10 @@
 #include "Runtime/Camera/CameraClasses.h"
 
+#include "Runtime/Graphics/GraphicsClasses.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(RenderLayer)
 IMPLEMENT_OBJECT_CLASS(Camera)
@@ -18,6 +22,30 @@ IMPLEMENT_OBJECT_CLASS(FlareLayer)
 IMPLEMENT_OBJECT_CLASS(HaloLayer)
 IMPLEMENT_OBJECT_CLASS(HaloManager)
 IMPLEMENT_OBJECT_CLASS(LightmapSettings)
+
+template <class TransferFunction>
+void LightmapSettings::Transfer(TransferFunction& transfer)
+{
+    TRANSFER_BASE_CLASS(transfer);
+    transfer.Transfer(m_Lightmaps, "m_Lightmaps");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(LightmapSettings)
+
+void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmaps)
+{
+    const size_t room = m_Lightmaps.size() < size_t(kMaxLightmaps) ? size_t(kMaxLightmaps) - m_Lightmaps.size() : 0;
+    size_t count = lightmaps.size();
+    if (count > room)
+    {
+        ErrorString(StringPrintf("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. "
+                                 "Appending only %i lightmaps. Objects that use lightmaps past that limit won't get "
+                                 "proper lightmaps.",
+                                 int(count), int(kMaxLightmaps), int(room)));
+        count = room;
+    }
+    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.begin() + std::ptrdiff_t(count));
+}
 IMPLEMENT_OBJECT_CLASS(WindZone)
 IMPLEMENT_OBJECT_CLASS(OcclusionArea)
 IMPLEMENT_OBJECT_CLASS(Tree)

@@ -3,9 +3,13 @@
 // the class tree so that files and inheritance tests know them. Each grows
 // its fields and behaviour in a file of its own as its area is built.
 
+#include <vector>
+
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 
 class RenderLayer : public Behaviour
 {
@@ -112,11 +116,45 @@ public:
     using LevelGameManager::LevelGameManager;
 };
 
+class Texture2D;
+
+// One lightmap of a level: the direct map and, optionally, the indirect one.
+struct LightmapData
+{
+    DECLARE_SERIALIZE(LightmapData)
+    PPtr<Texture2D> m_Lightmap;
+    PPtr<Texture2D> m_IndirectLightmap;
+};
+
+template <class TransferFunction>
+void LightmapData::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Lightmap, "m_Lightmap");
+    transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
+}
+
+// The level's lightmaps, indexed by the renderers' lightmap index. Only the
+// list is kept so far.
 class LightmapSettings : public LevelGameManager
 {
     DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, 157)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    enum
+    {
+        // Renderer indices 254 and 255 are reserved.
+        kMaxLightmaps = 254,
+    };
+
     using LevelGameManager::LevelGameManager;
+
+    const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
+    void SetLightmaps(const std::vector<LightmapData>& lightmaps) { m_Lightmaps = lightmaps; }
+    // Appends as many as keep the total at kMaxLightmaps; the rest is reported.
+    void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
+
+private:
+    std::vector<LightmapData> m_Lightmaps;
 };
 
 class WindZone : public Behaviour

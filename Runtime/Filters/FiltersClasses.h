@@ -3,15 +3,47 @@
 // the class tree so that files and inheritance tests know them. Each grows
 // its fields and behaviour in a file of its own as its area is built.
 
+#include <cstdint>
+#include <vector>
+
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 
+class Material;
+
+// Only what level loading and primitive creation touch so far: the lightmap
+// index byte and the material list.
 class Renderer : public Component
 {
     DECLARE_OBJECT_CLASS(Renderer, Component, 25)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    using Component::Component;
+    enum
+    {
+        kNoLightmap = 255,
+        // Stored indices from here up are no real lightmaps.
+        kFirstSpecialLightmapIndex = 254,
+    };
+
+    Renderer(BaseAllocator* allocator, ObjectCreationMode mode);
+    // One empty material slot, no lightmap.
+    void Reset() override;
+
+    // The stored byte; 255 (no lightmap) reads as -1.
+    int GetLightmapIndex() const { return m_LightmapIndex == kNoLightmap ? -1 : int(m_LightmapIndex); }
+    // -1 and 0-255 are stored; other values store 255 and are reported.
+    void SetLightmapIndex(int index);
+
+    int GetMaterialCount() const { return int(m_Materials.size()); }
+    PPtr<Material> GetMaterial(int index) const;
+    // index must be below the material count (reported otherwise).
+    void SetMaterial(PPtr<Material> material, int index);
+
+private:
+    uint8_t m_LightmapIndex;
+    std::vector<PPtr<Material>> m_Materials;
 };
 
 class ParticleEmitter : public Component
@@ -35,11 +67,20 @@ public:
     using ParticleEmitter::ParticleEmitter;
 };
 
+class Mesh;
+
 class MeshRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23)
 public:
     using Renderer::Renderer;
+
+    // Handed over by the mesh filter of the same game object; not stored.
+    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+
+private:
+    PPtr<Mesh> m_Mesh;
 };
 
 class ParticleRenderer : public Renderer
@@ -52,8 +93,17 @@ public:
 class MeshFilter : public Component
 {
     DECLARE_OBJECT_CLASS(MeshFilter, Component, 33)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     using Component::Component;
+
+    // The stored reference, not resolved.
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    // Stores the reference and hands it to the mesh renderer of the game object.
+    void SetSharedMesh(PPtr<Mesh> mesh);
+
+private:
+    PPtr<Mesh> m_Mesh;
 };
 
 class Mesh : public NamedObject

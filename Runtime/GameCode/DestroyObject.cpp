@@ -537,10 +537,13 @@ void DeleteGameObjectAndComponentsUnderLock(GameObject& gameObject)
             component = InstanceIDToObjectIfLoadedLocked(int(uint32_t(word & ~uintptr_t(1))));
         else
             component = reinterpret_cast<Object*>(word);
+        // Unloaded, not destroyed: stored objects keep their place in their
+        // file so that a later reference loads them again, and the stream
+        // lock is not taken under the ID-map lock.
         if (component != nullptr)
-            DeleteObject(component);
+            DeleteObjectUnlocked(component);
     }
-    DeleteObject(&gameObject);
+    DeleteObjectUnlocked(&gameObject);
 }
 
 void ResetAndAwakeObject(Object& object)

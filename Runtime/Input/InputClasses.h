@@ -6,13 +6,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
-
-class InputManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager, 13)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
 
 void RegisterInputClasses();

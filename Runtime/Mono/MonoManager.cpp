@@ -196,6 +196,13 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
 
 void MonoManager::ReloadAssemblies(const DynamicBitset& available)
 {
+    // Tools and tests load "mainData" without starting the runtime; the
+    // script manager then has nothing to load into and says so.
+    if (!IsManagedRuntimeRunning())
+    {
+        ErrorString("The managed runtime is not running: script assemblies cannot be loaded.");
+        return;
+    }
     if (gStopLoadingThread != nullptr)
         gStopLoadingThread();
 

@@ -51,6 +51,8 @@ public:
 
     void Perform() override
     {
+        while (gate != nullptr && !gate->load())
+            Thread::SleepSeconds(0.001);
         m_Log.Add("perform " + m_Name);
         if (!m_Integrates)
         {
@@ -75,6 +77,8 @@ public:
     }
 
     std::atomic<bool> performed{false};
+    // When set, Perform waits until it turns true.
+    std::atomic<bool>* gate = nullptr;
 
 private:
     static void Completion(Object*, void* userData)
@@ -211,12 +215,15 @@ TEST_F(PreloadManagerTest, MustCompleteOperationMakesTheFrameWaitForTheWholeQueu
 TEST_F(PreloadManagerTest, StopFinishesTheWaitingOperationAndOnlyCleansUpTheQueuedOnes)
 {
     PreloadManager& manager = PreloadManagerInstance();
+    std::atomic<bool> gate{false};
     RecordingOperation* running = Queue("running", 0, true);
+    running->gate = &gate;
     RecordingOperation* queuedA = Queue("queuedA");
     RecordingOperation* queuedB = Queue("queuedB");
     manager.UpdateStep();
-    // The running operation now waits for its main-thread work, which only
-    // Stop gives it.
+    // Opened only after the step, so that the running operation's
+    // main-thread work is given by Stop alone.
+    gate.store(true);
     while (!running->performed.load())
         Thread::SleepSeconds(0.001);
 

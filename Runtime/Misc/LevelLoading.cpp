@@ -1,0 +1,372 @@
+#include "Runtime/Misc/LevelLoading.h"
+
+#include <set>
+#include <utility>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ScriptingHooks.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/PreloadOperations.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ShadersClasses.h"
+
+namespace
+{
+LevelLoadingHooks gHooks;
+
+template <class Function, class... Arguments>
+void CallHook(Function* function, Arguments&&... arguments)
+{
+    if (function != nullptr)
+        function(std::forward<Arguments>(arguments)...);
+}
+
+bool IsDontSave(const Object& object)
+{
+    return (object.GetHideFlags() & Object::kHideFlagsDontSave) != 0;
+}
+
+// A level file the player opened only to read the level is closed once its
+// objects are in; one opened explicitly (a streamed bundle's) stays open.
+void CloseLevelStream(const std::string& levelPath)
+{
+    PersistentManager* persistentManager = PersistentManagerInstance();
+    if (persistentManager != nullptr && !levelPath.empty() && !persistentManager->IsStreamLoaded(levelPath))
+        persistentManager->CloseStream(levelPath);
+}
+
+void IntegrateThreadLoadedObjects()
+{
+    if (PersistentManager* persistentManager = PersistentManagerInstance())
+        persistentManager->IntegrateThreadLoadedObjects();
+}
+
+void DestroyLevelManagersInTable()
+{
+    for (int slot = 0; slot < kManagerCount; ++slot)
+    {
+        GameManager* manager = GetGlobalManagerIfExists(slot);
+        if (manager != nullptr && Object::IsDerivedFrom(manager, LevelGameManager::kClassID))
+            DestroyObjectImmediate(manager);
+    }
+}
+
+// The physics manager re-reads its state and the calls waiting for the old
+// level to be gone run.
+void AwakePhysicsAndRunLevelDestroyedCalls()
+{
+    if (GameManager* physics = GetGlobalManagerIfExists(kPhysicsManagerSlot))
+        physics->Awake(kDefaultAwakeFromLoad);
+    if (DelayedCallManager* delayedCalls = DelayedCallManagerInstanceIfExists())
+        delayedCalls->Update(kRunAfterLevelDestroyed);
+}
+
+void ApplyQualitySettings()
+{
+    if (QualitySettings* quality = QualitySettingsInstanceIfExists())
+        quality->ApplySettings(-1, false);
+}
+
+// Instance IDs of the live game objects; with skipDontSave, only those not
+// marked do-not-save. Persistent ones (assets) are never level objects.
+void CollectSceneGameObjects(std::vector<int>& out, bool skipDontSave)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
+    for (Object* object : gameObjects)
+    {
+        if (object->IsPersistent() || (skipDontSave && IsDontSave(*object)))
+            continue;
+        out.push_back(object->GetInstanceID());
+    }
+}
+
+void DestroyGameObjectsStillLoaded(const std::vector<int>& instanceIDs)
+{
+    for (int instanceID : instanceIDs)
+    {
+        // Destroying a game object takes its children along.
+        if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+            DestroyObjectImmediate(object);
+    }
+}
+
+class InstalledLevelLoadHooks : public LevelLoadHooks
+{
+public:
+    void PlayerLoadLevelWithKeepSet(int levelIndex, const std::string& levelPath,
+                                    const std::vector<int>& managerInstanceIDs) override
+    {
+        PlayerLoadLevel(GetPlayerLevelRecord(), levelIndex, levelPath, managerInstanceIDs);
+    }
+    void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelInstanceIDs) override
+    {
+        ::FinishAdditiveLevelLoad(levelPath, levelInstanceIDs);
+    }
+    void FinishFirstLevelLoad(const std::vector<int>& managerInstanceIDs) override
+    {
+        ::FinishFirstLevelLoad(managerInstanceIDs);
+    }
+};
+
+InstalledLevelLoadHooks gInstalledLevelLoadHooks;
+
+const int kTerrainScriptClassID = 115;
+} // namespace
+
+LevelLoadingHooks& GetLevelLoadingHooks()
+{
+    return gHooks;
+}
+
+void InstallLevelLoadHooks()
+{
+    SetLevelLoadHooks(&gInstalledLevelLoadHooks);
+}
+
+void DestroyLevelObjects()
+{
+    CallHook(gHooks.flushCuller);
+
+    std::vector<int> gameObjects;
+    CollectSceneGameObjects(gameObjects, true);
+    DestroyGameObjectsStillLoaded(gameObjects);
+
+    DestroyLevelManagersInTable();
+
+    if (GameManager* physics = GetGlobalManagerIfExists(kPhysicsManagerSlot))
+        physics->AfterLevelObjectsDestroyed();
+}
+
+void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managerInstanceIDs)
+{
+    ResetInputAxes();
+    FindLevelManagers(managerInstanceIDs);
+    IntegrateThreadLoadedObjects();
+    CloseLevelStream(levelPath);
+
+    // FindLevelManagers has reported any duplicate; the table keeps its choice.
+    ValidateManagerTable();
+
+    UnloadUnusedAssets(true);
+
+    CallHook(gHooks.clearTextMeshCache);
+    CallHook(gHooks.releaseAllRenderTextures);
+    CallHook(gHooks.invalidateGraphicsState);
+    CallHook(gHooks.collectManagedGarbage);
+    const PlayerLoopHooks& loopHooks = GetPlayerLoopHooks();
+    CallHook(loopHooks.updateAllEmitters);
+    CallHook(loopHooks.processPendingSceneUpdates);
+    AwakePhysicsAndRunLevelDestroyedCalls();
+
+    ApplyQualitySettings();
+}
+
+void MergeAdditiveLightmaps(const std::vector<int>& levelInstanceIDs)
+{
+    LightmapSettings* loaded = nullptr;
+    for (int instanceID : levelInstanceIDs)
+    {
+        loaded = dynamic_pptr_cast<LightmapSettings>(InstanceIDToObjectIfLoaded(instanceID));
+        if (loaded != nullptr)
+            break;
+    }
+    if (loaded == nullptr)
+        return;
+
+    LightmapSettings* current = dynamic_pptr_cast<LightmapSettings>(GetGlobalManagerIfExists(kLightmapSettingsSlot));
+    if (!loaded->GetLightmaps().empty() && current != nullptr && current != loaded)
+    {
+        const int offset = int(current->GetLightmaps().size());
+        if (offset > 0)
+        {
+            Object* terrainScript = ResourceManager::GetBuiltinResource(kTerrainScriptClassID, "Terrain");
+            ScriptingHooks* scripting = GetScriptingHooks();
+            for (int instanceID : levelInstanceIDs)
+            {
+                Object* object = InstanceIDToObjectIfLoaded(instanceID);
+                if (Renderer* renderer = dynamic_pptr_cast<Renderer>(object))
+                {
+                    const int index = renderer->GetLightmapIndex();
+                    if (index >= 0 && index < Renderer::kFirstSpecialLightmapIndex)
+                        renderer->SetLightmapIndex(index + offset);
+                }
+                else if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(object))
+                {
+                    // Terrains keep their lightmap index in script data.
+                    if (terrainScript != nullptr && scripting != nullptr &&
+                        scripting->GetComponentScript(*script) == static_cast<Object*>(terrainScript))
+                        SendMessageToObject(*script, kShiftLightmapIndex, MessageData::FromInt(offset));
+                }
+            }
+        }
+        current->AppendLightmaps(loaded->GetLightmaps());
+    }
+    DestroyObjectImmediate(loaded);
+}
+
+void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelInstanceIDs)
+{
+    MergeAdditiveLightmaps(levelInstanceIDs);
+    CloseLevelStream(levelPath);
+}
+
+void FinishFirstLevelLoad(const std::vector<int>& managerInstanceIDs)
+{
+    ResetInputAxes();
+    DestroyLevelManagersInTable();
+    FindLevelManagers(managerInstanceIDs);
+    IntegrateThreadLoadedObjects();
+    CloseLevelStream("mainData");
+    AwakePhysicsAndRunLevelDestroyedCalls();
+    ApplyQualitySettings();
+}
+
+void PlayerLoadLevel(PlayerLevelRecord& record, int levelIndex, const std::string& levelPath,
+                     const std::vector<int>& managerInstanceIDs)
+{
+    std::set<int> kept;
+    for (int instanceID : record.keepSet)
+    {
+        if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+            CollectReferencedObjects(*object, kept);
+    }
+
+    // Marked do-not-save so DestroyLevelObjects passes them over; switched off
+    // so they see no level half gone.
+    std::vector<int> markedForLoad;
+    std::vector<int> deactivated;
+    for (int instanceID : kept)
+    {
+        Object* object = InstanceIDToObjectIfLoaded(instanceID);
+        if (object == nullptr)
+            continue;
+        if (!IsDontSave(*object))
+        {
+            markedForLoad.push_back(instanceID);
+            object->SetHideFlags(object->GetHideFlags() | Object::kHideFlagsDontSave);
+        }
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            deactivated.push_back(instanceID);
+            gameObject->MakeInactive(kLevelLoadDeactivate);
+        }
+    }
+
+    DestroyLevelObjects();
+    for (int instanceID : markedForLoad)
+    {
+        if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~int(Object::kHideFlagsDontSave));
+    }
+
+    record.loadedLevelIndex = levelIndex;
+    FinishLevelLoad(levelPath, managerInstanceIDs);
+
+    for (int instanceID : deactivated)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceID));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->MakeActive();
+    }
+
+    SendMessageToAllGameObjects(kLevelWasLoaded, MessageData::FromInt(levelIndex));
+    CallHook(gHooks.reseedParticleRandomGenerators);
+    if (TimeManager* time = TimeManagerInstanceIfExists())
+        time->DidLoadLevel();
+}
+
+void CleanupAllObjects()
+{
+    std::vector<int> gameObjects;
+    CollectSceneGameObjects(gameObjects, true);
+    DestroyGameObjectsStillLoaded(gameObjects);
+    gameObjects.clear();
+    CollectSceneGameObjects(gameObjects, false);
+    DestroyGameObjectsStillLoaded(gameObjects);
+
+    CallHook(gHooks.releaseRenderingHelperObject);
+    ObjectIDMapLock lock;
+    CallHook(gHooks.clearTextMeshCache);
+    CallHook(gHooks.cleanupRenderBufferManager);
+
+    // Everything but the managers: first what would be saved, then the rest.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<Object*> objects;
+        Object::FindObjectsOfClassID(Object::kClassID, &objects);
+        std::vector<int> instanceIDs;
+        for (Object* object : objects)
+        {
+            if (Object::IsDerivedFrom(object, GameManager::kClassID) || (pass == 0 && IsDontSave(*object)))
+                continue;
+            instanceIDs.push_back(object->GetInstanceID());
+        }
+        for (int instanceID : instanceIDs)
+        {
+            if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+                DeleteObjectUnlocked(object);
+        }
+    }
+
+    PersistentManager* persistentManager = PersistentManagerInstance();
+    for (int slot = kManagerCount - 1; slot >= 1; --slot)
+    {
+        GameManager* manager = GetGlobalManagerIfExists(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistentManager != nullptr)
+            persistentManager->DetachObjectFromFile(manager->GetInstanceID(), false);
+        DeleteObjectUnlocked(manager);
+        GetGlobalManagerTable().managers[slot] = nullptr;
+    }
+
+    // What is left, the player settings among it.
+    std::vector<Object*> remaining;
+    Object::FindObjectsOfClassID(Object::kClassID, &remaining);
+    std::vector<int> remainingIDs;
+    for (Object* object : remaining)
+        remainingIDs.push_back(object->GetInstanceID());
+    for (int instanceID : remainingIDs)
+    {
+        if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+            DeleteObjectUnlocked(object);
+    }
+
+    if (gHooks.releaseMaterialResources != nullptr)
+    {
+        std::vector<Object*> materials;
+        Object::FindObjectsOfClassID(Material::kClassID, &materials);
+        for (Object* material : materials)
+            gHooks.releaseMaterialResources(*material);
+    }
+    CallHook(gHooks.stopScreenshotWorker);
+}
+
+void CleanupEngine()
+{
+    CallHook(gHooks.clearTextMeshCache);
+    CleanupAllObjects();
+    Object::CallClassCleanupCallbacks();
+    CallHook(gHooks.releaseShaderSystem);
+    CallHook(gHooks.releaseRenderBufferManager);
+    CallHook(gHooks.releaseImmediateGUIManager);
+}

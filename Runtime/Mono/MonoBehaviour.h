@@ -1,0 +1,143 @@
+#pragma once
+// MonoBehaviour: the component that carries one script instance (its managed
+// wrapper). It binds to its script asset, creates the instance and forwards
+// the engine's life cycle, per-frame passes and messages to the script's
+// method cache. Scripts derived from ScriptableObject use the same class
+// without a game object and only get Awake, OnEnable, OnDisable, OnDestroy.
+
+#include <string>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class MonoManager;
+struct MonoBehaviourGUIState;
+
+class MonoBehaviour : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode);
+    // Releases the instance and stops the coroutines under the ID-map lock.
+    ~MonoBehaviour() override;
+
+    void Awake(AwakeFromLoadMode mode) override;
+    void ContextReset() override {}
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptObject() const override { return true; }
+
+    uint32_t MessageInterestMask() override;
+    void BeforeDestroy() override;
+    void MakeInactive(int mode) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AttachToManagers() override;
+    void DetachFromManagers() override;
+    // The immediate-mode GUI pass; true when the event was used.
+    virtual bool DoGUI(int useLayout, int endFlagA, int endFlagB, int skinMode);
+    void RenderObject();
+
+    // Binding.
+    void SetScript(PPtr<MonoScript> script, MonoObject* existingInstance = nullptr);
+    PPtr<MonoScript> GetScriptReference() const { return m_Script; }
+    MonoScript* GetScript() const;
+    void RebuildScriptInstance(MonoObject* existingInstance, MonoManager* manager);
+    void ReleaseScriptInstance();
+    bool HasInstance() const { return GetManagedObject() != nullptr; }
+    MonoObject* GetInstance() const { return static_cast<MonoObject*>(GetManagedObject()); }
+    // An instance exists and still points at this behaviour.
+    bool IsInstanceAlive() const;
+    MonoClass* GetClass() const { return m_Class; }
+    int GetScriptType() const { return m_ScriptType; }
+    bool IsBeingDestroyed() const { return m_IsDestroying != 0; }
+    std::string GetScriptClassName() const;
+
+    // Calls.
+    void CallAwake();
+    void CallStartIfNeeded();
+    void CallMethodInSlot(int slot);
+    void CallMethodIfActive(MonoMethod* method, void* entryPoint);
+    MonoObject* CallMethodLoggingException(MonoMethod* method);
+    void CallMethodByName(const char* name);
+    MonoMethod* GetMethod(int slot) const;
+    MonoMethod* FindMethodByName(const char* name) const;
+    CoroutineState* InvokeMethodOrCoroutine(MonoMethod* method, void* entryPoint, MonoObject* argument);
+    static void DelayedAwake(Object* object, void* userData);
+    static void DelayedStart(Object* object, void* userData);
+
+    // Messages.
+    static void InitializeClass();
+    static void HandleMessage(Object* receiver, int messageID, const MessageData& data);
+    static bool CanHandleMessage(Object* receiver, int messageID, const MessageData& data);
+
+    // Coroutines.
+    CoroutineState* StartCoroutineIfEnumerator(MonoMethod* method, MonoObject* result);
+    CoroutineState* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* iterator);
+    void StopCoroutine(const char* name);
+    void StopAllCoroutines();
+    IntrusiveList& GetCoroutineList() { return m_Coroutines; }
+
+    // Timed invokes; InvokeDelayed raises into managed code for a bad rate,
+    // so it is only called from internal calls.
+    void InvokeDelayed(const char* methodName, float time, float repeatRate);
+    bool IsInvoking() const;
+    bool IsInvoking(const char* methodName) const;
+    void CancelInvoke();
+    void CancelInvoke(const char* methodName);
+    static void InvokeCallback(Object* object, void* userData);
+
+    bool WillUnloadScriptableObject();
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+
+private:
+    CoroutineState* CreateCoroutine(MonoObject* iterator, MonoMethod* method, const char* logName);
+    void ReportUnusableScript(MonoScript* script, int type);
+
+    MonoBehaviourGUIState* m_GUIState;
+    PPtr<MonoScript> m_Script;
+    ObjectString m_Name;
+    MonoClass* m_Class;
+    const MonoScript::MethodCache* m_Methods;
+    const MonoScript::EntryPointCache* m_EntryPoints;
+    const MonoScript::MethodMap* m_MethodMap;
+    IntrusiveList m_Coroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    int m_ScriptType;
+    uint8_t m_DidAwake;
+    uint8_t m_DidStart;
+    uint8_t m_UseGUILayout;
+    uint8_t m_IsDestroying;
+};
+
+// The behaviours with OnGUI and with OnRenderObject, for the GUI pass and the
+// render manager's pass (their own managers visit these lists).
+IntrusiveList& GetGUIBehaviourList();
+IntrusiveList& GetRenderObjectBehaviourList();
+
+// The full class name of a script component's script; empty without one.
+std::string GetScriptFullClassNameOfComponent(Component& component);
+
+// Script calls by name, on a game object, its parents or its hierarchy.
+bool SendMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* argument);
+bool SendMessageToScriptsUpwards(GameObject& gameObject, const char* methodName, MonoObject* argument);
+bool BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* argument);
+bool SendMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
+bool SendMessageToScriptsUpwards(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
+bool BroadcastMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
+
+// Installs the scripting bridge's answers to the object model (ScriptingHooks).
+void InstallMonoScriptingHooks();

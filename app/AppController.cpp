@@ -1,0 +1,211 @@
+#include "app/AppController.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/GL/GLSurface.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlatformClock.h"
+#include "app/PlayerShell.h"
+
+namespace
+{
+const double kRepaintInterval = 1.0 / 30.0;
+
+// The pacing thread's request and the main thread's answer. Made once and
+// never destroyed: the thread is detached and outlives main's statics.
+struct RepaintChannel
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;
+    bool done = false;
+};
+RepaintChannel& GetRepaintChannel()
+{
+    static RepaintChannel* channel = new RepaintChannel();
+    return *channel;
+}
+
+// Asks for a repaint, waits until it is done, then sleeps for what is left
+// of the frame's 1/30 s; a late frame is followed by the next at once.
+void RunPacingThread()
+{
+    RepaintChannel& channel = GetRepaintChannel();
+    for (;;)
+    {
+        double start = SecondsSinceStartup();
+        {
+            std::unique_lock<std::mutex> lock(channel.mutex);
+            channel.requested = true;
+            channel.done = false;
+            channel.changed.notify_all();
+            channel.changed.wait(lock, [&] { return channel.done; });
+        }
+        double remaining = kRepaintInterval - (SecondsSinceStartup() - start);
+        if (remaining < -0.001)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else if (remaining > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+    }
+}
+
+// With a fixed frame time the clock reads frames x frame time, so every run
+// sees the same times.
+double gFixedFrameTime = 0.0;
+long gFixedClockFrames = 0;
+double FixedFrameClock()
+{
+    return double(gFixedClockFrames) * gFixedFrameTime;
+}
+
+void PrintLine(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : trimmed.substr(0, slash);
+}
+} // namespace
+
+AppController::AppController(const PlayerOptions& options)
+    : m_Options(options), m_ResignedActive(false), m_FramesRun(0)
+{
+}
+
+int AppController::Run()
+{
+    PrintLine("-> applicationDidFinishLaunching()");
+    if (!StartNivex())
+        return 1;
+    ApplicationDidBecomeActive();
+
+    RepaintChannel& channel = GetRepaintChannel();
+    // Two repaints at once, as launch does, then the paced ones.
+    Repaint();
+    Repaint();
+    std::thread(&RunPacingThread).detach();
+
+    for (;;)
+    {
+        bool repaint = false;
+        {
+            std::unique_lock<std::mutex> lock(channel.mutex);
+            // Wake now and then to keep the window responsive while a frame waits.
+            channel.changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return channel.requested; });
+            repaint = channel.requested;
+            channel.requested = false;
+        }
+        HandleWindowEvents();
+        if (!repaint)
+            continue;
+        Repaint();
+        {
+            std::lock_guard<std::mutex> lock(channel.mutex);
+            channel.done = true;
+        }
+        channel.changed.notify_all();
+    }
+}
+
+bool AppController::StartNivex()
+{
+    if (m_Options.fixedFrameTime > 0.0)
+    {
+        gFixedFrameTime = m_Options.fixedFrameTime;
+        TimeManager::SetRealTimeFunction(&FixedFrameClock);
+    }
+    ShellStartup startup;
+    startup.dataFolder = m_Options.dataFolder;
+    startup.applicationFolder = ParentFolder(m_Options.dataFolder);
+    startup.headless = m_Options.headless;
+    startup.width = m_Options.width;
+    startup.height = m_Options.height;
+    startup.screenshots = m_Options.screenshots;
+    return ShellInitApplication(startup);
+}
+
+void AppController::Repaint()
+{
+    ShellUpdateInput();
+    bool running = PlayerPauseState() == kPlayerRunning;
+    bool quit = ShellRunFrame();
+    if (running)
+    {
+        ++m_FramesRun;
+        ++gFixedClockFrames;
+    }
+    if (quit)
+        QuitAfterScriptRequest();
+    if (m_Options.frameCount > 0 && m_FramesRun >= m_Options.frameCount)
+        ApplicationWillTerminate();
+}
+
+void AppController::HandleWindowEvents()
+{
+    GLSurface* surface = GetMainSurface();
+    if (surface == nullptr)
+        return;
+    std::vector<ShellEvent> events;
+    surface->PollEvents(events);
+    for (const ShellEvent& event : events)
+    {
+        switch (event.type)
+        {
+            case kShellEventQuit: ApplicationWillTerminate();
+            case kShellEventResignActive: ApplicationWillResignActive(); break;
+            case kShellEventBecomeActive: ApplicationDidBecomeActive(); break;
+            case kShellEventEnterBackground: PrintLine("-> applicationDidEnterBackground()"); break;
+            case kShellEventEnterForeground: PrintLine("-> applicationWillEnterForeground()"); break;
+            // Touches reach the engine with the touch layer.
+            default: break;
+        }
+    }
+}
+
+void AppController::ApplicationWillResignActive()
+{
+    PrintLine("-> applicationDidResignActive()");
+    ShellSetPaused(true);
+    m_ResignedActive = true;
+}
+
+void AppController::ApplicationDidBecomeActive()
+{
+    PrintLine("-> applicationDidBecomeActive()");
+    // Resume only a pause this shell made.
+    if (m_ResignedActive)
+        ShellSetPaused(false);
+    m_ResignedActive = false;
+}
+
+void AppController::ApplicationWillTerminate()
+{
+    PrintLine("-> applicationWillTerminate()");
+    ShellQuit();
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+void AppController::QuitAfterScriptRequest()
+{
+    ShellQuit();
+    std::fflush(stdout);
+    std::_Exit(0);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The application object: launches the engine, runs the pacing thread that
+// asks for a repaint every 1/30 s, does one frame per repaint on the main
+// thread, and turns window events into the life-cycle calls, each announced
+// on standard output ("-> applicationDidBecomeActive()" and the others).
+
+#include "app/PlayerOptions.h"
+
+class AppController
+{
+public:
+    explicit AppController(const PlayerOptions& options);
+
+    // Start-up, then frames until the run ends; returns the exit status.
+    int Run();
+
+private:
+    bool StartNivex();
+    // One frame: input, the player loop, then the frame limit and quit checks.
+    void Repaint();
+    void HandleWindowEvents();
+
+    void ApplicationWillResignActive();
+    void ApplicationDidBecomeActive();
+    // Quits the player and ends the process with status 0.
+    [[noreturn]] void ApplicationWillTerminate();
+    [[noreturn]] void QuitAfterScriptRequest();
+
+    PlayerOptions m_Options;
+    bool m_ResignedActive;
+    int m_FramesRun;
+};

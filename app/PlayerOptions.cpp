@@ -1,0 +1,137 @@
+#include "app/PlayerOptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Keeps the first reason (a missing value) over the general one.
+bool Fail(std::string& error, const char* reason)
+{
+    if (error.empty())
+        error = reason;
+    return false;
+}
+
+bool ParseInt(const std::string& text, int minimum, int& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || parsed < minimum || parsed > 1000000000L)
+        return false;
+    value = int(parsed);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    // Above a second per frame the time manager clamps the step anyway.
+    if (text.empty() || *end != '\0' || errno != 0 || !(parsed > 0.0) || parsed > 1.0)
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
+
+bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFolder, PlayerOptions& options,
+                        std::string& error)
+{
+    options = PlayerOptions();
+    options.dataFolder = defaultDataFolder;
+    bool dataFolderGiven = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        // Options with a value take it from the next argument.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+            {
+                error = argument + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.showHelp = true;
+        }
+        else if (argument == "--headless")
+        {
+            options.headless = true;
+        }
+        else if (argument == "--frames")
+        {
+            if (!value(text) || !ParseInt(text, 1, options.frameCount))
+                return Fail(error, "--frames needs a frame count of at least 1");
+        }
+        else if (argument == "--frame-time")
+        {
+            if (!value(text) || !ParseSeconds(text, options.fixedFrameTime))
+                return Fail(error, "--frame-time needs seconds above 0 and at most 1");
+        }
+        else if (argument == "--size")
+        {
+            size_t cross = std::string::npos;
+            if (value(text))
+                cross = text.find('x');
+            if (cross == std::string::npos || !ParseInt(text.substr(0, cross), 1, options.width) ||
+                !ParseInt(text.substr(cross + 1), 1, options.height) || options.width > 8192 ||
+                options.height > 8192)
+                return Fail(error, "--size needs WIDTHxHEIGHT, each 1 to 8192");
+        }
+        else if (argument == "--screenshot")
+        {
+            int frame = 0;
+            size_t colon = std::string::npos;
+            if (value(text))
+                colon = text.find(':');
+            if (colon == std::string::npos || !ParseInt(text.substr(0, colon), 1, frame) ||
+                colon + 1 == text.size())
+                return Fail(error, "--screenshot needs FRAME:FILE.png");
+            options.screenshots[frame] = text.substr(colon + 1);
+        }
+        else if (!argument.empty() && argument[0] == '-')
+        {
+            error = "Unknown option " + argument;
+            return false;
+        }
+        else if (dataFolderGiven)
+        {
+            error = "Only one data folder may be given";
+            return false;
+        }
+        else
+        {
+            options.dataFolder = argument;
+            dataFolderGiven = true;
+        }
+    }
+    return true;
+}
+
+void PrintPlayerUsage(const char* program)
+{
+    std::printf("Usage: %s [options] [data folder]\n"
+                "\n"
+                "Runs the game whose \"mainData\" is in the data folder (default: the sample\n"
+                "data the build writes).\n"
+                "\n"
+                "Options:\n"
+                "  --frames N            run N frames, then quit with status 0\n"
+                "  --headless            render off screen, without a window\n"
+                "  --screenshot N:FILE   write frame N (from 1) as a PNG file; may be repeated\n"
+                "  --frame-time SECONDS  advance the clock by SECONDS each frame instead of\n"
+                "                        following real time, so runs repeat exactly\n"
+                "  --size WxH            the screen's size in pixels (default 320x480)\n"
+                "  --help                show this text\n",
+                program);
+}

@@ -1,0 +1,198 @@
+#include "app/PlayerShell.h"
+
+#include <GLES/gl.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Platform/Image/PNGFile.h"
+#include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Shell/ShellSurface.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+const unsigned char kShellClearColor[3] = {32, 64, 96};
+
+namespace
+{
+std::unique_ptr<GLSurface> gMainSurface;
+FilePrefsStore* gPrefsStore = nullptr;
+std::map<int, std::string> gScreenshots;
+bool gEngineInitialized = false;
+
+void PrintFailure(const char* message)
+{
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+}
+
+// Cameras do not draw yet: every frame starts from the clear colour.
+void ClearFrame()
+{
+    glClearColor(kShellClearColor[0] / 255.0f, kShellClearColor[1] / 255.0f, kShellClearColor[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// After the frame is drawn and before it is presented: the colour buffer
+// still holds it.
+void CaptureScreenshot()
+{
+    std::map<int, std::string>::iterator it = gScreenshots.find(GetGlobalFrameCount() + 1);
+    if (it == gScreenshots.end() || gMainSurface == nullptr)
+        return;
+    std::vector<unsigned char> pixels;
+    if (gMainSurface->ReadPixels(pixels) &&
+        WritePNGFile(it->second, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+    {
+        std::printf("Screenshot of frame %d written to %s\n", it->first, it->second.c_str());
+        std::fflush(stdout);
+    }
+}
+
+// The rendering surface in place of the phone's window and GL view; the
+// screen manager takes its size.
+bool ShellCreateGfxDevice(const ShellStartup& startup)
+{
+    GLSurfaceRequest request;
+    request.width = startup.width;
+    request.height = startup.height;
+    PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    if (settings != nullptr && !settings->productName.empty())
+        request.title = settings->productName;
+    gMainSurface = CreateShellSurface(request, startup.headless);
+    if (gMainSurface == nullptr)
+        return false;
+    glViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
+    if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+        screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
+
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.presentFrame = &ShellPresentFrame;
+    hooks.renderCameras = &ClearFrame;
+    hooks.updateCaptureScreenshot = &CaptureScreenshot;
+    return true;
+}
+
+// One preferences file per product, opened once the player settings that
+// name it are read (the quality settings read their preference on load).
+void OpenPlayerPrefs()
+{
+    PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    std::string application = settings != nullptr && !settings->productName.empty() ? settings->productName
+                                                                                      : std::string("Nivex Player");
+    std::string path = GetPlayerPrefsFilePath(GetUserDataFolder(), application);
+    if (path.empty())
+        return;
+    gPrefsStore = new FilePrefsStore();
+    gPrefsStore->Open(path);
+    SetPlayerPrefsStore(gPrefsStore);
+}
+
+int OrientationFromSettings(int defaultScreenOrientation)
+{
+    switch (defaultScreenOrientation)
+    {
+        case 0: return kPortrait;
+        case 1: return kPortraitUpsideDown;
+        case 2: return kLandscapeRight;
+        case 3: return kLandscapeLeft;
+        default: return kScreenOrientationUnknown;
+    }
+}
+} // namespace
+
+GLSurface* GetMainSurface()
+{
+    return gMainSurface.get();
+}
+
+bool ShellIsEngineInitialized()
+{
+    return gEngineInitialized;
+}
+
+bool ShellInitApplication(const ShellStartup& startup)
+{
+    gScreenshots = startup.screenshots;
+    CreateScreenManager();
+
+    // Without the class libraries the runtime would abort the process
+    // instead of failing.
+    std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
+    if (!FileExists(PathJoin(managedFolder, "mscorlib.dll")) ||
+        !StartMonoRuntime(std::vector<std::string>(1, managedFolder), managedFolder))
+    {
+        PrintFailure("   mono intialization failed\n");
+        return false;
+    }
+    if (!PlayerInitEngineNoGraphics(startup.dataFolder, startup.applicationFolder))
+    {
+        PrintFailure("   engine intialization failed\n");
+        return false;
+    }
+    OpenPlayerPrefs();
+    if (!ShellCreateGfxDevice(startup))
+    {
+        PrintFailure("   gfx device intialization failed\n");
+        return false;
+    }
+    if (!PlayerInitEngineGraphics())
+    {
+        PrintFailure("   gfx intialization failed\n");
+        return false;
+    }
+    InputStart();
+    PlayerLoadFirstLevel();
+
+    if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+    {
+        PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+        screen->SetScreenOrientation(OrientationFromSettings(settings != nullptr ? settings->defaultScreenOrientation : 0));
+    }
+    ResetPlayerLoopState();
+    gEngineInitialized = true;
+    return true;
+}
+
+void ShellUpdateInput()
+{
+    if (PlayerPauseState() == kPlayerRunning)
+        TouchesEndFrame();
+}
+
+bool ShellRunFrame()
+{
+    if (PlayerPauseState() != kPlayerRunning)
+        return false;
+    PlayerLoop(false, true);
+    InputManager* input = InputManagerInstanceIfExists();
+    return input != nullptr && input->GetQuitRequested();
+}
+
+void ShellSetPaused(bool paused)
+{
+    PlayerSetPause(paused ? kPlayerPausedBySystem : kPlayerRunning);
+    PlayerPrefs::Sync();
+}
+
+void ShellQuit()
+{
+    PlayerShutdown(true, true);
+    if (gMainSurface != nullptr)
+        gMainSurface->Destroy();
+}
+
+void ShellPresentFrame()
+{
+    if (gMainSurface != nullptr && !gMainSurface->Present())
+        std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+}

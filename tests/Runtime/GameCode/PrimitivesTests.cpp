@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/GameCode/Primitives.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShadersClasses.h"
+#include "Runtime/Utilities/File.h"
+#include "Support/EngineClasses.h"
+#include "Support/LogCapture.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+namespace
+{
+class PrimitivesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        GetBuiltinResourceManager().ResetForTests();
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Created)
+            DestroyObjectImmediate(gameObject);
+        GetBuiltinResourceManager().ResetForTests();
+        for (int classID : {int(Mesh::kClassID), int(Material::kClassID)})
+        {
+            std::vector<Object*> objects;
+            Object::FindObjectsOfClassID(classID, &objects);
+            for (Object* object : objects)
+                DeleteObjectLocked(object);
+        }
+    }
+
+    GameObject* Create(int kind)
+    {
+        GameObject* gameObject = CreatePrimitive(kind);
+        if (gameObject != nullptr)
+            m_Created.push_back(gameObject);
+        return gameObject;
+    }
+
+    static std::vector<std::string> ComponentClassNames(GameObject& gameObject)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < gameObject.ComponentCount(); ++i)
+            names.push_back(Object::ClassNameOf(gameObject.GetComponentClassIDAt(i)));
+        return names;
+    }
+
+    std::vector<GameObject*> m_Created;
+};
+} // namespace
+
+TEST_F(PrimitivesTest, EachKindHasItsNameAndComponentsInOrder)
+{
+    struct Case
+    {
+        int kind;
+        const char* name;
+        const char* collider;
+    };
+    const Case cases[] = {
+        {kPrimitiveSphere, "Sphere", "SphereCollider"},     {kPrimitiveCapsule, "Capsule", "CapsuleCollider"},
+        {kPrimitiveCylinder, "Cylinder", "CapsuleCollider"}, {kPrimitiveCube, "Cube", "BoxCollider"},
+        {kPrimitivePlane, "Plane", "MeshCollider"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* gameObject = Create(c.kind);
+        ASSERT_NE(nullptr, gameObject);
+        EXPECT_STREQ(c.name, gameObject->GetName());
+        EXPECT_TRUE(gameObject->IsActive());
+        EXPECT_EQ((std::vector<std::string>{"Transform", "MeshFilter", c.collider, "MeshRenderer"}),
+                  ComponentClassNames(*gameObject));
+    }
+}
+
+TEST_F(PrimitivesTest, AnUnknownKindMakesNothing)
+{
+    const size_t before = Object::FindObjectsOfClassID(GameObject::kClassID, nullptr);
+    for (int kind : {-1, 5, 1000})
+        EXPECT_EQ(nullptr, Create(kind)) << kind;
+    EXPECT_EQ(before, Object::FindObjectsOfClassID(GameObject::kClassID, nullptr));
+}
+
+TEST_F(PrimitivesTest, WithoutBuiltinResourcesTheReferencesStayEmpty)
+{
+    LogCapture log;
+    GameObject* gameObject = Create(kPrimitiveCube);
+    ASSERT_NE(nullptr, gameObject);
+    EXPECT_EQ(0, gameObject->QueryComponent<MeshFilter>()->GetSharedMesh().GetInstanceID());
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    EXPECT_EQ(0, renderer->GetMaterial(0).GetInstanceID());
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PrimitivesTest, TheBuiltinMeshAndDefaultMaterialAreUsed)
+{
+    char folder[] = "/tmp/nivex-primitives-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    PathNamePersistentManager* manager = new PathNamePersistentManager(2);
+    {
+        // The built-in resources file at the local IDs of "New-Sphere.fbx" and
+        // "Default-Diffuse.mat".
+        SerializedFileWriter writer;
+        Mesh* mesh = Object::Produce<Mesh>();
+        Material* material = Object::Produce<Material>();
+        EXPECT_TRUE(writer.AddObject(10207, *mesh));
+        EXPECT_TRUE(writer.AddObject(10302, *material));
+        DeleteObject(mesh);
+        DeleteObject(material);
+        ASSERT_TRUE(writer.WriteToFile(std::string(folder) + "/" + kBuiltinResourcesFileName));
+    }
+    AddBuiltinResourcesPathRemap(*manager, folder);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+
+    GameObject* gameObject = Create(kPrimitiveSphere);
+    ASSERT_NE(nullptr, gameObject);
+    Mesh* sphere = GetBuiltinPrimitiveMesh("New-Sphere.fbx");
+    ASSERT_NE(nullptr, sphere);
+    EXPECT_EQ(nullptr, GetBuiltinPrimitiveMesh("No-Such-Mesh.fbx"));
+    EXPECT_EQ(sphere, gameObject->QueryComponent<MeshFilter>()->GetSharedMesh().Dereference());
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    EXPECT_EQ(sphere, renderer->GetSharedMesh().Dereference()) << "the filter hands its mesh to the renderer";
+    EXPECT_EQ(ResourceManager::GetBuiltinResource<Material>("Default-Diffuse.mat"),
+              renderer->GetMaterial(0).Dereference());
+    EXPECT_NE(nullptr, renderer->GetMaterial(0).Dereference());
+
+    TearDown();
+    delete manager;
+    DeleteFileOrFolderRecursive(folder);
+    m_Created.clear();
+}

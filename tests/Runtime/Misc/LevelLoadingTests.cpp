@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ManagerTableFixture.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadOperations.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+std::vector<std::string> gHookCalls;
+
+// One stored game object with a Transform and a MeshRenderer.
+struct StoredRenderer
+{
+    std::string name;
+    int lightmapIndex;
+};
+
+class LevelLoadingTest : public ManagerTableTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagerTableTest::SetUp();
+        gHookCalls.clear();
+        m_SavedHooks = GetLevelLoadingHooks();
+        LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+        hooks.flushCuller = [] { gHookCalls.push_back("flush culler"); };
+        hooks.clearTextMeshCache = [] { gHookCalls.push_back("clear text cache"); };
+        hooks.reseedParticleRandomGenerators = [] { gHookCalls.push_back("reseed"); };
+        InstallLevelLoadHooks();
+        GetPlayerLevelRecord() = PlayerLevelRecord();
+        // What start-up leaves: every slot filled with a default.
+        FindLevelManagers(std::vector<int>());
+    }
+
+    void TearDown() override
+    {
+        SetLevelLoadHooks(nullptr);
+        GetLevelLoadingHooks() = m_SavedHooks;
+        GetPlayerLevelRecord() = PlayerLevelRecord();
+        ManagerTableTest::TearDown();
+    }
+
+    // Level managers at local IDs 1, 2, ... (a LightmapSettings with
+    // lightmapCount lightmaps among them), then the renderers' game objects.
+    std::string WriteLevel(const std::string& name, const std::vector<const char*>& managerClasses, int lightmapCount,
+                           const std::vector<StoredRenderer>& renderers)
+    {
+        std::vector<std::pair<int32_t, Object*>> objects;
+        std::vector<Object*> managers;
+        int32_t localID = 1;
+        for (const char* className : managerClasses)
+        {
+            Object* manager = Object::CreateObjectOfClass(Object::ClassIDForName(className));
+            if (LightmapSettings* lightmaps = dynamic_pptr_cast<LightmapSettings>(manager))
+                lightmaps->SetLightmaps(std::vector<LightmapData>(size_t(lightmapCount)));
+            managers.push_back(manager);
+            objects.push_back({localID++, manager});
+        }
+        std::vector<GameObject*> gameObjects;
+        localID = 100;
+        for (const StoredRenderer& stored : renderers)
+        {
+            GameObject* gameObject = NewGameObjectWithComponents(stored.name, "MeshRenderer", nullptr);
+            gameObject->QueryComponent<Renderer>()->SetLightmapIndex(stored.lightmapIndex);
+            gameObjects.push_back(gameObject);
+            objects.push_back({localID++, gameObject});
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                objects.push_back({localID++, gameObject->GetComponentPtrAtIndex(i)});
+        }
+        std::string path = PathOf(name);
+        WriteObjects(path, objects);
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectImmediate(gameObject);
+        for (Object* manager : managers)
+            DeleteObject(manager);
+        return path;
+    }
+
+    PreloadLevelOperation* Load(const std::string& path, int index, int mode)
+    {
+        PreloadLevelOperation* operation = PreloadLevelOperation::Create(path, std::string(), index, mode, false);
+        PreloadManagerInstance().WaitForAllOperations();
+        PreloadManagerInstance().UpdateStep();
+        EXPECT_TRUE(operation->IsDone());
+        m_Operations.push_back(operation);
+        return operation;
+    }
+
+    void ReleaseOperations()
+    {
+        for (PreloadLevelOperation* operation : m_Operations)
+            operation->Release();
+        m_Operations.clear();
+    }
+
+    static GameObject* FindLiveGameObject(const std::string& name)
+    {
+        std::vector<Object*> gameObjects;
+        Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
+        for (Object* object : gameObjects)
+        {
+            if (name == object->GetName())
+                return static_cast<GameObject*>(object);
+        }
+        return nullptr;
+    }
+
+    static int LightmapIndexOf(const std::string& name)
+    {
+        GameObject* gameObject = FindLiveGameObject(name);
+        Renderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<Renderer>() : nullptr;
+        return renderer != nullptr ? renderer->GetLightmapIndex() : -100;
+    }
+
+    static LightmapSettings* CurrentLightmaps()
+    {
+        return dynamic_pptr_cast<LightmapSettings>(GetGlobalManagerIfExists(kLightmapSettingsSlot));
+    }
+
+    LevelLoadingHooks m_SavedHooks;
+    std::vector<PreloadLevelOperation*> m_Operations;
+};
+} // namespace
+
+TEST_F(LevelLoadingTest, ALevelLoadReplacesTheLevelAndFillsItsMissingManagers)
+{
+    std::string first = WriteLevel("level0", {"Scene", "HaloManager", "LightmapSettings"}, 0, {{"Old", -1}});
+    std::string second = WriteLevel("level1", {"Scene", "HaloManager", "LightmapSettings"}, 0, {{"New", -1}});
+
+    PreloadLevelOperation* operation = Load(first, 1, PreloadLevelOperation::kLoadLevel);
+    ASSERT_EQ(3u, operation->GetManagerInstanceIDs().size());
+    GameManager* oldScene = GetGlobalManagerIfExists(kSceneSlot);
+    ASSERT_NE(nullptr, oldScene);
+    EXPECT_EQ(operation->GetManagerInstanceIDs()[0], oldScene->GetInstanceID());
+    // The level has no RenderSettings: a default one is made.
+    GameManager* renderSettings = GetGlobalManagerIfExists(kRenderSettingsSlot);
+    ASSERT_NE(nullptr, renderSettings);
+    EXPECT_EQ(SlotClassID(kRenderSettingsSlot), renderSettings->ClassID());
+    EXPECT_LT(renderSettings->GetInstanceID(), 0);
+    EXPECT_NE(nullptr, FindLiveGameObject("Old"));
+    EXPECT_EQ(1, GetLoadedLevelIndex());
+    EXPECT_FALSE(m_Manager->IsFileOpen(first)) << "the level file is closed once its objects are in";
+
+    const int oldSceneID = oldScene->GetInstanceID();
+    const int globalTimeManagerID = GetGlobalManagerIfExists(kTimeManagerSlot)->GetInstanceID();
+    gHookCalls.clear();
+    Load(second, 2, PreloadLevelOperation::kLoadLevel);
+    EXPECT_EQ(nullptr, FindLiveGameObject("Old"));
+    EXPECT_NE(nullptr, FindLiveGameObject("New"));
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(oldSceneID)) << "the previous level's managers go";
+    EXPECT_EQ(globalTimeManagerID, GetGlobalManagerIfExists(kTimeManagerSlot)->GetInstanceID());
+    EXPECT_EQ(2, GetLoadedLevelIndex());
+    EXPECT_EQ((std::vector<std::string>{"flush culler", "clear text cache", "reseed"}), gHookCalls);
+    ReleaseOperations();
+}
+
+TEST_F(LevelLoadingTest, KeptObjectsSurviveWithTheirActiveState)
+{
+    std::string level = WriteLevel("level0", {"Scene"}, 0, {});
+    GameObject* keptActive = NewGameObjectWithComponents("KeptActive", "Transform", nullptr);
+    GameObject* keptInactive = NewGameObjectWithComponents("KeptInactive", "Transform", nullptr);
+    keptInactive->MakeInactive(kScriptDeactivate);
+    NewGameObjectWithComponents("NotKept", "Transform", nullptr);
+    DontDestroyOnLoad(*keptActive);
+    DontDestroyOnLoad(*keptInactive);
+
+    Load(level, 1, PreloadLevelOperation::kLoadLevel);
+    EXPECT_EQ(nullptr, FindLiveGameObject("NotKept"));
+    ASSERT_EQ(keptActive, FindLiveGameObject("KeptActive"));
+    ASSERT_EQ(keptInactive, FindLiveGameObject("KeptInactive"));
+    EXPECT_TRUE(keptActive->IsActive());
+    EXPECT_FALSE(keptInactive->IsActive());
+    // The do-not-save mark was only for the change.
+    EXPECT_EQ(0, keptActive->GetHideFlags() & Object::kHideFlagsDontSave);
+    EXPECT_NE(nullptr, keptActive->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(0, keptActive->GetComponentPtrAtIndex(0)->GetHideFlags() & Object::kHideFlagsDontSave);
+    ReleaseOperations();
+}
+
+TEST_F(LevelLoadingTest, AGlobalManagerPresentTwiceAfterALoadIsReportedAndItsSlotStaysFilled)
+{
+    std::string level = WriteLevel("level0", {"Scene"}, 0, {});
+    GameManager* kept = GetGlobalManagerIfExists(kAudioManagerSlot);
+    GameManager* second = CreateDefaultManager(SlotClassID(kAudioManagerSlot));
+    ASSERT_NE(nullptr, kept);
+    ASSERT_NE(nullptr, second);
+
+    LogCapture log;
+    Load(level, 1, PreloadLevelOperation::kLoadLevel);
+    EXPECT_TRUE(log.Contains("Multiple managers are loaded of type: AudioManager"));
+    EXPECT_EQ(std::less<GameManager*>()(kept, second) ? kept : second, GetGlobalManagerIfExists(kAudioManagerSlot));
+    ReleaseOperations();
+}
+
+TEST_F(LevelLoadingTest, AnAdditiveLevelShiftsItsLightmapIndicesPastTheCurrentLightmaps)
+{
+    std::string base = WriteLevel("level0", {"Scene", "LightmapSettings"}, 2, {{"Base", 1}});
+    std::string added = WriteLevel("level1", {"Scene", "LightmapSettings"}, 3,
+                                   {{"A0", 0}, {"A1", 1}, {"A2", 2}, {"A254", 254}, {"ANone", -1}});
+    Load(base, 1, PreloadLevelOperation::kLoadLevel);
+    LightmapSettings* current = CurrentLightmaps();
+    ASSERT_NE(nullptr, current);
+    ASSERT_EQ(2u, current->GetLightmaps().size());
+    GameManager* scene = GetGlobalManagerIfExists(kSceneSlot);
+
+    PreloadLevelOperation* operation = Load(added, -1, PreloadLevelOperation::kLoadLevelAdditive);
+    ASSERT_FALSE(operation->GetLevelInstanceIDs().empty());
+    const int loadedSettingsID = operation->GetLevelInstanceIDs()[0];
+
+    EXPECT_EQ(2, LightmapIndexOf("A0"));
+    EXPECT_EQ(3, LightmapIndexOf("A1"));
+    EXPECT_EQ(4, LightmapIndexOf("A2"));
+    EXPECT_EQ(254, LightmapIndexOf("A254"));
+    EXPECT_EQ(-1, LightmapIndexOf("ANone"));
+    EXPECT_EQ(1, LightmapIndexOf("Base")) << "the current level's renderers keep theirs";
+    EXPECT_EQ(current, CurrentLightmaps());
+    EXPECT_EQ(5u, current->GetLightmaps().size());
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(loadedSettingsID)) << "the loaded settings are merged, then go";
+    EXPECT_EQ(scene, GetGlobalManagerIfExists(kSceneSlot)) << "an additive level keeps the current managers";
+    EXPECT_NE(nullptr, FindLiveGameObject("Base"));
+    EXPECT_FALSE(m_Manager->IsFileOpen(added));
+    ReleaseOperations();
+}
+
+TEST_F(LevelLoadingTest, AdditiveLevelOverNoLightmapsKeepsItsIndices)
+{
+    std::string base = WriteLevel("level0", {"Scene", "LightmapSettings"}, 0, {});
+    std::string added = WriteLevel("level1", {"LightmapSettings"}, 3, {{"A0", 0}});
+    Load(base, 1, PreloadLevelOperation::kLoadLevel);
+    Load(added, -1, PreloadLevelOperation::kLoadLevelAdditive);
+    EXPECT_EQ(0, LightmapIndexOf("A0"));
+    ASSERT_NE(nullptr, CurrentLightmaps());
+    EXPECT_EQ(3u, CurrentLightmaps()->GetLightmaps().size());
+    ReleaseOperations();
+}
+
+TEST_F(LevelLoadingTest, LightmapsBeyondTheLimitAreNotAppended)
+{
+    LightmapSettings* current = CurrentLightmaps();
+    ASSERT_NE(nullptr, current);
+    current->SetLightmaps(std::vector<LightmapData>(250));
+    LogCapture log;
+    current->AppendLightmaps(std::vector<LightmapData>(6));
+    EXPECT_EQ(254u, current->GetLightmaps().size());
+    EXPECT_TRUE(log.Contains("Can't append 6 lightmaps, since that would exceed the 254 lightmaps limit. Appending "
+                             "only 4 lightmaps. Objects that use lightmaps past that limit won't get proper "
+                             "lightmaps."));
+}
+
+TEST_F(LevelLoadingTest, QuitTeardownDeletesEveryObjectAndEmptiesTheManagerTable)
+{
+    // In a child process: the teardown takes every object of the process along.
+    EXPECT_EXIT(
+        {
+            ReleasePreloadManager();
+            NewGameObjectWithComponents("Level", "MeshRenderer", nullptr);
+            GameObject* kept = NewGameObjectWithComponents("Kept", "Transform", nullptr);
+            kept->SetHideFlags(Object::kHideFlagsDontSave);
+            CleanupAllObjects();
+            bool tableEmpty = true;
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                tableEmpty = tableEmpty && GetGlobalManagerIfExists(slot) == nullptr;
+            std::exit(tableEmpty && Object::FindObjectsOfClassID(Object::kClassID, nullptr) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
