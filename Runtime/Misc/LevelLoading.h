@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Random/ParticleRandomGenerators.h"
+
 class Object;
 struct PlayerLevelRecord;
 
@@ -25,7 +27,7 @@ struct LevelLoadingHooks
     // A full collection of the managed heap.
     void (*collectManagedGarbage)() = nullptr;
     // The particle classes' four random generators back to their start-up seeds.
-    void (*reseedParticleRandomGenerators)() = nullptr;
+    void (*reseedParticleRandomGenerators)() = &ReseedParticleRandomGenerators;
 
     // Teardown at quit.
     void (*releaseRenderingHelperObject)() = nullptr;

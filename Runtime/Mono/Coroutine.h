@@ -77,3 +77,5 @@ CoroutineState* CoroutineStateFromManagedHandle(MonoObject* handle);
 // finalizer drops it.
 MonoObject* NewManagedAsyncOperation(AsyncOperation* operation, MonoClass* klass = nullptr);
 AsyncOperation* AsyncOperationFromManagedHandle(MonoObject* handle);
+// Forgets the handle's operation (after its reference was dropped).
+void ClearManagedAsyncOperation(MonoObject* handle);

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ManagedHandleServices.h"
 #include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -100,6 +101,7 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
     mono_domain_set_config(domain, folders[0].c_str(), domainConfig.c_str());
 
     SetManagedHandleServices(&gHandleServices);
+    InstallMonoScriptingHooks();
     InstallInternalCalls();
     return true;
 }

@@ -40,21 +40,7 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public struct CacheIndex { }
     [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
 
-    // Yield instructions and handles of the coroutine scheduler.
-    [StructLayout(LayoutKind.Sequential)] public class YieldInstruction { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForSeconds : YieldInstruction { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForFixedUpdate : YieldInstruction { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class WaitForEndOfFrame : YieldInstruction { }
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed class Coroutine : YieldInstruction
-    {
-        internal IntPtr m_Ptr;
-    }
-    [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation : YieldInstruction
-    {
-        internal IntPtr m_Ptr;
-    }
+    // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs.
     [StructLayout(LayoutKind.Sequential)] public sealed class AssetBundleRequest : AsyncOperation { }
     [StructLayout(LayoutKind.Sequential)] public sealed class WWW { }
 }

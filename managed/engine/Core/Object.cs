@@ -100,17 +100,17 @@ namespace NivexEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class GameObject : Object
+    public partial class GameObject : Object
     {
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class Component : Object
+    public partial class Component : Object
     {
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 
@@ -120,7 +120,7 @@ namespace NivexEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
     }
 

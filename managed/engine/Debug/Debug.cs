@@ -51,22 +51,22 @@ namespace NivexEngine
 
         public static void LogError(object message)
         {
-            Internal_Log(kLevelError, TextOf(message), null);
+            Internal_Log(kLevelError, message.ToString(), null);
         }
 
         public static void LogError(object message, Object context)
         {
-            Internal_Log(kLevelError, TextOf(message), context);
+            Internal_Log(kLevelError, message.ToString(), context);
         }
 
         public static void LogWarning(object message)
         {
-            Internal_Log(kLevelWarning, TextOf(message), null);
+            Internal_Log(kLevelWarning, message.ToString(), null);
         }
 
         public static void LogWarning(object message, Object context)
         {
-            Internal_Log(kLevelWarning, TextOf(message), context);
+            Internal_Log(kLevelWarning, message.ToString(), context);
         }
 
         public static extern bool isDebugBuild
@@ -75,8 +75,9 @@ namespace NivexEngine
             get;
         }
 
-        // Every level writes the same text for a null message: a script that
-        // reports a problem must not fail in the report itself.
+        // Log writes a fixed text for a null message; LogError and LogWarning
+        // take the text form as it is, so a null message raises the runtime's
+        // null-reference exception in the caller, as scripts have come to expect.
         static string TextOf(object message)
         {
             return message != null ? message.ToString() : kNullMessageText;

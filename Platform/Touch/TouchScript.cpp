@@ -1,0 +1,127 @@
+#include "Platform/Touch/TouchScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "Platform/Touch/TouchTracker.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+bool ParseNumber(const std::string& text, double& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParsePhase(const std::string& text, int& phase)
+{
+    static const struct
+    {
+        const char* name;
+        int phase;
+    } phases[] = {{"began", kTouchBegan}, {"moved", kTouchMoved}, {"ended", kTouchEnded}, {"cancelled", kTouchCanceled}};
+    for (const auto& entry : phases)
+    {
+        if (text == entry.name)
+        {
+            phase = entry.phase;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool ParseTouchScript(const std::string& text, std::vector<ScriptedTouchEvent>& events, std::string& error)
+{
+    events.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        std::string word;
+        while (fields >> word)
+            words.push_back(word);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+
+        ScriptedTouchEvent event;
+        double time = 0.0, finger = 0.0, x = 0.0, y = 0.0;
+        if (words.size() != 5)
+        {
+            error = StringPrintf("Touch script line %d: expected seconds, finger, phase, x and y", number);
+            return false;
+        }
+        if (!ParseNumber(words[0], time) || time < 0.0)
+        {
+            error = StringPrintf("Touch script line %d: '%s' is not a time of 0 seconds or more", number,
+                                 words[0].c_str());
+            return false;
+        }
+        if (!ParseNumber(words[1], finger) || finger != std::floor(finger) || std::fabs(finger) > 1e15)
+        {
+            error = StringPrintf("Touch script line %d: '%s' is not a finger number", number, words[1].c_str());
+            return false;
+        }
+        if (!ParsePhase(words[2], event.phase))
+        {
+            error = StringPrintf("Touch script line %d: '%s' is not one of began, moved, ended, cancelled", number,
+                                 words[2].c_str());
+            return false;
+        }
+        if (!ParseNumber(words[3], x) || !ParseNumber(words[4], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+        {
+            error = StringPrintf("Touch script line %d: '%s %s' is not a location", number, words[3].c_str(),
+                                 words[4].c_str());
+            return false;
+        }
+        event.time = time;
+        event.finger = int64_t(finger);
+        event.x = float(x);
+        event.y = float(y);
+        events.push_back(event);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptedTouchEvent& a, const ScriptedTouchEvent& b) { return a.time < b.time; });
+    return true;
+}
+
+bool LoadTouchScript(const std::string& path, std::vector<ScriptedTouchEvent>& events, std::string& error)
+{
+    std::string text;
+    if (!FileExists(path) || !ReadStringFromFile(text, path))
+    {
+        error = "Could not read the touch script " + path;
+        return false;
+    }
+    return ParseTouchScript(text, events, error);
+}
+
+void TouchScriptPlayer::PlayUntil(double time, TouchTracker& tracker)
+{
+    while (m_Next < m_Events.size() && m_Events[m_Next].time <= time)
+    {
+        const ScriptedTouchEvent& event = m_Events[m_Next++];
+        switch (event.phase)
+        {
+            case kTouchBegan: tracker.Begin(event.finger, event.x, event.y, event.time); break;
+            case kTouchMoved: tracker.Move(event.finger, event.x, event.y, event.time); break;
+            case kTouchEnded: tracker.End(event.finger, event.x, event.y, event.time); break;
+            default: tracker.Cancel(event.finger, event.time); break;
+        }
+    }
+}

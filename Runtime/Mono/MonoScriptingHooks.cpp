@@ -1,0 +1,98 @@
+// The scripting bridge's answers to the object model's questions about script
+// components, scripts and managed classes (ScriptingHooks.h).
+
+#include "Runtime/BaseClasses/ScriptingHooks.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+
+namespace
+{
+class MonoScriptingHooks : public ScriptingHooks
+{
+public:
+    ScriptingClassPtr GetComponentScriptClass(Component& component) override
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&component);
+        MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        return instance != nullptr ? mono_object_get_class(instance) : nullptr;
+    }
+    MonoScript* GetComponentScript(Component& component) override
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&component);
+        return behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    }
+    bool IsComponentBeingDestroyed(Component& component) override
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&component);
+        return behaviour != nullptr && behaviour->IsBeingDestroyed();
+    }
+    std::string GetComponentScriptClassName(Component& component) override
+    {
+        return GetScriptFullClassNameOfComponent(component);
+    }
+    void SetComponentScript(Component& component, MonoScript* script) override
+    {
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&component))
+            behaviour->SetScript(PPtr<MonoScript>(script));
+    }
+
+    int GetScriptState(MonoScript& script) override { return script.GetScriptType(); }
+    bool IsEditorScript(MonoScript& script) override { return script.IsEditorScript(); }
+    ScriptingClassPtr GetScriptClass(MonoScript& script) override { return script.GetClass(); }
+    MonoScript* FindScriptByClass(ScriptingClassPtr klass) override
+    {
+        MonoManager* manager = MonoManagerInstanceIfExists();
+        if (manager == nullptr || klass == nullptr)
+            return nullptr;
+        for (int instanceID : manager->m_Scripts)
+        {
+            MonoScript* script = dynamic_pptr_cast<MonoScript>(InstanceIDToObjectIfLoaded(instanceID));
+            if (script != nullptr && script->GetClass() == klass)
+                return script;
+        }
+        return nullptr;
+    }
+    MonoScript* FindScriptByClassName(const std::string& className) override
+    {
+        MonoManager* manager = MonoManagerInstanceIfExists();
+        return manager != nullptr ? manager->FindScriptByName(className) : nullptr;
+    }
+
+    bool IsInterface(ScriptingClassPtr klass) override
+    {
+        return klass != nullptr && (mono_class_get_flags(static_cast<MonoClass*>(klass)) & MONO_TYPE_ATTR_INTERFACE) != 0;
+    }
+    bool IsSameOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr baseClass) override
+    {
+        return klass != nullptr && baseClass != nullptr &&
+               mono_class_is_subclass_of(static_cast<MonoClass*>(klass), static_cast<MonoClass*>(baseClass), true);
+    }
+    std::string GetClassNamespace(ScriptingClassPtr klass) override
+    {
+        return klass != nullptr ? mono_class_get_namespace(static_cast<MonoClass*>(klass)) : "";
+    }
+    std::string GetClassName(ScriptingClassPtr klass) override
+    {
+        return klass != nullptr ? mono_class_get_name(static_cast<MonoClass*>(klass)) : "";
+    }
+    ScriptingClassPtr GetManagedClassForClassID(int classID) override
+    {
+        MonoManager* manager = MonoManagerInstanceIfExists();
+        return manager != nullptr ? manager->GetManagedClassForClassID(classID) : nullptr;
+    }
+    void GetRequiredComponentTypes(ScriptingClassPtr, std::vector<ScriptingClassPtr>&) override
+    {
+        // Required-component attributes are read with the attribute helpers of
+        // the object services; a script without them requires nothing.
+    }
+};
+
+MonoScriptingHooks gMonoScriptingHooks;
+}
+
+void InstallMonoScriptingHooks()
+{
+    SetScriptingHooks(&gMonoScriptingHooks);
+}
