@@ -126,6 +126,18 @@ int AppController::Run()
 
 bool AppController::StartNivex()
 {
+    if (!m_Options.touchScript.empty())
+    {
+        std::vector<ScriptedTouchEvent> events;
+        std::string error;
+        if (!LoadTouchScript(m_Options.touchScript, events, error))
+        {
+            std::printf("   %s\n", error.c_str());
+            std::fflush(stdout);
+            return false;
+        }
+        m_TouchScript = TouchScriptPlayer(events);
+    }
     if (m_Options.fixedFrameTime > 0.0)
     {
         gFixedFrameTime = m_Options.fixedFrameTime;
@@ -141,8 +153,16 @@ bool AppController::StartNivex()
     return ShellInitApplication(startup);
 }
 
+void AppController::PlayScriptedTouches()
+{
+    double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : kRepaintInterval;
+    m_TouchScript.PlayUntil(double(m_FramesRun) * frameInterval, m_Touches);
+}
+
 void AppController::Repaint()
 {
+    if (PlayerPauseState() == kPlayerRunning)
+        PlayScriptedTouches();
     ShellUpdateInput();
     bool running = PlayerPauseState() == kPlayerRunning;
     bool quit = ShellRunFrame();
@@ -173,7 +193,10 @@ void AppController::HandleWindowEvents()
             case kShellEventBecomeActive: ApplicationDidBecomeActive(); break;
             case kShellEventEnterBackground: PrintLine("-> applicationDidEnterBackground()"); break;
             case kShellEventEnterForeground: PrintLine("-> applicationWillEnterForeground()"); break;
-            // Touches reach the engine with the touch layer.
+            case kShellEventTouchBegan: m_Touches.Begin(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchMoved: m_Touches.Move(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchEnded: m_Touches.End(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchCancelled: m_Touches.Cancel(event.finger, event.timestamp); break;
             default: break;
         }
     }
@@ -182,6 +205,9 @@ void AppController::HandleWindowEvents()
 void AppController::ApplicationWillResignActive()
 {
     PrintLine("-> applicationDidResignActive()");
+    // The window no longer gets the fingers' ends, as a phone cancels the
+    // touches of an interrupted application.
+    m_Touches.CancelAll(SecondsSinceStartup());
     ShellSetPaused(true);
     m_ResignedActive = true;
 }

@@ -4,6 +4,8 @@
 // thread, and turns window events into the life-cycle calls, each announced
 // on standard output ("-> applicationDidBecomeActive()" and the others).
 
+#include "Platform/Touch/TouchScript.h"
+#include "Platform/Touch/TouchTracker.h"
 #include "app/PlayerOptions.h"
 
 class AppController
@@ -19,6 +21,8 @@ private:
     // One frame: input, the player loop, then the frame limit and quit checks.
     void Repaint();
     void HandleWindowEvents();
+    // The touch script's events due by the coming frame.
+    void PlayScriptedTouches();
 
     void ApplicationWillResignActive();
     void ApplicationDidBecomeActive();
@@ -27,6 +31,10 @@ private:
     [[noreturn]] void QuitAfterScriptRequest();
 
     PlayerOptions m_Options;
+    // Window fingers, the mouse and the touch script all reach the engine
+    // through this one tracker.
+    TouchTracker m_Touches;
+    TouchScriptPlayer m_TouchScript;
     bool m_ResignedActive;
     int m_FramesRun;
 };

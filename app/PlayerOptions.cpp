@@ -99,6 +99,12 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--screenshot needs FRAME:FILE.png");
             options.screenshots[frame] = text.substr(colon + 1);
         }
+        else if (argument == "--touches")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--touches needs a touch script file");
+            options.touchScript = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -132,6 +138,12 @@ void PrintPlayerUsage(const char* program)
                 "  --frame-time SECONDS  advance the clock by SECONDS each frame instead of\n"
                 "                        following real time, so runs repeat exactly\n"
                 "  --size WxH            the screen's size in pixels (default 320x480)\n"
+                "  --touches FILE        play the timed touch events of FILE, one a line:\n"
+                "                        SECONDS FINGER began|moved|ended|cancelled X Y\n"
+                "                        (window points, origin top left); an event is\n"
+                "                        delivered before the first frame at or after its\n"
+                "                        time, frame N (from 0) standing at N x the frame\n"
+                "                        time (1/30 s without --frame-time)\n"
                 "  --help                show this text\n",
                 program);
 }

@@ -16,6 +16,9 @@ struct PlayerOptions
     double fixedFrameTime = 0.0;
     // Frame number (from 1) -> PNG file written after that frame is drawn.
     std::map<int, std::string> screenshots;
+    // A touch script (see Platform/Touch/TouchScript.h) played into the
+    // run; "" for none.
+    std::string touchScript;
     int width = 320;
     int height = 480;
     bool showHelp = false;

@@ -10,7 +10,9 @@
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Export/Generated/Application.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -46,6 +48,18 @@ void ClearFrame()
 // still holds it.
 void CaptureScreenshot()
 {
+    // A script's request from the previous frame: this frame's pixels.
+    static std::string scriptRequest;
+    if (!scriptRequest.empty() && gMainSurface != nullptr)
+    {
+        std::vector<unsigned char> pixels;
+        if (!gMainSurface->ReadPixels(pixels) ||
+            !WritePNGFile(scriptRequest, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+            ErrorString("Could not write the screenshot " + scriptRequest);
+        scriptRequest.clear();
+    }
+    scriptRequest = TakePendingScreenshotPath();
+
     std::map<int, std::string>::iterator it = gScreenshots.find(GetGlobalFrameCount() + 1);
     if (it == gScreenshots.end() || gMainSurface == nullptr)
         return;
@@ -72,6 +86,9 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
     if (gMainSurface == nullptr)
         return false;
     glViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
+    // Surface events are already in pixels.
+    SetTouchViewAvailable(true);
+    SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
         screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
 
@@ -92,6 +109,10 @@ void OpenPlayerPrefs()
     std::string path = GetPlayerPrefsFilePath(GetUserDataFolder(), application);
     if (path.empty())
         return;
+    // Scripts keep their files beside the preferences, in the product's
+    // folder (whose name the preferences path has made safe).
+    std::string productFolder = path.substr(0, path.rfind('/'));
+    SetApplicationDataFolders(productFolder, PathJoin(productFolder, "Cache"));
     gPrefsStore = new FilePrefsStore();
     gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);

@@ -152,7 +152,7 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup()};
+        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup(), 0};
         bool emit = true;
         switch (event.type)
         {
@@ -171,8 +171,26 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
                     default: emit = false; break;
                 }
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                // Finger positions arrive as fractions of the window.
+                out.type = event.type == SDL_FINGERDOWN ? kShellEventTouchBegan
+                           : event.type == SDL_FINGERUP ? kShellEventTouchEnded
+                                                        : kShellEventTouchMoved;
+                out.x = event.tfinger.x * float(m_Width);
+                out.y = event.tfinger.y * float(m_Height);
+                out.finger = (long long)event.tfinger.fingerId + 1;
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                // Touch screens also report their fingers as a mouse; those
+                // arrive as fingers above.
+                if (event.button.which == SDL_TOUCH_MOUSEID)
+                {
+                    emit = false;
+                    break;
+                }
                 if (event.button.button != SDL_BUTTON_LEFT)
                 {
                     emit = false;
@@ -186,7 +204,7 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
             case SDL_MOUSEMOTION:
                 // Without a pressed button the mouse is hovering, which a
                 // finger cannot do.
-                emit = m_MouseDown;
+                emit = m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID;
                 out.type = kShellEventTouchMoved;
                 out.x = float(event.motion.x) * m_ContentScale;
                 out.y = float(event.motion.y) * m_ContentScale;

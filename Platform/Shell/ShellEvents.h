@@ -9,9 +9,10 @@ enum ShellEventType
     kShellEventBecomeActive = 2,    // keyboard focus gained
     kShellEventEnterBackground = 3, // minimised or hidden
     kShellEventEnterForeground = 4, // restored or shown again
-    kShellEventTouchBegan = 5,      // the mouse stands in for a single finger
+    kShellEventTouchBegan = 5,      // a finger, or the mouse standing in for one
     kShellEventTouchMoved = 6,
     kShellEventTouchEnded = 7,
+    kShellEventTouchCancelled = 8,
 };
 
 struct ShellEvent
@@ -22,4 +23,7 @@ struct ShellEvent
     float y;
     // Seconds on the platform clock when the event arrived.
     double timestamp;
+    // Which finger a touch event is about: 0 for the mouse, the window's
+    // finger ID + 1 for touch-screen fingers.
+    long long finger;
 };

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -102,6 +103,14 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
         SetScript(script);
+    if constexpr (TransferFunction::IsRemapping())
+    {
+        if (transfer.IsWritingBack())
+            SetScript(script);
+    }
+    // The script's own fields follow with no marker of their own.
+    if (HasInstance())
+        TransferScriptFieldsOfComponent(*this, transfer);
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

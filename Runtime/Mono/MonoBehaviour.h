@@ -139,5 +139,6 @@ bool SendMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoOb
 bool SendMessageToScriptsUpwards(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
 bool BroadcastMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
 
-// Installs the scripting bridge's answers to the object model (ScriptingHooks).
+// Installs the scripting bridge's answers to the object model (ScriptingHooks)
+// and the loading thread's attachment to the managed runtime.
 void InstallMonoScriptingHooks();

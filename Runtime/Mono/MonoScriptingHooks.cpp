@@ -1,11 +1,14 @@
 // The scripting bridge's answers to the object model's questions about script
-// components, scripts and managed classes (ScriptingHooks.h).
+// components, scripts and managed classes (ScriptingHooks.h), and the loading
+// thread's attachment to the runtime.
 
 #include "Runtime/BaseClasses/ScriptingHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoRuntime.h"
 
 namespace
 {
@@ -90,9 +93,16 @@ public:
 };
 
 MonoScriptingHooks gMonoScriptingHooks;
+
+// The loading thread reads script assets and script components: it resolves
+// classes, builds method caches and creates script instances, which the
+// runtime only allows on threads attached to it.
+const LoadingThreadRuntimeHooks gLoadingThreadRuntimeHooks = {
+    &GetCurrentManagedDomain, &AttachCurrentThreadToManagedRuntime, &DetachCurrentThreadFromManagedRuntime};
 }
 
 void InstallMonoScriptingHooks()
 {
     SetScriptingHooks(&gMonoScriptingHooks);
+    SetLoadingThreadRuntimeHooks(&gLoadingThreadRuntimeHooks);
 }

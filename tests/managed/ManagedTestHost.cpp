@@ -14,6 +14,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -99,6 +102,32 @@ MonoString* LastReviewRequest()
 void EmptyCall()
 {
 }
+// Input as the shell delivers it: one touch event (its full set being the
+// touch alone), key states, and the repaint that closes the input frame.
+void FeedTouch(int64_t identity, int phase, float x, float y, double time)
+{
+    PlatformTouch touch;
+    touch.identity = uint64_t(identity);
+    touch.phase = phase;
+    touch.location = Vector2f(x, y);
+    touch.previousLocation = Vector2f(x, y);
+    touch.tapCount = 1;
+    touch.timestamp = time;
+    HandleTouches(&touch, 1, &touch, 1);
+}
+void SetKeyState(int key, mono_bool down)
+{
+    InputManagerInstance().SetKeyState(key, down != 0);
+}
+void EndInputFrame()
+{
+    TouchesEndFrame();
+    InputManagerInstance().ProcessInput(1.0f / 30.0f);
+}
+void NextInputFrame()
+{
+    InputManagerInstance().NextFrame();
+}
 
 void RegisterTestInternalCalls()
 {
@@ -114,6 +143,10 @@ void RegisterTestInternalCalls()
     mono_add_internal_call("NivexTests.Native::ReportError", reinterpret_cast<const void*>(&ReportError));
     mono_add_internal_call("NivexTests.Native::LastReviewRequest", reinterpret_cast<const void*>(&LastReviewRequest));
     mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
+    mono_add_internal_call("NivexTests.Native::FeedTouch", reinterpret_cast<const void*>(&FeedTouch));
+    mono_add_internal_call("NivexTests.Native::SetKeyState", reinterpret_cast<const void*>(&SetKeyState));
+    mono_add_internal_call("NivexTests.Native::EndInputFrame", reinterpret_cast<const void*>(&EndInputFrame));
+    mono_add_internal_call("NivexTests.Native::NextInputFrame", reinterpret_cast<const void*>(&NextInputFrame));
 }
 }
 
@@ -151,6 +184,11 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterTestInternalCalls();
+
+    // The input and time managers the Input and Time classes read.
+    GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();
+    GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
+    InputStart();
 
     MonoManager* manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;

@@ -10,6 +10,10 @@
 // mapping given with MapReference when it holds the instance ID; any other ID
 // goes to the installed persistent-object provider (the persistent manager),
 // and without one it is written as null.
+//
+// Script assets (MonoScript) and script components (MonoBehaviour) are
+// written the same way: a level's components refer to the scripts stored in
+// "mainData" through an external reference, mapped with MapReference.
 
 #include <cstdint>
 #include <map>

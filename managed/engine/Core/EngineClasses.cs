@@ -40,7 +40,7 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public struct CacheIndex { }
     [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
 
-    // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs.
-    [StructLayout(LayoutKind.Sequential)] public sealed class AssetBundleRequest : AsyncOperation { }
+    // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
+    // AssetBundleRequest in Resources/Resources.cs.
     [StructLayout(LayoutKind.Sequential)] public sealed class WWW { }
 }

@@ -56,6 +56,91 @@ namespace NivexEngine
             if (argument == null)
                 throw new ArgumentException(message);
         }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The 4-bit hide-flags field (4: not saved, not found by the scene queries).
+        public extern int hideFlags
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public override extern string ToString();
+
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            RequireNonNullArgument(original, "The thing you want to instantiate is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
+        public static Object Instantiate(Object original)
+        {
+            RequireNonNullArgument(original, "The prefab you want to instantiate is null.");
+            return Internal_CloneSingle(original);
+        }
+
+        static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object Internal_CloneSingle(Object data);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
+
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+
+        public static void DestroyImmediate(Object obj)
+        {
+            DestroyImmediate(obj, false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyObject(Object obj, float t);
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
+        public static Object FindFirstObjectOfType(Type type)
+        {
+            Object[] found = FindObjectsOfType(type);
+            return found != null && found.Length > 0 ? found[0] : null;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindSceneObjectsOfType(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
     }
 
     // A managed object that refers to a native record that is not an engine
@@ -115,17 +200,12 @@ namespace NivexEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class Transform : Component
-    {
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
     public partial class MonoBehaviour : Behaviour
     {
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
     }
 

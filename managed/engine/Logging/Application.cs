@@ -15,7 +15,7 @@ namespace NivexEngine
 
     public delegate void LogCallbackHandler(string condition, string stackTrace, LogType type);
 
-    public sealed class Application
+    public sealed partial class Application
     {
         private static LogCallbackHandler s_LogCallback;
 

@@ -236,6 +236,28 @@ TEST_F(ScriptComponentTest, UnfitSignaturesAreReportedOnceAndLeaveTheirSlotsEmpt
     EXPECT_EQ(5u, log.Entries().size());
 }
 
+TEST_F(ScriptComponentTest, AnUnfitUpdateIsReportedAndNeverCalled)
+{
+    struct Case
+    {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"BadSignatureScript", "Script error: Update() can not be a coroutine."},
+        {"UpdateWithParameterScript", "Script error: Update() can not take parameters."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        MonoScript* script = Script(c.script);
+        EXPECT_EQ(1u, log.Count(c.error)) << c.script;
+        EXPECT_EQ(nullptr, script->GetMethodCache()[kUpdateSlot]) << c.script;
+        NewScripted(c.script);
+        EXPECT_EQ("", Frame()) << c.script;
+    }
+}
+
 TEST_F(ScriptComponentTest, StartAsPlainMethodOrCoroutineFillsItsSlots)
 {
     const MonoScript::MethodCache& plain = Script("LifeCycleScript")->GetMethodCache();

@@ -20,6 +20,12 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ReportError(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string LastReviewRequest();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EmptyCall();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FeedTouch(long identity, int phase, float x, float y, double time);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKeyState(int key, bool down);
+        // The repaint's touch step and the axis update of the frame.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndInputFrame();
+        // The end of the frame.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NextInputFrame();
 
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]

@@ -46,6 +46,11 @@ namespace NivexTests
         void OnTriggerExit(Collider accepted) { }
     }
 
+    public class UpdateWithParameterScript : MonoBehaviour
+    {
+        void Update(int value) { }
+    }
+
     public class CoroutineStartScript : MonoBehaviour
     {
         IEnumerator Start()

@@ -1,0 +1,20 @@
+#pragma once
+// What the scripts' Application bindings need from the shell: the
+// platform's data folders, the operating system's URL opener, and the
+// screenshot a script asked for, which the frame's screenshot step takes.
+
+#include <string>
+
+// The folders scripts read as persistentDataPath and temporaryCachePath;
+// screenshots are written into the first. Empty until the shell sets them.
+void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache);
+const std::string& GetPersistentDataFolder();
+const std::string& GetTemporaryCacheFolder();
+
+// Opens a URL with the operating system; without one a request is dropped.
+typedef void (*OpenURLFunction)(const std::string& url);
+void SetOpenURLFunction(OpenURLFunction function);
+
+// The file the next frame is to be written to, or "" when none is pending;
+// taking it clears it.
+std::string TakePendingScreenshotPath();

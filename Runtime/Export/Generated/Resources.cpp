@@ -1,0 +1,206 @@
+// Internal-call bodies of the managed Resources class: assets by path from
+// the resources container, with the type filter applied here, the engine's
+// built-in resources, every loaded object of a type, and the queued unloading
+// of unused assets. Registered by name from managed/engine/InternalCalls.manifest.
+//
+// A raise unwinds without running destructors: every check that may raise
+// comes before anything with a destructor lives in these frames.
+
+#include "Runtime/Export/Generated/Resources.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PreloadOperations.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const int kMonoBehaviourClassID = 114;
+
+bool ManagedObjectIsOfClass(MonoObject* managed, MonoClass* klass)
+{
+    return managed != nullptr && mono_class_is_subclass_of(mono_object_get_class(managed), klass, 1) != 0;
+}
+
+// The path equals the folder or lies below it; the empty folder holds everything.
+bool PathIsInFolder(const std::string& path, const std::string& lowerFolder)
+{
+    if (lowerFolder.empty())
+        return true;
+    if (path.size() < lowerFolder.size())
+        return false;
+    if (ToLowerString(path.substr(0, lowerFolder.size())) != lowerFolder)
+        return false;
+    return path.size() == lowerFolder.size() || path[lowerFolder.size()] == '/';
+}
+
+// Every loaded object of the type, hidden and unsaved ones included, in
+// ascending instance-ID order: objects made at run time come first.
+MonoArray* AllLoadedObjectsOfType(MonoClass* klass)
+{
+    if (klass == nullptr)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    int classID = EngineClassIDForManagedClass(klass);
+    if (classID == -1)
+    {
+        ErrorString(std::string("FindAllObjectsOfType: The type has to be derived from NivexEngine.Object. Type is ") +
+                    mono_class_get_name(klass) + ".");
+        return nullptr;
+    }
+    std::vector<int> instanceIDs;
+    Object::FindInstanceIDsOfClassID(classID, &instanceIDs);
+    std::sort(instanceIDs.begin(), instanceIDs.end());
+    std::vector<MonoObject*> kept;
+    kept.reserve(instanceIDs.size());
+    for (int instanceID : instanceIDs)
+    {
+        Object* object = PPtr<Object>::FromInstanceID(instanceID).Dereference();
+        MonoObject* managed = GetOrCreateManagedObject(object);
+        if (managed == nullptr)
+            continue;
+        // A script component counts only when its script class is of the type.
+        if (Object::IsDerivedFrom(object, kMonoBehaviourClassID) && !ManagedObjectIsOfClass(managed, klass))
+            continue;
+        kept.push_back(managed);
+    }
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        mono_array_setref(array, i, kept[i]);
+    return array;
+}
+} // namespace
+
+MonoObject* FirstComponentOfManagedType(Object* asset, MonoClass* klass)
+{
+    GameObject* gameObject = dynamic_pptr_cast<GameObject>(asset);
+    if (gameObject == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject->ComponentCount(); ++i)
+    {
+        MonoObject* managed = GetOrCreateManagedObject(gameObject->GetComponentPtrAtIndex(i));
+        if (ManagedObjectIsOfClass(managed, klass))
+            return managed;
+    }
+    return nullptr;
+}
+
+MonoObject* ManagedAssetOfType(Object* asset, MonoClass* klass)
+{
+    if (asset == nullptr || klass == nullptr)
+        return nullptr;
+    MonoObject* managed = GetOrCreateManagedObject(asset);
+    if (ManagedObjectIsOfClass(managed, klass))
+        return managed;
+    return FirstComponentOfManagedType(asset, klass);
+}
+
+void AppendManagedAssetsOfType(Object* asset, MonoClass* klass, std::vector<MonoObject*>& out)
+{
+    if (asset == nullptr || klass == nullptr)
+        return;
+    MonoObject* managed = GetOrCreateManagedObject(asset);
+    if (ManagedObjectIsOfClass(managed, klass))
+        out.push_back(managed);
+    if (MonoObject* component = FirstComponentOfManagedType(asset, klass))
+        out.push_back(component);
+}
+
+MonoArray* ManagedObjectArray(const std::vector<MonoObject*>& objects)
+{
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    MonoClass* objectClass = manager != nullptr ? manager->GetCommonClasses().object : nullptr;
+    if (objectClass == nullptr)
+        objectClass = mono_get_object_class();
+    MonoArray* array = mono_array_new(mono_domain_get(), objectClass, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(array, i, objects[i]);
+    return array;
+}
+
+// Resources ---------------------------------------------------------------------------
+
+extern "C" MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionType* type)
+{
+    if (type == nullptr)
+        RaiseNullReferenceException();
+    MonoClass* klass = ClassFromReflectionType(type);
+    ResourceManager* resources = ResourceManagerInstanceIfExists();
+    if (resources == nullptr || klass == nullptr)
+        return nullptr;
+    // The container is keyed by lower-case path; GetPathRange lower-cases.
+    ResourceManager::range entries = resources->GetPathRange(ManagedStringToStdString(path));
+    for (ResourceManager::iterator i = entries.first; i != entries.second; ++i)
+    {
+        if (MonoObject* found = ManagedAssetOfType(i->second.Dereference(), klass))
+            return found;
+    }
+    return nullptr;
+}
+
+extern "C" MonoArray* Resources_CUSTOM_LoadAll(MonoString* path, MonoReflectionType* type)
+{
+    if (type == nullptr)
+        RaiseNullReferenceException();
+    MonoClass* klass = ClassFromReflectionType(type);
+    std::vector<MonoObject*> found;
+    ResourceManager* resources = ResourceManagerInstanceIfExists();
+    if (resources != nullptr && klass != nullptr)
+    {
+        const std::string folder = ToLowerString(ManagedStringToStdString(path));
+        ResourceManager::range entries = resources->GetContainerRange();
+        for (ResourceManager::iterator i = entries.first; i != entries.second; ++i)
+        {
+            if (PathIsInFolder(i->first, folder))
+                AppendManagedAssetsOfType(i->second.Dereference(), klass, found);
+        }
+    }
+    return ManagedObjectArray(found);
+}
+
+extern "C" MonoObject* Resources_CUSTOM_GetBuiltinResource(MonoReflectionType* type, MonoString* path)
+{
+    MonoClass* klass = type != nullptr ? ClassFromReflectionType(type) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    int classID = EngineClassIDForManagedClass(klass);
+    if (classID == -1)
+        return nullptr;
+    Object* resource = ResourceManager::GetBuiltinResource(classID, ManagedStringToStdString(path));
+    MonoObject* managed = GetOrCreateManagedObject(resource);
+    // Interfaces do not count here: built-in resources are engine classes.
+    if (managed == nullptr || mono_class_is_subclass_of(mono_object_get_class(managed), klass, 0) == 0)
+        return nullptr;
+    return managed;
+}
+
+extern "C" MonoArray* Resources_CUSTOM_FindObjectsOfTypeAll(MonoReflectionType* type)
+{
+    return AllLoadedObjectsOfType(type != nullptr ? ClassFromReflectionType(type) : nullptr);
+}
+
+extern "C" MonoObject* Resources_CUSTOM_UnloadUnusedAssets()
+{
+    // The operation only runs the collection it is given; nothing else in
+    // the player installs it, so the scripts' request does.
+    SetUnloadUnusedAssetsFunction(&UnloadUnusedAssets);
+    return NewManagedAsyncOperation(UnloadUnusedAssetsOperation::Create());
+}
+
+extern "C" MonoObject* Resources_CUSTOM_LoadAssetAtPath(MonoString*, MonoReflectionType*)
+{
+    return nullptr;
+}

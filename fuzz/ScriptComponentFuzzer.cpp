@@ -1,0 +1,102 @@
+// Reads arbitrary bytes as the stored fields of script components: the first
+// byte picks a test script (every field kind, references and nested lists, the
+// nesting chain) and whether the whole component stream or only the script
+// fields are read; the rest is the stream. Refused counts, truncated data and
+// references to anything must neither crash nor allocate beyond the input.
+//
+// The managed runtime is started once over the test data folder that the
+// build lays out beside this executable (tests/managed/Data).
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char* const kScriptClasses[] = {"FieldKinds", "Enemy", "NestingScript", "PrivateFieldsDerived"};
+const int kScriptClassCount = int(sizeof(kScriptClasses) / sizeof(kScriptClasses[0]));
+
+std::string DataFolderBesideExecutable()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    std::string executable(path, size_t(length));
+    const size_t slash = executable.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
+    return folder + "/../tests/managed/Data";
+}
+
+std::vector<MonoScript*> StartScripts()
+{
+    std::vector<MonoScript*> scripts;
+    SetMainThreadID();
+    InitializeEngineClassRegistry();
+    const std::string data = DataFolderBesideExecutable();
+    const std::string managed = data + "/Managed";
+    SetBaseDirectory(data);
+    if (!StartMonoRuntime({managed}, managed))
+    {
+        std::fprintf(stderr, "The managed runtime did not start over %s; inputs are not read\n", managed.c_str());
+        return scripts;
+    }
+    MonoManager* manager = Object::Produce<MonoManager>();
+    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
+    manager->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll", "NivexEngineTests.dll"};
+    manager->Awake(kDidLoadFromDisk);
+    for (const char* className : kScriptClasses)
+    {
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->SetName(className);
+        script->SetScriptClassName(className);
+        script->SetNameSpace("NivexTests");
+        script->SetAssemblyName("NivexEngineTests.dll");
+        script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        manager->AddScript(script);
+        scripts.push_back(script);
+    }
+    return scripts;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::vector<MonoScript*> scripts = StartScripts();
+    if (scripts.empty() || size == 0)
+        return 0;
+    MonoScript* script = scripts[size_t(data[0] % kScriptClassCount)];
+    const bool wholeComponent = (data[0] & 0x80) != 0;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    MemoryCacher store(bytes, bytes.size());
+    BinaryReadTransfer transfer;
+    transfer.Attach(store, 0, bytes.size());
+    if (wholeComponent)
+        behaviour->VirtualTransferRead(transfer);
+    else
+        TransferScriptFieldsOfComponent(*behaviour, transfer);
+    transfer.End();
+    DeleteObject(behaviour);
+    return 0;
+}

@@ -1,0 +1,462 @@
+// Object services for scripts against the real engine and runtime: timed and
+// immediate destruction through Object.Destroy, finding objects by type in
+// each mode, scriptable objects made by `new` and by CreateInstance, and
+// components without a game object. The scripts are in
+// tests/managed/Tests/ObjectServicesScripts.cs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ManagedRuntimeFixture.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ObjectServices.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+double gFakeRealTime = 10.0;
+double FakeRealTime()
+{
+    return gFakeRealTime;
+}
+
+class ObjectServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureManagedRuntime().started);
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            MonoBehaviour::InitializeClass();
+            GameObject::BuildClassMessageTable();
+        }
+        gFakeRealTime = 10.0;
+        TimeManager::SetRealTimeFunction(&FakeRealTime);
+        TimeManager* time = Object::Produce<TimeManager>();
+        time->SetFixedDeltaTime(0.02f);
+        time->SetMaximumDeltaTime(1.0f);
+        time->ResetTime();
+        Place(kTimeManagerSlot, time);
+        Place(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
+        ResetPlayerLoopState();
+        Take();
+    }
+
+    void TearDown() override
+    {
+        for (int id : m_Objects)
+        {
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+            {
+                object->SetIsPersistent(false);
+                if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
+                {
+                    for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                        gameObject->GetComponentPtrAtIndex(i)->SetIsPersistent(false);
+                }
+                DestroyObjectImmediate(object);
+            }
+        }
+        for (int slot : m_Slots)
+        {
+            if (GameManager* manager = GetGlobalManagerIfExists(slot))
+                DeleteObject(manager);
+            GetGlobalManagerTable().managers[slot] = nullptr;
+        }
+        for (auto& entry : m_Scripts)
+            DeleteObject(entry.second);
+        TimeManager::SetRealTimeFunction(nullptr);
+        Take();
+    }
+
+    void Place(int slot, GameManager* manager)
+    {
+        GetGlobalManagerTable().managers[slot] = manager;
+        m_Slots.push_back(slot);
+    }
+
+    MonoScript* Script(const std::string& className)
+    {
+        MonoScript*& script = m_Scripts[className];
+        if (script == nullptr)
+        {
+            script = Object::Produce<MonoScript>();
+            script->SetName(className.c_str());
+            script->SetScriptClassName(className);
+            script->SetNameSpace("NivexTests");
+            script->SetAssemblyName("NivexEngineTests.dll");
+            script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            EnsureManagedRuntime().manager->AddScript(script);
+        }
+        return script;
+    }
+
+    MonoBehaviour* AddScript(GameObject& gameObject, const std::string& className)
+    {
+        std::string error;
+        Component* component = AddComponentToGameObject(gameObject, MonoBehaviour::kClassID, Script(className), &error);
+        EXPECT_NE(nullptr, component) << error;
+        return static_cast<MonoBehaviour*>(component);
+    }
+
+    GameObject* NewGameObject(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* gameObject = NewGameObjectWithComponents(name, "Transform", nullptr);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        if (parent != nullptr)
+            gameObject->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        return gameObject;
+    }
+
+    static MonoClass* TestClass(const char* className)
+    {
+        return EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll");
+    }
+
+    static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count)
+    {
+        MonoClass* klass = TestClass(className);
+        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
+        EXPECT_NE(nullptr, method) << className << "." << methodName;
+        if (method == nullptr)
+            return nullptr;
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+        EXPECT_EQ(nullptr, exception);
+        return result;
+    }
+
+    static std::string CallForString(const char* methodName, void** arguments = nullptr, int count = 0)
+    {
+        return ManagedStringToStdString(
+            reinterpret_cast<MonoString*>(CallStatic("ObjectServicesCalls", methodName, arguments, count)));
+    }
+
+    static void DestroyFromScript(Object& object, float delay)
+    {
+        void* arguments[2] = {GetOrCreateManagedObject(&object), &delay};
+        CallStatic("ObjectServicesCalls", "Destroy", arguments, 2);
+    }
+
+    static MonoReflectionType* TypeOf(MonoClass* klass)
+    {
+        return mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+    }
+
+    static std::string Take()
+    {
+        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));
+    }
+
+    static std::string Frame(double realSeconds = 0.02)
+    {
+        gFakeRealTime += realSeconds;
+        PlayerLoop(false, true);
+        return Take();
+    }
+
+    static bool Exists(int instanceID)
+    {
+        return InstanceIDToObjectIfLoaded(instanceID) != nullptr;
+    }
+
+    std::vector<int> m_Objects;
+    std::vector<int> m_Slots;
+    std::map<std::string, MonoScript*> m_Scripts;
+};
+} // namespace
+
+// Destruction -------------------------------------------------------------------------
+
+TEST_F(ObjectServicesTest, DestroyWithoutDelayDisablesTwoLevelsNowAndDestroysInTheNextPass)
+{
+    GameObject* root = NewGameObject("Root");
+    GameObject* child = NewGameObject("Child", root);
+    GameObject* grandchild = NewGameObject("Grandchild", child);
+    MonoBehaviour* rootScript = AddScript(*root, "DisableTraceScript");
+    AddScript(*child, "DisableTraceScript");
+    MonoBehaviour* grandchildScript = AddScript(*grandchild, "DisableTraceScript");
+    Frame();
+    const int rootID = root->GetInstanceID();
+    const int grandchildID = grandchild->GetInstanceID();
+
+    DestroyFromScript(*root, 0.0f);
+    EXPECT_EQ("OnDisable Root,OnDisable Child", Take());
+    ASSERT_TRUE(Exists(rootID));
+    EXPECT_FALSE(rootScript->GetEnabled());
+    EXPECT_TRUE(grandchildScript->GetEnabled());
+
+    std::string trace = Frame();
+    EXPECT_FALSE(Exists(rootID));
+    EXPECT_FALSE(Exists(grandchildID));
+    EXPECT_NE(std::string::npos, trace.find("OnDisable Grandchild")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("OnDestroy Root")) << trace;
+}
+
+TEST_F(ObjectServicesTest, DestroyOfABehaviourWithDelayKeepsItEnabledUntilTheDelayPasses)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* script = AddScript(*holder, "DisableTraceScript");
+    Frame();
+    const int scriptID = script->GetInstanceID();
+
+    DestroyFromScript(*script, 2.0f);
+    EXPECT_EQ("", Take());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ("", Frame(0.5)) << "frame " << frame;
+    ASSERT_TRUE(Exists(scriptID));
+    EXPECT_TRUE(script->GetEnabled());
+
+    Frame(0.5);
+    Frame(0.5);
+    EXPECT_FALSE(Exists(scriptID));
+    EXPECT_TRUE(Exists(holder->GetInstanceID()));
+}
+
+TEST_F(ObjectServicesTest, DestroyOfNullOrUnknownIDsDoesNothing)
+{
+    LogCapture log;
+    DestroyObjectFromScript(0, 0.0f);
+    DestroyObjectFromScript(-987654321, 1.0f);
+    void* arguments[2] = {nullptr, nullptr};
+    float delay = 0.0f;
+    arguments[1] = &delay;
+    CallStatic("ObjectServicesCalls", "Destroy", arguments, 2);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ObjectServicesTest, DestroyImmediateRefusesAssets)
+{
+    GameObject* asset = NewGameObject("AssetLike");
+    asset->SetIsPersistent(true);
+    LogCapture log;
+    DestroyImmediateFromScript(asset, true);
+    EXPECT_TRUE(Exists(asset->GetInstanceID()));
+    EXPECT_EQ(1u, log.Entries().size());
+    asset->SetIsPersistent(false);
+    DestroyImmediateFromScript(asset, false);
+    EXPECT_FALSE(Exists(asset->GetInstanceID()));
+}
+
+// Finding objects by type ------------------------------------------------------------------
+
+TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceIDOrder)
+{
+    struct Row
+    {
+        const char* name;
+        bool persistent;
+        bool hidden;
+        bool inactive;
+        const char* parent;
+        bool inMode0;
+        bool inMode1;
+    };
+    const Row rows[] = {
+        {"Find.Scene", false, false, false, nullptr, true, true},
+        {"Find.Asset", true, false, false, nullptr, true, false},
+        {"Find.Hidden", false, true, false, nullptr, false, false},
+        {"Find.Inactive", false, false, true, nullptr, true, false},
+        // Activation is per object: a child keeps its own flag under an inactive parent.
+        {"Find.UnderInactive", false, false, false, "Find.Inactive", true, true},
+        {"Find.InactiveUnderInactive", false, false, true, "Find.Inactive", true, false},
+        {"Find.Second", false, false, false, nullptr, true, true},
+    };
+    std::map<std::string, GameObject*> made;
+    for (const Row& row : rows)
+    {
+        GameObject* gameObject = NewGameObject(row.name, row.parent != nullptr ? made[row.parent] : nullptr);
+        made[row.name] = gameObject;
+        AddScript(*gameObject, "DisableTraceScript");
+    }
+    Frame();
+    for (const Row& row : rows)
+    {
+        if (row.persistent)
+        {
+            // An asset's components come from the same file.
+            GameObject& asset = *made[row.name];
+            asset.SetIsPersistent(true);
+            for (int i = 0; i < asset.ComponentCount(); ++i)
+                asset.GetComponentPtrAtIndex(i)->SetIsPersistent(true);
+        }
+        if (row.hidden)
+            made[row.name]->SetHideFlags(kHideFlagsHiddenFromFind);
+        if (row.inactive)
+            made[row.name]->MakeInactive(kScriptDeactivate);
+    }
+    Take();
+
+    std::vector<const Row*> byID;
+    for (const Row& row : rows)
+        byID.push_back(&row);
+    std::sort(byID.begin(), byID.end(), [&](const Row* a, const Row* b) {
+        return made[a->name]->GetInstanceID() < made[b->name]->GetInstanceID();
+    });
+    std::string mode0, mode1, mode2;
+    for (const Row* row : byID)
+    {
+        auto append = [&](std::string& list) { list += (list.empty() ? "" : ",") + std::string(row->name); };
+        if (row->inMode0)
+            append(mode0);
+        if (row->inMode1)
+            append(mode1);
+        append(mode2);
+    }
+
+    // Only this test's objects: others may be alive in the process.
+    auto onlyFind = [](const std::string& names) {
+        std::string kept;
+        size_t start = 0;
+        while (start <= names.size())
+        {
+            size_t end = names.find(',', start);
+            std::string name = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (name.compare(0, 5, "Find.") == 0)
+                kept += (kept.empty() ? "" : ",") + name;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return kept;
+    };
+    auto split = [&](const std::string& all, int index) {
+        size_t start = 0;
+        for (int i = 0; i < index; ++i)
+            start = all.find('|', start) + 1;
+        return onlyFind(all.substr(start, all.find('|', start) - start));
+    };
+
+    // Game objects and their transforms (an engine component).
+    for (const char* typeName : {"GameObject", "Transform"})
+    {
+        void* arguments[1] = {TypeOf(EnsureManagedRuntime().manager->FindEngineClass(typeName, false))};
+        std::string all = CallForString("FindAll", arguments, 1);
+        EXPECT_EQ(mode1, split(all, 0)) << typeName << " FindObjectsOfType";
+        EXPECT_EQ(mode1, split(all, 1)) << typeName << " FindSceneObjectsOfType";
+        EXPECT_EQ(mode0, split(all, 2)) << typeName << " FindObjectsOfTypeIncludingAssets";
+    }
+    // Their script components, by script type.
+    void* scriptArguments[1] = {TypeOf(TestClass("DisableTraceScript"))};
+    std::string scripts = CallForString("FindAll", scriptArguments, 1);
+    EXPECT_EQ(mode1, split(scripts, 0));
+    EXPECT_EQ(mode0, split(scripts, 2));
+
+    MonoArray* everything = FindAllObjectsOfType(
+        TypeOf(EnsureManagedRuntime().manager->FindEngineClass("GameObject", false)), kFindAllObjects);
+    ASSERT_NE(nullptr, everything);
+    std::string names;
+    for (int i = 0; i < ManagedArrayLength(everything); ++i)
+    {
+        Object* object = NativeObjectFromManagedIfExists(mono_array_get(everything, MonoObject*, i));
+        ASSERT_NE(nullptr, object);
+        names += (names.empty() ? "" : ",") + std::string(object->GetName());
+    }
+    EXPECT_EQ(mode2, onlyFind(names));
+}
+
+TEST_F(ObjectServicesTest, FindObjectsOfTypeRefusesTypesOutsideTheObjectModel)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, FindAllObjectsOfType(nullptr, kFindSceneObjectsOnly));
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
+    EXPECT_EQ(nullptr, FindAllObjectsOfType(TypeOf(TestClass("ScriptTrace")), kFindSceneObjectsOnly));
+    EXPECT_TRUE(log.Contains(
+        "FindAllObjectsOfType: The type has to be derived from NivexEngine.Object. Type is ScriptTrace."));
+}
+
+// Components --------------------------------------------------------------------------------
+
+TEST_F(ObjectServicesTest, DuplicateUniqueComponentIsRefusedWithTheReason)
+{
+    GameObject* gameObject = NewGameObject("Unique");
+    LogCapture log;
+    MonoObject* added =
+        AddComponentFromScript(*gameObject, TypeOf(EnsureManagedRuntime().manager->FindEngineClass("Transform", false)));
+    EXPECT_EQ(nullptr, added);
+    EXPECT_TRUE(log.Contains(
+        "Can't add component 'Transform' to Unique because such a component is already added to the game object!"));
+    EXPECT_EQ(1, gameObject->CountComponentsDerivedFrom(Transform::kClassID));
+}
+
+TEST_F(ObjectServicesTest, AComponentWithoutAGameObjectRaisesForEveryCallButGameObject)
+{
+    Transform* loose = Object::Produce<Transform>();
+    m_Objects.push_back(loose->GetInstanceID());
+    void* arguments[1] = {GetOrCreateManagedObject(loose)};
+    const std::string raised = "NivexException: The component is not attached to any game object!";
+    EXPECT_EQ("no game object|" + raised + "|" + raised + "|" + raised + "|" + raised,
+              CallForString("DetachedComponentCalls", arguments, 1));
+}
+
+// Scriptable objects ----------------------------------------------------------------------------
+
+TEST_F(ObjectServicesTest, NewOnAScriptableObjectWarnsOnceAndStillWorks)
+{
+    Script("ObjectServicesAsset");
+    LogCapture log;
+    std::string result = CallForString("NewAssetWithNew");
+    EXPECT_EQ(0u, result.find("live 1 5 ")) << result;
+    EXPECT_EQ(1u, log.Count("NivexTests.ObjectServicesAsset must be instantiated using the "
+                            "ScriptableObject.CreateInstance method instead of new ObjectServicesAsset."));
+    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_EQ("OnEnable asset,Awake asset", Take());
+    int instanceID = std::stoi(result.substr(result.rfind(' ') + 1));
+    Object* native = InstanceIDToObjectIfLoaded(instanceID);
+    ASSERT_NE(nullptr, native);
+    m_Objects.push_back(instanceID);
+    EXPECT_EQ(MonoBehaviour::kClassID, native->ClassID());
+}
+
+TEST_F(ObjectServicesTest, CreateInstanceByTypeAndByName)
+{
+    Script("ObjectServicesAsset");
+    Script("DisableTraceScript");
+    {
+        LogCapture log;
+        EXPECT_EQ("live 1 5", CallForString("CreateAssetByType"));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ("OnEnable asset,Awake asset", Take());
+    }
+    struct Case
+    {
+        const char* name;
+        const char* result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ObjectServicesAsset", "ObjectServicesAsset", nullptr},
+        {"NoSuchScript", "null", "Instance of NoSuchScript couldn't be created because there is no script with that name."},
+        {"DisableTraceScript", "null",
+         "Instance of DisableTraceScript couldn't be created. The the script class needs to derive from ScriptableObject."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        void* arguments[1] = {CStringToManagedString(c.name)};
+        EXPECT_EQ(c.result, CallForString("CreateAssetByName", arguments, 1)) << c.name;
+        if (c.error != nullptr)
+            EXPECT_TRUE(log.Contains(c.error)) << c.name;
+        else
+            EXPECT_TRUE(log.Entries().empty()) << c.name;
+    }
+    Take();
+}

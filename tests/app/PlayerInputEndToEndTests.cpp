@@ -1,0 +1,243 @@
+// The player run with a touch script: a C# script of the game reads the
+// touches, the emulated mouse and an axis in every frame and quits the
+// player; and the command line refuses unusable touch scripts.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+namespace
+{
+const char* const kProbeScript = R"(
+using NivexEngine;
+
+public class TouchProbe : MonoBehaviour
+{
+    void Update()
+    {
+        string line = "probe touches " + Input.touchCount;
+        foreach (Touch touch in Input.GetAllTouches)
+            line += " [" + touch.fingerId + " " + touch.phase + " " + touch.position.x + "," + touch.position.y + " taps " + touch.tapCount + "]";
+        Vector3 mouse = Input.mousePosition;
+        line += " mouse " + mouse.x + "," + mouse.y + " button0 " + Input.GetMouseButton(0) + " fire1 " + Input.GetButton("Fire1") + " horizontal " + Input.GetAxis("Horizontal");
+        System.Console.WriteLine(line);
+        if (Input.touchCount > 0 && Input.GetTouch(0).phase == TouchPhase.Ended)
+        {
+            System.Console.WriteLine("probe quits");
+            Application.Quit();
+        }
+    }
+}
+)";
+
+struct PlayerRun
+{
+    bool exited = false;
+    int status = -1;
+    std::string output;
+};
+
+class PlayerInputEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/nivex-player-input-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        setenv("XDG_DATA_HOME", PathJoin(m_Folder, "xdg").c_str(), 1);
+    }
+    void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
+
+    PlayerRun Run(const std::string& arguments)
+    {
+        PlayerRun run;
+        std::string command = std::string("'") + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return run;
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            run.output.append(buffer, count);
+        int status = pclose(pipe);
+        run.exited = status != -1 && WIFEXITED(status);
+        run.status = run.exited ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    std::string WriteText(const std::string& name, const std::string& text)
+    {
+        std::string path = PathJoin(m_Folder, name);
+        EXPECT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+        return path;
+    }
+
+    // A "Managed" folder of links to the build's assemblies and the probe
+    // script compiled beside them.
+    bool MakeManagedFolder(const std::string& dataFolder)
+    {
+        std::string managed = PathJoin(dataFolder, "Managed");
+        CreateDirectory(managed);
+        std::string source = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, "Managed");
+        DIR* dir = opendir(source.c_str());
+        if (dir == nullptr)
+            return false;
+        while (dirent* entry = readdir(dir))
+        {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            EXPECT_EQ(symlink(PathJoin(source, name).c_str(), PathJoin(managed, name).c_str()), 0) << name;
+        }
+        closedir(dir);
+        std::string scriptSource = WriteText("TouchProbe.cs", kProbeScript);
+        std::string command = "mcs -nologo -target:library -r:'" + PathJoin(source, "NivexEngine.dll") + "' -out:'" +
+                              PathJoin(managed, "Assembly-CSharp.dll") + "' '" + scriptSource + "' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // "mainData": every global manager, the script manager listing the
+    // game's assembly, one level of one game object carrying the probe.
+    bool WriteMainData(const std::string& dataFolder)
+    {
+        SetMainThreadID();
+        InitializeEngineClassRegistry();
+        InitializeEngineClassCallbacks();
+        SerializedFileWriter writer;
+        std::vector<std::pair<int, Object*>> objects;
+        auto place = [&](int localID, Object* object) {
+            objects.push_back({localID, object});
+            writer.MapReference(object->GetInstanceID(), 0, localID);
+        };
+        GlobalManagerTable& table = GetGlobalManagerTable();
+        for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        {
+            if (table.classIDs[slot] == -1)
+                continue;
+            Object* manager = Object::CreateObjectOfClass(table.classIDs[slot]);
+            if (manager == nullptr)
+                return false;
+            manager->Reset();
+            if (slot == kBuildSettingsSlot)
+                static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Probe.scene");
+            if (slot == kMonoManagerSlot)
+                static_cast<MonoManager*>(manager)->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll",
+                                                                       "Assembly-CSharp.dll"};
+            place(slot + 1, manager);
+        }
+        int localID = kGlobalManagerCount + 1;
+        for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)
+        {
+            if (table.classIDs[slot] == -1)
+                continue;
+            if (Object* manager = Object::CreateObjectOfClass(table.classIDs[slot]))
+            {
+                manager->Reset();
+                place(localID++, manager);
+            }
+        }
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->SetName("TouchProbe");
+        script->SetScriptClassName("TouchProbe");
+        script->SetNameSpace("");
+        script->SetAssemblyName("Assembly-CSharp.dll");
+        place(localID++, script);
+        GameObject* probe = NewGameObjectWithComponents("Probe", "Transform", nullptr);
+        // Attached as stored: the class is only resolved once the player
+        // has loaded the game's assembly.
+        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+        if (probe == nullptr || behaviour == nullptr)
+            return false;
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        probe->AttachComponent(*behaviour);
+        place(localID++, probe);
+        for (int i = 0; i < probe->ComponentCount(); ++i)
+            place(localID++, probe->GetComponentPtrAtIndex(i));
+        for (const auto& entry : objects)
+        {
+            if (!writer.AddObject(entry.first, *entry.second))
+                return false;
+        }
+        return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
+    }
+
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(PlayerInputEndToEndTest, AScriptReadsScriptedTouchesAndQuitsThePlayer)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    // Frames stand at 0, 0.02, 0.04...: the tap begins before the third
+    // frame, ends before the fourth; a second finger comes and goes.
+    std::string touches = WriteText("touches.txt", "# seconds finger phase x y\n"
+                                                   "0.030 1 began 10 20\n"
+                                                   "0.035 1 moved 30 20\n"
+                                                   "0.050 1 ended 30 20\n");
+    PlayerRun run = Run("--headless --frames 30 --frame-time 0.02 --touches '" + touches + "' '" + data + "'");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    // Before the touch: no touches, the mouse where it starts.
+    EXPECT_NE(run.output.find("probe touches 0 mouse 0,0 button0 False fire1 False horizontal 0\n"),
+              std::string::npos)
+        << run.output;
+    // Portrait 320 x 480: window (30, 20) is (30, 460) on the screen.
+    EXPECT_NE(run.output.find("probe touches 1 [0 Began 30,460 taps 1] mouse 30,460 button0 True fire1 True"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("probe touches 1 [0 Ended 30,460 taps 1]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("probe quits\n"), std::string::npos) << run.output;
+    // The quit came from the script, after its frame, not from the frame limit.
+    EXPECT_EQ(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("probe", run.output.find("probe quits\n") + 1), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerInputEndToEndTest, UnusableTouchScriptsStopTheRunBeforeStartUp)
+{
+    PlayerRun missing = Run("--headless --frames 1 --touches '" + PathJoin(m_Folder, "none.txt") + "'");
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("   Could not read the touch script " + PathJoin(m_Folder, "none.txt")),
+              std::string::npos)
+        << missing.output;
+
+    std::string bad = WriteText("bad.txt", "0.1 1 began 10 20\n0.2 1 lifted 10 20\n");
+    PlayerRun refused = Run("--headless --frames 1 --touches '" + bad + "'");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("   Touch script line 2: 'lifted' is not one of began, moved, ended, cancelled"),
+              std::string::npos)
+        << refused.output;
+
+    PlayerRun noValue = Run("--touches");
+    EXPECT_EQ(noValue.status, 1);
+    EXPECT_NE(noValue.output.find("--touches needs a value"), std::string::npos) << noValue.output;
+
+    // A usable script with the sample data runs to its frame limit.
+    std::string tap = WriteText("tap.txt", "0 1 began 10 10\n0.01 1 ended 10 10\n");
+    PlayerRun ran = Run("--headless --frames 3 --touches '" + tap + "'");
+    EXPECT_EQ(ran.status, 0) << ran.output;
+}
