@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 
 #include <cstring>
 
@@ -476,16 +477,20 @@ MonoClass* MonoManager::FindClassInAssembly(const std::string& className, const 
     return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
 }
 
-MonoScript* MonoManager::FindScriptByClass(MonoClass*)
+MonoScript* MonoManager::FindScriptByClass(MonoClass* klass)
 {
-    // Scripts resolve their classes with the script asset; until then no
-    // script has a class, and references that no longer resolve are dropped.
+    // References that no longer resolve are dropped on the way.
     for (auto it = m_Scripts.begin(); it != m_Scripts.end();)
     {
-        if (PPtr<MonoScript>::FromInstanceID(*it).Dereference() == nullptr)
+        MonoScript* script = PPtr<MonoScript>::FromInstanceID(*it).Dereference();
+        if (script == nullptr)
+        {
             it = m_Scripts.erase(it);
-        else
-            ++it;
+            continue;
+        }
+        if (klass != nullptr && script->GetClass() == klass)
+            return script;
+        ++it;
     }
     return nullptr;
 }

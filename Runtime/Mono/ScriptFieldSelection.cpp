@@ -17,6 +17,8 @@ const uint32_t kFieldStatic = 0x10;
 const uint32_t kFieldInitOnly = 0x20;
 const uint32_t kFieldNotSerialized = 0x80;
 const uint32_t kTypeSerializable = 0x2000;
+const uint32_t kTypeInterface = 0x20;
+const uint32_t kTypeAbstract = 0x80;
 
 bool AttributesContain(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
 {
@@ -139,7 +141,11 @@ ScriptFieldKind ClassifyScriptField(MonoType* type, MonoClass* levelClass, const
 
 bool IsNestableScriptClass(MonoClass* klass)
 {
-    if (klass == nullptr || (mono_class_get_flags(klass) & kTypeSerializable) == 0)
+    if (klass == nullptr)
+        return false;
+    // Interfaces and abstract classes cannot be instantiated to hold the fields.
+    const uint32_t flags = mono_class_get_flags(klass);
+    if ((flags & kTypeSerializable) == 0 || (flags & (kTypeInterface | kTypeAbstract)) != 0)
         return false;
     MonoImage* image = mono_class_get_image(klass);
     if (image == mono_get_corlib())

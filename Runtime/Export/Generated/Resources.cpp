@@ -8,7 +8,6 @@
 
 #include "Runtime/Export/Generated/Resources.h"
 
-#include <algorithm>
 #include <string>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -21,13 +20,12 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/ObjectServices.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-const int kMonoBehaviourClassID = 114;
-
 bool ManagedObjectIsOfClass(MonoObject* managed, MonoClass* klass)
 {
     return managed != nullptr && mono_class_is_subclass_of(mono_object_get_class(managed), klass, 1) != 0;
@@ -45,77 +43,33 @@ bool PathIsInFolder(const std::string& path, const std::string& lowerFolder)
     return path.size() == lowerFolder.size() || path[lowerFolder.size()] == '/';
 }
 
-// Every loaded object of the type, hidden and unsaved ones included, in
-// ascending instance-ID order: objects made at run time come first.
-MonoArray* AllLoadedObjectsOfType(MonoClass* klass)
+// The game object's first component of the type, as GetComponent finds it.
+MonoObject* FirstComponentOfType(Object* asset, MonoReflectionType* type)
 {
-    if (klass == nullptr)
-    {
-        ErrorString("FindAllObjectsOfType: Invalid Type");
-        return nullptr;
-    }
-    int classID = EngineClassIDForManagedClass(klass);
-    if (classID == -1)
-    {
-        ErrorString(std::string("FindAllObjectsOfType: The type has to be derived from NivexEngine.Object. Type is ") +
-                    mono_class_get_name(klass) + ".");
-        return nullptr;
-    }
-    std::vector<int> instanceIDs;
-    Object::FindInstanceIDsOfClassID(classID, &instanceIDs);
-    std::sort(instanceIDs.begin(), instanceIDs.end());
-    std::vector<MonoObject*> kept;
-    kept.reserve(instanceIDs.size());
-    for (int instanceID : instanceIDs)
-    {
-        Object* object = PPtr<Object>::FromInstanceID(instanceID).Dereference();
-        MonoObject* managed = GetOrCreateManagedObject(object);
-        if (managed == nullptr)
-            continue;
-        // A script component counts only when its script class is of the type.
-        if (Object::IsDerivedFrom(object, kMonoBehaviourClassID) && !ManagedObjectIsOfClass(managed, klass))
-            continue;
-        kept.push_back(managed);
-    }
-    MonoArray* array = mono_array_new(mono_domain_get(), klass, kept.size());
-    for (size_t i = 0; i < kept.size(); ++i)
-        mono_array_setref(array, i, kept[i]);
-    return array;
+    GameObject* gameObject = dynamic_pptr_cast<GameObject>(asset);
+    return gameObject != nullptr ? GetComponentFromScript(*gameObject, type) : nullptr;
 }
 } // namespace
 
-MonoObject* FirstComponentOfManagedType(Object* asset, MonoClass* klass)
-{
-    GameObject* gameObject = dynamic_pptr_cast<GameObject>(asset);
-    if (gameObject == nullptr)
-        return nullptr;
-    for (int i = 0; i < gameObject->ComponentCount(); ++i)
-    {
-        MonoObject* managed = GetOrCreateManagedObject(gameObject->GetComponentPtrAtIndex(i));
-        if (ManagedObjectIsOfClass(managed, klass))
-            return managed;
-    }
-    return nullptr;
-}
-
-MonoObject* ManagedAssetOfType(Object* asset, MonoClass* klass)
+MonoObject* ManagedAssetOfType(Object* asset, MonoReflectionType* type, MonoClass* klass)
 {
     if (asset == nullptr || klass == nullptr)
         return nullptr;
     MonoObject* managed = GetOrCreateManagedObject(asset);
     if (ManagedObjectIsOfClass(managed, klass))
         return managed;
-    return FirstComponentOfManagedType(asset, klass);
+    return FirstComponentOfType(asset, type);
 }
 
-void AppendManagedAssetsOfType(Object* asset, MonoClass* klass, std::vector<MonoObject*>& out)
+void AppendManagedAssetsOfType(Object* asset, MonoReflectionType* type, MonoClass* klass,
+                               std::vector<MonoObject*>& out)
 {
     if (asset == nullptr || klass == nullptr)
         return;
     MonoObject* managed = GetOrCreateManagedObject(asset);
     if (ManagedObjectIsOfClass(managed, klass))
         out.push_back(managed);
-    if (MonoObject* component = FirstComponentOfManagedType(asset, klass))
+    if (MonoObject* component = FirstComponentOfType(asset, type))
         out.push_back(component);
 }
 
@@ -145,7 +99,7 @@ extern "C" MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionTyp
     ResourceManager::range entries = resources->GetPathRange(ManagedStringToStdString(path));
     for (ResourceManager::iterator i = entries.first; i != entries.second; ++i)
     {
-        if (MonoObject* found = ManagedAssetOfType(i->second.Dereference(), klass))
+        if (MonoObject* found = ManagedAssetOfType(i->second.Dereference(), type, klass))
             return found;
     }
     return nullptr;
@@ -165,7 +119,7 @@ extern "C" MonoArray* Resources_CUSTOM_LoadAll(MonoString* path, MonoReflectionT
         for (ResourceManager::iterator i = entries.first; i != entries.second; ++i)
         {
             if (PathIsInFolder(i->first, folder))
-                AppendManagedAssetsOfType(i->second.Dereference(), klass, found);
+                AppendManagedAssetsOfType(i->second.Dereference(), type, klass, found);
         }
     }
     return ManagedObjectArray(found);
@@ -189,7 +143,7 @@ extern "C" MonoObject* Resources_CUSTOM_GetBuiltinResource(MonoReflectionType* t
 
 extern "C" MonoArray* Resources_CUSTOM_FindObjectsOfTypeAll(MonoReflectionType* type)
 {
-    return AllLoadedObjectsOfType(type != nullptr ? ClassFromReflectionType(type) : nullptr);
+    return FindAllObjectsOfType(type, kFindAllObjects);
 }
 
 extern "C" MonoObject* Resources_CUSTOM_UnloadUnusedAssets()

@@ -8,16 +8,14 @@
 
 class Object;
 
-// The managed object to hand back for an asset asked for as klass: the
-// asset's wrapper when its class is klass or derives from it (interfaces
-// included), else, for a game object, its first component of that type;
-// null otherwise.
-MonoObject* ManagedAssetOfType(Object* asset, MonoClass* klass);
-// The game object's first component whose managed class is klass or
-// derives from it; null when the asset is no game object or has none.
-MonoObject* FirstComponentOfManagedType(Object* asset, MonoClass* klass);
+// The managed object to hand back for an asset asked for as type (klass is
+// its class): the asset's wrapper when its class is klass or derives from it
+// (interfaces included), else, for a game object, its first component of
+// that type; null otherwise.
+MonoObject* ManagedAssetOfType(Object* asset, MonoReflectionType* type, MonoClass* klass);
 // Appends, for the collecting loads: the asset when it passes the class test,
 // then, for a game object, its first component of the type.
-void AppendManagedAssetsOfType(Object* asset, MonoClass* klass, std::vector<MonoObject*>& out);
+void AppendManagedAssetsOfType(Object* asset, MonoReflectionType* type, MonoClass* klass,
+                               std::vector<MonoObject*>& out);
 // An array of the managed Object class holding the wrappers in order.
 MonoArray* ManagedObjectArray(const std::vector<MonoObject*>& objects);

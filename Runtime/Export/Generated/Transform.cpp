@@ -140,8 +140,8 @@ extern "C" MonoObject* Transform_CUSTOM_get_parent(MonoObject* self)
 extern "C" void Transform_CUSTOM_set_parent(MonoObject* self, MonoObject* parent)
 {
     Transform& transform = Self(self);
-    // A null parent detaches; a destroyed one raises like any dead reference.
-    Transform* newParent = parent != nullptr ? NativeObjectFromManaged<Transform>(parent) : nullptr;
+    // A null, destroyed or non-transform parent counts as none and detaches.
+    Transform* newParent = dynamic_pptr_cast<Transform>(NativeObjectFromManagedIfExists(parent));
     transform.SetParent(newParent, Transform::kWorldPoseStays);
 }
 

@@ -121,7 +121,7 @@ namespace NivexEngine
         }
 
         // Pre-order: a parent's components precede its children's.
-        internal void CollectComponentsInHierarchy(Type type, ArrayList list, bool includeInactive)
+        public void CollectComponentsInHierarchy(Type type, ArrayList list, bool includeInactive)
         {
             if (includeInactive || active)
                 list.AddRange(GetComponents(type));

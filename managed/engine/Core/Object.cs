@@ -133,6 +133,11 @@ namespace NivexEngine
             return found != null && found.Length > 0 ? found[0] : null;
         }
 
+        public static Object[] FindObjectsOfTypeAll(Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindSceneObjectsOfType(Type type);
 

@@ -5,10 +5,10 @@ namespace NivexEngine
     // A set of layers as bits; converts to and from its int value.
     public partial struct LayerMask
     {
+        // Read-only: a mask is made from an int through the conversion below.
         public int value
         {
             get { return m_Mask; }
-            set { m_Mask = value; }
         }
 
         public static implicit operator int(LayerMask mask)

@@ -278,6 +278,15 @@ TEST_F(ScriptFieldTest, ReadReplacesValueArraysAndSetsTheListCount)
     MonoArray* listItems = nullptr;
     mono_field_get_value(list, itemsField, &listItems);
     EXPECT_EQ(2u, mono_array_length(listItems));
+
+    // A nested-object array of another length is replaced by new objects.
+    Call(*behaviour, "GrowItems");
+    MonoObject* grown = GetObjectField(*behaviour, "items");
+    ReadFields(*behaviour, bytes);
+    MonoArray* items = reinterpret_cast<MonoArray*>(GetObjectField(*behaviour, "items"));
+    EXPECT_NE(grown, reinterpret_cast<MonoObject*>(items));
+    ASSERT_EQ(2u, mono_array_length(items));
+    EXPECT_NE(nullptr, mono_array_get(items, MonoObject*, 1));
 }
 
 TEST_F(ScriptFieldTest, TypeTreeOfTheComponentAndItsFields)
@@ -348,7 +357,7 @@ TEST_F(ScriptFieldTest, TypeTreeOfTheComponentAndItsFields)
     // Skipped: static, readonly, const, not-serialized, long, char, user
     // structs and classes without the serializable bit, other generics.
     for (const char* skipped : {"staticField", "readOnlyField", "constField", "notSerialized", "big", "letter",
-                                "color32", "plain", "table"})
+                                "color32", "plain", "table", "abstractItem"})
         EXPECT_EQ(nullptr, FindTypeTreeChild(root, skipped)) << skipped;
     // The fields follow the component's own, the last being "items".
     EXPECT_EQ("items", root.m_Children.back().m_Name);
@@ -629,4 +638,21 @@ TEST_F(ScriptFieldTest, ClonedReferencesPointIntoTheClone)
     DestroyObjectImmediate(outside);
     DeleteObject(GetGlobalManagerTable().managers[kDelayedCallManagerSlot]);
     GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = nullptr;
+}
+
+TEST_F(ScriptFieldTest, ReferencesReadOnTheLoadingThreadPathResolveTheSame)
+{
+    MonoBehaviour* a = NewBehaviour("Enemy");
+    MonoBehaviour* b = NewBehaviour("Enemy");
+    SetObjectField(*a, "partner", GetOrCreateManagedObject(b));
+    SetObjectField(*a, "where", GetOrCreateManagedObject(b));  // not a GameObject: reads as null
+    std::vector<uint8_t> bytes = WriteFields(*a);
+    MonoBehaviour* copy = NewBehaviour("Enemy");
+    MemoryCacher store(bytes, bytes.size());
+    BinaryReadTransfer transfer(kThreadedSerialization);
+    transfer.Attach(store, 0, bytes.size());
+    TransferScriptFieldsOfComponent(*copy, transfer);
+    EXPECT_EQ(bytes.size(), transfer.End());
+    EXPECT_EQ(GetOrCreateManagedObject(b), GetObjectField(*copy, "partner"));
+    EXPECT_EQ(nullptr, GetObjectField(*copy, "where"));
 }

@@ -388,3 +388,42 @@ TEST_F(ScriptLevelTest, ACoroutineWaitingOnALevelLoadOrAnUnloadResumesWhenItComp
         Take();
     }
 }
+
+TEST_F(ScriptLevelTest, AWaiterThatTheLevelLoadDestroysIsNotResumedAndReleasesItsReferences)
+{
+    std::string first = WriteLevel("level1", {{"Waiter", "OperationWaiterScript", true}});
+    std::string second = WriteLevel("level2", {{"Loaded", "LifeCycleScript", true}});
+    LoadNow(first, 1);
+    const int recordsBefore = GetLiveCoroutineRecordCount();
+
+    PreloadManagerInstance().LockPreloading();
+    AsyncOperation* operation =
+        PreloadLevelOperation::Create(second, std::string(), 2, PreloadLevelOperation::kLoadLevel, false);
+    operation->AddRef();
+    SetStaticOperation(NewManagedAsyncOperation(operation));
+    EXPECT_EQ("wait", Frame());
+    EXPECT_EQ(recordsBefore + 1, GetLiveCoroutineRecordCount());
+    PreloadManagerInstance().UnlockPreloading();
+
+    std::string trace;
+    // Until the preload manager has let go of the finished operation.
+    for (int frame = 0; frame < 1000 && operation->GetRefCount() > 3; ++frame)
+    {
+        Thread::SleepSeconds(0.005);
+        trace += Frame();
+    }
+    for (int frame = 0; frame < 1000 && PreloadManagerInstance().IsLoadingOrQueued(); ++frame)
+    {
+        Thread::SleepSeconds(0.005);
+        trace += Frame();
+    }
+    trace += Frame();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(nullptr, FindLiveGameObject("Waiter"));
+    EXPECT_NE(nullptr, FindLiveGameObject("Loaded"));
+    EXPECT_EQ(std::string::npos, trace.find("resumed")) << trace;
+    EXPECT_EQ(2, operation->GetRefCount()) << "ours and the handle's";
+    EXPECT_EQ(recordsBefore, GetLiveCoroutineRecordCount());
+    SetStaticOperation(nullptr);
+    operation->Release();
+}

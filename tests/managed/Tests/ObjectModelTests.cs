@@ -202,6 +202,23 @@ namespace NivexTests
         }
 
         [Test]
+        public static void HideFlagsKeepFourBitsAndHideFromTheSceneQueries()
+        {
+            GameObject go = new GameObject("HiddenFromFind");
+            OtherScript script = go.AddComponent<OtherScript>();
+            go.hideFlags = 0x1F;
+            Check.Equal(15, go.hideFlags, "four bits stored");
+            Check.Equal(15, script.hideFlags, "passed on to the components");
+            go.hideFlags = 4;
+            Check.Equal(0, Object.FindObjectsOfType(typeof(OtherScript)).Length, "hidden from FindObjectsOfType");
+            Check.Equal(0, Object.FindObjectsOfTypeIncludingAssets(typeof(OtherScript)).Length, "and from the asset query");
+            Check.Equal(1, Object.FindObjectsOfTypeAll(typeof(OtherScript)).Length, "but not from FindObjectsOfTypeAll");
+            go.hideFlags = 0;
+            Check.Equal(1, Object.FindObjectsOfType(typeof(OtherScript)).Length, "found again");
+            Object.DestroyImmediate(go);
+        }
+
+        [Test]
         public static void FindFirstObjectOfTypeWithoutInstancesIsNull()
         {
             Check.True(Object.FindFirstObjectOfType(typeof(OtherScript)) == null, "no instances");
@@ -340,6 +357,13 @@ namespace NivexTests
             Check.True(child.transform.IsChildOf(parent.transform) && child.transform.IsChildOf(child.transform), "IsChildOf");
             Check.True(!parent.transform.IsChildOf(child.transform), "not a child of its child");
             Check.True(Near(parent.transform.localToWorldMatrix.MultiplyPoint(new Vector3(1f, 0f, 0f)), new Vector3(12f, 0f, 0f)), "matrix");
+
+            GameObject gone = new GameObject("Gone");
+            Transform goneTransform = gone.transform;
+            Object.DestroyImmediate(gone);
+            child.transform.parent = goneTransform;
+            Check.True(child.transform.parent == null, "a destroyed parent detaches");
+            child.transform.parent = parent.transform;
 
             parent.transform.DetachChildren();
             Check.Equal(0, parent.transform.childCount, "detached");

@@ -17,6 +17,12 @@ namespace NivexTests
         public string label;
     }
 
+    [Serializable]
+    public abstract class AbstractItem
+    {
+        public int id;
+    }
+
     // A field of a class without the serializable bit is skipped.
     public class NotSerializableItem
     {
@@ -61,6 +67,7 @@ namespace NivexTests
         public Color32 color32;
         public NotSerializableItem plain;
         public Dictionary<int, int> table;
+        public AbstractItem abstractItem;
 
         public void Fill()
         {
@@ -97,6 +104,11 @@ namespace NivexTests
             items[1].id = 2;
             big = 1;
             letter = 'x';
+        }
+
+        public void GrowItems()
+        {
+            items = new Item[] { new Item(), new Item(), new Item() };
         }
 
         public string Describe()
