@@ -406,13 +406,10 @@ TEST_F(ScriptLevelTest, AWaiterThatTheLevelLoadDestroysIsNotResumedAndReleasesIt
     PreloadManagerInstance().UnlockPreloading();
 
     std::string trace;
-    // Until the preload manager has let go of the finished operation.
-    for (int frame = 0; frame < 1000 && operation->GetRefCount() > 3; ++frame)
-    {
-        Thread::SleepSeconds(0.005);
-        trace += Frame();
-    }
-    for (int frame = 0; frame < 1000 && PreloadManagerInstance().IsLoadingOrQueued(); ++frame)
+    // Until the loading thread has finished the operation; the frame after
+    // that completes it and lets the preload manager's reference go.
+    for (int frame = 0; frame < 1000 && (!operation->IsDone() || PreloadManagerInstance().IsLoadingOrQueued());
+         ++frame)
     {
         Thread::SleepSeconds(0.005);
         trace += Frame();
