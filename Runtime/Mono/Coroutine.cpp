@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -53,6 +54,25 @@ void ScheduleContinue(CoroutineState* state, float delay, int modeMask)
 {
     ScheduleDelayedCall(&CoroutineState::Continue, PPtr<Object>(state->m_Behaviour), delay, state, 0.0f,
                         &CoroutineState::CleanupReference, modeMask);
+}
+
+bool IsSameCoroutineRecord(void* callUserData, void* queryUserData)
+{
+    return callUserData == queryUserData;
+}
+
+// Polls once per frame; the coroutine goes on once the keyboard has closed
+// (a script waits for the user to finish typing, not for the keyboard to open).
+void WaitForKeyboardFromCoroutine(Object* object, void* userData)
+{
+    if (KeyboardIsActive())
+        return;
+    CoroutineState* state = static_cast<CoroutineState*>(userData);
+    state->AddRef();
+    if (DelayedCallManager* calls = DelayedCallManagerInstanceIfExists())
+        calls->CancelCalls(PPtr<Object>(object), &WaitForKeyboardFromCoroutine, &IsSameCoroutineRecord, state);
+    CoroutineState::Continue(object, state);
+    state->Release();
 }
 }
 
@@ -282,6 +302,12 @@ void CoroutineState::ScheduleWait(MonoObject* yielded)
             operation->AddRef();
             m_AsyncOperation = operation;
         }
+    }
+    else if (isA(common.iPhoneKeyboard) && ReadNativePointerField(yielded) != nullptr)
+    {
+        AddRef();
+        ScheduleDelayedCall(&WaitForKeyboardFromCoroutine, PPtr<Object>(m_Behaviour), 0.0f, this, -1.0f,
+                            &CoroutineState::CleanupReference, kRunPerFramePoll);
     }
     else
     {

@@ -3,57 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Platform/Image/PNGFile.h"
+#include "PlayerProcessFixture.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-struct PlayerRun
-{
-    bool exited = false; // false when it died of a signal
-    int status = -1;
-    std::string output;
-};
-
-class PlayerEndToEndTest : public ::testing::Test
+class PlayerEndToEndTest : public PlayerProcessFixture
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/nivex-player-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        // Preferences go to the test's folder, not the user's.
-        setenv("XDG_DATA_HOME", PathJoin(m_Folder, "xdg").c_str(), 1);
-    }
-    void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
-
-    PlayerRun Run(const std::string& arguments)
-    {
-        PlayerRun run;
-        std::string command = std::string("'") + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, count);
-        int status = pclose(pipe);
-        run.exited = status != -1 && WIFEXITED(status);
-        run.status = run.exited ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    PlayerEndToEndTest() : PlayerProcessFixture("/tmp/nivex-player-test-XXXXXX") {}
 
     // A data folder of the test's own, sharing the build's managed assemblies.
     std::string MakeDataFolder(const std::vector<unsigned char>* mainData)
@@ -76,8 +41,6 @@ protected:
         EXPECT_TRUE(ReadFromFile(path, bytes.data(), bytes.size()));
         return bytes;
     }
-
-    std::string m_Folder;
 };
 } // namespace
 

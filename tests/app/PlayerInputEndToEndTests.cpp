@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "PlayerProcessFixture.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -51,41 +50,10 @@ public class TouchProbe : MonoBehaviour
 }
 )";
 
-struct PlayerRun
-{
-    bool exited = false;
-    int status = -1;
-    std::string output;
-};
-
-class PlayerInputEndToEndTest : public ::testing::Test
+class PlayerInputEndToEndTest : public PlayerProcessFixture
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/nivex-player-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        setenv("XDG_DATA_HOME", PathJoin(m_Folder, "xdg").c_str(), 1);
-    }
-    void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
-
-    PlayerRun Run(const std::string& arguments)
-    {
-        PlayerRun run;
-        std::string command = std::string("'") + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, count);
-        int status = pclose(pipe);
-        run.exited = status != -1 && WIFEXITED(status);
-        run.status = run.exited ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    PlayerInputEndToEndTest() : PlayerProcessFixture("/tmp/nivex-player-input-XXXXXX") {}
 
     std::string WriteText(const std::string& name, const std::string& text)
     {
@@ -182,8 +150,6 @@ protected:
         }
         return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
     }
-
-    std::string m_Folder;
 };
 } // namespace
 

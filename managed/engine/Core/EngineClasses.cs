@@ -28,7 +28,6 @@ namespace NivexEngine
 
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class iPhoneKeyboard { }
 
     public sealed class RPC : Attribute { }
     [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }

@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "ManagedRuntimeFixture.h"
-#include "Runtime/BaseClasses/GameManager.h"
+#include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -29,39 +25,13 @@
 
 namespace
 {
-double gFakeRealTime = 10.0;
-double FakeRealTime()
-{
-    return gFakeRealTime;
-}
-
-class ObjectServicesTest : public ::testing::Test
+class ObjectServicesTest : public ScriptFramesFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureManagedRuntime().started);
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            MonoBehaviour::InitializeClass();
-            GameObject::BuildClassMessageTable();
-        }
-        gFakeRealTime = 10.0;
-        TimeManager::SetRealTimeFunction(&FakeRealTime);
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->SetFixedDeltaTime(0.02f);
-        time->SetMaximumDeltaTime(1.0f);
-        time->ResetTime();
-        Place(kTimeManagerSlot, time);
-        Place(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
-        ResetPlayerLoopState();
-        Take();
-    }
-
     void TearDown() override
     {
+        // Tests make some of their objects assets, which immediate
+        // destruction refuses.
         for (int id : m_Objects)
         {
             if (Object* object = InstanceIDToObjectIfLoaded(id))
@@ -72,76 +42,9 @@ protected:
                     for (int i = 0; i < gameObject->ComponentCount(); ++i)
                         gameObject->GetComponentPtrAtIndex(i)->SetIsPersistent(false);
                 }
-                DestroyObjectImmediate(object);
             }
         }
-        for (int slot : m_Slots)
-        {
-            if (GameManager* manager = GetGlobalManagerIfExists(slot))
-                DeleteObject(manager);
-            GetGlobalManagerTable().managers[slot] = nullptr;
-        }
-        for (auto& entry : m_Scripts)
-            DeleteObject(entry.second);
-        TimeManager::SetRealTimeFunction(nullptr);
-        Take();
-    }
-
-    void Place(int slot, GameManager* manager)
-    {
-        GetGlobalManagerTable().managers[slot] = manager;
-        m_Slots.push_back(slot);
-    }
-
-    MonoScript* Script(const std::string& className)
-    {
-        MonoScript*& script = m_Scripts[className];
-        if (script == nullptr)
-        {
-            script = Object::Produce<MonoScript>();
-            script->SetName(className.c_str());
-            script->SetScriptClassName(className);
-            script->SetNameSpace("NivexTests");
-            script->SetAssemblyName("NivexEngineTests.dll");
-            script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            EnsureManagedRuntime().manager->AddScript(script);
-        }
-        return script;
-    }
-
-    MonoBehaviour* AddScript(GameObject& gameObject, const std::string& className)
-    {
-        std::string error;
-        Component* component = AddComponentToGameObject(gameObject, MonoBehaviour::kClassID, Script(className), &error);
-        EXPECT_NE(nullptr, component) << error;
-        return static_cast<MonoBehaviour*>(component);
-    }
-
-    GameObject* NewGameObject(const char* name, GameObject* parent = nullptr)
-    {
-        GameObject* gameObject = NewGameObjectWithComponents(name, "Transform", nullptr);
-        m_Objects.push_back(gameObject->GetInstanceID());
-        if (parent != nullptr)
-            gameObject->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
-        return gameObject;
-    }
-
-    static MonoClass* TestClass(const char* className)
-    {
-        return EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll");
-    }
-
-    static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count)
-    {
-        MonoClass* klass = TestClass(className);
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        EXPECT_NE(nullptr, method) << className << "." << methodName;
-        if (method == nullptr)
-            return nullptr;
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-        EXPECT_EQ(nullptr, exception);
-        return result;
+        ScriptFramesFixture::TearDown();
     }
 
     static std::string CallForString(const char* methodName, void** arguments = nullptr, int count = 0)
@@ -161,26 +64,10 @@ protected:
         return mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
     }
 
-    static std::string Take()
-    {
-        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));
-    }
-
-    static std::string Frame(double realSeconds = 0.02)
-    {
-        gFakeRealTime += realSeconds;
-        PlayerLoop(false, true);
-        return Take();
-    }
-
     static bool Exists(int instanceID)
     {
         return InstanceIDToObjectIfLoaded(instanceID) != nullptr;
     }
-
-    std::vector<int> m_Objects;
-    std::vector<int> m_Slots;
-    std::map<std::string, MonoScript*> m_Scripts;
 };
 } // namespace
 

@@ -12,16 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "ManagedRuntimeFixture.h"
+#include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/MiscClasses.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -59,12 +56,6 @@ MonoObject* NewCountedOperation()
     return NewManagedAsyncOperation(new CountedOperation());
 }
 
-double gFakeRealTime = 10.0;
-double FakeRealTime()
-{
-    return gFakeRealTime;
-}
-
 // Local IDs of "mainData"; the container lists them in the order of
 // ResourcesChecks' id constants (local 1 is the ResourceManager).
 enum
@@ -79,18 +70,18 @@ enum
     kLastLocal = kOrphanLocal
 };
 
-class ResourcesBindingsTest : public ::testing::Test
+class ResourcesBindingsTest : public ScriptSceneFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnsureManagedRuntime().started);
+        ScriptSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         static bool registered = false;
         if (!registered)
         {
             registered = true;
-            MonoBehaviour::InitializeClass();
-            GameObject::BuildClassMessageTable();
             mono_add_internal_call("NivexTests.ResourcesNative::StepPreloadManager",
                                    reinterpret_cast<const void*>(&StepPreloadManager));
             mono_add_internal_call("NivexTests.ResourcesNative::NewCountedOperation",
@@ -124,20 +115,7 @@ protected:
     void TearDown() override
     {
         StopPreloadManager();
-        for (int id : m_GameObjects)
-        {
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DestroyObjectImmediate(object);
-        }
-        for (int slot : m_Slots)
-        {
-            if (GameManager* manager = GetGlobalManagerIfExists(slot))
-                DeleteObject(manager);
-            GetGlobalManagerTable().managers[slot] = nullptr;
-        }
-        if (m_Script != nullptr)
-            DeleteObject(m_Script);
-        TimeManager::SetRealTimeFunction(nullptr);
+        ScriptSceneFixture::TearDown();
         for (int id : m_IDs)
         {
             Object* object = InstanceIDToObjectIfLoaded(id);
@@ -156,16 +134,10 @@ protected:
         }
         delete m_Persistent;
         DeleteFileOrFolderRecursive(m_Folder);
-        CallStatic("ScriptTrace", "Take", nullptr, 0);
+        Take();
     }
 
     std::string MainData() const { return m_Folder + "/mainData"; }
-
-    void Place(int slot, GameManager* manager)
-    {
-        GetGlobalManagerTable().managers[slot] = manager;
-        m_Slots.push_back(slot);
-    }
 
     static TextAsset* NewText(const char* name)
     {
@@ -229,8 +201,7 @@ protected:
     // The failed check's message, or "" when the check passed.
     static std::string Run(const char* className, const char* methodName, void** arguments, int count)
     {
-        MonoClass* klass = EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests",
-                                                                               "NivexEngineTests.dll");
+        MonoClass* klass = TestClass(className);
         MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
         if (method == nullptr)
             return std::string("no method ") + className + "." + methodName;
@@ -247,69 +218,10 @@ protected:
                (text != nullptr ? ManagedStringToStdString(reinterpret_cast<MonoString*>(text)) : "");
     }
 
-    static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count)
-    {
-        MonoClass* klass = EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests",
-                                                                               "NivexEngineTests.dll");
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        if (method == nullptr)
-            return nullptr;
-        MonoObject* exception = nullptr;
-        return mono_runtime_invoke(method, nullptr, arguments, &exception);
-    }
-
     std::string Check(const char* methodName)
     {
         void* arguments[1] = {IDArray()};
         return Run("ResourcesChecks", methodName, arguments, 1);
-    }
-
-    static void CollectGarbage()
-    {
-        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-        for (int round = 0; round < 3; ++round)
-        {
-            mono_runtime_invoke(mono_class_get_method_from_name(gc, "Collect", 0), nullptr, nullptr, nullptr);
-            mono_runtime_invoke(mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0), nullptr, nullptr,
-                                nullptr);
-        }
-    }
-
-    void StartFrames()
-    {
-        gFakeRealTime = 10.0;
-        TimeManager::SetRealTimeFunction(&FakeRealTime);
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->SetFixedDeltaTime(0.02f);
-        time->SetMaximumDeltaTime(1.0f);
-        time->ResetTime();
-        Place(kTimeManagerSlot, time);
-        Place(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
-        ResetPlayerLoopState();
-    }
-
-    static std::string Frame()
-    {
-        gFakeRealTime += 0.02;
-        PlayerLoop(false, true);
-        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));
-    }
-
-    MonoBehaviour* NewScripted(const char* className)
-    {
-        m_Script = Object::Produce<MonoScript>();
-        m_Script->SetName(className);
-        m_Script->SetScriptClassName(className);
-        m_Script->SetNameSpace("NivexTests");
-        m_Script->SetAssemblyName("NivexEngineTests.dll");
-        m_Script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        EnsureManagedRuntime().manager->AddScript(m_Script);
-        GameObject* gameObject = NewGameObjectWithComponents(className, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        std::string error;
-        Component* component = AddComponentToGameObject(*gameObject, MonoBehaviour::kClassID, m_Script, &error);
-        EXPECT_NE(nullptr, component) << error;
-        return static_cast<MonoBehaviour*>(component);
     }
 
     int ID(int local) const { return m_IDs[size_t(local - kReadmeLocal)]; }
@@ -317,9 +229,6 @@ protected:
     PathNamePersistentManager* m_Persistent = nullptr;
     std::string m_Folder;
     std::vector<int> m_IDs;
-    std::vector<int> m_Slots;
-    std::vector<int> m_GameObjects;
-    MonoScript* m_Script = nullptr;
     std::vector<std::pair<int, int>> m_SavedHideFlags;
 };
 } // namespace

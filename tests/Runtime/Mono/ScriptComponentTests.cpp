@@ -6,18 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "ManagedRuntimeFixture.h"
+#include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -29,12 +26,6 @@
 
 namespace
 {
-double gFakeRealTime = 10.0;
-double FakeRealTime()
-{
-    return gFakeRealTime;
-}
-
 class ManualOperation : public AsyncOperation
 {
 public:
@@ -43,105 +34,9 @@ public:
     bool done = false;
 };
 
-class ScriptComponentTest : public ::testing::Test
+class ScriptComponentTest : public ScriptFramesFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureManagedRuntime().started);
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            MonoBehaviour::InitializeClass();
-            GameObject::BuildClassMessageTable();
-        }
-        gFakeRealTime = 10.0;
-        TimeManager::SetRealTimeFunction(&FakeRealTime);
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->SetFixedDeltaTime(0.02f);
-        time->SetMaximumDeltaTime(1.0f);
-        time->ResetTime();
-        Place(kTimeManagerSlot, time);
-        Place(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
-        ResetPlayerLoopState();
-        Take();
-    }
-
-    void TearDown() override
-    {
-        for (int id : m_GameObjects)
-        {
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DestroyObjectImmediate(object);
-        }
-        for (int slot : m_Slots)
-        {
-            if (GameManager* manager = GetGlobalManagerIfExists(slot))
-                DeleteObject(manager);
-            GetGlobalManagerTable().managers[slot] = nullptr;
-        }
-        for (auto& entry : m_Scripts)
-            DeleteObject(entry.second);
-        TimeManager::SetRealTimeFunction(nullptr);
-        Take();
-    }
-
-    void Place(int slot, GameManager* manager)
-    {
-        GetGlobalManagerTable().managers[slot] = manager;
-        m_Slots.push_back(slot);
-    }
-
-    MonoScript* Script(const std::string& className)
-    {
-        MonoScript*& script = m_Scripts[className];
-        if (script == nullptr)
-        {
-            script = Object::Produce<MonoScript>();
-            script->SetName(className.c_str());
-            script->SetScriptClassName(className);
-            script->SetNameSpace("NivexTests");
-            script->SetAssemblyName("NivexEngineTests.dll");
-            script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            EnsureManagedRuntime().manager->AddScript(script);
-        }
-        return script;
-    }
-
-    MonoBehaviour* AddScript(GameObject& gameObject, const std::string& className)
-    {
-        std::string error;
-        Component* component = AddComponentToGameObject(gameObject, MonoBehaviour::kClassID, Script(className), &error);
-        EXPECT_NE(nullptr, component) << error;
-        return static_cast<MonoBehaviour*>(component);
-    }
-
-    GameObject* NewGameObject(const char* name)
-    {
-        GameObject* gameObject = NewGameObjectWithComponents(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        return gameObject;
-    }
-
-    MonoBehaviour* NewScripted(const std::string& className)
-    {
-        return AddScript(*NewGameObject(className.c_str()), className);
-    }
-
-    static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count)
-    {
-        MonoClass* klass = EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests",
-                                                                               "NivexEngineTests.dll");
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        if (method == nullptr)
-            return nullptr;
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-        EXPECT_EQ(nullptr, exception);
-        return result;
-    }
-
     static MonoObject* CallOn(MonoBehaviour& behaviour, const char* methodName, void** arguments = nullptr,
                               int count = 0)
     {
@@ -172,19 +67,6 @@ protected:
         CallStatic("CoroutineScript", "SetOperation", arguments, 1);
     }
 
-    static std::string Take()
-    {
-        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));
-    }
-
-    // One frame after realSeconds; what the scripts traced in it.
-    static std::string Frame(double realSeconds = 0.02)
-    {
-        gFakeRealTime += realSeconds;
-        PlayerLoop(false, true);
-        return Take();
-    }
-
     static MonoObject* Box(int value)
     {
         return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
@@ -193,22 +75,6 @@ protected:
     {
         return mono_value_box(mono_domain_get(), mono_get_double_class(), &value);
     }
-
-    // Runs the finalizers of every dropped handle.
-    static void CollectGarbage()
-    {
-        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-        for (int round = 0; round < 3; ++round)
-        {
-            mono_runtime_invoke(mono_class_get_method_from_name(gc, "Collect", 0), nullptr, nullptr, nullptr);
-            mono_runtime_invoke(mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0), nullptr, nullptr,
-                                nullptr);
-        }
-    }
-
-    std::vector<int> m_GameObjects;
-    std::vector<int> m_Slots;
-    std::map<std::string, MonoScript*> m_Scripts;
 };
 } // namespace
 

@@ -7,11 +7,10 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "ManagedRuntimeFixture.h"
+#include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -72,42 +71,24 @@ struct Golden
     }
 };
 
-class ScriptFieldTest : public ::testing::Test
+class ScriptFieldTest : public ScriptSceneFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(EnsureManagedRuntime().started); }
-
     void TearDown() override
     {
-        for (int id : m_Objects)
+        for (int id : m_LooseObjects)
         {
             if (Object* object = InstanceIDToObjectIfLoaded(id))
                 DeleteObject(object);
         }
-        for (auto& entry : m_Scripts)
-            DeleteObject(entry.second);
+        ScriptSceneFixture::TearDown();
     }
 
-    MonoScript* Script(const std::string& className)
-    {
-        MonoScript*& script = m_Scripts[className];
-        if (script == nullptr)
-        {
-            script = Object::Produce<MonoScript>();
-            script->SetName(className.c_str());
-            script->SetScriptClassName(className);
-            script->SetNameSpace("NivexTests");
-            script->SetAssemblyName("NivexEngineTests.dll");
-            script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            EnsureManagedRuntime().manager->AddScript(script);
-        }
-        return script;
-    }
-
+    // A script component without a game object.
     MonoBehaviour* NewBehaviour(const std::string& className)
     {
         MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
-        m_Objects.push_back(behaviour->GetInstanceID());
+        m_LooseObjects.push_back(behaviour->GetInstanceID());
         behaviour->SetScript(PPtr<MonoScript>(Script(className)));
         EXPECT_TRUE(behaviour->HasInstance()) << className;
         return behaviour;
@@ -199,8 +180,8 @@ protected:
         return names;
     }
 
-    std::vector<int> m_Objects;
-    std::map<std::string, MonoScript*> m_Scripts;
+    // Deleted at tear-down: objects that have no game object.
+    std::vector<int> m_LooseObjects;
 };
 
 // The stream of FieldKinds after Fill(), written by hand from the stream rules.
@@ -570,9 +551,9 @@ TEST_F(ScriptFieldTest, StoredReferencesBetweenScriptsPointAtTheLoadedObjects)
         const int bID = persistent.InstanceIDForPathAndLocalID(path, 3);
         MonoBehaviour* a = dynamic_pptr_cast<MonoBehaviour>(DereferenceInstanceID(aID));
         ASSERT_NE(nullptr, a);
-        m_Objects.push_back(aID);
-        m_Objects.push_back(bID);
-        m_Objects.push_back(persistent.InstanceIDForPathAndLocalID(path, 1));
+        m_LooseObjects.push_back(aID);
+        m_LooseObjects.push_back(bID);
+        m_LooseObjects.push_back(persistent.InstanceIDForPathAndLocalID(path, 1));
         ASSERT_TRUE(a->HasInstance());
         MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(InstanceIDToObjectIfLoaded(bID));
         ASSERT_NE(nullptr, b);
@@ -587,23 +568,16 @@ TEST_F(ScriptFieldTest, StoredReferencesBetweenScriptsPointAtTheLoadedObjects)
         // Each object's read ended exactly at its stored size.
         for (const LogCapture::Entry& entry : log.Entries())
             ADD_FAILURE() << entry.message;
-        for (int id : m_Objects)
+        for (int id : m_LooseObjects)
             if (Object* object = InstanceIDToObjectIfLoaded(id))
                 DeleteObject(object);
-        m_Objects.clear();
+        m_LooseObjects.clear();
     }
     DeleteFileOrFolderRecursive(folder);
 }
 
 TEST_F(ScriptFieldTest, ClonedReferencesPointIntoTheClone)
 {
-    static bool registered = false;
-    if (!registered)
-    {
-        registered = true;
-        MonoBehaviour::InitializeClass();
-        GameObject::BuildClassMessageTable();
-    }
     GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = Object::Produce<DelayedCallManager>();
     GameObject* outside = NewGameObjectWithComponents("Outside", "Transform", nullptr);
     GameObject* source = NewGameObjectWithComponents("Source", "Transform", nullptr);

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ManagedRuntimeFixture.h"
+#include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
@@ -38,12 +36,6 @@
 
 namespace
 {
-double gFakeRealTime = 10.0;
-double FakeRealTime()
-{
-    return gFakeRealTime;
-}
-
 // A game object of a level: a Transform and one script component.
 struct StoredScriptObject
 {
@@ -59,19 +51,14 @@ const int32_t kMainDataFileID = 1;
 const std::vector<std::string> kStoredScriptClasses = {"LifeCycleScript", "OperationWaiterScript",
                                                        "BadSignatureScript"};
 
-class ScriptLevelTest : public ::testing::Test
+class ScriptLevelTest : public ScriptSceneFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnsureManagedRuntime().started);
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            MonoBehaviour::InitializeClass();
-            GameObject::BuildClassMessageTable();
-        }
+        ScriptSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ReleasePreloadManager();
         char folder[] = "/tmp/nivex-script-levels-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
@@ -83,15 +70,7 @@ protected:
         InstallLevelLoadHooks();
         GetPlayerLevelRecord() = PlayerLevelRecord();
 
-        gFakeRealTime = 10.0;
-        TimeManager::SetRealTimeFunction(&FakeRealTime);
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->SetFixedDeltaTime(0.02f);
-        time->SetMaximumDeltaTime(1.0f);
-        time->ResetTime();
-        GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
-        GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = Object::Produce<DelayedCallManager>();
-        ResetPlayerLoopState();
+        StartFrames();
         Take();
     }
 
@@ -113,16 +92,11 @@ protected:
                 DeleteObject(table.managers[slot]);
             table.managers[slot] = nullptr;
         }
-        for (int slot : {int(kTimeManagerSlot), int(kDelayedCallManagerSlot)})
-        {
-            if (table.managers[slot] != nullptr)
-                DeleteObject(table.managers[slot]);
-            table.managers[slot] = nullptr;
-        }
+        // The time and delayed-call managers.
+        ScriptSceneFixture::TearDown();
         SetLevelLoadHooks(nullptr);
         SetUnloadUnusedAssetsFunction(nullptr);
         GetPlayerLevelRecord() = PlayerLevelRecord();
-        TimeManager::SetRealTimeFunction(nullptr);
         delete m_Persistent;
         DeleteFileOrFolderRecursive(m_Folder);
         SetStaticOperation(nullptr);
@@ -250,35 +224,10 @@ protected:
         return nullptr;
     }
 
-    static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count)
-    {
-        MonoClass* klass = EnsureManagedRuntime().manager->FindClassInAssembly(className, "NivexTests",
-                                                                               "NivexEngineTests.dll");
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        if (method == nullptr)
-            return nullptr;
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-        EXPECT_EQ(nullptr, exception);
-        return result;
-    }
-
     static void SetStaticOperation(MonoObject* operation)
     {
         void* arguments[1] = {operation};
         CallStatic("OperationWaiterScript", "SetOperation", arguments, 1);
-    }
-
-    static std::string Take()
-    {
-        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));
-    }
-
-    static std::string Frame(double realSeconds = 0.02)
-    {
-        gFakeRealTime += realSeconds;
-        PlayerLoop(false, true);
-        return Take();
     }
 
     PathNamePersistentManager* m_Persistent = nullptr;

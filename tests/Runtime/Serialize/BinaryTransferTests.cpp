@@ -60,19 +60,6 @@ void Mixed::Transfer(TransferFunction& transfer)
     transfer.Transfer(tail, "tail");
 }
 
-struct Reference
-{
-    DECLARE_SERIALIZE(Reference)
-    PPtr<Object> target;
-    int after = 0;
-};
-template <class TransferFunction>
-void Reference::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(target, "target");
-    transfer.Transfer(after, "after");
-}
-
 // Maps file-local references by simple arithmetic so the tests can tell
 // which way a reference went.
 class ArithmeticProvider : public PersistentObjectProvider
@@ -154,32 +141,32 @@ TEST(BinaryTransfer, ContainersCountThenElementsAndByteArraysAlign)
 
 TEST(BinaryTransfer, ReferencesAreInstanceIDThenZeroWithoutFileOption)
 {
-    Reference reference;
+    HeldReference reference;
     reference.target.SetInstanceID(1234);
-    reference.after = 1;
+    reference.count = 1;
     EXPECT_EQ(WriteValue(reference), Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
 
-    Reference back;
+    HeldReference back;
     EXPECT_TRUE(ReadValue(back, Bytes({0xD2, 0x04, 0, 0, 0x63, 0, 0, 0, 1, 0, 0, 0})));
     EXPECT_EQ(back.target.GetInstanceID(), 1234);
-    EXPECT_EQ(back.after, 1);
+    EXPECT_EQ(back.count, 1);
 }
 
 TEST(BinaryTransfer, FileOptionMapsReferencesThroughThePersistentManager)
 {
     ArithmeticProvider provider;
     SetPersistentObjectProvider(&provider);
-    Reference reference;
+    HeldReference reference;
     reference.target.SetInstanceID(2010);  // file 2, path 5
     EXPECT_EQ(WriteValue(reference, kReadWriteFromSerializedFile),
               Bytes({2, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
 
-    Reference back;
+    HeldReference back;
     EXPECT_TRUE(ReadValue(back, Bytes({3, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}), kReadWriteFromSerializedFile));
     EXPECT_EQ(back.target.GetInstanceID(), 3014);
 
     SetPersistentObjectProvider(nullptr);
-    Reference unresolved;
+    HeldReference unresolved;
     unresolved.target.SetInstanceID(99);
     EXPECT_TRUE(ReadValue(unresolved, Bytes({3, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}), kReadWriteFromSerializedFile));
     EXPECT_EQ(unresolved.target.GetInstanceID(), 0);

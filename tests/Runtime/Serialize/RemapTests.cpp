@@ -12,20 +12,6 @@
 
 namespace
 {
-// A nested value class: its references see the flags of the field holding it.
-struct Slot
-{
-    DECLARE_SERIALIZE(Slot)
-    PPtr<Object> item;
-    int count = 0;
-};
-template <class TransferFunction>
-void Slot::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(item, "item");
-    transfer.Transfer(count, "count");
-}
-
 // An object with one reference of each remapping kind.
 class Linked : public Object
 {
@@ -41,7 +27,7 @@ public:
     PPtr<Object> m_Strong;                  // followed by the collector (0x40)
     PPtr<Object> m_Plain;
     PPtr<Object> m_Clearable;               // cleared by functor flag 0x4 (0x4)
-    Slot m_Slot;                            // nested, strong
+    HeldReference m_Slot;                   // nested, strong: its reference sees the field's flags
 };
 
 template <class TransferFunction>
@@ -89,7 +75,7 @@ TEST_F(RemapTest, FunctorFlagsSixKeepFlaggedClearFatherAndKeepOtherUnmapped)
     object->m_Strong = Ref(100);
     object->m_Plain = Ref(106);
     object->m_Clearable = Ref(100);
-    object->m_Slot.item = Ref(102);
+    object->m_Slot.target = Ref(102);
 
     const RemapFunctorVectorMap::Table table = {{100, 200}, {102, 202}};
     RemapInstanceIDs(*object, table, kRemapClearFlaggedReferences | kKeepReferenceOnRemap);
@@ -100,7 +86,7 @@ TEST_F(RemapTest, FunctorFlagsSixKeepFlaggedClearFatherAndKeepOtherUnmapped)
     EXPECT_EQ(object->m_Strong.GetInstanceID(), 200);
     EXPECT_EQ(object->m_Plain.GetInstanceID(), 106);
     EXPECT_EQ(object->m_Clearable.GetInstanceID(), 0);
-    EXPECT_EQ(object->m_Slot.item.GetInstanceID(), 202);
+    EXPECT_EQ(object->m_Slot.target.GetInstanceID(), 202);
 }
 
 TEST_F(RemapTest, KeepOnlyFileReferencesAsksWhetherTheTargetIsStored)
@@ -122,7 +108,7 @@ TEST_F(RemapTest, CollectorFollowsOnlyStrongReferencesAndVisitsCyclesOnce)
     Linked* c = Make();
     Linked* d = Make();
     a->m_Strong = b;
-    b->m_Slot.item = a;  // strong through the nested field's flags
+    b->m_Slot.target = a;  // strong through the nested field's flags
     b->m_Plain = c;      // not followed
     a->m_Materials = {Ref(d->GetInstanceID())};
 
@@ -149,6 +135,6 @@ TEST_F(RemapTest, FlagStackCombinesNestedFlags)
     EXPECT_EQ(transfer.GetMetaFlags(), 0);
     object->VirtualTransferRemap(transfer);
     EXPECT_EQ(transfer.GetMetaFlags(), 0);
-    // Materials are empty; then father, strong, plain, clearable, the slot's item.
+    // Materials are empty; then father, strong, plain, clearable, the slot's target.
     EXPECT_EQ(recorder.seen, (std::vector<int>{0x10080, 0x40, 0, 0x4, 0x40}));
 }

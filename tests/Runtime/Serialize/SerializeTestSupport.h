@@ -1,10 +1,12 @@
 #pragma once
 // Helpers shared by the serialization tests: writing and reading a value
-// class straight through the binary visitors over a byte vector.
+// class straight through the binary visitors over a byte vector, and small
+// value classes more than one test visits.
 
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 
@@ -41,4 +43,19 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> values)
     for (int v : values)
         bytes.push_back(uint8_t(v));
     return bytes;
+}
+
+// A reference and a plain value after it: where the reference's bytes end
+// shows, and a field holding it passes its flags down to the reference.
+struct HeldReference
+{
+    DECLARE_SERIALIZE(HeldReference)
+    PPtr<Object> target;
+    int count = 0;
+};
+template <class TransferFunction>
+void HeldReference::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(target, "target");
+    transfer.Transfer(count, "count");
 }

@@ -112,19 +112,19 @@ struct FileSpec
     uint32_t externalCount = 0;
 };
 
-Bytes BuildFile(const FileSpec& spec)
+Bytes BuildFile(const FileSpec& layout)
 {
     Bytes metadata;
-    metadata.push_back(spec.endianness);
-    if (spec.version >= 7)
-        CStr(metadata, spec.engineVersion);
-    if (spec.version >= 8)
-        Le32(metadata, spec.platform);
-    Le32(metadata, spec.typeTrees);
-    if (spec.version >= 7)
+    metadata.push_back(layout.endianness);
+    if (layout.version >= 7)
+        CStr(metadata, layout.engineVersion);
+    if (layout.version >= 8)
+        Le32(metadata, layout.platform);
+    Le32(metadata, layout.typeTrees);
+    if (layout.version >= 7)
         Le32(metadata, 0);
-    Le32(metadata, spec.objectCountOverride != 0xFFFFFFFFu ? spec.objectCountOverride : uint32_t(spec.table.size()));
-    for (const TableEntry& e : spec.table)
+    Le32(metadata, layout.objectCountOverride != 0xFFFFFFFFu ? layout.objectCountOverride : uint32_t(layout.table.size()));
+    for (const TableEntry& e : layout.table)
     {
         Le32(metadata, e.pathID);
         Le32(metadata, e.byteStart);
@@ -133,15 +133,15 @@ Bytes BuildFile(const FileSpec& spec)
         Le16(metadata, uint16_t(e.classID));
         Le16(metadata, e.destroyed);
     }
-    Le32(metadata, spec.externalCount);
-    if (spec.version >= 5)
+    Le32(metadata, layout.externalCount);
+    if (layout.version >= 5)
         CStr(metadata, "");
 
     Bytes file;
     Be32(file, uint32_t(metadata.size()));
-    Be32(file, uint32_t(12 + spec.data.size() + metadata.size()));
-    Be32(file, spec.version);
-    file.insert(file.end(), spec.data.begin(), spec.data.end());
+    Be32(file, uint32_t(12 + layout.data.size() + metadata.size()));
+    Be32(file, layout.version);
+    file.insert(file.end(), layout.data.begin(), layout.data.end());
     file.insert(file.end(), metadata.begin(), metadata.end());
     return file;
 }
@@ -149,10 +149,10 @@ Bytes BuildFile(const FileSpec& spec)
 // A small file with one 8-byte object of class 49 at offset 12.
 FileSpec OneObjectSpec()
 {
-    FileSpec spec;
-    spec.data = Bytes(8, 0);
-    spec.table.push_back({1, 12, 8, 49, 0});
-    return spec;
+    FileSpec layout;
+    layout.data = Bytes(8, 0);
+    layout.table.push_back({1, 12, 8, 49, 0});
+    return layout;
 }
 
 // Keeps the bytes and the block array alive for a memory-opened file.
@@ -505,14 +505,14 @@ TEST_F(SerializedFileTest, GoldenTagManager)
 {
     RegisterDefaultTags();
     // The default tables: one empty user tag, then the 32 layer names.
-    FileSpec spec;
-    Le32(spec.data, 1);
-    FieldString(spec.data, 0, "");
+    FileSpec layout;
+    Le32(layout.data, 1);
+    FieldString(layout.data, 0, "");
     const char* layers[8] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "", "", ""};
     for (int i = 0; i < 32; ++i)
-        FieldString(spec.data, 0, i < 8 ? layers[i] : "");
-    spec.table.push_back({2, 12, uint32_t(spec.data.size()), 78, 0});
-    const Bytes golden = BuildFile(spec);
+        FieldString(layout.data, 0, i < 8 ? layers[i] : "");
+    layout.table.push_back({2, 12, uint32_t(layout.data.size()), 78, 0});
+    const Bytes golden = BuildFile(layout);
 
     TagManager* source = Object::Produce<TagManager>();
     SerializedFileWriter writer;
@@ -541,17 +541,17 @@ TEST_F(SerializedFileTest, GoldenTagManager)
 
 TEST_F(SerializedFileTest, GoldenTestObjectWithExternalReference)
 {
-    FileSpec spec;
-    Bytes& d = spec.data;
+    FileSpec layout;
+    Bytes& d = layout.data;
     FieldString(d, 0, "hey");
     d.push_back(1);  // m_Flag
     d.push_back(0), d.push_back(0), d.push_back(0);
     Le32(d, uint32_t(-2));  // m_Count
     Le32(d, 2), Le32(d, 5), Le32(d, 6);  // m_Values
     Le32(d, 1), Le32(d, 7);  // m_Target: external file 1, path ID 7
-    spec.table.push_back({10, 12, uint32_t(d.size()), SerializedFileTestObject::kClassID, 0});
-    spec.externalCount = 1;
-    Bytes golden = BuildFile(spec);
+    layout.table.push_back({10, 12, uint32_t(d.size()), SerializedFileTestObject::kClassID, 0});
+    layout.externalCount = 1;
+    Bytes golden = BuildFile(layout);
     {
         // BuildFile writes a count only; splice in the reference itself
         // (second path, GUID, type, path) before the trailing user string.
