@@ -64,9 +64,10 @@ std::string ResolveMoviePath(const std::string& path, bool isURL)
     if (isURL)
         return path;
     std::string inBundle = !path.empty() && path[0] == '/' ? path : "Data/Raw/" + path;
-    if (gBundleFolder.empty())
+    // Without a folder of its own the movie is looked up in the player's application folder.
+    std::string folder = gBundleFolder.empty() ? GetApplicationFolder() : gBundleFolder;
+    if (folder.empty())
         return inBundle[0] == '/' ? inBundle.substr(1) : inBundle;
-    std::string folder = gBundleFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return inBundle[0] == '/' ? folder + inBundle : folder + "/" + inBundle;

@@ -27,7 +27,7 @@ public:
 };
 
 void SetMoviePlatform(MoviePlatform* platform);
-// The bundle folder file paths are resolved in (the application folder).
+// The bundle folder file paths are resolved in; empty means the application folder.
 void SetMovieBundleFolder(const std::string& folder);
 
 // Script control mode 0-3 to the player's control value and cancel flag.

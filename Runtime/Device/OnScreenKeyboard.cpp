@@ -1,5 +1,7 @@
 #include "Runtime/Device/OnScreenKeyboard.h"
 
+#include <atomic>
+
 namespace
 {
 // The input-may-be-hidden entry per keyboard type.
@@ -24,8 +26,9 @@ bool gHideInput = false;
 bool gInputHidden = false;
 bool gAutorotation[5] = {true, true, true, true, true};
 bool gViewAttached = false;
-// The script keyboard whose settings the open session uses.
-NativeKeyboard* gShownKeyboard = nullptr;
+// The script keyboard whose settings the open session uses. Atomic because a
+// dropped managed keyboard is destroyed by the collector's finalizer thread.
+std::atomic<NativeKeyboard*> gShownKeyboard(nullptr);
 
 // A secure session's text leaves the shared session when it closes, so
 // that no later keyboard (or its reader) shows it; only the keyboard that
@@ -41,8 +44,9 @@ void ForgetSecureText()
             gDelegate->text = controlText;
         gPlatform->WriteControlText(std::string());
     }
-    if (gShownKeyboard != nullptr && gShownKeyboard->m_Secure)
-        gShownKeyboard->m_ClosedSecureText = gDelegate->text;
+    NativeKeyboard* shown = gShownKeyboard.load();
+    if (shown != nullptr && shown->m_Secure)
+        shown->m_ClosedSecureText = gDelegate->text;
     gDelegate->text.assign(gDelegate->text.size(), '\0');
     gDelegate->text.clear();
     gDelegate->secure = false;
@@ -80,8 +84,8 @@ NativeKeyboard::NativeKeyboard(const std::string& text, int keyboardType, bool a
 NativeKeyboard::~NativeKeyboard()
 {
     // The session stays open or closed; it only forgets this owner.
-    if (gShownKeyboard == this)
-        gShownKeyboard = nullptr;
+    NativeKeyboard* self = this;
+    gShownKeyboard.compare_exchange_strong(self, nullptr);
 }
 
 void KeyboardCreateDelegate()

@@ -192,7 +192,8 @@ TEST(ScriptPlayerPrefs, SavedValuesAreWhatTheNextRunReads)
     void* hasLate[1] = {StdStringToManagedString("late")};
     MonoObject* late = InvokeStatic("PlayerPrefs", "HasKey", 1, hasLate);
     ASSERT_NE(nullptr, late);
-    EXPECT_FALSE(*static_cast<mono_bool*>(mono_object_unbox(late)));
+    // A boxed bool holds one byte (mono_bool is four).
+    EXPECT_FALSE(*static_cast<MonoBoolean*>(mono_object_unbox(late)));
     SetPlayerPrefsStore(nullptr);
 }
 
