@@ -538,6 +538,19 @@ bool MonoBehaviour::WillUnloadScriptableObject()
     return IsInstanceAlive();
 }
 
+bool MonoBehaviour::PrepareForUnload()
+{
+    if (!HasInstance() || GetScript() == nullptr)
+        return true;
+    if (GetClass() != nullptr)
+    {
+        CallMethodLoggingException(GetMethod(kDisableSlot));
+        if (IsInstanceAlive())
+            CallMethodLoggingException(GetMethod(kDisableInternalSlot));
+    }
+    return IsInstanceAlive();
+}
+
 // Messages ------------------------------------------------------------------------
 
 void MonoBehaviour::InitializeClass()

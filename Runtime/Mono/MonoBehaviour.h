@@ -96,6 +96,9 @@ public:
     static void InvokeCallback(Object* object, void* userData);
 
     bool WillUnloadScriptableObject();
+    // Before the collection of unused assets frees this component: runs the
+    // script's disable handlers; true when the managed instance let go of it.
+    bool PrepareForUnload();
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
 

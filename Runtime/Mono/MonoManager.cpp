@@ -39,18 +39,6 @@ struct ScriptReferenceSet
     }
 };
 
-// A full collection, run through managed code: the runtime then switches the
-// calling thread's state itself (the embedding call leaves it to the caller).
-void CollectManagedGarbage()
-{
-    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-    MonoMethod* collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 0) : nullptr;
-    if (collect == nullptr)
-        return;
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(collect, nullptr, nullptr, &exception);
-}
-
 MonoDomain* CurrentDomain()
 {
     MonoDomain* domain = mono_domain_get();
@@ -68,6 +56,20 @@ void CheckValueTypeSize(MonoClass* klass, const char* name, size_t nativeSize)
         ErrorString(StringPrintf("Managed value type %s is %d bytes, its native twin %d: the two layouts differ",
                                  name, managedSize, int(nativeSize)));
 }
+}
+
+// Run through managed code: the runtime then switches the calling thread's
+// state itself (the embedding call leaves it to the caller).
+void CollectManagedGarbage()
+{
+    if (!IsManagedRuntimeRunning())
+        return;
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 0) : nullptr;
+    if (collect == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(collect, nullptr, nullptr, &exception);
 }
 
 IMPLEMENT_OBJECT_CLASS(MonoManager)

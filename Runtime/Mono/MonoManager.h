@@ -171,6 +171,9 @@ extern MonoVTable** gManagedVTableByClassID;
 typedef void (*StopLoadingThreadFunction)();
 void SetStopLoadingThreadFunction(StopLoadingThreadFunction function);
 
+// One full collection of the managed heap; nothing while the runtime is not running.
+void CollectManagedGarbage();
+
 // Invocations that log a thrown exception and yield null.
 MonoObject* InvokeMethodLoggingException(MonoMethod* method, void** arguments, MonoObject** exceptionOut);
 MonoObject* InvokeStaticMethodLoggingException(MonoMethod* method, void** arguments);

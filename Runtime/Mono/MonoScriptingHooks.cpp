@@ -3,6 +3,8 @@
 // thread's attachment to the runtime.
 
 #include "Runtime/BaseClasses/ScriptingHooks.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -101,8 +103,29 @@ const LoadingThreadRuntimeHooks gLoadingThreadRuntimeHooks = {
     &GetCurrentManagedDomain, &AttachCurrentThreadToManagedRuntime, &DetachCurrentThreadFromManagedRuntime};
 }
 
+// What the collection of unused assets asks of the managed side.
+class MonoUnusedAssetServices : public UnusedAssetScriptingServices
+{
+public:
+    void CollectManagedHeap() override { CollectManagedGarbage(); }
+    bool PrepareScriptComponentForUnload(Component& scriptComponent) override
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&scriptComponent);
+        return behaviour == nullptr || behaviour->PrepareForUnload();
+    }
+    void RebuildScriptComponentInstance(Component& scriptComponent) override
+    {
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&scriptComponent))
+            behaviour->RebuildScriptInstance(nullptr, MonoManagerInstanceIfExists());
+    }
+};
+
+MonoUnusedAssetServices gUnusedAssetServices;
+
 void InstallMonoScriptingHooks()
 {
+    SetUnusedAssetScriptingServices(&gUnusedAssetServices);
+    GetLevelLoadingHooks().collectManagedGarbage = &CollectManagedGarbage;
     SetScriptingHooks(&gMonoScriptingHooks);
     SetLoadingThreadRuntimeHooks(&gLoadingThreadRuntimeHooks);
 }

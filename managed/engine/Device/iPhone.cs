@@ -26,20 +26,20 @@ namespace NivexEngine
     {
         NotReachable = 0,
         ReachableViaCarrierDataNetwork = 1,
-        ReachableViaWiFiNetwork = 2,
+        ReachableViaLocalAreaNetwork = 2,
     }
 
     public enum iPhoneGeneration
     {
         Unknown = 0,
-        iPhone = 1,
-        iPhone3G = 2,
-        iPhone3GS = 3,
-        iPodTouch1Gen = 4,
-        iPodTouch2Gen = 5,
-        iPodTouch3Gen = 6,
-        iPad1Gen = 7,
-        iPhone4 = 8,
+        Phone1 = 1,
+        Phone2 = 2,
+        Phone3 = 3,
+        Player1 = 4,
+        Player2 = 5,
+        Player3 = 6,
+        Tablet1 = 7,
+        Phone4 = 8,
     }
 
     public enum iPhoneKeyboardType

@@ -9,6 +9,7 @@
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Device/ScriptedDevicePlatform.h"
+#include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -17,6 +18,8 @@
 #include "tests/Support/EngineClasses.h"
 
 extern "C" LocationInfo iPhoneInput_CUSTOM_get_lastLocation();
+extern "C" AccelerationEvent iPhoneInput_CUSTOM_GetAccelerationEvent(int index);
+extern "C" int iPhoneInput_CUSTOM_get_accelerationEventCount();
 
 namespace
 {
@@ -273,6 +276,17 @@ TEST(MovieModes, ControlModeTable)
         EXPECT_EQ(values[mode], MovieControlValueForMode(mode));
         EXPECT_EQ(cancels[mode], MovieCancelsOnTouch(mode));
     }
+}
+
+TEST(PhoneInputBindings, FirstAccelerationSampleHasNoDeltaTime)
+{
+    InputStart();
+    HandleAcceleration(0.1f, 0.2f, -1.0f, 5.0);
+    HandleAcceleration(0.2f, 0.3f, -0.9f, 5.25);
+    ASSERT_EQ(2, iPhoneInput_CUSTOM_get_accelerationEventCount());
+    EXPECT_EQ(0.0f, iPhoneInput_CUSTOM_GetAccelerationEvent(0).deltaTime);
+    EXPECT_FLOAT_EQ(0.25f, iPhoneInput_CUSTOM_GetAccelerationEvent(1).deltaTime);
+    InputShutdown();
 }
 
 class LocationTest : public ::testing::Test

@@ -3,6 +3,7 @@
 // its ResourceManager into the global slot and runs the C# checks of
 // tests/managed/Tests/ResourcesChecks.cs, which throw on a failed check.
 
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -290,6 +291,23 @@ TEST_F(ResourcesBindingsTest, CoroutineYieldingTheUnloadResumesWhenTheUnusedAsse
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(ID(kOrphanLocal)));
     // The container still finds the freed asset: it loads again.
     ASSERT_NE(nullptr, PPtr<Object>::FromInstanceID(ID(kOrphanLocal)).Dereference());
+}
+
+TEST_F(ResourcesBindingsTest, AnAssetThatAScriptStillHoldsSurvivesTheCollection)
+{
+    // The runtime gives the collection its managed services; with them the
+    // collection weakens wrapper handles and collects the managed heap, and a
+    // wrapper some script still holds keeps its asset.
+    ASSERT_NE(nullptr, GetUnusedAssetScriptingServices());
+    Object* orphan = PPtr<Object>::FromInstanceID(ID(kOrphanLocal)).Dereference();
+    ASSERT_NE(nullptr, orphan);
+    MonoObject* wrapper = GetOrCreateManagedObject(orphan);
+    ASSERT_NE(nullptr, wrapper);
+    uint32_t scriptReference = mono_gchandle_new(wrapper, false);
+    UnloadUnusedAssets(true);
+    EXPECT_EQ(orphan, InstanceIDToObjectIfLoaded(ID(kOrphanLocal)));
+    EXPECT_EQ(wrapper, orphan->GetManagedObject());
+    mono_gchandle_free(scriptReference);
 }
 
 TEST_F(ResourcesBindingsTest, DroppedHandlesReleaseTheirOperations)
