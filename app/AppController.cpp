@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/GL/GLSurface.h"
+#include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -200,6 +201,11 @@ void AppController::HandleWindowEvents()
             default: break;
         }
     }
+}
+
+bool AppController::ApplicationHandleOpenURL(const std::string& url)
+{
+    return HandleOpenURL(url);
 }
 
 void AppController::ApplicationWillResignActive()

@@ -4,6 +4,8 @@
 // thread, and turns window events into the life-cycle calls, each announced
 // on standard output ("-> applicationDidBecomeActive()" and the others).
 
+#include <string>
+
 #include "Platform/Touch/TouchScript.h"
 #include "Platform/Touch/TouchTracker.h"
 #include "app/PlayerOptions.h"
@@ -15,6 +17,10 @@ public:
 
     // Start-up, then frames until the run ends; returns the exit status.
     int Run();
+
+    // A URL another program hands the application (a login's return
+    // address): passed on to the handler for the registered schemes only.
+    bool ApplicationHandleOpenURL(const std::string& url);
 
 private:
     bool StartNivex();

@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Device/DesktopAlertPresenter.h"
+#include "Platform/Device/SDLKeyboardPlatform.h"
+#include "Platform/Device/SystemURLOpener.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
-#include "Runtime/Input/InputManager.h"
+#include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Export/Generated/Application.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/Player.h"
@@ -88,6 +92,10 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
     glViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
     // Surface events are already in pixels.
     SetTouchViewAvailable(true);
+    // The window's keyboard edits through SDL's text input; an off-screen
+    // surface has no keyboard to offer.
+    if (!startup.headless)
+        InstallSDLKeyboardPlatform();
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
         screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
@@ -145,6 +153,9 @@ bool ShellInitApplication(const ShellStartup& startup)
 {
     gScreenshots = startup.screenshots;
     CreateScreenManager();
+    // Scripts may open URLs or ask for a review from their first frame on.
+    InstallDesktopURLOpener();
+    InstallDesktopAlertPresenter();
 
     // Without the class libraries the runtime would abort the process
     // instead of failing.
@@ -210,6 +221,14 @@ void ShellQuit()
     PlayerShutdown(true, true);
     if (gMainSurface != nullptr)
         gMainSurface->Destroy();
+}
+
+// The review prompt as managed code imports it by name ("__Internal"): the
+// player exports its symbols for this.
+extern "C" __attribute__((visibility("default"))) void _askForReview(const char* title, const char* message,
+                                                                     const char* storeURL)
+{
+    AskForReview(title, message, storeURL);
 }
 
 void ShellPresentFrame()

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
@@ -242,6 +243,8 @@ void FinishFirstLevelLoad(const std::vector<int>& managerInstanceIDs)
 void PlayerLoadLevel(PlayerLevelRecord& record, int levelIndex, const std::string& levelPath,
                      const std::vector<int>& managerInstanceIDs)
 {
+    // The keyboard belongs to the level being left; its scripts are about to go.
+    KeyboardHideIfOpen();
     std::set<int> kept;
     for (int instanceID : record.keepSet)
     {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/VersionNumber.h"
+#include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
@@ -32,7 +33,6 @@ const int kSystemLanguage = 40;
 std::string gPersistentDataFolder;
 std::string gTemporaryCacheFolder;
 std::string gPendingScreenshot;
-OpenURLFunction gOpenURL = nullptr;
 } // namespace
 
 void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache)
@@ -49,11 +49,6 @@ const std::string& GetPersistentDataFolder()
 const std::string& GetTemporaryCacheFolder()
 {
     return gTemporaryCacheFolder;
-}
-
-void SetOpenURLFunction(OpenURLFunction function)
-{
-    gOpenURL = function;
 }
 
 std::string TakePendingScreenshotPath()
@@ -223,9 +218,7 @@ extern "C" MonoString* Application_CUSTOM_get_webSecurityHostUrl()
 
 extern "C" void Application_CUSTOM_OpenURL(MonoString* url)
 {
-    std::string text = ManagedStringToStdString(url);
-    if (gOpenURL != nullptr && !text.empty())
-        gOpenURL(text);
+    OpenURLInSystem(ManagedStringToStdString(url));
 }
 
 extern "C" void Application_CUSTOM_Internal_ExternalCall(MonoString* script)

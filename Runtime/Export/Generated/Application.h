@@ -1,7 +1,9 @@
 #pragma once
 // What the scripts' Application bindings need from the shell: the
-// platform's data folders, the operating system's URL opener, and the
-// screenshot a script asked for, which the frame's screenshot step takes.
+// platform's data folders and the screenshot a script asked for, which the
+// frame's screenshot step takes. URLs go to the system through
+// OpenURLInSystem (Runtime/Device/MoviePlayback.h), whose opener the shell
+// installs with SetSystemURLOpener.
 
 #include <string>
 
@@ -10,10 +12,6 @@
 void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache);
 const std::string& GetPersistentDataFolder();
 const std::string& GetTemporaryCacheFolder();
-
-// Opens a URL with the operating system; without one a request is dropped.
-typedef void (*OpenURLFunction)(const std::string& url);
-void SetOpenURLFunction(OpenURLFunction function);
 
 // The file the next frame is to be written to, or "" when none is pending;
 // taking it clears it.

@@ -1,0 +1,134 @@
+#pragma once
+// The player run over a data folder of its own: the build's assemblies, one
+// C# script of the game compiled beside them, and a "mainData" whose one level
+// holds a game object carrying that script.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PlayerProcessFixture.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+class ScriptedPlayerFixture : public PlayerProcessFixture
+{
+protected:
+    ScriptedPlayerFixture(const char* folderPattern, const char* scriptClass, const char* scriptSource)
+        : PlayerProcessFixture(folderPattern), m_ScriptClass(scriptClass), m_ScriptSource(scriptSource)
+    {
+    }
+
+    std::string WriteText(const std::string& name, const std::string& text)
+    {
+        std::string path = PathJoin(m_Folder, name);
+        EXPECT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+        return path;
+    }
+
+    // A "Managed" folder of links to the build's assemblies and the game's
+    // script compiled beside them.
+    bool MakeManagedFolder(const std::string& dataFolder)
+    {
+        std::string managed = PathJoin(dataFolder, "Managed");
+        CreateDirectory(managed);
+        std::string source = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, "Managed");
+        DIR* dir = opendir(source.c_str());
+        if (dir == nullptr)
+            return false;
+        while (dirent* entry = readdir(dir))
+        {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            EXPECT_EQ(symlink(PathJoin(source, name).c_str(), PathJoin(managed, name).c_str()), 0) << name;
+        }
+        closedir(dir);
+        std::string scriptSource = WriteText(m_ScriptClass + ".cs", m_ScriptSource);
+        std::string command = "mcs -nologo -target:library -r:'" + PathJoin(source, "NivexEngine.dll") + "' -out:'" +
+                              PathJoin(managed, "Assembly-CSharp.dll") + "' '" + scriptSource + "' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // "mainData": every global manager, the script manager listing the
+    // game's assembly, one level of one game object carrying the script.
+    bool WriteMainData(const std::string& dataFolder)
+    {
+        SetMainThreadID();
+        InitializeEngineClassRegistry();
+        InitializeEngineClassCallbacks();
+        SerializedFileWriter writer;
+        std::vector<std::pair<int, Object*>> objects;
+        auto place = [&](int localID, Object* object) {
+            objects.push_back({localID, object});
+            writer.MapReference(object->GetInstanceID(), 0, localID);
+        };
+        GlobalManagerTable& table = GetGlobalManagerTable();
+        for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        {
+            if (table.classIDs[slot] == -1)
+                continue;
+            Object* manager = Object::CreateObjectOfClass(table.classIDs[slot]);
+            if (manager == nullptr)
+                return false;
+            manager->Reset();
+            if (slot == kBuildSettingsSlot)
+                static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Probe.scene");
+            if (slot == kMonoManagerSlot)
+                static_cast<MonoManager*>(manager)->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll",
+                                                                       "Assembly-CSharp.dll"};
+            place(slot + 1, manager);
+        }
+        int localID = kGlobalManagerCount + 1;
+        for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)
+        {
+            if (table.classIDs[slot] == -1)
+                continue;
+            if (Object* manager = Object::CreateObjectOfClass(table.classIDs[slot]))
+            {
+                manager->Reset();
+                place(localID++, manager);
+            }
+        }
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->SetName(m_ScriptClass.c_str());
+        script->SetScriptClassName(m_ScriptClass);
+        script->SetNameSpace("");
+        script->SetAssemblyName("Assembly-CSharp.dll");
+        place(localID++, script);
+        GameObject* probe = NewGameObjectWithComponents("Probe", "Transform", nullptr);
+        // Attached as stored: the class is only resolved once the player
+        // has loaded the game's assembly.
+        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+        if (probe == nullptr || behaviour == nullptr)
+            return false;
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        probe->AttachComponent(*behaviour);
+        place(localID++, probe);
+        for (int i = 0; i < probe->ComponentCount(); ++i)
+            place(localID++, probe->GetComponentPtrAtIndex(i));
+        for (const auto& entry : objects)
+        {
+            if (!writer.AddObject(entry.first, *entry.second))
+                return false;
+        }
+        return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
+    }
+
+    std::string m_ScriptClass;
+    std::string m_ScriptSource;
+};
