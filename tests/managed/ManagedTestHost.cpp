@@ -36,36 +36,38 @@ void RaiseNullReference()
 {
     RaiseNullReferenceException();
 }
-void RaiseNullReferenceFormat(MonoString* message)
+// Raising unwinds past C++ frames without running destructors, so the
+// message is copied into a plain stack buffer and the runtime's copy freed
+// before the raiser is called.
+typedef char RaisedMessage[6000 * 3 + 1];
+void CopyManagedText(MonoString* message, RaisedMessage& copy)
 {
     char* text = mono_string_to_utf8(message);
-    char copy[6000 * 3 + 1];
     std::snprintf(copy, sizeof(copy), "%s", text);
     mono_free(text);
+}
+void RaiseNullReferenceFormat(MonoString* message)
+{
+    RaisedMessage copy;
+    CopyManagedText(message, copy);
     RaiseNullReferenceExceptionFormat("%s", copy);
 }
 void RaiseIndexOutOfRange(MonoString* message)
 {
-    char* text = mono_string_to_utf8(message);
-    char copy[6000 * 3 + 1];
-    std::snprintf(copy, sizeof(copy), "%s", text);
-    mono_free(text);
+    RaisedMessage copy;
+    CopyManagedText(message, copy);
     RaiseIndexOutOfRangeException("%s", copy);
 }
 void RaiseSecurity(MonoString* message)
 {
-    char* text = mono_string_to_utf8(message);
-    char copy[6000 * 3 + 1];
-    std::snprintf(copy, sizeof(copy), "%s", text);
-    mono_free(text);
+    RaisedMessage copy;
+    CopyManagedText(message, copy);
     RaiseSecurityException("%s", copy);
 }
 void RaiseNivex(MonoString* message)
 {
-    char* text = mono_string_to_utf8(message);
-    char copy[6000 * 3 + 1];
-    std::snprintf(copy, sizeof(copy), "%s", text);
-    mono_free(text);
+    RaisedMessage copy;
+    CopyManagedText(message, copy);
     RaiseNivexException("%s", copy);
 }
 MonoObject* CreateEngineObject()
