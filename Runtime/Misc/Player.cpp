@@ -13,7 +13,6 @@
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -481,8 +480,6 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     SetBaseDirectory(dataFolder);
     AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), dataFolder);
     InstallLevelLoadHooks();
-    // The preload manager's unload operation runs the collection of unused assets.
-    SetUnloadUnusedAssetsFunction(&UnloadUnusedAssets);
 
     if (!InitializeEngine())
     {

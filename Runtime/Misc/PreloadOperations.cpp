@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -10,7 +11,7 @@
 namespace
 {
 LevelLoadHooks* gLevelLoadHooks = nullptr;
-UnloadUnusedAssetsFunction gUnloadUnusedAssets = nullptr;
+UnloadUnusedAssetsFunction gUnloadUnusedAssets = &UnloadUnusedAssets;
 
 // Scene objects and the lightmaps of an additive level.
 const int kLightmapSettingsClassID = 157;
@@ -30,7 +31,7 @@ LevelLoadHooks* GetLevelLoadHooks()
 
 void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
 {
-    gUnloadUnusedAssets = function;
+    gUnloadUnusedAssets = function != nullptr ? function : &UnloadUnusedAssets;
 }
 
 PreloadLevelOperation::PreloadLevelOperation() : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false)
@@ -209,8 +210,7 @@ UnloadUnusedAssetsOperation* UnloadUnusedAssetsOperation::Create()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
-    if (gUnloadUnusedAssets != nullptr)
-        gUnloadUnusedAssets(true);
+    gUnloadUnusedAssets(true);
     SetProgress(1.0f);
     SetDone();
 }

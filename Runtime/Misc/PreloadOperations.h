@@ -26,8 +26,8 @@ public:
 void SetLevelLoadHooks(LevelLoadHooks* hooks);
 LevelLoadHooks* GetLevelLoadHooks();
 
-// Frees the loaded assets nothing reachable refers to; installed by the
-// unloading code.
+// Frees the loaded assets nothing reachable refers to: UnloadUnusedAssets
+// unless a test installs a stand-in; null restores it.
 typedef void (*UnloadUnusedAssetsFunction)(bool includeScriptReferences);
 void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function);
 

@@ -13,7 +13,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -148,9 +147,6 @@ extern "C" MonoArray* Resources_CUSTOM_FindObjectsOfTypeAll(MonoReflectionType* 
 
 extern "C" MonoObject* Resources_CUSTOM_UnloadUnusedAssets()
 {
-    // The operation only runs the collection it is given; nothing else in
-    // the player installs it, so the scripts' request does.
-    SetUnloadUnusedAssetsFunction(&UnloadUnusedAssets);
     return NewManagedAsyncOperation(UnloadUnusedAssetsOperation::Create());
 }
 
