@@ -1,0 +1,6 @@
+#include "Runtime/GfxDevice/GpuProgramSupport.h"
+
+bool CanUseGpuPrograms()
+{
+    return false;
+}
