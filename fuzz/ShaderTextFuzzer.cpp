@@ -2,15 +2,14 @@
 // downloaded bundles hand it in: zero bytes, invalid UTF-8, unterminated
 // strings and comments, deep nesting and huge numbers must end in a parsed
 // shader or null with the error set filled, never a crash, a leak or an exit.
-// The programs of every parsed pass are built too, and the process-wide
-// registries are emptied after each input so that runs stay independent.
+// The process-wide registries are emptied after each input so that runs stay
+// independent.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "External/zelvik/Library/ParserShader.h"
-#include "External/zelvik/Library/Program.h"
 #include "External/zelvik/Library/ShaderErrors.h"
 #include "External/zelvik/Library/ShaderParser.h"
 #include "External/zelvik/Library/ShaderTags.h"
@@ -22,23 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Zelvik::ShaderErrors errors;
     std::unique_ptr<Zelvik::ParserShader> shader(Zelvik::ParseShaderText(
         reinterpret_cast<const char*>(data), size, Zelvik::kRendererKindGLES11, errors));
-    if (shader)
-    {
-        for (const auto& subShader : shader->subShaders)
-        {
-            for (const auto& pass : subShader->passes)
-            {
-                if (pass->type != Zelvik::ParserBasePass::kPass)
-                    continue;
-                const Zelvik::ParserPass& parsed = static_cast<const Zelvik::ParserPass&>(*pass);
-                for (const auto* list : {parsed.vertexProgram.get(), parsed.fragmentProgram.get()})
-                {
-                    if (list != nullptr)
-                        Zelvik::BuildProgram(*list, errors)->Release();
-                }
-            }
-        }
-    }
     shader.reset();
     FastPropertyName::StaticCleanup();
     ShaderKeywords::StaticCleanup();

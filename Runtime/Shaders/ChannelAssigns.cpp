@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/ChannelAssigns.h"
 
 #include <cstring>
+#include <string>
+
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -10,19 +13,6 @@ const int kStandardTargets[kShaderChannelCount] = {kVertexCompVertex,    kVertex
                                                    kVertexCompColor,     kVertexCompTexCoord0,
                                                    kVertexCompTexCoord1, kVertexCompTexCoord2};
 
-bool EqualsUpperCased(const char* name, const char* upper)
-{
-    for (;; ++name, ++upper)
-    {
-        char c = *name;
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != *upper)
-            return false;
-        if (c == '\0')
-            return true;
-    }
-}
 } // namespace
 
 ChannelAssigns::ChannelAssigns() : m_TargetMap(0), m_SourceMap(0), m_DirectlyWired(true)
@@ -87,9 +77,10 @@ int GetShaderChannelFromName(const char* name)
 {
     if (name == nullptr)
         return kShaderChannelNone;
+    const std::string upper = ToUpperString(name);
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {
-        if (EqualsUpperCased(name, kShaderChannelNames[channel]))
+        if (upper == kShaderChannelNames[channel])
             return channel;
     }
     return kShaderChannelNone;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace Zelvik
 {
@@ -48,11 +49,6 @@ const char* const kRecognisedPrefixes[] = {
 };
 const char* const kRetiredPrefix = "!!ATIfs1.0";
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 int InternName(const std::string& name)
 {
     FastPropertyName id;
@@ -65,7 +61,7 @@ bool IsProgramTextSkipped(const std::string& text)
 {
     for (const char* prefix : kRecognisedPrefixes)
     {
-        if (StartsWith(text, prefix))
+        if (StartsWith(text.c_str(), prefix))
         {
             if (prefix == kRetiredPrefix)
                 ConsolePrintf("@TODO: found ATIfs1.0 shader; those are not supported anymore\n");
@@ -87,13 +83,13 @@ GpuProgram* CreateGpuProgram(const std::string& text, ShaderErrors& errors)
     }
     bool recognised = false;
     for (const char* prefix : kRecognisedPrefixes)
-        recognised = recognised || StartsWith(text, prefix);
+        recognised = recognised || StartsWith(text.c_str(), prefix);
     if (recognised)
     {
-        if (StartsWith(text, kRetiredPrefix))
+        if (StartsWith(text.c_str(), kRetiredPrefix))
             ConsolePrintf("@TODO: found ATIfs1.0 shader; those are not supported anymore\n");
     }
-    else if (StartsWith(text, "!!error"))
+    else if (StartsWith(text.c_str(), "!!error"))
     {
         ConsolePrintf("Shader had programs with errors, disabling subshader\n");
     }

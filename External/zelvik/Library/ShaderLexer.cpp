@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "External/zelvik/Library/ShaderErrors.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace Zelvik
 {
@@ -178,17 +179,9 @@ std::vector<Word> MakeBindWords()
     return words;
 }
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 std::string Lowered(const char* text, size_t length)
 {
-    std::string lowered(text, length);
-    for (char& c : lowered)
-        c = LowerAscii(c);
-    return lowered;
+    return ToLowerString(std::string(text, length));
 }
 
 bool IsLetter(char c)
@@ -213,7 +206,7 @@ bool IsBlank(char c)
 }
 bool IsMaskChar(char c)
 {
-    const char l = LowerAscii(c);
+    const char l = ToLower(c);
     return l == 'r' || l == 'g' || l == 'b' || l == 'a' || c == '0';
 }
 
@@ -221,7 +214,7 @@ bool StartsWithNoCase(const char* text, const char* word)
 {
     for (; *word != '\0'; ++text, ++word)
     {
-        if (LowerAscii(*text) != LowerAscii(*word))
+        if (ToLower(*text) != ToLower(*word))
             return false;
     }
     return true;
@@ -589,7 +582,7 @@ int ShaderLexer::NextToken(TokenValue& value)
                     int bits = 0;
                     for (size_t i = 0; i < mask; ++i)
                     {
-                        switch (LowerAscii(at[i]))
+                        switch (ToLower(at[i]))
                         {
                         case 'r': bits |= 8; break;
                         case 'g': bits |= 4; break;

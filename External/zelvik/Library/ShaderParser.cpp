@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +14,7 @@
 #include "External/zelvik/Library/ShaderTags.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace Zelvik
 {
@@ -30,16 +30,6 @@ int TruncateToInt(float value)
     if (value <= -2147483648.0f)
         return INT_MIN;
     return int(value);
-}
-
-std::string UpperCased(std::string text)
-{
-    for (char& c : text)
-    {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
 }
 
 int InternProperty(const std::string& name)
@@ -471,7 +461,7 @@ bool ParseContext::ParsePass(std::vector<std::unique_ptr<ParserBasePass>>& passe
                 TokenValue name;
                 if (!ExpectValue(kTokenString, name))
                     return false;
-                pass->name = UpperCased(name.text);
+                pass->name = ToUpperString(name.text);
             }
             else
             {
@@ -632,7 +622,7 @@ bool ParseContext::ParseStateCommand()
         TokenValue name;
         if (!ExpectValue(kTokenString, name))
             return false;
-        state.name = UpperCased(name.text);
+        state.name = ToUpperString(name.text);
         return true;
     }
     case kTokenTags:
@@ -767,9 +757,7 @@ bool ParseContext::ParseBindChannels()
         }
         else
         {
-            char message[64];
-            std::snprintf(message, sizeof(message), "Invalid channel binding (%d to %d)", source, target.integer);
-            m_Errors.Add(message, 0, false);
+            m_Errors.Add(StringPrintf("Invalid channel binding (%d to %d)", source, target.integer), 0, false);
         }
     }
     if (!Expect('}'))

@@ -19,9 +19,10 @@ const int kRendererKindGLES11 = 7;
 
 // Scopes (categories, subshaders, passes, material and fog blocks) nested
 // deeper than this end the parse with "Parse error: memory exhausted". A
-// table-driven parser with a stack of 10000 entries would run out at about
-// 2500 nested categories; this limit is met first.
-const int kMaxParseNesting = 2000;
+// table-driven parser with a stack of 10000 entries, five of them for each
+// nested category, runs out at about 2000 nested categories; this limit is
+// met well before, and far beyond what any real description nests.
+const int kMaxParseNesting = 1000;
 
 // The parsed shader (owned by the caller) or null when the parse failed; the
 // error set receives every message either way. Any bytes are accepted: text

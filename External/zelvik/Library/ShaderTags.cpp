@@ -1,6 +1,6 @@
 #include "External/zelvik/Library/ShaderTags.h"
 
-#include <strings.h>
+#include "Runtime/Utilities/Word.h"
 
 namespace Zelvik
 {
@@ -10,7 +10,7 @@ struct CaseInsensitiveLess
 {
     bool operator()(const std::string& a, const std::string& b) const
     {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
+        return StrICmp(a, b) < 0;
     }
 };
 typedef std::map<std::string, int, CaseInsensitiveLess> TagRegistry;

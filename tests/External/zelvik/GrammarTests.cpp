@@ -30,17 +30,14 @@ TEST(ShaderGrammar, RecordsAndStateOfTheTable)
         Zelvik::ShaderErrors errors;
         std::unique_ptr<Zelvik::ParserShader> shader(Parse(row.text, errors));
         ASSERT_TRUE(shader != nullptr) << "grammar.txt:" << row.lineNumber << " " << RenderErrors(errors);
-        EXPECT_FALSE(errors.HasErrors()) << "grammar.txt:" << row.lineNumber << " " << RenderErrors(errors);
-        const std::map<std::string, std::string> dump = DumpParsedShader(*shader);
-        for (const std::string& expectation : SplitExpectations(row.expected))
+        std::map<std::string, std::string> dump = DumpParsedShader(*shader);
+        // A row that names no errors expects none.
+        dump["errors"] = RenderErrors(errors);
+        if (row.expected.find("errors=") == std::string::npos)
         {
-            const size_t equals = expectation.find('=');
-            ASSERT_NE(std::string::npos, equals) << "grammar.txt:" << row.lineNumber << " " << expectation;
-            const std::string path = expectation.substr(0, equals);
-            const auto found = dump.find(path);
-            ASSERT_NE(dump.end(), found) << "grammar.txt:" << row.lineNumber << " no " << path;
-            EXPECT_EQ(expectation.substr(equals + 1), found->second) << "grammar.txt:" << row.lineNumber << " " << path;
+            EXPECT_TRUE(errors.IsEmpty()) << "grammar.txt:" << row.lineNumber << " " << RenderErrors(errors);
         }
+        ExpectEntries(dump, row, "grammar.txt");
     }
 }
 
@@ -100,6 +97,34 @@ TEST(ShaderGrammar, DeepNestingEndsWithMemoryExhausted)
             EXPECT_TRUE(shader == nullptr) << depth;
             EXPECT_EQ("1:E:Parse error: memory exhausted", RenderErrors(errors)) << depth;
         }
+    }
+}
+
+TEST(ShaderGrammar, PlatformFilterByRendererKind)
+{
+    struct Case
+    {
+        int rendererKind;
+        const char* platforms;
+        bool kept;
+    };
+    const Case cases[] = {
+        {7, "d3d9", true},          {4, "ps3", true},       {0, "opengl", true},      {0, "d3d9", false},
+        {1, "d3d9 d3d11", true},    {2, "d3d9", false},     {3, "ps3", true},         {6, "xbox360", true},
+        {6, "Xbox360", false},      {8, "gles", true},      {8, "opengl", false},     {5, "opengl d3d9", false},
+        {9, "anything", true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string("Shader \"F\" { SubShader { Pass { Program \"vp\" { SubProgram \"") +
+                                 c.platforms + "\" { \"a\" } SubProgram { \"b\" } } } } }";
+        Zelvik::ShaderErrors errors;
+        std::unique_ptr<Zelvik::ParserShader> shader(
+            Zelvik::ParseShaderText(text.data(), text.size(), c.rendererKind, errors));
+        ASSERT_TRUE(shader != nullptr) << RenderErrors(errors);
+        // The sub-program without a platform string is never skipped.
+        EXPECT_EQ(c.kept ? "2" : "1", DumpParsedShader(*shader).at("sub[0].pass[0].vp"))
+            << c.rendererKind << " " << c.platforms;
     }
 }
 

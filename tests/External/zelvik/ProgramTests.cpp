@@ -92,16 +92,7 @@ TEST(ShaderPrograms, ProgramsOfTheTable)
         ASSERT_TRUE(shader != nullptr) << "programs.txt:" << row.lineNumber << " " << RenderErrors(parseErrors);
         const Zelvik::ParserPass& pass = static_cast<const Zelvik::ParserPass&>(*shader->subShaders[0]->passes[0]);
         const Zelvik::ParserSubProgramList& list = pass.vertexProgram ? *pass.vertexProgram : *pass.fragmentProgram;
-        const std::map<std::string, std::string> described = BuildAndDescribe(list);
-        for (const std::string& expectation : SplitExpectations(row.expected))
-        {
-            const size_t equals = expectation.find('=');
-            ASSERT_NE(std::string::npos, equals) << "programs.txt:" << row.lineNumber << " " << expectation;
-            const std::string key = expectation.substr(0, equals);
-            const auto found = described.find(key);
-            ASSERT_NE(described.end(), found) << "programs.txt:" << row.lineNumber << " no " << key;
-            EXPECT_EQ(expectation.substr(equals + 1), found->second) << "programs.txt:" << row.lineNumber << " " << key;
-        }
+        ExpectEntries(BuildAndDescribe(list), row, "programs.txt");
     }
 }
 

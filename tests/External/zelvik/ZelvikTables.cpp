@@ -213,6 +213,27 @@ std::vector<std::string> SplitExpectations(const std::string& expected)
     return parts;
 }
 
+void ExpectEntries(const std::map<std::string, std::string>& entries, const TableRow& row, const char* table)
+{
+    for (const std::string& expectation : SplitExpectations(row.expected))
+    {
+        const size_t equals = expectation.find('=');
+        if (equals == std::string::npos)
+        {
+            ADD_FAILURE() << table << ":" << row.lineNumber << " " << expectation << " is no key=value";
+            continue;
+        }
+        const std::string key = expectation.substr(0, equals);
+        const auto found = entries.find(key);
+        if (found == entries.end())
+        {
+            ADD_FAILURE() << table << ":" << row.lineNumber << " has no " << key;
+            continue;
+        }
+        EXPECT_EQ(expectation.substr(equals + 1), found->second) << table << ":" << row.lineNumber << " " << key;
+    }
+}
+
 std::string RenderErrors(const Zelvik::ShaderErrors& errors)
 {
     std::string out;

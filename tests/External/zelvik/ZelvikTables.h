@@ -29,6 +29,9 @@ std::vector<TableRow> ReadTable(const std::string& name);
 // Splits "a ; b ; c" into its trimmed parts.
 std::vector<std::string> SplitExpectations(const std::string& expected);
 
+// Checks each "key=value" of the row's expected side against entries.
+void ExpectEntries(const std::map<std::string, std::string>& entries, const TableRow& row, const char* table);
+
 // Every message as "line:E:text" or "line:W:text", joined by " ; ".
 std::string RenderErrors(const Zelvik::ShaderErrors& errors);
 
