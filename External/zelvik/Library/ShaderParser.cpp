@@ -645,7 +645,10 @@ bool ParseContext::ParseStateCommand()
         if (Peek() == kTokenCmpFunc)
             state.depthFunc = Take().integer;
         else if (Peek() == kTokenOff)
-            Take(), state.depthFunc = 0;
+        {
+            Take();
+            state.depthFunc = 0;
+        }
         else
             return SyntaxError();
         return true;
@@ -661,7 +664,10 @@ bool ParseContext::ParseStateCommand()
         if (Peek() == kTokenChannelMask)
             state.colorMask = Take().integer;
         else if (Peek() == kTokenOff)
-            Take(), state.colorMask = 0;
+        {
+            Take();
+            state.colorMask = 0;
+        }
         else
             return SyntaxError();
         return true;
@@ -689,7 +695,10 @@ bool ParseContext::ParseStateCommand()
         if (Peek() == kTokenCullMode)
             state.cullMode = Take().integer;
         else if (Peek() == kTokenOff)
-            Take(), state.cullMode = 0;
+        {
+            Take();
+            state.cullMode = 0;
+        }
         else
             return SyntaxError();
         return true;
@@ -1009,10 +1018,11 @@ bool ParseContext::ParseCombine(uint32_t& code)
             return false;
     }
     int scale = 1;
-    if (Peek() == kTokenDouble)
-        Take(), scale = 2;
-    else if (Peek() == kTokenQuad)
-        Take(), scale = 4;
+    if (Peek() == kTokenDouble || Peek() == kTokenQuad)
+    {
+        scale = Peek() == kTokenDouble ? 2 : 4;
+        Take();
+    }
     code = uint32_t(scale) << 24 | uint32_t(first) << 16 | uint32_t(operation) << 8 | uint32_t(last);
     return true;
 }
