@@ -10,6 +10,7 @@
 #include "Platform/Device/SDLKeyboardPlatform.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/Image/PNGFile.h"
+#include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Device/ReviewPrompt.h"
@@ -156,6 +157,9 @@ bool ShellInitApplication(const ShellStartup& startup)
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
     InstallDesktopAlertPresenter();
+    // The network manager made from "mainData" takes its peer from this kit.
+    static ENetNetKit networkKit;
+    InstallNetKit(&networkKit);
 
     // Without the class libraries the runtime would abort the process
     // instead of failing.
