@@ -831,15 +831,18 @@ void NetworkManager::HandleClientJoin(NetPacket& packet)
     m_Allocator = allocator;
     m_PlayerID = ownPlayer;
     m_AwaitingPlayerID = false;
-    RegisterServer(serverPlayer, packet.address);
+    RegisterServer(serverPlayer, packet.address, packet.guid);
 }
 
-void NetworkManager::RegisterServer(int serverPlayerID, const SystemAddress& address)
+void NetworkManager::RegisterServer(int serverPlayerID, const SystemAddress& address, const NetGUID& guid)
 {
     ConnectedPlayer record;
     record.playerID = serverPlayerID;
     record.slotIndex = 0;
     record.address = address;
+    // The server's identity as the kit knows it, so that a client sees the
+    // server's GUID as the server itself does.
+    record.guid = guid.ToString();
     m_Players.push_back(record);
     m_PeerType = kNetworkClient;
     m_GlobalSendingGroups = 0xFFFFFFFFu;

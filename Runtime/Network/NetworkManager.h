@@ -201,7 +201,7 @@ private:
     void ReportUnhandled(int identifier, const SystemAddress& sender);
     void ReportMalformed(int identifier, const SystemAddress& sender);
     void RegisterNewClient(const SystemAddress& address, const NetGUID& guid);
-    void RegisterServer(int serverPlayerID, const SystemAddress& address);
+    void RegisterServer(int serverPlayerID, const SystemAddress& address, const NetGUID& guid);
     void RemovePlayer(const SystemAddress& address);
     void LoseServer(int identifier);
     void SendStates();
