@@ -472,6 +472,15 @@ bool ENetNetPeer::Open(Connection& connection, const uint8_t* data, size_t lengt
 
 NetPacket* ENetNetPeer::ReceiveIgnoreRPC()
 {
+    std::vector<std::string> errors;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        errors.swap(m_PendingErrors);
+    }
+    // What the service thread found wrong is reported here, on the caller's
+    // thread: log handlers may call into the scripts.
+    for (const std::string& error : errors)
+        ErrorString(error);
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_Queue.empty())
         return nullptr;
@@ -556,8 +565,8 @@ void ENetNetPeer::HandleEvent(ENetEvent& event)
             }
             if (event.data != netlayer::kLayerVersion)
             {
-                ErrorString(StringPrintf("Refused a connection from %s that speaks another protocol version",
-                                         FromENet(event.peer->address).ToString().c_str()));
+                m_PendingErrors.push_back(StringPrintf("Refused a connection from %s that speaks another protocol version",
+                                                       FromENet(event.peer->address).ToString().c_str()));
                 enet_peer_reset(event.peer);
                 return;
             }
@@ -742,8 +751,8 @@ void ENetNetPeer::HandleHandshakeMessage(Connection& connection, const uint8_t* 
         default:
             return;
     }
-    ErrorString(StringPrintf("Dropped a malformed handshake message (%u bytes) from %s", unsigned(length),
-                             from.c_str()));
+    m_PendingErrors.push_back(
+        StringPrintf("Dropped a malformed handshake message (%u bytes) from %s", unsigned(length), from.c_str()));
     if (connection.outgoing)
         QueuePacket(kNetMsgConnectionAttemptFailed, connection);
     ENetPeer* peer = connection.peer;

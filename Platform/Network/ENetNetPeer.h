@@ -99,5 +99,7 @@ private:
     bool m_Security = false;
     std::map<_ENetPeer*, Connection*> m_Connections;
     std::deque<NetPacket*> m_Queue;
+    // Reports of the service thread, written out by ReceiveIgnoreRPC.
+    std::vector<std::string> m_PendingErrors;
     NetRPCRegistry m_RPC;
 };
