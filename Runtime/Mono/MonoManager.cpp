@@ -438,6 +438,9 @@ void MonoManager::LookUpEngineClasses()
     CheckValueTypeSize(c.color, "Color", sizeof(float) * 4);
     CheckValueTypeSize(c.rect, "Rect", sizeof(float) * 4);
     CheckValueTypeSize(c.matrix4x4, "Matrix4x4", sizeof(float) * 16);
+    // Three sequential 32-bit words at 0, 4 and 8, as the network bodies read them.
+    CheckValueTypeSize(c.networkViewID, "NetworkViewID", sizeof(int32_t) * 3);
+    CheckValueTypeSize(c.networkPlayer, "NetworkPlayer", sizeof(int32_t));
 
     MonoMethod* setProjectFolder = FindEngineMethodOptional("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)

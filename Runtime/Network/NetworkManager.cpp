@@ -12,13 +12,6 @@
 
 IMPLEMENT_OBJECT_CLASS(NetworkManager)
 
-extern MessageIdentifier kServerInitialized;
-extern MessageIdentifier kPlayerConnected;
-extern MessageIdentifier kConnectedToServer;
-extern MessageIdentifier kPlayerDisconnected;
-extern MessageIdentifier kDisconnectedFromServer;
-extern MessageIdentifier kFailedToConnect;
-
 namespace
 {
 const char* const kRequestViewIDBatch = "__RPCRequestViewIDBatch";
@@ -123,15 +116,23 @@ void NetworkManager::Awake(AwakeFromLoadMode)
 
 // Loggers.
 
+namespace
+{
+void ReportFormatted(int mode, const char* format, va_list arguments)
+{
+    std::string text = StringPrintfV(format, arguments);
+    ReportMessageString(text, 0, __FILE__, __LINE__, mode);
+}
+} // namespace
+
 void NetworkManager::NetworkInfo(const char* format, ...)
 {
     if (m_DebugLevel <= 0)
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::string text = StringPrintfV(format, arguments);
+    ReportFormatted(kLogModeLog, format, arguments);
     va_end(arguments);
-    LogString(text);
 }
 
 void NetworkManager::NetworkLog(const char* format, ...)
@@ -140,9 +141,8 @@ void NetworkManager::NetworkLog(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::string text = StringPrintfV(format, arguments);
+    ReportFormatted(kLogModeLog, format, arguments);
     va_end(arguments);
-    LogString(text);
 }
 
 void NetworkManager::NetworkError(const char* format, ...)
@@ -151,9 +151,8 @@ void NetworkManager::NetworkError(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::string text = StringPrintfV(format, arguments);
+    ReportFormatted(kLogModeError, format, arguments);
     va_end(arguments);
-    ErrorString(text);
 }
 
 // Connections.
