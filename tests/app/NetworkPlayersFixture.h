@@ -95,6 +95,14 @@ protected:
         return Output(index);
     }
 
+    // True when the player ended by itself with status 0.
+    bool EndedCleanly(size_t index) const
+    {
+        const NetworkPlayerProcess& process = m_Processes[index];
+        return process.finished && process.status != -1 && WIFEXITED(process.status) &&
+               WEXITSTATUS(process.status) == 0;
+    }
+
     std::string Output(size_t index) const
     {
         std::string text;

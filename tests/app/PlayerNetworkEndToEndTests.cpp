@@ -258,6 +258,8 @@ TEST_F(PlayerNetworkEndToEndTest, TwoClientsJoinAllocateViewIDsAndLeave)
     EXPECT_NE(secondOut.find("probe: OnDisconnectedFromServer 19"), std::string::npos) << secondOut;
     for (const std::string* out : {&serverOut, &firstOut, &secondOut})
         EXPECT_EQ(out->find(kPassword), std::string::npos) << *out;
+    for (size_t player : {server, first, second})
+        EXPECT_TRUE(EndedCleanly(player)) << Output(player);
 }
 
 TEST_F(PlayerNetworkEndToEndTest, RefusedJoinsReachTheScriptWithTheirCodes)
