@@ -58,14 +58,32 @@ void BitStream::WriteBit(bool bit)
 
 void BitStream::WriteBits(const void* data, size_t bitCount)
 {
+    if (bitCount == 0)
+        return;
+    OwnData();
+    m_Bytes.resize((m_BitCount + bitCount + 7) / 8, 0);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    size_t whole = bitCount / 8;
-    for (size_t i = 0; i < whole; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit((bytes[i] >> b) & 1);
-    size_t rest = bitCount & 7;
-    for (size_t b = rest; b > 0; --b)
-        WriteBit((bytes[whole] >> (b - 1)) & 1);
+    const size_t whole = bitCount / 8;
+    const size_t shift = m_BitCount & 7;
+    uint8_t* out = m_Bytes.data() + (m_BitCount >> 3);
+    // Whole bytes straddle two stream bytes unless the stream is aligned.
+    for (size_t i = 0; i < whole; ++i, ++out)
+    {
+        out[0] |= uint8_t(bytes[i] >> shift);
+        if (shift != 0)
+            out[1] |= uint8_t(bytes[i] << (8 - shift));
+    }
+    m_BitCount += whole * 8;
+    const size_t rest = bitCount & 7;
+    if (rest != 0)
+    {
+        // The low bits of the last byte, moved to the top.
+        const uint8_t top = uint8_t(bytes[whole] << (8 - rest));
+        out[0] |= uint8_t(top >> shift);
+        if (shift + rest > 8)
+            out[1] |= uint8_t(top << (8 - shift));
+        m_BitCount += rest;
+    }
 }
 
 void BitStream::WriteBytes(const void* data, size_t byteCount)

@@ -56,6 +56,29 @@ TEST(BitStreamTest, WriteBitsTakesWholeBytesThenTheLowBitsOfTheLast)
     EXPECT_EQ(back[1], 0x01);
 }
 
+TEST(BitStreamTest, WriteBitsAgreesWithSingleBitsAtEveryOffsetAndLength)
+{
+    const uint8_t value[4] = {0xA5, 0x3C, 0xF0, 0x5B};
+    for (size_t offset = 0; offset < 9; ++offset)
+        for (size_t bits = 1; bits <= 32; ++bits)
+        {
+            BitStream fast, slow;
+            for (size_t i = 0; i < offset; ++i)
+            {
+                fast.WriteBit(i % 3 == 0);
+                slow.WriteBit(i % 3 == 0);
+            }
+            fast.WriteBits(value, bits);
+            for (size_t i = 0; i < bits / 8; ++i)
+                for (int b = 7; b >= 0; --b)
+                    slow.WriteBit((value[i] >> b) & 1);
+            for (size_t b = bits % 8; b > 0; --b)
+                slow.WriteBit((value[bits / 8] >> (b - 1)) & 1);
+            ASSERT_EQ(Bytes(fast), Bytes(slow)) << "offset " << offset << ", " << bits << " bits";
+            ASSERT_EQ(fast.GetNumberOfBitsUsed(), slow.GetNumberOfBitsUsed());
+        }
+}
+
 TEST(BitStreamTest, AShortReadFailsAndKeepsThePosition)
 {
     uint8_t data[3] = {1, 2, 3};
