@@ -153,7 +153,7 @@ void BitstreamPacker::Serialize(bool& value)
     if (m_Reading)
     {
         if (m_Snapshot != nullptr)
-            ReadBase<bool>();
+            ReadBase<uint8_t>();
         bool bit = false;
         if (!m_Stream.ReadBit(bit))
             m_Ok = false;
