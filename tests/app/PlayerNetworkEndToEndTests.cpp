@@ -324,8 +324,11 @@ TEST_F(PlayerNetworkEndToEndTest, AListJoinsTheHostThatAnswersAndAKilledServerIs
                                             {"NIVEX_NET_SIGNAL_FILE", FilePath("joined")}}));
     ASSERT_TRUE(WaitForFile(FilePath("joined"), 30));
     kill(m_Processes[server].pid, SIGKILL);
+    auto killed = std::chrono::steady_clock::now();
     Finish(server, 5);
     std::string clientOut = Finish(client, 30);
+    // The silence is noticed within 15 s (the client quits two frames later).
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(15));
     EXPECT_NE(clientOut.find("Received pong from 127.0.0.1:"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("probe: OnConnectedToServer 1"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("probe: OnDisconnectedFromServer 20"), std::string::npos) << clientOut;
