@@ -126,6 +126,18 @@ TEST_F(NetworkManagerTest, LayoutWritesTheMapAscendingByUnsignedWordsAndReadingK
     DeleteObject(copy);
 }
 
+TEST_F(NetworkManagerTest, AwakeMapsEachPrefabToItsFirstGUID)
+{
+    AssetGUID first, second;
+    first.data[3] = 1;
+    second.data[3] = 2;
+    m_Manager->GetAssetToPrefabForWriting()[second] = PPtr<GameObject>::FromInstanceID(40);
+    m_Manager->GetAssetToPrefabForWriting()[first] = PPtr<GameObject>::FromInstanceID(40);
+    m_Manager->Awake(kDefaultAwakeFromLoad);
+    ASSERT_EQ(m_Manager->GetPrefabToAsset().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPrefabToAsset().at(40), first);
+}
+
 TEST_F(NetworkManagerTest, ConnectionLimits)
 {
     StartServer();
@@ -499,7 +511,9 @@ TEST_F(NetworkManagerTest, ClosingAndLosingConnections)
     EXPECT_TRUE(log.Contains("You may not be connected when initializing security layer."));
     EXPECT_FALSE(m_Peer->security);
     m_Manager->SetIncomingPassword("pw");
+    m_Manager->SetLevelPrefix(3);
     m_Manager->Disconnect(0, true);
+    EXPECT_EQ(m_Manager->GetLevelPrefix(), 0);
     EXPECT_EQ(m_Manager->GetPlayerID(), -1);
     EXPECT_EQ(m_Manager->GetPeerType(), kNetworkDisconnected);
     EXPECT_FALSE(m_Manager->HasIncomingPassword());
