@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <sodium.h>
 
 #include <cstring>
@@ -127,6 +129,8 @@ bool ENetNetPeer::Startup(int maxPeers, int threadSleepMs, uint16_t localPort)
     m_BoundPort = enet_socket_get_address(m_Host->socket, &bound) == 0 ? bound.port : localPort;
     m_GUID = GenerateNetGUID();
     m_SleepMs = threadSleepMs > 0 ? threadSleepMs : 1;
+    m_Wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_WakePending = false;
     m_Running = true;
     m_Thread = std::thread(&ENetNetPeer::ServiceLoop, this);
     return true;
@@ -137,9 +141,15 @@ void ENetNetPeer::Shutdown(int blockMs)
     if (m_Thread.joinable())
     {
         m_Running = false;
+        WakeServiceThread();
         m_Thread.join();
     }
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (m_Wake >= 0)
+    {
+        close(m_Wake);
+        m_Wake = -1;
+    }
     if (m_Host == nullptr)
         return;
     ServiceScope scope(this);
@@ -432,7 +442,19 @@ bool ENetNetPeer::SendRaw(Connection& connection, const uint8_t* data, size_t le
         enet_packet_destroy(packet);
         return false;
     }
+    WakeServiceThread();
     return true;
+}
+
+void ENetNetPeer::WakeServiceThread()
+{
+    // One wake-up per pass is enough: the pass sends everything queued.
+    if (m_Wake >= 0 && !m_WakePending.exchange(true))
+    {
+        uint64_t one = 1;
+        ssize_t written = write(m_Wake, &one, sizeof(one));
+        (void)written;
+    }
 }
 
 void ENetNetPeer::SendHandshake(Connection& connection, const BitStream& stream)
@@ -532,12 +554,23 @@ void ENetNetPeer::ServiceLoop()
             ServiceOnce();
             socket = m_Host->socket;
         }
-        // Wait for traffic outside the lock so that sends are not held up.
-        pollfd waiting;
-        waiting.fd = socket;
-        waiting.events = POLLIN;
-        waiting.revents = 0;
-        poll(&waiting, 1, m_SleepMs);
+        // Wait for traffic, or for packets to send, outside the lock so that
+        // sends are not held up.
+        pollfd waiting[2];
+        waiting[0].fd = socket;
+        waiting[0].events = POLLIN;
+        waiting[0].revents = 0;
+        waiting[1].fd = m_Wake;
+        waiting[1].events = POLLIN;
+        waiting[1].revents = 0;
+        poll(waiting, m_Wake >= 0 ? 2 : 1, m_SleepMs);
+        if (m_Wake >= 0 && (waiting[1].revents & POLLIN) != 0)
+        {
+            uint64_t count = 0;
+            ssize_t got = read(m_Wake, &count, sizeof(count));
+            (void)got;
+            m_WakePending = false;
+        }
     }
 }
 

@@ -86,11 +86,16 @@ private:
     void ForgetConnection(_ENetPeer* peer);
     int AcceptedCount() const;
     void DropQueue();
+    void WakeServiceThread();
 
     mutable std::recursive_mutex m_Mutex;
     _ENetHost* m_Host = nullptr;
     std::thread m_Thread;
     std::atomic<bool> m_Running{false};
+    // Written when packets wait to be sent, so the service thread sends them
+    // without waiting out its sleep.
+    int m_Wake = -1;
+    std::atomic<bool> m_WakePending{false};
     int m_SleepMs = 1;
     uint16_t m_BoundPort = 0;
     NetGUID m_GUID;
