@@ -863,7 +863,10 @@ void MonoBehaviour::StopAllCoroutines()
 void MonoBehaviour::InvokeDelayed(const char* methodName, float time, float repeatRate)
 {
     if (!(repeatRate > kMinimumRepeatRate || repeatRate == 0.0f))
-        RaiseNivexException("Invoke repeat rate has to be larger than 0.00001F)");
+    {
+        RecordNivexException("Invoke repeat rate has to be larger than 0.00001F)");
+        return;
+    }
     if (methodName == nullptr)
         return;
     char* nameCopy = static_cast<char*>(std::malloc(std::strlen(methodName) + 1));

@@ -86,8 +86,8 @@ public:
     void StopAllCoroutines();
     IntrusiveList& GetCoroutineList() { return m_Coroutines; }
 
-    // Timed invokes; InvokeDelayed raises into managed code for a bad rate,
-    // so it is only called from internal calls.
+    // Timed invokes; InvokeDelayed records a managed exception for a bad
+    // rate (see RecordedException.h), so it is only called from internal calls.
     void InvokeDelayed(const char* methodName, float time, float repeatRate);
     bool IsInvoking() const;
     bool IsInvoking(const char* methodName) const;

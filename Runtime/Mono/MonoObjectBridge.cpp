@@ -1,6 +1,5 @@
 #include "Runtime/Mono/MonoObjectBridge.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -181,11 +180,11 @@ Object* NativeObjectFromManagedIfExists(MonoObject* wrapper)
     return DereferenceInstanceID(GetWrapperInstanceID(wrapper));
 }
 
-Object* NativeObjectFromManagedOrRaise(MonoObject* wrapper)
+Object* NativeObjectFromManagedOrRecord(MonoObject* wrapper)
 {
     Object* object = NativeObjectFromManagedIfExists(wrapper);
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RecordNullReferenceException();
     return object;
 }
 
@@ -350,63 +349,6 @@ void* GetCompiledMethodThunk(MonoDomain*, MonoMethod*)
     // No ahead-of-time images: every call goes through the runtime's invoke.
     return nullptr;
 }
-
-// ---------------------------------------------------------------------------
-// Raising exceptions
-
-namespace
-{
-[[noreturn]] void RaiseByName(MonoImage* image, const char* nameSpace, const char* className, const char* message)
-{
-    MonoException* exception = mono_exception_from_name_msg(image, nameSpace, className, message);
-    mono_raise_exception(exception);
-    __builtin_unreachable();
-}
-
-// The message buffer is a plain array: nothing with a destructor may be alive
-// when the raise unwinds through this frame.
-#define NIVEX_FORMAT_RAISED_MESSAGE(buffer, format)                                                           \
-    char buffer[kRaisedMessageMaxLength + 1];                                                                \
-    va_list args;                                                                                            \
-    va_start(args, format);                                                                                  \
-    std::vsnprintf(buffer, sizeof(buffer), format, args);                                                    \
-    va_end(args)
-}
-
-void RaiseNullReferenceException()
-{
-    RaiseByName(mono_get_corlib(), "System", "NullReferenceException", "");
-}
-
-void RaiseNullReferenceExceptionFormat(const char* format, ...)
-{
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System", "NullReferenceException", message);
-}
-
-void RaiseIndexOutOfRangeException(const char* format, ...)
-{
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System", "IndexOutOfRangeException", message);
-}
-
-void RaiseSecurityException(const char* format, ...)
-{
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System.Security", "SecurityException", message);
-}
-
-void RaiseNivexException(const char* format, ...)
-{
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    MonoImage* engineImage = manager != nullptr ? manager->GetEngineImage() : nullptr;
-    if (engineImage == nullptr)
-        RaiseByName(mono_get_corlib(), "System", "Exception", message);
-    RaiseByName(engineImage, "NivexEngine", "NivexException", message);
-}
-
-#undef NIVEX_FORMAT_RAISED_MESSAGE
 
 // ---------------------------------------------------------------------------
 // Logging managed exceptions

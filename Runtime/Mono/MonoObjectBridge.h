@@ -1,17 +1,15 @@
 #pragma once
 // The link between engine objects and their managed wrappers: finding and
 // creating wrappers, turning managed references back into engine objects,
-// converting strings and arrays, raising exceptions into managed code and
-// logging managed exceptions with their stack traces.
-//
-// The raisers unwind straight into the calling managed code: they may only be
-// used inside internal calls, and never while a lock or any object with a
-// destructor is alive in the calling native frames.
+// converting strings and arrays, and logging managed exceptions with their
+// stack traces. Internal-call bodies raise exceptions through
+// Runtime/Mono/RecordedException.h.
 
 #include <cstddef>
 #include <string>
 
 #include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Mono/RecordedException.h"
 
 class Object;
 
@@ -39,14 +37,15 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread);
 // holds the record's address.
 MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass);
 
-// Managed to native. The tolerant form returns null for a null reference or a
-// wrapper whose object is gone; the required form raises NullReferenceException.
+// Managed to native. Both return null for a null reference or a wrapper whose
+// object is gone; the required form (for internal-call bodies) then also
+// records a NullReferenceException, so the body only has to return.
 Object* NativeObjectFromManagedIfExists(MonoObject* wrapper);
-Object* NativeObjectFromManagedOrRaise(MonoObject* wrapper);
+Object* NativeObjectFromManagedOrRecord(MonoObject* wrapper);
 template <class T>
-T* NativeObjectFromManaged(MonoObject* wrapper)
+T* NativeObjectOrRecord(MonoObject* wrapper)
 {
-    return static_cast<T*>(NativeObjectFromManagedOrRaise(wrapper));
+    return static_cast<T*>(NativeObjectFromManagedOrRecord(wrapper));
 }
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 
@@ -76,14 +75,6 @@ void InvokeDefaultConstructorLogged(MonoObject* object);
 // Precompiled entry points: none under the JIT, so callers use the runtime's
 // invoke.
 void* GetCompiledMethodThunk(MonoDomain* domain, MonoMethod* method);
-
-// Messages raised into managed code are cut to this many characters.
-enum { kRaisedMessageMaxLength = 5119 };
-[[noreturn]] void RaiseNullReferenceException();
-[[noreturn]] void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseNivexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Exceptions thrown by managed code called from the engine.
 void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix = std::string());

@@ -282,3 +282,6 @@ extern "C" void Application_CUSTOM_CommitSuicide(int mode)
     if (mode == 1)
         NIVEX_REPORT("Intentionally caused fatal error", kLogModeClassIDConflict);
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Application.entries.inc"

@@ -1,9 +1,6 @@
 // Internal-call bodies of the scripts' iPhoneInput, iPhoneSettings,
 // iPhoneKeyboard and iPhoneUtils classes: argument conversion, index checks,
 // then the device services.
-//
-// The raisers unwind straight into managed code: no object with a destructor
-// may be alive where they are called.
 
 #include <cmath>
 #include <cstring>
@@ -329,7 +326,10 @@ extern "C" int iPhoneInput_CUSTOM_get_accelerationEventCount()
 extern "C" AccelerationEvent iPhoneInput_CUSTOM_GetAccelerationEvent(int index)
 {
     if (index < 0 || size_t(index) >= GetAccelerationEventCount())
-        RaiseNivexException("Index out of bounds.");
+    {
+        RecordNivexException("Index out of bounds.");
+        return AccelerationEvent();
+    }
     return GetAccelerationEvent(size_t(index));
 }
 
@@ -350,10 +350,13 @@ extern "C" int iPhoneInput_CUSTOM_get_touchCount()
 
 extern "C" Touch iPhoneInput_CUSTOM_GetTouch(int index)
 {
+    Touch touch = Touch();
     if (index < 0 || size_t(index) >= GetTouchCount())
-        RaiseNivexException("Index out of bounds.");
-    Touch touch;
-    if (!GetTouch(size_t(index), touch))
-        RaiseNivexException("Internal error.");
+        RecordNivexException("Index out of bounds.");
+    else if (!GetTouch(size_t(index), touch))
+        RecordNivexException("Internal error.");
     return touch;
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Device.entries.inc"

@@ -12,6 +12,9 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseIndexOutOfRange(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseSecurity(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNivex(string message);
+        // Records an exception while a native object with a destructor is alive.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseWhileHoldingProbe(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool ProbeDestroyed();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Object CreateEngineObject();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyEngineObject(NivexEngine.Object target);
         // Converts the argument as every instance binding converts `this`.
