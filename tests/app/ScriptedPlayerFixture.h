@@ -68,9 +68,7 @@ protected:
     // game's assembly, one level of one game object carrying the script.
     bool WriteMainData(const std::string& dataFolder)
     {
-        SetMainThreadID();
-        InitializeEngineClassRegistry();
-        InitializeEngineClassCallbacks();
+        RegisterEngineClassesOnce();
         SerializedFileWriter writer;
         std::vector<std::pair<int, Object*>> objects;
         auto place = [&](int localID, Object* object) {
@@ -131,4 +129,18 @@ protected:
 
     std::string m_ScriptClass;
     std::string m_ScriptSource;
+
+private:
+    // The registry lives as long as the test program: registering again
+    // would only report every class as registered twice.
+    static void RegisterEngineClassesOnce()
+    {
+        static const bool registered = [] {
+            SetMainThreadID();
+            InitializeEngineClassRegistry();
+            InitializeEngineClassCallbacks();
+            return true;
+        }();
+        (void)registered;
+    }
 };
