@@ -8,6 +8,7 @@
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "app/FramePacer.h"
@@ -86,8 +87,10 @@ bool AppController::StartNivex()
         TimeManager::SetRealTimeFunction(&FixedFrameClock);
     }
     ShellStartup startup;
-    startup.dataFolder = m_Options.dataFolder;
-    startup.applicationFolder = ParentFolder(m_Options.dataFolder);
+    // Absolute from here on: every path of the run (bundle, managed folder,
+    // "mainData", levels, resources) is joined with it.
+    startup.dataFolder = MakeAbsolutePath(m_Options.dataFolder);
+    startup.applicationFolder = ParentFolder(startup.dataFolder);
     startup.headless = m_Options.headless;
     startup.width = m_Options.width;
     startup.height = m_Options.height;

@@ -157,6 +157,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallDesktopURLOpener();
     InstallDesktopAlertPresenter();
 
+    if (!DirectoryExists(startup.dataFolder))
+        PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
     // Without the class libraries the runtime would abort the process
     // instead of failing.
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
