@@ -182,7 +182,7 @@ void CoroutineState::Run()
     const int behaviourID = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
     AddRef();
     MonoObject* exception = nullptr;
-    MonoObject* moved = mono_runtime_invoke(m_MoveNext, m_Iterator, nullptr, &exception);
+    const bool more = InvokeBoolWithoutArguments(m_MoveNext, m_MoveNextEntryPoint, m_Iterator, &exception);
     int count;
     {
         Mutex::AutoLock lock(gCoroutineMutex);
@@ -197,7 +197,6 @@ void CoroutineState::Run()
         LogManagedException(exception, behaviourID);
         return;
     }
-    const bool more = moved != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(moved)) != 0;
     if (!more)
     {
         if (CoroutineState* waiter = m_Waiter)
@@ -212,7 +211,7 @@ void CoroutineState::Run()
     }
     if (m_Behaviour == nullptr)
         return;
-    MonoObject* current = mono_runtime_invoke(m_Current, m_Iterator, nullptr, &exception);
+    MonoObject* current = InvokeObjectWithoutArguments(m_Current, m_CurrentEntryPoint, m_Iterator, &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, behaviourID);

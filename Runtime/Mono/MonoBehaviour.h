@@ -67,6 +67,8 @@ public:
     MonoObject* CallMethodLoggingException(MonoMethod* method);
     void CallMethodByName(const char* name);
     MonoMethod* GetMethod(int slot) const;
+    // The compiled entry point kept beside the slot's method, or null.
+    void* GetEntryPoint(int slot) const;
     MonoMethod* FindMethodByName(const char* name) const;
     CoroutineState* InvokeMethodOrCoroutine(MonoMethod* method, void* entryPoint, MonoObject* argument);
     static void DelayedAwake(Object* object, void* userData);

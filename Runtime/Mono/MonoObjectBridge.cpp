@@ -344,14 +344,104 @@ void InvokeDefaultConstructorLogged(MonoObject* object)
         LogManagedException(exception, 0);
 }
 
-void* GetCompiledMethodThunk(MonoDomain*, MonoMethod*)
+namespace
 {
-    // No ahead-of-time images: every call goes through the runtime's invoke.
-    return nullptr;
+// The entry points' C shapes: the instance, then the exception out-slot.
+typedef void (*VoidEntryPoint)(MonoObject* instance, MonoException** exception);
+typedef MonoBoolean (*BoolEntryPoint)(MonoObject* instance, MonoException** exception);
+typedef MonoObject* (*ObjectEntryPoint)(MonoObject* instance, MonoException** exception);
+
+MonoType* ReturnTypeOf(MonoMethod* method)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    return signature != nullptr ? mono_signature_get_return_type(signature) : nullptr;
+}
+}
+
+void* GetCompiledMethodThunk(MonoDomain*, MonoMethod* method)
+{
+    if (method == nullptr)
+        return nullptr;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    MonoClass* klass = mono_method_get_class(method);
+    if (signature == nullptr || klass == nullptr || !mono_signature_is_instance(signature) ||
+        mono_signature_get_param_count(signature) != 0 || mono_class_is_valuetype(klass))
+        return nullptr;
+    MonoType* returnType = mono_signature_get_return_type(signature);
+    const int code = returnType != nullptr ? mono_type_get_type(returnType) : -1;
+    if (code != MONO_TYPE_VOID && code != MONO_TYPE_BOOLEAN && !(returnType != nullptr && mono_type_is_reference(returnType)))
+        return nullptr;
+    return mono_method_get_unmanaged_thunk(method);
+}
+
+void InvokeWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance, MonoObject** exceptionOut)
+{
+    if (entryPoint == nullptr)
+    {
+        mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return;
+    }
+    MonoException* exception = nullptr;
+    // Any of the three shapes may be called this way: the result register is
+    // left unread.
+    reinterpret_cast<VoidEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
+}
+
+bool InvokeBoolWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                MonoObject** exceptionOut)
+{
+    if (entryPoint == nullptr)
+    {
+        MonoObject* result = mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return *exceptionOut == nullptr && result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    MonoException* exception = nullptr;
+    MonoBoolean result = reinterpret_cast<BoolEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
+    return exception == nullptr && result != 0;
+}
+
+MonoObject* InvokeObjectWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                         MonoObject** exceptionOut)
+{
+    MonoType* returnType = ReturnTypeOf(method);
+    if (returnType == nullptr || !mono_type_is_reference(returnType))
+    {
+        InvokeWithoutArguments(method, entryPoint, instance, exceptionOut);
+        return nullptr;
+    }
+    if (entryPoint == nullptr)
+    {
+        MonoObject* result = mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return *exceptionOut == nullptr ? result : nullptr;
+    }
+    MonoException* exception = nullptr;
+    MonoObject* result = reinterpret_cast<ObjectEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
+    return exception == nullptr ? result : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Logging managed exceptions
+
+namespace
+{
+// A method called through its compiled entry point has the entry's wrapper
+// as its outermost frame; the runtime's invoke shows none. Dropped, so an
+// exception reads the same whichever way its method was called.
+void DropEntryPointFrame(std::string& trace)
+{
+    static const char kEntryFrame[] = "  at (wrapper native-to-managed) ";
+    size_t end = trace.size();
+    while (end > 0 && trace[end - 1] == '\n')
+        --end;
+    size_t start = trace.rfind('\n', end == 0 ? 0 : end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (trace.compare(start, sizeof(kEntryFrame) - 1, kEntryFrame) == 0)
+        trace.erase(start);
+}
+}
 
 void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix)
 {
@@ -383,6 +473,7 @@ void LogManagedException(MonoObject* exception, int contextInstanceID, const std
 
     std::string message = prefix + ManagedStringToStdString(managedMessage);
     std::string rawTrace = ManagedStringToStdString(managedTrace);
+    DropEntryPointFrame(rawTrace);
     std::string processedTrace;
     std::string file;
     int line = -1;

@@ -72,9 +72,22 @@ bool IsManagedBooleanTrue(MonoObject* value);
 void InvokeDefaultConstructor(MonoObject* object, MonoObject** exceptionOut);
 void InvokeDefaultConstructorLogged(MonoObject* object);
 
-// Precompiled entry points: none under the JIT, so callers use the runtime's
-// invoke.
+// Compiled entry points: the runtime's native entry point of an instance
+// method without arguments returning void, bool or a reference (the shapes
+// the script callbacks and coroutine steps are called in), null for any
+// other method. Callers keep it next to the method and call through the
+// Invoke...WithoutArguments helpers, which use the runtime's invoke when
+// there is none; either way a thrown exception lands in exceptionOut.
 void* GetCompiledMethodThunk(MonoDomain* domain, MonoMethod* method);
+// The method's result, if any, is dropped.
+void InvokeWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance, MonoObject** exceptionOut);
+// For a method returning bool; false when it threw.
+bool InvokeBoolWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                MonoObject** exceptionOut);
+// The reference a method returns; null for a method returning void or a
+// value, or when it threw.
+MonoObject* InvokeObjectWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                         MonoObject** exceptionOut);
 
 // Exceptions thrown by managed code called from the engine.
 void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix = std::string());

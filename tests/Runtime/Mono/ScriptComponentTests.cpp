@@ -161,6 +161,58 @@ size_t ReadObject(Object& object, std::vector<uint8_t> bytes)
 }
 }
 
+// Update, FixedUpdate, LateUpdate and coroutine steps keep compiled entry
+// points; methods of other shapes keep none and go through the runtime's invoke.
+TEST_F(ScriptComponentTest, CallbacksAndCoroutineStepsKeepCompiledEntryPoints)
+{
+    MonoScript* script = Script("LifeCycleScript");
+    ASSERT_NE(script, nullptr);
+    const MonoScript::EntryPointCache& entryPoints = script->GetEntryPointCache();
+    for (int slot : {int(kUpdateSlot), int(kLateUpdateSlot), int(kFixedUpdateSlot)})
+        EXPECT_NE(entryPoints[size_t(slot)], nullptr) << "slot " << slot;
+    MonoDomain* domain = mono_domain_get();
+    MonoClass* klass = TestClass("CoroutineScript");
+    EXPECT_EQ(GetCompiledMethodThunk(domain, mono_class_get_method_from_name(klass, "SetMode", 1)), nullptr)
+        << "a static method with an argument";
+    EXPECT_EQ(GetCompiledMethodThunk(domain, nullptr), nullptr);
+
+    MonoBehaviour* coroutine = NewScripted("CoroutineStartScript");
+    ASSERT_NE(coroutine, nullptr);
+    EXPECT_EQ("Start0", Frame());
+    IntrusiveListNode* node = coroutine->GetCoroutineList().GetFirst();
+    ASSERT_NE(node, nullptr);
+    const CoroutineState* state = static_cast<CoroutineListNode*>(node)->owner;
+    EXPECT_NE(state->m_MoveNextEntryPoint, nullptr);
+    EXPECT_NE(state->m_CurrentEntryPoint, nullptr);
+    EXPECT_EQ("Start1", Frame()) << "the next step through the entry points";
+}
+
+// A throwing Update is logged once a frame, through its entry point, with
+// the text, file and line the runtime's invoke gives, and frames go on.
+TEST_F(ScriptComponentTest, AThrowingUpdateIsLoggedEachFrameLikeTheGenericInvoke)
+{
+    MonoBehaviour* behaviour = NewScripted("ThrowingUpdateScript");
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->GetEntryPoint(kUpdateSlot), nullptr);
+    Frame();
+    Take();
+
+    testing::internal::CaptureStdout();
+    std::string traced = Frame() + ";" + Frame();
+    std::string throughEntryPoint = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(traced, "Update;Update");
+
+    testing::internal::CaptureStdout();
+    behaviour->CallMethodIfActive(behaviour->GetMethod(kUpdateSlot), nullptr);
+    std::string throughInvoke = testing::internal::GetCapturedStdout();
+    Take();
+
+    const std::string expected = "InvalidOperationException: update failed";
+    ASSERT_NE(throughInvoke.find(expected), std::string::npos) << throughInvoke;
+    ASSERT_NE(throughInvoke.find("(Filename: "), std::string::npos) << throughInvoke;
+    EXPECT_EQ(throughEntryPoint, throughInvoke + throughInvoke);
+}
+
 TEST_F(ScriptComponentTest, StreamsHoldTheClassNamingAndTheScriptReference)
 {
     MonoScript* script = Script("LifeCycleScript");

@@ -51,6 +51,16 @@ namespace NivexTests
         void Update(int value) { }
     }
 
+    // Its Update throws every frame; its coroutine steps through its entry points.
+    public class ThrowingUpdateScript : MonoBehaviour
+    {
+        void Update()
+        {
+            ScriptTrace.Add("Update");
+            throw new InvalidOperationException("update failed");
+        }
+    }
+
     public class CoroutineStartScript : MonoBehaviour
     {
         IEnumerator Start()
