@@ -156,6 +156,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
     InstallDesktopAlertPresenter();
+    SetPlayerResumeFunction([] { ShellSetPaused(false); });
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());

@@ -387,6 +387,13 @@ bool RecordHandledURL(const std::string& url)
     gOpenedURL = url;
     return true;
 }
+// The shell's un-pause, counted.
+int gResumeCount = 0;
+void RecordResume()
+{
+    ++gResumeCount;
+    PlayerSetPause(kPlayerRunning);
+}
 
 class ReviewPromptTest : public ::testing::Test
 {
@@ -395,12 +402,15 @@ protected:
     {
         gOpenedURL.clear();
         gOpenCount = 0;
+        gResumeCount = 0;
         SetAlertPresenter(&m_Alert);
+        SetPlayerResumeFunction(&RecordResume);
         SetSystemURLOpener(&RecordOpenedURL);
     }
     void TearDown() override
     {
         SetAlertPresenter(nullptr);
+        SetPlayerResumeFunction(nullptr);
         SetSystemURLOpener(nullptr);
         SetOpenURLHandler(nullptr);
         ClearOpenURLSchemes();
@@ -421,6 +431,7 @@ TEST_F(ReviewPromptTest, ShowsTwoButtonsAndOpensOnlyOnOK)
     ReviewAlertButtonPressed(kReviewAlertTag, 0);
     EXPECT_EQ(0, gOpenCount);
     EXPECT_EQ("", GetPendingReviewURL());
+    EXPECT_EQ(1, gResumeCount) << "resumed through the shell";
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
 
     AskForReview("Rate", "Please", "https://store.invalid/old");
@@ -430,6 +441,7 @@ TEST_F(ReviewPromptTest, ShowsTwoButtonsAndOpensOnlyOnOK)
     ReviewAlertButtonPressed(kReviewAlertTag, 1);
     EXPECT_EQ(1, gOpenCount);
     EXPECT_EQ("https://store.invalid/new", gOpenedURL);
+    EXPECT_EQ(2, gResumeCount);
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
 }
 
@@ -438,6 +450,7 @@ TEST_F(ReviewPromptTest, OtherAlertsResumeButKeepTheURL)
     AskForReview("Rate", "Please", "https://store.invalid/app");
     PlayerSetPause(kPlayerPausedBySystem);
     ReviewAlertButtonPressed(1234, 1);
+    EXPECT_EQ(1, gResumeCount);
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
     EXPECT_EQ(0, gOpenCount);
     EXPECT_EQ("https://store.invalid/app", GetPendingReviewURL());
