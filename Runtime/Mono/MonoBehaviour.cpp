@@ -17,7 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr)
+IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, &MonoBehaviour::InitializeClass, &MonoBehaviour::CleanupClass)
 
 // The handle of the behaviour's managed control-ID list for OnGUI.
 struct MonoBehaviourGUIState
@@ -565,6 +565,14 @@ bool MonoBehaviour::PrepareForUnload()
 void MonoBehaviour::InitializeClass()
 {
     GameObject::RegisterScriptForwarder(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    // The engine's objects are gone by now; a node a behaviour left behind
+    // would point into freed memory for whoever walks the lists next.
+    gGUIBehaviours.Clear();
+    gRenderObjectBehaviours.Clear();
 }
 
 bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, const MessageData&)

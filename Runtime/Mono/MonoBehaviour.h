@@ -76,6 +76,9 @@ public:
 
     // Messages.
     static void InitializeClass();
+    // Class clean-up at engine shut-down: empties the OnGUI and
+    // OnRenderObject lists.
+    static void CleanupClass();
     static void HandleMessage(Object* receiver, int messageID, const MessageData& data);
     static bool CanHandleMessage(Object* receiver, int messageID, const MessageData& data);
 

@@ -213,6 +213,21 @@ TEST_F(ScriptComponentTest, AThrowingUpdateIsLoggedEachFrameLikeTheGenericInvoke
     EXPECT_EQ(throughEntryPoint, throughInvoke + throughInvoke);
 }
 
+// The class clean-up at engine shut-down leaves no node in the OnGUI and
+// OnRenderObject lists, and a behaviour still alive then goes safely later.
+TEST_F(ScriptComponentTest, ClassCleanupEmptiesTheGUIAndRenderObjectLists)
+{
+    MonoBehaviour* behaviour = NewScripted("GUIAndRenderObjectScript");
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_FALSE(GetGUIBehaviourList().IsEmpty());
+    ASSERT_FALSE(GetRenderObjectBehaviourList().IsEmpty());
+    MonoBehaviour::CleanupClass();
+    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
+    EXPECT_TRUE(GetRenderObjectBehaviourList().IsEmpty());
+    DestroyObjectImmediate(&behaviour->GetGameObject());
+    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
+}
+
 TEST_F(ScriptComponentTest, StreamsHoldTheClassNamingAndTheScriptReference)
 {
     MonoScript* script = Script("LifeCycleScript");

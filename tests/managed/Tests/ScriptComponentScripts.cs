@@ -82,6 +82,12 @@ namespace NivexTests
         void OnCollisionStay() { }
     }
 
+    public class GUIAndRenderObjectScript : MonoBehaviour
+    {
+        void OnGUI() { }
+        void OnRenderObject() { }
+    }
+
     public class CollisionEnterAndRender : MonoBehaviour
     {
         void OnCollisionEnter() { }
