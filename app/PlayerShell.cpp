@@ -8,6 +8,7 @@
 
 #include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Device/SDLKeyboardPlatform.h"
+#include "Platform/Device/SDLScreenSaver.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Prefs/FilePrefsStore.h"
@@ -95,7 +96,10 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
     // The window's keyboard edits through SDL's text input; an off-screen
     // surface has no keyboard to offer.
     if (!startup.headless)
+    {
         InstallSDLKeyboardPlatform();
+        InstallSDLScreenSaverControl();
+    }
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
         screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
@@ -134,7 +138,10 @@ int OrientationFromSettings(int defaultScreenOrientation)
         case 1: return kPortraitUpsideDown;
         case 2: return kLandscapeRight;
         case 3: return kLandscapeLeft;
-        default: return kScreenOrientationUnknown;
+        // A value outside the four would leave the screen without an
+        // orientation and scripts with its sides swapped: the setting's
+        // default, portrait, stands in for it.
+        default: return kPortrait;
     }
 }
 } // namespace

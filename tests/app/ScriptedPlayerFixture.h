@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ protected:
             if (manager == nullptr)
                 return false;
             manager->Reset();
+            if (m_AdjustGlobalManager)
+                m_AdjustGlobalManager(slot, *manager);
             if (slot == kBuildSettingsSlot)
                 static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Probe.scene");
             if (slot == kMonoManagerSlot)
@@ -129,6 +132,8 @@ protected:
 
     std::string m_ScriptClass;
     std::string m_ScriptSource;
+    // Changes a global manager of "mainData" (by slot) before it is written.
+    std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
 
 private:
     // The registry lives as long as the test program: registering again

@@ -8,11 +8,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "Runtime/Device/DeviceIdentifier.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -259,9 +261,12 @@ extern "C" MonoString* iPhoneSettings_CUSTOM_get_name()
     return StdStringToManagedString(host);
 }
 
+// Never the machine's identifier itself (see DeviceIdentifier.h).
 extern "C" MonoString* iPhoneSettings_CUSTOM_get_uniqueIdentifier()
 {
-    return StdStringToManagedString(FirstLineOfFile("/etc/machine-id"));
+    PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    std::string application = settings != nullptr ? settings->productName : std::string();
+    return StdStringToManagedString(DeviceIdentifierForApplication(FirstLineOfFile("/etc/machine-id"), application));
 }
 
 extern "C" void iPhoneSettings_CUSTOM_set_screenCanDarken(mono_bool value)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Device/DeviceIdentifier.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
@@ -471,5 +472,23 @@ TEST_F(ReviewPromptTest, OpenURLHookPassesOnlyRegisteredSchemes)
     for (const char* rejected : {"http://evil.invalid", "fb1234://x", "no scheme", ":x", ""})
         EXPECT_FALSE(HandleOpenURL(rejected)) << rejected;
     EXPECT_EQ("", gOpenedURL);
+}
+} // namespace
+
+namespace
+{
+// Scripts never see the machine's identifier: a digest of it per game, as
+// long and in the same digits, stable for one game, different for two.
+TEST(DeviceIdentifierTest, IsAStableDigestPerApplicationShapedLikeTheMachineIdentifier)
+{
+    const std::string machine = "0123456789abcdef0123456789abcdef";
+    const std::string first = DeviceIdentifierForApplication(machine, "First Game");
+    EXPECT_EQ(first.size(), machine.size());
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_NE(first, machine);
+    EXPECT_EQ(first, DeviceIdentifierForApplication(machine, "First Game"));
+    EXPECT_NE(first, DeviceIdentifierForApplication(machine, "Second Game"));
+    EXPECT_NE(first, DeviceIdentifierForApplication("fedcba9876543210fedcba9876543210", "First Game"));
+    EXPECT_EQ("", DeviceIdentifierForApplication("", "First Game"));
 }
 } // namespace
