@@ -13,11 +13,14 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Device/LocationService.h"
+#include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -26,6 +29,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -133,6 +137,46 @@ void NextInputFrame()
 {
     InputManagerInstance().NextFrame();
 }
+// Device state the device tests check behind the managed calls.
+mono_bool IsMoviePlayingNow()
+{
+    return IsMoviePlaying() ? 1 : 0;
+}
+int CurrentPlayerPauseState()
+{
+    return PlayerPauseState();
+}
+int VibrationCount()
+{
+    return GetVibrationCount();
+}
+float LocationAccuracy()
+{
+    return GetLocationServiceAccuracy();
+}
+float LocationDistanceFilter()
+{
+    return GetLocationServiceDistanceFilter();
+}
+// Reachability flags as the platform would report them; readable false makes
+// the read fail.
+bool gReachabilityReadable = false;
+uint32_t gReachabilityFlags = 0;
+bool ReadScriptedReachability(uint32_t& flags)
+{
+    flags = gReachabilityFlags;
+    return gReachabilityReadable;
+}
+void SetReachabilityFlags(mono_bool readable, int flags)
+{
+    gReachabilityReadable = readable != 0;
+    gReachabilityFlags = uint32_t(flags);
+    SetReachabilityFlagsReader(&ReadScriptedReachability);
+}
+void RestoreReachability()
+{
+    SetReachabilityFlagsReader(nullptr);
+}
 
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
@@ -142,6 +186,13 @@ void AddTestInternalCall(const char* name, const void* entry)
 
 void RegisterTestInternalCalls()
 {
+    AddTestInternalCall("NivexTests.Native::IsMoviePlaying", InternalCallEntry<&IsMoviePlayingNow>::Address());
+    AddTestInternalCall("NivexTests.Native::PlayerPauseState", InternalCallEntry<&CurrentPlayerPauseState>::Address());
+    AddTestInternalCall("NivexTests.Native::VibrationCount", InternalCallEntry<&VibrationCount>::Address());
+    AddTestInternalCall("NivexTests.Native::LocationAccuracy", InternalCallEntry<&LocationAccuracy>::Address());
+    AddTestInternalCall("NivexTests.Native::LocationDistanceFilter", InternalCallEntry<&LocationDistanceFilter>::Address());
+    AddTestInternalCall("NivexTests.Native::SetReachabilityFlags", InternalCallEntry<&SetReachabilityFlags>::Address());
+    AddTestInternalCall("NivexTests.Native::RestoreReachability", InternalCallEntry<&RestoreReachability>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseWhileHoldingProbe", InternalCallEntry<&RaiseWhileHoldingProbe>::Address());
     AddTestInternalCall("NivexTests.Native::ProbeDestroyed", InternalCallEntry<&ProbeDestroyed>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseNullReference", InternalCallEntry<&RaiseNullReference>::Address());
@@ -185,6 +236,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dataFolder = resolved;
+    EnterTestWorkingDirectory();
     SetBaseDirectory(dataFolder);
     // No player settings here: the console prints from the start.
     SetConsoleGate(nullptr);

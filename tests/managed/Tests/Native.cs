@@ -30,6 +30,16 @@ namespace NivexTests
         // The end of the frame.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NextInputFrame();
 
+        // Device state behind the device calls.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsMoviePlaying();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PlayerPauseState();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int VibrationCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LocationAccuracy();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LocationDistanceFilter();
+        // The platform's reachability flags from now on (a failed read when not readable).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetReachabilityFlags(bool readable, int flags);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreReachability();
+
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]
         public static extern void _askForReview(string title, string message, string storeUrl);
