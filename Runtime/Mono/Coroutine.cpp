@@ -61,19 +61,20 @@ bool IsSameCoroutineRecord(void* callUserData, void* queryUserData)
     return callUserData == queryUserData;
 }
 
+}
+
 // Polls once per frame; the coroutine goes on once the keyboard has closed
 // (a script waits for the user to finish typing, not for the keyboard to open).
-void WaitForKeyboardFromCoroutine(Object* object, void* userData)
+void CoroutineState::WaitForKeyboard(Object* object, void* userData)
 {
     if (KeyboardIsActive())
         return;
     CoroutineState* state = static_cast<CoroutineState*>(userData);
     state->AddRef();
     if (DelayedCallManager* calls = DelayedCallManagerInstanceIfExists())
-        calls->CancelCalls(PPtr<Object>(object), &WaitForKeyboardFromCoroutine, &IsSameCoroutineRecord, state);
+        calls->CancelCalls(PPtr<Object>(object), &CoroutineState::WaitForKeyboard, &IsSameCoroutineRecord, state);
     CoroutineState::Continue(object, state);
     state->Release();
-}
 }
 
 CoroutineState::CoroutineState()
@@ -305,7 +306,7 @@ void CoroutineState::ScheduleWait(MonoObject* yielded)
     else if (isA(common.iPhoneKeyboard) && ReadNativePointerField(yielded) != nullptr)
     {
         AddRef();
-        ScheduleDelayedCall(&WaitForKeyboardFromCoroutine, PPtr<Object>(m_Behaviour), 0.0f, this, -1.0f,
+        ScheduleDelayedCall(&CoroutineState::WaitForKeyboard, PPtr<Object>(m_Behaviour), 0.0f, this, -1.0f,
                             &CoroutineState::CleanupReference, kRunPerFramePoll);
     }
     else

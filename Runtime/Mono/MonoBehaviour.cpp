@@ -849,7 +849,10 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_Coroutines.IsEmpty())
         return;
     if (DelayedCallManager* calls = DelayedCallManagerInstanceIfExists())
+    {
         calls->CancelCalls(PPtr<Object>(this), &CoroutineState::Continue);
+        calls->CancelCalls(PPtr<Object>(this), &CoroutineState::WaitForKeyboard);
+    }
     while (IntrusiveListNode* node = m_Coroutines.GetFirst())
     {
         CoroutineState* state = static_cast<CoroutineListNode*>(node)->owner;
