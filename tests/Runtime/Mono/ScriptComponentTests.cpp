@@ -516,3 +516,46 @@ TEST_F(ScriptComponentTest, MessageInterestMaskFollowsTheHandlers)
     EXPECT_EQ(18u, NewScripted("CollisionEnterAndRender")->MessageInterestMask());
     EXPECT_EQ(0u, NewScripted("LifeCycleScript")->MessageInterestMask());
 }
+
+// A second load of the assemblies (logged as an error, then done in full)
+// leaves every script with a new instance holding its fields, references to
+// other scripts included, and its callbacks running, without Awake or Start
+// again.
+TEST_F(ScriptComponentTest, ASecondAssemblyReloadKeepsScriptsWithTheirInstancesAndFields)
+{
+    MonoBehaviour* first = NewScripted("Enemy");
+    MonoBehaviour* second = NewScripted("Enemy");
+    MonoBehaviour* callbacks = NewScripted("LifeCycleScript");
+    ASSERT_TRUE(first != nullptr && second != nullptr && callbacks != nullptr);
+    EXPECT_EQ("Awake,OnEnable,Start,FixedUpdate,Update,LateUpdate", Frame());
+    MonoObject* oldInstance = first->GetInstance();
+    int health = 42;
+    MonoClass* enemy = first->GetClass();
+    mono_field_set_value(oldInstance, mono_class_get_field_from_name(enemy, "health"), &health);
+    mono_field_set_value(oldInstance, mono_class_get_field_from_name(enemy, "partner"), second->GetInstance());
+
+    MonoManager& manager = *MonoManagerInstanceIfExists();
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        manager.ReloadAssemblies(manager.GetAvailableAssemblies());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
+    }
+
+    for (MonoBehaviour* behaviour : {first, second, callbacks})
+    {
+        ASSERT_TRUE(behaviour->HasInstance());
+        EXPECT_TRUE(behaviour->IsInstanceAlive());
+        EXPECT_NE(behaviour->GetMethod(kUpdateSlot) == nullptr, behaviour == callbacks);
+    }
+    EXPECT_NE(first->GetInstance(), oldInstance);
+    int restored = 0;
+    mono_field_get_value(first->GetInstance(), mono_class_get_field_from_name(first->GetClass(), "health"), &restored);
+    EXPECT_EQ(42, restored);
+    void* arguments[1] = {second->GetInstance()};
+    MonoObject* same = CallOn(*first, "PartnerIs", arguments, 1);
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(same)));
+    EXPECT_EQ("FixedUpdate,Update,LateUpdate", Frame());
+}
