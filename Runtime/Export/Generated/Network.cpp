@@ -1,7 +1,8 @@
 // Internal-call bodies of the scripts' Network, NetworkPlayer and
 // NetworkViewID classes: argument conversion, then the network manager.
 // Without a network manager every query answers as a disconnected peer and
-// every setter does nothing. None of these bodies raises a managed exception.
+// every setter does nothing. No argument of these calls can be dead, so none
+// of the bodies records a managed exception.
 
 #include <string>
 #include <vector>
@@ -353,3 +354,6 @@ extern "C" mono_bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare(const M
 {
     return FromManaged(lhs) == FromManaged(rhs);
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Network.entries.inc"
