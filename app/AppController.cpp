@@ -1,63 +1,21 @@
 #include "app/AppController.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Platform/GL/GLSurface.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
+#include "app/FramePacer.h"
 #include "app/PlayerShell.h"
 
 namespace
 {
-const double kRepaintInterval = 1.0 / 30.0;
-
-// The pacing thread's request and the main thread's answer. Made once and
-// never destroyed: the thread is detached and outlives main's statics.
-struct RepaintChannel
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool requested = false;
-    bool done = false;
-};
-RepaintChannel& GetRepaintChannel()
-{
-    static RepaintChannel* channel = new RepaintChannel();
-    return *channel;
-}
-
-// Asks for a repaint, waits until it is done, then sleeps for what is left
-// of the frame's 1/30 s; a late frame is followed by the next at once.
-void RunPacingThread()
-{
-    RepaintChannel& channel = GetRepaintChannel();
-    for (;;)
-    {
-        double start = SecondsSinceStartup();
-        {
-            std::unique_lock<std::mutex> lock(channel.mutex);
-            channel.requested = true;
-            channel.done = false;
-            channel.changed.notify_all();
-            channel.changed.wait(lock, [&] { return channel.done; });
-        }
-        double remaining = kRepaintInterval - (SecondsSinceStartup() - start);
-        if (remaining < -0.001)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        else if (remaining > 0.0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
-    }
-}
-
 // With a fixed frame time the clock reads frames x frame time, so every run
 // sees the same times.
 double gFixedFrameTime = 0.0;
@@ -97,31 +55,15 @@ int AppController::Run()
         return 1;
     ApplicationDidBecomeActive();
 
-    RepaintChannel& channel = GetRepaintChannel();
     // Two repaints at once, as launch does, then the paced ones.
     Repaint();
     Repaint();
-    std::thread(&RunPacingThread).detach();
-
+    FramePacer pacer(m_Options.fixedFrameTime);
     for (;;)
     {
-        bool repaint = false;
-        {
-            std::unique_lock<std::mutex> lock(channel.mutex);
-            // Wake now and then to keep the window responsive while a frame waits.
-            channel.changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return channel.requested; });
-            repaint = channel.requested;
-            channel.requested = false;
-        }
-        HandleWindowEvents();
-        if (!repaint)
-            continue;
+        pacer.WaitForNextFrame([this] { HandleWindowEvents(); });
         Repaint();
-        {
-            std::lock_guard<std::mutex> lock(channel.mutex);
-            channel.done = true;
-        }
-        channel.changed.notify_all();
+        pacer.FrameDone();
     }
 }
 
@@ -145,8 +87,10 @@ bool AppController::StartNivex()
         TimeManager::SetRealTimeFunction(&FixedFrameClock);
     }
     ShellStartup startup;
-    startup.dataFolder = m_Options.dataFolder;
-    startup.applicationFolder = ParentFolder(m_Options.dataFolder);
+    // Absolute from here on: every path of the run (bundle, managed folder,
+    // "mainData", levels, resources) is joined with it.
+    startup.dataFolder = MakeAbsolutePath(m_Options.dataFolder);
+    startup.applicationFolder = ParentFolder(startup.dataFolder);
     startup.headless = m_Options.headless;
     startup.width = m_Options.width;
     startup.height = m_Options.height;
@@ -156,7 +100,7 @@ bool AppController::StartNivex()
 
 void AppController::PlayScriptedTouches()
 {
-    double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : kRepaintInterval;
+    double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : FramePacer::kRepaintInterval;
     m_TouchScript.PlayUntil(double(m_FramesRun) * frameInterval, m_Touches);
 }
 

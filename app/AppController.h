@@ -1,7 +1,6 @@
 #pragma once
-// The application object: launches the engine, runs the pacing thread that
-// asks for a repaint every 1/30 s, does one frame per repaint on the main
-// thread, and turns window events into the life-cycle calls, each announced
+// The application object: launches the engine, does one frame per repaint
+// on the main thread (paced by FramePacer), and turns window events into the life-cycle calls, each announced
 // on standard output ("-> applicationDidBecomeActive()" and the others).
 
 #include <string>

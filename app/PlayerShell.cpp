@@ -8,8 +8,10 @@
 
 #include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Device/SDLKeyboardPlatform.h"
+#include "Platform/Device/SDLScreenSaver.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/Image/PNGFile.h"
+#include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Device/ReviewPrompt.h"
@@ -95,7 +97,10 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
     // The window's keyboard edits through SDL's text input; an off-screen
     // surface has no keyboard to offer.
     if (!startup.headless)
+    {
         InstallSDLKeyboardPlatform();
+        InstallSDLScreenSaverControl();
+    }
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
         screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
@@ -134,7 +139,10 @@ int OrientationFromSettings(int defaultScreenOrientation)
         case 1: return kPortraitUpsideDown;
         case 2: return kLandscapeRight;
         case 3: return kLandscapeLeft;
-        default: return kScreenOrientationUnknown;
+        // A value outside the four would leave the screen without an
+        // orientation and scripts with its sides swapped: the setting's
+        // default, portrait, stands in for it.
+        default: return kPortrait;
     }
 }
 } // namespace
@@ -156,7 +164,13 @@ bool ShellInitApplication(const ShellStartup& startup)
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
     InstallDesktopAlertPresenter();
+    SetPlayerResumeFunction([] { ShellSetPaused(false); });
+    // The network manager made from "mainData" takes its peer from this kit.
+    static ENetNetKit networkKit;
+    InstallNetKit(&networkKit);
 
+    if (!DirectoryExists(startup.dataFolder))
+        PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
     // Without the class libraries the runtime would abort the process
     // instead of failing.
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");

@@ -1,7 +1,8 @@
 // Cost of crossing between native and managed code: one internal call made
 // from managed code, and one Update dispatched from native code to each of
-// 1,000 script objects through the runtime's invoke, against an empty native
-// loop of the same length in the same run.
+// 1,000 script objects, through the runtime's invoke and through the
+// method's compiled entry point (the ratio of the two is the point), against
+// an empty native loop of the same length in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
@@ -90,7 +92,35 @@ static void BM_InternalCallFromManaged(benchmark::State& state)
 }
 BENCHMARK(BM_InternalCallFromManaged);
 
-static void BM_UpdateDispatchTo1000Scripts(benchmark::State& state)
+// 1,000 instances of the benchmark script, pinned while the benchmark runs.
+class BenchScripts
+{
+public:
+    explicit BenchScripts(MonoClass* klass)
+    {
+        for (int i = 0; i < kCallsPerIteration; ++i)
+        {
+            MonoObject* script = mono_object_new(mono_domain_get(), klass);
+            mono_runtime_object_init(script);
+            m_Handles.push_back(mono_gchandle_new(script, 1));
+            m_Scripts.push_back(script);
+        }
+    }
+    ~BenchScripts()
+    {
+        for (uint32_t handle : m_Handles)
+            mono_gchandle_free(handle);
+    }
+    const std::vector<MonoObject*>& Get() const { return m_Scripts; }
+
+private:
+    std::vector<MonoObject*> m_Scripts;
+    std::vector<uint32_t> m_Handles;
+};
+
+// Update dispatched as the script callbacks are: with entryPoint null through
+// the runtime's invoke, else through the compiled entry point.
+void DispatchUpdates(benchmark::State& state, bool throughEntryPoint)
 {
     MonoClass* klass = BenchScriptClass(StartRuntimeOnce());
     MonoMethod* update = klass != nullptr ? mono_class_get_method_from_name(klass, "Update", 0) : nullptr;
@@ -99,25 +129,32 @@ static void BM_UpdateDispatchTo1000Scripts(benchmark::State& state)
         state.SkipWithError("the benchmark assembly did not load");
         return;
     }
-    std::vector<MonoObject*> scripts;
-    std::vector<uint32_t> handles;
-    for (int i = 0; i < kCallsPerIteration; ++i)
+    void* entryPoint = throughEntryPoint ? GetCompiledMethodThunk(mono_domain_get(), update) : nullptr;
+    if (throughEntryPoint && entryPoint == nullptr)
     {
-        MonoObject* script = mono_object_new(mono_domain_get(), klass);
-        mono_runtime_object_init(script);
-        handles.push_back(mono_gchandle_new(script, 1));
-        scripts.push_back(script);
+        state.SkipWithError("Update has no compiled entry point");
+        return;
     }
+    BenchScripts scripts(klass);
     for (auto _ : state)
     {
-        for (MonoObject* script : scripts)
+        for (MonoObject* script : scripts.Get())
         {
             MonoObject* exception = nullptr;
-            mono_runtime_invoke(update, script, nullptr, &exception);
+            InvokeWithoutArguments(update, entryPoint, script, &exception);
         }
     }
-    for (uint32_t handle : handles)
-        mono_gchandle_free(handle);
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
+
+static void BM_UpdateDispatchTo1000Scripts(benchmark::State& state)
+{
+    DispatchUpdates(state, false);
+}
 BENCHMARK(BM_UpdateDispatchTo1000Scripts);
+
+static void BM_UpdateDispatchTo1000ScriptsThroughEntryPoints(benchmark::State& state)
+{
+    DispatchUpdates(state, true);
+}
+BENCHMARK(BM_UpdateDispatchTo1000ScriptsThroughEntryPoints);

@@ -23,6 +23,7 @@ MovieRequest gRequest;
 int gVibrations = 0;
 SystemURLOpener gURLOpener = nullptr;
 bool gIdleTimerDisabled = false;
+IdleTimerApplier gIdleTimerApplier = nullptr;
 
 void StartPendingMovie(double now)
 {
@@ -167,9 +168,18 @@ void OpenURLInSystem(const std::string& url)
         gURLOpener(url);
 }
 
+void SetIdleTimerApplier(IdleTimerApplier applier)
+{
+    gIdleTimerApplier = applier;
+    if (applier != nullptr)
+        applier(gIdleTimerDisabled);
+}
+
 void SetIdleTimerDisabled(bool disabled)
 {
     gIdleTimerDisabled = disabled;
+    if (gIdleTimerApplier != nullptr)
+        gIdleTimerApplier(disabled);
 }
 
 bool IsIdleTimerDisabled()

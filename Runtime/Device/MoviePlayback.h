@@ -55,5 +55,10 @@ int GetVibrationCount();
 typedef void (*SystemURLOpener)(const std::string& url);
 void SetSystemURLOpener(SystemURLOpener opener);
 void OpenURLInSystem(const std::string& url);
+// The idle timer is the desktop's screen saver: a window shell installs the
+// function that applies the setting (it is applied at once to the current
+// setting); without one, as headless, the setting is only kept.
+typedef void (*IdleTimerApplier)(bool disabled);
+void SetIdleTimerApplier(IdleTimerApplier applier);
 void SetIdleTimerDisabled(bool disabled);
 bool IsIdleTimerDisabled();

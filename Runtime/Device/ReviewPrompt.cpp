@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/Device/MoviePlayback.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
 AlertPresenter* gPresenter = nullptr;
+PlayerResumeFunction gResume = nullptr;
 std::string gPendingURL;
 OpenURLHandler gOpenURLHandler = nullptr;
 std::vector<std::string> gSchemes;
@@ -36,6 +36,11 @@ void SetAlertPresenter(AlertPresenter* presenter)
     gPresenter = presenter;
 }
 
+void SetPlayerResumeFunction(PlayerResumeFunction resume)
+{
+    gResume = resume;
+}
+
 void AskForReview(const char* title, const char* message, const char* storeURL)
 {
     // A URL kept from an earlier, unanswered prompt gives way to this one.
@@ -47,7 +52,8 @@ void AskForReview(const char* title, const char* message, const char* storeURL)
 
 void ReviewAlertButtonPressed(int tag, int buttonIndex)
 {
-    PlayerSetPause(kPlayerRunning);
+    if (gResume != nullptr)
+        gResume();
     if (tag != kReviewAlertTag)
         return;
     if (buttonIndex == 1)

@@ -18,10 +18,15 @@ public:
 };
 
 void SetAlertPresenter(AlertPresenter* presenter);
+// The shell's own un-pause (which also syncs the preferences), installed by
+// the shell with its presenter; every answered alert calls it.
+typedef void (*PlayerResumeFunction)();
+void SetPlayerResumeFunction(PlayerResumeFunction resume);
 
 // Null arguments count as empty texts.
 void AskForReview(const char* title, const char* message, const char* storeURL);
-// Button 0 "Cancel", 1 "OK!". Resumes the player whatever the alert.
+// Button 0 "Cancel", 1 "OK!". Resumes the player through the shell whatever
+// the alert.
 void ReviewAlertButtonPressed(int tag, int buttonIndex);
 // The kept store URL of the alert being shown; empty when none.
 const std::string& GetPendingReviewURL();

@@ -473,6 +473,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!FileExists(PathJoin(dataFolder, "mainData")))
     {
         PrintStartupFailure("No mainData file was found, quitting player!\n");
+        PrintStartupFailure(StringPrintf("   (looked for it in %s)\n", dataFolder.c_str()));
         return false;
     }
 

@@ -61,19 +61,20 @@ bool IsSameCoroutineRecord(void* callUserData, void* queryUserData)
     return callUserData == queryUserData;
 }
 
+}
+
 // Polls once per frame; the coroutine goes on once the keyboard has closed
 // (a script waits for the user to finish typing, not for the keyboard to open).
-void WaitForKeyboardFromCoroutine(Object* object, void* userData)
+void CoroutineState::WaitForKeyboard(Object* object, void* userData)
 {
     if (KeyboardIsActive())
         return;
     CoroutineState* state = static_cast<CoroutineState*>(userData);
     state->AddRef();
     if (DelayedCallManager* calls = DelayedCallManagerInstanceIfExists())
-        calls->CancelCalls(PPtr<Object>(object), &WaitForKeyboardFromCoroutine, &IsSameCoroutineRecord, state);
+        calls->CancelCalls(PPtr<Object>(object), &CoroutineState::WaitForKeyboard, &IsSameCoroutineRecord, state);
     CoroutineState::Continue(object, state);
     state->Release();
-}
 }
 
 CoroutineState::CoroutineState()
@@ -182,7 +183,7 @@ void CoroutineState::Run()
     const int behaviourID = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
     AddRef();
     MonoObject* exception = nullptr;
-    MonoObject* moved = mono_runtime_invoke(m_MoveNext, m_Iterator, nullptr, &exception);
+    const bool more = InvokeBoolWithoutArguments(m_MoveNext, m_MoveNextEntryPoint, m_Iterator, &exception);
     int count;
     {
         Mutex::AutoLock lock(gCoroutineMutex);
@@ -197,7 +198,6 @@ void CoroutineState::Run()
         LogManagedException(exception, behaviourID);
         return;
     }
-    const bool more = moved != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(moved)) != 0;
     if (!more)
     {
         if (CoroutineState* waiter = m_Waiter)
@@ -212,7 +212,7 @@ void CoroutineState::Run()
     }
     if (m_Behaviour == nullptr)
         return;
-    MonoObject* current = mono_runtime_invoke(m_Current, m_Iterator, nullptr, &exception);
+    MonoObject* current = InvokeObjectWithoutArguments(m_Current, m_CurrentEntryPoint, m_Iterator, &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, behaviourID);
@@ -306,7 +306,7 @@ void CoroutineState::ScheduleWait(MonoObject* yielded)
     else if (isA(common.iPhoneKeyboard) && ReadNativePointerField(yielded) != nullptr)
     {
         AddRef();
-        ScheduleDelayedCall(&WaitForKeyboardFromCoroutine, PPtr<Object>(m_Behaviour), 0.0f, this, -1.0f,
+        ScheduleDelayedCall(&CoroutineState::WaitForKeyboard, PPtr<Object>(m_Behaviour), 0.0f, this, -1.0f,
                             &CoroutineState::CleanupReference, kRunPerFramePoll);
     }
     else

@@ -57,6 +57,10 @@ struct CoroutineState
     // Delayed-call and completion callbacks; userData is the record.
     static void Continue(Object* object, void* userData);
     static void CleanupReference(void* userData);
+    // The keyboard wait: a delayed call polling once per frame, continuing
+    // the coroutine once the keyboard has closed. StopAllCoroutines cancels it
+    // with the continue calls.
+    static void WaitForKeyboard(Object* object, void* userData);
     // The managed handle's finalizer.
     static void ReleaseFromManagedHandle(CoroutineState* state);
 

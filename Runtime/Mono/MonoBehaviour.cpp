@@ -17,7 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr)
+IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, &MonoBehaviour::InitializeClass, &MonoBehaviour::CleanupClass)
 
 // The handle of the behaviour's managed control-ID list for OnGUI.
 struct MonoBehaviourGUIState
@@ -196,6 +196,13 @@ MonoMethod* MonoBehaviour::GetMethod(int slot) const
     return (*m_Methods)[size_t(slot)];
 }
 
+void* MonoBehaviour::GetEntryPoint(int slot) const
+{
+    if (m_EntryPoints == nullptr || slot < 0 || size_t(slot) >= m_EntryPoints->size())
+        return nullptr;
+    return (*m_EntryPoints)[size_t(slot)];
+}
+
 MonoMethod* MonoBehaviour::FindMethodByName(const char* name) const
 {
     if (!HasInstance() || m_MethodMap == nullptr || name == nullptr)
@@ -315,18 +322,20 @@ MonoObject* MonoBehaviour::CallMethodLoggingException(MonoMethod* method)
 
 void MonoBehaviour::CallMethodIfActive(MonoMethod* method, void* entryPoint)
 {
-    // Entry points are only available ahead of time; the runtime's invoke serves otherwise.
-    (void)entryPoint;
-    if (!IsActive())
+    MonoObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr || !IsActive())
         return;
-    CallMethodLoggingException(method);
+    MonoObject* exception = nullptr;
+    InvokeWithoutArguments(method, entryPoint, instance, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
 }
 
 void MonoBehaviour::CallMethodInSlot(int slot)
 {
     MonoMethod* method = GetMethod(slot);
     if (method != nullptr)
-        CallMethodIfActive(method, (*m_EntryPoints)[size_t(slot)]);
+        CallMethodIfActive(method, GetEntryPoint(slot));
 }
 
 void MonoBehaviour::CallMethodByName(const char* name)
@@ -351,11 +360,11 @@ void MonoBehaviour::CallStartIfNeeded()
         return;
     m_DidStart = 1;
     if (MonoMethod* main = GetMethod(kCoroutineMainSlot))
-        InvokeMethodOrCoroutine(main, nullptr, nullptr);
+        InvokeMethodOrCoroutine(main, GetEntryPoint(kCoroutineMainSlot), nullptr);
     if (!IsInstanceAlive())
         return;
     if (MonoMethod* start = GetMethod(kCoroutineStartSlot))
-        InvokeMethodOrCoroutine(start, nullptr, nullptr);
+        InvokeMethodOrCoroutine(start, GetEntryPoint(kCoroutineStartSlot), nullptr);
 }
 
 void MonoBehaviour::DelayedAwake(Object* object, void*)
@@ -558,6 +567,14 @@ void MonoBehaviour::InitializeClass()
     GameObject::RegisterScriptForwarder(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
 }
 
+void MonoBehaviour::CleanupClass()
+{
+    // The engine's objects are gone by now; a node a behaviour left behind
+    // would point into freed memory for whoever walks the lists next.
+    gGUIBehaviours.Clear();
+    gRenderObjectBehaviours.Clear();
+}
+
 bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, const MessageData&)
 {
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
@@ -635,7 +652,6 @@ uint32_t MonoBehaviour::MessageInterestMask()
 
 CoroutineState* MonoBehaviour::InvokeMethodOrCoroutine(MonoMethod* method, void* entryPoint, MonoObject* argument)
 {
-    (void)entryPoint;
     MonoObject* instance = GetInstance();
     if (method == nullptr || instance == nullptr)
         return nullptr;
@@ -643,7 +659,7 @@ CoroutineState* MonoBehaviour::InvokeMethodOrCoroutine(MonoMethod* method, void*
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     if (parameterCount == 0)
-        result = mono_runtime_invoke(method, instance, nullptr, &exception);
+        result = InvokeObjectWithoutArguments(method, entryPoint, instance, &exception);
     else if (parameterCount != 1 || argument == nullptr)
     {
         std::string message = StringPrintf("Failed to call function %s of class %s\n", mono_method_get_name(method),
@@ -833,7 +849,10 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_Coroutines.IsEmpty())
         return;
     if (DelayedCallManager* calls = DelayedCallManagerInstanceIfExists())
+    {
         calls->CancelCalls(PPtr<Object>(this), &CoroutineState::Continue);
+        calls->CancelCalls(PPtr<Object>(this), &CoroutineState::WaitForKeyboard);
+    }
     while (IntrusiveListNode* node = m_Coroutines.GetFirst())
     {
         CoroutineState* state = static_cast<CoroutineListNode*>(node)->owner;
@@ -863,7 +882,10 @@ void MonoBehaviour::StopAllCoroutines()
 void MonoBehaviour::InvokeDelayed(const char* methodName, float time, float repeatRate)
 {
     if (!(repeatRate > kMinimumRepeatRate || repeatRate == 0.0f))
-        RaiseNivexException("Invoke repeat rate has to be larger than 0.00001F)");
+    {
+        RecordNivexException("Invoke repeat rate has to be larger than 0.00001F)");
+        return;
+    }
     if (methodName == nullptr)
         return;
     char* nameCopy = static_cast<char*>(std::malloc(std::strlen(methodName) + 1));

@@ -67,6 +67,8 @@ public:
     MonoObject* CallMethodLoggingException(MonoMethod* method);
     void CallMethodByName(const char* name);
     MonoMethod* GetMethod(int slot) const;
+    // The compiled entry point kept beside the slot's method, or null.
+    void* GetEntryPoint(int slot) const;
     MonoMethod* FindMethodByName(const char* name) const;
     CoroutineState* InvokeMethodOrCoroutine(MonoMethod* method, void* entryPoint, MonoObject* argument);
     static void DelayedAwake(Object* object, void* userData);
@@ -74,6 +76,9 @@ public:
 
     // Messages.
     static void InitializeClass();
+    // Class clean-up at engine shut-down: empties the OnGUI and
+    // OnRenderObject lists.
+    static void CleanupClass();
     static void HandleMessage(Object* receiver, int messageID, const MessageData& data);
     static bool CanHandleMessage(Object* receiver, int messageID, const MessageData& data);
 
@@ -86,8 +91,8 @@ public:
     void StopAllCoroutines();
     IntrusiveList& GetCoroutineList() { return m_Coroutines; }
 
-    // Timed invokes; InvokeDelayed raises into managed code for a bad rate,
-    // so it is only called from internal calls.
+    // Timed invokes; InvokeDelayed records a managed exception for a bad
+    // rate (see RecordedException.h), so it is only called from internal calls.
     void InvokeDelayed(const char* methodName, float time, float repeatRate);
     bool IsInvoking() const;
     bool IsInvoking(const char* methodName) const;

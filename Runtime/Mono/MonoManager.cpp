@@ -3,13 +3,16 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GUI/GameGUIState.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -212,6 +215,26 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
     if (!m_AssemblyImages.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
+    // Script instances belong to the old images: released here, the values
+    // of their fields kept to be read into the instances made afterwards.
+    std::vector<int> behaviourIDs;
+    std::vector<std::vector<uint8_t>> savedFields;
+    {
+        std::vector<Object*> behaviours;
+        Object::FindObjectsOfClassID(MonoBehaviour::kClassID, &behaviours);
+        // All are written before any is released: fields refer to each other.
+        for (Object* object : behaviours)
+        {
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+            behaviourIDs.push_back(behaviour->GetInstanceID());
+            savedFields.emplace_back();
+            if (behaviour->HasInstance())
+                WriteObjectToMemory(*behaviour, savedFields.back(), 0);
+        }
+        for (Object* object : behaviours)
+            static_cast<MonoBehaviour*>(object)->ReleaseScriptInstance();
+    }
+
     // Wrappers of the old images are dropped: their classes are about to go.
     std::vector<Object*> objects;
     Object::FindObjectsOfClassID(Object::kClassID, &objects);
@@ -244,6 +267,7 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
 
     RebuildClassIDTable(m_AssemblyImages[0]);
     LookUpEngineClasses();
+    RebindScripts(behaviourIDs, savedFields);
 
     // The in-game GUI's control-ID list lives natively; its managed face gets the address.
     if (m_CommonClasses.idList != nullptr)
@@ -251,6 +275,44 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
         GameGUIState& gui = GetGameGUIState();
         gui.m_WindowListHandle =
             CreateManagedObjectWithNativePointer(&gui.m_InGameIDList, m_CommonClasses.idList);
+    }
+}
+
+void MonoManager::RebindScripts(const std::vector<int>& behaviourIDs,
+                                const std::vector<std::vector<uint8_t>>& savedFields)
+{
+    // Every script asset finds its class in the new images again.
+    std::vector<Object*> scripts;
+    Object::FindObjectsOfClassID(MonoScript::kClassID, &scripts);
+    MonoDomain* domain = mono_domain_get();
+    for (Object* object : scripts)
+    {
+        MonoScript* script = static_cast<MonoScript*>(object);
+        script->BuildMethodCache(
+            FindClassInAssembly(script->GetScriptClassName(), script->GetNameSpace(), script->GetAssemblyName()),
+            domain, this);
+    }
+    // Then every behaviour released above that is still there gets a new
+    // instance, and once all have one (fields may refer to each other), the
+    // fields it had.
+    std::vector<MonoBehaviour*> behaviours(behaviourIDs.size(), nullptr);
+    for (size_t i = 0; i < behaviourIDs.size(); ++i)
+    {
+        behaviours[i] = dynamic_pptr_cast<MonoBehaviour>(InstanceIDToObjectIfLoaded(behaviourIDs[i]));
+        if (behaviours[i] != nullptr)
+            behaviours[i]->RebuildScriptInstance(nullptr, this);
+    }
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        MonoBehaviour* behaviour = behaviours[i];
+        if (behaviour == nullptr)
+            continue;
+        if (behaviour->HasInstance() && !savedFields[i].empty() &&
+            !ReadObjectFromMemory(*behaviour, savedFields[i], 0))
+            ErrorString(std::string("The fields of the script on ") + behaviour->GetName() +
+                        " could not be restored after the assemblies were reloaded");
+        if (GameObject* gameObject = behaviour->GetGameObjectPtr())
+            gameObject->RefreshSupportedMessages();
     }
 }
 
@@ -438,6 +500,9 @@ void MonoManager::LookUpEngineClasses()
     CheckValueTypeSize(c.color, "Color", sizeof(float) * 4);
     CheckValueTypeSize(c.rect, "Rect", sizeof(float) * 4);
     CheckValueTypeSize(c.matrix4x4, "Matrix4x4", sizeof(float) * 16);
+    // Three sequential 32-bit words at 0, 4 and 8, as the network bodies read them.
+    CheckValueTypeSize(c.networkViewID, "NetworkViewID", sizeof(int32_t) * 3);
+    CheckValueTypeSize(c.networkPlayer, "NetworkPlayer", sizeof(int32_t));
 
     MonoMethod* setProjectFolder = FindEngineMethodOptional("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)

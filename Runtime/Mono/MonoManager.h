@@ -5,6 +5,7 @@
 // methods the engine calls by name. It also calls managed methods for the
 // engine, logging what they throw.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,10 @@ public:
     void Awake(AwakeFromLoadMode mode) override;
 
     void ReloadAssemblies(const DynamicBitset& availableAssemblies);
+    // After a (re)load: every script asset's method cache rebuilt against the
+    // new images, then every listed behaviour's instance, with its saved
+    // fields read back in.
+    void RebindScripts(const std::vector<int>& behaviourIDs, const std::vector<std::vector<uint8_t>>& savedFields);
     void LoadAssemblies(const DynamicBitset& availableAssemblies);
     DynamicBitset GetAvailableAssemblies() const;
     std::string GetAssemblyPath(int index) const;

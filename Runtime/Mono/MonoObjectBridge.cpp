@@ -1,6 +1,5 @@
 #include "Runtime/Mono/MonoObjectBridge.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -181,11 +180,11 @@ Object* NativeObjectFromManagedIfExists(MonoObject* wrapper)
     return DereferenceInstanceID(GetWrapperInstanceID(wrapper));
 }
 
-Object* NativeObjectFromManagedOrRaise(MonoObject* wrapper)
+Object* NativeObjectFromManagedOrRecord(MonoObject* wrapper)
 {
     Object* object = NativeObjectFromManagedIfExists(wrapper);
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RecordNullReferenceException();
     return object;
 }
 
@@ -345,71 +344,104 @@ void InvokeDefaultConstructorLogged(MonoObject* object)
         LogManagedException(exception, 0);
 }
 
-void* GetCompiledMethodThunk(MonoDomain*, MonoMethod*)
-{
-    // No ahead-of-time images: every call goes through the runtime's invoke.
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Raising exceptions
-
 namespace
 {
-[[noreturn]] void RaiseByName(MonoImage* image, const char* nameSpace, const char* className, const char* message)
+// The entry points' C shapes: the instance, then the exception out-slot.
+typedef void (*VoidEntryPoint)(MonoObject* instance, MonoException** exception);
+typedef MonoBoolean (*BoolEntryPoint)(MonoObject* instance, MonoException** exception);
+typedef MonoObject* (*ObjectEntryPoint)(MonoObject* instance, MonoException** exception);
+
+MonoType* ReturnTypeOf(MonoMethod* method)
 {
-    MonoException* exception = mono_exception_from_name_msg(image, nameSpace, className, message);
-    mono_raise_exception(exception);
-    __builtin_unreachable();
+    MonoMethodSignature* signature = mono_method_signature(method);
+    return signature != nullptr ? mono_signature_get_return_type(signature) : nullptr;
+}
 }
 
-// The message buffer is a plain array: nothing with a destructor may be alive
-// when the raise unwinds through this frame.
-#define NIVEX_FORMAT_RAISED_MESSAGE(buffer, format)                                                           \
-    char buffer[kRaisedMessageMaxLength + 1];                                                                \
-    va_list args;                                                                                            \
-    va_start(args, format);                                                                                  \
-    std::vsnprintf(buffer, sizeof(buffer), format, args);                                                    \
-    va_end(args)
-}
-
-void RaiseNullReferenceException()
+void* GetCompiledMethodThunk(MonoDomain*, MonoMethod* method)
 {
-    RaiseByName(mono_get_corlib(), "System", "NullReferenceException", "");
+    if (method == nullptr)
+        return nullptr;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    MonoClass* klass = mono_method_get_class(method);
+    if (signature == nullptr || klass == nullptr || !mono_signature_is_instance(signature) ||
+        mono_signature_get_param_count(signature) != 0 || mono_class_is_valuetype(klass))
+        return nullptr;
+    MonoType* returnType = mono_signature_get_return_type(signature);
+    const int code = returnType != nullptr ? mono_type_get_type(returnType) : -1;
+    if (code != MONO_TYPE_VOID && code != MONO_TYPE_BOOLEAN && !(returnType != nullptr && mono_type_is_reference(returnType)))
+        return nullptr;
+    return mono_method_get_unmanaged_thunk(method);
 }
 
-void RaiseNullReferenceExceptionFormat(const char* format, ...)
+void InvokeWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance, MonoObject** exceptionOut)
 {
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System", "NullReferenceException", message);
+    if (entryPoint == nullptr)
+    {
+        mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return;
+    }
+    MonoException* exception = nullptr;
+    // Any of the three shapes may be called this way: the result register is
+    // left unread.
+    reinterpret_cast<VoidEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
 }
 
-void RaiseIndexOutOfRangeException(const char* format, ...)
+bool InvokeBoolWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                MonoObject** exceptionOut)
 {
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System", "IndexOutOfRangeException", message);
+    if (entryPoint == nullptr)
+    {
+        MonoObject* result = mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return *exceptionOut == nullptr && result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    MonoException* exception = nullptr;
+    MonoBoolean result = reinterpret_cast<BoolEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
+    return exception == nullptr && result != 0;
 }
 
-void RaiseSecurityException(const char* format, ...)
+MonoObject* InvokeObjectWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                         MonoObject** exceptionOut)
 {
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    RaiseByName(mono_get_corlib(), "System.Security", "SecurityException", message);
+    MonoType* returnType = ReturnTypeOf(method);
+    if (returnType == nullptr || !mono_type_is_reference(returnType))
+    {
+        InvokeWithoutArguments(method, entryPoint, instance, exceptionOut);
+        return nullptr;
+    }
+    if (entryPoint == nullptr)
+    {
+        MonoObject* result = mono_runtime_invoke(method, instance, nullptr, exceptionOut);
+        return *exceptionOut == nullptr ? result : nullptr;
+    }
+    MonoException* exception = nullptr;
+    MonoObject* result = reinterpret_cast<ObjectEntryPoint>(entryPoint)(instance, &exception);
+    *exceptionOut = reinterpret_cast<MonoObject*>(exception);
+    return exception == nullptr ? result : nullptr;
 }
-
-void RaiseNivexException(const char* format, ...)
-{
-    NIVEX_FORMAT_RAISED_MESSAGE(message, format);
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    MonoImage* engineImage = manager != nullptr ? manager->GetEngineImage() : nullptr;
-    if (engineImage == nullptr)
-        RaiseByName(mono_get_corlib(), "System", "Exception", message);
-    RaiseByName(engineImage, "NivexEngine", "NivexException", message);
-}
-
-#undef NIVEX_FORMAT_RAISED_MESSAGE
 
 // ---------------------------------------------------------------------------
 // Logging managed exceptions
+
+namespace
+{
+// A method called through its compiled entry point has the entry's wrapper
+// as its outermost frame; the runtime's invoke shows none. Dropped, so an
+// exception reads the same whichever way its method was called.
+void DropEntryPointFrame(std::string& trace)
+{
+    static const char kEntryFrame[] = "  at (wrapper native-to-managed) ";
+    size_t end = trace.size();
+    while (end > 0 && trace[end - 1] == '\n')
+        --end;
+    size_t start = trace.rfind('\n', end == 0 ? 0 : end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (trace.compare(start, sizeof(kEntryFrame) - 1, kEntryFrame) == 0)
+        trace.erase(start);
+}
+}
 
 void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix)
 {
@@ -441,6 +473,7 @@ void LogManagedException(MonoObject* exception, int contextInstanceID, const std
 
     std::string message = prefix + ManagedStringToStdString(managedMessage);
     std::string rawTrace = ManagedStringToStdString(managedTrace);
+    DropEntryPointFrame(rawTrace);
     std::string processedTrace;
     std::string file;
     int line = -1;

@@ -1,17 +1,15 @@
 #pragma once
 // The link between engine objects and their managed wrappers: finding and
 // creating wrappers, turning managed references back into engine objects,
-// converting strings and arrays, raising exceptions into managed code and
-// logging managed exceptions with their stack traces.
-//
-// The raisers unwind straight into the calling managed code: they may only be
-// used inside internal calls, and never while a lock or any object with a
-// destructor is alive in the calling native frames.
+// converting strings and arrays, and logging managed exceptions with their
+// stack traces. Internal-call bodies raise exceptions through
+// Runtime/Mono/RecordedException.h.
 
 #include <cstddef>
 #include <string>
 
 #include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Mono/RecordedException.h"
 
 class Object;
 
@@ -39,14 +37,15 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread);
 // holds the record's address.
 MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass);
 
-// Managed to native. The tolerant form returns null for a null reference or a
-// wrapper whose object is gone; the required form raises NullReferenceException.
+// Managed to native. Both return null for a null reference or a wrapper whose
+// object is gone; the required form (for internal-call bodies) then also
+// records a NullReferenceException, so the body only has to return.
 Object* NativeObjectFromManagedIfExists(MonoObject* wrapper);
-Object* NativeObjectFromManagedOrRaise(MonoObject* wrapper);
+Object* NativeObjectFromManagedOrRecord(MonoObject* wrapper);
 template <class T>
-T* NativeObjectFromManaged(MonoObject* wrapper)
+T* NativeObjectOrRecord(MonoObject* wrapper)
 {
-    return static_cast<T*>(NativeObjectFromManagedOrRaise(wrapper));
+    return static_cast<T*>(NativeObjectFromManagedOrRecord(wrapper));
 }
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 
@@ -73,17 +72,22 @@ bool IsManagedBooleanTrue(MonoObject* value);
 void InvokeDefaultConstructor(MonoObject* object, MonoObject** exceptionOut);
 void InvokeDefaultConstructorLogged(MonoObject* object);
 
-// Precompiled entry points: none under the JIT, so callers use the runtime's
-// invoke.
+// Compiled entry points: the runtime's native entry point of an instance
+// method without arguments returning void, bool or a reference (the shapes
+// the script callbacks and coroutine steps are called in), null for any
+// other method. Callers keep it next to the method and call through the
+// Invoke...WithoutArguments helpers, which use the runtime's invoke when
+// there is none; either way a thrown exception lands in exceptionOut.
 void* GetCompiledMethodThunk(MonoDomain* domain, MonoMethod* method);
-
-// Messages raised into managed code are cut to this many characters.
-enum { kRaisedMessageMaxLength = 5119 };
-[[noreturn]] void RaiseNullReferenceException();
-[[noreturn]] void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseNivexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The method's result, if any, is dropped.
+void InvokeWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance, MonoObject** exceptionOut);
+// For a method returning bool; false when it threw.
+bool InvokeBoolWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                MonoObject** exceptionOut);
+// The reference a method returns; null for a method returning void or a
+// value, or when it threw.
+MonoObject* InvokeObjectWithoutArguments(MonoMethod* method, void* entryPoint, MonoObject* instance,
+                                         MonoObject** exceptionOut);
 
 // Exceptions thrown by managed code called from the engine.
 void LogManagedException(MonoObject* exception, int contextInstanceID, const std::string& prefix = std::string());

@@ -113,7 +113,14 @@ void CleanupMonoRuntime()
     SetManagedLogCallback(nullptr, false);
     SetLogMessageCallback(nullptr);
     mono_runtime_set_shutting_down();
-    mono_jit_cleanup(gRootDomain);
+    // No mono_jit_cleanup: the Boehm-collector build of the runtime spends
+    // about two seconds in it waiting for threads of its own to park ("Waiting
+    // on threads to park on joinable thread list timed out."), even in a
+    // program that only starts and stops the runtime; no thread of ours is
+    // involved (the player's pacing thread never enters the runtime, the
+    // loading thread detaches when it ends). Nothing the runtime holds needs
+    // saving, so the process ends without that clean-up once the engine has
+    // shut down and flushed its files.
     gRootDomain = nullptr;
     SetManagedHandleServices(nullptr);
 }

@@ -18,7 +18,10 @@ extern const char* const kManagedRuntimeVersion;
 // and at configFolder, creates the root domain and registers every internal
 // call. False when the runtime did not start. Runs once per process.
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder);
-// Shuts the runtime down at quit; engine threads must have detached first.
+// Detaches the engine from the runtime at quit (log callbacks, handle
+// services) and marks the runtime as shutting down, without the runtime's own
+// final clean-up (see the .cpp): the process must end soon after, without
+// running managed code again. Engine threads must have detached first.
 void CleanupMonoRuntime();
 bool IsManagedRuntimeRunning();
 MonoDomain* GetRootManagedDomain();

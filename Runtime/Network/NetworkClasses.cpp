@@ -3,7 +3,6 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_OBJECT_CLASS(NetworkView)
-IMPLEMENT_OBJECT_CLASS(NetworkManager)
 IMPLEMENT_OBJECT_CLASS(MasterServerInterface)
 
 void RegisterNetworkClasses()

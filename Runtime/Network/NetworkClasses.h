@@ -6,19 +6,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Network/NetworkManager.h"
 
 class NetworkView : public Behaviour
 {
     DECLARE_OBJECT_CLASS(NetworkView, Behaviour, 148)
 public:
     using Behaviour::Behaviour;
-};
-
-class NetworkManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
-public:
-    using GlobalGameManager::GlobalGameManager;
 };
 
 class MasterServerInterface : public GlobalGameManager

@@ -422,6 +422,48 @@ bool CreateDirectory(const std::string& path)
     return mkdir(resolved.c_str(), 0755) == 0;
 }
 
+bool CreateDirectoryRecursive(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (DirectoryExists(path))
+        return true;
+    std::string parent = PathParentDirectory(path);
+    if (!parent.empty() && parent != path && !CreateDirectoryRecursive(parent))
+        return false;
+    // Another process may have made it in between.
+    return CreateDirectory(path) || DirectoryExists(path);
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    std::string joined = path;
+    if (path.empty() || path[0] != '/')
+    {
+        std::vector<char> buffer(4096);
+        if (getcwd(buffer.data(), buffer.size()) == nullptr)
+            return path;
+        joined = PathJoin(buffer.data(), path);
+    }
+    std::vector<std::string> parts;
+    for (const std::string& part : SplitPathComponents(joined, '/'))
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    return result.empty() ? std::string("/") : result;
+}
+
 int DeleteFileOrFolderRecursive(const std::string& path)
 {
     struct stat info;

@@ -99,6 +99,13 @@ bool ReadFromFile(const std::string& path, void* buffer, size_t length);
 bool WriteBytesToFile(const void* data, size_t length, const std::string& path);
 
 bool CreateDirectory(const std::string& path);
+// Creates the folder and every missing folder above it; true when the folder
+// exists afterwards.
+bool CreateDirectoryRecursive(const std::string& path);
+// An absolute path taken against the process's working directory, with "."
+// and ".." steps, repeated and trailing '/' removed. Absolute paths are only
+// tidied. The working directory unknown: the path unchanged.
+std::string MakeAbsolutePath(const std::string& path);
 // Returns 0 or the result of the failing call. The path is used as given
 // (callers pass resolved paths); links are removed, never followed.
 int DeleteFileOrFolderRecursive(const std::string& path);

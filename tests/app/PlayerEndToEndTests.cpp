@@ -44,14 +44,95 @@ protected:
 };
 } // namespace
 
+namespace
+{
+// Whether the output holds a line the engine reported (every logged message,
+// error or not, ends in its file and line); the sample data logs nothing.
+bool HasReportedLine(const std::string& output)
+{
+    return output.find("(Filename: ") != std::string::npos || output.find("rror") != std::string::npos ||
+           output.find("xception") != std::string::npos;
+}
+} // namespace
+
 TEST_F(PlayerEndToEndTest, RunsTenFramesOfTheSampleDataAndExitsCleanly)
 {
-    PlayerRun run = Run("--headless --frames 10 --frame-time 0.02");
+    // A screenshot asked for frames 10 and 11: the first shows the tenth
+    // frame was drawn, the second that no eleventh was.
+    std::string tenth = PathJoin(m_Folder, "10.png");
+    std::string eleventh = PathJoin(m_Folder, "11.png");
+    PlayerRun run = Run("--headless --frames 10 --frame-time 0.02 --screenshot 10:'" + tenth + "' --screenshot 11:'" +
+                        eleventh + "'");
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidBecomeActive()\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Screenshot of frame 10 written to " + tenth), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Screenshot of frame 11"), std::string::npos) << run.output;
+    EXPECT_TRUE(FileExists(tenth));
+    EXPECT_FALSE(FileExists(eleventh));
     EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
+}
+
+// A relative data folder runs exactly like its absolute form, from any
+// working directory.
+TEST_F(PlayerEndToEndTest, RelativeDataFoldersRunFromAnyWorkingDirectory)
+{
+    // The sample data under a name holding a space, beside a folder to run from.
+    std::string spaced = PathJoin(m_Folder, "game data");
+    ASSERT_EQ(symlink(NIVEX_SAMPLE_DATA_FOLDER, spaced.c_str()), 0);
+    std::string sub = PathJoin(m_Folder, "sub");
+    ASSERT_TRUE(CreateDirectory(sub));
+    std::string sampleParent = PathParentDirectory(NIVEX_SAMPLE_DATA_FOLDER);
+    std::string sampleName = PathLastComponent(NIVEX_SAMPLE_DATA_FOLDER);
+    struct Case
+    {
+        std::string workingDirectory;
+        std::string dataFolder;
+    };
+    const Case cases[] = {
+        {sampleParent, sampleName},
+        {sampleParent, "./" + sampleName},
+        {sampleParent, "./" + sampleName + "/"},
+        {m_Folder, "game data"},
+        {m_Folder, "./game data"},
+        {m_Folder, "sub/../game data"},
+        {sub, "../game data"},
+        {sub, "./../sub/../game data"},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.workingDirectory + " : " + c.dataFolder);
+        std::string shot = PathJoin(m_Folder, "shot" + std::to_string(index++) + ".png");
+        PlayerRun run = Run("--headless --frames 1 --screenshot 1:'" + shot + "' '" + c.dataFolder + "'",
+                            c.workingDirectory);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Screenshot of frame 1 written to"), std::string::npos) << run.output;
+        EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
+    }
+}
+
+// A folder that is not there, or holds no "mainData", is named in its
+// absolute form.
+TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
+{
+    PlayerRun missing = Run("--headless --frames 1 'sub/../no such folder'", m_Folder);
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("   The data folder " + PathJoin(m_Folder, "no such folder") + " does not exist\n"),
+              std::string::npos)
+        << missing.output;
+    EXPECT_NE(missing.output.find("   mono intialization failed\n"), std::string::npos) << missing.output;
+
+    MakeDataFolder(nullptr);
+    PlayerRun empty = Run("--headless --frames 1 ./Data", m_Folder);
+    EXPECT_EQ(empty.status, 1) << empty.output;
+    EXPECT_NE(empty.output.find("No mainData file was found, quitting player!\n   (looked for it in " +
+                                PathJoin(m_Folder, "Data") + ")\n"),
+              std::string::npos)
+        << empty.output;
 }
 
 TEST_F(PlayerEndToEndTest, AScreenshotShowsTheClearColour)

@@ -36,11 +36,14 @@ protected:
     }
     void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
 
-    // The player with these command-line arguments (quoted by the caller).
-    static PlayerRun Run(const std::string& arguments)
+    // The player with these command-line arguments (quoted by the caller),
+    // started in workingDirectory when one is given.
+    static PlayerRun Run(const std::string& arguments, const std::string& workingDirectory = std::string())
     {
         PlayerRun run;
         std::string command = std::string("'") + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
+        if (!workingDirectory.empty())
+            command = "cd '" + workingDirectory + "' && " + command;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
             return run;

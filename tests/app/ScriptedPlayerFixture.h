@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,7 @@ protected:
     // game's assembly, one level of one game object carrying the script.
     bool WriteMainData(const std::string& dataFolder)
     {
-        SetMainThreadID();
-        InitializeEngineClassRegistry();
-        InitializeEngineClassCallbacks();
+        RegisterEngineClassesOnce();
         SerializedFileWriter writer;
         std::vector<std::pair<int, Object*>> objects;
         auto place = [&](int localID, Object* object) {
@@ -86,6 +85,8 @@ protected:
             if (manager == nullptr)
                 return false;
             manager->Reset();
+            if (m_AdjustGlobalManager)
+                m_AdjustGlobalManager(slot, *manager);
             if (slot == kBuildSettingsSlot)
                 static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Probe.scene");
             if (slot == kMonoManagerSlot)
@@ -131,4 +132,20 @@ protected:
 
     std::string m_ScriptClass;
     std::string m_ScriptSource;
+    // Changes a global manager of "mainData" (by slot) before it is written.
+    std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
+
+private:
+    // The registry lives as long as the test program: registering again
+    // would only report every class as registered twice.
+    static void RegisterEngineClassesOnce()
+    {
+        static const bool registered = [] {
+            SetMainThreadID();
+            InitializeEngineClassRegistry();
+            InitializeEngineClassCallbacks();
+            return true;
+        }();
+        (void)registered;
+    }
 };

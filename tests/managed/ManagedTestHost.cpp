@@ -13,11 +13,14 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Device/LocationService.h"
+#include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -26,49 +29,52 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Support/TestWorkingDirectory.h"
 
 namespace
 {
 std::string gLastReviewRequest;
 
-// Test internal calls. The raisers hold nothing with a destructor.
+// Test internal calls. The raisers record and return; their registration
+// entries raise.
 void RaiseNullReference()
 {
-    RaiseNullReferenceException();
-}
-// Raising unwinds past C++ frames without running destructors, so the
-// message is copied into a plain stack buffer and the runtime's copy freed
-// before the raiser is called.
-typedef char RaisedMessage[6000 * 3 + 1];
-void CopyManagedText(MonoString* message, RaisedMessage& copy)
-{
-    char* text = mono_string_to_utf8(message);
-    std::snprintf(copy, sizeof(copy), "%s", text);
-    mono_free(text);
+    RecordNullReferenceException();
 }
 void RaiseNullReferenceFormat(MonoString* message)
 {
-    RaisedMessage copy;
-    CopyManagedText(message, copy);
-    RaiseNullReferenceExceptionFormat("%s", copy);
+    RecordNullReferenceExceptionFormat("%s", ManagedStringToStdString(message).c_str());
 }
 void RaiseIndexOutOfRange(MonoString* message)
 {
-    RaisedMessage copy;
-    CopyManagedText(message, copy);
-    RaiseIndexOutOfRangeException("%s", copy);
+    RecordIndexOutOfRangeException("%s", ManagedStringToStdString(message).c_str());
 }
 void RaiseSecurity(MonoString* message)
 {
-    RaisedMessage copy;
-    CopyManagedText(message, copy);
-    RaiseSecurityException("%s", copy);
+    RecordSecurityException("%s", ManagedStringToStdString(message).c_str());
 }
 void RaiseNivex(MonoString* message)
 {
-    RaisedMessage copy;
-    CopyManagedText(message, copy);
-    RaiseNivexException("%s", copy);
+    RecordNivexException("%s", ManagedStringToStdString(message).c_str());
+}
+// Raises while an object with a destructor is alive in the body; the caller
+// reads whether that destructor ran once it has caught the exception.
+bool gProbeDestroyed = false;
+struct DestructorProbe
+{
+    ~DestructorProbe() { gProbeDestroyed = true; }
+};
+void RaiseWhileHoldingProbe(MonoString* message)
+{
+    gProbeDestroyed = false;
+    DestructorProbe probe;
+    std::string text = ManagedStringToStdString(message);
+    RecordNivexException("%s", text.c_str());
+    RecordNullReferenceExceptionFormat("only the first recorded exception is raised");
+}
+mono_bool ProbeDestroyed()
+{
+    return gProbeDestroyed ? 1 : 0;
 }
 MonoObject* CreateEngineObject()
 {
@@ -82,7 +88,8 @@ void DestroyEngineObject(MonoObject* wrapper)
 }
 int NativeInstanceID(MonoObject* wrapper)
 {
-    return NativeObjectFromManaged<Object>(wrapper)->GetInstanceID();
+    Object* object = NativeObjectOrRecord<Object>(wrapper);
+    return object != nullptr ? object->GetInstanceID() : 0;
 }
 MonoArray* EngineInternalCallNames()
 {
@@ -130,25 +137,80 @@ void NextInputFrame()
 {
     InputManagerInstance().NextFrame();
 }
+// Device state the device tests check behind the managed calls.
+mono_bool IsMoviePlayingNow()
+{
+    return IsMoviePlaying() ? 1 : 0;
+}
+int CurrentPlayerPauseState()
+{
+    return PlayerPauseState();
+}
+int VibrationCount()
+{
+    return GetVibrationCount();
+}
+float LocationAccuracy()
+{
+    return GetLocationServiceAccuracy();
+}
+float LocationDistanceFilter()
+{
+    return GetLocationServiceDistanceFilter();
+}
+// Reachability flags as the platform would report them; readable false makes
+// the read fail.
+bool gReachabilityReadable = false;
+uint32_t gReachabilityFlags = 0;
+bool ReadScriptedReachability(uint32_t& flags)
+{
+    flags = gReachabilityFlags;
+    return gReachabilityReadable;
+}
+void SetReachabilityFlags(mono_bool readable, int flags)
+{
+    gReachabilityReadable = readable != 0;
+    gReachabilityFlags = uint32_t(flags);
+    SetReachabilityFlagsReader(&ReadScriptedReachability);
+}
+void RestoreReachability()
+{
+    SetReachabilityFlagsReader(nullptr);
+}
+
+// Registered through the same entries as the engine's own internal calls.
+void AddTestInternalCall(const char* name, const void* entry)
+{
+    mono_add_internal_call(name, entry);
+}
 
 void RegisterTestInternalCalls()
 {
-    mono_add_internal_call("NivexTests.Native::RaiseNullReference", reinterpret_cast<const void*>(&RaiseNullReference));
-    mono_add_internal_call("NivexTests.Native::RaiseNullReferenceFormat", reinterpret_cast<const void*>(&RaiseNullReferenceFormat));
-    mono_add_internal_call("NivexTests.Native::RaiseIndexOutOfRange", reinterpret_cast<const void*>(&RaiseIndexOutOfRange));
-    mono_add_internal_call("NivexTests.Native::RaiseSecurity", reinterpret_cast<const void*>(&RaiseSecurity));
-    mono_add_internal_call("NivexTests.Native::RaiseNivex", reinterpret_cast<const void*>(&RaiseNivex));
-    mono_add_internal_call("NivexTests.Native::CreateEngineObject", reinterpret_cast<const void*>(&CreateEngineObject));
-    mono_add_internal_call("NivexTests.Native::DestroyEngineObject", reinterpret_cast<const void*>(&DestroyEngineObject));
-    mono_add_internal_call("NivexTests.Native::NativeInstanceID", reinterpret_cast<const void*>(&NativeInstanceID));
-    mono_add_internal_call("NivexTests.Native::EngineInternalCallNames", reinterpret_cast<const void*>(&EngineInternalCallNames));
-    mono_add_internal_call("NivexTests.Native::ReportError", reinterpret_cast<const void*>(&ReportError));
-    mono_add_internal_call("NivexTests.Native::LastReviewRequest", reinterpret_cast<const void*>(&LastReviewRequest));
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
-    mono_add_internal_call("NivexTests.Native::FeedTouch", reinterpret_cast<const void*>(&FeedTouch));
-    mono_add_internal_call("NivexTests.Native::SetKeyState", reinterpret_cast<const void*>(&SetKeyState));
-    mono_add_internal_call("NivexTests.Native::EndInputFrame", reinterpret_cast<const void*>(&EndInputFrame));
-    mono_add_internal_call("NivexTests.Native::NextInputFrame", reinterpret_cast<const void*>(&NextInputFrame));
+    AddTestInternalCall("NivexTests.Native::IsMoviePlaying", InternalCallEntry<&IsMoviePlayingNow>::Address());
+    AddTestInternalCall("NivexTests.Native::PlayerPauseState", InternalCallEntry<&CurrentPlayerPauseState>::Address());
+    AddTestInternalCall("NivexTests.Native::VibrationCount", InternalCallEntry<&VibrationCount>::Address());
+    AddTestInternalCall("NivexTests.Native::LocationAccuracy", InternalCallEntry<&LocationAccuracy>::Address());
+    AddTestInternalCall("NivexTests.Native::LocationDistanceFilter", InternalCallEntry<&LocationDistanceFilter>::Address());
+    AddTestInternalCall("NivexTests.Native::SetReachabilityFlags", InternalCallEntry<&SetReachabilityFlags>::Address());
+    AddTestInternalCall("NivexTests.Native::RestoreReachability", InternalCallEntry<&RestoreReachability>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseWhileHoldingProbe", InternalCallEntry<&RaiseWhileHoldingProbe>::Address());
+    AddTestInternalCall("NivexTests.Native::ProbeDestroyed", InternalCallEntry<&ProbeDestroyed>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseNullReference", InternalCallEntry<&RaiseNullReference>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseNullReferenceFormat", InternalCallEntry<&RaiseNullReferenceFormat>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseIndexOutOfRange", InternalCallEntry<&RaiseIndexOutOfRange>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseSecurity", InternalCallEntry<&RaiseSecurity>::Address());
+    AddTestInternalCall("NivexTests.Native::RaiseNivex", InternalCallEntry<&RaiseNivex>::Address());
+    AddTestInternalCall("NivexTests.Native::CreateEngineObject", InternalCallEntry<&CreateEngineObject>::Address());
+    AddTestInternalCall("NivexTests.Native::DestroyEngineObject", InternalCallEntry<&DestroyEngineObject>::Address());
+    AddTestInternalCall("NivexTests.Native::NativeInstanceID", InternalCallEntry<&NativeInstanceID>::Address());
+    AddTestInternalCall("NivexTests.Native::EngineInternalCallNames", InternalCallEntry<&EngineInternalCallNames>::Address());
+    AddTestInternalCall("NivexTests.Native::ReportError", InternalCallEntry<&ReportError>::Address());
+    AddTestInternalCall("NivexTests.Native::LastReviewRequest", InternalCallEntry<&LastReviewRequest>::Address());
+    AddTestInternalCall("NivexTests.Native::EmptyCall", InternalCallEntry<&EmptyCall>::Address());
+    AddTestInternalCall("NivexTests.Native::FeedTouch", InternalCallEntry<&FeedTouch>::Address());
+    AddTestInternalCall("NivexTests.Native::SetKeyState", InternalCallEntry<&SetKeyState>::Address());
+    AddTestInternalCall("NivexTests.Native::EndInputFrame", InternalCallEntry<&EndInputFrame>::Address());
+    AddTestInternalCall("NivexTests.Native::NextInputFrame", InternalCallEntry<&NextInputFrame>::Address());
 }
 }
 
@@ -174,6 +236,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dataFolder = resolved;
+    EnterTestWorkingDirectory();
     SetBaseDirectory(dataFolder);
     // No player settings here: the console prints from the start.
     SetConsoleGate(nullptr);

@@ -41,14 +41,24 @@ void SetApplicationDataFolders(const std::string& persistentData, const std::str
     gTemporaryCacheFolder = temporaryCache;
 }
 
-const std::string& GetPersistentDataFolder()
+namespace
 {
-    return gPersistentDataFolder;
+// The folder, made with every missing folder above it; "" when there is
+// none or it cannot be made.
+std::string CreatedFolderOrEmpty(const std::string& folder)
+{
+    return !folder.empty() && CreateDirectoryRecursive(folder) ? folder : std::string();
+}
 }
 
-const std::string& GetTemporaryCacheFolder()
+std::string GetPersistentDataPath()
 {
-    return gTemporaryCacheFolder;
+    return CreatedFolderOrEmpty(gPersistentDataFolder);
+}
+
+std::string GetTemporaryCachePath()
+{
+    return CreatedFolderOrEmpty(gTemporaryCacheFolder);
 }
 
 std::string TakePendingScreenshotPath()
@@ -182,22 +192,20 @@ extern "C" int Application_CUSTOM_get_systemLanguage()
     return kSystemLanguage;
 }
 
+// The data folder the player runs, whatever its name.
 extern "C" MonoString* Application_CUSTOM_get_dataPath()
 {
-    std::string folder = GetApplicationFolder();
-    if (folder.empty())
-        folder = GetApplicationBundlePath();
-    return StdStringToManagedString(PathJoin(folder, "Data"));
+    return StdStringToManagedString(GetBaseDirectory());
 }
 
 extern "C" MonoString* Application_CUSTOM_get_persistentDataPath()
 {
-    return StdStringToManagedString(gPersistentDataFolder);
+    return StdStringToManagedString(GetPersistentDataPath());
 }
 
 extern "C" MonoString* Application_CUSTOM_get_temporaryCachePath()
 {
-    return StdStringToManagedString(gTemporaryCacheFolder);
+    return StdStringToManagedString(GetTemporaryCachePath());
 }
 
 // Strings of the page that embeds a web player; this player has no page.
@@ -231,8 +239,14 @@ extern "C" void Application_CUSTOM_CaptureScreenshot(MonoString* filename)
     std::string name = ManagedStringToStdString(filename);
     if (name.empty())
         return;
+    std::string folder = GetPersistentDataPath();
+    if (folder.empty())
+    {
+        ErrorString("No folder to write the screenshot " + name + " into");
+        return;
+    }
     // A newer request replaces a pending one.
-    gPendingScreenshot = PathJoin(gPersistentDataFolder, name);
+    gPendingScreenshot = PathJoin(folder, name);
 }
 
 extern "C" mono_bool Application_CUSTOM_get_runInBackground()
@@ -282,3 +296,6 @@ extern "C" void Application_CUSTOM_CommitSuicide(int mode)
     if (mode == 1)
         NIVEX_REPORT("Intentionally caused fatal error", kLogModeClassIDConflict);
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Application.entries.inc"

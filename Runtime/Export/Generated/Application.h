@@ -8,10 +8,12 @@
 #include <string>
 
 // The folders scripts read as persistentDataPath and temporaryCachePath;
-// screenshots are written into the first. Empty until the shell sets them.
+// screenshots are written into the first. Unset until the shell sets them.
 void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache);
-const std::string& GetPersistentDataFolder();
-const std::string& GetTemporaryCacheFolder();
+// Each folder is created, with the folders above it, when asked for; its
+// path is answered only when it exists then, "" otherwise.
+std::string GetPersistentDataPath();
+std::string GetTemporaryCachePath();
 
 // The file the next frame is to be written to, or "" when none is pending;
 // taking it clears it.

@@ -3,9 +3,6 @@
 // container and no main asset, so its lookups find nothing and its
 // asynchronous loads finish at once, as for an asset not in the bundle.
 // Registered by name from managed/engine/InternalCalls.manifest.
-//
-// A raise unwinds without running destructors: every check that may raise
-// comes before anything with a destructor lives in these frames.
 
 #include <vector>
 
@@ -39,35 +36,39 @@ void SetObjectField(MonoObject* target, const char* name, void* value)
 
 extern "C" MonoObject* AssetBundle_CUSTOM_get_mainAsset(MonoObject* self)
 {
-    NativeObjectFromManaged<AssetBundle>(self);
+    NativeObjectOrRecord<AssetBundle>(self);
     return nullptr;
 }
 
 extern "C" mono_bool AssetBundle_CUSTOM_Contains(MonoObject* self, MonoString*)
 {
-    NativeObjectFromManaged<AssetBundle>(self);
+    NativeObjectOrRecord<AssetBundle>(self);
     return 0;
 }
 
 extern "C" MonoObject* AssetBundle_CUSTOM_Load(MonoObject* self, MonoString*, MonoReflectionType* type)
 {
-    NativeObjectFromManaged<AssetBundle>(self);
-    if (type == nullptr)
-        RaiseNullReferenceException();
+    if (NativeObjectOrRecord<AssetBundle>(self) != nullptr && type == nullptr)
+        RecordNullReferenceException();
     return nullptr;
 }
 
 extern "C" MonoArray* AssetBundle_CUSTOM_LoadAll(MonoObject* self, MonoReflectionType* type)
 {
-    NativeObjectFromManaged<AssetBundle>(self);
+    if (NativeObjectOrRecord<AssetBundle>(self) == nullptr)
+        return nullptr;
     if (type == nullptr)
-        RaiseNullReferenceException();
+    {
+        RecordNullReferenceException();
+        return nullptr;
+    }
     return ManagedObjectArray(std::vector<MonoObject*>());
 }
 
 extern "C" MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString* name, MonoReflectionType* type)
 {
-    NativeObjectFromManaged<AssetBundle>(self);
+    if (NativeObjectOrRecord<AssetBundle>(self) == nullptr)
+        return nullptr;
     MonoManager* manager = MonoManagerInstanceIfExists();
     MonoClass* requestClass = manager != nullptr ? manager->GetCommonClasses().assetBundleRequest : nullptr;
     if (requestClass == nullptr)
@@ -84,7 +85,9 @@ extern "C" MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString
 
 extern "C" void AssetBundle_CUSTOM_Unload(MonoObject* self, mono_bool)
 {
-    AssetBundle* bundle = NativeObjectFromManaged<AssetBundle>(self);
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
+        return;
     // Under the loading lock, so that no background load of the bundle's
     // objects runs while the bundle goes. The bundle has no files of its own
     // to unload objects from yet; it leaves its own file and is destroyed.
@@ -98,3 +101,6 @@ extern "C" void AssetBundle_CUSTOM_Unload(MonoObject* self, mono_bool)
     DeleteObject(bundle);
     preload.UnlockPreloading();
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/AssetBundle.entries.inc"

@@ -16,3 +16,6 @@ extern "C" void Application_CUSTOM_SetLogCallbackDefined(mono_bool defined, mono
 {
     SetManagedLogCallbackDefined(defined != 0, threaded != 0);
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/BaseClass.entries.inc"

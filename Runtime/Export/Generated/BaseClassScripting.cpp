@@ -2,9 +2,6 @@
 // activation and the SendMessage family, Behaviour.enabled, the MonoBehaviour
 // coroutine and invoke calls, and the Coroutine and AsyncOperation handles.
 // Registered by name from managed/engine/InternalCalls.manifest.
-//
-// A raise unwinds without running destructors: every check that may raise
-// comes before anything is allocated in these frames.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -15,13 +12,16 @@
 
 namespace
 {
-GameObject& ComponentGameObjectOrRaise(MonoObject* self)
+// The owner of a component, or null after recording why there is none.
+GameObject* ComponentGameObject(MonoObject* self)
 {
-    Component* component = NativeObjectFromManaged<Component>(self);
+    Component* component = NativeObjectOrRecord<Component>(self);
+    if (component == nullptr)
+        return nullptr;
     GameObject* gameObject = component->GetGameObjectPtr();
     if (gameObject == nullptr)
-        RaiseNivexException("The component is not attached to any game object!");
-    return *gameObject;
+        RecordNivexException("The component is not attached to any game object!");
+    return gameObject;
 }
 
 // The method name as UTF-8 for the duration of one call.
@@ -55,83 +55,102 @@ void SetActive(GameObject& gameObject, bool active)
 
 extern "C" mono_bool GameObject_CUSTOM_get_active(MonoObject* self)
 {
-    return NativeObjectFromManaged<GameObject>(self)->IsActive() ? 1 : 0;
+    GameObject* gameObject = NativeObjectOrRecord<GameObject>(self);
+    return gameObject != nullptr && gameObject->IsActive() ? 1 : 0;
 }
 
 extern "C" void GameObject_CUSTOM_set_active(MonoObject* self, mono_bool value)
 {
-    SetActive(*NativeObjectFromManaged<GameObject>(self), value != 0);
+    if (GameObject* gameObject = NativeObjectOrRecord<GameObject>(self))
+        SetActive(*gameObject, value != 0);
 }
 
 extern "C" void GameObject_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = *NativeObjectFromManaged<GameObject>(self);
+    GameObject* gameObject = NativeObjectOrRecord<GameObject>(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    SendMessageToScripts(gameObject, name.Get(), value);
+    SendMessageToScripts(*gameObject, name.Get(), value);
 }
 
 extern "C" void GameObject_CUSTOM_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = *NativeObjectFromManaged<GameObject>(self);
+    GameObject* gameObject = NativeObjectOrRecord<GameObject>(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    SendMessageToScriptsUpwards(gameObject, name.Get(), value);
+    SendMessageToScriptsUpwards(*gameObject, name.Get(), value);
 }
 
 extern "C" void GameObject_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = *NativeObjectFromManaged<GameObject>(self);
+    GameObject* gameObject = NativeObjectOrRecord<GameObject>(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    BroadcastMessageToScripts(gameObject, name.Get(), value);
+    BroadcastMessageToScripts(*gameObject, name.Get(), value);
 }
 
 // Component -----------------------------------------------------------------------
 
 extern "C" MonoObject* Component_CUSTOM_get_gameObject(MonoObject* self)
 {
-    return GetOrCreateManagedObject(NativeObjectFromManaged<Component>(self)->GetGameObjectPtr());
+    Component* component = NativeObjectOrRecord<Component>(self);
+    return component != nullptr ? GetOrCreateManagedObject(component->GetGameObjectPtr()) : nullptr;
 }
 
 extern "C" mono_bool Component_CUSTOM_get_active(MonoObject* self)
 {
-    return NativeObjectFromManaged<Component>(self)->IsActive() ? 1 : 0;
+    Component* component = NativeObjectOrRecord<Component>(self);
+    return component != nullptr && component->IsActive() ? 1 : 0;
 }
 
 extern "C" void Component_CUSTOM_set_active(MonoObject* self, mono_bool value)
 {
-    SetActive(ComponentGameObjectOrRaise(self), value != 0);
+    if (GameObject* gameObject = ComponentGameObject(self))
+        SetActive(*gameObject, value != 0);
 }
 
 extern "C" void Component_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = ComponentGameObjectOrRaise(self);
+    GameObject* gameObject = ComponentGameObject(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    SendMessageToScripts(gameObject, name.Get(), value);
+    SendMessageToScripts(*gameObject, name.Get(), value);
 }
 
 extern "C" void Component_CUSTOM_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = ComponentGameObjectOrRaise(self);
+    GameObject* gameObject = ComponentGameObject(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    SendMessageToScriptsUpwards(gameObject, name.Get(), value);
+    SendMessageToScriptsUpwards(*gameObject, name.Get(), value);
 }
 
 extern "C" void Component_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int)
 {
-    GameObject& gameObject = ComponentGameObjectOrRaise(self);
+    GameObject* gameObject = ComponentGameObject(self);
+    if (gameObject == nullptr)
+        return;
     Utf8Name name(methodName);
-    BroadcastMessageToScripts(gameObject, name.Get(), value);
+    BroadcastMessageToScripts(*gameObject, name.Get(), value);
 }
 
 // Behaviour -----------------------------------------------------------------------
 
 extern "C" mono_bool Behaviour_CUSTOM_get_enabled(MonoObject* self)
 {
-    return NativeObjectFromManaged<Behaviour>(self)->GetEnabled() ? 1 : 0;
+    Behaviour* behaviour = NativeObjectOrRecord<Behaviour>(self);
+    return behaviour != nullptr && behaviour->GetEnabled() ? 1 : 0;
 }
 
 extern "C" void Behaviour_CUSTOM_set_enabled(MonoObject* self, mono_bool value)
 {
-    NativeObjectFromManaged<Behaviour>(self)->SetEnabled(value != 0);
+    if (Behaviour* behaviour = NativeObjectOrRecord<Behaviour>(self))
+        behaviour->SetEnabled(value != 0);
 }
 
 // MonoBehaviour ---------------------------------------------------------------------
@@ -142,7 +161,9 @@ extern "C" void MonoBehaviour_CUSTOM_ctor(MonoObject*)
 
 extern "C" void MonoBehaviour_CUSTOM_Invoke(MonoObject* self, MonoString* methodName, float time)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return;
     Utf8Name name(methodName);
     behaviour->InvokeDelayed(name.Get(), time, 0.0f);
 }
@@ -150,73 +171,90 @@ extern "C" void MonoBehaviour_CUSTOM_Invoke(MonoObject* self, MonoString* method
 extern "C" void MonoBehaviour_CUSTOM_InvokeRepeating(MonoObject* self, MonoString* methodName, float time,
                                                      float repeatRate)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
-    // Refused before the name is converted: the raise skips destructors.
-    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
-        RaiseNivexException("Invoke repeat rate has to be larger than 0.00001F)");
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return;
     Utf8Name name(methodName);
     behaviour->InvokeDelayed(name.Get(), time, repeatRate);
 }
 
 extern "C" void MonoBehaviour_CUSTOM_CancelInvoke(MonoObject* self, MonoString* methodName)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return;
     Utf8Name name(methodName);
     behaviour->CancelInvoke(name.Get());
 }
 
 extern "C" void MonoBehaviour_CUSTOM_Internal_CancelInvokeAll(MonoObject* self)
 {
-    NativeObjectFromManaged<MonoBehaviour>(self)->CancelInvoke();
+    if (MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self))
+        behaviour->CancelInvoke();
 }
 
 extern "C" mono_bool MonoBehaviour_CUSTOM_IsInvoking(MonoObject* self, MonoString* methodName)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return 0;
     Utf8Name name(methodName);
     return behaviour->IsInvoking(name.Get()) ? 1 : 0;
 }
 
 extern "C" mono_bool MonoBehaviour_CUSTOM_Internal_IsInvokingAll(MonoObject* self)
 {
-    return NativeObjectFromManaged<MonoBehaviour>(self)->IsInvoking() ? 1 : 0;
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    return behaviour != nullptr && behaviour->IsInvoking() ? 1 : 0;
 }
 
 extern "C" MonoObject* MonoBehaviour_CUSTOM_StartCoroutine_Auto(MonoObject* self, MonoObject* routine)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return nullptr;
     if (routine == nullptr)
-        RaiseNullReferenceExceptionFormat("%s", "");
+    {
+        RecordNullReferenceException();
+        return nullptr;
+    }
     return behaviour->StartCoroutineFromEnumerator(routine);
 }
 
 extern "C" MonoObject* MonoBehaviour_CUSTOM_StartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* value)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return nullptr;
     Utf8Name name(methodName);
     return behaviour->StartCoroutineManaged(name.Get(), value);
 }
 
 extern "C" void MonoBehaviour_CUSTOM_StopCoroutine(MonoObject* self, MonoString* methodName)
 {
-    MonoBehaviour* behaviour = NativeObjectFromManaged<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        return;
     Utf8Name name(methodName);
     behaviour->StopCoroutine(name.Get());
 }
 
 extern "C" void MonoBehaviour_CUSTOM_StopAllCoroutines(MonoObject* self)
 {
-    NativeObjectFromManaged<MonoBehaviour>(self)->StopAllCoroutines();
+    if (MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self))
+        behaviour->StopAllCoroutines();
 }
 
 extern "C" mono_bool MonoBehaviour_CUSTOM_get_useGUILayout(MonoObject* self)
 {
-    return NativeObjectFromManaged<MonoBehaviour>(self)->GetUseGUILayout() ? 1 : 0;
+    MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self);
+    return behaviour != nullptr && behaviour->GetUseGUILayout() ? 1 : 0;
 }
 
 extern "C" void MonoBehaviour_CUSTOM_set_useGUILayout(MonoObject* self, mono_bool value)
 {
-    NativeObjectFromManaged<MonoBehaviour>(self)->SetUseGUILayout(value != 0);
+    if (MonoBehaviour* behaviour = NativeObjectOrRecord<MonoBehaviour>(self))
+        behaviour->SetUseGUILayout(value != 0);
 }
 
 // Coroutine -------------------------------------------------------------------------
@@ -262,3 +300,6 @@ extern "C" void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self)
         operation->Release();
     }
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/BaseClassScripting.entries.inc"

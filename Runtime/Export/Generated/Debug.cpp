@@ -47,3 +47,6 @@ extern "C" void Debug_CUSTOM_Break()
 extern "C" void Debug_CUSTOM_DebugBreak()
 {
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Debug.entries.inc"

@@ -1,9 +1,6 @@
 // Internal-call bodies of the scripts' iPhoneInput, iPhoneSettings,
 // iPhoneKeyboard and iPhoneUtils classes: argument conversion, index checks,
 // then the device services.
-//
-// The raisers unwind straight into managed code: no object with a destructor
-// may be alive where they are called.
 
 #include <cmath>
 #include <cstring>
@@ -11,11 +8,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "Runtime/Device/DeviceIdentifier.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -262,9 +261,12 @@ extern "C" MonoString* iPhoneSettings_CUSTOM_get_name()
     return StdStringToManagedString(host);
 }
 
+// Never the machine's identifier itself (see DeviceIdentifier.h).
 extern "C" MonoString* iPhoneSettings_CUSTOM_get_uniqueIdentifier()
 {
-    return StdStringToManagedString(FirstLineOfFile("/etc/machine-id"));
+    PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    std::string application = settings != nullptr ? settings->productName : std::string();
+    return StdStringToManagedString(DeviceIdentifierForApplication(FirstLineOfFile("/etc/machine-id"), application));
 }
 
 extern "C" void iPhoneSettings_CUSTOM_set_screenCanDarken(mono_bool value)
@@ -329,7 +331,10 @@ extern "C" int iPhoneInput_CUSTOM_get_accelerationEventCount()
 extern "C" AccelerationEvent iPhoneInput_CUSTOM_GetAccelerationEvent(int index)
 {
     if (index < 0 || size_t(index) >= GetAccelerationEventCount())
-        RaiseNivexException("Index out of bounds.");
+    {
+        RecordNivexException("Index out of bounds.");
+        return AccelerationEvent();
+    }
     return GetAccelerationEvent(size_t(index));
 }
 
@@ -350,10 +355,13 @@ extern "C" int iPhoneInput_CUSTOM_get_touchCount()
 
 extern "C" Touch iPhoneInput_CUSTOM_GetTouch(int index)
 {
+    Touch touch = Touch();
     if (index < 0 || size_t(index) >= GetTouchCount())
-        RaiseNivexException("Index out of bounds.");
-    Touch touch;
-    if (!GetTouch(size_t(index), touch))
-        RaiseNivexException("Internal error.");
+        RecordNivexException("Index out of bounds.");
+    else if (!GetTouch(size_t(index), touch))
+        RecordNivexException("Internal error.");
     return touch;
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Device.entries.inc"

@@ -4,11 +4,7 @@
 // NivexEngine.Component (the same queries on the owner) and
 // NivexEngine.ScriptableObject. Registered by name from
 // managed/engine/InternalCalls.manifest.
-//
-// A raise unwinds without running destructors: every check that may raise
-// comes before anything with a destructor is alive in these frames.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,41 +31,32 @@ enum
     kGameObjectClassID = 1,
 };
 
-GameObject& OwnerOrRaise(MonoObject* self)
+// The owner of a component, or null after recording why there is none.
+GameObject* Owner(MonoObject* self)
 {
-    Component* component = NativeObjectFromManaged<Component>(self);
+    Component* component = NativeObjectOrRecord<Component>(self);
+    if (component == nullptr)
+        return nullptr;
     GameObject* gameObject = component->GetGameObjectPtr();
     if (gameObject == nullptr)
-        RaiseNivexException("The component is not attached to any game object!");
-    return *gameObject;
+        RecordNivexException("The component is not attached to any game object!");
+    return gameObject;
 }
 
-GameObject& Self(MonoObject* self)
+GameObject* Self(MonoObject* self)
 {
-    return *NativeObjectFromManaged<GameObject>(self);
+    return NativeObjectOrRecord<GameObject>(self);
 }
 
-// The tag number of a name. Holds nothing with a destructor when it raises:
-// the name is looked up in an inner call and copied to the stack first.
-int TagNumberForManagedName(MonoString* name)
+// The tag number of a name; false after recording an undefined tag.
+bool TagFromName(MonoString* name, int& tag)
 {
     std::string text = ManagedStringToStdString(name);
-    return TagNameToNumber(text);
-}
-
-int TagFromNameOrRaise(MonoString* name)
-{
-    int tag = TagNumberForManagedName(name);
-    if (tag == -1)
-    {
-        char text[512];
-        char* utf8 = name != nullptr ? mono_string_to_utf8(name) : nullptr;
-        std::snprintf(text, sizeof(text), "%s", utf8 != nullptr ? utf8 : "");
-        if (utf8 != nullptr)
-            mono_free(utf8);
-        RaiseNivexException("Tag: %s is not defined!", text);
-    }
-    return tag;
+    tag = TagNameToNumber(text);
+    if (tag != -1)
+        return true;
+    RecordNivexException("Tag: %s is not defined!", text.c_str());
+    return false;
 }
 
 bool IsTagDefined(int tag)
@@ -77,17 +64,37 @@ bool IsTagDefined(int tag)
     return !GetTagName(tag).empty();
 }
 
-MonoString* TagNameOrRaise(GameObject& gameObject)
+MonoString* TagName(GameObject* gameObject)
 {
-    int tag = gameObject.GetTag();
+    if (gameObject == nullptr)
+        return nullptr;
+    int tag = gameObject->GetTag();
     if (!IsTagDefined(tag))
-        RaiseNivexException("GameObject has undefined tag!");
+    {
+        RecordNivexException("GameObject has undefined tag!");
+        return nullptr;
+    }
     return StdStringToManagedString(GetTagName(tag));
 }
 
-MonoObject* FirstComponentOfClass(GameObject& gameObject, int classID)
+void SetTag(GameObject* gameObject, MonoString* value)
 {
-    return GetOrCreateManagedObject(gameObject.FindComponentOfClass(classID));
+    int tag = 0;
+    if (gameObject != nullptr && TagFromName(value, tag))
+        gameObject->SetTag(tag);
+}
+
+mono_bool CompareTag(GameObject* gameObject, MonoString* value)
+{
+    int tag = 0;
+    if (gameObject == nullptr || !TagFromName(value, tag))
+        return 0;
+    return tag == gameObject->GetTag() ? 1 : 0;
+}
+
+MonoObject* FirstComponentOfClass(GameObject* gameObject, int classID)
+{
+    return gameObject != nullptr ? GetOrCreateManagedObject(gameObject->FindComponentOfClass(classID)) : nullptr;
 }
 
 }
@@ -96,23 +103,26 @@ MonoObject* FirstComponentOfClass(GameObject& gameObject, int classID)
 
 extern "C" MonoString* Object_CUSTOM_get_name(MonoObject* self)
 {
-    return CStringToManagedString(NativeObjectFromManaged<Object>(self)->GetName());
+    Object* object = NativeObjectOrRecord<Object>(self);
+    return object != nullptr ? CStringToManagedString(object->GetName()) : nullptr;
 }
 
 extern "C" void Object_CUSTOM_set_name(MonoObject* self, MonoString* value)
 {
-    Object* object = NativeObjectFromManaged<Object>(self);
-    object->SetName(ManagedStringToStdString(value).c_str());
+    if (Object* object = NativeObjectOrRecord<Object>(self))
+        object->SetName(ManagedStringToStdString(value).c_str());
 }
 
 extern "C" int Object_CUSTOM_get_hideFlags(MonoObject* self)
 {
-    return NativeObjectFromManaged<Object>(self)->GetHideFlags();
+    Object* object = NativeObjectOrRecord<Object>(self);
+    return object != nullptr ? object->GetHideFlags() : 0;
 }
 
 extern "C" void Object_CUSTOM_set_hideFlags(MonoObject* self, int value)
 {
-    NativeObjectFromManaged<Object>(self)->SetHideFlags(value);
+    if (Object* object = NativeObjectOrRecord<Object>(self))
+        object->SetHideFlags(value);
 }
 
 extern "C" MonoString* Object_CUSTOM_ToString(MonoObject* self)
@@ -143,15 +153,16 @@ extern "C" void Object_CUSTOM_DontDestroyOnLoad(MonoObject* object)
 
 extern "C" MonoObject* Object_CUSTOM_Internal_CloneSingle(MonoObject* source)
 {
-    return GetOrCreateManagedObject(Instantiate(NativeObjectFromManaged<Object>(source)));
+    Object* native = NativeObjectOrRecord<Object>(source);
+    return native != nullptr ? GetOrCreateManagedObject(Instantiate(native)) : nullptr;
 }
 
 extern "C" MonoObject* Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* source,
                                                                               const Vector3f* position,
                                                                               const Quaternionf* rotation)
 {
-    Object* native = NativeObjectFromManaged<Object>(source);
-    return GetOrCreateManagedObject(InstantiateAt(native, *position, *rotation));
+    Object* native = NativeObjectOrRecord<Object>(source);
+    return native != nullptr ? GetOrCreateManagedObject(InstantiateAt(native, *position, *rotation)) : nullptr;
 }
 
 extern "C" MonoArray* Object_CUSTOM_FindObjectsOfType(MonoReflectionType* type)
@@ -185,62 +196,68 @@ extern "C" MonoObject* GameObject_CUSTOM_CreatePrimitive(int type)
 
 extern "C" MonoObject* GameObject_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type)
 {
-    return GetComponentFromScript(Self(self), type);
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? GetComponentFromScript(*gameObject, type) : nullptr;
 }
 
 extern "C" MonoObject* GameObject_CUSTOM_GetComponentByName(MonoObject* self, MonoString* name)
 {
-    GameObject& gameObject = Self(self);
-    return GetComponentByNameFromScript(gameObject, ManagedStringToStdString(name));
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? GetComponentByNameFromScript(*gameObject, ManagedStringToStdString(name)) : nullptr;
 }
 
 extern "C" MonoArray* GameObject_CUSTOM_GetComponents(MonoObject* self, MonoReflectionType* type)
 {
-    return GetComponentsFromScript(Self(self), type, false);
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? GetComponentsFromScript(*gameObject, type, false) : nullptr;
 }
 
 extern "C" MonoArray* GameObject_CUSTOM_GetComponentsWithCorrectReturnType(MonoObject* self,
                                                                            MonoReflectionType* type)
 {
-    return GetComponentsFromScript(Self(self), type, true);
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? GetComponentsFromScript(*gameObject, type, true) : nullptr;
 }
 
 extern "C" MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, MonoReflectionType* type)
 {
-    return AddComponentFromScript(Self(self), type);
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? AddComponentFromScript(*gameObject, type) : nullptr;
 }
 
 extern "C" MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* className)
 {
-    GameObject& gameObject = Self(self);
-    return AddComponentByNameFromScript(gameObject, ManagedStringToStdString(className));
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? AddComponentByNameFromScript(*gameObject, ManagedStringToStdString(className))
+                                 : nullptr;
 }
 
 extern "C" MonoString* GameObject_CUSTOM_get_tag(MonoObject* self)
 {
-    return TagNameOrRaise(Self(self));
+    return TagName(Self(self));
 }
 
 extern "C" void GameObject_CUSTOM_set_tag(MonoObject* self, MonoString* value)
 {
-    GameObject& gameObject = Self(self);
-    gameObject.SetTag(TagFromNameOrRaise(value));
+    SetTag(Self(self), value);
 }
 
 extern "C" mono_bool GameObject_CUSTOM_CompareTag(MonoObject* self, MonoString* tag)
 {
-    GameObject& gameObject = Self(self);
-    return TagFromNameOrRaise(tag) == gameObject.GetTag() ? 1 : 0;
+    return CompareTag(Self(self), tag);
 }
 
 extern "C" MonoObject* GameObject_CUSTOM_FindGameObjectWithTag(MonoString* tag)
 {
-    return GetOrCreateManagedObject(FindFirstActiveWithTag(TagFromNameOrRaise(tag)));
+    int number = 0;
+    return TagFromName(tag, number) ? GetOrCreateManagedObject(FindFirstActiveWithTag(number)) : nullptr;
 }
 
 extern "C" MonoArray* GameObject_CUSTOM_FindGameObjectsWithTag(MonoString* tag)
 {
-    int number = TagFromNameOrRaise(tag);
+    int number = 0;
+    if (!TagFromName(tag, number))
+        return nullptr;
     // One list reused across calls: scripts call this every frame.
     static std::vector<GameObject*> found;
     found.clear();
@@ -263,12 +280,14 @@ extern "C" MonoObject* GameObject_CUSTOM_Find(MonoString* name)
 
 extern "C" int GameObject_CUSTOM_get_layer(MonoObject* self)
 {
-    return Self(self).GetLayer();
+    GameObject* gameObject = Self(self);
+    return gameObject != nullptr ? gameObject->GetLayer() : 0;
 }
 
 extern "C" void GameObject_CUSTOM_set_layer(MonoObject* self, int value)
 {
-    Self(self).SetLayer(value);
+    if (GameObject* gameObject = Self(self))
+        gameObject->SetLayer(value);
 }
 
 extern "C" mono_bool GameObject_CUSTOM_get_isStatic(MonoObject* self)
@@ -284,14 +303,14 @@ extern "C" void GameObject_CUSTOM_set_isStatic(MonoObject* self, mono_bool)
 
 extern "C" void GameObject_CUSTOM_PlayAnimation(MonoObject* self, MonoObject*)
 {
-    Self(self);
-    ErrorString("gameObject.PlayAnimation(); is not supported anymore. Use animation.Play();");
+    if (Self(self) != nullptr)
+        ErrorString("gameObject.PlayAnimation(); is not supported anymore. Use animation.Play();");
 }
 
 extern "C" void GameObject_CUSTOM_StopAnimation(MonoObject* self)
 {
-    Self(self);
-    ErrorString("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();");
+    if (Self(self) != nullptr)
+        ErrorString("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();");
 }
 
 // The component shortcuts of GameObject and Component, by class ID.
@@ -302,7 +321,7 @@ extern "C" void GameObject_CUSTOM_StopAnimation(MonoObject* self)
     }                                                                                \
     extern "C" MonoObject* Component_CUSTOM_get_##property(MonoObject* self)         \
     {                                                                                \
-        return FirstComponentOfClass(OwnerOrRaise(self), classID);                   \
+        return FirstComponentOfClass(Owner(self), classID);                          \
     }
 
 NIVEX_COMPONENT_SHORTCUT(transform, 4)
@@ -327,35 +346,36 @@ NIVEX_COMPONENT_SHORTCUT(particleEmitter, 88)
 
 extern "C" MonoObject* Component_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type)
 {
-    return GetComponentFromScript(OwnerOrRaise(self), type);
+    GameObject* gameObject = Owner(self);
+    return gameObject != nullptr ? GetComponentFromScript(*gameObject, type) : nullptr;
 }
 
 extern "C" MonoArray* Component_CUSTOM_GetComponents(MonoObject* self, MonoReflectionType* type)
 {
-    return GetComponentsFromScript(OwnerOrRaise(self), type, false);
+    GameObject* gameObject = Owner(self);
+    return gameObject != nullptr ? GetComponentsFromScript(*gameObject, type, false) : nullptr;
 }
 
 extern "C" MonoArray* Component_CUSTOM_GetComponentsWithCorrectReturnType(MonoObject* self,
                                                                           MonoReflectionType* type)
 {
-    return GetComponentsFromScript(OwnerOrRaise(self), type, true);
+    GameObject* gameObject = Owner(self);
+    return gameObject != nullptr ? GetComponentsFromScript(*gameObject, type, true) : nullptr;
 }
 
 extern "C" MonoString* Component_CUSTOM_get_tag(MonoObject* self)
 {
-    return TagNameOrRaise(OwnerOrRaise(self));
+    return TagName(Owner(self));
 }
 
 extern "C" void Component_CUSTOM_set_tag(MonoObject* self, MonoString* value)
 {
-    GameObject& gameObject = OwnerOrRaise(self);
-    gameObject.SetTag(TagFromNameOrRaise(value));
+    SetTag(Owner(self), value);
 }
 
 extern "C" mono_bool Component_CUSTOM_CompareTag(MonoObject* self, MonoString* tag)
 {
-    GameObject& gameObject = OwnerOrRaise(self);
-    return TagFromNameOrRaise(tag) == gameObject.GetTag() ? 1 : 0;
+    return CompareTag(Owner(self), tag);
 }
 
 // ScriptableObject --------------------------------------------------------------------
@@ -377,5 +397,8 @@ extern "C" MonoObject* ScriptableObject_CUSTOM_CreateInstanceFromType(MonoReflec
 
 extern "C" void ScriptableObject_CUSTOM_INTERNAL_CALL_SetDirty(MonoObject* self)
 {
-    NativeObjectFromManaged<Object>(self);
+    NativeObjectOrRecord<Object>(self);
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/GameObject.entries.inc"

@@ -1,10 +1,6 @@
 // Internal-call bodies of the scripts' Input and LayerMask classes: thin
 // wrappers over the input manager and the touch layer. Without an input
 // manager every key, button and axis reads as untouched.
-//
-// The raisers unwind straight into managed code: no object with a destructor
-// may be alive where they are called, so names are checked before any
-// std::string is made.
 
 #include <cstring>
 #include <string>
@@ -43,23 +39,21 @@ bool QueryKeyCode(int key, KeyQuery query)
     if (key == 0)
         return false;
     if (key < 0 || key >= kKeyCodeCount)
-        RaiseNivexException("Invalid KeyCode enum.");
+    {
+        RecordNivexException("Invalid KeyCode enum.");
+        return false;
+    }
     return QueryKey(key, query);
 }
 
-// The name's code; raises for a name the table does not know.
+// The name's code; 0 after recording an exception for a name the table
+// does not know.
 int KeyCodeForManagedName(MonoString* name)
 {
-    int code = KeyNameToKeyCode(ManagedStringToStdString(name));
+    std::string text = ManagedStringToStdString(name);
+    int code = KeyNameToKeyCode(text);
     if (code == 0)
-    {
-        char* text = name != nullptr ? mono_string_to_utf8(name) : nullptr;
-        char copy[1024];
-        std::snprintf(copy, sizeof(copy), "%s", text != nullptr ? text : "");
-        if (text != nullptr)
-            mono_free(text);
-        RaiseNivexException("Input Key named: %s is unknown", copy);
-    }
+        RecordNivexException("Input Key named: %s is unknown", text.c_str());
     return code;
 }
 
@@ -207,11 +201,11 @@ extern "C" int Input_CUSTOM_get_touchCount()
 
 extern "C" Touch Input_CUSTOM_GetTouch(int index)
 {
+    Touch touch = Touch();
     if (index < 0 || size_t(index) >= GetTouchCount())
-        RaiseNivexException("Index out of bounds.");
-    Touch touch;
-    if (!GetTouch(size_t(index), touch))
-        RaiseNivexException("Internal error.");
+        RecordNivexException("Index out of bounds.");
+    else if (!GetTouch(size_t(index), touch))
+        RecordNivexException("Internal error.");
     return touch;
 }
 
@@ -223,7 +217,10 @@ extern "C" int Input_CUSTOM_get_accelerationEventCount()
 extern "C" AccelerationEvent Input_CUSTOM_GetAccelerationEvent(int index)
 {
     if (index < 0 || size_t(index) >= GetAccelerationEventCount())
-        RaiseNivexException("Index out of bounds.");
+    {
+        RecordNivexException("Index out of bounds.");
+        return AccelerationEvent();
+    }
     return GetAccelerationEvent(size_t(index));
 }
 
@@ -274,3 +271,6 @@ extern "C" int LayerMask_CUSTOM_NameToLayer(MonoString* name)
 {
     return LayerNameToIndex(ManagedStringToStdString(name));
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Input.entries.inc"

@@ -256,3 +256,6 @@ extern "C" void Vector3_CUSTOM_INTERNAL_CALL_Slerp(const Vector3f* from, const V
 {
     *result = Vector3f::Slerp(*from, *to, ClampInterpolant(t));
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Math.entries.inc"

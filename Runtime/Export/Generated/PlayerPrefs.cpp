@@ -61,3 +61,6 @@ extern "C" void PlayerPrefs_CUSTOM_Save()
 {
     PlayerPrefs::Sync();
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/PlayerPrefs.entries.inc"

@@ -51,5 +51,8 @@ extern "C" void Profiler_CUSTOM_EndSample()
 
 extern "C" void NivexEngineInternal_Reproduction_CUSTOM_CaptureScreenshot()
 {
-    RaiseNivexException("This method only works with internal development builds.");
+    RecordNivexException("This method only works with internal development builds.");
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Profiler.entries.inc"

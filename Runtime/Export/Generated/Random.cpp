@@ -50,3 +50,6 @@ extern "C" Vector3f Random_CUSTOM_get_insideUnitSphere()
 {
     return GetScriptRandom().InsideUnitSphere();
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Random.entries.inc"

@@ -2,9 +2,6 @@
 // the resources container, with the type filter applied here, the engine's
 // built-in resources, every loaded object of a type, and the queued unloading
 // of unused assets. Registered by name from managed/engine/InternalCalls.manifest.
-//
-// A raise unwinds without running destructors: every check that may raise
-// comes before anything with a destructor lives in these frames.
 
 #include "Runtime/Export/Generated/Resources.h"
 
@@ -89,7 +86,10 @@ MonoArray* ManagedObjectArray(const std::vector<MonoObject*>& objects)
 extern "C" MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionType* type)
 {
     if (type == nullptr)
-        RaiseNullReferenceException();
+    {
+        RecordNullReferenceException();
+        return nullptr;
+    }
     MonoClass* klass = ClassFromReflectionType(type);
     ResourceManager* resources = ResourceManagerInstanceIfExists();
     if (resources == nullptr || klass == nullptr)
@@ -107,7 +107,10 @@ extern "C" MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionTyp
 extern "C" MonoArray* Resources_CUSTOM_LoadAll(MonoString* path, MonoReflectionType* type)
 {
     if (type == nullptr)
-        RaiseNullReferenceException();
+    {
+        RecordNullReferenceException();
+        return nullptr;
+    }
     MonoClass* klass = ClassFromReflectionType(type);
     std::vector<MonoObject*> found;
     ResourceManager* resources = ResourceManagerInstanceIfExists();
@@ -154,3 +157,6 @@ extern "C" MonoObject* Resources_CUSTOM_LoadAssetAtPath(MonoString*, MonoReflect
 {
     return nullptr;
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Resources.entries.inc"

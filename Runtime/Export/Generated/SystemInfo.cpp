@@ -118,3 +118,6 @@ extern "C" mono_bool SystemInfo_CUSTOM_get_supportsShadows()
                ? 1
                : 0;
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/SystemInfo.entries.inc"

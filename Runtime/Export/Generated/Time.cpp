@@ -100,3 +100,6 @@ extern "C" float Time_CUSTOM_get_realtimeSinceStartup()
     TimeManager* time = TimeManagerInstanceIfExists();
     return time != nullptr ? float(time->GetRealtimeSinceStartup()) : 0.0f;
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Time.entries.inc"

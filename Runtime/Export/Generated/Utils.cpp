@@ -14,3 +14,6 @@ extern "C" void NivexLogWriter_CUSTOM_WriteStringToNivexLog(MonoString* text)
     std::string utf8 = ManagedStringToStdString(text);
     ConsolePrintf("%s", utf8.c_str());
 }
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Utils.entries.inc"

@@ -4,6 +4,7 @@
 
 #include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Device/SDLKeyboardPlatform.h"
+#include "Platform/Device/SDLScreenSaver.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 
@@ -36,5 +37,23 @@ TEST(SDLKeyboardPlatform, WithoutWindowNothingOpens)
     EXPECT_EQ("abc", KeyboardGetText(keyboard));
     RemoveSDLKeyboardPlatform();
     KeyboardResetForTests();
+}
+// The scripts' screenCanDarken reaches SDL's screen saver: off while the
+// screen may not darken, on again when it may; the setting made before the
+// control was installed applies at once.
+TEST(SDLScreenSaver, FollowsWhetherTheScreenMayDarken)
+{
+    ASSERT_TRUE(StartSDLDummyVideoForTests());
+    // SDL's video starts with the screen saver off.
+    SetIdleTimerDisabled(false);
+    EXPECT_FALSE(IsSDLScreenSaverEnabled()) << "not installed: only kept";
+    InstallSDLScreenSaverControl();
+    EXPECT_TRUE(IsSDLScreenSaverEnabled());
+    SetIdleTimerDisabled(true);
+    EXPECT_FALSE(IsSDLScreenSaverEnabled());
+    SetIdleTimerDisabled(false);
+    EXPECT_TRUE(IsSDLScreenSaverEnabled());
+    SetIdleTimerApplier(nullptr);
+    StopSDLDummyVideoForTests();
 }
 } // namespace

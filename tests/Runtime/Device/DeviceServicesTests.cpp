@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Device/DeviceIdentifier.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
@@ -387,6 +388,13 @@ bool RecordHandledURL(const std::string& url)
     gOpenedURL = url;
     return true;
 }
+// The shell's un-pause, counted.
+int gResumeCount = 0;
+void RecordResume()
+{
+    ++gResumeCount;
+    PlayerSetPause(kPlayerRunning);
+}
 
 class ReviewPromptTest : public ::testing::Test
 {
@@ -395,12 +403,15 @@ protected:
     {
         gOpenedURL.clear();
         gOpenCount = 0;
+        gResumeCount = 0;
         SetAlertPresenter(&m_Alert);
+        SetPlayerResumeFunction(&RecordResume);
         SetSystemURLOpener(&RecordOpenedURL);
     }
     void TearDown() override
     {
         SetAlertPresenter(nullptr);
+        SetPlayerResumeFunction(nullptr);
         SetSystemURLOpener(nullptr);
         SetOpenURLHandler(nullptr);
         ClearOpenURLSchemes();
@@ -421,6 +432,7 @@ TEST_F(ReviewPromptTest, ShowsTwoButtonsAndOpensOnlyOnOK)
     ReviewAlertButtonPressed(kReviewAlertTag, 0);
     EXPECT_EQ(0, gOpenCount);
     EXPECT_EQ("", GetPendingReviewURL());
+    EXPECT_EQ(1, gResumeCount) << "resumed through the shell";
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
 
     AskForReview("Rate", "Please", "https://store.invalid/old");
@@ -430,6 +442,7 @@ TEST_F(ReviewPromptTest, ShowsTwoButtonsAndOpensOnlyOnOK)
     ReviewAlertButtonPressed(kReviewAlertTag, 1);
     EXPECT_EQ(1, gOpenCount);
     EXPECT_EQ("https://store.invalid/new", gOpenedURL);
+    EXPECT_EQ(2, gResumeCount);
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
 }
 
@@ -438,6 +451,7 @@ TEST_F(ReviewPromptTest, OtherAlertsResumeButKeepTheURL)
     AskForReview("Rate", "Please", "https://store.invalid/app");
     PlayerSetPause(kPlayerPausedBySystem);
     ReviewAlertButtonPressed(1234, 1);
+    EXPECT_EQ(1, gResumeCount);
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
     EXPECT_EQ(0, gOpenCount);
     EXPECT_EQ("https://store.invalid/app", GetPendingReviewURL());
@@ -458,5 +472,23 @@ TEST_F(ReviewPromptTest, OpenURLHookPassesOnlyRegisteredSchemes)
     for (const char* rejected : {"http://evil.invalid", "fb1234://x", "no scheme", ":x", ""})
         EXPECT_FALSE(HandleOpenURL(rejected)) << rejected;
     EXPECT_EQ("", gOpenedURL);
+}
+} // namespace
+
+namespace
+{
+// Scripts never see the machine's identifier: a digest of it per game, as
+// long and in the same digits, stable for one game, different for two.
+TEST(DeviceIdentifierTest, IsAStableDigestPerApplicationShapedLikeTheMachineIdentifier)
+{
+    const std::string machine = "0123456789abcdef0123456789abcdef";
+    const std::string first = DeviceIdentifierForApplication(machine, "First Game");
+    EXPECT_EQ(first.size(), machine.size());
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_NE(first, machine);
+    EXPECT_EQ(first, DeviceIdentifierForApplication(machine, "First Game"));
+    EXPECT_NE(first, DeviceIdentifierForApplication(machine, "Second Game"));
+    EXPECT_NE(first, DeviceIdentifierForApplication("fedcba9876543210fedcba9876543210", "First Game"));
+    EXPECT_EQ("", DeviceIdentifierForApplication("", "First Game"));
 }
 } // namespace

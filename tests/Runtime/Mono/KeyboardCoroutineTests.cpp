@@ -4,7 +4,11 @@
 
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Device/ScriptedDevicePlatform.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptSceneFixture.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -45,5 +49,31 @@ TEST_F(KeyboardCoroutineTest, YieldedKeyboardResumesWhenItCloses)
     KeyboardDonePressed();
     EXPECT_EQ("closed:True:final", Frame());
     EXPECT_EQ("", Frame());
+}
+// Stopping every coroutine, or deactivating the game object, ends a
+// coroutine waiting for the keyboard too: when the keyboard closes later,
+// nothing resumes and nothing fails.
+TEST_F(KeyboardCoroutineTest, StoppingOrDeactivatingCancelsAKeyboardWait)
+{
+    const char* const ways[] = {"StopAllCoroutines", "deactivate"};
+    for (const char* way : ways)
+    {
+        SCOPED_TRACE(way);
+        KeyboardResetForTests();
+        MonoBehaviour* behaviour = NewScripted("KeyboardWaitScript");
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ("opened:True", Frame());
+        ASSERT_TRUE(KeyboardIsActive());
+        if (std::string(way) == "deactivate")
+            behaviour->GetGameObject().MakeInactive(kScriptDeactivate);
+        else
+            behaviour->StopAllCoroutines();
+        LogCapture log;
+        m_Platform.Type("late");
+        KeyboardDonePressed();
+        EXPECT_EQ("", Frame());
+        EXPECT_EQ("", Frame());
+        EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    }
 }
 } // namespace

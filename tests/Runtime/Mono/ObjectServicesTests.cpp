@@ -120,14 +120,28 @@ TEST_F(ObjectServicesTest, DestroyOfABehaviourWithDelayKeepsItEnabledUntilTheDel
 
 TEST_F(ObjectServicesTest, DestroyOfNullOrUnknownIDsDoesNothing)
 {
+    // Bystanders: an unknown ID must not reach either of them, now or once
+    // the delays have run out.
+    GameObject* first = NewGameObject("Bystander");
+    GameObject* second = NewGameObject("Neighbour");
     LogCapture log;
     DestroyObjectFromScript(0, 0.0f);
     DestroyObjectFromScript(-987654321, 1.0f);
+    DestroyObjectFromScript(second->GetInstanceID() - 1000000, 0.0f);
     void* arguments[2] = {nullptr, nullptr};
     float delay = 0.0f;
     arguments[1] = &delay;
     CallStatic("ObjectServicesCalls", "Destroy", arguments, 2);
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.5);
+    EXPECT_TRUE(Exists(first->GetInstanceID()));
+    EXPECT_TRUE(Exists(second->GetInstanceID()));
     EXPECT_TRUE(log.Entries().empty());
+    // The same call does destroy a known ID, so the ones above were looked at.
+    DestroyObjectFromScript(second->GetInstanceID(), 0.0f);
+    Frame(0.5);
+    EXPECT_FALSE(Exists(second->GetInstanceID()));
+    EXPECT_TRUE(Exists(first->GetInstanceID()));
 }
 
 TEST_F(ObjectServicesTest, DestroyImmediateRefusesAssets)

@@ -161,6 +161,73 @@ size_t ReadObject(Object& object, std::vector<uint8_t> bytes)
 }
 }
 
+// Update, FixedUpdate, LateUpdate and coroutine steps keep compiled entry
+// points; methods of other shapes keep none and go through the runtime's invoke.
+TEST_F(ScriptComponentTest, CallbacksAndCoroutineStepsKeepCompiledEntryPoints)
+{
+    MonoScript* script = Script("LifeCycleScript");
+    ASSERT_NE(script, nullptr);
+    const MonoScript::EntryPointCache& entryPoints = script->GetEntryPointCache();
+    for (int slot : {int(kUpdateSlot), int(kLateUpdateSlot), int(kFixedUpdateSlot)})
+        EXPECT_NE(entryPoints[size_t(slot)], nullptr) << "slot " << slot;
+    MonoDomain* domain = mono_domain_get();
+    MonoClass* klass = TestClass("CoroutineScript");
+    EXPECT_EQ(GetCompiledMethodThunk(domain, mono_class_get_method_from_name(klass, "SetMode", 1)), nullptr)
+        << "a static method with an argument";
+    EXPECT_EQ(GetCompiledMethodThunk(domain, nullptr), nullptr);
+
+    MonoBehaviour* coroutine = NewScripted("CoroutineStartScript");
+    ASSERT_NE(coroutine, nullptr);
+    EXPECT_EQ("Start0", Frame());
+    IntrusiveListNode* node = coroutine->GetCoroutineList().GetFirst();
+    ASSERT_NE(node, nullptr);
+    const CoroutineState* state = static_cast<CoroutineListNode*>(node)->owner;
+    EXPECT_NE(state->m_MoveNextEntryPoint, nullptr);
+    EXPECT_NE(state->m_CurrentEntryPoint, nullptr);
+    EXPECT_EQ("Start1", Frame()) << "the next step through the entry points";
+}
+
+// A throwing Update is logged once a frame, through its entry point, with
+// the text, file and line the runtime's invoke gives, and frames go on.
+TEST_F(ScriptComponentTest, AThrowingUpdateIsLoggedEachFrameLikeTheGenericInvoke)
+{
+    MonoBehaviour* behaviour = NewScripted("ThrowingUpdateScript");
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->GetEntryPoint(kUpdateSlot), nullptr);
+    Frame();
+    Take();
+
+    testing::internal::CaptureStdout();
+    std::string traced = Frame() + ";" + Frame();
+    std::string throughEntryPoint = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(traced, "Update;Update");
+
+    testing::internal::CaptureStdout();
+    behaviour->CallMethodIfActive(behaviour->GetMethod(kUpdateSlot), nullptr);
+    std::string throughInvoke = testing::internal::GetCapturedStdout();
+    Take();
+
+    const std::string expected = "InvalidOperationException: update failed";
+    ASSERT_NE(throughInvoke.find(expected), std::string::npos) << throughInvoke;
+    ASSERT_NE(throughInvoke.find("(Filename: "), std::string::npos) << throughInvoke;
+    EXPECT_EQ(throughEntryPoint, throughInvoke + throughInvoke);
+}
+
+// The class clean-up at engine shut-down leaves no node in the OnGUI and
+// OnRenderObject lists, and a behaviour still alive then goes safely later.
+TEST_F(ScriptComponentTest, ClassCleanupEmptiesTheGUIAndRenderObjectLists)
+{
+    MonoBehaviour* behaviour = NewScripted("GUIAndRenderObjectScript");
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_FALSE(GetGUIBehaviourList().IsEmpty());
+    ASSERT_FALSE(GetRenderObjectBehaviourList().IsEmpty());
+    MonoBehaviour::CleanupClass();
+    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
+    EXPECT_TRUE(GetRenderObjectBehaviourList().IsEmpty());
+    DestroyObjectImmediate(&behaviour->GetGameObject());
+    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
+}
+
 TEST_F(ScriptComponentTest, StreamsHoldTheClassNamingAndTheScriptReference)
 {
     MonoScript* script = Script("LifeCycleScript");
@@ -448,4 +515,47 @@ TEST_F(ScriptComponentTest, MessageInterestMaskFollowsTheHandlers)
     EXPECT_EQ(1u, NewScripted("OnlyCollisionStay")->MessageInterestMask());
     EXPECT_EQ(18u, NewScripted("CollisionEnterAndRender")->MessageInterestMask());
     EXPECT_EQ(0u, NewScripted("LifeCycleScript")->MessageInterestMask());
+}
+
+// A second load of the assemblies (logged as an error, then done in full)
+// leaves every script with a new instance holding its fields, references to
+// other scripts included, and its callbacks running, without Awake or Start
+// again.
+TEST_F(ScriptComponentTest, ASecondAssemblyReloadKeepsScriptsWithTheirInstancesAndFields)
+{
+    MonoBehaviour* first = NewScripted("Enemy");
+    MonoBehaviour* second = NewScripted("Enemy");
+    MonoBehaviour* callbacks = NewScripted("LifeCycleScript");
+    ASSERT_TRUE(first != nullptr && second != nullptr && callbacks != nullptr);
+    EXPECT_EQ("Awake,OnEnable,Start,FixedUpdate,Update,LateUpdate", Frame());
+    MonoObject* oldInstance = first->GetInstance();
+    int health = 42;
+    MonoClass* enemy = first->GetClass();
+    mono_field_set_value(oldInstance, mono_class_get_field_from_name(enemy, "health"), &health);
+    mono_field_set_value(oldInstance, mono_class_get_field_from_name(enemy, "partner"), second->GetInstance());
+
+    MonoManager& manager = *MonoManagerInstanceIfExists();
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        manager.ReloadAssemblies(manager.GetAvailableAssemblies());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
+    }
+
+    for (MonoBehaviour* behaviour : {first, second, callbacks})
+    {
+        ASSERT_TRUE(behaviour->HasInstance());
+        EXPECT_TRUE(behaviour->IsInstanceAlive());
+        EXPECT_NE(behaviour->GetMethod(kUpdateSlot) == nullptr, behaviour == callbacks);
+    }
+    EXPECT_NE(first->GetInstance(), oldInstance);
+    int restored = 0;
+    mono_field_get_value(first->GetInstance(), mono_class_get_field_from_name(first->GetClass(), "health"), &restored);
+    EXPECT_EQ(42, restored);
+    void* arguments[1] = {second->GetInstance()};
+    MonoObject* same = CallOn(*first, "PartnerIs", arguments, 1);
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(same)));
+    EXPECT_EQ("FixedUpdate,Update,LateUpdate", Frame());
 }

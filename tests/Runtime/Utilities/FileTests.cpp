@@ -432,3 +432,37 @@ TEST_F(FileTest, ApplicationBundlePathIsTheExecutablesFolder)
     SetApplicationBundlePath(bundle);
 }
 } // namespace
+
+TEST_F(FileTest, CreateDirectoryRecursiveMakesEveryMissingFolderAndFailsUnderAFile)
+{
+    EXPECT_TRUE(CreateDirectoryRecursive(Path("a/b/c")));
+    EXPECT_TRUE(DirectoryExists(Path("a/b/c")));
+    EXPECT_TRUE(CreateDirectoryRecursive(Path("a/b/c"))) << "an existing folder";
+    WriteText("file", "x");
+    EXPECT_FALSE(CreateDirectoryRecursive(Path("file/d/e")));
+    EXPECT_FALSE(DirectoryExists(Path("file/d")));
+    EXPECT_FALSE(CreateDirectoryRecursive(""));
+}
+
+TEST(MakeAbsolutePathTest, JoinsTheWorkingDirectoryAndTidiesTheSteps)
+{
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    const std::string cwd = buffer;
+    const struct
+    {
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"Data", PathJoin(cwd, "Data")},
+        {"./Data/", PathJoin(cwd, "Data")},
+        {"a/./b/../game data", PathJoin(cwd, "a/game data")},
+        {"", cwd},
+        {".", cwd},
+        {"/x//y/./z/", "/x/y/z"},
+        {"/x/../../y", "/y"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeAbsolutePath(c.path), c.expected) << c.path;
+}

@@ -19,6 +19,15 @@ namespace NivexTests
         }
 
         [Test]
+        public static void ABodyHoldingObjectsRaisesAfterTheirDestructorsRan()
+        {
+            NivexException caught = Check.Throws<NivexException>(() => Native.RaiseWhileHoldingProbe("held"), "raised");
+            Check.True(Native.ProbeDestroyed(), "the body's object was destroyed before the caller caught");
+            Check.Equal("held", caught.Message, "the first recorded exception is the one raised");
+            Native.EmptyCall();
+        }
+
+        [Test]
         public static void LongMessagesAreCutTo5119Characters()
         {
             string text = new string('x', 6000);

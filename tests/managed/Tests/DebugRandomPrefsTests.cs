@@ -329,7 +329,8 @@ namespace NivexTests
             Check.Equal(90, SystemInfo.systemMemorySize, "system memory");
             Check.Equal(-1, SystemInfo.graphicsPixelFillrate, "fill rate");
             Check.True(SystemInfo.operatingSystem.StartsWith("Linux "), "system name and version: " + SystemInfo.operatingSystem);
-            Check.Equal(SystemInfo.operatingSystem, SystemInfo.operatingSystem, "read once and kept");
+            Check.Equal(iPhoneSettings.systemName + " " + iPhoneSettings.systemVersion, SystemInfo.operatingSystem,
+                        "the system's name and release");
 
             // No graphics device in this host: the record's defaults.
             Check.Equal(24, SystemInfo.graphicsMemorySize, "video memory");

@@ -50,8 +50,31 @@ namespace NivexTests
             // Stopping before the first update leaves the request running.
             iPhoneSettings.StopLocationServiceUpdates();
             Check.Equal(LocationServiceStatus.Initializing, iPhoneSettings.locationServiceStatus, "still initializing");
-            iPhoneNetworkReachability reachability = iPhoneSettings.internetReachability;
-            Check.True((int)reachability >= 0 && (int)reachability <= 2, "reachability answer " + reachability);
+            Check.Equal(10f, Native.LocationAccuracy(), "ten metres of accuracy asked");
+            Check.Equal(10f, Native.LocationDistanceFilter(), "updates every ten metres asked");
+            iPhoneSettings.StartLocationServiceUpdates(25f);
+            Check.Equal(25f, Native.LocationAccuracy(), "the accuracy given");
+            Check.Equal(10f, Native.LocationDistanceFilter(), "ten metres between updates by default");
+        }
+
+        [Test]
+        public static void ReachabilityFollowsThePlatformFlags()
+        {
+            try
+            {
+                Native.SetReachabilityFlags(true, 0x2);
+                Check.Equal(iPhoneNetworkReachability.ReachableViaLocalAreaNetwork, iPhoneSettings.internetReachability, "local network");
+                Native.SetReachabilityFlags(true, 0x2 | 0x40000);
+                Check.Equal(iPhoneNetworkReachability.ReachableViaCarrierDataNetwork, iPhoneSettings.internetReachability, "carrier");
+                Native.SetReachabilityFlags(true, 0);
+                Check.Equal(iPhoneNetworkReachability.NotReachable, iPhoneSettings.internetReachability, "nothing reachable");
+                Native.SetReachabilityFlags(false, 0x2);
+                Check.Equal(iPhoneNetworkReachability.NotReachable, iPhoneSettings.internetReachability, "flags unread");
+            }
+            finally
+            {
+                Native.RestoreReachability();
+            }
         }
 
         [Test]
@@ -61,7 +84,9 @@ namespace NivexTests
             Check.Equal(false, iPhoneSettings.screenCanDarken, "idle timer disabled");
             iPhoneSettings.screenCanDarken = true;
             Check.Equal(true, iPhoneSettings.screenCanDarken, "idle timer enabled again");
-            Check.True(iPhoneSettings.systemName != null && iPhoneSettings.name != null, "device strings");
+            Check.Equal("Linux", iPhoneSettings.systemName, "the system's name");
+            Check.Equal(System.Environment.MachineName, iPhoneSettings.name, "the machine's name");
+            Check.True(iPhoneSettings.systemVersion.Length > 0 && char.IsDigit(iPhoneSettings.systemVersion[0]), "kernel release " + iPhoneSettings.systemVersion);
         }
 
         [Test]
@@ -87,10 +112,18 @@ namespace NivexTests
         [Test]
         public static void MovieWithoutPlayerResumesAtOnce()
         {
+            // Without a movie player each movie ends within the call: nothing
+            // plays and the player runs again.
             iPhoneUtils.PlayMovie("intro.mp4", Color.black);
+            Check.Equal(false, Native.IsMoviePlaying(), "first movie over");
+            Check.Equal(0, Native.PlayerPauseState(), "running after the first");
             iPhoneUtils.PlayMovie("intro.mp4", Color.red, iPhoneMovieControlMode.CancelOnTouch, iPhoneMovieScalingMode.Fill);
             iPhoneUtils.PlayMovieURL("http://example.invalid/a.mp4", Color.white);
+            Check.Equal(false, Native.IsMoviePlaying(), "later movies over");
+            Check.Equal(0, Native.PlayerPauseState(), "running after them");
+            int vibrations = Native.VibrationCount();
             iPhoneUtils.Vibrate();
+            Check.Equal(vibrations + 1, Native.VibrationCount(), "the vibration reached the device");
         }
     }
 }

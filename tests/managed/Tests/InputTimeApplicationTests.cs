@@ -149,7 +149,7 @@ namespace NivexTests
             Check.Equal(true, Application.isNotEditor, "not the editor");
             Check.Equal(false, Application.isWebPlayer || Application.webSecurityEnabled, "no web player");
             Check.Equal(40, Application.systemLanguage, "language");
-            Check.True(Application.dataPath.EndsWith("/Data"), "data path " + Application.dataPath);
+            Check.True(System.IO.File.Exists(Application.dataPath + "/Managed/NivexEngine.dll"), "the data folder itself: " + Application.dataPath);
             Check.Equal(0, Application.streamedBytes, "streamed bytes");
             Check.Equal(1f, Application.GetStreamProgressForLevel("any"), "by name");
             Check.Equal(0f, Application.GetStreamProgressForLevel(-1), "negative index");

@@ -12,6 +12,9 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseIndexOutOfRange(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseSecurity(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNivex(string message);
+        // Records an exception while a native object with a destructor is alive.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseWhileHoldingProbe(string message);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool ProbeDestroyed();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Object CreateEngineObject();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyEngineObject(NivexEngine.Object target);
         // Converts the argument as every instance binding converts `this`.
@@ -26,6 +29,16 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndInputFrame();
         // The end of the frame.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NextInputFrame();
+
+        // Device state behind the device calls.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsMoviePlaying();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PlayerPauseState();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int VibrationCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LocationAccuracy();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LocationDistanceFilter();
+        // The platform's reachability flags from now on (a failed read when not readable).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetReachabilityFlags(bool readable, int flags);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreReachability();
 
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]

@@ -51,6 +51,16 @@ namespace NivexTests
         void Update(int value) { }
     }
 
+    // Its Update throws every frame; its coroutine steps through its entry points.
+    public class ThrowingUpdateScript : MonoBehaviour
+    {
+        void Update()
+        {
+            ScriptTrace.Add("Update");
+            throw new InvalidOperationException("update failed");
+        }
+    }
+
     public class CoroutineStartScript : MonoBehaviour
     {
         IEnumerator Start()
@@ -70,6 +80,12 @@ namespace NivexTests
     public class OnlyCollisionStay : MonoBehaviour
     {
         void OnCollisionStay() { }
+    }
+
+    public class GUIAndRenderObjectScript : MonoBehaviour
+    {
+        void OnGUI() { }
+        void OnRenderObject() { }
     }
 
     public class CollisionEnterAndRender : MonoBehaviour

@@ -1,0 +1,247 @@
+#pragma once
+// The project-wide network manager (manager slot 15): owns the one kit peer,
+// runs the game as a server or as a client of one server, keeps the
+// connected players, the group switches and the view-ID batches, and drains
+// the kit's packets once per frame.
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/BitStream.h"
+#include "Runtime/Network/NetKit.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Utilities/DynamicBitset.h"
+
+// An asset's 128-bit identity as the prefab map stores it: four words, the
+// first compared first, each unsigned.
+struct AssetGUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+
+    bool operator<(const AssetGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != o.data[i])
+                return data[i] < o.data[i];
+        return false;
+    }
+    bool operator==(const AssetGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
+
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+};
+
+// One connected system.
+struct ConnectedPlayer
+{
+    int playerID = -1;
+    int slotIndex = 0;
+    SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool leaving = false;
+    bool proxied = false;
+    std::string guid;
+};
+
+// Engine message identifiers of the join.
+enum NetworkEngineMessage
+{
+    kNetMsgStateUpdate = 127,
+    kNetMsgStateUpdateReliable = 128,
+    kNetMsgPlayerIDAndBatches = 129,
+    kNetMsgRemoveRPCs = 130,
+    kNetMsgClientInit = 131,
+    kNetMsgMasterServerRedirect = 201,
+};
+
+enum NetworkPeerType
+{
+    kNetworkDisconnected = 0,
+    kNetworkServer = 1,
+    kNetworkClient = 2,
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
+    // Serialized: "m_DebugLevel", "m_Sendrate", "m_AssetToPrefab".
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    typedef std::map<AssetGUID, PPtr<GameObject>> AssetToPrefab;
+
+    static const int kProtocolVersion = 1;
+    static const int kBatchSize = 50;
+
+    NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void Awake(AwakeFromLoadMode mode) override;
+    bool IgnoreInUnusedAssetWalk() const override { return true; }
+    void NetworkFrameUpdate() override;
+    void BeforeQuit() override;
+
+    // Connections; 0 or a negative connection error.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
+    int ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
+    void Disconnect(int timeoutMs, bool resetSettings);
+    void CloseConnection(int playerID, bool sendNotification);
+    void InitializeSecurity();
+
+    std::string GetIncomingPassword() const;
+    void SetIncomingPassword(const std::string& password);
+    bool HasIncomingPassword() const { return !GetIncomingPassword().empty(); }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int count);
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool use) { m_UseNat = use; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+
+    void SetReceivingEnabled(int playerID, int group, bool enabled);
+    void SetSendingEnabled(int playerID, int group, bool enabled);
+    void SetSendingGlobal(int group, bool enabled);
+    uint32_t GetGlobalSendingGroups() const { return m_GlobalSendingGroups; }
+    bool GetReceivingEnabled(const SystemAddress& address, int group) const;
+    bool GetSendingEnabled(const SystemAddress& address, int group) const;
+
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    float GetSendRate() const { return m_SendRate; }
+    void SetSendRate(float rate) { m_SendRate = rate; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count);
+
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kNetworkServer; }
+    bool IsClient() const { return m_PeerType == kNetworkClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    std::vector<int> GetConnections() const;
+    const std::vector<ConnectedPlayer>& GetPlayers() const { return m_Players; }
+
+    std::string GetIPAddress(int playerID) const;
+    int GetPort(int playerID) const;
+    std::string GetGUID(int playerID) const;
+    int GetLocalPort() const;
+    std::string GetLocalGUID() const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetAveragePing(int playerID) const;
+    int GetLastPing(int playerID) const { return GetAveragePing(playerID); }
+    // The kit's clock in seconds.
+    double GetTime() const { return double(GetNetTime()) / 1000.0; }
+
+    // View IDs.
+    NetworkViewID AllocateViewID();
+    int GetViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return m_Allocator.FindOwner(id) == m_PlayerID; }
+    NetworkViewIDAllocator& GetAllocator() { return m_Allocator; }
+
+    // Helpers of the other network parts.
+    ConnectedPlayer* GetPlayer(int playerID);
+    const ConnectedPlayer* GetPlayer(int playerID) const;
+    int GetPlayerIDFromAddress(const SystemAddress& address) const;
+    SystemAddress GetPlayerAddress(int playerID) const;
+    NetPeer* GetPeer() { return m_Peer.get(); }
+    SystemAddress GetServerAddress() const { return m_ServerAddress; }
+    double GetLastStateSendTime() const { return m_LastStateSendTime; }
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefab& GetAssetToPrefabForWriting() { return m_AssetToPrefab; }
+    const std::map<int, AssetGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    // Loggers by kind: informational (level above 0), full (above 1) and the
+    // leveled error (level 0 or more). Texts from peers go in as arguments.
+    void NetworkInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void NetworkLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void NetworkError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The kit's remote procedure handlers of the view-ID batches.
+    static void RPCRequestViewIDBatch(const NetRPCParameters& call);
+    static void RPCReceiveViewIDBatch(const NetRPCParameters& call);
+    static void RPCNetworkInstantiate(const NetRPCParameters& call);
+    static void RPCNetworkDestroy(const NetRPCParameters& call);
+
+private:
+    enum PacketResult
+    {
+        kContinue,
+        kStopThisFrame,
+    };
+
+    bool EnsurePeer();
+    bool StartClientPeer(int localPort);
+    int ConnectStep(const std::string& host, int port, const std::string& password);
+    PacketResult HandlePacket(NetPacket& packet);
+    void HandleRPC(NetPacket& packet);
+    void HandleConnectionAccepted(NetPacket& packet);
+    void HandleConnectionClosed(NetPacket& packet, int identifier);
+    void HandleClientJoin(NetPacket& packet);
+    void HandleServerJoin(NetPacket& packet);
+    void HandlePong(NetPacket& packet);
+    void ReportUnhandled(int identifier, const SystemAddress& sender);
+    void ReportMalformed(int identifier, const SystemAddress& sender);
+    void RegisterNewClient(const SystemAddress& address, const NetGUID& guid);
+    void RegisterServer(int serverPlayerID, const SystemAddress& address, const NetGUID& guid);
+    void RemovePlayer(const SystemAddress& address);
+    void LoseServer(int identifier);
+    void SendStates();
+    void ResetConnectionState();
+    void SendRequestViewIDBatch();
+
+    bool m_MessageQueueRunning = true;
+    float m_SendRate = 15.0f;
+    double m_LastStateSendTime = -1.0;
+    int m_PeerType = kNetworkDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    std::unique_ptr<NetPeer> m_Peer;
+    NetPacket* m_Packet = nullptr;
+    int m_LevelPrefix = 0;
+    BitStream m_Scratch;
+    SystemAddress m_ServerAddress;
+    std::string m_ConnectPassword;
+    std::vector<ConnectedPlayer> m_Players;
+    int m_DebugLevel = 0;
+    NetworkViewIDAllocator m_Allocator;
+    uint32_t m_GlobalSendingGroups = 0;
+    bool m_UseNat = false;
+    bool m_DoingInternalConnect = false;
+    double m_InternalConnectStart = 0.0;
+    // A client that sent its init waits for the server's answer from there.
+    bool m_AwaitingPlayerID = false;
+    DynamicBitset m_PlayerSlots;
+    int m_MaxConnections = 0;
+    // The addresses of the services the manager talks to besides the game's
+    // peers; unassigned until those services are set up.
+    SystemAddress m_MasterServerAddress;
+    SystemAddress m_FacilitatorAddress;
+    SystemAddress m_ConnectionTesterAddress;
+    SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int, AssetGUID> m_PrefabToAsset;
+};
+
+// The manager in slot 15, null when there is none.
+NetworkManager* GetNetworkManagerPtr();

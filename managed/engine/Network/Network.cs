@@ -1,0 +1,127 @@
+using System.Runtime.CompilerServices;
+
+namespace NivexEngine
+{
+    // The scripts' way into the network manager: servers, connections,
+    // players, view IDs and the sending and receiving switches.
+    public sealed class Network
+    {
+        public Network() {}
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_InitializeServerDeprecated(int connections, int listenPort);
+        public static NetworkConnectionError InitializeServer(int connections, int listenPort)
+        {
+            return Internal_InitializeServerDeprecated(connections, listenPort);
+        }
+
+        public static extern string incomingPassword
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern NetworkLogLevel logLevel
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InitializeSecurity();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToSingleIP(string IP, int remotePort, int localPort, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToIPs(string[] IPs, int remotePort, int localPort, string password);
+        private static NetworkConnectionError Internal_ConnectToSingleIP(string IP, int remotePort, int localPort)
+        {
+            return Internal_ConnectToSingleIP(IP, remotePort, localPort, "");
+        }
+        private static NetworkConnectionError Internal_ConnectToIPs(string[] IPs, int remotePort, int localPort)
+        {
+            return Internal_ConnectToIPs(IPs, remotePort, localPort, "");
+        }
+
+        public static NetworkConnectionError Connect(string IP, int remotePort, string password)
+        {
+            return Internal_ConnectToSingleIP(IP, remotePort, 0, password);
+        }
+        public static NetworkConnectionError Connect(string IP, int remotePort) { return Connect(IP, remotePort, ""); }
+        public static NetworkConnectionError Connect(string[] IPs, int remotePort, string password)
+        {
+            return Internal_ConnectToIPs(IPs, remotePort, 0, password);
+        }
+        public static NetworkConnectionError Connect(string[] IPs, int remotePort) { return Connect(IPs, remotePort, ""); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int timeout);
+        public static void Disconnect() { Disconnect(200); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification);
+
+        public static extern NetworkPlayer[] connections { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern int Internal_GetPlayer();
+        public static NetworkPlayer player { get { return new NetworkPlayer(Internal_GetPlayer()); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void Internal_AllocateViewID(out NetworkViewID viewID);
+        public static NetworkViewID AllocateViewID()
+        {
+            NetworkViewID viewID = new NetworkViewID();
+            Internal_AllocateViewID(out viewID);
+            return viewID;
+        }
+
+        public static extern bool isClient { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isServer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern NetworkPeerType peerType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLevelPrefix(int prefix);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLastPing(NetworkPlayer player);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetAveragePing(NetworkPlayer player);
+
+        public static extern float sendRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern bool isMessageQueueRunning
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetReceivingEnabled(NetworkPlayer player, int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void Internal_SetSendingGlobal(int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetSendingSpecific(NetworkPlayer player, int group, bool enabled);
+        public static void SetSendingEnabled(int group, bool enabled) { Internal_SetSendingGlobal(group, enabled); }
+        public static void SetSendingEnabled(NetworkPlayer player, int group, bool enabled)
+        {
+            Internal_SetSendingSpecific(player, group, enabled);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void Internal_GetTime(out double t);
+        public static double time
+        {
+            get
+            {
+                double t = 0.0;
+                Internal_GetTime(out t);
+                return t;
+            }
+        }
+
+        public static extern int minimumAllocatableViewIDs
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern int maxConnections
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HavePublicAddress();
+    }
+}

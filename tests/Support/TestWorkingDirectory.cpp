@@ -1,0 +1,26 @@
+#include "Support/TestWorkingDirectory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifndef NIVEX_TEST_WORK_DIR
+#error "NIVEX_TEST_WORK_DIR names the program's folder under the build tree"
+#endif
+
+void EnterTestWorkingDirectory()
+{
+    std::error_code error;
+    std::filesystem::create_directories(NIVEX_TEST_WORK_DIR, error);
+    if (chdir(NIVEX_TEST_WORK_DIR) != 0)
+        std::fprintf(stderr, "Cannot enter the test folder %s\n", NIVEX_TEST_WORK_DIR);
+}
+
+#ifndef NIVEX_TEST_ENTERS_WORK_DIR_ITSELF
+namespace
+{
+const bool gEnteredTestWorkingDirectory = (EnterTestWorkingDirectory(), true);
+}
+#endif
