@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
 namespace
@@ -89,6 +90,28 @@ struct TriangleMesh
     }
 };
 
+// Draws the 1,000-triangle buffer once per iteration on the installed table.
+void DrawThousandTriangles(benchmark::State& state)
+{
+    static TriangleMesh mesh(1000);
+    std::unique_ptr<VBO> vbo(Bench().device->CreateVBO());
+    vbo->UpdateVertexData(mesh.layout);
+    vbo->UpdateIndexData(mesh.layout);
+    const ChannelAssigns channels = PositionAndColor();
+    {
+        // The GL calls of a repeated draw, beside its time.
+        const GLESFunctions* installed = &GLES();
+        GLESRecorder calls(installed);
+        calls.Install();
+        vbo->DrawVBO(channels, 0, 3000, 0, 1000, 0, 3000, 0);
+        calls.Clear();
+        vbo->DrawVBO(channels, 0, 3000, 0, 1000, 0, 3000, 0);
+        state.counters["GLCallsPerDraw"] = double(calls.Calls().size());
+    }
+    for (auto _ : state)
+        vbo->DrawVBO(channels, 0, 3000, 0, 1000, 0, 3000, 0);
+}
+
 void BM_RedundantBlendState(benchmark::State& state)
 {
     GfxDevice* device = Bench().device;
@@ -133,21 +156,24 @@ void DrawBufferOnNullDriver(benchmark::State& state, bool vertexArrays)
         state.SkipWithError("no headless context");
         return;
     }
-    static TriangleMesh mesh(1000);
+    // A driver that does nothing but hand out names, so the buffer and its
+    // vertex array objects exist.
+    static GLESFunctions nullDriver;
     SetGLESFunctions(nullptr);
+    nullDriver = GLES();
+    nullDriver.GenBuffers = [](GLsizei n, GLuint* names) {
+        static GLuint last = 0;
+        for (GLsizei i = 0; i < n; ++i)
+            names[i] = ++last;
+    };
+    nullDriver.GenVertexArraysOES = nullDriver.GenBuffers;
+    SetGLESFunctions(&nullDriver);
     GraphicsCaps saved = GetGraphicsCaps();
     GetGraphicsCaps().hasVertexArrayObjects = vertexArrays;
-    GfxDevice& device = *Bench().device;
-    std::unique_ptr<VBO> vbo(device.CreateVBO());
-    vbo->UpdateVertexData(mesh.layout);
-    vbo->UpdateIndexData(mesh.layout);
-    const ChannelAssigns channels = PositionAndColor();
-    for (auto _ : state)
-        vbo->DrawVBO(channels, 0, 3000, 0, 1000, 0, 3000, 0);
-    vbo.reset();
+    DrawThousandTriangles(state);
     GetGraphicsCaps() = saved;
     InstallSystemGLES(false);
-    device.InvalidateState();
+    Bench().device->InvalidateState();
 }
 
 void BM_BufferDrawWithVertexArrayObjects(benchmark::State& state)
@@ -170,14 +196,7 @@ void BM_BufferDrawOnMesa(benchmark::State& state)
         state.SkipWithError("no headless context");
         return;
     }
-    static TriangleMesh mesh(1000);
-    GfxDevice& device = *Bench().device;
-    std::unique_ptr<VBO> vbo(device.CreateVBO());
-    vbo->UpdateVertexData(mesh.layout);
-    vbo->UpdateIndexData(mesh.layout);
-    const ChannelAssigns channels = PositionAndColor();
-    for (auto _ : state)
-        vbo->DrawVBO(channels, 0, 3000, 0, 1000, 0, 3000, 0);
+    DrawThousandTriangles(state);
     GLES().Finish();
 }
 BENCHMARK(BM_BufferDrawOnMesa);

@@ -79,9 +79,7 @@ protected:
     void SetUp() override
     {
         HeadlessGLTest::SetUp();
-        device = &CreateDevice();
-        device->SetViewMatrix(Matrix4x4f::identity);
-        device->SetProjectionMatrix(Matrix4x4f::identity);
+        device = &CreateClipSpaceDevice();
     }
     GfxDevice* device = nullptr;
 };
