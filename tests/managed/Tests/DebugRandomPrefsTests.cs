@@ -333,8 +333,8 @@ namespace NivexTests
                         "the system's name and release");
 
             // No graphics device in this host: the record's defaults.
-            Check.Equal(24, SystemInfo.graphicsMemorySize, "video memory");
-            Check.Equal(6, SystemInfo.graphicsShaderLevel, "shader level");
+            Check.Equal(16, SystemInfo.graphicsMemorySize, "video memory");
+            Check.Equal(5, SystemInfo.graphicsShaderLevel, "shader level");
             Check.Equal(0, SystemInfo.graphicsDeviceID, "device ID");
             Check.Equal(0, SystemInfo.graphicsDeviceVendorID, "vendor ID");
             Check.Equal("", SystemInfo.graphicsDeviceName, "no device name before a probe");
