@@ -1,0 +1,755 @@
+#include "Runtime/Filters/Mesh/LodMesh.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+IMPLEMENT_OBJECT_CLASS(Mesh)
+
+namespace
+{
+template <class Index> Index LoadIndex(const uint8_t* bytes, size_t i)
+{
+    Index value;
+    std::memcpy(&value, bytes + i * sizeof(Index), sizeof(Index));
+    return value;
+}
+
+uint32_t LoadIndex(const uint8_t* bytes, size_t i, size_t width)
+{
+    return width == 2 ? uint32_t(LoadIndex<uint16_t>(bytes, i)) : LoadIndex<uint32_t>(bytes, i);
+}
+
+void StoreIndex(uint8_t* bytes, size_t i, size_t width, uint32_t value)
+{
+    if (width == 2)
+    {
+        const uint16_t narrow = uint16_t(value);
+        std::memcpy(bytes + i * 2, &narrow, 2);
+    }
+    else
+    {
+        std::memcpy(bytes + i * 4, &value, 4);
+    }
+}
+
+// Grows a non-empty channel with fill (or its own last element when fill is
+// null), or drops its tail; an empty channel stays empty.
+template <class T> void ResizeChannel(ObjectVector<T>& channel, size_t count, const T* fill)
+{
+    if (channel.empty())
+        return;
+    const T padding = fill != nullptr ? *fill : channel.back();
+    channel.resize(count, padding);
+}
+
+enum ChannelResult
+{
+    kChannelEmptied,
+    kChannelWrongSize,
+    kChannelCopied,
+};
+
+template <class T> ChannelResult AssignChannel(ObjectVector<T>& channel, const T* data, size_t count, size_t vertexCount)
+{
+    if (data == nullptr || count == 0)
+    {
+        channel.clear();
+        return kChannelEmptied;
+    }
+    if (count != vertexCount)
+        return kChannelWrongSize;
+    channel.assign(data, data + count);
+    return kChannelCopied;
+}
+
+const char* const kVerticesTooLarge = "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.";
+const char* const kVerticesTooSmall = "Mesh.vertices is too small. The supplied vertex array has less vertices than "
+                                      "are referenced by the triangles array.";
+const char* const kSubMeshOutOfBoundsGetting = "Failed getting triangles. Submesh index is out of bounds.";
+} // namespace
+
+Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
+    : NamedObject(allocator, mode),
+      m_MeshCompression(0),
+      m_Use16BitIndices(1),
+      m_MeshUsageFlags(0),
+      m_IndexBuffer(StlBaseAllocator<uint8_t>(allocator)),
+      m_SubMeshes(StlBaseAllocator<SubMesh>(allocator)),
+      m_BindPose(StlBaseAllocator<Matrix4x4f>(allocator)),
+      m_Vertices(StlBaseAllocator<Vector3f>(allocator)),
+      m_Skin(StlBaseAllocator<BoneInfluence>(allocator)),
+      m_SkinInfluences2(StlBaseAllocator<BoneInfluence2>(allocator)),
+      m_SkinInfluences1(StlBaseAllocator<int>(allocator)),
+      m_UV(StlBaseAllocator<Vector2f>(allocator)),
+      m_UV1(StlBaseAllocator<Vector2f>(allocator)),
+      m_Colors(StlBaseAllocator<ColorRGBA32>(allocator)),
+      m_Normals(StlBaseAllocator<Vector3f>(allocator)),
+      m_Tangents(StlBaseAllocator<Vector4f>(allocator)),
+      m_LocalAABB(AABB::zero),
+      m_CollisionVertexCount(0),
+      m_CollisionTriangles(StlBaseAllocator<uint32_t>(allocator)),
+      m_Owner(0),
+      m_VBO(nullptr),
+      m_SharedConvexMesh(nullptr),
+      m_SharedTriangleMesh(nullptr),
+      m_ChannelsInVBO(0),
+      m_MissingChannels(0),
+      m_VerticesDirty(true),
+      m_IndicesDirty(true),
+      m_CollisionMeshDirty(false)
+{
+    m_SubMeshes.push_back(SubMesh());
+}
+
+Mesh::~Mesh()
+{
+    SendToObjectUsers(kDidDeleteMesh);
+    // A renderer drops its reference and may leave the list while told.
+    IntrusiveListNode* end = m_IntermediateUsers.end().GetNode();
+    for (IntrusiveListNode* node = m_IntermediateUsers.GetFirst(); node != nullptr && node != end;)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        static_cast<MeshIntermediateUserNode*>(node)->owner->OnMeshDestroyed();
+        if (next != end && !next->IsInList())
+            break;
+        node = next;
+    }
+    m_ObjectUsers.Clear();
+    m_IntermediateUsers.Clear();
+}
+
+void Mesh::Awake(AwakeFromLoadMode mode)
+{
+    Super::Awake(mode);
+    ClearSkinCaches();
+}
+
+void Mesh::SendToObjectUsers(const MessageIdentifier& message)
+{
+    // The successor is read before the owner hears the message, so a receiver
+    // may unlink itself.
+    IntrusiveListNode* end = m_ObjectUsers.end().GetNode();
+    for (IntrusiveListNode* node = m_ObjectUsers.GetFirst(); node != nullptr && node != end;)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        if (Object* owner = static_cast<MeshUserNode*>(node)->owner)
+            SendMessageToObject(*owner, message, MessageData());
+        // A receiver that unlinked its successor ends the walk: there is no
+        // safe way on from a node that left the list.
+        if (next != end && !next->IsInList())
+            break;
+        node = next;
+    }
+}
+
+void Mesh::NotifyBoundsChanged()
+{
+    SendToObjectUsers(kDidModifyBounds);
+    IntrusiveListNode* end = m_IntermediateUsers.end().GetNode();
+    for (IntrusiveListNode* node = m_IntermediateUsers.GetFirst(); node != nullptr && node != end;)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        static_cast<MeshIntermediateUserNode*>(node)->owner->OnMeshBoundsChanged();
+        if (next != end && !next->IsInList())
+            break;
+        node = next;
+    }
+}
+
+void Mesh::SetChannelsDirty(bool vertices, bool indices)
+{
+    if (vertices)
+        m_VerticesDirty = true;
+    if (indices)
+        m_IndicesDirty = true;
+    SendToObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::ClearSkinCaches()
+{
+    m_SkinInfluences2.clear();
+    m_SkinInfluences1.clear();
+}
+
+void Mesh::MarkCollisionMeshDirtyIfCached()
+{
+    if (HasCachedCollisionMesh())
+        m_CollisionMeshDirty = true;
+}
+
+bool Mesh::FindLargestIndex(uint32_t& largest) const
+{
+    const size_t width = size_t(GetIndexSize());
+    const size_t count = m_IndexBuffer.size() / width;
+    if (count == 0)
+        return false;
+    largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, LoadIndex(m_IndexBuffer.data(), i, width));
+    return true;
+}
+
+bool Mesh::SetVertices(const Vector3f* data, size_t count)
+{
+    if (data == nullptr)
+        count = 0;
+    if (count == m_Vertices.size())
+    {
+        std::copy(data, data + count, m_Vertices.begin());
+        SetChannelsDirty(true, false);
+        MarkCollisionMeshDirtyIfCached();
+        return true;
+    }
+
+    if (count > size_t(kMaxVertexCount))
+    {
+        ErrorString(kVerticesTooLarge);
+        return false;
+    }
+    uint32_t largest;
+    if (FindLargestIndex(largest) && largest >= count)
+    {
+        ErrorString(kVerticesTooSmall);
+        return false;
+    }
+
+    const Vector2f zeroUV(0.0f, 0.0f);
+    const ColorRGBA32 white(255, 255, 255, 255);
+    ResizeChannel(m_UV, count, &zeroUV);
+    ResizeChannel(m_UV1, count, &zeroUV);
+    ResizeChannel(m_Colors, count, &white);
+    ResizeChannel<BoneInfluence>(m_Skin, count, nullptr);
+    ResizeChannel<Vector4f>(m_Tangents, count, nullptr);
+    ResizeChannel<Vector3f>(m_Normals, count, nullptr);
+    // The caches follow the skin's length.
+    ClearSkinCaches();
+
+    const bool hadNoVertices = m_Vertices.empty();
+    m_Vertices.assign(data, data + count);
+    if (hadNoVertices)
+        RecalculateBounds();
+    SetChannelsDirty(true, true);
+    MarkCollisionMeshDirtyIfCached();
+    return true;
+}
+
+bool Mesh::SetNormals(const Vector3f* data, size_t count)
+{
+    switch (AssignChannel(m_Normals, data, count, m_Vertices.size()))
+    {
+    case kChannelEmptied: return true;
+    case kChannelWrongSize:
+        ErrorString("Mesh.normals is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    case kChannelCopied: break;
+    }
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetTangents(const Vector4f* data, size_t count)
+{
+    switch (AssignChannel(m_Tangents, data, count, m_Vertices.size()))
+    {
+    case kChannelEmptied: return true;
+    case kChannelWrongSize:
+        ErrorString("Mesh.tangents is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    case kChannelCopied: break;
+    }
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetUV(const Vector2f* data, size_t count)
+{
+    switch (AssignChannel(m_UV, data, count, m_Vertices.size()))
+    {
+    case kChannelEmptied: return true;
+    case kChannelWrongSize:
+        ErrorString("Mesh.uv is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    case kChannelCopied: break;
+    }
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetUV1(const Vector2f* data, size_t count)
+{
+    switch (AssignChannel(m_UV1, data, count, m_Vertices.size()))
+    {
+    case kChannelEmptied: return true;
+    case kChannelWrongSize:
+        ErrorString("Mesh.uv1 is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    case kChannelCopied: break;
+    }
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetColors(const ColorRGBAf* data, size_t count)
+{
+    if (data == nullptr || count == 0)
+    {
+        m_Colors.clear();
+        return true;
+    }
+    if (count != m_Vertices.size())
+    {
+        ErrorString("Mesh.colors is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    }
+    m_Colors.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        ColorRGBAfToPackedColorRGBA(&m_Colors[i].r, data[i]);
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetBoneWeights(const BoneInfluence* data, size_t count)
+{
+    switch (AssignChannel(m_Skin, data, count, m_Vertices.size()))
+    {
+    case kChannelEmptied: ClearSkinCaches(); return true;
+    case kChannelWrongSize:
+        ErrorString("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    case kChannelCopied: break;
+    }
+    ClearSkinCaches();
+    SetChannelsDirty(false, false);
+    return true;
+}
+
+void Mesh::SetBindPoses(const Matrix4x4f* data, size_t count)
+{
+    if (data == nullptr)
+        count = 0;
+    m_BindPose.assign(data, data + count);
+}
+
+bool Mesh::SetIndicesWithFlags(const void* indices, size_t count, int subMesh, int flags)
+{
+    if (indices == nullptr && count > 0)
+    {
+        ErrorString("failed setting triangles. triangles is NULL");
+        return false;
+    }
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorString("Failed setting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    const bool strip = (flags & kIndicesTriangleStrip) != 0;
+    if (!strip && count % 3 != 0)
+    {
+        ErrorString("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        return false;
+    }
+    const bool source16 = (flags & kIndicesSource16Bit) != 0;
+    const size_t sourceWidth = source16 ? 2 : 4;
+    const uint8_t* source = static_cast<const uint8_t*>(indices);
+    const size_t vertexCount = m_Vertices.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (LoadIndex(source, i, sourceWidth) >= vertexCount)
+        {
+            ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+            return false;
+        }
+    }
+
+    // Resize the sub-mesh's byte range: grow at its end, shrink at its start.
+    const size_t width = size_t(GetIndexSize());
+    SubMesh& target = m_SubMeshes[size_t(subMesh)];
+    const size_t oldBytes = size_t(target.indexCount) * width;
+    const size_t newBytes = count * width;
+    const size_t start = target.firstByte;
+    if (newBytes > oldBytes)
+        m_IndexBuffer.insert(m_IndexBuffer.begin() + long(start + oldBytes), newBytes - oldBytes, uint8_t(0));
+    else
+        m_IndexBuffer.erase(m_IndexBuffer.begin() + long(start), m_IndexBuffer.begin() + long(start + oldBytes - newBytes));
+    target.indexCount = uint32_t(count);
+    target.isTriStrip = strip ? 2 : 0;
+    for (size_t s = size_t(subMesh) + 1; s < m_SubMeshes.size(); ++s)
+        m_SubMeshes[s].firstByte = m_SubMeshes[s - 1].firstByte + m_SubMeshes[s - 1].indexCount * uint32_t(width);
+
+    // A 16-bit source is widened, a 32-bit one keeps its low 16 bits.
+    uint8_t* destination = m_IndexBuffer.data() + start;
+    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = LoadIndex(source, i, sourceWidth);
+        StoreIndex(destination, i, width, index);
+        const uint32_t stored = LoadIndex(destination, i, width);
+        smallest = std::min(smallest, stored);
+        largest = std::max(largest, stored);
+    }
+
+    if (!strip)
+        target.triangleCount = uint32_t(count / 3);
+    else if (width == 2)
+        target.triangleCount = uint32_t(CountStripTriangles(reinterpret_cast<const uint16_t*>(destination), count));
+    else
+        target.triangleCount = uint32_t(CountStripTriangles(reinterpret_cast<const uint32_t*>(destination), count));
+
+    target.firstVertex = count != 0 ? smallest : 0;
+    target.vertexCount = count != 0 ? largest - smallest + 1 : 0;
+    RecalculateSubMeshBounds(target);
+    NotifyBoundsChanged();
+
+    if ((flags & kIndicesRebuildCollisionTriangles) != 0)
+        RebuildCollisionTriangles();
+    SetChannelsDirty(false, true);
+    return true;
+}
+
+void Mesh::SetSubMeshCount(int count)
+{
+    if (count < 0)
+    {
+        ErrorString("Mesh.subMeshCount can't be set to a negative value.");
+        return;
+    }
+    const size_t newCount = size_t(count);
+    if (newCount == 0)
+    {
+        m_IndexBuffer.clear();
+        m_SubMeshes.clear();
+    }
+    else if (newCount < m_SubMeshes.size())
+    {
+        m_IndexBuffer.resize(m_SubMeshes[newCount].firstByte);
+        m_SubMeshes.resize(newCount);
+    }
+    else if (newCount > m_SubMeshes.size())
+    {
+        SubMesh empty;
+        empty.firstByte = uint32_t(m_IndexBuffer.size());
+        m_SubMeshes.resize(newCount, empty);
+    }
+}
+
+bool Mesh::SetUse16BitIndices(bool use16Bit)
+{
+    if (use16Bit == Uses16BitIndices())
+        return true;
+    const size_t oldWidth = size_t(GetIndexSize());
+    const size_t newWidth = use16Bit ? 2 : 4;
+    const size_t count = m_IndexBuffer.size() / oldWidth;
+    uint32_t largest;
+    if (use16Bit && FindLargestIndex(largest) && largest > 0xFFFFu)
+    {
+        ErrorString("Mesh indices do not fit 16 bits; the mesh keeps 32-bit indices.");
+        return false;
+    }
+    IndexBuffer converted(count * newWidth, uint8_t(0), m_IndexBuffer.get_allocator());
+    for (size_t i = 0; i < count; ++i)
+        StoreIndex(converted.data(), i, newWidth, LoadIndex(m_IndexBuffer.data(), i, oldWidth));
+    m_IndexBuffer.swap(converted);
+    m_Use16BitIndices = use16Bit ? 1 : 0;
+    for (size_t s = 0; s < m_SubMeshes.size(); ++s)
+        m_SubMeshes[s].firstByte = s == 0 ? 0 : m_SubMeshes[s - 1].firstByte + m_SubMeshes[s - 1].indexCount * uint32_t(newWidth);
+    SetChannelsDirty(false, true);
+    return true;
+}
+
+void Mesh::Clear()
+{
+    m_SubMeshes.assign(1, SubMesh());
+    m_Use16BitIndices = 1;
+    m_IndexBuffer.clear();
+    m_Vertices.clear();
+    m_UV.clear();
+    m_UV1.clear();
+    m_Colors.clear();
+    m_Tangents.clear();
+    m_Normals.clear();
+    m_Skin.clear();
+    ClearSkinCaches();
+    m_CollisionTriangles.clear();
+    m_CollisionVertexCount = 0;
+    SetChannelsDirty(true, true);
+    MarkCollisionMeshDirtyIfCached();
+}
+
+void Mesh::RecalculateSubMeshBounds(SubMesh& subMesh) const
+{
+    if (subMesh.indexCount == 0)
+    {
+        subMesh.localAABB = AABB::zero;
+        return;
+    }
+    const size_t width = size_t(GetIndexSize());
+    const uint8_t* indices = m_IndexBuffer.data() + subMesh.firstByte;
+    const size_t vertexCount = m_Vertices.size();
+    MinMaxBox box(Vector3f::infinity, -Vector3f::infinity);
+    for (size_t i = 0; i < subMesh.indexCount; ++i)
+    {
+        const uint32_t index = LoadIndex(indices, i, width);
+        // Indices read from a file are not checked again; skip any past the vertices.
+        if (index < vertexCount)
+            box.ExtendByPoint(m_Vertices[index]);
+    }
+    subMesh.localAABB = MinMaxBoxToAABB(box);
+}
+
+void Mesh::RecalculateBounds()
+{
+    if (m_Vertices.empty())
+    {
+        m_LocalAABB = AABB::zero;
+    }
+    else
+    {
+        MinMaxBox box(Vector3f::infinity, -Vector3f::infinity);
+        for (const Vector3f& vertex : m_Vertices)
+            box.ExtendByPoint(vertex);
+        m_LocalAABB = MinMaxBoxToAABB(box);
+    }
+    for (SubMesh& subMesh : m_SubMeshes)
+        RecalculateSubMeshBounds(subMesh);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::AppendTriangles(TriangleList& list, int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+        return;
+    const SubMesh& s = m_SubMeshes[size_t(subMesh)];
+    const uint8_t* indices = m_IndexBuffer.data() + s.firstByte;
+    const bool is16Bit = Uses16BitIndices();
+    if (s.isTriStrip != 0)
+    {
+        if (is16Bit)
+            StripToTriangleList(reinterpret_cast<const uint16_t*>(indices), s.indexCount, list);
+        else
+            StripToTriangleList(reinterpret_cast<const uint32_t*>(indices), s.indexCount, list);
+        return;
+    }
+    const size_t width = size_t(GetIndexSize());
+    list.reserve(list.size() + s.indexCount);
+    for (size_t i = 0; i < s.indexCount; ++i)
+        list.push_back(LoadIndex(indices, i, width));
+}
+
+void Mesh::GetTriangles(TriangleList& list) const
+{
+    list.clear();
+    for (int s = 0; s < GetSubMeshCount(); ++s)
+        AppendTriangles(list, s);
+}
+
+void Mesh::GetTriangles(TriangleList& list, int subMesh) const
+{
+    list.clear();
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorString(kSubMeshOutOfBoundsGetting);
+        return;
+    }
+    AppendTriangles(list, subMesh);
+}
+
+void Mesh::GetTriangleStrip(TriangleList& list, int subMesh) const
+{
+    list.clear();
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorString(kSubMeshOutOfBoundsGetting);
+        return;
+    }
+    const SubMesh& s = m_SubMeshes[size_t(subMesh)];
+    if (s.isTriStrip == 0)
+        return;
+    const size_t width = size_t(GetIndexSize());
+    const uint8_t* indices = m_IndexBuffer.data() + s.firstByte;
+    list.reserve(s.indexCount);
+    for (size_t i = 0; i < s.indexCount; ++i)
+        list.push_back(LoadIndex(indices, i, width));
+}
+
+bool Mesh::GetTriangle(int triangle, uint32_t* indices) const
+{
+    if (triangle < 0)
+        return false;
+    TriangleList list;
+    GetTriangles(list);
+    const size_t first = size_t(triangle) * 3;
+    if (first + 3 > list.size())
+        return false;
+    indices[0] = list[first];
+    indices[1] = list[first + 1];
+    indices[2] = list[first + 2];
+    return true;
+}
+
+const void* Mesh::GetSkinInfluences(int bonesPerVertex)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    switch (bonesPerVertex)
+    {
+    case 4: return m_Skin.data();
+    case 2:
+        if (m_SkinInfluences2.empty())
+        {
+            m_SkinInfluences2.resize(m_Skin.size() + 1);
+            for (size_t v = 0; v < m_Skin.size(); ++v)
+            {
+                const BoneInfluence& skin = m_Skin[v];
+                BoneInfluence2& two = m_SkinInfluences2[v];
+                const float sum = skin.weight[0] + skin.weight[1];
+                // Two zero weights would divide 0 by 0: the first bone takes it all.
+                if (sum == 0.0f)
+                {
+                    two.weight[0] = 1.0f;
+                    two.weight[1] = 0.0f;
+                }
+                else
+                {
+                    two.weight[0] = skin.weight[0] / sum;
+                    two.weight[1] = skin.weight[1] / sum;
+                }
+                two.boneIndex[0] = skin.boneIndex[0];
+                two.boneIndex[1] = skin.boneIndex[1];
+            }
+            BoneInfluence2& extra = m_SkinInfluences2.back();
+            extra.weight[0] = 0.0f;
+            extra.weight[1] = 0.0f;
+            extra.boneIndex[0] = m_Skin[0].boneIndex[0];
+            extra.boneIndex[1] = m_Skin[0].boneIndex[1];
+        }
+        return m_SkinInfluences2.data();
+    case 1:
+        if (m_SkinInfluences1.empty())
+        {
+            m_SkinInfluences1.resize(m_Skin.size() + 1);
+            for (size_t v = 0; v < m_Skin.size(); ++v)
+                m_SkinInfluences1[v] = m_Skin[v].boneIndex[0];
+            m_SkinInfluences1.back() = m_Skin.back().boneIndex[0];
+        }
+        return m_SkinInfluences1.data();
+    default: return nullptr;
+    }
+}
+
+void Mesh::RecalculateNormals()
+{
+    const size_t vertexCount = m_Vertices.size();
+    m_Normals.resize(vertexCount);
+    if (vertexCount != 0)
+    {
+        std::fill(m_Normals.begin(), m_Normals.end(), Vector3f::zero);
+        TriangleList triangles;
+        GetTriangles(triangles);
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const uint32_t ia = triangles[t], ib = triangles[t + 1], ic = triangles[t + 2];
+            if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
+                continue;
+            const Vector3f& a = m_Vertices[ia];
+            const Vector3f& b = m_Vertices[ib];
+            const Vector3f& c = m_Vertices[ic];
+            // (b - a) x (c - a), not normalised: larger triangles weigh more.
+            const Vector3f face((b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y),
+                                (b.z - a.z) * (c.x - a.x) - (c.z - a.z) * (b.x - a.x),
+                                (c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x));
+            m_Normals[ia] += face;
+            m_Normals[ib] += face;
+            m_Normals[ic] += face;
+        }
+        for (Vector3f& normal : m_Normals)
+            normal = NormalizeSafe(normal);
+    }
+    SetChannelsDirty(true, false);
+}
+
+void Mesh::Optimize()
+{
+    RecalculateBounds();
+    TriangleList triangles, strip;
+    for (int s = 0; s < GetSubMeshCount(); ++s)
+    {
+        const SubMesh& subMesh = m_SubMeshes[size_t(s)];
+        if (subMesh.isTriStrip != 0 || subMesh.indexCount == 0)
+            continue;
+        GetTriangles(triangles, s);
+        if (BuildSingleStrip(triangles.data(), triangles.size(), strip))
+            SetIndicesWithFlags(strip.data(), strip.size(), s, kIndicesTriangleStrip | kIndicesRebuildCollisionTriangles);
+    }
+    SetChannelsDirty(false, true);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    Matrix3x3f normalMatrix = Matrix3x3f::FromMatrix4x4f(matrix);
+    normalMatrix.MakeNormalMatrix();
+
+    // Built aside first: source may be this mesh.
+    ObjectVector<Vector3f> vertices(source.m_Vertices.size(), Vector3f::zero, m_Vertices.get_allocator());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = matrix.MultiplyPoint3(source.m_Vertices[i]);
+    ObjectVector<Vector3f> normals(source.m_Normals.size(), Vector3f::zero, m_Normals.get_allocator());
+    for (size_t i = 0; i < normals.size(); ++i)
+        normals[i] = Vector3f::NormalizeOrZero(normalMatrix.MultiplyVector3(source.m_Normals[i]));
+    ObjectVector<Vector4f> tangents(source.m_Tangents.size(), Vector4f(), m_Tangents.get_allocator());
+    for (size_t i = 0; i < tangents.size(); ++i)
+    {
+        const Vector4f& t = source.m_Tangents[i];
+        const Vector3f direction = Vector3f::NormalizeOrZero(normalMatrix.MultiplyVector3(Vector3f(t.x, t.y, t.z)));
+        tangents[i] = Vector4f(direction.x, direction.y, direction.z, t.w);
+    }
+    m_Vertices.swap(vertices);
+    m_Normals.swap(normals);
+    m_Tangents.swap(tangents);
+
+    if (&source != this)
+    {
+        m_Use16BitIndices = source.m_Use16BitIndices;
+        m_IndexBuffer.assign(source.m_IndexBuffer.begin(), source.m_IndexBuffer.end());
+        m_SubMeshes.assign(source.m_SubMeshes.begin(), source.m_SubMeshes.end());
+        m_Skin.assign(source.m_Skin.begin(), source.m_Skin.end());
+        m_UV.assign(source.m_UV.begin(), source.m_UV.end());
+        m_UV1.assign(source.m_UV1.begin(), source.m_UV1.end());
+        m_Colors.assign(source.m_Colors.begin(), source.m_Colors.end());
+        m_LocalAABB = source.m_LocalAABB;
+        m_CollisionVertexCount = source.m_CollisionVertexCount;
+        m_CollisionTriangles.assign(source.m_CollisionTriangles.begin(), source.m_CollisionTriangles.end());
+        ClearSkinCaches();
+    }
+    SetChannelsDirty(true, true);
+    MarkCollisionMeshDirtyIfCached();
+}
+
+void Mesh::RebuildCollisionTriangles()
+{
+    TriangleList triangles;
+    GetTriangles(triangles);
+    m_CollisionTriangles.assign(triangles.begin(), triangles.end());
+    uint32_t vertexCount = 0;
+    for (uint32_t index : triangles)
+        vertexCount = std::max(vertexCount, index + 1);
+    m_CollisionVertexCount = int(vertexCount);
+    MarkCollisionMeshDirtyIfCached();
+}
