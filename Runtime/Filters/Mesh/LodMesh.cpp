@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -48,24 +49,34 @@ template <class T> void ResizeChannel(ObjectVector<T>& channel, size_t count, co
     channel.resize(count, padding);
 }
 
-enum ChannelResult
-{
-    kChannelEmptied,
-    kChannelWrongSize,
-    kChannelCopied,
-};
+template <class T> void CopyElement(const T& from, T& to) { to = from; }
+// Colours are packed to bytes (each channel clamped to 0..1).
+void CopyElement(const ColorRGBAf& from, ColorRGBA32& to) { ColorRGBAfToPackedColorRGBA(&to.r, from); }
 
-template <class T> ChannelResult AssignChannel(ObjectVector<T>& channel, const T* data, size_t count, size_t vertexCount)
+// Fills a per-vertex channel from count source elements: an empty source
+// empties it (answering true with copied false: nobody is told); another
+// length than the vertex count is reported under the channel's script name.
+template <class T, class Source>
+bool AssignChannel(ObjectVector<T>& channel, const Source* data, size_t count, size_t vertexCount, const char* name,
+                   bool& copied)
 {
+    copied = false;
     if (data == nullptr || count == 0)
     {
         channel.clear();
-        return kChannelEmptied;
+        return true;
     }
     if (count != vertexCount)
-        return kChannelWrongSize;
-    channel.assign(data, data + count);
-    return kChannelCopied;
+    {
+        ErrorString(std::string(name) +
+                    " is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
+        return false;
+    }
+    channel.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        CopyElement(data[i], channel[i]);
+    copied = true;
+    return true;
 }
 
 const char* const kVerticesTooLarge = "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.";
@@ -241,97 +252,63 @@ bool Mesh::SetVertices(const Vector3f* data, size_t count)
 
 bool Mesh::SetNormals(const Vector3f* data, size_t count)
 {
-    switch (AssignChannel(m_Normals, data, count, m_Vertices.size()))
-    {
-    case kChannelEmptied: return true;
-    case kChannelWrongSize:
-        ErrorString("Mesh.normals is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_Normals, data, count, m_Vertices.size(), "Mesh.normals", copied))
         return false;
-    case kChannelCopied: break;
-    }
-    SetChannelsDirty(true, false);
+    if (copied)
+        SetChannelsDirty(true, false);
     return true;
 }
 
 bool Mesh::SetTangents(const Vector4f* data, size_t count)
 {
-    switch (AssignChannel(m_Tangents, data, count, m_Vertices.size()))
-    {
-    case kChannelEmptied: return true;
-    case kChannelWrongSize:
-        ErrorString("Mesh.tangents is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_Tangents, data, count, m_Vertices.size(), "Mesh.tangents", copied))
         return false;
-    case kChannelCopied: break;
-    }
-    SetChannelsDirty(true, false);
+    if (copied)
+        SetChannelsDirty(true, false);
     return true;
 }
 
 bool Mesh::SetUV(const Vector2f* data, size_t count)
 {
-    switch (AssignChannel(m_UV, data, count, m_Vertices.size()))
-    {
-    case kChannelEmptied: return true;
-    case kChannelWrongSize:
-        ErrorString("Mesh.uv is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_UV, data, count, m_Vertices.size(), "Mesh.uv", copied))
         return false;
-    case kChannelCopied: break;
-    }
-    SetChannelsDirty(true, false);
+    if (copied)
+        SetChannelsDirty(true, false);
     return true;
 }
 
 bool Mesh::SetUV1(const Vector2f* data, size_t count)
 {
-    switch (AssignChannel(m_UV1, data, count, m_Vertices.size()))
-    {
-    case kChannelEmptied: return true;
-    case kChannelWrongSize:
-        ErrorString("Mesh.uv1 is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_UV1, data, count, m_Vertices.size(), "Mesh.uv1", copied))
         return false;
-    case kChannelCopied: break;
-    }
-    SetChannelsDirty(true, false);
+    if (copied)
+        SetChannelsDirty(true, false);
     return true;
 }
 
 bool Mesh::SetColors(const ColorRGBAf* data, size_t count)
 {
-    if (data == nullptr || count == 0)
-    {
-        m_Colors.clear();
-        return true;
-    }
-    if (count != m_Vertices.size())
-    {
-        ErrorString("Mesh.colors is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_Colors, data, count, m_Vertices.size(), "Mesh.colors", copied))
         return false;
-    }
-    m_Colors.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        ColorRGBAfToPackedColorRGBA(&m_Colors[i].r, data[i]);
-    SetChannelsDirty(true, false);
+    if (copied)
+        SetChannelsDirty(true, false);
     return true;
 }
 
 bool Mesh::SetBoneWeights(const BoneInfluence* data, size_t count)
 {
-    switch (AssignChannel(m_Skin, data, count, m_Vertices.size()))
-    {
-    case kChannelEmptied: ClearSkinCaches(); return true;
-    case kChannelWrongSize:
-        ErrorString("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
-                    "Mesh.vertices array.");
+    bool copied;
+    if (!AssignChannel(m_Skin, data, count, m_Vertices.size(), "Mesh.boneWeights", copied))
         return false;
-    case kChannelCopied: break;
-    }
     ClearSkinCaches();
-    SetChannelsDirty(false, false);
+    // The skin is no vertex-buffer data: only the message.
+    if (copied)
+        SetChannelsDirty(false, false);
     return true;
 }
 
