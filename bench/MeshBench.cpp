@@ -1,7 +1,8 @@
 // Mesh work against plain loops over the same data: building one strip for a
-// 100 x 100 grid against one pass over its triangle list, and recalculating
-// the normals of a 10,000-vertex mesh against a loop that sums face normals
-// per vertex.
+// 100 x 100 grid against one pass over its triangle list, recalculating the
+// normals of a 10,000-vertex mesh against a loop that sums face normals per
+// vertex, and asking an unchanged mesh for its vertex buffer against filling
+// the buffer record in full.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,11 @@
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/GfxDevice/opengles/GLESTypes.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 
 namespace
@@ -132,4 +138,52 @@ void BM_PlainFaceNormalSum10kVertices(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(data.vertices.size()));
 }
 BENCHMARK(BM_PlainFaceNormalSum10kVertices);
+// The device on the recording GL table, once for the whole run.
+void EnsureRecordingDevice()
+{
+    static GLESRecorder* calls = nullptr;
+    if (calls != nullptr)
+        return;
+    calls = new GLESRecorder();
+    calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
+    calls->Install();
+    GfxDevice::ReadCapabilities();
+    SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
+    InitializeGfxDevice();
+}
+
+const uint32_t kDrawnChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+
+void BM_GetUpdatedVBOUnchangedMesh(benchmark::State& state)
+{
+    EnsureRecordingDevice();
+    NormalsMesh data;
+    data.mesh->RecalculateNormals();
+    std::vector<Vector2f> uv(data.vertices.size(), Vector2f(0.5f, 0.5f));
+    data.mesh->SetUV(uv.data(), uv.size());
+    uint32_t missing = 0;
+    data.mesh->GetUpdatedVBO(kDrawnChannels, missing);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.mesh->GetUpdatedVBO(kDrawnChannels, missing));
+}
+BENCHMARK(BM_GetUpdatedVBOUnchangedMesh);
+
+// Baseline: the record every upload fills.
+void BM_FillVertexBufferDataInFull(benchmark::State& state)
+{
+    EnsureRecordingDevice();
+    NormalsMesh data;
+    data.mesh->RecalculateNormals();
+    std::vector<Vector2f> uv(data.vertices.size(), Vector2f(0.5f, 0.5f));
+    data.mesh->SetUV(uv.data(), uv.size());
+    VertexStreamLayout layout;
+    uint32_t missing = 0;
+    for (auto _ : state)
+    {
+        data.mesh->FillVertexBufferData(layout, kDrawnChannels, missing);
+        benchmark::DoNotOptimize(layout);
+    }
+}
+BENCHMARK(BM_FillVertexBufferDataInFull);
 } // namespace

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a sequence of mesh edits, the way scripts drive a
 // mesh: vertex arrays of any length, index arrays of any content with every
 // flag, sub-mesh numbers and counts, channels of the right and the wrong
-// length, weights, strips, normals, transformed copies, then an upload.
+// length, weights, strips, normals, transformed copies, then an upload and
+// a draw through the graphics device on the recording GL table (no context).
 // After every step the mesh's invariants must hold: no refused or accepted
 // call may leave indices past the vertices, sub-meshes past the index
 // buffer or channels of another length.
@@ -15,7 +16,11 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/GfxDevice/opengles/GLESTypes.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -201,12 +206,33 @@ void EditOnce(ByteReader& in, Mesh& mesh, Mesh& other)
     default: mesh.RebuildCollisionTriangles(); break;
     }
 }
+
+GLESRecorder* s_Calls = nullptr;
+
+void UploadAndDraw(ByteReader& in, Mesh& mesh)
+{
+    const uint32_t wanted = in.Byte() & 63;
+    uint32_t missing = 0;
+    mesh.GetUpdatedVBO(wanted, missing);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    mesh.DrawSubMesh(channels, wanted | 1, int(int8_t(in.Byte())));
+    s_Calls->Clear();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMainThreadID();
     InitializeEngineClassRegistry();
+    s_Calls = new GLESRecorder();
+    s_Calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
+    s_Calls->Install();
+    GfxDevice::ReadCapabilities();
+    SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
+    if (!InitializeGfxDevice())
+        std::fprintf(stderr, "no graphics device on the recording table; uploads are not exercised\n");
     return 0;
 }
 
@@ -220,7 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EditOnce(in, *mesh, *other);
         CheckInvariants(*mesh);
         CheckInvariants(*other);
+        if ((step & 7) == 7)
+            UploadAndDraw(in, *mesh);
     }
+    UploadAndDraw(in, *mesh);
     DeleteObject(other);
     DeleteObject(mesh);
     return 0;

@@ -7,8 +7,12 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 IMPLEMENT_OBJECT_CLASS(Mesh)
 
@@ -113,9 +117,16 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
       m_MissingChannels(0),
       m_VerticesDirty(true),
       m_IndicesDirty(true),
-      m_CollisionMeshDirty(false)
+      m_CollisionMeshDirty(false),
+      m_DeviceIndices(StlBaseAllocator<uint16_t>(allocator)),
+      m_DeviceIndicesStale(true),
+      m_DeviceIndicesFit(false),
+      m_ReportedUndrawableIndices(false)
 {
     m_SubMeshes.push_back(SubMesh());
+    // Without a device yet (tools, tests) the buffer is made at the first upload.
+    if (GfxDevice* device = GetGfxDeviceIfExists())
+        m_VBO = device->CreateVBO();
 }
 
 Mesh::~Mesh()
@@ -131,6 +142,13 @@ Mesh::~Mesh()
             break;
         node = next;
     }
+    if (m_VBO != nullptr)
+    {
+        if (GfxDevice* device = GetGfxDeviceIfExists())
+            device->DeleteVBO(m_VBO);
+        else
+            delete m_VBO;
+    }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
 }
@@ -139,6 +157,8 @@ void Mesh::Awake(AwakeFromLoadMode mode)
 {
     Super::Awake(mode);
     ClearSkinCaches();
+    uint32_t missing;
+    GetUpdatedVBO(GetAvailableChannels(), missing);
 }
 
 void Mesh::SendToObjectUsers(const MessageIdentifier& message)
@@ -178,7 +198,10 @@ void Mesh::SetChannelsDirty(bool vertices, bool indices)
     if (vertices)
         m_VerticesDirty = true;
     if (indices)
+    {
         m_IndicesDirty = true;
+        m_DeviceIndicesStale = true;
+    }
     SendToObjectUsers(kDidModifyMesh);
 }
 
@@ -729,4 +752,170 @@ void Mesh::RebuildCollisionTriangles()
         vertexCount = std::max(vertexCount, index + 1);
     m_CollisionVertexCount = int(vertexCount);
     MarkCollisionMeshDirtyIfCached();
+}
+
+uint32_t Mesh::GetAvailableChannels() const
+{
+    uint32_t channels = 1u << kShaderChannelVertex;
+    if (!m_Normals.empty())
+        channels |= 1u << kShaderChannelNormal;
+    if (!m_UV.empty())
+        channels |= 1u << kShaderChannelTexCoord0;
+    if (!m_UV1.empty())
+        channels |= 1u << kShaderChannelTexCoord1;
+    if (!m_Colors.empty())
+        channels |= 1u << kShaderChannelColor;
+    return channels;
+}
+
+const uint16_t* Mesh::GetDeviceIndices()
+{
+    if (Uses16BitIndices())
+        return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data());
+    if (m_DeviceIndicesStale)
+    {
+        const size_t count = m_IndexBuffer.size() / 4;
+        m_DeviceIndices.resize(count);
+        m_DeviceIndicesFit = true;
+        for (size_t i = 0; i < count && m_DeviceIndicesFit; ++i)
+        {
+            const uint32_t index = LoadIndex<uint32_t>(m_IndexBuffer.data(), i);
+            m_DeviceIndicesFit = index <= 0xFFFFu;
+            m_DeviceIndices[i] = uint16_t(index);
+        }
+        if (!m_DeviceIndicesFit)
+            m_DeviceIndices.clear();
+        m_DeviceIndicesStale = false;
+    }
+    if (m_DeviceIndicesFit)
+        return m_DeviceIndices.data();
+    if (!m_ReportedUndrawableIndices)
+    {
+        m_ReportedUndrawableIndices = true;
+        ErrorStringObject(StringPrintf("Mesh '%s' is not drawn: it has indices above 65535 and the graphics device "
+                                       "draws 16-bit indices.",
+                                       GetName()),
+                          GetInstanceID());
+    }
+    return nullptr;
+}
+
+void Mesh::FillVertexBufferData(VertexStreamLayout& data, uint32_t channels, uint32_t& missing)
+{
+    data = VertexStreamLayout();
+    missing = 0;
+    // The device draws 16-bit indices: a 32-bit mesh hands over its copy.
+    data.indices = m_IndexBuffer.empty() ? nullptr : GetDeviceIndices();
+    data.indexWord0 = 2;
+    data.indexWord1 = GetIndexCount();
+
+    auto hand = [&](int channel, const void* pointer, int stride) {
+        data.channels[channel] = const_cast<void*>(pointer);
+        data.strides[channel] = int16_t(stride);
+    };
+    if (channels & (1u << kShaderChannelVertex))
+        hand(kShaderChannelVertex, m_Vertices.data(), 0);
+    if (channels & (1u << kShaderChannelTangent))
+    {
+        if (!m_Tangents.empty())
+            hand(kShaderChannelTangent, m_Tangents.data(), 16);
+        else
+            missing |= 1u << kShaderChannelTangent;
+    }
+    if (channels & (1u << kShaderChannelNormal))
+    {
+        if (!m_Normals.empty())
+            hand(kShaderChannelNormal, m_Normals.data(), 12);
+        else
+            missing |= 1u << kShaderChannelNormal;
+    }
+    if (channels & (1u << kShaderChannelTexCoord0))
+    {
+        if (!m_UV.empty())
+            hand(kShaderChannelTexCoord0, m_UV.data(), 8);
+        else
+            missing |= 1u << kShaderChannelTexCoord0;
+    }
+    if (channels & (1u << kShaderChannelTexCoord1))
+    {
+        if (!m_UV1.empty())
+            hand(kShaderChannelTexCoord1, m_UV1.data(), 8);
+        else if (!m_UV.empty())
+            hand(kShaderChannelTexCoord1, m_UV.data(), 8);
+        else
+            missing |= 1u << kShaderChannelTexCoord1;
+    }
+    if (channels & (1u << kShaderChannelColor))
+    {
+        // A lasting change, made without a message or dirty flag.
+        if (m_Colors.empty())
+            m_Colors.assign(m_Vertices.size(), ColorRGBA32(255, 255, 255, 255));
+        if (m_Colors.empty())
+            missing |= 1u << kShaderChannelColor;
+        else
+            hand(kShaderChannelColor, m_Colors.data(), 4);
+    }
+    data.vertexCount = int(m_Vertices.size());
+}
+
+VBO* Mesh::GetUpdatedVBO(uint32_t wanted, uint32_t& missing)
+{
+    if (m_IndexBuffer.empty() || GetDeviceIndices() == nullptr)
+        return nullptr;
+    if (m_VBO == nullptr)
+    {
+        GfxDevice* device = GetGfxDeviceIfExists();
+        if (device == nullptr)
+            return nullptr;
+        m_VBO = device->CreateVBO();
+    }
+
+    const uint32_t combined = wanted | m_ChannelsInVBO;
+    // A lost buffer is refilled even when nothing changed.
+    const bool lost = m_VBO->IsVertexBufferLost();
+    if (!m_VerticesDirty && !m_IndicesDirty && combined == m_ChannelsInVBO && !lost)
+    {
+        missing = m_MissingChannels & wanted;
+        return m_VBO;
+    }
+
+    VertexStreamLayout data;
+    uint32_t absent;
+    FillVertexBufferData(data, combined, absent);
+    if (m_VerticesDirty || combined != m_ChannelsInVBO || lost)
+        m_VBO->UpdateVertexData(data);
+    if (m_IndicesDirty || lost)
+        m_VBO->UpdateIndexData(data);
+    m_VerticesDirty = false;
+    m_IndicesDirty = false;
+    m_ChannelsInVBO = combined;
+    m_MissingChannels = absent;
+    missing = absent & wanted;
+    return m_VBO;
+}
+
+bool Mesh::UploadToVBO(uint32_t wanted, uint32_t& missing, VBO& vbo)
+{
+    if (m_IndexBuffer.empty() || GetDeviceIndices() == nullptr)
+        return false;
+    VertexStreamLayout data;
+    FillVertexBufferData(data, wanted, missing);
+    vbo.UpdateVertexData(data);
+    vbo.UpdateIndexData(data);
+    return true;
+}
+
+bool Mesh::DrawSubMesh(const ChannelAssigns& channels, uint32_t wantedChannels, int subMesh)
+{
+    uint32_t missing = 0;
+    VBO* vbo = GetUpdatedVBO(wantedChannels, missing);
+    if (vbo == nullptr || m_SubMeshes.empty())
+        return false;
+    const size_t last = m_SubMeshes.size() - 1;
+    const SubMesh& s = m_SubMeshes[std::min(size_t(unsigned(subMesh)), last)];
+    // Offsets into the 16-bit copy of 32-bit indices are half as large.
+    const uint32_t firstByte = Uses16BitIndices() ? s.firstByte : s.firstByte / 2;
+    vbo->DrawVBO(channels, firstByte, s.indexCount, s.isTriStrip != 0 ? 1 : 0, s.triangleCount, s.firstVertex,
+                 s.vertexCount, missing);
+    return true;
 }

@@ -85,7 +85,9 @@ struct MeshIntermediateUserNode : public IntrusiveListNode
     MeshIntermediateUser* owner;
 };
 
+class ChannelAssigns;
 class VBO;
+struct VertexStreamLayout;
 
 class Mesh : public NamedObject
 {
@@ -235,6 +237,31 @@ public:
     int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
     bool IsCollisionMeshDirty() const { return m_CollisionMeshDirty; }
 
+    // Vertex buffers. Channel masks have bit 1 << ShaderChannel per channel.
+    // Position always, and normal, colour and the two UV sets when present
+    // (never tangents).
+    uint32_t GetAvailableChannels() const;
+    // The channel pointers and strides for the mask, the index data in the
+    // form the device draws (16-bit) and the counts; missing receives the
+    // asked channels the mesh cannot supply. Asking for colour on a mesh
+    // without colours gives it white ones for good; the second UV set falls
+    // back to the first.
+    void FillVertexBufferData(VertexStreamLayout& data, uint32_t channels, uint32_t& missing);
+    // The mesh's own buffer brought up to date for the wanted channels (the
+    // buffer keeps the union of every set asked for); missing receives the
+    // wanted channels that are absent. Null without index data, without a
+    // graphics device, or for indices the device cannot draw.
+    VBO* GetUpdatedVBO(uint32_t wanted, uint32_t& missing);
+    // Uploads vertex and index data into a buffer the caller owns, whatever
+    // the dirty flags, touching none of the mesh's upload state; false
+    // without index data.
+    bool UploadToVBO(uint32_t wanted, uint32_t& missing, VBO& vbo);
+    // Draws one sub-mesh the way every renderer does: the buffer for the
+    // wanted channels, then the sub-mesh's index range (an index past the
+    // last sub-mesh draws the last). False when there is nothing to draw.
+    bool DrawSubMesh(const ChannelAssigns& channels, uint32_t wantedChannels, int subMesh);
+    uint32_t GetChannelsInVBO() const { return m_ChannelsInVBO; }
+
     // Users link their nodes here themselves and unlink them when done.
     IntrusiveList& GetObjectUsers() { return m_ObjectUsers; }
     IntrusiveList& GetIntermediateUsers() { return m_IntermediateUsers; }
@@ -259,6 +286,10 @@ private:
     void ClearSkinCaches();
     bool HasCachedCollisionMesh() const { return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr; }
     void MarkCollisionMeshDirtyIfCached();
+    // The indices as the device draws them: the buffer itself when 16-bit,
+    // else a 16-bit copy; null when an index does not fit 16 bits (reported
+    // once per mesh).
+    const uint16_t* GetDeviceIndices();
 
     uint8_t m_MeshCompression;
     int m_Use16BitIndices;
@@ -291,4 +322,10 @@ private:
     bool m_VerticesDirty;
     bool m_IndicesDirty;
     bool m_CollisionMeshDirty;
+    // The device draws 16-bit indices only: the copy of 32-bit ones, made
+    // again after any index change.
+    ObjectVector<uint16_t> m_DeviceIndices;
+    bool m_DeviceIndicesStale;
+    bool m_DeviceIndicesFit;
+    bool m_ReportedUndrawableIndices;
 };
