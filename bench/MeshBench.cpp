@@ -97,6 +97,14 @@ struct NormalsMesh
     }
     ~NormalsMesh() { DeleteObject(mesh); }
 
+    // Normals, colours (white when first asked for) and a UV set besides positions.
+    void AddDrawnChannels()
+    {
+        mesh->RecalculateNormals();
+        std::vector<Vector2f> uv(vertices.size(), Vector2f(0.5f, 0.5f));
+        mesh->SetUV(uv.data(), uv.size());
+    }
+
     std::vector<Vector3f> vertices;
     std::vector<uint32_t> triangles;
     Mesh* mesh;
@@ -159,9 +167,7 @@ void BM_GetUpdatedVBOUnchangedMesh(benchmark::State& state)
 {
     EnsureRecordingDevice();
     NormalsMesh data;
-    data.mesh->RecalculateNormals();
-    std::vector<Vector2f> uv(data.vertices.size(), Vector2f(0.5f, 0.5f));
-    data.mesh->SetUV(uv.data(), uv.size());
+    data.AddDrawnChannels();
     uint32_t missing = 0;
     data.mesh->GetUpdatedVBO(kDrawnChannels, missing);
     for (auto _ : state)
@@ -174,9 +180,7 @@ void BM_FillVertexBufferDataInFull(benchmark::State& state)
 {
     EnsureRecordingDevice();
     NormalsMesh data;
-    data.mesh->RecalculateNormals();
-    std::vector<Vector2f> uv(data.vertices.size(), Vector2f(0.5f, 0.5f));
-    data.mesh->SetUV(uv.data(), uv.size());
+    data.AddDrawnChannels();
     VertexStreamLayout layout;
     uint32_t missing = 0;
     for (auto _ : state)

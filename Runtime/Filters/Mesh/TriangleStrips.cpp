@@ -56,6 +56,8 @@ void StripToTriangleList(const uint32_t* strip, size_t count, std::vector<uint32
 
 int TriangleCountFromIndexCount(int indexCount, bool strip)
 {
+    if (indexCount <= 0)
+        return 0;
     if (strip)
         return indexCount > 2 ? indexCount - 2 : 0;
     return indexCount / 3;

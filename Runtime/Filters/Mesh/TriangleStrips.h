@@ -18,7 +18,7 @@ size_t CountStripTriangles(const uint32_t* strip, size_t count);
 void StripToTriangleList(const uint16_t* strip, size_t count, std::vector<uint32_t>& list);
 void StripToTriangleList(const uint32_t* strip, size_t count, std::vector<uint32_t>& list);
 
-// n - 2 for a strip (0 below 2 indices), n / 3 for a list.
+// n - 2 for a strip, n / 3 for a list; never below 0.
 int TriangleCountFromIndexCount(int indexCount, bool strip);
 
 // Replaces strip with one strip covering the indexCount / 3 triangles and

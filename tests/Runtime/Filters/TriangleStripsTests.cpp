@@ -86,6 +86,7 @@ TEST(TriangleStrips, TriangleCountFromIndexCount)
     EXPECT_EQ(3, TriangleCountFromIndexCount(5, true));
     EXPECT_EQ(1, TriangleCountFromIndexCount(5, false));
     EXPECT_EQ(2, TriangleCountFromIndexCount(6, false));
+    EXPECT_EQ(0, TriangleCountFromIndexCount(-5, false));
 }
 
 TEST(TriangleStrips, BuildsTheStripsOfSmallMeshes)
