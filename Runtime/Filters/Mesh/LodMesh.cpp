@@ -83,6 +83,23 @@ bool AssignChannel(ObjectVector<T>& channel, const Source* data, size_t count, s
     return true;
 }
 
+// Visits every node of a user list in order. The successor is read before a
+// node is visited, so its owner may unlink itself; an owner that unlinked
+// its successor ends the walk, as there is no safe way on from a node that
+// left the list.
+template <class Node, class Visit> void WalkUsers(IntrusiveList& list, Visit visit)
+{
+    IntrusiveListNode* end = list.end().GetNode();
+    for (IntrusiveListNode* node = list.GetFirst(); node != nullptr && node != end;)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        visit(*static_cast<Node*>(node));
+        if (next != end && !next->IsInList())
+            break;
+        node = next;
+    }
+}
+
 const char* const kVerticesTooLarge = "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.";
 const char* const kVerticesTooSmall = "Mesh.vertices is too small. The supplied vertex array has less vertices than "
                                       "are referenced by the triangles array.";
@@ -133,15 +150,8 @@ Mesh::~Mesh()
 {
     SendToObjectUsers(kDidDeleteMesh);
     // A renderer drops its reference and may leave the list while told.
-    IntrusiveListNode* end = m_IntermediateUsers.end().GetNode();
-    for (IntrusiveListNode* node = m_IntermediateUsers.GetFirst(); node != nullptr && node != end;)
-    {
-        IntrusiveListNode* next = node->GetNext();
-        static_cast<MeshIntermediateUserNode*>(node)->owner->OnMeshDestroyed();
-        if (next != end && !next->IsInList())
-            break;
-        node = next;
-    }
+    WalkUsers<MeshIntermediateUserNode>(m_IntermediateUsers,
+                                        [](MeshIntermediateUserNode& node) { node.owner->OnMeshDestroyed(); });
     if (m_VBO != nullptr)
     {
         if (GfxDevice* device = GetGfxDeviceIfExists())
@@ -163,34 +173,17 @@ void Mesh::Awake(AwakeFromLoadMode mode)
 
 void Mesh::SendToObjectUsers(const MessageIdentifier& message)
 {
-    // The successor is read before the owner hears the message, so a receiver
-    // may unlink itself.
-    IntrusiveListNode* end = m_ObjectUsers.end().GetNode();
-    for (IntrusiveListNode* node = m_ObjectUsers.GetFirst(); node != nullptr && node != end;)
-    {
-        IntrusiveListNode* next = node->GetNext();
-        if (Object* owner = static_cast<MeshUserNode*>(node)->owner)
-            SendMessageToObject(*owner, message, MessageData());
-        // A receiver that unlinked its successor ends the walk: there is no
-        // safe way on from a node that left the list.
-        if (next != end && !next->IsInList())
-            break;
-        node = next;
-    }
+    WalkUsers<MeshUserNode>(m_ObjectUsers, [&](MeshUserNode& node) {
+        if (node.owner != nullptr)
+            SendMessageToObject(*node.owner, message, MessageData());
+    });
 }
 
 void Mesh::NotifyBoundsChanged()
 {
     SendToObjectUsers(kDidModifyBounds);
-    IntrusiveListNode* end = m_IntermediateUsers.end().GetNode();
-    for (IntrusiveListNode* node = m_IntermediateUsers.GetFirst(); node != nullptr && node != end;)
-    {
-        IntrusiveListNode* next = node->GetNext();
-        static_cast<MeshIntermediateUserNode*>(node)->owner->OnMeshBoundsChanged();
-        if (next != end && !next->IsInList())
-            break;
-        node = next;
-    }
+    WalkUsers<MeshIntermediateUserNode>(m_IntermediateUsers,
+                                        [](MeshIntermediateUserNode& node) { node.owner->OnMeshBoundsChanged(); });
 }
 
 void Mesh::SetChannelsDirty(bool vertices, bool indices)
