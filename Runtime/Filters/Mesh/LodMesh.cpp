@@ -654,28 +654,61 @@ void Mesh::RecalculateNormals()
     if (vertexCount != 0)
     {
         std::fill(m_Normals.begin(), m_Normals.end(), Vector3f::zero);
-        TriangleList triangles;
-        GetTriangles(triangles);
-        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        // List sub-meshes are read in place; strips are expanded first.
+        TriangleList expanded;
+        for (int s = 0; s < GetSubMeshCount(); ++s)
         {
-            const uint32_t ia = triangles[t], ib = triangles[t + 1], ic = triangles[t + 2];
-            if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
-                continue;
-            const Vector3f& a = m_Vertices[ia];
-            const Vector3f& b = m_Vertices[ib];
-            const Vector3f& c = m_Vertices[ic];
-            // (b - a) x (c - a), not normalised: larger triangles weigh more.
-            const Vector3f face((b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y),
-                                (b.z - a.z) * (c.x - a.x) - (c.z - a.z) * (b.x - a.x),
-                                (c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x));
-            m_Normals[ia] += face;
-            m_Normals[ib] += face;
-            m_Normals[ic] += face;
+            const SubMesh& subMesh = m_SubMeshes[size_t(s)];
+            const uint8_t* indices = m_IndexBuffer.data() + subMesh.firstByte;
+            if (subMesh.isTriStrip != 0)
+            {
+                expanded.clear();
+                AppendTriangles(expanded, s);
+                AddFaceNormals(reinterpret_cast<const uint8_t*>(expanded.data()), expanded.size(), 4);
+            }
+            else
+            {
+                AddFaceNormals(indices, subMesh.indexCount, size_t(GetIndexSize()));
+            }
         }
         for (Vector3f& normal : m_Normals)
             normal = NormalizeSafe(normal);
     }
     SetChannelsDirty(true, false);
+}
+
+void Mesh::AddFaceNormals(const uint8_t* indices, size_t count, size_t width)
+{
+    if (width == 2)
+        AddFaceNormalsT<uint16_t>(indices, count);
+    else
+        AddFaceNormalsT<uint32_t>(indices, count);
+}
+
+template <class Index> void Mesh::AddFaceNormalsT(const uint8_t* indices, size_t count)
+{
+    const size_t vertexCount = m_Vertices.size();
+    const Vector3f* vertices = m_Vertices.data();
+    Vector3f* normals = m_Normals.data();
+    for (size_t t = 0; t + 2 < count; t += 3)
+    {
+        const uint32_t ia = LoadIndex<Index>(indices, t);
+        const uint32_t ib = LoadIndex<Index>(indices, t + 1);
+        const uint32_t ic = LoadIndex<Index>(indices, t + 2);
+        // Indices read from a file are not checked again.
+        if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
+            continue;
+        const Vector3f& a = vertices[ia];
+        const Vector3f& b = vertices[ib];
+        const Vector3f& c = vertices[ic];
+        // (b - a) x (c - a), not normalised: larger triangles weigh more.
+        const Vector3f face((b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y),
+                            (b.z - a.z) * (c.x - a.x) - (c.z - a.z) * (b.x - a.x),
+                            (c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x));
+        normals[ia] += face;
+        normals[ib] += face;
+        normals[ic] += face;
+    }
 }
 
 void Mesh::Optimize()

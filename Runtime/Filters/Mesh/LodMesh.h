@@ -283,6 +283,10 @@ private:
     // The largest stored index of every sub-mesh; false when there is none.
     bool FindLargestIndex(uint32_t& largest) const;
     void RecalculateSubMeshBounds(SubMesh& subMesh) const;
+    // Adds the face vector of each triangle of a list of count indices of
+    // width bytes to the normals of its three vertices.
+    void AddFaceNormals(const uint8_t* indices, size_t count, size_t width);
+    template <class Index> void AddFaceNormalsT(const uint8_t* indices, size_t count);
     void ClearSkinCaches();
     bool HasCachedCollisionMesh() const { return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr; }
     void MarkCollisionMeshDirtyIfCached();

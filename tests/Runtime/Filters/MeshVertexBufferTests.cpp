@@ -259,6 +259,11 @@ TEST_F(MeshVertexBufferTest, ThirtyTwoBitIndicesDrawThroughASixteenBitCopyOrNotA
     EXPECT_EQ(0u, VertexUploads());
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_NE(std::string::npos, log.Entries()[0].message.find("indices above 65535"));
+
+    EXPECT_FALSE(wide->SetUse16BitIndices(true)) << "they cannot be narrowed either";
+    EXPECT_FALSE(wide->Uses16BitIndices());
+    EXPECT_EQ(12u, wide->GetIndexBuffer().size());
+    EXPECT_EQ(2u, log.Entries().size());
 }
 
 namespace
