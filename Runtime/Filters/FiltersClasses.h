@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 
 class Material;
 
@@ -67,8 +68,6 @@ public:
     using ParticleEmitter::ParticleEmitter;
 };
 
-class Mesh;
-
 class MeshRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23)
@@ -104,13 +103,6 @@ public:
 
 private:
     PPtr<Mesh> m_Mesh;
-};
-
-class Mesh : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
-public:
-    using NamedObject::NamedObject;
 };
 
 class WorldParticleCollider : public Component

@@ -94,6 +94,14 @@ inline Vector3f Vector3f::NormalizeOrZero(const Vector3f& v)
     return length > kNormalizeEpsilon ? v / length : Vector3f::zero;
 }
 
+// v times the inverse square root of v . v; the zero vector stays zero (the
+// particle code and the mesh's normals; no epsilon, unlike NormalizeOrZero).
+inline Vector3f NormalizeSafe(const Vector3f& v)
+{
+    const float sqrLength = Dot(v, v);
+    return sqrLength != 0.0f ? v * (1.0f / std::sqrt(sqrLength)) : Vector3f::zero;
+}
+
 inline Vector3f Vector3f::SafeInverse(const Vector3f& v)
 {
     return Vector3f(SafeReciprocal(v.x), SafeReciprocal(v.y), SafeReciprocal(v.z));
