@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,21 @@ protected:
 namespace
 {
 // Whether the output holds a line the engine reported (every logged message,
-// error or not, ends in its file and line); the sample data logs nothing.
+// error or not, ends in its file and line); the sample data logs nothing. The
+// device's extension list is passed over: names like "GL_KHR_no_error" are
+// not reports.
 bool HasReportedLine(const std::string& output)
 {
-    return output.find("(Filename: ") != std::string::npos || output.find("rror") != std::string::npos ||
-           output.find("xception") != std::string::npos;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("GL_", 0) == 0)
+            continue;
+        if (line.find("(Filename: ") != std::string::npos || line.find("rror") != std::string::npos ||
+            line.find("xception") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
