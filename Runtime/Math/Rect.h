@@ -14,10 +14,12 @@ struct Rectf
     bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
     bool operator!=(const Rectf& r) const { return !(*this == r); }
 
-    // Serialized as float children "x", "y", "width", "height".
+    // Serialized as "Rectf" version 2, float children "x", "y", "width",
+    // "height".
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(width, "width");

@@ -18,129 +18,12 @@ namespace
 {
 const int kScriptFieldFlags = 0x800;
 const int kScriptByteFieldFlags = 0x900;
-const int kFieldRecordedFlag = 0x1;
 const int kErrorLogMode = 1;
 // Where the unsupported-enum messages point, for log filters that match them.
 const char* const kSerializationSourceFile = "Runtime/Mono/MonoBehaviourSerialization";
 const int kUnsupportedFieldEnumLine = 881;
 const int kUnsupportedElementEnumLine = 986;
 
-// The value forms whose type-tree nodes differ from the engine's own math
-// types (node flags, versions, names). Their memory equals the managed structs'.
-struct ScriptVector2
-{
-    float x, y;
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-    }
-};
-
-struct ScriptRect
-{
-    float x, y, width, height;
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(width, "width");
-        transfer.Transfer(height, "height");
-    }
-};
-
-struct ScriptColor
-{
-    float r, g, b, a;
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(r, "r", kFieldRecordedFlag);
-        transfer.Transfer(g, "g", kFieldRecordedFlag);
-        transfer.Transfer(b, "b", kFieldRecordedFlag);
-        transfer.Transfer(a, "a", kFieldRecordedFlag);
-    }
-};
-
-struct ScriptBitField
-{
-    uint32_t m_Bits;
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", kFieldRecordedFlag);
-    }
-};
-
-// Sixteen floats column by column in memory, streamed row by row.
-struct ScriptMatrix
-{
-    float m[16];
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        static const char* const kNames[4][4] = {{"e00", "e01", "e02", "e03"},
-                                                 {"e10", "e11", "e12", "e13"},
-                                                 {"e20", "e21", "e22", "e23"},
-                                                 {"e30", "e31", "e32", "e33"}};
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                transfer.Transfer(m[row + 4 * column], kNames[row][column]);
-    }
-};
-} // namespace
-
-template <class T, int NodeFlags, const char* const* Name>
-struct ScriptValueSerializeTraits
-{
-    static std::string GetTypeString() { return *Name; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kMayHoldReferences = false;
-    static constexpr int kNodeFlags = NodeFlags;
-    static constexpr size_t kMinimumStreamSize = sizeof(T);
-    template <class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
-    {
-        data.Transfer(transfer);
-    }
-};
-
-namespace
-{
-const char* const kVector2Name = "Vector2f";
-const char* const kRectName = "Rectf";
-const char* const kColorName = "ColorRGBA";
-const char* const kBitFieldName = "BitField";
-const char* const kMatrixName = "Matrix4x4f";
-} // namespace
-
-template <>
-struct SerializeTraits<ScriptVector2> : ScriptValueSerializeTraits<ScriptVector2, 0, &kVector2Name>
-{
-};
-template <>
-struct SerializeTraits<ScriptRect> : ScriptValueSerializeTraits<ScriptRect, 0, &kRectName>
-{
-};
-template <>
-struct SerializeTraits<ScriptColor> : ScriptValueSerializeTraits<ScriptColor, kMathValueTypeField, &kColorName>
-{
-};
-template <>
-struct SerializeTraits<ScriptBitField> : ScriptValueSerializeTraits<ScriptBitField, 0, &kBitFieldName>
-{
-};
-template <>
-struct SerializeTraits<ScriptMatrix> : ScriptValueSerializeTraits<ScriptMatrix, 0, &kMatrixName>
-{
-};
-
-namespace
-{
 template <class TransferFunction>
 bool WalkHasFailed(const ScriptFieldContext& context, TransferFunction& transfer)
 {
@@ -618,17 +501,17 @@ bool TransferArrayOrListField(ScriptFieldContext& context, MonoClassField* field
         break;
     case kScriptFieldInt: TransferValueArray<int32_t>(target, name, transfer, kScriptFieldFlags, false); break;
     case kScriptFieldFloat: TransferValueArray<float>(target, name, transfer, kScriptFieldFlags, false); break;
-    case kScriptFieldVector2: TransferValueArray<ScriptVector2>(target, name, transfer, kScriptFieldFlags, false); break;
+    case kScriptFieldVector2: TransferValueArray<Vector2f>(target, name, transfer, kScriptFieldFlags, false); break;
     case kScriptFieldVector3: TransferValueArray<Vector3f>(target, name, transfer, kScriptFieldFlags, false); break;
     case kScriptFieldVector4: TransferValueArray<Vector4f>(target, name, transfer, kScriptFieldFlags, false); break;
     case kScriptFieldQuaternion:
         TransferValueArray<Quaternionf>(target, name, transfer, kScriptFieldFlags, false);
         break;
-    case kScriptFieldMatrix: TransferValueArray<ScriptMatrix>(target, name, transfer, kScriptFieldFlags, false); break;
-    case kScriptFieldColor: TransferValueArray<ScriptColor>(target, name, transfer, kScriptFieldFlags, false); break;
-    case kScriptFieldRect: TransferValueArray<ScriptRect>(target, name, transfer, kScriptFieldFlags, false); break;
+    case kScriptFieldMatrix: TransferValueArray<Matrix4x4f>(target, name, transfer, kScriptFieldFlags, false); break;
+    case kScriptFieldColor: TransferValueArray<ColorRGBAf>(target, name, transfer, kScriptFieldFlags, false); break;
+    case kScriptFieldRect: TransferValueArray<Rectf>(target, name, transfer, kScriptFieldFlags, false); break;
     case kScriptFieldLayerMask:
-        TransferValueArray<ScriptBitField>(target, name, transfer, kScriptFieldFlags, false);
+        TransferValueArray<BitField>(target, name, transfer, kScriptFieldFlags, false);
         break;
     case kScriptFieldString: TransferStringArray(target, name, transfer); break;
     case kScriptFieldReference: TransferReferenceArray(target, name, transfer); break;
@@ -681,14 +564,14 @@ bool TransferScriptField(ScriptFieldContext& context, MonoClassField* field, Tra
     case kScriptFieldFloat: TransferValueField<float>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldDouble: TransferValueField<double>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldString: TransferStringField(instance, field, name, transfer); return true;
-    case kScriptFieldVector2: TransferValueField<ScriptVector2>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
+    case kScriptFieldVector2: TransferValueField<Vector2f>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldVector3: TransferValueField<Vector3f>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldVector4: TransferValueField<Vector4f>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
-    case kScriptFieldRect: TransferValueField<ScriptRect>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
+    case kScriptFieldRect: TransferValueField<Rectf>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldQuaternion: TransferValueField<Quaternionf>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
-    case kScriptFieldMatrix: TransferValueField<ScriptMatrix>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
-    case kScriptFieldColor: TransferValueField<ScriptColor>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
-    case kScriptFieldLayerMask: TransferValueField<ScriptBitField>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
+    case kScriptFieldMatrix: TransferValueField<Matrix4x4f>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
+    case kScriptFieldColor: TransferValueField<ColorRGBAf>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
+    case kScriptFieldLayerMask: TransferValueField<BitField>(instance, field, name, transfer, kScriptFieldFlags, false); return true;
     case kScriptFieldReference:
         TransferReferenceField(instance, field, mono_class_from_mono_type(type), name, transfer);
         return true;

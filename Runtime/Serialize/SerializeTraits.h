@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Utilities/BitField.h"
 
 // Classes with a Transfer body of their own.
 template <class T, class Enable = void>
@@ -80,16 +82,19 @@ NIVEX_BASIC_SERIALIZE_TRAITS(long long, "SInt64")
 NIVEX_BASIC_SERIALIZE_TRAITS(unsigned long long, "UInt64")
 NIVEX_BASIC_SERIALIZE_TRAITS(float, "float")
 NIVEX_BASIC_SERIALIZE_TRAITS(double, "double")
+NIVEX_BASIC_SERIALIZE_TRAITS(PackedColorWord, "unsigned int")
 
 #undef NIVEX_BASIC_SERIALIZE_TRAITS
 
-// The engine's math value types: floats only, flagged on their own node.
-template <class T>
+// The engine's math value types: floats only (a colour's packed word), no
+// references. The vectors of three and four floats, quaternions and colours
+// flag their own node (and so every child) with kMathValueTypeField.
+template <class T, int NodeFlags>
 struct MathValueSerializeTraits
 {
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMayHoldReferences = false;
-    static constexpr int kNodeFlags = kMathValueTypeField;
+    static constexpr int kNodeFlags = NodeFlags;
     static constexpr size_t kMinimumStreamSize = sizeof(T);
 
     template <class TransferFunction>
@@ -99,19 +104,22 @@ struct MathValueSerializeTraits
     }
 };
 
-#define NIVEX_MATH_SERIALIZE_TRAITS(TYPE)                                                                     \
+#define NIVEX_MATH_SERIALIZE_TRAITS(TYPE, NAME, FLAGS)                                                        \
     template <>                                                                                              \
-    struct SerializeTraits<TYPE> : MathValueSerializeTraits<TYPE>                                            \
+    struct SerializeTraits<TYPE> : MathValueSerializeTraits<TYPE, FLAGS>                                     \
     {                                                                                                        \
-        static std::string GetTypeString() { return #TYPE; }                                                 \
+        static std::string GetTypeString() { return NAME; }                                                  \
     };
 
-NIVEX_MATH_SERIALIZE_TRAITS(Vector2f)
-NIVEX_MATH_SERIALIZE_TRAITS(Vector3f)
-NIVEX_MATH_SERIALIZE_TRAITS(Vector4f)
-NIVEX_MATH_SERIALIZE_TRAITS(Quaternionf)
-NIVEX_MATH_SERIALIZE_TRAITS(Matrix4x4f)
-NIVEX_MATH_SERIALIZE_TRAITS(Rectf)
+NIVEX_MATH_SERIALIZE_TRAITS(Vector2f, "Vector2f", 0)
+NIVEX_MATH_SERIALIZE_TRAITS(Vector3f, "Vector3f", kMathValueTypeField)
+NIVEX_MATH_SERIALIZE_TRAITS(Vector4f, "Vector4f", kMathValueTypeField)
+NIVEX_MATH_SERIALIZE_TRAITS(Quaternionf, "Quaternionf", kMathValueTypeField)
+NIVEX_MATH_SERIALIZE_TRAITS(ColorRGBAf, "ColorRGBA", kMathValueTypeField)
+NIVEX_MATH_SERIALIZE_TRAITS(ColorRGBA32, "ColorRGBA", kMathValueTypeField)
+NIVEX_MATH_SERIALIZE_TRAITS(Matrix4x4f, "Matrix4x4f", 0)
+NIVEX_MATH_SERIALIZE_TRAITS(Rectf, "Rectf", 0)
+NIVEX_MATH_SERIALIZE_TRAITS(BitField, "BitField", 0)
 
 #undef NIVEX_MATH_SERIALIZE_TRAITS
 

@@ -362,12 +362,14 @@ struct RecordingTransfer
 {
     std::vector<std::string> names;
     std::vector<const float*> fields;
+    int version = 1;
 
     void Transfer(float& field, const char* name)
     {
         names.push_back(name);
         fields.push_back(&field);
     }
+    void SetVersion(int v) { version = v; }
 };
 } // namespace
 
@@ -403,4 +405,5 @@ TEST(MathSerialization, FieldsInStoredOrder)
     RecordingTransfer rectTransfer;
     r.Transfer(rectTransfer);
     EXPECT_EQ(rectTransfer.names, (std::vector<std::string>{"x", "y", "width", "height"}));
+    EXPECT_EQ(rectTransfer.version, 2);
 }

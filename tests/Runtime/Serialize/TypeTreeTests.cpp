@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/BitField.h"
 #include "SerializeTestSupport.h"
 #include "Support/EngineClasses.h"
 
@@ -188,4 +191,112 @@ TEST(ObjectTypeTree, EngineClassesWrapTheirFieldsInBase)
     EXPECT_EQ(FindTypeTreeChild(tree, "User Layer 8")->m_MetaFlag & 0xFFF, 0x800);
     EXPECT_EQ(FindTypeTreeChild(tree, "tags.Array.data")->m_Type, "string");
     DeleteObject(manager);
+}
+
+namespace
+{
+// One field of every shared math value type.
+struct MathFields
+{
+    DECLARE_SERIALIZE(MathFields)
+    Vector2f v2;
+    Vector3f v3;
+    Vector4f v4;
+    Quaternionf rotation;
+    ColorRGBAf color;
+    ColorRGBA32 color32;
+    Rectf rect;
+    Matrix4x4f matrix;
+    BitField mask;
+};
+template <class TransferFunction>
+void MathFields::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(v2, "v2");
+    transfer.Transfer(v3, "v3");
+    transfer.Transfer(v4, "v4");
+    transfer.Transfer(rotation, "rotation");
+    transfer.Transfer(color, "color");
+    transfer.Transfer(color32, "color32");
+    transfer.Transfer(rect, "rect");
+    transfer.Transfer(matrix, "matrix");
+    transfer.Transfer(mask, "mask");
+}
+} // namespace
+
+TEST(MathTypeTree, NodesFlagsVersionsAndChildren)
+{
+    MathFields sample;
+    TypeTreeNode root;
+    TypeTreeBuilder builder(root, 0, &sample, sizeof(sample));
+    builder.Transfer(sample, "Base");
+
+    struct Expected
+    {
+        const char* path;
+        const char* type;
+        int flags;
+        int version;
+        int byteSize;
+        std::vector<std::string> children;
+    };
+    const Expected cases[] = {
+        {"v2", "Vector2f", 0, 1, 8, {"x", "y"}},
+        {"v2.y", "float", 0, 1, 4, {}},
+        {"v3", "Vector3f", 0x2000, 1, 12, {"x", "y", "z"}},
+        {"v3.z", "float", 0x2000, 1, 4, {}},
+        {"v4", "Vector4f", 0x2000, 1, 16, {"x", "y", "z", "w"}},
+        {"rotation", "Quaternionf", 0x2000, 1, 16, {"x", "y", "z", "w"}},
+        {"color", "ColorRGBA", 0x2000, 1, 16, {"r", "g", "b", "a"}},
+        {"color.r", "float", 0x2001, 1, 4, {}},
+        {"color.a", "float", 0x2001, 1, 4, {}},
+        {"color32", "ColorRGBA", 0x2000, 1, 4, {"rgba"}},
+        {"color32.rgba", "unsigned int", 0x2000, 1, 4, {}},
+        {"rect", "Rectf", 0, 2, 16, {"x", "y", "width", "height"}},
+        {"rect.width", "float", 0, 1, 4, {}},
+        {"matrix", "Matrix4x4f", 0, 1, 64, {}},
+        {"matrix.e33", "float", 0, 1, 4, {}},
+        {"mask", "BitField", 0, 2, 4, {"m_Bits"}},
+        {"mask.m_Bits", "UInt32", 0x1, 1, 4, {}},
+    };
+    for (const Expected& c : cases)
+    {
+        const TypeTreeNode* node = FindTypeTreeChild(root, c.path);
+        ASSERT_NE(nullptr, node) << c.path;
+        EXPECT_EQ(c.type, node->m_Type) << c.path;
+        EXPECT_EQ(c.flags, node->m_MetaFlag) << c.path;
+        EXPECT_EQ(c.version, node->m_Version) << c.path;
+        EXPECT_EQ(c.byteSize, node->m_ByteSize) << c.path;
+        if (!c.children.empty())
+        {
+            std::vector<std::string> names;
+            for (const TypeTreeNode& child : node->m_Children)
+                names.push_back(child.m_Name);
+            EXPECT_EQ(c.children, names) << c.path;
+        }
+    }
+    EXPECT_EQ(16u, FindTypeTreeChild(root, "matrix")->m_Children.size());
+}
+
+TEST(MathTypeTree, ColoursAndMasksStreamTheirBytesInOrder)
+{
+    MathFields written;
+    written.color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    written.color32 = ColorRGBA32(1, 2, 3, 4);
+    written.mask = BitField(0x80000001u);
+    const std::vector<uint8_t> bytes = WriteValue(written);
+    // 8 + 12 + 16 + 16 bytes of vectors, then the four colour floats.
+    const size_t colour = 52;
+    ASSERT_EQ(colour + 16 + 4 + 16 + 64 + 4, bytes.size());
+    float red = 0;
+    std::memcpy(&red, &bytes[colour], 4);
+    EXPECT_EQ(0.25f, red);
+    EXPECT_EQ(Bytes({1, 2, 3, 4}), std::vector<uint8_t>(bytes.begin() + colour + 16, bytes.begin() + colour + 20));
+    EXPECT_EQ(Bytes({1, 0, 0, 0x80}), std::vector<uint8_t>(bytes.end() - 4, bytes.end()));
+
+    MathFields read;
+    ASSERT_TRUE(ReadValue(read, bytes));
+    EXPECT_EQ(written.color, read.color);
+    EXPECT_EQ(written.color32, read.color32);
+    EXPECT_EQ(written.mask, read.mask);
 }
