@@ -1,0 +1,35 @@
+// Reads arbitrary bytes as the stored fields of a Texture2D, then uploads it
+// on a headless device: fields that disagree with their data are refused
+// with a message, and nothing reads past the data or writes past a buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    InitializeEngineClassRegistry();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    Texture2D* texture = Object::Produce<Texture2D>();
+    {
+        MemoryCacher store(bytes, bytes.size());
+        BinaryReadTransfer transfer(0);
+        transfer.Attach(store, 0, bytes.size());
+        texture->VirtualTransferRead(transfer);
+        transfer.End();
+    }
+    texture->CheckConsistency();
+    texture->Awake(kDidLoadFromDisk);
+    DeleteObject(texture);
+    return 0;
+}
