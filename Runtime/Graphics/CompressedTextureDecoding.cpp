@@ -14,10 +14,13 @@ inline int Expand4(uint32_t c)
     return int(c * 17);
 }
 
+// A 5-bit component to 8 bits. Differential colours that leave 0..31 are
+// expanded from the out-of-range value and cut to a byte, as decoders do in
+// hardware and as Mesa does.
 inline int Expand5(int c)
 {
-    c &= 0x1F;
-    return (c << 3) | (c >> 2);
+    const int shifted = c < 0 ? ~(~c >> 2) : c >> 2;
+    return uint8_t(c * 8 | shifted);
 }
 
 inline int SignExtend3(uint32_t delta)
