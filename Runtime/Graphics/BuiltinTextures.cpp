@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,6 +16,7 @@ namespace
 const int kBuiltinHideFlags = 13;
 
 bool s_Initialized = false;
+std::vector<int> s_Created;
 int s_WhiteTexture = 0;
 int s_HaloTexture = 0;
 int s_AttenuationTexture = 0;
@@ -25,6 +27,7 @@ template <class T>
 T* NewBuiltinTexture()
 {
     T* texture = Object::Produce<T>();
+    s_Created.push_back(texture->GetInstanceID());
     texture->Reset();
     texture->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
     texture->SetHideFlags(kBuiltinHideFlags);
@@ -180,4 +183,16 @@ TextureID GetBuiltinBlackTextureID()
 TextureID GetDefaultTextureForDimension(int dimension)
 {
     return dimension >= 0 && dimension < 6 ? s_DefaultTextures[dimension] : 0;
+}
+
+void ReleaseBuiltinTexturesForTests()
+{
+    for (int instanceID : s_Created)
+        DeleteObjectByInstanceID(instanceID);
+    s_Created.clear();
+    s_Initialized = false;
+    s_WhiteTexture = s_HaloTexture = s_AttenuationTexture = 0;
+    s_BlackTextureID = 0;
+    for (TextureID& texture : s_DefaultTextures)
+        texture = 0;
 }

@@ -20,6 +20,10 @@ TextureID GetBuiltinBlackTextureID();
 // The default of dimensions 0-5 (none for 0, 1 and, on this device, 3 and 4).
 TextureID GetDefaultTextureForDimension(int dimension);
 
+// Destroys them and lets InitializeBuiltinTextures run again (tests that
+// create and destroy devices).
+void ReleaseBuiltinTexturesForTests();
+
 // Fill rules: called for every texel, row by row.
 typedef void (*BuiltinTexelFill)(Texture2D& texture, uint8_t* texel, int x, int y, int width, int height);
 Texture2D* CreateBuiltinTexture2D(int width, int height, int format, BuiltinTexelFill fill);
