@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/GLESSystemFunctions.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -14,6 +17,19 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitializeEngineClassRegistry();
+    // The device lives as long as the process; without a context the
+    // texture is only read and checked.
+    static EGLHeadlessSurface surface;
+    GLSurfaceRequest request;
+    request.width = 16;
+    request.height = 16;
+    request.colorFormat = kGLColorRGBA8888;
+    if (surface.Create(request))
+    {
+        InstallSystemGLES(false);
+        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
+        InitializeGfxDevice();
+    }
     return 0;
 }
 
