@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -35,15 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
+    const std::vector<uint8_t> bytes(data, data + size);
     Texture2D* texture = Object::Produce<Texture2D>();
-    {
-        MemoryCacher store(bytes, bytes.size());
-        BinaryReadTransfer transfer(0);
-        transfer.Attach(store, 0, bytes.size());
-        texture->VirtualTransferRead(transfer);
-        transfer.End();
-    }
+    ReadObjectFromMemory(*texture, bytes, 0);
     texture->CheckConsistency();
     texture->Awake(kDidLoadFromDisk);
     DeleteObject(texture);

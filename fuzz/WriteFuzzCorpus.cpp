@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
 
 namespace
@@ -56,11 +56,7 @@ std::vector<uint8_t> StoredTexture(int width, int height, int format, int flags)
         std::copy(fill.begin(), fill.end(), texture->GetRawImageData());
     }
     std::vector<uint8_t> bytes;
-    MemoryCacher store(bytes, 0);
-    BinaryWriteTransfer transfer(0);
-    transfer.Attach(store);
-    texture->VirtualTransferWrite(transfer);
-    transfer.Finish();
+    WriteObjectToMemory(*texture, bytes, 0);
     DeleteObject(texture);
     return bytes;
 }

@@ -128,3 +128,16 @@ std::vector<uint8_t> WriteJPEGFixture(const JPEGFixture& fixture)
     std::free(buffer);
     return bytes;
 }
+
+bool ReadPNGWithSimplifiedReader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}

@@ -33,3 +33,7 @@ struct JPEGFixture
 // Empty when the library refuses the description.
 std::vector<uint8_t> WritePNGFixture(const PNGFixture& fixture);
 std::vector<uint8_t> WriteJPEGFixture(const JPEGFixture& fixture);
+
+// libpng's own simplified reader: the picture as 8-bit RGBA, top row first
+// (the baseline our decoder is measured against).
+bool ReadPNGWithSimplifiedReader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& rgba);

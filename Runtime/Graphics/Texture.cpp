@@ -59,28 +59,27 @@ void Texture::ApplySettings()
     NotifyMipBiasChanged();
 }
 
+void Texture::StoreAndApplyIfChanged(int& field, int value)
+{
+    if (field == value)
+        return;
+    field = value;
+    ApplySettings();
+}
+
 void Texture::SetFilterMode(int mode)
 {
-    if (m_TextureSettings.m_FilterMode == mode)
-        return;
-    m_TextureSettings.m_FilterMode = mode;
-    ApplySettings();
+    StoreAndApplyIfChanged(m_TextureSettings.m_FilterMode, mode);
 }
 
 void Texture::SetAnisoLevel(int level)
 {
-    if (m_TextureSettings.m_Aniso == level)
-        return;
-    m_TextureSettings.m_Aniso = level;
-    ApplySettings();
+    StoreAndApplyIfChanged(m_TextureSettings.m_Aniso, level);
 }
 
 void Texture::SetWrapMode(int mode)
 {
-    if (m_TextureSettings.m_WrapMode == mode)
-        return;
-    m_TextureSettings.m_WrapMode = mode;
-    ApplySettings();
+    StoreAndApplyIfChanged(m_TextureSettings.m_WrapMode, mode);
 }
 
 void Texture::SetMipMapBias(float bias)

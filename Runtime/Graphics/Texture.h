@@ -77,6 +77,7 @@ protected:
         m_TexelSizeY = y;
     }
     void SetUVScale(float x, float y);
+    void StoreAndApplyIfChanged(int& field, int value);
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;

@@ -79,9 +79,21 @@ struct LevelChain
     std::unique_ptr<uint8_t, Free> texels;
 };
 
+uint8_t s_ScreenReadPermission = 1;
+
 // Sides of stored textures beyond what any device takes are refused as damaged.
 const int kMaxStoredTextureSide = 16384;
 } // namespace
+
+uint8_t GetScreenReadPermission()
+{
+    return s_ScreenReadPermission;
+}
+
+void SetScreenReadPermission(uint8_t allowed)
+{
+    s_ScreenReadPermission = allowed;
+}
 
 Texture2D::Texture2D(BaseAllocator* allocator, ObjectCreationMode mode)
     : Texture(allocator, mode), m_TexData(nullptr), m_Width(0), m_Height(0), m_TextureFormat(kTexFormatARGB32),

@@ -10,6 +10,12 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture.h"
 
+// Whether scripts may read the screen back into textures: 1 at start; the
+// downloads code clears it when it loads an image from a source that may not
+// be read back.
+uint8_t GetScreenReadPermission();
+void SetScreenReadPermission(uint8_t allowed);
+
 class Texture2D : public Texture
 {
     DECLARE_OBJECT_CLASS(Texture2D, Texture, 28)

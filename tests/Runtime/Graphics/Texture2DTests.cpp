@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Serialize/SerializeFlags.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
@@ -20,21 +20,13 @@ const char* const kOutOfRange = "Texture has out of range widht / height";
 std::vector<uint8_t> WriteObject(Object& object)
 {
     std::vector<uint8_t> bytes;
-    MemoryCacher store(bytes, 0);
-    BinaryWriteTransfer transfer(0);
-    transfer.Attach(store);
-    object.VirtualTransferWrite(transfer);
-    transfer.Finish();
+    WriteObjectToMemory(object, bytes, 0);
     return bytes;
 }
 
-void ReadObject(Object& object, std::vector<uint8_t> bytes, int options = 0)
+void ReadObject(Object& object, const std::vector<uint8_t>& bytes)
 {
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(options);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    transfer.End();
+    ReadObjectFromMemory(object, bytes, 0);
 }
 
 void PutInt(std::vector<uint8_t>& bytes, int32_t value)

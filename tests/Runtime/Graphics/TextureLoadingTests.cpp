@@ -13,6 +13,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/ManagerTableFixture.h"
 #include "Runtime/Misc/PreloadOperations.h"
+#include "Support/DrawTexture.h"
 
 namespace
 {
@@ -92,4 +93,12 @@ TEST_F(TextureLoading, ALevelsTextureIsReadOnTheLoadingThreadAndUploadedByThePre
     EXPECT_EQ(Texture2D::CountPendingUploads(), 0u);
     ASSERT_NE(loaded->GetRawImageData(), nullptr);
     EXPECT_EQ(loaded->GetRawImageData()[63], 252);
+
+    // Drawn over the 16 x 16 surface, nearest: texel (3, 3) covers the top right.
+    loaded->SetFilterMode(kTexFilterNearest);
+    GetGfxDevice().SetViewport(0, 0, 16, 16);
+    DrawTextureOverViewport(GetGfxDevice(), loaded->GetTextureID());
+    uint8_t rgba[4] = {};
+    GLES().ReadPixels(14, 14, 1, 1, gl::RGBA, gl::UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{240, 244, 248, 252}));
 }

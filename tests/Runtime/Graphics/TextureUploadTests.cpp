@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/CompressedTextureDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Support/DrawTexture.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
 #include "Support/LogCapture.h"
@@ -41,23 +42,7 @@ protected:
         return texture;
     }
 
-    // Draws the texture over the whole surface, texel for pixel, unlit and white.
-    void DrawFullScreen(GfxDevice& device, TextureID texture)
-    {
-        device.SetProjectionMatrix(Matrix4x4f::identity);
-        device.SetViewMatrix(Matrix4x4f::identity);
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        device.SetTexture(0, texture, kTexDim2D);
-        device.ImmediateBegin(kPrimitiveQuads);
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const auto& c : corners)
-        {
-            device.ImmediateColor(1, 1, 1, 1);
-            device.ImmediateTexCoord(0, c[0], c[1]);
-            device.ImmediateVertex(c[0] * 2 - 1, c[1] * 2 - 1, 0);
-        }
-        device.ImmediateEnd();
-    }
+    void DrawFullScreen(GfxDevice& device, TextureID texture) { DrawTextureOverViewport(device, texture); }
     std::vector<uint8_t> ReadSurface()
     {
         std::vector<uint8_t> rgba(size_t(kSize * kSize * 4));
