@@ -55,11 +55,13 @@ inline void WriteTexel(uint8_t* p, int bytes, uint32_t value)
 }
 
 // One field moved from a source mask into a destination mask by its top bit.
+// One of the two shifts is always 0, so the move has no branch.
 struct ChannelMove
 {
     uint32_t sourceMask = 0;
     uint32_t destinationMask = 0;
-    int shift = 0;  // left when positive
+    uint32_t left = 0;
+    uint32_t right = 0;
 
     ChannelMove() = default;
     ChannelMove(uint32_t source, uint32_t destination)
@@ -68,14 +70,12 @@ struct ChannelMove
             return;
         sourceMask = source;
         destinationMask = destination;
-        shift = HighestBit(destination) - HighestBit(source);
+        const int shift = HighestBit(destination) - HighestBit(source);
+        left = shift > 0 ? uint32_t(shift) : 0;
+        right = shift < 0 ? uint32_t(-shift) : 0;
     }
 
-    uint32_t Apply(uint32_t value) const
-    {
-        const uint32_t field = value & sourceMask;
-        return (shift >= 0 ? field << shift : field >> -shift) & destinationMask;
-    }
+    uint32_t Apply(uint32_t value) const { return (((value & sourceMask) << left) >> right) & destinationMask; }
 };
 
 // Converts one texel value of the source format into the destination format.
@@ -167,6 +167,42 @@ struct FilterFields
     int count = 0;
     uint32_t allMasks = 0;
 };
+
+// A converted row, specialised by the texel sizes so the inner loop has no branches on them.
+typedef void (*ConvertRowFunction)(const TexelConverter& converter, const uint8_t* in, uint8_t* out, int count);
+
+template <int SourceBytes, int DestinationBytes>
+void ConvertRow(const TexelConverter& converter, const uint8_t* in, uint8_t* out, int count)
+{
+    // A local copy: byte stores could alias the caller's converter, which
+    // would reload every mask for every texel.
+    const TexelConverter local = converter;
+    for (int x = 0; x < count; ++x, in += SourceBytes, out += DestinationBytes)
+        WriteTexel(out, DestinationBytes, local.Convert(ReadTexel(in, SourceBytes)));
+}
+
+template <int SourceBytes>
+ConvertRowFunction SelectConvertRowTo(int destinationBytes)
+{
+    switch (destinationBytes)
+    {
+    case 1: return &ConvertRow<SourceBytes, 1>;
+    case 2: return &ConvertRow<SourceBytes, 2>;
+    case 3: return &ConvertRow<SourceBytes, 3>;
+    default: return &ConvertRow<SourceBytes, 4>;
+    }
+}
+
+ConvertRowFunction SelectConvertRow(int sourceBytes, int destinationBytes)
+{
+    switch (sourceBytes)
+    {
+    case 1: return SelectConvertRowTo<1>(destinationBytes);
+    case 2: return SelectConvertRowTo<2>(destinationBytes);
+    case 3: return SelectConvertRowTo<3>(destinationBytes);
+    default: return SelectConvertRowTo<4>(destinationBytes);
+    }
+}
 
 inline bool IsRowTexelSize(int bytes)
 {
@@ -295,13 +331,10 @@ void BlitPixelSurface(const BlitSurface& destination, const BlitSurface& source,
     const TexelConverter converter(destination.format, source.format);
     if (!scale)
     {
+        const ConvertRowFunction convertRow = SelectConvertRow(sourceBytes, destinationBytes);
         for (int y = 0; y < rows; ++y)
-        {
-            const uint8_t* in = source.image + size_t(y) * source.pitch;
-            uint8_t* out = destination.image + size_t(y) * destination.pitch;
-            for (int x = 0; x < columns; ++x, in += sourceBytes, out += destinationBytes)
-                WriteTexel(out, destinationBytes, converter.Convert(ReadTexel(in, sourceBytes)));
-        }
+            convertRow(converter, source.image + size_t(y) * source.pitch, destination.image + size_t(y) * destination.pitch,
+                       columns);
         return;
     }
 
