@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/CompressedTextureDecoding.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Support/DrawTexture.h"
@@ -279,4 +280,36 @@ TEST_F(TextureUpload, ETC1LevelsNotAMultipleOfFourUploadWithinTheirBuffers)
     testing::internal::CaptureStdout();
     device.UploadTexture2D(device.AllocateTextureID(), kTexDim2D, level.data(), 6, 6, kTexFormatETC_RGB4, 1, true, 0, 0);
     CapturedConsole();
+}
+
+TEST_F(TextureUpload, SubRectanglesGoUpAndTheScreenComesBackInTheImagesFormat)
+{
+    GfxDevice& device = CreateDevice();
+    Texture2D* texture = Make(4, 4, kTexFormatRGBA32, false);
+    std::memset(texture->GetRawImageData(), 255, 64);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->UploadTexture(false);
+    // A red 2 x 2 corner in ARGB32, which goes up converted to RGBA32.
+    const uint8_t red[16] = {255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0};
+    device.UploadTextureSubData2D(texture->GetTextureID(), red, 0, 0, 0, 2, 2, kTexFormatARGB32);
+    DrawFullScreen(device, texture->GetTextureID());
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(0.2f, 0.2f), 0));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(0.8f, 0.8f), 0));
+
+    device.Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.5f, 1.0f, 0.25f), 1.0f, 0);
+    Image rgb(4, 2, kTexFormatRGB24);
+    ASSERT_TRUE(device.ReadbackTexture(rgb, 10, 10, 2, 2, 1, 0));
+    EXPECT_EQ(rgb.GetRowPtr(1)[3], 0);
+    EXPECT_NEAR(rgb.GetRowPtr(1)[4], 128, 1);
+    EXPECT_EQ(rgb.GetRowPtr(1)[5], 255);
+    EXPECT_EQ(rgb.GetRowPtr(1)[0], 0);  // column 0 untouched
+    Image alpha(2, 2, kTexFormatAlpha8);
+    ASSERT_TRUE(device.ReadbackTexture(alpha, 0, 0, 2, 2, 0, 0));
+    EXPECT_NEAR(alpha.GetRowPtr(1)[1], 64, 1);
+    Image argb(1, 1, kTexFormatARGB32);
+    ASSERT_TRUE(device.ReadbackTexture(argb, 0, 0, 1, 1, 0, 0));
+    EXPECT_NEAR(argb.GetImageData()[0], 64, 1);
+    EXPECT_EQ(argb.GetImageData()[3], 255);
+    Image rgb565(1, 1, kTexFormatRGB565);
+    EXPECT_FALSE(device.ReadbackTexture(rgb565, 0, 0, 1, 1, 0, 0));
 }
