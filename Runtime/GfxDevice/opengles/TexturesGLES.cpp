@@ -31,6 +31,28 @@ GLESTextureFormat Compressed(GLenum internalFormat)
 {
     return GLESTextureFormat{internalFormat, 0, 0, kTexFormatRGBA32};
 }
+
+// The texels of one level as GL takes them in the upload format: ARGB4444
+// rotated, other formats blitted into it; the source itself when it already is.
+const uint8_t* PrepareUploadTexels(const uint8_t* source, int width, int height, int format, int uploadFormat,
+                                   std::vector<uint8_t>& temporary)
+{
+    if (uploadFormat == format && format == kTexFormatARGB4444)
+    {
+        temporary.resize(size_t(width) * size_t(height) * 2);
+        RotateARGB4444ToRGBA4444(source, temporary.data(), size_t(width) * size_t(height));
+        return temporary.data();
+    }
+    if (uploadFormat == format)
+        return source;
+    temporary.assign(size_t(ImageSize(width, height, uploadFormat)) + 4, 0);
+    BlitImage(ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, uploadFormat), uploadFormat,
+                             temporary.data()),
+              ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
+                             const_cast<uint8_t*>(source)),
+              kBlitCopy);
+    return temporary.data();
+}
 } // namespace
 
 const GLESTextureFormat& GetGLESTextureFormat(int format)
@@ -153,20 +175,8 @@ void GfxDevice::UploadTexture2D(TextureID texture, int dimension, const uint8_t*
                 }
                 pixels = temporary.data();
             }
-            else if (uploadFormat == format && format == kTexFormatARGB4444)
-            {
-                temporary.resize(levelBytes);
-                RotateARGB4444ToRGBA4444(source, temporary.data(), size_t(w) * size_t(h));
-                pixels = temporary.data();
-            }
-            else if (uploadFormat != format)
-            {
-                temporary.assign(size_t(ImageSize(w, h, uploadFormat)) + 4, 0);
-                BlitImage(ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, uploadFormat), uploadFormat, temporary.data()),
-                          ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, format), format, const_cast<uint8_t*>(source)),
-                          kBlitCopy);
-                pixels = temporary.data();
-            }
+            else if (!isCompressed)
+                pixels = PrepareUploadTexels(source, w, h, format, uploadFormat, temporary);
 
             if (glLevel <= topLevel)
             {
@@ -204,23 +214,7 @@ void GfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, i
     SetTexture(0, texture, kTexDim2D);
     GLES().PixelStorei(gl::UNPACK_ALIGNMENT, 1);
     std::vector<uint8_t> temporary;
-    const uint8_t* pixels = data;
-    if (uploadFormat == format && format == kTexFormatARGB4444)
-    {
-        temporary.resize(size_t(width) * size_t(height) * 2);
-        RotateARGB4444ToRGBA4444(data, temporary.data(), size_t(width) * size_t(height));
-        pixels = temporary.data();
-    }
-    else if (uploadFormat != format)
-    {
-        temporary.assign(size_t(ImageSize(width, height, uploadFormat)) + 4, 0);
-        BlitImage(ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, uploadFormat), uploadFormat,
-                                 temporary.data()),
-                  ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
-                                 const_cast<uint8_t*>(data)),
-                  kBlitCopy);
-        pixels = temporary.data();
-    }
+    const uint8_t* pixels = PrepareUploadTexels(data, width, height, format, uploadFormat, temporary);
     GLES().TexSubImage2D(gl::TEXTURE_2D, mipLevel, x, y, width, height, gles.format, gles.type, pixels);
 }
 
