@@ -97,8 +97,6 @@ bool ProbeGraphicsCaps(GraphicsCaps& caps)
 
     if (HasFramebufferEntryPoints(gles))
         ProbeRenderTextureFormats(gles, caps);
-    for (int i = 0; i < 16 && gles.GetError() != gl::NO_ERROR; ++i)
-    {
-    }
+    ClearGLESErrors(gles);
     return true;
 }

@@ -197,9 +197,7 @@ bool GfxDevice::ReadPixels(int x, int y, int width, int height, uint8_t* rgba)
     // The read reports its own failure, so errors are read here rather than
     // by a checking table.
     const GLESFunctions& gles = GLESUnchecked();
-    for (int i = 0; i < 16 && gles.GetError() != gl::NO_ERROR; ++i)
-    {
-    }
+    ClearGLESErrors(gles);
     gles.PixelStorei(gl::PACK_ALIGNMENT, 4);
     gles.ReadPixels(x, y, width, height, gl::RGBA, gl::UNSIGNED_BYTE, rgba);
     const GLenum error = gles.GetError();

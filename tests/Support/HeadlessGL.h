@@ -69,6 +69,14 @@ protected:
         device.SetViewport(0, 0, kSize, kSize);
         return device;
     }
+    // A device drawing in clip space: identity view and projection.
+    GfxDevice& CreateClipSpaceDevice()
+    {
+        GfxDevice& device = CreateDevice();
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetProjectionMatrix(Matrix4x4f::identity);
+        return device;
+    }
 
     // The pixel whose centre is (x + 0.5, y + 0.5) from the bottom left.
     static ColorRGBA32 ReadPixel(int x, int y)

@@ -11,13 +11,6 @@ namespace
 std::string s_Extensions;
 bool s_Read = false;
 
-void ClearErrors(const GLESFunctions& gles)
-{
-    for (int i = 0; i < 16 && gles.GetError() != gl::NO_ERROR; ++i)
-    {
-    }
-}
-
 // Extensions a driver may advertise without honouring, each with the probe
 // that decides whether it stays.
 struct ProbedExtension
@@ -58,7 +51,7 @@ bool ProbeDXT1Upload()
 {
     // A refused format is the answer here, not a fault to report.
     const GLESFunctions& gles = GLESUnchecked();
-    ClearErrors(gles);
+    ClearGLESErrors(gles);
     // One opaque white 4 x 4 block: both end colours white, every index 0.
     const unsigned char block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     GLuint texture = 0;
@@ -68,7 +61,7 @@ bool ProbeDXT1Upload()
     const bool accepted = gles.GetError() == gl::NO_ERROR;
     gles.BindTexture(gl::TEXTURE_2D, 0);
     gles.DeleteTextures(1, &texture);
-    ClearErrors(gles);
+    ClearGLESErrors(gles);
     return accepted;
 }
 
@@ -78,7 +71,7 @@ bool ProbeVertexArrayObjects()
     if (gles.GenVertexArraysOES == nullptr || gles.BindVertexArrayOES == nullptr ||
         gles.DeleteVertexArraysOES == nullptr)
         return false;
-    ClearErrors(gles);
+    ClearGLESErrors(gles);
     GLuint vertexArray = 0;
     gles.GenVertexArraysOES(1, &vertexArray);
     bool works = vertexArray != 0 && gles.GetError() == gl::NO_ERROR;
@@ -89,7 +82,7 @@ bool ProbeVertexArrayObjects()
         works = gles.GetError() == gl::NO_ERROR;
         gles.DeleteVertexArraysOES(1, &vertexArray);
     }
-    ClearErrors(gles);
+    ClearGLESErrors(gles);
     return works;
 }
 

@@ -96,6 +96,13 @@ const GLESFunctions& GLESUnchecked()
     return *s_Installed;
 }
 
+void ClearGLESErrors(const GLESFunctions& table)
+{
+    for (int i = 0; i < 16 && table.GetError() != gl::NO_ERROR; ++i)
+    {
+    }
+}
+
 bool HasAllGLESFunctions(const GLESFunctions& table)
 {
     bool all = true;

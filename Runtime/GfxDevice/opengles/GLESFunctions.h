@@ -160,6 +160,10 @@ void SetGLESFunctions(const GLESFunctions* table);
 // purpose (capability probes, read-back that reports its own failure).
 const GLESFunctions& GLESUnchecked();
 
+// Reads and drops the errors GL holds (a bounded number, so a broken
+// driver cannot loop forever).
+void ClearGLESErrors(const GLESFunctions& table);
+
 // Every entry of the table set, extension entries included.
 bool HasAllGLESFunctions(const GLESFunctions& table);
 // An inert entry wherever the table has none.

@@ -377,6 +377,11 @@ void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* 
 void GLESVBO::DrawInternal(const ChannelAssigns& channels, const uint16_t* indices, uint32_t indexCount,
                            uint32_t topology, uint32_t triangles, uint32_t vertexCount, uint32_t missingChannels)
 {
+    // Without its GL buffer (unloaded, or never made) the stored channel
+    // offsets point nowhere, and without a client copy there is nothing to
+    // draw from: the mesh must hand its vertices over again first.
+    if (IsVertexBufferLost() || m_ClientCopy == nullptr || m_Stride == 0)
+        return;
     GfxDevice& device = GetGfxDevice();
     GfxDeviceGLES& state = device.GetGLESState();
     const GLESFunctions& gles = GLES();

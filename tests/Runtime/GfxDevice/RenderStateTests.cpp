@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -169,6 +170,16 @@ TEST_F(RenderState, ClearingColourPutsTheNextBlendObjectsMaskBack)
     device->SetBlendState(noColour, 0.0f);
     ASSERT_EQ(1u, calls->Count("glColorMask"));
     EXPECT_EQ(std::vector<double>({0, 0, 0, 0}), calls->CallsNamed("glColorMask")[0].args);
+
+    // With a depth-format colour target a colour clear clears depth only.
+    device->GetGLESState().colorTargetIsDepth = true;
+    calls->Clear();
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(0u, calls->Count("glColorMask"));
+    EXPECT_EQ(0u, calls->Count("glClearColor"));
+    ASSERT_EQ(1u, calls->Count("glClear"));
+    EXPECT_EQ(double(gl::DEPTH_BUFFER_BIT), calls->CallsNamed("glClear")[0].args[0]);
+    device->GetGLESState().colorTargetIsDepth = false;
 }
 
 TEST_F(RenderState, WindingFollowsNegativeScaleAndRevertBackfacing)

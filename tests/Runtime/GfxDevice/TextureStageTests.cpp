@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         HeadlessGLTest::SetUp();
-        device = &CreateDevice();
-        device->SetViewMatrix(Matrix4x4f::identity);
-        device->SetProjectionMatrix(Matrix4x4f::identity);
+        device = &CreateClipSpaceDevice();
         mainTex.Init("_MainTex");
         tint.Init("_TintColor");
     }

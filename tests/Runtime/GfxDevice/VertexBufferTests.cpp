@@ -79,9 +79,7 @@ protected:
     void SetUp() override
     {
         HeadlessGLTest::SetUp();
-        device = &CreateDevice();
-        device->SetViewMatrix(Matrix4x4f::identity);
-        device->SetProjectionMatrix(Matrix4x4f::identity);
+        device = &CreateClipSpaceDevice();
     }
     GfxDevice* device = nullptr;
 };
@@ -196,6 +194,17 @@ TEST_F(VertexBuffers, AMeshBufferDrawsItsTriangles)
     device->SetColor(ColorRGBAf(1, 0, 0, 1));
     vbo->DrawVBO(StandardChannels(kPositionAndColor), 0, 6, 0, 2, 0, 4, 1u << kShaderChannelColor);
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(0.5f, 0.5f), 0));
+
+    // Unloaded buffers draw nothing until the vertices come again.
+    vbo->UnloadBuffers();
+    EXPECT_TRUE(vbo->IsVertexBufferLost());
+    GLESRecorder calls(&GLES());
+    calls.Install();
+    vbo->DrawVBO(StandardChannels(kPositionAndColor), 0, 6, 0, 2, 0, 4, 0);
+    EXPECT_EQ(0u, calls.Count("glDrawElements"));
+    vbo->UpdateVertexData(layout);
+    vbo->DrawVBO(StandardChannels(kPositionAndColor), 0, 6, 0, 2, 0, 4, 0);
+    EXPECT_EQ(1u, calls.Count("glDrawElements"));
 }
 
 TEST_F(VertexBuffers, DynamicBufferLocksAndDraws)
