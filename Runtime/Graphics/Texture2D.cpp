@@ -468,8 +468,11 @@ bool Texture2D::ImageDataMatchesFields(uint64_t dataBytes) const
     if (m_Width < 0 || m_Height < 0 || m_Width > kMaxStoredTextureSide || m_Height > kMaxStoredTextureSide ||
         m_ImageCount < 0 || m_CompleteImageSize < 0)
         return false;
-    if (m_Width == 0 || m_Height == 0 || m_ImageCount == 0)
+    if (m_Width == 0 || m_Height == 0)
         return true;
+    // Uploads read the first image whatever the count says.
+    if (m_ImageCount < 1)
+        return false;
     if (!IsValidTextureFormat(m_TextureFormat))
         return false;
     // Uncompressed levels in 64 bits: four floats a texel can pass 2^31 at the largest side.
