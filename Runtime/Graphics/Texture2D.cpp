@@ -305,7 +305,8 @@ void Texture2D::UploadTexture(bool force)
         return;
     }
     GfxDevice* device = GetGfxDeviceIfExists();
-    if (device == nullptr)
+    // A texture without texels (a side of 0) has nothing the device could take.
+    if (device == nullptr || m_Width <= 0 || m_Height <= 0)
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = 2;
@@ -469,7 +470,7 @@ bool Texture2D::ImageDataMatchesFields(uint64_t dataBytes) const
         m_ImageCount < 0 || m_CompleteImageSize < 0)
         return false;
     if (m_Width == 0 || m_Height == 0)
-        return true;
+        return dataBytes == 0;
     // Uploads read the first image whatever the count says.
     if (m_ImageCount < 1)
         return false;

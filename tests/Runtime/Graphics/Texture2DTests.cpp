@@ -224,6 +224,9 @@ TEST_F(Texture2DData, StoredFieldsThatDisagreeWithTheirDataAreRefused)
     std::vector<uint8_t> noImages = HandWritten4x4(64);
     noImages[24] = 0;  // m_ImageCount 0: uploads would still read image 0
     cases.push_back({"no image", noImages});
+    std::vector<uint8_t> noHeight = HandWritten4x4(64);
+    noHeight[8] = 0;  // m_Height 0 with 64 bytes of data
+    cases.push_back({"data for no texels", noHeight});
     std::vector<uint8_t> mips = HandWritten4x4(64);
     mips[20] = 1;  // m_MipMap: the chain needs 84 bytes
     cases.push_back({"a mip chain without its levels", mips});
