@@ -10,6 +10,8 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Support/DrawTexture.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
@@ -330,4 +332,22 @@ TEST_F(TextureUpload, TheErrorImageOfUndecodableBytesIsUploaded)
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(1.5f / 8, 7.5f / 8), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(2.5f / 8, 7.5f / 8), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(3.5f / 8, 0.5f / 8), 0));
+}
+
+TEST_F(TextureUpload, OnlyAMainThreadReadDropsTheDeviceTextures)
+{
+    CreateDevice();
+    LogCapture log;
+    Texture2D* texture = Make(4, 4, kTexFormatRGBA32, false);
+    texture->UploadTexture(false);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*texture, bytes, 0);
+    // Read on the loading thread: the device is not touched from there.
+    ReadObjectFromMemory(*texture, bytes, kThreadedSerialization);
+    EXPECT_TRUE(log.Contains("A texture read on the loading thread has device textures"));
+    EXPECT_TRUE(GetGfxDevice().IsTexture(texture->GetTextureID()));
+    // Read on the main thread: the old device texture goes.
+    ReadObjectFromMemory(*texture, bytes, 0);
+    EXPECT_FALSE(texture->IsUploaded());
+    EXPECT_FALSE(GetGfxDevice().IsTexture(texture->GetTextureID()));
 }
