@@ -143,7 +143,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def main():
     server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     # Ends with the test process (its pipe closes) or after two minutes.
     waiter = threading.Thread(target=sys.stdin.read, daemon=True)
     waiter.start()
