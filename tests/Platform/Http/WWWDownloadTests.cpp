@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "HttpTestServer.h"
 #include "Platform/Http/CurlHttpTransport.h"
@@ -303,4 +304,19 @@ TEST(WWWCachedDownload, IsDoneAtOnceWithItsErrorAndGivesNoData)
     EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
                              "downloading.\nCaching is not supported on this platform."));
     cached->Release();
+}
+
+TEST(WWWLifetime, ADownloadReleasedLastOnAnotherThreadIsDeletedAtTheNextPump)
+{
+    int before = GetLiveWWWCount();
+    // Refused at once: finished without a transfer, so the release deletes it.
+    WWW* download = CreatePlatformWWW("http://127.0.0.1:1/x", reinterpret_cast<const uint8_t*>("b"), 1,
+                                      {{"X-Bad", "a\nb"}});
+    download->Retain();
+    ASSERT_TRUE(download->IsDone());
+    std::thread finalizer([download] { download->Release(); });
+    finalizer.join();
+    EXPECT_EQ(before + 1, GetLiveWWWCount()) << "not deleted off the main thread";
+    PumpWebDownloads();
+    EXPECT_EQ(before, GetLiveWWWCount());
 }
