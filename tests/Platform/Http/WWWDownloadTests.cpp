@@ -134,6 +134,30 @@ TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(WWWDownload, RedirectsToOtherSchemesAreRefused)
+{
+    WWW* download = Start(server.Url("/redirect-file"));
+    ASSERT_TRUE(Finish(download));
+    ASSERT_NE(nullptr, download->GetError());
+    EXPECT_NE(std::string::npos, std::string(download->GetError()).find("file")) << download->GetError();
+    EXPECT_EQ(0u, download->GetSize());
+}
+
+TEST(WWWDownloadOverTLS, ACertificateNobodyVouchesForIsRefused)
+{
+    InstallCurlHttpTransport();
+    HttpTestServer server(true);
+    ASSERT_TRUE(server.Running());
+    WWW* download = CreatePlatformWWW(server.TlsUrl("/file").c_str(), nullptr, -1, Headers());
+    download->Retain();
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    ASSERT_NE(nullptr, download->GetError());
+    EXPECT_NE(std::string::npos, std::string(download->GetError()).find("certificate")) << download->GetError();
+    EXPECT_EQ(0u, download->GetSize());
+    EXPECT_TRUE(server.Requests().empty()) << "no request crossed the refused connection";
+    download->Release();
+}
+
 TEST_F(WWWDownload, ReleasingARunningDownloadKeepsItUntilItsNextDataStopsTheTransfer)
 {
     int before = GetLiveWWWCount();
