@@ -44,25 +44,10 @@ protected:
         ScriptSceneFixture::TearDown();
     }
 
-    // The failed check's exception and message, "" when the check passed.
     static std::string Run(const char* methodName, void** arguments = nullptr, int count = 0,
                            MonoObject** result = nullptr)
     {
-        MonoClass* klass = TestClass("WWWChecks");
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        if (method == nullptr)
-            return std::string("no method WWWChecks.") + methodName;
-        MonoObject* exception = nullptr;
-        MonoObject* value = mono_runtime_invoke(method, nullptr, arguments, &exception);
-        if (result != nullptr)
-            *result = value;
-        if (exception == nullptr)
-            return "";
-        MonoMethod* getMessage = mono_class_get_method_from_name(mono_get_exception_class(), "get_Message", 0);
-        MonoObject* inner = nullptr;
-        MonoObject* text = mono_runtime_invoke(getMessage, exception, nullptr, &inner);
-        return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
-               ManagedStringToStdString(reinterpret_cast<MonoString*>(text));
+        return RunCheck("WWWChecks", methodName, arguments, count, result);
     }
     static std::string RunWithURL(const char* methodName, const std::string& url)
     {
@@ -212,4 +197,5 @@ TEST_F(WWWScriptTest, TextAssetsGiveTheirTextUpToAZeroByteAndEveryByte)
     arguments[2] = &length;
     EXPECT_EQ("", Run("TextAssetGivesTextUpToZeroAndAllBytes", arguments, 3));
     DeleteObject(asset);
+    EXPECT_EQ("", Run("DestroyedTextAssetsRaise", arguments, 1));
 }

@@ -156,5 +156,11 @@ namespace NivexTests
             Check.Equal(length, asset.bytes.Length, "bytes");
             Check.Equal((byte)0, asset.bytes[text.Length], "the zero byte stays in bytes");
         }
+
+        public static void DestroyedTextAssetsRaise(TextAsset asset)
+        {
+            Check.Throws<NullReferenceException>(() => { string t = asset.text; }, "text");
+            Check.Throws<NullReferenceException>(() => { byte[] b = asset.bytes; }, "bytes");
+        }
     }
 }
