@@ -162,8 +162,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     CreateScreenManager();
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
-    SetPlayerResumeFunction([] { ShellSetPaused(false); });
     InstallDesktopAlertPresenter();
+    SetPlayerResumeFunction([] { ShellSetPaused(false); });
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
