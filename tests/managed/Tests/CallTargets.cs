@@ -25,20 +25,6 @@ namespace NivexTests
         }
     }
 
-    // One method of each shape called through a compiled entry point, and
-    // one that has none.
-    public class EntryPointShapes
-    {
-        public int calls;
-        public void Nothing() { calls++; }
-        public bool Yes() { calls++; return true; }
-        public bool No() { calls++; return false; }
-        public object Self() { calls++; return this; }
-        public bool Throws() { throw new InvalidOperationException("shape failed"); }
-        public int Number() { return 7; }
-        public static void Static() { }
-    }
-
     public class ThrowingScript
     {
         public void Update()
@@ -68,5 +54,19 @@ namespace NivexTests
             for (int i = 0; i < count; i++)
                 Native.EmptyCall();
         }
+    }
+
+    // One method of each shape called through a compiled entry point, and
+    // one that has none.
+    public class EntryPointShapes
+    {
+        public int calls;
+        public void Nothing() { calls++; }
+        public bool Yes() { calls++; return true; }
+        public bool No() { calls++; return false; }
+        public object Self() { calls++; return this; }
+        public bool Throws() { throw new InvalidOperationException("shape failed"); }
+        public int Number() { return 7; }
+        public static void Static() { }
     }
 }
