@@ -1,7 +1,5 @@
 #include "app/PlayerShell.h"
 
-#include <GLES/gl.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -9,11 +7,13 @@
 #include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Device/SDLKeyboardPlatform.h"
 #include "Platform/Device/SystemURLOpener.h"
+#include "Platform/GL/GLESSystemFunctions.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Export/Generated/Application.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -34,6 +34,9 @@ std::unique_ptr<GLSurface> gMainSurface;
 FilePrefsStore* gPrefsStore = nullptr;
 std::map<int, std::string> gScreenshots;
 bool gEngineInitialized = false;
+ShellStartup gStartup;
+// What the last present read of the device's statistics.
+GfxDeviceStats::DrawStats gPresentedFrameStats;
 
 void PrintFailure(const char* message)
 {
@@ -44,8 +47,9 @@ void PrintFailure(const char* message)
 // Cameras do not draw yet: every frame starts from the clear colour.
 void ClearFrame()
 {
-    glClearColor(kShellClearColor[0] / 255.0f, kShellClearColor[1] / 255.0f, kShellClearColor[2] / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const ColorRGBAf color(kShellClearColor[0] / 255.0f, kShellClearColor[1] / 255.0f,
+                           kShellClearColor[2] / 255.0f, 1.0f);
+    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
 }
 
 // After the frame is drawn and before it is presented: the colour buffer
@@ -76,10 +80,11 @@ void CaptureScreenshot()
     }
 }
 
-// The rendering surface in place of the phone's window and GL view; the
-// screen manager takes its size.
-bool ShellCreateGfxDevice(const ShellStartup& startup)
+// The rendering surface in place of the phone's window and GL view, then
+// the device on its context; the screen manager takes the surface's size.
+GfxDevice* ShellCreateGfxDevice()
 {
+    const ShellStartup& startup = gStartup;
     GLSurfaceRequest request;
     request.width = startup.width;
     request.height = startup.height;
@@ -88,8 +93,13 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
         request.title = settings->productName;
     gMainSurface = CreateShellSurface(request, startup.headless);
     if (gMainSurface == nullptr)
-        return false;
-    glViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
+        return nullptr;
+#ifdef NDEBUG
+    InstallSystemGLES(false);
+#else
+    // Debug builds report every GL error with the call that raised it.
+    InstallSystemGLES(true);
+#endif
     // Surface events are already in pixels.
     SetTouchViewAvailable(true);
     // The window's keyboard edits through SDL's text input; an off-screen
@@ -98,13 +108,18 @@ bool ShellCreateGfxDevice(const ShellStartup& startup)
         InstallSDLKeyboardPlatform();
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+    {
         screen->SetPhysicalSize(gMainSurface->GetWidth(), gMainSurface->GetHeight());
+        screen->TellWindowRect();
+    }
 
+    GfxDevice* device = CreateGfxDevice();
+    device->SetViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
+    SetGfxPresentFunction(&ShellPresentFrame);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.presentFrame = &ShellPresentFrame;
     hooks.renderCameras = &ClearFrame;
     hooks.updateCaptureScreenshot = &CaptureScreenshot;
-    return true;
+    return device;
 }
 
 // One preferences file per product, opened once the player settings that
@@ -152,6 +167,7 @@ bool ShellIsEngineInitialized()
 bool ShellInitApplication(const ShellStartup& startup)
 {
     gScreenshots = startup.screenshots;
+    gStartup = startup;
     CreateScreenManager();
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
@@ -172,7 +188,8 @@ bool ShellInitApplication(const ShellStartup& startup)
         return false;
     }
     OpenPlayerPrefs();
-    if (!ShellCreateGfxDevice(startup))
+    SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
+    if (!InitializeGfxDevice())
     {
         PrintFailure("   gfx device intialization failed\n");
         return false;
@@ -191,6 +208,7 @@ bool ShellInitApplication(const ShellStartup& startup)
         screen->SetScreenOrientation(OrientationFromSettings(settings != nullptr ? settings->defaultScreenOrientation : 0));
     }
     ResetPlayerLoopState();
+    GetGfxDevice().GetFrameStats().MeasureTime(true);
     gEngineInitialized = true;
     return true;
 }
@@ -219,6 +237,7 @@ void ShellSetPaused(bool paused)
 void ShellQuit()
 {
     PlayerShutdown(true, true);
+    ReleaseGfxDevice();
     if (gMainSurface != nullptr)
         gMainSurface->Destroy();
 }
@@ -233,6 +252,20 @@ extern "C" __attribute__((visibility("default"))) void _askForReview(const char*
 
 void ShellPresentFrame()
 {
+    if (GfxDevice* device = GetGfxDeviceIfExists())
+        gPresentedFrameStats = device->GetFrameStats().draw;
     if (gMainSurface != nullptr && !gMainSurface->Present())
         std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+}
+
+// The main surface is never multisampled: nothing to resolve.
+int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
+                     unsigned int depthTexture, unsigned int depthRenderbuffer)
+{
+    return 0;
+}
+
+const GfxDeviceStats::DrawStats& ShellPresentedFrameStats()
+{
+    return gPresentedFrameStats;
 }

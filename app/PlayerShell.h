@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+
 class GLSurface;
 
 struct ShellStartup
@@ -31,7 +33,15 @@ void ShellUpdateInput();
 bool ShellRunFrame();
 void ShellSetPaused(bool paused);
 void ShellQuit();
+// Reads the device's draw statistics and shows the main surface's frame;
+// the device's PresentFrame calls it.
 void ShellPresentFrame();
+// The draw statistics the last present read.
+const GfxDeviceStats::DrawStats& ShellPresentedFrameStats();
+// Resolves a multisampled main surface into the given buffers; 1 when it
+// did. The main surface is never multisampled here, so always 0.
+int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
+                     unsigned int depthTexture, unsigned int depthRenderbuffer);
 
 GLSurface* GetMainSurface();
 // The colour frames are cleared to until cameras draw them: (32, 64, 96).

@@ -19,7 +19,11 @@ int ChooseEGLConfig(const std::vector<EGLConfigAttributes>& configs, GLColorForm
     {
         const EGLConfigAttributes& config = configs[i];
         GLColorFormat format;
-        if (!GLColorFormatFromBits(config.red, config.green, config.blue, format) || format != colorFormat)
+        // An 8-bit colour request without alpha takes an RGBA config too (the
+        // fewest alpha bits win below); one with alpha wants exactly 8.
+        if (!GLColorFormatFromBits(config.red, config.green, config.blue, config.alpha, format))
+            continue;
+        if (format != colorFormat && !(colorFormat == kGLColorRGB888 && format == kGLColorRGBA8888))
             continue;
         if (config.samples > 1 || config.depth < depthBits)
             continue;

@@ -177,6 +177,8 @@ bool EGLHeadlessSurface::ChooseConfig(const GLSurfaceRequest& request)
                              is565 ? 6 : 8,
                              EGL_BLUE_SIZE,
                              is565 ? 5 : 8,
+                             EGL_ALPHA_SIZE,
+                             request.colorFormat == kGLColorRGBA8888 ? 8 : 0,
                              EGL_DEPTH_SIZE,
                              request.depthBits,
                              EGL_NONE};

@@ -1,122 +1,102 @@
 #include "Platform/GL/GLGraphicsCapsProbe.h"
 
-#include <EGL/egl.h>
-#include <GLES/gl.h>
-#include <GLES/glext.h>
-#include <cstring>
-
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-std::string GLString(GLenum name)
+std::string GLString(const GLESFunctions& gles, GLenum name)
 {
-    const GLubyte* text = glGetString(name);
+    const GLubyte* text = gles.GetString(name);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-// Whole-word match: "GL_OES_framebuffer_object" must not match a longer name.
-bool HasExtension(const std::string& extensions, const char* name)
+bool HasFramebufferEntryPoints(const GLESFunctions& gles)
 {
-    size_t length = std::strlen(name);
-    size_t at = 0;
-    while ((at = extensions.find(name, at)) != std::string::npos)
-    {
-        bool startsWord = at == 0 || extensions[at - 1] == ' ';
-        bool endsWord = at + length == extensions.size() || extensions[at + length] == ' ';
-        if (startsWord && endsWord)
-            return true;
-        at += length;
-    }
-    return false;
+    return gles.GenFramebuffersOES != nullptr && gles.DeleteFramebuffersOES != nullptr &&
+           gles.BindFramebufferOES != nullptr && gles.FramebufferTexture2DOES != nullptr &&
+           gles.FramebufferRenderbufferOES != nullptr && gles.CheckFramebufferStatusOES != nullptr &&
+           gles.GenRenderbuffersOES != nullptr && gles.DeleteRenderbuffersOES != nullptr &&
+           gles.BindRenderbufferOES != nullptr && gles.RenderbufferStorageOES != nullptr;
 }
 
-struct FramebufferFunctions
+void ProbeRenderTextureFormats(const GLESFunctions& gles, GraphicsCaps& caps)
 {
-    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers;
-    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers;
-    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer;
-    PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus;
-
-    bool Load()
+    struct Candidate
     {
-        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(eglGetProcAddress("glGenFramebuffersOES"));
-        deleteFramebuffers =
-            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(eglGetProcAddress("glDeleteFramebuffersOES"));
-        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"));
-        framebufferTexture2D =
-            reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(eglGetProcAddress("glFramebufferTexture2DOES"));
-        checkFramebufferStatus =
-            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(eglGetProcAddress("glCheckFramebufferStatusOES"));
-        return genFramebuffers != nullptr && deleteFramebuffers != nullptr && bindFramebuffer != nullptr &&
-               framebufferTexture2D != nullptr && checkFramebufferStatus != nullptr;
-    }
-};
+        GLenum format;
+        GLenum type;
+        int renderTextureFormat;
+    };
+    const Candidate candidates[] = {
+        {gl::RGB, gl::UNSIGNED_SHORT_5_6_5, kRenderTextureFormatRGB565},
+        {gl::RGBA, gl::UNSIGNED_SHORT_4_4_4_4, kRenderTextureFormatARGB4444},
+        {gl::RGBA, gl::UNSIGNED_SHORT_5_5_5_1, kRenderTextureFormatARGB1555},
+    };
 
-// Whether a small texture of the format can be a complete colour attachment.
-bool CanRenderInto(const FramebufferFunctions& fbo, GLenum format, GLenum type)
-{
-    GLuint texture = 0;
+    GLint savedFramebuffer = 0;
+    GLint savedRenderbuffer = 0;
+    gles.GetIntegerv(gl::FRAMEBUFFER_BINDING_OES, &savedFramebuffer);
+    gles.GetIntegerv(gl::RENDERBUFFER_BINDING_OES, &savedRenderbuffer);
+
     GLuint framebuffer = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), 16, 16, 0, format, type, nullptr);
-    bool complete = false;
-    if (glGetError() == GL_NO_ERROR)
+    GLuint depth = 0;
+    GLuint texture = 0;
+    gles.GenFramebuffersOES(1, &framebuffer);
+    gles.BindFramebufferOES(gl::FRAMEBUFFER_OES, framebuffer);
+    gles.GenRenderbuffersOES(1, &depth);
+    gles.BindRenderbufferOES(gl::RENDERBUFFER_OES, depth);
+    gles.RenderbufferStorageOES(gl::RENDERBUFFER_OES, gl::DEPTH_COMPONENT16_OES, 8, 8);
+    // The device hands out texture names from its own counter; this one is
+    // made and deleted before the device exists.
+    gles.GenTextures(1, &texture);
+
+    for (const Candidate& candidate : candidates)
     {
-        fbo.genFramebuffers(1, &framebuffer);
-        fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-        fbo.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
-        complete = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-        fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
-        fbo.deleteFramebuffers(1, &framebuffer);
+        gles.BindTexture(gl::TEXTURE_2D, texture);
+        gles.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, GLint(gl::NEAREST));
+        gles.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, GLint(gl::NEAREST));
+        gles.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, GLint(gl::CLAMP_TO_EDGE));
+        gles.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, GLint(gl::CLAMP_TO_EDGE));
+        gles.TexImage2D(gl::TEXTURE_2D, 0, GLint(candidate.format), 8, 8, 0, candidate.format, candidate.type,
+                        nullptr);
+        gles.FramebufferTexture2DOES(gl::FRAMEBUFFER_OES, gl::COLOR_ATTACHMENT0_OES, gl::TEXTURE_2D, texture, 0);
+        gles.FramebufferRenderbufferOES(gl::FRAMEBUFFER_OES, gl::DEPTH_ATTACHMENT_OES, gl::RENDERBUFFER_OES,
+                                        depth);
+        const bool complete =
+            gles.CheckFramebufferStatusOES(gl::FRAMEBUFFER_OES) == gl::FRAMEBUFFER_COMPLETE_OES;
+        caps.supportsRenderTextureFormat[candidate.renderTextureFormat] = complete ? 1 : 0;
+        gles.BindTexture(gl::TEXTURE_2D, 0);
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDeleteTextures(1, &texture);
-    // Leave no error behind for the renderer's own checks.
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-    return complete;
+
+    gles.FramebufferTexture2DOES(gl::FRAMEBUFFER_OES, gl::COLOR_ATTACHMENT0_OES, gl::TEXTURE_2D, 0, 0);
+    gles.FramebufferRenderbufferOES(gl::FRAMEBUFFER_OES, gl::DEPTH_ATTACHMENT_OES, gl::RENDERBUFFER_OES, 0);
+    gles.BindFramebufferOES(gl::FRAMEBUFFER_OES, GLuint(savedFramebuffer));
+    gles.DeleteFramebuffersOES(1, &framebuffer);
+    gles.BindRenderbufferOES(gl::RENDERBUFFER_OES, GLuint(savedRenderbuffer));
+    gles.DeleteRenderbuffersOES(1, &depth);
+    gles.DeleteTextures(1, &texture);
 }
-}
+} // namespace
 
 bool ProbeGraphicsCaps(GraphicsCaps& caps)
 {
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT)
+    // Formats a driver cannot render into may raise errors here: they are
+    // the answer, not faults, so the unchecked table is used and cleared.
+    const GLESFunctions& gles = GLESUnchecked();
+    if (gles.GetString(gl::VERSION) == nullptr)
     {
         ErrorString("Cannot probe the graphics device: no OpenGL ES context is current");
         return false;
     }
-
-    caps.vendorString = GLString(GL_VENDOR);
-    caps.rendererString = GLString(GL_RENDERER);
-    caps.versionString = GLString(GL_VERSION);
-    // The renderer is what names the device to a user.
+    caps.vendorString = GLString(gles, gl::VENDOR);
+    caps.rendererString = GLString(gles, gl::RENDERER);
+    caps.versionString = GLString(gles, gl::VERSION);
     caps.deviceName = caps.rendererString;
-    // A fixed-function context has neither vertex programs nor depth
-    // textures to render shadows with.
-    caps.hasVertexPrograms = false;
-    caps.hasShadows = false;
 
-    std::string extensions = GLString(GL_EXTENSIONS);
-    FramebufferFunctions fbo;
-    caps.hasRenderToTexture = HasExtension(extensions, "GL_OES_framebuffer_object") && fbo.Load();
-    caps.supportsRenderTextureFormat[kRenderTextureFormatRGB565] = 0;
-    caps.supportsRenderTextureFormat[kRenderTextureFormatARGB4444] = 0;
-    caps.supportsRenderTextureFormat[kRenderTextureFormatARGB1555] = 0;
-    if (caps.hasRenderToTexture)
-    {
-        caps.supportsRenderTextureFormat[kRenderTextureFormatRGB565] =
-            CanRenderInto(fbo, GL_RGB, GL_UNSIGNED_SHORT_5_6_5) ? 1 : 0;
-        caps.supportsRenderTextureFormat[kRenderTextureFormatARGB4444] =
-            CanRenderInto(fbo, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4) ? 1 : 0;
-        caps.supportsRenderTextureFormat[kRenderTextureFormatARGB1555] =
-            CanRenderInto(fbo, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1) ? 1 : 0;
-    }
-    caps.probed = true;
+    if (HasFramebufferEntryPoints(gles))
+        ProbeRenderTextureFormats(gles, caps);
+    ClearGLESErrors(gles);
     return true;
 }

@@ -77,7 +77,7 @@ bool GLSurface::CheckContextVersion()
     return true;
 }
 
-bool GLColorFormatFromBits(int red, int green, int blue, GLColorFormat& format)
+bool GLColorFormatFromBits(int red, int green, int blue, int alpha, GLColorFormat& format)
 {
     if (red == 5 && green == 6 && blue == 5)
     {
@@ -86,7 +86,7 @@ bool GLColorFormatFromBits(int red, int green, int blue, GLColorFormat& format)
     }
     if (red == 8 && green == 8 && blue == 8)
     {
-        format = kGLColorRGB888;
+        format = alpha == 8 ? kGLColorRGBA8888 : kGLColorRGB888;
         return true;
     }
     return false;
@@ -94,5 +94,10 @@ bool GLColorFormatFromBits(int red, int green, int blue, GLColorFormat& format)
 
 const char* GLColorFormatName(GLColorFormat format)
 {
-    return format == kGLColorRGB565 ? "RGB565" : "RGB888";
+    switch (format)
+    {
+        case kGLColorRGB565: return "RGB565";
+        case kGLColorRGBA8888: return "RGBA8888";
+        default: return "RGB888";
+    }
 }

@@ -14,6 +14,9 @@ enum GLColorFormat
 {
     kGLColorRGB565 = 0, // the phone's drawable format
     kGLColorRGB888 = 1,
+    // Eight bits per channel with exactly eight alpha bits (tests that read
+    // back alpha).
+    kGLColorRGBA8888 = 2,
 };
 
 struct GLSurfaceRequest
@@ -79,6 +82,8 @@ protected:
     int m_DepthBits;
 };
 
-// The colour format with exactly these channel sizes; false for any other.
-bool GLColorFormatFromBits(int red, int green, int blue, GLColorFormat& format);
+// The colour format with exactly these channel sizes (alpha counts only for
+// eight-bit colour: 8 gives RGBA8888, anything else RGB888); false for any
+// other.
+bool GLColorFormatFromBits(int red, int green, int blue, int alpha, GLColorFormat& format);
 const char* GLColorFormatName(GLColorFormat format);

@@ -35,7 +35,7 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, is565 ? 5 : 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, is565 ? 6 : 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, is565 ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request.colorFormat == kGLColorRGBA8888 ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -65,13 +65,14 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
 
     // The window system may hand out a different visual than asked for; a
     // deeper colour buffer still renders the same image, anything else not.
-    int red = 0, green = 0, blue = 0, depth = 0;
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
     SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
     SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     GLColorFormat granted;
-    if (!GLColorFormatFromBits(red, green, blue, granted))
+    if (!GLColorFormatFromBits(red, green, blue, request.colorFormat == kGLColorRGBA8888 ? alpha : 0, granted))
     {
         ErrorString(StringPrintf("The window's colour buffer has %d/%d/%d bits, neither RGB565 nor RGB888.", red,
                                  green, blue));

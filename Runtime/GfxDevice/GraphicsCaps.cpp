@@ -1,28 +1,57 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
 std::atomic<bool> gRenderTexturesEnabled(true);
+std::atomic<GraphicsCapsProbe> gProbe(nullptr);
 }
 
-// Values a device keeps unless its probe learns better: the fixed-function
-// shader level, the video memory of the smallest supported device, one level
-// of image effects, and colour and depth targets for the device-native
-// formats. No strings and no render-to-texture until a context is probed.
+// The static defaults: what the engine assumes of a device it has not read.
 GraphicsCaps::GraphicsCaps()
     : vendorID(0)
     , deviceID(0)
-    , shaderLevel(6)
-    , videoMemoryMB(24.0f)
+    , shaderLevel(5)
+    , videoMemoryMB(16.0f)
+    , maxLights(8)
+    , maxAnisoLevel(1)
+    , maxProgramTextureParameters(1)
+    , furtherLevel(1)
+    , maxTexUnits(1)
+    , maxTextureSize(256)
+    , maxCubeMapSize(64)
+    , maxRenderTextureSize(128)
+    , hasAnisoFilter(false)
+    , hasMipLevelBias(false)
+    , hasMipMaxLevel(false)
+    , hasFixedFunction(true)
     , hasVertexPrograms(false)
     , hasShadows(false)
-    , supportsRenderTextureFormat{1, 1, 0, 0, 0, 0, 0}
-    , imageEffectSupportLevel(1)
+    , cameraFlag(false)
+    , hasBlendConstants(false)
+    , hasSwappedBlendFactors(false)
+    , hasSeparateAlphaBlend(false)
+    , furtherFlag0(false)
+    , hasRuntimeTextureCompression(false)
+    , furtherFlag1(true)
+    , furtherFlag2(false)
+    , hasAutoMipMapsForRenderTextures(false)
+    , furtherFlag3(false)
+    , supportsRenderTextureFormat{1, 1, 0, 0, 0, 0, 0, 1}
+    , hasCubeMaps(false)
+    , has3DTextures(false)
+    , npotRenderTextures(1)
     , hasRenderToTexture(false)
-    , probed(false)
+    , hasRenderToCubemap(false)
+    , furtherFlags{}
+    , fullScreenForbidden(true)
+    , needsSwapRedBlueInVertexColors(false)
+    , hasVertexArrayObjects(false)
+    , laterFlags{}
 {
+    memset(supportsTextureFormat, 0, sizeof(supportsTextureFormat));
 }
 
 bool GraphicsCaps::SupportsRenderTextureFormat(int format) const
@@ -30,6 +59,13 @@ bool GraphicsCaps::SupportsRenderTextureFormat(int format) const
     if (format < 0 || format >= kRenderTextureFormatCount)
         return false;
     return supportsRenderTextureFormat[format] != 0;
+}
+
+bool GraphicsCaps::SupportsTextureFormat(int format) const
+{
+    if (format < 0 || format >= kGraphicsCapsTextureFormatCount)
+        return false;
+    return supportsTextureFormat[format] != 0;
 }
 
 GraphicsCaps& GetGraphicsCaps()
@@ -41,6 +77,16 @@ GraphicsCaps& GetGraphicsCaps()
 void ResetGraphicsCaps()
 {
     GetGraphicsCaps() = GraphicsCaps();
+}
+
+void SetGraphicsCapsProbe(GraphicsCapsProbe probe)
+{
+    gProbe.store(probe);
+}
+
+GraphicsCapsProbe GetGraphicsCapsProbe()
+{
+    return gProbe.load();
 }
 
 void SetRenderTexturesEnabled(bool enabled)

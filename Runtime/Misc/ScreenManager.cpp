@@ -126,17 +126,21 @@ bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, in
     else if (width < height && m_Orientation == kPortraitUpsideDown)
         m_Orientation = kPortrait;
 
-    ScreenWindowRectCallback callback = s_WindowRectCallback.load();
-    if (callback != nullptr)
-    {
-        const float window[4] = {0.0f, 0.0f, float(GetWidth()), float(GetHeight())};
-        const float physical[4] = {0.0f, 0.0f, float(m_ShortSide), float(m_LongSide)};
-        callback(window, physical);
-    }
+    TellWindowRect();
     PlayerPrefs::SetInt("Screenmanager Resolution Width", GetWidth());
     PlayerPrefs::SetInt("Screenmanager Resolution Height", GetHeight());
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", GetFullScreen() ? 1 : 0);
     return true;
+}
+
+void ScreenManagerIPhone::TellWindowRect() const
+{
+    ScreenWindowRectCallback callback = s_WindowRectCallback.load();
+    if (callback == nullptr)
+        return;
+    const float window[4] = {0.0f, 0.0f, float(GetWidth()), float(GetHeight())};
+    const float physical[4] = {0.0f, 0.0f, float(m_ShortSide), float(m_LongSide)};
+    callback(window, physical);
 }
 
 void ScreenManagerIPhone::SetPhysicalSize(int width, int height)

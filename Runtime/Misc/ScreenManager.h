@@ -98,6 +98,9 @@ public:
     int GetLongSide() const { return m_LongSide; }
     int GetShortSide() const { return m_ShortSide; }
     void SetAutorotate(int bit, bool enabled);
+    // Tells the installed window-rectangle callback the current window and
+    // physical rectangles.
+    void TellWindowRect() const;
 
 private:
     int m_LongSide;

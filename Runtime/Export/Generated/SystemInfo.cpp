@@ -106,7 +106,7 @@ extern "C" mono_bool SystemInfo_CUSTOM_SupportsRenderTextureFormat(int format)
 
 extern "C" mono_bool SystemInfo_CUSTOM_get_supportsImageEffects()
 {
-    return RenderTexturesAvailable() && GetGraphicsCaps().imageEffectSupportLevel > 0 ? 1 : 0;
+    return RenderTexturesAvailable() && GetGraphicsCaps().npotRenderTextures > 0 ? 1 : 0;
 }
 
 // Shadows need a depth render target as well as the device's support.

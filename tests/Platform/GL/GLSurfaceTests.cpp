@@ -30,14 +30,16 @@ protected:
         return request;
     }
 
-    static void ExpectPixel(const std::vector<unsigned char>& rgba, int width, int x, int y, int r, int g, int b)
+    // Without alpha bits the screen reads back opaque.
+    static void ExpectPixel(const std::vector<unsigned char>& rgba, int width, int x, int y, int r, int g, int b,
+                            int a = 255)
     {
         const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
         ASSERT_LT(i + 3, rgba.size());
         EXPECT_EQ(r, rgba[i]) << "at " << x << "," << y;
         EXPECT_EQ(g, rgba[i + 1]) << "at " << x << "," << y;
         EXPECT_EQ(b, rgba[i + 2]) << "at " << x << "," << y;
-        EXPECT_EQ(255, rgba[i + 3]) << "the screen has no alpha: pixels read back opaque";
+        EXPECT_EQ(a, rgba[i + 3]) << "at " << x << "," << y;
     }
 
     std::string TempPath(const char* name)
@@ -71,6 +73,7 @@ TEST_F(HeadlessSurfaceTest, ClearColourReadsBackInBothFormats)
         {kGLColorRGB888, 1.0f, 0.0f, 1.0f, 255, 0, 255},
         {kGLColorRGB565, 1.0f, 0.0f, 1.0f, 255, 0, 255},
         {kGLColorRGB565, 0.0f, 1.0f, 0.0f, 0, 255, 0},
+        {kGLColorRGBA8888, 0.2f, 0.4f, 0.6f, 51, 102, 153},
     };
     for (const ClearCase& c : cases)
     {
@@ -94,15 +97,23 @@ TEST_F(HeadlessSurfaceTest, ClearColourReadsBackInBothFormats)
         EXPECT_EQ(c.format == kGLColorRGB565 ? 5 : 8, blue);
         EXPECT_EQ(16, depth);
         EXPECT_EQ(16, surface.GetDepthBits());
+        GLint alpha = -1;
+        glGetIntegerv(GL_ALPHA_BITS, &alpha);
+        if (c.format == kGLColorRGBA8888)
+        {
+            EXPECT_EQ(8, alpha);
+        }
 
         glClearColor(c.r, c.g, c.b, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         std::vector<unsigned char> pixels;
         ASSERT_TRUE(surface.ReadPixels(pixels));
         ASSERT_EQ(64u * 64u * 4u, pixels.size());
-        ExpectPixel(pixels, 64, 0, 0, c.expectedR, c.expectedG, c.expectedB);
-        ExpectPixel(pixels, 64, 63, 63, c.expectedR, c.expectedG, c.expectedB);
-        ExpectPixel(pixels, 64, 17, 40, c.expectedR, c.expectedG, c.expectedB);
+        // Cleared with alpha 0: only a surface with alpha keeps it.
+        const int a = c.format == kGLColorRGBA8888 ? 0 : 255;
+        ExpectPixel(pixels, 64, 0, 0, c.expectedR, c.expectedG, c.expectedB, a);
+        ExpectPixel(pixels, 64, 63, 63, c.expectedR, c.expectedG, c.expectedB, a);
+        ExpectPixel(pixels, 64, 17, 40, c.expectedR, c.expectedG, c.expectedB, a);
         EXPECT_TRUE(surface.Present());
     }
 }
@@ -209,6 +220,10 @@ TEST(EGLConfigChoiceTest, PicksTheExactFormatNotTheFirstOffered)
     EXPECT_EQ(9, ChooseEGLConfig(configs, kGLColorRGB565, 16));
     EXPECT_EQ(8, ChooseEGLConfig(configs, kGLColorRGB565, 0));
     EXPECT_EQ(-1, ChooseEGLConfig(configs, kGLColorRGB565, 32));
+    // With alpha: exactly 8 alpha bits, the least depth that suffices.
+    EXPECT_EQ(2, ChooseEGLConfig(configs, kGLColorRGBA8888, 16));
+    EXPECT_EQ(1, ChooseEGLConfig(configs, kGLColorRGBA8888, 24));
+    EXPECT_EQ(-1, ChooseEGLConfig(configs, kGLColorRGBA8888, 32));
 
     const std::vector<EGLConfigAttributes> onlyDeepOrMultisampled = {
         {0, 10, 10, 10, 2, 16, 0, 0}, {1, 8, 8, 8, 0, 16, 0, 4}, {2, 16, 16, 16, 0, 16, 0, 0}};

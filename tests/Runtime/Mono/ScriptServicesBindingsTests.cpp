@@ -219,7 +219,7 @@ TEST_F(ScriptSystemInfo, RenderTextureAnswersFollowTheRecordAndTheSwitch)
     EXPECT_TRUE(SystemInfo_CUSTOM_get_supportsImageEffects());
     EXPECT_TRUE(SystemInfo_CUSTOM_SupportsRenderTextureFormat(kRenderTextureFormatRGB565));
     EXPECT_FALSE(SystemInfo_CUSTOM_SupportsRenderTextureFormat(kRenderTextureFormatARGB4444));
-    for (int outside : {-1, 7, 1 << 30})
+    for (int outside : {-1, 8, 1 << 30})
         EXPECT_FALSE(SystemInfo_CUSTOM_SupportsRenderTextureFormat(outside)) << outside;
     EXPECT_FALSE(SystemInfo_CUSTOM_get_supportsShadows()) << "no shadow flag";
 
@@ -228,11 +228,11 @@ TEST_F(ScriptSystemInfo, RenderTextureAnswersFollowTheRecordAndTheSwitch)
     caps.supportsRenderTextureFormat[kRenderTextureFormatDepth] = 0;
     EXPECT_FALSE(SystemInfo_CUSTOM_get_supportsShadows()) << "shadows need a depth target";
 
-    caps.imageEffectSupportLevel = 0;
+    caps.npotRenderTextures = 0;
     EXPECT_FALSE(SystemInfo_CUSTOM_get_supportsImageEffects());
 
     caps.supportsRenderTextureFormat[kRenderTextureFormatDepth] = 1;
-    caps.imageEffectSupportLevel = 1;
+    caps.npotRenderTextures = 1;
     SetRenderTexturesEnabled(false);
     EXPECT_FALSE(SystemInfo_CUSTOM_get_supportsRenderTextures());
     EXPECT_FALSE(SystemInfo_CUSTOM_get_supportsShadows());

@@ -332,8 +332,8 @@ namespace NivexTests
             Check.Equal(SystemInfo.operatingSystem, SystemInfo.operatingSystem, "read once and kept");
 
             // No graphics device in this host: the record's defaults.
-            Check.Equal(24, SystemInfo.graphicsMemorySize, "video memory");
-            Check.Equal(6, SystemInfo.graphicsShaderLevel, "shader level");
+            Check.Equal(16, SystemInfo.graphicsMemorySize, "video memory");
+            Check.Equal(5, SystemInfo.graphicsShaderLevel, "shader level");
             Check.Equal(0, SystemInfo.graphicsDeviceID, "device ID");
             Check.Equal(0, SystemInfo.graphicsDeviceVendorID, "vendor ID");
             Check.Equal("", SystemInfo.graphicsDeviceName, "no device name before a probe");

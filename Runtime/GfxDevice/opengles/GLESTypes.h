@@ -1,0 +1,266 @@
+#pragma once
+// The OpenGL ES 1.1 types and constants the device and the shell use, our
+// own spelling of them: engine code never includes the system's GL headers.
+// Types are declared exactly as the system headers declare them, so the two
+// can meet in the platform layer, which checks every constant below against
+// the system's value when it is compiled.
+
+#include <cstddef>
+#include <cstdint>
+
+typedef unsigned int GLenum;
+typedef unsigned char GLboolean;
+typedef unsigned int GLbitfield;
+typedef void GLvoid;
+typedef signed char GLbyte;
+typedef short GLshort;
+typedef int GLint;
+typedef int GLsizei;
+typedef unsigned char GLubyte;
+typedef unsigned short GLushort;
+typedef unsigned int GLuint;
+typedef float GLfloat;
+typedef float GLclampf;
+typedef int32_t GLfixed;
+typedef int32_t GLclampx;
+typedef signed long int GLintptr;
+typedef signed long int GLsizeiptr;
+
+// Every constant as X(name without the GL_ prefix, value).
+#define NIVEX_GLES_CONSTANTS(X) \
+    X(NO_ERROR, 0) \
+    X(INVALID_ENUM, 0x0500) \
+    X(INVALID_VALUE, 0x0501) \
+    X(INVALID_OPERATION, 0x0502) \
+    X(STACK_OVERFLOW, 0x0503) \
+    X(STACK_UNDERFLOW, 0x0504) \
+    X(OUT_OF_MEMORY, 0x0505) \
+    X(VENDOR, 0x1F00) \
+    X(RENDERER, 0x1F01) \
+    X(VERSION, 0x1F02) \
+    X(EXTENSIONS, 0x1F03) \
+    X(MAX_TEXTURE_UNITS, 0x84E2) \
+    X(MAX_TEXTURE_SIZE, 0x0D33) \
+    X(MAX_LIGHTS, 0x0D31) \
+    X(MAX_RENDERBUFFER_SIZE_OES, 0x84E8) \
+    X(MAX_TEXTURE_MAX_ANISOTROPY_EXT, 0x84FF) \
+    X(TEXTURE_MAX_ANISOTROPY_EXT, 0x84FE) \
+    X(MAX_MODELVIEW_STACK_DEPTH, 0x0D36) \
+    X(TEXTURE_2D, 0x0DE1) \
+    X(BLEND, 0x0BE2) \
+    X(ALPHA_TEST, 0x0BC0) \
+    X(DEPTH_TEST, 0x0B71) \
+    X(CULL_FACE, 0x0B44) \
+    X(LIGHTING, 0x0B50) \
+    X(LIGHT0, 0x4000) \
+    X(LIGHT1, 0x4001) \
+    X(LIGHT2, 0x4002) \
+    X(LIGHT3, 0x4003) \
+    X(LIGHT4, 0x4004) \
+    X(LIGHT5, 0x4005) \
+    X(LIGHT6, 0x4006) \
+    X(LIGHT7, 0x4007) \
+    X(FOG, 0x0B60) \
+    X(NORMALIZE, 0x0BA1) \
+    X(RESCALE_NORMAL, 0x803A) \
+    X(SCISSOR_TEST, 0x0C11) \
+    X(POLYGON_OFFSET_FILL, 0x8037) \
+    X(COLOR_MATERIAL, 0x0B57) \
+    X(DITHER, 0x0BD0) \
+    X(ZERO, 0) \
+    X(ONE, 1) \
+    X(SRC_COLOR, 0x0300) \
+    X(ONE_MINUS_SRC_COLOR, 0x0301) \
+    X(SRC_ALPHA, 0x0302) \
+    X(ONE_MINUS_SRC_ALPHA, 0x0303) \
+    X(DST_ALPHA, 0x0304) \
+    X(ONE_MINUS_DST_ALPHA, 0x0305) \
+    X(DST_COLOR, 0x0306) \
+    X(ONE_MINUS_DST_COLOR, 0x0307) \
+    X(SRC_ALPHA_SATURATE, 0x0308) \
+    X(NEVER, 0x0200) \
+    X(LESS, 0x0201) \
+    X(EQUAL, 0x0202) \
+    X(LEQUAL, 0x0203) \
+    X(GREATER, 0x0204) \
+    X(NOTEQUAL, 0x0205) \
+    X(GEQUAL, 0x0206) \
+    X(ALWAYS, 0x0207) \
+    X(FRONT, 0x0404) \
+    X(BACK, 0x0405) \
+    X(FRONT_AND_BACK, 0x0408) \
+    X(CW, 0x0900) \
+    X(CCW, 0x0901) \
+    X(MODELVIEW, 0x1700) \
+    X(PROJECTION, 0x1701) \
+    X(TEXTURE, 0x1702) \
+    X(MODELVIEW_MATRIX, 0x0BA6) \
+    X(PROJECTION_MATRIX, 0x0BA7) \
+    X(TEXTURE_MATRIX, 0x0BA8) \
+    X(MATRIX_MODE, 0x0BA0) \
+    X(COLOR_BUFFER_BIT, 0x00004000) \
+    X(DEPTH_BUFFER_BIT, 0x00000100) \
+    X(STENCIL_BUFFER_BIT, 0x00000400) \
+    X(AMBIENT, 0x1200) \
+    X(DIFFUSE, 0x1201) \
+    X(SPECULAR, 0x1202) \
+    X(EMISSION, 0x1600) \
+    X(SHININESS, 0x1601) \
+    X(POSITION, 0x1203) \
+    X(SPOT_DIRECTION, 0x1204) \
+    X(SPOT_EXPONENT, 0x1205) \
+    X(SPOT_CUTOFF, 0x1206) \
+    X(CONSTANT_ATTENUATION, 0x1207) \
+    X(LINEAR_ATTENUATION, 0x1208) \
+    X(QUADRATIC_ATTENUATION, 0x1209) \
+    X(LIGHT_MODEL_AMBIENT, 0x0B53) \
+    X(LIGHT_MODEL_TWO_SIDE, 0x0B52) \
+    X(FOG_MODE, 0x0B65) \
+    X(FOG_DENSITY, 0x0B62) \
+    X(FOG_START, 0x0B63) \
+    X(FOG_END, 0x0B64) \
+    X(FOG_COLOR, 0x0B66) \
+    X(LINEAR, 0x2601) \
+    X(EXP, 0x0800) \
+    X(EXP2, 0x0801) \
+    X(FOG_HINT, 0x0C54) \
+    X(NICEST, 0x1102) \
+    X(FASTEST, 0x1101) \
+    X(DONT_CARE, 0x1100) \
+    X(VERTEX_ARRAY, 0x8074) \
+    X(NORMAL_ARRAY, 0x8075) \
+    X(COLOR_ARRAY, 0x8076) \
+    X(TEXTURE_COORD_ARRAY, 0x8078) \
+    X(BYTE, 0x1400) \
+    X(UNSIGNED_BYTE, 0x1401) \
+    X(SHORT, 0x1402) \
+    X(UNSIGNED_SHORT, 0x1403) \
+    X(FLOAT, 0x1406) \
+    X(FIXED, 0x140C) \
+    X(UNSIGNED_SHORT_5_6_5, 0x8363) \
+    X(UNSIGNED_SHORT_4_4_4_4, 0x8033) \
+    X(UNSIGNED_SHORT_5_5_5_1, 0x8034) \
+    X(POINTS, 0x0000) \
+    X(LINES, 0x0001) \
+    X(LINE_STRIP, 0x0003) \
+    X(LINE_LOOP, 0x0002) \
+    X(TRIANGLES, 0x0004) \
+    X(TRIANGLE_STRIP, 0x0005) \
+    X(TRIANGLE_FAN, 0x0006) \
+    X(ARRAY_BUFFER, 0x8892) \
+    X(ELEMENT_ARRAY_BUFFER, 0x8893) \
+    X(STATIC_DRAW, 0x88E4) \
+    X(DYNAMIC_DRAW, 0x88E8) \
+    X(ARRAY_BUFFER_BINDING, 0x8894) \
+    X(ELEMENT_ARRAY_BUFFER_BINDING, 0x8895) \
+    X(TEXTURE0, 0x84C0) \
+    X(ACTIVE_TEXTURE, 0x84E0) \
+    X(CLIENT_ACTIVE_TEXTURE, 0x84E1) \
+    X(TEXTURE_BINDING_2D, 0x8069) \
+    X(TEXTURE_MIN_FILTER, 0x2801) \
+    X(TEXTURE_MAG_FILTER, 0x2800) \
+    X(TEXTURE_WRAP_S, 0x2802) \
+    X(TEXTURE_WRAP_T, 0x2803) \
+    X(NEAREST, 0x2600) \
+    X(NEAREST_MIPMAP_NEAREST, 0x2700) \
+    X(LINEAR_MIPMAP_NEAREST, 0x2701) \
+    X(NEAREST_MIPMAP_LINEAR, 0x2702) \
+    X(LINEAR_MIPMAP_LINEAR, 0x2703) \
+    X(REPEAT, 0x2901) \
+    X(CLAMP_TO_EDGE, 0x812F) \
+    X(GENERATE_MIPMAP, 0x8191) \
+    X(GENERATE_MIPMAP_HINT, 0x8192) \
+    X(ALPHA, 0x1906) \
+    X(RGB, 0x1907) \
+    X(RGBA, 0x1908) \
+    X(LUMINANCE, 0x1909) \
+    X(LUMINANCE_ALPHA, 0x190A) \
+    X(UNPACK_ALIGNMENT, 0x0CF5) \
+    X(PACK_ALIGNMENT, 0x0D05) \
+    X(COMPRESSED_RGB_S3TC_DXT1_EXT, 0x83F0) \
+    X(COMPRESSED_RGBA_S3TC_DXT1_EXT, 0x83F1) \
+    X(ETC1_RGB8_OES, 0x8D64) \
+    X(COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0x8C00) \
+    X(COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0x8C01) \
+    X(COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0x8C02) \
+    X(COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0x8C03) \
+    X(TEXTURE_MAX_LEVEL_APPLE, 0x813D) \
+    X(TEXTURE_ENV, 0x2300) \
+    X(TEXTURE_ENV_MODE, 0x2200) \
+    X(TEXTURE_ENV_COLOR, 0x2201) \
+    X(COMBINE, 0x8570) \
+    X(COMBINE_RGB, 0x8571) \
+    X(COMBINE_ALPHA, 0x8572) \
+    X(SRC0_RGB, 0x8580) \
+    X(SRC1_RGB, 0x8581) \
+    X(SRC2_RGB, 0x8582) \
+    X(SRC0_ALPHA, 0x8588) \
+    X(SRC1_ALPHA, 0x8589) \
+    X(SRC2_ALPHA, 0x858A) \
+    X(OPERAND0_RGB, 0x8590) \
+    X(OPERAND1_RGB, 0x8591) \
+    X(OPERAND2_RGB, 0x8592) \
+    X(OPERAND0_ALPHA, 0x8598) \
+    X(OPERAND1_ALPHA, 0x8599) \
+    X(OPERAND2_ALPHA, 0x859A) \
+    X(RGB_SCALE, 0x8573) \
+    X(ALPHA_SCALE, 0x0D1C) \
+    X(REPLACE, 0x1E01) \
+    X(MODULATE, 0x2100) \
+    X(ADD, 0x0104) \
+    X(ADD_SIGNED, 0x8574) \
+    X(SUBTRACT, 0x84E7) \
+    X(INTERPOLATE, 0x8575) \
+    X(DOT3_RGB, 0x86AE) \
+    X(DOT3_RGBA, 0x86AF) \
+    X(PREVIOUS, 0x8578) \
+    X(CONSTANT, 0x8576) \
+    X(PRIMARY_COLOR, 0x8577) \
+    X(TEXTURE_FILTER_CONTROL_EXT, 0x8500) \
+    X(TEXTURE_LOD_BIAS_EXT, 0x8501) \
+    X(FRAMEBUFFER_OES, 0x8D40) \
+    X(RENDERBUFFER_OES, 0x8D41) \
+    X(COLOR_ATTACHMENT0_OES, 0x8CE0) \
+    X(DEPTH_ATTACHMENT_OES, 0x8D00) \
+    X(STENCIL_ATTACHMENT_OES, 0x8D20) \
+    X(FRAMEBUFFER_COMPLETE_OES, 0x8CD5) \
+    X(FRAMEBUFFER_BINDING_OES, 0x8CA6) \
+    X(RENDERBUFFER_BINDING_OES, 0x8CA7) \
+    X(DEPTH_COMPONENT16_OES, 0x81A5) \
+    X(DEPTH_COMPONENT24_OES, 0x81A6) \
+    X(RGB565_OES, 0x8D62) \
+    X(RGBA4_OES, 0x8056) \
+    X(RGB5_A1_OES, 0x8057) \
+    X(RGBA8_OES, 0x8058) \
+    X(DEPTH24_STENCIL8_OES, 0x88F0) \
+    X(FRAMEBUFFER_UNSUPPORTED_OES, 0x8CDD) \
+    X(FRAMEBUFFER_INCOMPLETE_ATTACHMENT_OES, 0x8CD6) \
+    X(VERTEX_ARRAY_BINDING_OES, 0x85B5) \
+    X(VIEWPORT, 0x0BA2) \
+    X(SCISSOR_BOX, 0x0C10) \
+    X(CURRENT_COLOR, 0x0B00) \
+    X(COLOR_WRITEMASK, 0x0C23) \
+    X(BLEND_SRC, 0x0BE1) \
+    X(BLEND_DST, 0x0BE0) \
+    X(ALPHA_TEST_FUNC, 0x0BC1) \
+    X(ALPHA_TEST_REF, 0x0BC2) \
+    X(DEPTH_FUNC, 0x0B74) \
+    X(DEPTH_WRITEMASK, 0x0B72) \
+    X(FRONT_FACE, 0x0B46) \
+    X(CULL_FACE_MODE, 0x0B45) \
+    X(POLYGON_OFFSET_FACTOR, 0x8038) \
+    X(POLYGON_OFFSET_UNITS, 0x2A00) \
+    X(PERSPECTIVE_CORRECTION_HINT, 0x0C50) \
+    X(COLOR_CLEAR_VALUE, 0x0C22)
+
+namespace gl
+{
+#define NIVEX_GLES_DECLARE_CONSTANT(name, value) constexpr GLenum name = value;
+NIVEX_GLES_CONSTANTS(NIVEX_GLES_DECLARE_CONSTANT)
+#undef NIVEX_GLES_DECLARE_CONSTANT
+
+// Formats of texture compression extensions the OpenGL ES 1 headers do not
+// carry (GL_EXT_texture_compression_s3tc); their values are the extension's.
+constexpr GLenum COMPRESSED_RGBA_S3TC_DXT3_EXT = 0x83F2;
+constexpr GLenum COMPRESSED_RGBA_S3TC_DXT5_EXT = 0x83F3;
+} // namespace gl
