@@ -8,6 +8,7 @@
 #include "Platform/Device/SDLKeyboardPlatform.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Platform/Image/LibraryImageCodec.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
@@ -172,6 +173,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     // Scripts may open URLs or ask for a review from their first frame on.
     InstallDesktopURLOpener();
     InstallDesktopAlertPresenter();
+    // Images from downloads, bundles and scripts decode through libpng and libjpeg.
+    InstallLibraryImageCodec();
 
     // Without the class libraries the runtime would abort the process
     // instead of failing.
