@@ -50,12 +50,13 @@ protected:
         return texture;
     }
 
-    // A full-screen quad of one vertex colour with texture coordinates 0..1.
+    // A full-screen quad of one vertex colour with texture coordinates 0..1,
+    // wound clockwise: the engine's front faces, which back-face culling keeps.
     void DrawQuad(const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
     {
         device->ImmediateBegin(kPrimitiveQuads);
         device->ImmediateColor(color.r, color.g, color.b, color.a);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
         for (const auto& c : corners)
         {
             device->ImmediateTexCoordAll(c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f);
