@@ -280,3 +280,48 @@ TEST_F(TextureStages, ImmediateDrawingBatchesAndClamps)
     device->ImmediateTexCoord(7, 0.25f, 0.75f);
     EXPECT_EQ(0.75f, device->GetGLESState().immediateVertex.texCoords[7][1]);
 }
+
+TEST(TextureVectors, ReplaceUpdatesEveryEntryInUseOfTheName)
+{
+    const float vector[4] = {1, 2, 3, 4};
+    TextureVectorList empty;
+    empty.Replace(5, vector);
+    EXPECT_EQ(0.0f, empty.entries[0].vector[0]) << "the list the device makes is empty";
+
+    TextureVectorList list;
+    list.count = 3;
+    list.entries[0].nameID = 5;
+    list.entries[1].nameID = 6;
+    list.entries[2].nameID = 5;
+    list.entries[3].nameID = 5; // past the count
+    list.entries[0].reserved[0] = 77;
+    list.Replace(-1, vector);
+    EXPECT_EQ(0.0f, list.entries[0].vector[0]);
+    list.Replace(5, vector);
+    EXPECT_EQ(4.0f, list.entries[0].vector[3]);
+    EXPECT_EQ(77, list.entries[0].reserved[0]);
+    EXPECT_EQ(0.0f, list.entries[1].vector[0]);
+    EXPECT_EQ(3.0f, list.entries[2].vector[2]);
+    EXPECT_EQ(0.0f, list.entries[3].vector[0]);
+}
+
+TEST_F(TextureStages, ApplyingAStageRefreshesItsScaleAndOffsetVector)
+{
+    TextureVectorList& vectors = device->GetTextureVectors();
+    EXPECT_EQ(0, vectors.count);
+    vectors.count = 1;
+    vectors.entries[0].nameID = mainTex.index;
+    props->SetTexture(mainTex.index, MakeSolidTexture(4, 4, ColorRGBA32(255, 255, 255, 255)));
+    props->SetTextureScale(mainTex.index, 2, 3);
+    props->SetTextureOffset(mainTex.index, 0.5f, 0.25f);
+    Zelvik::TextureStage stage = Stage(0x01010000, 0x01050004);
+    TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
+    ASSERT_NE(nullptr, combiners);
+    device->SetTextureCombiners(combiners, props.get());
+    EXPECT_EQ(2.0f, vectors.entries[0].vector[0]);
+    EXPECT_EQ(3.0f, vectors.entries[0].vector[1]);
+    EXPECT_EQ(0.5f, vectors.entries[0].vector[2]);
+    EXPECT_EQ(0.25f, vectors.entries[0].vector[3]);
+    device->DestroyCombiners(combiners);
+    vectors.count = 0;
+}
