@@ -182,20 +182,7 @@ Pass* BuildPass(const ParserPass& parsed, ShaderErrors& errors)
         program->Release();
     }
 
-    for (const ParserStage& parsedStage : parsed.stages)
-    {
-        TextureStage stage;
-        stage.textureID = parsedStage.textureID;
-        stage.matrixID = parsedStage.matrixID;
-        stage.colorCombine = parsedStage.colorCombine;
-        stage.alphaCombine = parsedStage.alphaCombine;
-        if (parsedStage.hasConstantColor)
-        {
-            stage.constantColor = parsedStage.constantColor;
-            stage.hasConstantColor = true;
-        }
-        pass->GetStages().push_back(stage);
-    }
+    pass->GetStages() = parsed.stages;
     return pass;
 }
 } // namespace Zelvik

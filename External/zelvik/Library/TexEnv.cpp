@@ -205,14 +205,6 @@ void TexEnv::SetTransformComponent(int index, float value)
         return;
     *components[index] = value;
     m_IsIdentity = false;
-    if (m_Rotation == 0.0f)
-    {
-        m_Matrix.m_Data[0] = m_ScaleX;
-        m_Matrix.m_Data[5] = m_ScaleY;
-        m_Matrix.m_Data[12] = m_OffsetX;
-        m_Matrix.m_Data[13] = m_OffsetY;
-        return;
-    }
     RecomputeMatrix();
 }
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "External/zelvik/Library/ShaderValues.h"
+#include "External/zelvik/Library/TextureStage.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
@@ -139,19 +139,6 @@ private:
     bool m_IsIdentity;
     int m_TexGen;
     int m_DefaultTextureProperty;
-};
-
-// One texture stage of a pass: the texture property it shows, an optional
-// matrix property, its colour and alpha combine codes and its constant
-// colour. The device reads the pass's array of them.
-struct TextureStage
-{
-    int textureID = -1;
-    int matrixID = -1;
-    uint32_t colorCombine = 0x01010000; // the texture alone
-    uint32_t alphaCombine = 0x01050004; // the texture's alpha alone
-    VectorValue constantColor;
-    bool hasConstantColor = false;
 };
 
 // The environment a stage shows with property set P: FindTexEnv for any
