@@ -264,3 +264,21 @@ TEST_F(PropertySheets, TaggedIDsOfAnotherKindAreNotFound)
     wrongDefault.SetTexture(nullptr);
     EXPECT_EQ(0, wrongDefault.GetEffectiveTexture());
 }
+
+TEST_F(PropertySheets, BindingWithPlacement)
+{
+    Texture2D* texture = MakeSolidTexture(4, 4, ColorRGBA32(0, 0, 0, 255));
+    const TexEnv& env = sheet->SetTextureWithTransform(ID("_MainTex"), texture, 2, 3, 0.5f, 0.25f, 0, 0, 0);
+    EXPECT_EQ(texture->GetTextureID(), env.GetGivenTexture());
+    EXPECT_EQ(2.0f, env.GetMatrix()[0]);
+    EXPECT_EQ(3.0f, env.GetMatrix()[5]);
+    EXPECT_EQ(0.5f, env.GetMatrix()[12]);
+    EXPECT_EQ(0.25f, env.GetMatrix()[13]);
+    sheet->SetTextureWithTransform(ID("_MainTex"), nullptr, 1, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(2.0f, env.GetScaleX()) << "unbinding leaves the placement";
+    EXPECT_EQ(0, env.GetGivenTexture());
+
+    EXPECT_TRUE(TexEnv::IsDimensionSupported(kTexDim2D));
+    EXPECT_FALSE(TexEnv::IsDimensionSupported(kTexDimCUBE));
+    EXPECT_FALSE(TexEnv::IsDimensionSupported(kTexDim3D));
+}

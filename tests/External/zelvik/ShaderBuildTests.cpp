@@ -268,3 +268,37 @@ TEST_F(ShaderBuilding, CleanupEmptiesTheTagRegistry)
     InitShaderLibrary();
     EXPECT_NE(nullptr, GetGlobalProperties());
 }
+
+// The channels a subshader draws with: derived from the fixed-function state
+// and the stages' texgen modes, or the description's own bindings with the
+// generic texture coordinates spread over the stages.
+TEST_F(ShaderBuilding, ChannelAssignmentsOfPasses)
+{
+    const char* const kProperties = "Properties { _S (\"s\", 2D) = \"white\" { TexGen SphereMap } _O (\"o\", 2D) = "
+                                    "\"white\" { TexGen ObjectLinear } _P (\"p\", 2D) = \"white\" { } } ";
+    struct Case
+    {
+        const char* pass;
+        int sources[kVertexCompCount > 13 ? 13 : kVertexCompCount]; // targets 0..12, -1 unbound
+    };
+    const int u = -1;
+    const Case cases[] = {
+        {"Pass { }", {u, 0, u, u, u, u, u, u, u, u, u, u, u}},
+        {"Pass { Lighting On ColorMaterial AmbientAndDiffuse }", {u, 0, 2, 1, u, u, u, u, u, u, u, u, u}},
+        {"Pass { SetTexture [_S] { combine texture } SetTexture [_O] { combine texture } SetTexture [_P] { "
+         "combine texture } }",
+         {u, 0, u, 1, u, u, u, 3, u, u, u, u, u}},
+        {"Pass { BindChannels { Bind \"vertex\", vertex Bind \"texcoord1\", texcoord } SetTexture [_P] { combine "
+         "texture } SetTexture [_S] { combine texture } SetTexture [_Nowhere] { combine texture } }",
+         {u, 0, u, u, u, 4, u, u, u, u, u, u, u}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pass);
+        BuiltShader built = BuildShader(std::string("Shader \"A\" { ") + kProperties + "SubShader { " + c.pass + " } }");
+        ASSERT_NE(nullptr, built.shader) << built.Messages();
+        const ChannelAssigns& channels = built.shader->GetSubShaders()[0]->GetChannels();
+        for (int target = 0; target < 13; ++target)
+            EXPECT_EQ(c.sources[target], channels.GetSourceForTarget(target)) << "target " << target;
+    }
+}
