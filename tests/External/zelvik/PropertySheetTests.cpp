@@ -158,14 +158,10 @@ TEST_F(PropertySheets, TransformSettersBuildTheMatrix)
 
 TEST_F(PropertySheets, PreparedUnitCarriesTheUploadScale)
 {
-    class ScaledTexture : public Texture2D
-    {
-    public:
-        using Texture2D::SetUVScale;
-    };
+    // The upload scale a (render) texture pushes to its environments.
     Texture2D* texture = MakeSolidTexture(8, 8, ColorRGBA32(0, 0, 0, 255));
     TexEnv& env = sheet->SetTexture(ID("_MainTex"), texture);
-    static_cast<ScaledTexture*>(texture)->SetUVScale(0.5f, 1.0f);
+    env.SetUVScale(0.5f, 1.0f);
     ASSERT_TRUE(env.IsIdentity());
     TextureUnitRecord record;
     env.PrepareUnit(ID("_MainTex"), sheet.get(), record);
