@@ -21,6 +21,7 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -61,16 +62,9 @@ struct BenchShaders
     BenchShaders()
     {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        GLSurfaceRequest request;
-        request.width = 64;
-        request.height = 64;
-        if (!surface.Create(request))
+        device = CreateHeadlessGfxDevice(surface, 64, 64);
+        if (device == nullptr)
             return;
-        InstallSystemGLES(false);
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
-        if (!InitializeGfxDevice())
-            return;
-        device = &GetGfxDevice();
         InitializeEngineClassRegistry();
         Zelvik::InitShaderLibrary();
         InitializeBuiltinTextures();

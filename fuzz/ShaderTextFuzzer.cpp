@@ -22,6 +22,7 @@
 #include "External/zelvik/Library/ShaderParser.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -48,16 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The device lives as long as the process; without a context the
     // shaders are only parsed and built.
     static EGLHeadlessSurface surface;
-    GLSurfaceRequest request;
-    request.width = 16;
-    request.height = 16;
-    request.colorFormat = kGLColorRGBA8888;
-    if (surface.Create(request))
-    {
-        InstallSystemGLES(false);
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
-        InitializeGfxDevice();
-    }
+    CreateHeadlessGfxDevice(surface, 16, 16);
     return 0;
 }
 
