@@ -305,7 +305,8 @@ void Texture2D::UploadTexture(bool force)
         return;
     }
     GfxDevice* device = GetGfxDeviceIfExists();
-    if (device == nullptr)
+    // A texture without texels (a side of 0) has nothing the device could take.
+    if (device == nullptr || m_Width <= 0 || m_Height <= 0)
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = 2;
@@ -468,8 +469,11 @@ bool Texture2D::ImageDataMatchesFields(uint64_t dataBytes) const
     if (m_Width < 0 || m_Height < 0 || m_Width > kMaxStoredTextureSide || m_Height > kMaxStoredTextureSide ||
         m_ImageCount < 0 || m_CompleteImageSize < 0)
         return false;
-    if (m_Width == 0 || m_Height == 0 || m_ImageCount == 0)
-        return true;
+    if (m_Width == 0 || m_Height == 0)
+        return dataBytes == 0;
+    // Uploads read the first image whatever the count says.
+    if (m_ImageCount < 1)
+        return false;
     if (!IsValidTextureFormat(m_TextureFormat))
         return false;
     // Uncompressed levels in 64 bits: four floats a texel can pass 2^31 at the largest side.

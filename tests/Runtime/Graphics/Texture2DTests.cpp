@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
@@ -220,6 +221,12 @@ TEST_F(Texture2DData, StoredFieldsThatDisagreeWithTheirDataAreRefused)
     std::vector<uint8_t> images = HandWritten4x4(64);
     images[24] = 2;  // m_ImageCount
     cases.push_back({"two images in the data of one", images});
+    std::vector<uint8_t> noImages = HandWritten4x4(64);
+    noImages[24] = 0;  // m_ImageCount 0: uploads would still read image 0
+    cases.push_back({"no image", noImages});
+    std::vector<uint8_t> noHeight = HandWritten4x4(64);
+    noHeight[8] = 0;  // m_Height 0 with 64 bytes of data
+    cases.push_back({"data for no texels", noHeight});
     std::vector<uint8_t> mips = HandWritten4x4(64);
     mips[20] = 1;  // m_MipMap: the chain needs 84 bytes
     cases.push_back({"a mip chain without its levels", mips});
@@ -289,4 +296,36 @@ TEST_F(Texture2DData, ATextureDestroyedWhileQueuedIsNeverUploaded)
     EXPECT_EQ(Texture2D::CountPendingUploads(), 1u);
     Texture2D::UploadPendingTextures();
     EXPECT_EQ(kept.uploads, 1);
+}
+
+TEST_F(Texture2DData, TypeTreeNamesTheStoredFieldsInOrderWithTheirFlags)
+{
+    TypeTreeNode root;
+    GenerateTypeTree(*Make(), root);
+    EXPECT_EQ(root.m_Type, "Texture2D");
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int flags;  // the recorded bits, alignment left out
+    };
+    const Field fields[] = {
+        {"m_Name", "string", 0x1},          {"m_Width", "int", 0x10},         {"m_Height", "int", 0x10},
+        {"m_CompleteImageSize", "int", 0x10}, {"m_TextureFormat", "int", 0x1}, {"m_MipMap", "bool", 0x10},
+        {"m_IsReadable", "bool", 0},        {"m_ReadAllowed", "bool", 0x10},  {"m_ImageCount", "int", 0x10},
+        {"m_TextureDimension", "int", 0x1}, {"m_TextureSettings", "GLTextureSettings", 0},
+        {"m_LightmapFormat", "int", 0},     {"image data", "TypelessData", 0x1},
+    };
+    ASSERT_EQ(root.m_Children.size(), sizeof(fields) / sizeof(fields[0]));
+    size_t i = 0;
+    for (const TypeTreeNode& child : root.m_Children)
+    {
+        const Field& f = fields[i++];
+        EXPECT_EQ(child.m_Name, f.name);
+        EXPECT_EQ(child.m_Type, f.type) << f.name;
+        EXPECT_EQ(child.m_MetaFlag & 0x7FF, f.flags) << f.name;
+    }
+    // The three bools are followed by alignment.
+    auto readAllowed = std::next(root.m_Children.begin(), 7);
+    EXPECT_NE(readAllowed->m_MetaFlag & kAlignAfterField, 0);
 }

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Image/LibraryImageCodec.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/CompressedTextureDecoding.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Support/DrawTexture.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
@@ -312,4 +316,38 @@ TEST_F(TextureUpload, SubRectanglesGoUpAndTheScreenComesBackInTheImagesFormat)
     EXPECT_EQ(argb.GetImageData()[3], 255);
     Image rgb565(1, 1, kTexFormatRGB565);
     EXPECT_FALSE(device.ReadbackTexture(rgb565, 0, 0, 1, 1, 0, 0));
+}
+
+TEST_F(TextureUpload, TheErrorImageOfUndecodableBytesIsUploaded)
+{
+    GfxDevice& device = CreateDevice();
+    InstallLibraryImageCodec();
+    Texture2D* texture = Object::Produce<Texture2D>();
+    m_Made.push_back(texture);
+    texture->SetFilterMode(kTexFilterNearest);
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, nullptr, 0, false));
+    ASSERT_TRUE(texture->IsUploaded());
+    DrawFullScreen(device, texture->GetTextureID());
+    // The top row: white, white, then red from column 2 to 5.
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(1.5f / 8, 7.5f / 8), 0));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(2.5f / 8, 7.5f / 8), 0));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadAt(3.5f / 8, 0.5f / 8), 0));
+}
+
+TEST_F(TextureUpload, OnlyAMainThreadReadDropsTheDeviceTextures)
+{
+    CreateDevice();
+    LogCapture log;
+    Texture2D* texture = Make(4, 4, kTexFormatRGBA32, false);
+    texture->UploadTexture(false);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*texture, bytes, 0);
+    // Read on the loading thread: the device is not touched from there.
+    ReadObjectFromMemory(*texture, bytes, kThreadedSerialization);
+    EXPECT_TRUE(log.Contains("A texture read on the loading thread has device textures"));
+    EXPECT_TRUE(GetGfxDevice().IsTexture(texture->GetTextureID()));
+    // Read on the main thread: the old device texture goes.
+    ReadObjectFromMemory(*texture, bytes, 0);
+    EXPECT_FALSE(texture->IsUploaded());
+    EXPECT_FALSE(GetGfxDevice().IsTexture(texture->GetTextureID()));
 }
