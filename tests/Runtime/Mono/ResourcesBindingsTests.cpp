@@ -16,6 +16,7 @@
 #include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -83,10 +84,10 @@ protected:
         if (!registered)
         {
             registered = true;
-            mono_add_internal_call("NivexTests.ResourcesNative::StepPreloadManager",
-                                   reinterpret_cast<const void*>(&StepPreloadManager));
-            mono_add_internal_call("NivexTests.ResourcesNative::NewCountedOperation",
-                                   reinterpret_cast<const void*>(&NewCountedOperation));
+            AddEngineInternalCall("NivexTests.ResourcesNative::StepPreloadManager",
+                                  reinterpret_cast<const void*>(&StepPreloadManager));
+            AddEngineInternalCall("NivexTests.ResourcesNative::NewCountedOperation",
+                                  reinterpret_cast<const void*>(&NewCountedOperation));
         }
         StopPreloadManager();
         // The unloading tests free whatever nothing refers to: what earlier
