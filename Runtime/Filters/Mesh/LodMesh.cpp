@@ -166,6 +166,16 @@ Mesh::~Mesh()
 void Mesh::Awake(AwakeFromLoadMode mode)
 {
     Super::Awake(mode);
+    // Stored data is taken as stored when read; this is where it is caught,
+    // before anything draws, skins, cooks or combines it.
+    const std::string violation = FindInvariantViolation();
+    if (!violation.empty())
+    {
+        ErrorStringObject("Mesh '" + std::string(GetName()) + "' is corrupt (" + violation +
+                              "); it is cleared to an empty mesh.",
+                          GetInstanceID());
+        Clear();
+    }
     ClearSkinCaches();
     uint32_t missing;
     GetUpdatedVBO(GetAvailableChannels(), missing);

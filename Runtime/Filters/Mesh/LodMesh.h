@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
 
 class MessageIdentifier;
@@ -43,6 +46,19 @@ struct SubMesh
     uint32_t vertexCount = 0;
     // Bounds of the vertices its indices name; zero without indices.
     AABB localAABB = AABB::zero;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+        transfer.Transfer(triangleCount, "triangleCount");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+    }
 };
 
 // Four bones per vertex, as the skin stores them.
@@ -50,6 +66,20 @@ struct BoneInfluence
 {
     float weight[4];
     int boneIndex[4];
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(weight[0], "weight[0]");
+        transfer.Transfer(weight[1], "weight[1]");
+        transfer.Transfer(weight[2], "weight[2]");
+        transfer.Transfer(weight[3], "weight[3]");
+        transfer.Transfer(boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(boneIndex[3], "boneIndex[3]");
+    }
 };
 
 // The two-bone cache: the first two weights scaled to sum to 1.
@@ -92,6 +122,8 @@ struct VertexStreamLayout;
 class Mesh : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
+    DECLARE_OBJECT_SERIALIZE()
+    friend struct CompressedMesh;
 public:
     enum
     {
@@ -114,9 +146,13 @@ public:
     Mesh(BaseAllocator* allocator, ObjectCreationMode mode);
     ~Mesh() override;
 
-    // Empties the skin caches and fills the vertex buffer with every channel
-    // the mesh has.
+    // Checks the invariants first: a mesh whose data breaks them (a read
+    // file, a copy) is reported and cleared. Then empties the skin caches and
+    // fills the vertex buffer with every channel the mesh has.
     void Awake(AwakeFromLoadMode mode) override;
+    // Why the data breaks the invariants (sub-mesh ranges, indices, channel
+    // lengths, collision data), or an empty string when it keeps them.
+    std::string FindInvariantViolation() const;
     // The collector of unreferenced assets does not follow a mesh's references.
     bool IgnoreInUnusedAssetWalk() const override { return true; }
     int InstanceByteSize() const override { return 0; }
@@ -271,6 +307,9 @@ public:
     void SetOwner(int instanceID) { m_Owner = instanceID; }
 
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    // 0 stores the channels raw; 1 to 3 store them compressed.
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
 
     bool AreVerticesDirty() const { return m_VerticesDirty; }
