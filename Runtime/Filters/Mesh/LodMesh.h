@@ -302,6 +302,11 @@ public:
     IntrusiveList& GetObjectUsers() { return m_ObjectUsers; }
     IntrusiveList& GetIntermediateUsers() { return m_IntermediateUsers; }
 
+    // The owner's own copy of shared: shared itself when it already is that
+    // copy; a new empty mesh named after the owner when shared is null;
+    // otherwise a serialized copy named shared's name + " Instance".
+    static Mesh* GetInstantiatedMesh(Mesh* shared, Object* owner);
+
     // The mesh filter a mesh filter's own copy was made for (0 for none).
     int GetOwner() const { return m_Owner; }
     void SetOwner(int instanceID) { m_Owner = instanceID; }

@@ -5,6 +5,7 @@
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -67,6 +68,27 @@ void Mesh::Transfer(TransferFunction& transfer)
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Mesh)
+
+Mesh* Mesh::GetInstantiatedMesh(Mesh* shared, Object* owner)
+{
+    const int ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    if (shared == nullptr)
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        mesh->Reset();
+        mesh->SetName(owner != nullptr ? owner->GetName() : "");
+        mesh->m_Owner = ownerID;
+        mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return mesh;
+    }
+    if (shared->m_Owner == ownerID)
+        return shared;
+    Mesh* copy = Object::Produce<Mesh>();
+    CopySerializedObject(*shared, *copy);
+    copy->SetName((std::string(shared->GetName()) + " Instance").c_str());
+    copy->m_Owner = ownerID;
+    return copy;
+}
 
 std::string Mesh::FindInvariantViolation() const
 {
