@@ -130,6 +130,8 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
       m_VBO(nullptr),
       m_SharedConvexMesh(nullptr),
       m_SharedTriangleMesh(nullptr),
+      m_CookedConvexStream(nullptr),
+      m_CookedTriangleStream(nullptr),
       m_ChannelsInVBO(0),
       m_MissingChannels(0),
       m_VerticesDirty(true),
@@ -148,6 +150,7 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    ReleaseCollisionData();
     SendToObjectUsers(kDidDeleteMesh);
     // A renderer drops its reference and may leave the list while told.
     WalkUsers<MeshIntermediateUserNode>(m_IntermediateUsers,
@@ -177,6 +180,7 @@ void Mesh::Awake(AwakeFromLoadMode mode)
         Clear();
     }
     ClearSkinCaches();
+    AwakeCollisionData(mode);
     uint32_t missing;
     GetUpdatedVBO(GetAvailableChannels(), missing);
 }

@@ -116,6 +116,8 @@ struct MeshIntermediateUserNode : public IntrusiveListNode
 };
 
 class ChannelAssigns;
+class MemoryStream;
+struct PhysicsKitMesh;
 class VBO;
 struct VertexStreamLayout;
 
@@ -273,6 +275,22 @@ public:
     int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
     bool IsCollisionMeshDirty() const { return m_CollisionMeshDirty; }
 
+    // Collision cooking. scaleKind: 1 unit scale, 2 uniform, 4 non-uniform,
+    // plus 8 when a scale component is zero or negative (normals flipped).
+    // Kinds with 2 or 4 cook the collision points through the upper 3x3 of
+    // scaleMatrix. False, the stream untouched, with fewer than 3 collision
+    // indices, no collision vertices or no physics kit.
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const;
+    // A kit mesh of its own for a collider (null when cooking or creation fails).
+    PhysicsKitMesh* CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const;
+    // The cached kit mesh at unit scale, made on first request; a failure
+    // leaves the slot empty so the next request tries again.
+    PhysicsKitMesh* GetSharedConvexMesh();
+    PhysicsKitMesh* GetSharedTriangleMesh();
+    // Loading thread: cooks the collision data m_MeshUsageFlags asks for
+    // (4 triangles, 2 convex) into streams that awakening turns into kit meshes.
+    void ThreadAwake() override;
+
     // Vertex buffers. Channel masks have bit 1 << ShaderChannel per channel.
     // Position always, and normal, colour and the two UV sets when present
     // (never tangents).
@@ -332,7 +350,15 @@ private:
     void AddFaceNormals(const uint8_t* indices, size_t count, size_t width);
     template <class Index> void AddFaceNormalsT(const uint8_t* indices, size_t count);
     void ClearSkinCaches();
-    bool HasCachedCollisionMesh() const { return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr; }
+    bool HasCachedCollisionMesh() const
+    {
+        return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr || m_CookedConvexStream != nullptr ||
+               m_CookedTriangleStream != nullptr;
+    }
+    // Awakening's collision part: the dirty flag, then the loaded streams
+    // turned into kit meshes.
+    void AwakeCollisionData(AwakeFromLoadMode mode);
+    void ReleaseCollisionData();
     void MarkCollisionMeshDirtyIfCached();
     // The indices as the device draws them: the buffer itself when 16-bit,
     // else a 16-bit copy; null when an index does not fit 16 bits (reported
@@ -363,8 +389,11 @@ private:
     VBO* m_VBO;
     // The physics kit's cooked meshes (cooked data while loading); filled only
     // by collision cooking.
-    void* m_SharedConvexMesh;
-    void* m_SharedTriangleMesh;
+    PhysicsKitMesh* m_SharedConvexMesh;
+    PhysicsKitMesh* m_SharedTriangleMesh;
+    // Cooked on the loading thread, until awakening creates the kit meshes.
+    MemoryStream* m_CookedConvexStream;
+    MemoryStream* m_CookedTriangleStream;
     uint32_t m_ChannelsInVBO;
     uint32_t m_MissingChannels;
     bool m_VerticesDirty;
