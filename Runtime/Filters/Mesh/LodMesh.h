@@ -126,6 +126,7 @@ class Mesh : public NamedObject
     DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
     DECLARE_OBJECT_SERIALIZE()
     friend struct CompressedMesh;
+    friend void CombineMeshes(const std::vector<struct CombineInstance>&, Mesh&, bool, bool);
 public:
     enum
     {
