@@ -15,10 +15,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshCombiner.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/GfxDevice/opengles/GLESTypes.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "RecordingGfxDevice.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tests/Support/RecordingPhysicsKit.h"
@@ -33,13 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMainThreadID();
     InitializeEngineClassRegistry();
-    s_Calls = new GLESRecorder();
-    s_Calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
-    s_Calls->Install();
-    GfxDevice::ReadCapabilities();
-    SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
-    if (!InitializeGfxDevice())
-        std::fprintf(stderr, "no graphics device on the recording table; uploads are not exercised\n");
+    s_Calls = InstallRecordingGfxDevice();
     s_Kit = new RecordingPhysicsKit();
     return 0;
 }
