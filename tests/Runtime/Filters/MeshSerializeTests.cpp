@@ -298,3 +298,26 @@ TEST_F(MeshSerializeTest, CompressedRecordsWhoseCountsDisagreeAreRefused)
     EXPECT_TRUE(good.Decompress(*target));
     EXPECT_EQ(target->GetVertexCount(), 3);
 }
+
+TEST_F(MeshSerializeTest, LevelsAboveThreeStoreZeroWidthsButKeepTheUVRangeAdjustment)
+{
+    Mesh* mesh = NewTriangle();
+    const Vector3f normals[] = {Vector3f(0.6f, 0, 0.8f), Vector3f(0, 0.6f, 0.8f), Vector3f(0, 0, 1)};
+    mesh->SetNormals(normals, 3);
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(4, 0), Vector2f(0, 4)};
+    mesh->SetUV(uv, 3);
+    CompressedMesh compressed;
+    compressed.Compress(*mesh, 7);
+    EXPECT_EQ(compressed.m_Vertices.m_BitSize, 0);
+    EXPECT_EQ(compressed.m_Normals.m_BitSize, 0);
+    EXPECT_EQ(compressed.m_UV.m_BitSize, 2);  // 0 + ceil(log2(4))
+
+    Mesh* back = NewMesh();
+    ASSERT_TRUE(compressed.Decompress(*back));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(back->GetVertices()[i], Vector3f(0, 0, 0));
+        EXPECT_EQ(back->GetNormals()[i].x, 0.0f);
+        EXPECT_EQ(back->GetUV()[i], uv[i]);
+    }
+}
