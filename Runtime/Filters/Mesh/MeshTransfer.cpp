@@ -58,7 +58,17 @@ void Mesh::Transfer(TransferFunction& transfer)
         compressed.Compress(*this, m_MeshCompression);
     transfer.Transfer(compressed, "m_CompressedMesh", kMeshField);
     if (TransferFunction::IsReading() && m_MeshCompression != 0)
+    {
+        // The record replaces every channel it stores; what it leaves out is empty.
+        m_IndexBuffer.clear();
+        m_Vertices.clear();
+        m_Skin.clear();
+        m_UV.clear();
+        m_UV1.clear();
+        m_Tangents.clear();
+        m_Normals.clear();
         compressed.Decompress(*this);
+    }
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMeshField);
     transfer.Transfer(m_Colors, "m_Colors", kMeshField);

@@ -11,18 +11,6 @@
 class MeshFilterTest : public MeshTest
 {
 protected:
-    void SetUp() override
-    {
-        MeshTest::SetUp();
-        static bool handlersRegistered = false;
-        if (!handlersRegistered)
-        {
-            MeshFilter::InitializeClass();
-            GameObject::BuildClassMessageTable();
-            handlersRegistered = true;
-        }
-    }
-
     void TearDown() override
     {
         for (GameObject* gameObject : m_GameObjects)

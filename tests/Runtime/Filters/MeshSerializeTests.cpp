@@ -321,3 +321,21 @@ TEST_F(MeshSerializeTest, LevelsAboveThreeStoreZeroWidthsButKeepTheUVRangeAdjust
         EXPECT_EQ(back->GetUV()[i], uv[i]);
     }
 }
+
+TEST_F(MeshSerializeTest, ReadingACompressedMeshReplacesEveryChannel)
+{
+    Mesh* stored = NewTriangle();
+    stored->SetMeshCompression(1);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*stored, bytes, 0);
+
+    Mesh* target = NewTriangle();
+    const Vector3f normals[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    target->SetNormals(normals, 3);
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)};
+    target->SetUV1(uv, 3);
+    ASSERT_TRUE(ReadObjectFromMemory(*target, bytes, 0));
+    EXPECT_EQ(target->GetVertexCount(), 3);
+    EXPECT_TRUE(target->GetNormals().empty());
+    EXPECT_TRUE(target->GetUV1().empty());
+}
