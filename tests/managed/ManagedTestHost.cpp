@@ -181,7 +181,7 @@ void RestoreReachability()
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
-    mono_add_internal_call(name, entry);
+    AddEngineInternalCall(name, entry);
 }
 
 void RegisterTestInternalCalls()
