@@ -16,10 +16,8 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/GfxDevice/opengles/GLESTypes.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "RecordingGfxDevice.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -226,13 +224,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMainThreadID();
     InitializeEngineClassRegistry();
-    s_Calls = new GLESRecorder();
-    s_Calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
-    s_Calls->Install();
-    GfxDevice::ReadCapabilities();
-    SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
-    if (!InitializeGfxDevice())
-        std::fprintf(stderr, "no graphics device on the recording table; uploads are not exercised\n");
+    s_Calls = InstallRecordingGfxDevice();
     return 0;
 }
 

@@ -1,9 +1,10 @@
-// Writes the seed corpora of the image and texture fuzz targets:
+// Writes the seed corpora of the image, texture and mesh fuzz targets:
 //   build/fuzz/write_fuzz_corpus fuzz/corpus
 // Images come from the libraries' own writers (every colour type and depth
 // the decoders transform, interlacing, CMYK, files cut short); textures are
 // stored Texture2D fields written by the engine's own transfer, valid ones
-// and ones whose fields disagree with their data.
+// and ones whose fields disagree with their data; meshes are stored Mesh
+// fields, raw and compressed, then cut, flipped and with counts raised.
 
 #include <cstdio>
 #include <string>
@@ -11,10 +12,12 @@
 
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "tools/lib/PrimitiveMeshes.h"
 
 namespace
 {
@@ -59,6 +62,82 @@ std::vector<uint8_t> StoredTexture(int width, int height, int format, int flags)
     WriteObjectToMemory(*texture, bytes, 0);
     DeleteObject(texture);
     return bytes;
+}
+
+std::vector<uint8_t> StoredMesh(Mesh& mesh)
+{
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(mesh, bytes, 0);
+    return bytes;
+}
+
+// A skinned quad with every channel and both collision usage flags.
+bool WriteMeshCorpus(const std::string& folder)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f v[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    mesh->SetVertices(v, 4);
+    const int indices[] = {0, 1, 2, 2, 1, 3};
+    mesh->SetTriangles(indices, 6, 0, false);
+    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f)};
+    mesh->SetNormals(n, 4);
+    const Vector4f t[] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, 0)};
+    mesh->SetTangents(t, 4);
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    mesh->SetUV(uv, 4);
+    const ColorRGBAf c[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                            ColorRGBAf(1, 1, 1, 1)};
+    mesh->SetColors(c, 4);
+    const BoneInfluence skin[4] = {{{0.5f, 0.3f, 0.2f, 0}, {0, 1, 2, 0}},
+                                   {{1, 0, 0, 0}, {1, 0, 0, 0}},
+                                   {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 1}},
+                                   {{0, 0, 0, 0}, {2, 0, 0, 0}}};
+    mesh->SetBoneWeights(skin, 4);
+    const Matrix4x4f poses[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
+    mesh->SetBindPoses(poses, 3);
+    mesh->SetMeshUsageFlags(6);
+    mesh->SetName("Corpus");
+
+    bool ok = true;
+    const std::vector<uint8_t> raw = StoredMesh(*mesh);
+    ok &= Save(folder, "raw_quad_skinned", raw);
+    ok &= Save(folder, "raw_cut", Cut(raw, raw.size() / 2));
+    std::vector<uint8_t> flipped = raw;
+    for (size_t i = 20; i < flipped.size(); i += 37)
+        flipped[i] ^= 0x5A;
+    ok &= Save(folder, "raw_flipped", flipped);
+    // The name "Corpus" takes 12 bytes; the first sub-mesh's index count is at 24.
+    std::vector<uint8_t> raised = raw;
+    raised[24] = 200;
+    ok &= Save(folder, "raw_submesh_count_raised", raised);
+    raised = raw;
+    raised[raised.size() - 8] = 9;  // m_CollisionVertexCount
+    ok &= Save(folder, "raw_collision_count_raised", raised);
+
+    mesh->SetUV1(uv, 4);
+    mesh->SetMeshCompression(1);
+    const std::vector<uint8_t> packed = StoredMesh(*mesh);
+    ok &= Save(folder, "compressed_level1", packed);
+    ok &= Save(folder, "compressed_cut", Cut(packed, packed.size() * 2 / 3));
+    // The raw bind poses (4 + 3 * 64 bytes) and the empty arrays come before
+    // the packed positions' item count.
+    const size_t vertexCountAt = 12 + 4 + 4 + 48 + 4 + 4 + 4 + 4 + 4 + 3 * 64 + 16;
+    std::vector<uint8_t> counts = packed;
+    counts[vertexCountAt] = uint8_t(counts[vertexCountAt] + 3);
+    ok &= Save(folder, "compressed_vertex_count_raised", counts);
+    mesh->SetMeshCompression(3);
+    ok &= Save(folder, "compressed_level3", StoredMesh(*mesh));
+    mesh->SetMeshCompression(0);
+    mesh->SetUse16BitIndices(false);
+    ok &= Save(folder, "raw_32bit_indices", StoredMesh(*mesh));
+    DeleteObject(mesh);
+
+    Mesh* cube = Object::Produce<Mesh>();
+    BuildCubeMesh(*cube);
+    cube->SetMeshCompression(2);
+    ok &= Save(folder, "compressed_cube", StoredMesh(*cube));
+    DeleteObject(cube);
+    return ok;
 }
 } // namespace
 
@@ -158,5 +237,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> images2 = rgba4;
     images2[24] = 2;
     ok &= Save(textures, "two_images_one_stored", images2);
+    const std::string meshes = std::string(argv[1]) + "/Mesh";
+    CreateDirectory(meshes);
+    ok &= WriteMeshCorpus(meshes);
     return ok ? 0 : 1;
 }

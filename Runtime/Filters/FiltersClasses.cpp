@@ -12,7 +12,6 @@ IMPLEMENT_OBJECT_CLASS(ParticleAnimator)
 IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter)
 IMPLEMENT_OBJECT_CLASS(MeshRenderer)
 IMPLEMENT_OBJECT_CLASS(ParticleRenderer)
-IMPLEMENT_OBJECT_CLASS(MeshFilter)
 IMPLEMENT_OBJECT_CLASS(WorldParticleCollider)
 IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter)
 IMPLEMENT_OBJECT_CLASS(TrailRenderer)
@@ -70,25 +69,6 @@ void Renderer::SetMaterial(PPtr<Material> material, int index)
         return;
     }
     m_Materials[size_t(index)] = material;
-}
-
-template <class TransferFunction>
-void MeshFilter::Transfer(TransferFunction& transfer)
-{
-    TRANSFER_BASE_CLASS(transfer);
-    transfer.Transfer(m_Mesh, "m_Mesh");
-}
-
-IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
-
-void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
-{
-    m_Mesh = mesh;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
-        renderer->SetSharedMesh(mesh);
 }
 
 void RegisterFiltersClasses()

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/MeshFilter.h"
 
 class Material;
 
@@ -89,22 +90,6 @@ public:
     using Renderer::Renderer;
 };
 
-class MeshFilter : public Component
-{
-    DECLARE_OBJECT_CLASS(MeshFilter, Component, 33)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    using Component::Component;
-
-    // The stored reference, not resolved.
-    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    // Stores the reference and hands it to the mesh renderer of the game object.
-    void SetSharedMesh(PPtr<Mesh> mesh);
-
-private:
-    PPtr<Mesh> m_Mesh;
-};
-
 class WorldParticleCollider : public Component
 {
     DECLARE_OBJECT_CLASS(WorldParticleCollider, Component, 76)
@@ -117,6 +102,13 @@ class MeshParticleEmitter : public ParticleEmitter
     DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter, 87)
 public:
     using ParticleEmitter::ParticleEmitter;
+
+    // Handed over by the mesh filter of the same game object; not stored.
+    void SetMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    PPtr<Mesh> GetMesh() const { return m_Mesh; }
+
+private:
+    PPtr<Mesh> m_Mesh;
 };
 
 class TrailRenderer : public Renderer

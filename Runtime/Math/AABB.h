@@ -32,6 +32,7 @@ public:
     bool operator!=(const AABB& other) const { return !(*this == other); }
 
     // Serialized as type "AABB" with "m_Center" then "m_Extent".
+    static const char* GetTypeString() { return "AABB"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

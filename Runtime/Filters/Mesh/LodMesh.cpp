@@ -130,6 +130,8 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
       m_VBO(nullptr),
       m_SharedConvexMesh(nullptr),
       m_SharedTriangleMesh(nullptr),
+      m_CookedConvexStream(nullptr),
+      m_CookedTriangleStream(nullptr),
       m_ChannelsInVBO(0),
       m_MissingChannels(0),
       m_VerticesDirty(true),
@@ -148,6 +150,7 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    ReleaseCollisionData();
     SendToObjectUsers(kDidDeleteMesh);
     // A renderer drops its reference and may leave the list while told.
     WalkUsers<MeshIntermediateUserNode>(m_IntermediateUsers,
@@ -166,7 +169,18 @@ Mesh::~Mesh()
 void Mesh::Awake(AwakeFromLoadMode mode)
 {
     Super::Awake(mode);
+    // Stored data is taken as stored when read; this is where it is caught,
+    // before anything draws, skins, cooks or combines it.
+    const std::string violation = FindInvariantViolation();
+    if (!violation.empty())
+    {
+        ErrorStringObject("Mesh '" + std::string(GetName()) + "' is corrupt (" + violation +
+                              "); it is cleared to an empty mesh.",
+                          GetInstanceID());
+        Clear();
+    }
     ClearSkinCaches();
+    AwakeCollisionData(mode);
     uint32_t missing;
     GetUpdatedVBO(GetAvailableChannels(), missing);
 }

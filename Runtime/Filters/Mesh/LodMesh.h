@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
 
 class MessageIdentifier;
@@ -43,6 +46,19 @@ struct SubMesh
     uint32_t vertexCount = 0;
     // Bounds of the vertices its indices name; zero without indices.
     AABB localAABB = AABB::zero;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+        transfer.Transfer(triangleCount, "triangleCount");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+    }
 };
 
 // Four bones per vertex, as the skin stores them.
@@ -50,6 +66,20 @@ struct BoneInfluence
 {
     float weight[4];
     int boneIndex[4];
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(weight[0], "weight[0]");
+        transfer.Transfer(weight[1], "weight[1]");
+        transfer.Transfer(weight[2], "weight[2]");
+        transfer.Transfer(weight[3], "weight[3]");
+        transfer.Transfer(boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(boneIndex[3], "boneIndex[3]");
+    }
 };
 
 // The two-bone cache: the first two weights scaled to sum to 1.
@@ -86,12 +116,17 @@ struct MeshIntermediateUserNode : public IntrusiveListNode
 };
 
 class ChannelAssigns;
+class MemoryStream;
+struct PhysicsKitMesh;
 class VBO;
 struct VertexStreamLayout;
 
 class Mesh : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
+    DECLARE_OBJECT_SERIALIZE()
+    friend struct CompressedMesh;
+    friend void CombineMeshes(const std::vector<struct CombineInstance>&, Mesh&, bool, bool);
 public:
     enum
     {
@@ -114,9 +149,13 @@ public:
     Mesh(BaseAllocator* allocator, ObjectCreationMode mode);
     ~Mesh() override;
 
-    // Empties the skin caches and fills the vertex buffer with every channel
-    // the mesh has.
+    // Checks the invariants first: a mesh whose data breaks them (a read
+    // file, a copy) is reported and cleared. Then empties the skin caches and
+    // fills the vertex buffer with every channel the mesh has.
     void Awake(AwakeFromLoadMode mode) override;
+    // Why the data breaks the invariants (sub-mesh ranges, indices, channel
+    // lengths, collision data), or an empty string when it keeps them.
+    std::string FindInvariantViolation() const;
     // The collector of unreferenced assets does not follow a mesh's references.
     bool IgnoreInUnusedAssetWalk() const override { return true; }
     int InstanceByteSize() const override { return 0; }
@@ -237,6 +276,22 @@ public:
     int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
     bool IsCollisionMeshDirty() const { return m_CollisionMeshDirty; }
 
+    // Collision cooking. scaleKind: 1 unit scale, 2 uniform, 4 non-uniform,
+    // plus 8 when a scale component is zero or negative (normals flipped).
+    // Kinds with 2 or 4 cook the collision points through the upper 3x3 of
+    // scaleMatrix. False, the stream untouched, with fewer than 3 collision
+    // indices, no collision vertices or no physics kit.
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const;
+    // A kit mesh of its own for a collider (null when cooking or creation fails).
+    PhysicsKitMesh* CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const;
+    // The cached kit mesh at unit scale, made on first request; a failure
+    // leaves the slot empty so the next request tries again.
+    PhysicsKitMesh* GetSharedConvexMesh();
+    PhysicsKitMesh* GetSharedTriangleMesh();
+    // Loading thread: cooks the collision data m_MeshUsageFlags asks for
+    // (4 triangles, 2 convex) into streams that awakening turns into kit meshes.
+    void ThreadAwake() override;
+
     // Vertex buffers. Channel masks have bit 1 << ShaderChannel per channel.
     // Position always, and normal, colour and the two UV sets when present
     // (never tangents).
@@ -266,11 +321,19 @@ public:
     IntrusiveList& GetObjectUsers() { return m_ObjectUsers; }
     IntrusiveList& GetIntermediateUsers() { return m_IntermediateUsers; }
 
+    // The owner's own copy of shared: shared itself when it already is that
+    // copy; a new empty mesh named after the owner when shared is null;
+    // otherwise a serialized copy named shared's name + " Instance".
+    static Mesh* GetInstantiatedMesh(Mesh* shared, Object* owner);
+
     // The mesh filter a mesh filter's own copy was made for (0 for none).
     int GetOwner() const { return m_Owner; }
     void SetOwner(int instanceID) { m_Owner = instanceID; }
 
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    // 0 stores the channels raw; 1 to 3 store them compressed.
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
 
     bool AreVerticesDirty() const { return m_VerticesDirty; }
@@ -288,7 +351,15 @@ private:
     void AddFaceNormals(const uint8_t* indices, size_t count, size_t width);
     template <class Index> void AddFaceNormalsT(const uint8_t* indices, size_t count);
     void ClearSkinCaches();
-    bool HasCachedCollisionMesh() const { return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr; }
+    bool HasCachedCollisionMesh() const
+    {
+        return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr || m_CookedConvexStream != nullptr ||
+               m_CookedTriangleStream != nullptr;
+    }
+    // Awakening's collision part: the dirty flag, then the loaded streams
+    // turned into kit meshes.
+    void AwakeCollisionData(AwakeFromLoadMode mode);
+    void ReleaseCollisionData();
     void MarkCollisionMeshDirtyIfCached();
     // The indices as the device draws them: the buffer itself when 16-bit,
     // else a 16-bit copy; null when an index does not fit 16 bits (reported
@@ -319,8 +390,11 @@ private:
     VBO* m_VBO;
     // The physics kit's cooked meshes (cooked data while loading); filled only
     // by collision cooking.
-    void* m_SharedConvexMesh;
-    void* m_SharedTriangleMesh;
+    PhysicsKitMesh* m_SharedConvexMesh;
+    PhysicsKitMesh* m_SharedTriangleMesh;
+    // Cooked on the loading thread, until awakening creates the kit meshes.
+    MemoryStream* m_CookedConvexStream;
+    MemoryStream* m_CookedTriangleStream;
     uint32_t m_ChannelsInVBO;
     uint32_t m_MissingChannels;
     bool m_VerticesDirty;

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
@@ -77,6 +78,8 @@ inline void EnsureMeshTestEngine()
         return;
     for (const MessageIdentifier* message : {&kDidModifyMesh, &kDidModifyBounds, &kDidDeleteMesh})
         GameObject::AddMessageCallback(Component::kClassID, *message, &RecordingMeshUser::Record, 0);
+    // The mesh filter's hand-over to components added later.
+    MeshFilter::InitializeClass();
     GameObject::BuildClassMessageTable();
     registered = true;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
+#include "tools/lib/PrimitiveMeshes.h"
 #include "tools/lib/SerializedFileWriter.h"
 
 namespace
@@ -138,6 +139,75 @@ TEST_F(PrimitivesTest, TheBuiltinMeshAndDefaultMaterialAreUsed)
     EXPECT_EQ(ResourceManager::GetBuiltinResource<Material>("Default-Diffuse.mat"),
               renderer->GetMaterial(0).Dereference());
     EXPECT_NE(nullptr, renderer->GetMaterial(0).Dereference());
+
+    TearDown();
+    delete manager;
+    DeleteFileOrFolderRecursive(folder);
+    m_Created.clear();
+}
+
+TEST_F(PrimitivesTest, GeneratedDefaultResourcesGiveEachKindItsShapedMesh)
+{
+    char folder[] = "/tmp/nivex-primitives-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    PathNamePersistentManager* manager = new PathNamePersistentManager(2);
+    ASSERT_TRUE(WriteDefaultResources(folder));
+    AddBuiltinResourcesPathRemap(*manager, folder);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+
+    struct Case
+    {
+        int kind;
+        const char* meshName;
+        Vector3f extent;
+        int vertexCount;
+    };
+    const Case cases[] = {
+        {kPrimitiveCube, "Cube.fbx", Vector3f(0.5f, 0.5f, 0.5f), 24},
+        {kPrimitiveSphere, "New-Sphere.fbx", Vector3f(0.5f, 0.5f, 0.5f), -1},
+        {kPrimitiveCapsule, "New-Capsule.fbx", Vector3f(0.5f, 1.0f, 0.5f), -1},
+        {kPrimitiveCylinder, "New-Cylinder.fbx", Vector3f(0.5f, 1.0f, 0.5f), -1},
+        {kPrimitivePlane, "New-Plane.fbx", Vector3f(5.0f, 0.0f, 5.0f), 121},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.meshName);
+        GameObject* gameObject = Create(c.kind);
+        ASSERT_NE(nullptr, gameObject);
+        Mesh* mesh = gameObject->QueryComponent<MeshFilter>()->GetSharedMesh().Dereference();
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(mesh, GetBuiltinPrimitiveMesh(c.meshName));
+        EXPECT_STREQ(c.meshName, mesh->GetName());
+        const AABB& bounds = mesh->GetBounds();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(bounds.m_Center[axis], 0.0f, 1e-5f);
+            EXPECT_NEAR(bounds.m_Extent[axis], c.extent[axis], 1e-5f);
+        }
+        if (c.vertexCount > 0)
+        {
+            EXPECT_EQ(c.vertexCount, mesh->GetVertexCount());
+        }
+        EXPECT_EQ(mesh->GetNormals().size(), size_t(mesh->GetVertexCount()));
+        EXPECT_GE(mesh->GetCollisionTriangles().size(), 3u);
+        // Every triangle faces the way its vertices' normals point.
+        Mesh::TriangleList triangles;
+        mesh->GetTriangles(triangles);
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const Vector3f& a = mesh->GetVertices()[triangles[t]];
+            const Vector3f face =
+                Cross(mesh->GetVertices()[triangles[t + 1]] - a, mesh->GetVertices()[triangles[t + 2]] - a);
+            EXPECT_GT(Dot(face, mesh->GetNormals()[triangles[t]] + mesh->GetNormals()[triangles[t + 1]] +
+                                    mesh->GetNormals()[triangles[t + 2]]),
+                      0.0f)
+                << "triangle " << t / 3;
+        }
+    }
+    // The default material belongs to another part of the file; no mesh was missing.
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_EQ(std::string::npos, entry.message.find(".fbx")) << entry.message;
 
     TearDown();
     delete manager;

@@ -1,0 +1,19 @@
+#include "Runtime/Dynamics/PhysicsMeshKit.h"
+
+#include <atomic>
+
+namespace
+{
+// Read by the loading thread's cooking as well as the main thread.
+std::atomic<PhysicsMeshKit*> gPhysicsSDK{nullptr};
+} // namespace
+
+PhysicsMeshKit* GetPhysicsSDK()
+{
+    return gPhysicsSDK.load();
+}
+
+void SetPhysicsSDK(PhysicsMeshKit* kit)
+{
+    gPhysicsSDK.store(kit);
+}
