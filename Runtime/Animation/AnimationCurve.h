@@ -102,6 +102,12 @@ public:
     // Direct key access for editors; they invalidate the caches when done.
     Key& GetKey(int index) { return m_Curve[index]; }
     KeyframeContainer& GetKeys() { return m_Curve; }
+    // Resizes the key array (new keys are default keys) and invalidates the caches.
+    void ResizeUninitialized(int count)
+    {
+        m_Curve.resize(count);
+        InvalidateCache();
+    }
     const KeyframeContainer& GetKeys() const { return m_Curve; }
 
     // Replaces the keys (no sorting, no equal-time check).
