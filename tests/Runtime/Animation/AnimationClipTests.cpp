@@ -16,8 +16,10 @@
 #include "Runtime/Serialize/CacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
+#include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
@@ -479,4 +481,35 @@ TEST_F(AnimationClipTest, KeyArraysOutsideTheResourceImageAreRefusedNamingTheCli
     EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount());
     EXPECT_TRUE(log.Contains(
         "Animation clip 'Img' has 1 curves whose keys lie outside its resource image; they are read without keys"));
+}
+
+TEST_F(AnimationClipTest, ClipsGoThroughTheSerializedFileWriterAndLoadBack)
+{
+    for (bool compressed : {false, true})
+    {
+        AnimationClip* clip = NewClip("Stored");
+        clip->SetCompressed(compressed);
+        clip->GetRotationCurves().push_back(Rotation("Spine", {0.0f, 0.5f}));
+        const AnimationCurve alpha = FloatKeys({{0.0f, 1.0f}, {1.0f, 0.0f}});
+        clip->SetCurve("", 23, PPtr<MonoScript>(), "m_Alpha", &alpha);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, *clip));
+        std::vector<uint8_t> bytes = writer.WriteToMemory();
+        std::vector<uint8_t*> blocks = {bytes.data()};
+        SerializedFile file;
+        ASSERT_TRUE(file.OpenFromMemory(blocks.data(), bytes.size(), 0, 0));
+        Object* object = nullptr;
+        file.ProduceAndReadObject(1, 0, kCreateObjectDefault, false, nullptr, object);
+        ASSERT_NE(nullptr, object);
+        ASSERT_EQ(74, object->ClassID());
+        AnimationClip* loaded = static_cast<AnimationClip*>(object);
+        m_Clips.push_back(loaded);
+        EXPECT_STREQ("Stored", loaded->GetName());
+        ASSERT_EQ(1u, loaded->GetRotationCurves().size());
+        EXPECT_EQ(2, loaded->GetRotationCurves()[0].curve.GetKeyCount());
+        EXPECT_EQ(0.5f, loaded->GetRotationCurves()[0].curve.GetKey(1).time);
+        ASSERT_EQ(1u, loaded->GetFloatCurves().size());
+        loaded->Awake(kDidLoadFromDisk);
+        EXPECT_EQ(std::make_pair(0.0f, 1.0f), loaded->GetRange());
+    }
 }
