@@ -20,11 +20,6 @@ thread_local int tRefusedKeyArrays = 0;
 template <class T>
 using Traits = CurveValueTraits<T>;
 
-float SafeDiv(float a, float d)
-{
-    return std::fabs(d) > 0.00001f ? a / d : 0.0f;
-}
-
 // Whether component c of the segment from lhs to rhs holds lhs's value.
 template <class T>
 bool IsComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int c)
@@ -128,15 +123,12 @@ float WrapCurveTime(const AnimationCurve& curve, float t)
     return WrapTime(curve, t);
 }
 
-template <class T>
-T HermiteInterpolate(float s, const T& p0, const T& m0, const T& m1, const T& p1)
+namespace
 {
-    const float s2 = s * s;
-    const float s3 = s2 * s;
-    const float a = s3 - 2.0f * s2 + s;
-    const float b = 2.0f * s3 - 3.0f * s2 + 1.0f;
-    const float c = s3 - s2;
-    const float d = 3.0f * s2 - 2.0f * s3;
+// a * m0 + b * p0 + c * m1 + d * p1 per component, summed in that order.
+template <class T>
+T WeightedSum(float a, float b, float c, float d, const T& p0, const T& m0, const T& m1, const T& p1)
+{
     T result = Traits<T>::Zero();
     for (int k = 0; k < Traits<T>::kComponents; ++k)
     {
@@ -145,22 +137,23 @@ T HermiteInterpolate(float s, const T& p0, const T& m0, const T& m1, const T& p1
     }
     return result;
 }
+} // namespace
+
+template <class T>
+T HermiteInterpolate(float s, const T& p0, const T& m0, const T& m1, const T& p1)
+{
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    return WeightedSum(s3 - 2.0f * s2 + s, 2.0f * s3 - 3.0f * s2 + 1.0f, s3 - s2, 3.0f * s2 - 2.0f * s3, p0, m0, m1,
+                       p1);
+}
 
 template <class T>
 T HermiteDerivative(float s, const T& p0, const T& m0, const T& m1, const T& p1)
 {
     const float s2 = s * s;
-    const float a = 3.0f * s2 - 4.0f * s + 1.0f;
-    const float b = 6.0f * s2 - 6.0f * s;
-    const float c = 3.0f * s2 - 2.0f * s;
-    const float d = 6.0f * s - 6.0f * s2;
-    T result = Traits<T>::Zero();
-    for (int k = 0; k < Traits<T>::kComponents; ++k)
-    {
-        Traits<T>::At(result, k) = a * Traits<T>::At(m0, k) + b * Traits<T>::At(p0, k) + c * Traits<T>::At(m1, k) +
-                                   d * Traits<T>::At(p1, k);
-    }
-    return result;
+    return WeightedSum(3.0f * s2 - 4.0f * s + 1.0f, 6.0f * s2 - 6.0f * s, 3.0f * s2 - 2.0f * s, 6.0f * s - 6.0f * s2,
+                       p0, m0, m1, p1);
 }
 
 template <class T>
@@ -552,8 +545,8 @@ void AnimationCurveTpl<T>::RecalculateSplineSlope(int index, float bias)
             s = (v(index) - v(index - 1)) / (t(index) - t(index - 1));
         else
         {
-            const float s1 = SafeDiv(v(index) - v(index - 1), t(index) - t(index - 1));
-            const float s2 = SafeDiv(v(index + 1) - v(index), t(index + 1) - t(index));
+            const float s1 = CurveSafeDivide(v(index) - v(index - 1), t(index) - t(index - 1));
+            const float s2 = CurveSafeDivide(v(index + 1) - v(index), t(index + 1) - t(index));
             s = s1 * ((bias + 1.0f) * 0.5f) + s2 * ((1.0f - bias) * 0.5f);
         }
         Traits<T>::At(slope, c) = s;

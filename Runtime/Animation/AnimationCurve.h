@@ -175,6 +175,12 @@ T HermiteInterpolate(float s, const T& p0, const T& m0, const T& m1, const T& p1
 template <class T>
 T HermiteDerivative(float s, const T& p0, const T& m0, const T& m1, const T& p1);
 
+// a / d, or 0 when |d| is at most 0.00001 (slopes between keys at nearly one time).
+inline float CurveSafeDivide(float a, float d)
+{
+    return (d > 0.00001f || d < -0.00001f) ? a / d : 0.0f;
+}
+
 // Per-component access shared by the curve code.
 template <class T>
 struct CurveValueTraits;

@@ -15,11 +15,6 @@ const float kSameTimeTolerance = 0.000002f;
 template <class T>
 using Traits = CurveValueTraits<T>;
 
-float SafeDiv(float a, float d)
-{
-    return std::fabs(d) > 0.00001f ? a / d : 0.0f;
-}
-
 // Left key of the segment holding t, clamped to the first and last segment.
 template <class T>
 int SegmentIndex(const AnimationCurveTpl<T>& curve, float t)
@@ -132,8 +127,8 @@ void RecalculateSplineSlopeLoop(AnimationCurveTpl<T>& curve, int index, float bi
     T slope = Traits<T>::Zero();
     for (int c = 0; c < Traits<T>::kComponents; ++c)
     {
-        const float s1 = SafeDiv(Traits<T>::At(k.value, c) - Traits<T>::At(a.value, c), k.time - a.time);
-        const float s2 = SafeDiv(Traits<T>::At(b.value, c) - Traits<T>::At(k.value, c), b.time - k.time);
+        const float s1 = CurveSafeDivide(Traits<T>::At(k.value, c) - Traits<T>::At(a.value, c), k.time - a.time);
+        const float s2 = CurveSafeDivide(Traits<T>::At(b.value, c) - Traits<T>::At(k.value, c), b.time - k.time);
         Traits<T>::At(slope, c) = s1 * ((bias + 1.0f) * 0.5f) + s2 * ((1.0f - bias) * 0.5f);
     }
     curve.GetKey(index).inSlope = slope;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CurveTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,13 +21,6 @@ namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
-{
-    Keyframe key(time, value);
-    key.inSlope = inSlope;
-    key.outSlope = outSlope;
-    return key;
-}
 
 AnimationCurve Curve(std::vector<Keyframe> keys, int preCurveWrap = kCurveClamp, int postCurveWrap = kCurveClamp)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CurveTestSupport.h"
+
 #include <limits>
 #include <vector>
 
@@ -12,13 +14,6 @@ namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
-{
-    Keyframe key(time, value);
-    key.inSlope = inSlope;
-    key.outSlope = outSlope;
-    return key;
-}
 
 // A key on every frame from 0 to lastFrame at the rate.
 AnimationCurve EveryFrame(int lastFrame, float rate)
