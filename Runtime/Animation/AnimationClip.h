@@ -18,7 +18,48 @@
 #include "Runtime/Animation/QuaternionCurve.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Filters/Mesh/CompressedAnimationCurve.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+
+// The clip's records with the fewest bytes each takes in a stream, so that a
+// stored count is refused before records are allocated for it: a curve takes
+// at least its key count and two wrap modes, a string its length, a packed
+// vector its counts, widths and data length.
+template <class Record, size_t MinimumBytes>
+struct ClipRecordSerializeTraits
+{
+    static std::string GetTypeString() { return Record::GetTypeString(); }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr int kNodeFlags = 0;
+    static constexpr size_t kMinimumStreamSize = MinimumBytes;
+
+    template <class TransferFunction>
+    static void Transfer(Record& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+template <>
+struct SerializeTraits<QuaternionCurve> : ClipRecordSerializeTraits<QuaternionCurve, 16>
+{
+};
+template <>
+struct SerializeTraits<Vector3Curve> : ClipRecordSerializeTraits<Vector3Curve, 16>
+{
+};
+template <>
+struct SerializeTraits<FloatCurve> : ClipRecordSerializeTraits<FloatCurve, 32>
+{
+};
+template <>
+struct SerializeTraits<AnimationEvent> : ClipRecordSerializeTraits<AnimationEvent, 32>
+{
+};
+template <>
+struct SerializeTraits<CompressedAnimationCurve> : ClipRecordSerializeTraits<CompressedAnimationCurve, 52>
+{
+};
 
 class AnimationClip : public NamedObject
 {

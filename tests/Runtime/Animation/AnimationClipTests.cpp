@@ -513,3 +513,17 @@ TEST_F(AnimationClipTest, ClipsGoThroughTheSerializedFileWriterAndLoadBack)
         EXPECT_EQ(std::make_pair(0.0f, 1.0f), loaded->GetRange());
     }
 }
+
+TEST_F(AnimationClipTest, RecordCountsTheStreamCannotHoldAreRefusedBeforeAllocating)
+{
+    // 100 float curves in 200 bytes: one byte each would fit, a float curve
+    // takes at least 32.
+    Golden hostile;
+    hostile.Str("Big").Byte(0).Align().I32(0).I32(0).I32(0).I32(0).I32(100);
+    hostile.bytes.resize(hostile.bytes.size() + 200, 0);
+    LogCapture log;
+    AnimationClip* clip = Read(hostile.bytes);
+    EXPECT_TRUE(clip->GetFloatCurves().empty());
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(0u, log.Entries()[0].message.find("Serialized element count 100 exceeds"));
+}
