@@ -10,31 +10,29 @@ namespace NivexEngine
     {
         private float m_Time;
         private float m_Value;
-        private float m_InTangent;
-        private float m_OutTangent;
+        private float m_InSlope;
+        private float m_OutSlope;
 
         public Keyframe(float time, float value)
         {
             m_Time = time;
             m_Value = value;
-            m_InTangent = 0;
-            m_OutTangent = 0;
+            m_InSlope = 0;
+            m_OutSlope = 0;
         }
 
-        public Keyframe(float time, float value, float inTangent, float outTangent)
+        public Keyframe(float time, float value, float inSlope, float outSlope)
         {
             m_Time = time;
             m_Value = value;
-            m_InTangent = inTangent;
-            m_OutTangent = outTangent;
+            m_InSlope = inSlope;
+            m_OutSlope = outSlope;
         }
 
         public float time { get { return m_Time; } set { m_Time = value; } }
         public float value { get { return m_Value; } set { m_Value = value; } }
-        public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
-        public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
-        public float inSlope { get { return m_InTangent; } set { m_InTangent = value; } }
-        public float outSlope { get { return m_OutTangent; } set { m_OutTangent = value; } }
+        public float inSlope { get { return m_InSlope; } set { m_InSlope = value; } }
+        public float outSlope { get { return m_OutSlope; } set { m_OutSlope = value; } }
 
         // Keys carry no tangent mode: always 0, and setting it changes nothing.
         public int tangentMode { get { return 0; } set { } }
