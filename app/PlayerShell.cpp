@@ -9,6 +9,7 @@
 #include "Platform/Device/SDLScreenSaver.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Platform/Image/LibraryImageCodec.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
@@ -184,6 +185,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     // The network manager made from "mainData" takes its peer from this kit.
     static ENetNetKit networkKit;
     InstallNetKit(&networkKit);
+    // Images from downloads, bundles and scripts decode through libpng and libjpeg.
+    InstallLibraryImageCodec();
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
