@@ -160,12 +160,25 @@ extern "C" void AnimationCurve_CUSTOM_RemoveKey(MonoObject* self, int index)
         curve->RemoveKeys(index, index + 1);
 }
 
-extern "C" Keyframe AnimationCurve_CUSTOM_GetKey_Internal(MonoObject* self, int index)
+// The managed Keyframe as a plain C record (a curve key is a C++ template).
+struct ScriptKeyframe
 {
+    float time;
+    float value;
+    float inSlope;
+    float outSlope;
+};
+static_assert(sizeof(ScriptKeyframe) == sizeof(Keyframe), "keys cross as 16-byte records");
+
+extern "C" ScriptKeyframe AnimationCurve_CUSTOM_GetKey_Internal(MonoObject* self, int index)
+{
+    ScriptKeyframe result = {0.0f, 0.0f, 0.0f, 0.0f};
     AnimationCurve* curve = CurveOrRecord(self);
     if (curve == nullptr || !IndexOrRecord(*curve, index))
-        return Keyframe();
-    return curve->GetKey(index);
+        return result;
+    const Keyframe& key = curve->GetKey(index);
+    result = {key.time, key.value, key.inSlope, key.outSlope};
+    return result;
 }
 
 extern "C" void AnimationCurve_CUSTOM_SmoothTangents(MonoObject* self, int index, float weight)
