@@ -3,7 +3,6 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_OBJECT_CLASS(AnimationManager)
-IMPLEMENT_OBJECT_CLASS(AnimationClip)
 IMPLEMENT_OBJECT_CLASS(Animation)
 
 void RegisterAnimationClasses()

@@ -5,20 +5,13 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Animation/AnimationClip.h"
 
 class AnimationManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(AnimationManager, GlobalGameManager, 71)
 public:
     using GlobalGameManager::GlobalGameManager;
-};
-
-class AnimationClip : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(AnimationClip, NamedObject, 74)
-public:
-    using NamedObject::NamedObject;
 };
 
 class Animation : public Behaviour

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -201,6 +203,40 @@ void TransferReferenceField(MonoObject* holder, MonoClassField* field, MonoClass
         transfer.PopMetaFlags();
         if (transfer.IsWritingBack())
             SetFieldObject(holder, field, ManagedReferenceFor(mapped, klass, OnLoadingThread(transfer.GetFlags())));
+    }
+}
+
+// A curve field: the managed curve's own native curve, in the curve's own
+// form under an "AnimationCurve" node. A null field first gets a new curve
+// (under every kind, as the walk creates null nested objects); without an
+// instance a stand-in curve describes, reads past or writes an empty curve.
+template <class TransferFunction>
+void TransferCurveField(MonoObject* holder, MonoClassField* field, MonoClass* curveClass, const char* name,
+                        TransferFunction& transfer)
+{
+    AnimationCurve* curve = nullptr;
+    if (holder != nullptr)
+    {
+        MonoObject* managed = GetFieldObject(holder, field);
+        if (managed == nullptr)
+        {
+            managed = NewConstructedObject(curveClass);
+            SetFieldObject(holder, field, managed);
+        }
+        curve = NativeCurveOfManagedCurve(managed);
+    }
+    AnimationCurve standIn;
+    if (curve == nullptr)
+        curve = &standIn;
+    if constexpr (TransferFunction::IsBuildingTypeTree())
+    {
+        transfer.OpenNode(name, AnimationCurve::GetTypeString(), FieldAddress(holder, field), kScriptFieldFlags);
+        curve->Transfer(transfer);
+        transfer.CloseNode();
+    }
+    else if constexpr (!TransferFunction::IsRemapping())
+    {
+        curve->Transfer(transfer);
     }
 }
 
@@ -590,7 +626,9 @@ bool TransferScriptField(ScriptFieldContext& context, MonoClassField* field, Tra
     case kScriptFieldUnsupportedEnum:
         ReportUnsupportedEnum(name, kUnsupportedFieldEnumLine);
         return true;
-    case kScriptFieldAnimationCurve:  // transferred once the animation classes exist
+    case kScriptFieldAnimationCurve:
+        TransferCurveField(instance, field, context.classes->animationCurve, name, transfer);
+        return true;
     default:
         return true;
     }

@@ -126,6 +126,8 @@ protected:
         {
             if (!writer.AddObject(entry.first, *entry.second))
                 return false;
+            if (entry.second == behaviour)
+                writer.AppendRawBytes(entry.first, m_ScriptFieldBytes);
         }
         return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
     }
@@ -134,6 +136,8 @@ protected:
     std::string m_ScriptSource;
     // Changes a global manager of "mainData" (by slot) before it is written.
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
+    // The stored fields of the probe's script, in the script's field order.
+    std::vector<uint8_t> m_ScriptFieldBytes;
 
 private:
     // The registry lives as long as the test program: registering again

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -189,6 +190,11 @@ void RestoreReachability()
     SetReachabilityFlagsReader(nullptr);
 }
 
+int LiveAnimationCurves()
+{
+    return LiveScriptAnimationCurveCount();
+}
+
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
@@ -197,6 +203,7 @@ void AddTestInternalCall(const char* name, const void* entry)
 
 void RegisterTestInternalCalls()
 {
+    AddTestInternalCall("NivexTests.Native::LiveAnimationCurves", InternalCallEntry<&LiveAnimationCurves>::Address());
     AddTestInternalCall("NivexTests.Native::IsMoviePlaying", InternalCallEntry<&IsMoviePlayingNow>::Address());
     AddTestInternalCall("NivexTests.Native::PlayerPauseState", InternalCallEntry<&CurrentPlayerPauseState>::Address());
     AddTestInternalCall("NivexTests.Native::VibrationCount", InternalCallEntry<&VibrationCount>::Address());

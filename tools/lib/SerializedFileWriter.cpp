@@ -129,6 +129,12 @@ bool SerializedFileWriter::AddObject(int32_t localID, Object& object)
     return true;
 }
 
+void SerializedFileWriter::AppendRawBytes(int32_t localID, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t>& stored = m_Entries[localID].bytes;
+    stored.insert(stored.end(), bytes.begin(), bytes.end());
+}
+
 void SerializedFileWriter::AddRawObject(int32_t localID, int16_t classID, const std::vector<uint8_t>& bytes,
                                         bool destroyed)
 {

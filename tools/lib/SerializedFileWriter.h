@@ -36,6 +36,9 @@ public:
     bool AddObject(int32_t localID, Object& object);
     // An entry with hand-made bytes; destroyed gives it isDestroyed 1.
     void AddRawObject(int32_t localID, int16_t classID, const std::vector<uint8_t>& bytes, bool destroyed = false);
+    // Appends bytes to an object already added: the stored fields of a script
+    // whose class this program does not load.
+    void AppendRawBytes(int32_t localID, const std::vector<uint8_t>& bytes);
     void AddExternalRef(const SerializedExternalRef& reference);
     // References to instanceID are written as (fileID, pathID).
     void MapReference(int instanceID, int32_t fileID, int32_t pathID);

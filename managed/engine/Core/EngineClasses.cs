@@ -8,7 +8,6 @@ namespace NivexEngine
 {
     [StructLayout(LayoutKind.Sequential)] public struct Resolution { }
     [StructLayout(LayoutKind.Sequential)] public struct Particle { }
-    [StructLayout(LayoutKind.Sequential)] public struct Keyframe { }
     [StructLayout(LayoutKind.Sequential)] public struct BoneWeight { }
     [StructLayout(LayoutKind.Sequential)] public struct RaycastHit { }
     [StructLayout(LayoutKind.Sequential)] public struct ContactPoint { }
@@ -26,7 +25,6 @@ namespace NivexEngine
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationEvent { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationCurve { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }

@@ -205,11 +205,12 @@ TEST(CompressedAnimationCurve, RoundTripsValuesSlopesWrapModesAndPath)
     differing.CompressQuaternionCurve(source);
     EXPECT_EQ(differing.m_Slopes.m_NumItems, 16u);
 
-    QuaternionCurve back;
-    back.curve.GetCache().time = 1.0f;  // a cache in use
+    QuaternionCurve back = MakeCurve({0.0f, 0.5f});
+    back.curve.EvaluateClamp(0.25f);  // a cache in use
+    ASSERT_NE(back.curve.GetClampCache().time, std::numeric_limits<float>::infinity());
     ASSERT_TRUE(differing.DecompressQuaternionCurve(back));
-    EXPECT_FALSE(back.curve.GetCache().IsValid());
-    EXPECT_FALSE(back.curve.GetClampCache().IsValid());
+    EXPECT_EQ(back.curve.GetCache().time, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back.curve.GetClampCache().time, std::numeric_limits<float>::infinity());
     EXPECT_EQ(back.path, "Root/Arm");
     EXPECT_EQ(back.curve.GetPreInfinityInternal(), kCurveRepeat);
     EXPECT_EQ(back.curve.GetPostInfinityInternal(), kCurvePingPong);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "ScriptSceneFixture.h"
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/CloneObject.h"
@@ -629,4 +631,49 @@ TEST_F(ScriptFieldTest, ReferencesReadOnTheLoadingThreadPathResolveTheSame)
     EXPECT_EQ(bytes.size(), transfer.End());
     EXPECT_EQ(GetOrCreateManagedObject(b), GetObjectField(*copy, "partner"));
     EXPECT_EQ(nullptr, GetObjectField(*copy, "where"));
+}
+
+TEST_F(ScriptFieldTest, CurveFieldsCarryTheirKeysAndWrapModesAndNullFieldsGetNewCurves)
+{
+    MonoBehaviour* source = NewBehaviour("CurveFields");
+    AnimationCurve* curve = NativeCurveOfManagedCurve(GetObjectField(*source, "curve"));
+    ASSERT_NE(nullptr, curve);
+    curve->SetPostInfinity(kWrapLoop);
+    curve->SetPreInfinity(kWrapPingPong);
+    const std::vector<uint8_t> bytes = WriteFields(*source);
+    // The null field was given a curve, written empty.
+    ASSERT_NE(nullptr, GetObjectField(*source, "missing"));
+    Golden golden;
+    golden.I32(3);
+    golden.I32(2).F32(0).F32(1).F32(0).F32(0).F32(2).F32(5).F32(0).F32(0).I32(kCurvePingPong).I32(kCurveRepeat);
+    golden.I32(0).I32(kCurveClamp).I32(kCurveClamp);
+    golden.I32(4);
+    EXPECT_EQ(golden.bytes, bytes);
+
+    MonoBehaviour* target = NewBehaviour("CurveFields");
+    SetObjectField(*target, "curve", nullptr);
+    SetObjectField(*target, "missing", nullptr);
+    EXPECT_EQ(bytes.size(), ReadFields(*target, bytes));
+    AnimationCurve* read = NativeCurveOfManagedCurve(GetObjectField(*target, "curve"));
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(2, read->GetKeyCount());
+    EXPECT_EQ(5.0f, read->GetKey(1).value);
+    EXPECT_EQ(kWrapLoop, read->GetPostInfinity());
+    EXPECT_EQ(kWrapPingPong, read->GetPreInfinity());
+    AnimationCurve* created = NativeCurveOfManagedCurve(GetObjectField(*target, "missing"));
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ(0, created->GetKeyCount());
+    EXPECT_EQ(bytes, WriteFields(*target));
+
+    TypeTreeNode tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.OpenNode("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptFieldsOfComponent(*target, builder);
+    builder.CloseNode();
+    auto field = std::next(tree.m_Children.begin());
+    EXPECT_EQ("curve", field->m_Name);
+    EXPECT_EQ("AnimationCurve", field->m_Type);
+    EXPECT_EQ(0x800, field->m_MetaFlag & 0x800);
+    EXPECT_EQ(2, field->m_Version);
+    EXPECT_EQ("m_Curve", field->m_Children.front().m_Name);
 }

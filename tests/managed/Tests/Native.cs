@@ -25,6 +25,8 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ReportError(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string LastReviewRequest();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EmptyCall();
+        // Native curves of managed AnimationCurve objects not freed yet.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int LiveAnimationCurves();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FeedTouch(long identity, int phase, float x, float y, double time);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKeyState(int key, bool down);
         // The repaint's touch step and the axis update of the frame.

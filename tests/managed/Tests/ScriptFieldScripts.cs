@@ -29,6 +29,15 @@ namespace NivexTests
         public int id;
     }
 
+    // Curve fields: one the script fills, one left null.
+    public class CurveFields : MonoBehaviour
+    {
+        public int before = 3;
+        public AnimationCurve curve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(2, 5));
+        public AnimationCurve missing;
+        public int after = 4;
+    }
+
     // One field of every supported kind in a fixed order, then fields that
     // must not take part.
     public class FieldKinds : MonoBehaviour
