@@ -566,6 +566,15 @@ ResourceImage::ResourceImage(const std::string& path, bool streaming) : m_Data(n
         ErrorString("Resource image couldn't be loaded completely");
 }
 
+ResourceImage::ResourceImage(const uint8_t* bytes, size_t size) : m_Data(nullptr), m_Size(size)
+{
+    m_Data = static_cast<uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
+    if (m_Data != nullptr && size != 0)
+        std::memcpy(m_Data, bytes, size);
+    else if (m_Data == nullptr)
+        m_Size = 0;
+}
+
 ResourceImage::~ResourceImage()
 {
     std::free(m_Data);

@@ -238,6 +238,8 @@ class ResourceImage
 {
 public:
     ResourceImage(const std::string& path, bool streaming);
+    // An image loaded from bytes in memory (copied).
+    ResourceImage(const uint8_t* bytes, size_t size);
     ~ResourceImage();
     ResourceImage(const ResourceImage&) = delete;
     ResourceImage& operator=(const ResourceImage&) = delete;

@@ -34,6 +34,29 @@ bool BinaryReadTransfer::ReadStreamingInfo(StreamingInfo& info)
     return true;
 }
 
+BinaryReadTransfer::ImageArrayResult BinaryReadTransfer::ReadResourceImageArray(size_t elementSize,
+                                                                              const void*& data, int32_t& count)
+{
+    data = nullptr;
+    count = 0;
+    ResourceImage* image = m_ActiveResourceImage;
+    if (image == nullptr)
+        return kArrayInStream;
+    m_ActiveResourceImage = nullptr;
+    int32_t size = 0;
+    int32_t offset = 0;
+    m_Cache.Read(size);
+    m_Cache.Read(offset);
+    if (image->GetData() == nullptr || size < 0 || offset < 0 || offset % 4 != 0)
+        return kArrayRefused;
+    const uint64_t bytes = uint64_t(size) * uint64_t(elementSize);
+    if (uint64_t(offset) > image->GetSize() || bytes > image->GetSize() - uint64_t(offset))
+        return kArrayRefused;
+    data = image->GetData() + offset;
+    count = size;
+    return kArrayFromImage;
+}
+
 bool BinaryReadTransfer::AcceptElementCount(int32_t count, size_t minimumElementBytes)
 {
     // After one refused count the rest of the stream is not what the class

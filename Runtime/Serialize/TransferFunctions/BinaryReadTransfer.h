@@ -49,6 +49,25 @@ public:
     // active; without one reads nothing and returns false.
     bool ReadStreamingInfo(StreamingInfo& info);
 
+    // An array of plain elements that may lie in the active image: with an
+    // image active, "ri_size" (element count) and "ri_offset" (bytes) are read
+    // in place of the array and the image is deactivated. The elements are
+    // taken only when the count is not negative and count x elementSize bytes
+    // at an offset aligned to 4 lie inside the loaded image; otherwise the
+    // array is refused (nothing is logged: the caller names its object).
+    enum ImageArrayResult
+    {
+        kArrayInStream,   // no active image: the array follows in the stream
+        kArrayFromImage,  // data and count describe elements inside the image
+        kArrayRefused,
+    };
+    ImageArrayResult ReadResourceImageArray(size_t elementSize, const void*& data, int32_t& count);
+
+    // Refuses counts that are negative or need more bytes than the readable
+    // range still holds, before anything is allocated for them (logged once;
+    // later containers then read as empty).
+    bool AcceptElementCount(int32_t count, size_t minimumElementBytes);
+
     template <class T>
     void Transfer(T& data, const char*, int = 0)
     {
@@ -129,9 +148,6 @@ public:
     }
 
 private:
-    // Refuses counts that are negative or need more bytes than the readable
-    // range still holds, before anything is allocated for them.
-    bool AcceptElementCount(int32_t count, size_t minimumElementBytes);
     int ReadReferenceInstanceID();
 
     CacheWrapReader m_Cache;
