@@ -17,7 +17,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
     [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Texture2D : Texture { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class AudioClip : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
