@@ -329,8 +329,9 @@ bool AudioClip::InitStream(WWW* download)
 
 float AudioClip::GetLengthSeconds()
 {
+    // A download stream's length is not known in advance.
     AudioManager* manager = KitManager();
-    if (!m_Sound || !manager)
+    if (!m_Sound || !manager || m_IsDownloadStream)
         return 0.0f;
     unsigned ms = 0;
     manager->GetSystem()->soundGetLength(m_Sound, &ms, kTimeUnitMilliseconds);
@@ -340,7 +341,7 @@ float AudioClip::GetLengthSeconds()
 unsigned AudioClip::GetSampleCount()
 {
     AudioManager* manager = KitManager();
-    if (!m_Sound || !manager)
+    if (!m_Sound || !manager || m_IsDownloadStream)
         return 0;
     unsigned samples = 0;
     manager->GetSystem()->soundGetLength(m_Sound, &samples, kTimeUnitPCM);
