@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "Platform/Http/CurlHttpTransport.h"
+#include "Platform/Http/HttpTestServer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Misc/WWW.h"
@@ -373,4 +375,32 @@ TEST_F(AudioClipTest, AWavDownloadStreamIgnoresTags)
     DeleteObject(clip);
     m_Clips.pop_back();
     EXPECT_EQ(1, download.references);
+}
+
+// A real download from the loopback server: the clip is ready only once the
+// download is done, and then plays.
+TEST_F(AudioClipTest, AnMP3DownloadFromTheLoopbackServerBecomesReadyWhenDone)
+{
+    InstallCurlHttpTransport();
+    HttpTestServer server;
+    ASSERT_TRUE(server.Running());
+    std::vector<unsigned char> mp3 = MakeToneFile("mp3", 440, 0.3, 22050);
+    server.Serve("tone.mp3", std::string(mp3.begin(), mp3.end()));
+    WWW* download = CreatePlatformWWW(server.Url("/files/tone.mp3?x=1").c_str(), nullptr, -1, {});
+    download->Retain();
+    AudioClip* clip = Object::Produce<AudioClip>();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(download));
+    EXPECT_EQ(kSoundTypeMPEG, clip->m_Type);
+    if (!download->IsDone())
+    {
+        EXPECT_FALSE(clip->IsReadyToPlay());
+    }
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    EXPECT_TRUE(clip->CreateChannel());
+    DeleteObject(clip);
+    m_Clips.pop_back();
+    download->Release();
+    PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
 }
