@@ -404,3 +404,26 @@ TEST_F(AudioClipTest, AnMP3DownloadFromTheLoopbackServerBecomesReadyWhenDone)
     download->Release();
     PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
 }
+
+// A stored data size beyond the bytes that follow is refused before anything
+// is allocated: the clip reads as empty.
+TEST_F(AudioClipTest, AnOversizedDataLengthLeavesTheClipEmpty)
+{
+    AudioClip* clip = MakeClip({}, kSoundTypeWAV, 1);
+    clip->m_AudioData = {1, 2, 3, 4};
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*clip, bytes, 0);
+    // The size field sits right before the four data bytes.
+    ASSERT_GE(bytes.size(), 8u);
+    const size_t sizeAt = bytes.size() - 8;
+    ASSERT_EQ(4, bytes[sizeAt]);
+    bytes[sizeAt] = 0xF0;
+    bytes[sizeAt + 1] = 0xFF;
+    bytes[sizeAt + 2] = 0xFF;
+    bytes[sizeAt + 3] = 0x7F; // 2 GB
+    LogCapture log;
+    AudioClip* copy = Object::Produce<AudioClip>();
+    m_Clips.push_back(copy);
+    ReadObjectFromMemory(*copy, bytes, 0);
+    EXPECT_TRUE(copy->m_AudioData.empty());
+}
