@@ -37,11 +37,6 @@ struct Bounds {
     Vec3 min, max;
 };
 
-// Error codes of the output stream: 206 is a debug warning that callers may
-// drop; everything the layer refuses is reported as 1 (invalid parameter) or
-// 2 (invalid operation).
-enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
-
 class OutputStream {
 public:
     virtual ~OutputStream() = default;
@@ -75,6 +70,12 @@ public:
     virtual Stream& storeDouble(double f) = 0;
     virtual Stream& storeBuffer(const void* buffer, uint32_t size) = 0;
 };
+
+namespace consts {
+// Error codes of the output stream: 206 is a debug warning that callers may
+// drop; everything the layer refuses is reported as 1 (invalid parameter) or
+// 2 (invalid operation).
+enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
 
 enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3 };
 
@@ -137,6 +138,9 @@ enum Parameter : int {
     kParamCCDEpsilon = 73,
     kParamAsyncRaycast = 98,
 };
+
+}  // namespace consts
+using namespace consts;
 
 struct MaterialDesc {
     float dynamicFriction = 0.5f;
