@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/VersionNumber.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/CollisionConversion.h"
 #include "Runtime/Dynamics/KitConversions.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -143,6 +144,7 @@ private:
 
 void PhysicsManager::InitializePhysics()
 {
+    InstallCollisionConversion();
     gPhysicsSDK = CreatePhysicsSDK(physkit::kSdkVersion, &gNovodexAllocator, &gErrorStream, SdkDesc());
     if (gPhysicsSDK == nullptr)
     {
