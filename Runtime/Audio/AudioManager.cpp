@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerSettings.h"

@@ -11,7 +11,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public struct Keyframe { }
     [StructLayout(LayoutKind.Sequential)] public struct BoneWeight { }
     [StructLayout(LayoutKind.Sequential)] public struct RaycastHit { }
-    [StructLayout(LayoutKind.Sequential)] public struct ContactPoint { }
 
     [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
@@ -20,7 +19,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
-    [StructLayout(LayoutKind.Sequential)] public class Collision { }
     [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
