@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Platform/Image/LibraryImageCodec.h"
@@ -44,16 +45,10 @@ GfxDevice& Device()
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         InitializeEngineClassRegistry();
         InstallLibraryImageCodec();
-        GLSurfaceRequest request;
-        request.width = 16;
-        request.height = 16;
-        request.colorFormat = kGLColorRGBA8888;
-        if (!surface.Create(request))
+        GfxDevice* created = CreateHeadlessGfxDevice(surface, 16, 16);
+        if (created == nullptr)
             std::abort();
-        InstallSystemGLES(false);
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
-        InitializeGfxDevice();
-        return &GetGfxDevice();
+        return created;
     }();
     return *device;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,16 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The device lives as long as the process; without a context the
     // texture is only read and checked.
     static EGLHeadlessSurface surface;
-    GLSurfaceRequest request;
-    request.width = 16;
-    request.height = 16;
-    request.colorFormat = kGLColorRGBA8888;
-    if (surface.Create(request))
-    {
-        InstallSystemGLES(false);
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
-        InitializeGfxDevice();
-    }
+    CreateHeadlessGfxDevice(surface, 16, 16);
     return 0;
 }
 

@@ -24,7 +24,7 @@ struct TextureCombiners;
 namespace Zelvik
 {
 class ShaderProperties;
-struct TextureBinding;
+struct TextureStage;
 }
 
 class GfxDevice
@@ -142,12 +142,14 @@ public:
     bool ReadbackTexture(const ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisotropy, bool hasMipMaps);
     // Null when the stages cannot run on this device.
-    TextureCombiners* CreateTextureCombiners(int count, const Zelvik::TextureBinding* texEnvs,
+    TextureCombiners* CreateTextureCombiners(int count, const Zelvik::TextureStage* stages,
                                              const Zelvik::ShaderProperties* props, bool hasVertexColorOrLighting,
                                              bool usesAddSpecular);
     void DestroyCombiners(TextureCombiners*& combiners);
     void SetTextureCombiners(TextureCombiners* combiners, const Zelvik::ShaderProperties* props);
     void InvalidateTexEnvCache();
+    // Vectors refreshed from the scale and offset of each applied stage.
+    TextureVectorList& GetTextureVectors() { return m_TextureVectors; }
     bool IsUnitTexGenFromPosition(int unit) const;
     bool IsUnitTexGenFromNormal(int unit) const;
     bool HasPositionTexGen() const;
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<GfxDeviceGLES> m_State;
     std::unique_ptr<BuiltinShaderParams> m_BuiltinParams;
     GfxFogParams m_FogParams;
+    TextureVectorList m_TextureVectors;
     GfxDeviceStats m_Stats;
     int m_Renderer;
     BuiltinMatrixParamBinding m_BuiltinMatrixBindings[kBuiltinGpuMatrixCount];

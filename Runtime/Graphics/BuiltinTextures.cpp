@@ -44,7 +44,7 @@ void BindToBuiltinTexEnvs(Texture2D& texture, std::initializer_list<const char*>
     {
         int index = -1;
         if (GetBuiltinTexEnvParamIndex(name, index))
-            device->GetBuiltinParamValues().texEnvs[index].SetTextureID(texture.GetTextureID(), texture.GetDimension());
+            device->GetBuiltinParamValues().texEnvs[index].SetTexture(&texture);
     }
 }
 

@@ -141,22 +141,25 @@ struct FilterFields
             mask_[count] = mask;
             low_[count] = __builtin_ctz(mask);
             allMasks |= mask;
+            narrow = narrow && (mask >> low_[count]) <= 0xFFFF;
             ++count;
         }
     }
 
+    // Weights sum to 65536, so fields up to 16 bits wide blend in 32 bits.
+    template <class Wide>
     uint32_t Blend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fx, uint32_t fy) const
     {
         uint32_t result = t00 & ~allMasks;
         for (int i = 0; i < count; ++i)
         {
-            const uint64_t a = (t00 & mask_[i]) >> low_[i];
-            const uint64_t b = (t01 & mask_[i]) >> low_[i];
-            const uint64_t c = (t10 & mask_[i]) >> low_[i];
-            const uint64_t d = (t11 & mask_[i]) >> low_[i];
-            const uint64_t top = (a * (65536 - fx) + b * fx) >> 16;
-            const uint64_t bottom = (c * (65536 - fx) + d * fx) >> 16;
-            const uint64_t value = (top * (65536 - fy) + bottom * fy) >> 16;
+            const Wide a = (t00 & mask_[i]) >> low_[i];
+            const Wide b = (t01 & mask_[i]) >> low_[i];
+            const Wide c = (t10 & mask_[i]) >> low_[i];
+            const Wide d = (t11 & mask_[i]) >> low_[i];
+            const Wide top = (a * (65536 - fx) + b * fx) >> 16;
+            const Wide bottom = (c * (65536 - fx) + d * fx) >> 16;
+            const Wide value = (top * (65536 - fy) + bottom * fy) >> 16;
             result |= (uint32_t(value) << low_[i]) & mask_[i];
         }
         return result;
@@ -166,7 +169,48 @@ struct FilterFields
     int low_[4] = {};
     int count = 0;
     uint32_t allMasks = 0;
+    bool narrow = true;
 };
+
+// One filtered destination row from two source rows, specialised by texel
+// size and blend width; the fields are copied so byte stores cannot alias them.
+template <int Bytes, class Wide>
+void FilterRow(const FilterFields& sharedFields, const uint8_t* row, const uint8_t* nextRow, uint8_t* out, int width,
+               int sourceWidth, int64_t position, int64_t step, uint32_t fractionY)
+{
+    const FilterFields fields = sharedFields;
+    for (int x = 0; x < width; ++x, position += step, out += Bytes)
+    {
+        const int sourceX = std::clamp(int(position >> 16), 0, sourceWidth - 1);
+        const int nextX = std::min(sourceX + 1, sourceWidth - 1);
+        const uint32_t fractionX = uint32_t(position) & 0xFFFF;
+        WriteTexel(out, Bytes,
+                   fields.Blend<Wide>(ReadTexel(row + size_t(sourceX) * Bytes, Bytes),
+                                      ReadTexel(row + size_t(nextX) * Bytes, Bytes),
+                                      ReadTexel(nextRow + size_t(sourceX) * Bytes, Bytes),
+                                      ReadTexel(nextRow + size_t(nextX) * Bytes, Bytes), fractionX, fractionY));
+    }
+}
+
+typedef void (*FilterRowFunction)(const FilterFields&, const uint8_t*, const uint8_t*, uint8_t*, int, int, int64_t,
+                                  int64_t, uint32_t);
+
+template <class Wide>
+FilterRowFunction SelectFilterRowOfWidth(int bytes)
+{
+    switch (bytes)
+    {
+    case 1: return &FilterRow<1, Wide>;
+    case 2: return &FilterRow<2, Wide>;
+    case 3: return &FilterRow<3, Wide>;
+    default: return &FilterRow<4, Wide>;
+    }
+}
+
+FilterRowFunction SelectFilterRow(int bytes, bool narrow)
+{
+    return narrow ? SelectFilterRowOfWidth<uint32_t>(bytes) : SelectFilterRowOfWidth<uint64_t>(bytes);
+}
 
 // A converted row, specialised by the texel sizes so the inner loop has no branches on them.
 typedef void (*ConvertRowFunction)(const TexelConverter& converter, const uint8_t* in, uint8_t* out, int count);
@@ -341,6 +385,7 @@ void BlitPixelSurface(const BlitSurface& destination, const BlitSurface& source,
     const BlitScaleSteps horizontal = ComputeBlitScaleSteps(source.width, destination.width, filter);
     const BlitScaleSteps vertical = ComputeBlitScaleSteps(source.height, destination.height, filter);
     const FilterFields fields(source.format);
+    const FilterRowFunction filterRow = SelectFilterRow(sourceBytes, fields.narrow);
     int64_t positionY = vertical.start;
     for (int y = 0; y < destination.height; ++y, positionY += vertical.step)
     {
@@ -350,24 +395,18 @@ void BlitPixelSurface(const BlitSurface& destination, const BlitSurface& source,
         const uint8_t* row = source.image + size_t(sourceY) * source.pitch;
         const uint8_t* nextRow = source.image + size_t(nextY) * source.pitch;
         uint8_t* out = destination.image + size_t(y) * destination.pitch;
+        if (filter)
+        {
+            filterRow(fields, row, nextRow, out, destination.width, source.width, horizontal.start, horizontal.step,
+                      fractionY);
+            continue;
+        }
         int64_t positionX = horizontal.start;
         for (int x = 0; x < destination.width; ++x, positionX += horizontal.step, out += destinationBytes)
         {
             const int sourceX = std::clamp(int(positionX >> 16), 0, source.width - 1);
-            if (!filter)
-            {
-                const uint32_t texel = ReadTexel(row + size_t(sourceX) * sourceBytes, sourceBytes);
-                WriteTexel(out, destinationBytes, convert ? converter.Convert(texel) : texel);
-                continue;
-            }
-            const int nextX = std::min(sourceX + 1, source.width - 1);
-            const uint32_t fractionX = uint32_t(positionX) & 0xFFFF;
-            const uint32_t blended = fields.Blend(ReadTexel(row + size_t(sourceX) * sourceBytes, sourceBytes),
-                                                  ReadTexel(row + size_t(nextX) * sourceBytes, sourceBytes),
-                                                  ReadTexel(nextRow + size_t(sourceX) * sourceBytes, sourceBytes),
-                                                  ReadTexel(nextRow + size_t(nextX) * sourceBytes, sourceBytes),
-                                                  fractionX, fractionY);
-            WriteTexel(out, destinationBytes, blended);
+            const uint32_t texel = ReadTexel(row + size_t(sourceX) * sourceBytes, sourceBytes);
+            WriteTexel(out, destinationBytes, convert ? converter.Convert(texel) : texel);
         }
     }
 }

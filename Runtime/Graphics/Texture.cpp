@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -95,14 +96,17 @@ void Texture::SetUVScale(float x, float y)
     NotifyUVScaleChanged();
 }
 
-// Texture environments keep no per-texture values yet: the list stays empty
-// until shaders bind textures through it.
 void Texture::NotifyMipBiasChanged()
 {
+    const float bias = GetMipMapBias();
+    for (IntrusiveListNode& node : m_TexEnvUsers)
+        static_cast<Zelvik::TexEnvListNode&>(node).owner->SetMipBias(bias);
 }
 
 void Texture::NotifyUVScaleChanged()
 {
+    for (IntrusiveListNode& node : m_TexEnvUsers)
+        static_cast<Zelvik::TexEnvListNode&>(node).owner->SetUVScale(m_UVScaleX, m_UVScaleY);
 }
 
 void Texture::SetAnisotropicFilteringMode(int mode)

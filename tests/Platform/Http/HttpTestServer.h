@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -53,13 +54,24 @@ struct RecordedRequest
 class HttpTestServer
 {
 public:
-    HttpTestServer()
+    // With tls, the same paths are also served over TLS with a certificate
+    // made for the run (which nothing trusts).
+    explicit HttpTestServer(bool tls = false)
     {
         char folder[] = "/tmp/nivex-http-tests-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             return;
         m_Folder = folder;
         m_Log = m_Folder + "/requests.log";
+        std::string certificate = m_Folder + "/certificate.pem", key = m_Folder + "/key.pem";
+        if (tls)
+        {
+            std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                  "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate +
+                                  "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0)
+                return;
+        }
         int toServer[2], fromServer[2];
         if (pipe(toServer) != 0 || pipe(fromServer) != 0)
             return;
@@ -70,14 +82,18 @@ public:
             dup2(fromServer[1], 1);
             close(toServer[1]);
             close(fromServer[0]);
-            execlp("python3", "python3", NIVEX_HTTP_TEST_SERVER, m_Log.c_str(), m_Folder.c_str(), (char*)nullptr);
+            if (tls)
+                execlp("python3", "python3", NIVEX_HTTP_TEST_SERVER, m_Log.c_str(), m_Folder.c_str(),
+                       certificate.c_str(), key.c_str(), (char*)nullptr);
+            else
+                execlp("python3", "python3", NIVEX_HTTP_TEST_SERVER, m_Log.c_str(), m_Folder.c_str(), (char*)nullptr);
             _exit(127);
         }
         close(toServer[0]);
         close(fromServer[1]);
         m_Stdin = toServer[1];
         FILE* out = fdopen(fromServer[0], "r");
-        if (out != nullptr && fscanf(out, "%d", &m_Port) != 1)
+        if (out != nullptr && fscanf(out, "%d %d", &m_Port, &m_TlsPort) != 2)
             m_Port = 0;
         if (out != nullptr)
             fclose(out);
@@ -103,6 +119,10 @@ public:
 
     bool Running() const { return m_Port > 0; }
     int Port() const { return m_Port; }
+    std::string TlsUrl(const std::string& path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(m_TlsPort) + path;
+    }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
     std::string WithCredentials(const std::string& userInfo, const std::string& path) const
     {
@@ -147,6 +167,7 @@ private:
     pid_t m_Pid = -1;
     int m_Stdin = -1;
     int m_Port = 0;
+    int m_TlsPort = 0;
 };
 
 // Pumps the downloads until done() holds; false when ten seconds pass first.

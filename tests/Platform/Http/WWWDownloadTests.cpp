@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "HttpTestServer.h"
 #include "Platform/Http/CurlHttpTransport.h"
@@ -131,6 +132,30 @@ TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
     ASSERT_NE(nullptr, download->GetError());
     EXPECT_EQ(0.0f, download->GetUploadProgress());
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(WWWDownload, RedirectsToOtherSchemesAreRefused)
+{
+    WWW* download = Start(server.Url("/redirect-file"));
+    ASSERT_TRUE(Finish(download));
+    ASSERT_NE(nullptr, download->GetError());
+    EXPECT_NE(std::string::npos, std::string(download->GetError()).find("file")) << download->GetError();
+    EXPECT_EQ(0u, download->GetSize());
+}
+
+TEST(WWWDownloadOverTLS, ACertificateNobodyVouchesForIsRefused)
+{
+    InstallCurlHttpTransport();
+    HttpTestServer server(true);
+    ASSERT_TRUE(server.Running());
+    WWW* download = CreatePlatformWWW(server.TlsUrl("/file").c_str(), nullptr, -1, Headers());
+    download->Retain();
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    ASSERT_NE(nullptr, download->GetError());
+    EXPECT_NE(std::string::npos, std::string(download->GetError()).find("certificate")) << download->GetError();
+    EXPECT_EQ(0u, download->GetSize());
+    EXPECT_TRUE(server.Requests().empty()) << "no request crossed the refused connection";
+    download->Release();
 }
 
 TEST_F(WWWDownload, ReleasingARunningDownloadKeepsItUntilItsNextDataStopsTheTransfer)
@@ -303,4 +328,19 @@ TEST(WWWCachedDownload, IsDoneAtOnceWithItsErrorAndGivesNoData)
     EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
                              "downloading.\nCaching is not supported on this platform."));
     cached->Release();
+}
+
+TEST(WWWLifetime, ADownloadReleasedLastOnAnotherThreadIsDeletedAtTheNextPump)
+{
+    int before = GetLiveWWWCount();
+    // Refused at once: finished without a transfer, so the release deletes it.
+    WWW* download = CreatePlatformWWW("http://127.0.0.1:1/x", reinterpret_cast<const uint8_t*>("b"), 1,
+                                      {{"X-Bad", "a\nb"}});
+    download->Retain();
+    ASSERT_TRUE(download->IsDone());
+    std::thread finalizer([download] { download->Release(); });
+    finalizer.join();
+    EXPECT_EQ(before + 1, GetLiveWWWCount()) << "not deleted off the main thread";
+    PumpWebDownloads();
+    EXPECT_EQ(before, GetLiveWWWCount());
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The download tests' web server, on an ephemeral port of 127.0.0.1 only.
 
-usage: http_test_server.py LOG_FILE FILES_FOLDER
-Prints its port on the first line of standard output, then serves until its
+usage: http_test_server.py LOG_FILE FILES_FOLDER [CERTIFICATE KEY]
+Prints its port on the first line of standard output and the port of the
+same paths over TLS (with the given self-made certificate; 0 without one)
+on the second, then serves until its
 standard input closes (the test process ended) or two minutes have passed.
 Every request is appended to LOG_FILE as "REQUEST <method> <path>", one
 "H <name>: <value>" line per header, "B <body as hex>" and "END".
@@ -11,7 +13,7 @@ Paths: /file (a text with its length), /nolength (no length, closed at the
 end), /slow (chunked, a chunk every 0.25 s), /files/<name> (a file of
 FILES_FOLDER), /basic and /digest (401 until the user "u" with the password
 "p" is presented), /redirect-localhost/<path> (302 to the same path on the
-host name "localhost"), /echo (the request's headers and body), /drop (a
+host name "localhost"), /redirect-file (302 to a file URL), /echo (the request's headers and body), /drop (a
 length of 1000, then 100 bytes and a closed connection).
 """
 import hashlib
@@ -105,6 +107,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path.startswith("/redirect-localhost/"):
             target = "http://localhost:%d/%s" % (self.server.server_address[1], self.path[len("/redirect-localhost/"):])
             self.send(302, b"", [("Location", target)])
+        elif path == "/redirect-file":
+            self.send(302, b"", [("Location", "file:///etc/hostname")])
         elif path == "/echo":
             text = "".join("%s: %s\n" % item for item in self.headers.items()).encode() + b"\n" + body
             self.send(200, text)
@@ -142,13 +146,25 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
-    print(server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    servers = [server]
+    tls_port = 0
+    if len(sys.argv) > 4:
+        import ssl
+        tls = Server(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        tls.socket = context.wrap_socket(tls.socket, server_side=True)
+        servers.append(tls)
+        tls_port = tls.server_address[1]
+    print("%d\n%d" % (server.server_address[1], tls_port), flush=True)
+    for each in servers:
+        threading.Thread(target=each.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     # Ends with the test process (its pipe closes) or after two minutes.
     waiter = threading.Thread(target=sys.stdin.read, daemon=True)
     waiter.start()
     waiter.join(120)
-    server.shutdown()
+    for each in servers:
+        each.shutdown()
 
 
 if __name__ == "__main__":

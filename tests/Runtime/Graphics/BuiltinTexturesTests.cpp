@@ -71,13 +71,13 @@ TEST_F(BuiltinTextures, ContentsBindingsAndDefaults)
     GfxDevice& device = GetGfxDevice();
     int index = -1;
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("white", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetTextureID(), white->GetTextureID());
+    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), white->GetTextureID());
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("nivex_Lightmap", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetTextureID(), GetBuiltinBlackTextureID());
+    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), GetBuiltinBlackTextureID());
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("greyscaleRamp", index));
-    const TextureID ramp = device.GetBuiltinParamValues().texEnvs[index].GetTextureID();
+    const TextureID ramp = device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture();
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("grayscaleRamp", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetTextureID(), ramp);
+    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), ramp);
     Texture2D* rampTexture = nullptr;
     std::vector<Object*> textures;
     Object::FindObjectsOfClassID(Texture2D::kClassID, &textures);

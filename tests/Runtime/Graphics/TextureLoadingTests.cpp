@@ -9,10 +9,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/ManagerTableFixture.h"
 #include "Runtime/Misc/PreloadOperations.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Support/DrawTexture.h"
 
 namespace
@@ -46,47 +48,54 @@ protected:
         m_Surface.Destroy();
     }
 
+    // Writes a level holding a 4 x 4 RGBA32 texture named "checker" and adds
+    // it to the scene through the preload manager (additive, so that no
+    // collection of unused assets runs: nothing refers to the texture).
+    Texture2D* LoadLevelWithTexture(bool readable)
+    {
+        Texture2D* stored = Object::Produce<Texture2D>();
+        stored->SetName("checker");
+        EXPECT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+        for (int i = 0; i < 64; ++i)
+            stored->GetRawImageData()[i] = uint8_t(i * 4);
+        stored->SetIsReadable(readable);
+        const std::string path = PathOf("level0");
+        std::vector<Object*> managers;
+        std::vector<std::pair<int32_t, Object*>> objects;
+        int32_t localID = 1;
+        for (const char* className : {"Scene", "HaloManager", "LightmapSettings"})
+        {
+            managers.push_back(Object::CreateObjectOfClass(Object::ClassIDForName(className)));
+            objects.push_back({localID++, managers.back()});
+        }
+        objects.push_back({50, stored});
+        WriteObjects(path, objects);
+        for (Object* manager : managers)
+            DeleteObject(manager);
+        DeleteObject(stored);
+
+        PreloadLevelOperation* operation = PreloadLevelOperation::Create(path, std::string(), -1,
+                                                                         PreloadLevelOperation::kLoadLevelAdditive, false);
+        PreloadManagerInstance().WaitForAllOperations();
+        PreloadManagerInstance().UpdateStep();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+
+        std::vector<Object*> textures;
+        Object::FindObjectsOfClassID(Texture2D::kClassID, &textures);
+        for (Object* object : textures)
+            if (std::strcmp(object->GetName(), "checker") == 0)
+                return static_cast<Texture2D*>(object);
+        return nullptr;
+    }
+
     EGLHeadlessSurface m_Surface;
 };
 } // namespace
 
 TEST_F(TextureLoading, ALevelsTextureIsReadOnTheLoadingThreadAndUploadedByThePreloadManager)
 {
-    Texture2D* stored = Object::Produce<Texture2D>();
-    stored->SetName("checker");
-    ASSERT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
-    for (int i = 0; i < 64; ++i)
-        stored->GetRawImageData()[i] = uint8_t(i * 4);
-    const std::string path = PathOf("level0");
-    std::vector<Object*> managers;
-    std::vector<std::pair<int32_t, Object*>> objects;
-    int32_t localID = 1;
-    for (const char* className : {"Scene", "HaloManager", "LightmapSettings"})
-    {
-        managers.push_back(Object::CreateObjectOfClass(Object::ClassIDForName(className)));
-        objects.push_back({localID++, managers.back()});
-    }
-    objects.push_back({50, stored});
-    WriteObjects(path, objects);
-    for (Object* manager : managers)
-        DeleteObject(manager);
-    DeleteObject(stored);
-
-    // Added to the scene, so that no collection of unused assets (nothing
-    // refers to the texture) runs after the load.
-    PreloadLevelOperation* operation = PreloadLevelOperation::Create(path, std::string(), -1,
-                                                                     PreloadLevelOperation::kLoadLevelAdditive, false);
-    PreloadManagerInstance().WaitForAllOperations();
-    PreloadManagerInstance().UpdateStep();
-    ASSERT_TRUE(operation->IsDone());
-    operation->Release();
-
-    Texture2D* loaded = nullptr;
-    std::vector<Object*> textures;
-    Object::FindObjectsOfClassID(Texture2D::kClassID, &textures);
-    for (Object* object : textures)
-        if (std::strcmp(object->GetName(), "checker") == 0)
-            loaded = static_cast<Texture2D*>(object);
+    Texture2D* loaded = LoadLevelWithTexture(true);
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->IsUploaded());
     EXPECT_TRUE(GetGfxDevice().IsTexture(loaded->GetTextureID()));
@@ -101,4 +110,33 @@ TEST_F(TextureLoading, ALevelsTextureIsReadOnTheLoadingThreadAndUploadedByThePre
     uint8_t rgba[4] = {};
     GLES().ReadPixels(14, 14, 1, 1, gl::RGBA, gl::UNSIGNED_BYTE, rgba);
     EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{240, 244, 248, 252}));
+}
+
+TEST_F(TextureLoading, ANonReadableTextureIsReadFromItsFileAgainForANewMasterLimit)
+{
+    ResetGlobalTextureStateForTests();
+    Texture2D* stored = Object::Produce<Texture2D>();
+    ASSERT_TRUE(stored->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipMapFlag, 1));
+    stored->SetIsReadable(false);
+    const std::string path = PathOf("sharedassets0.assets");
+    WriteObjects(path, {{7, stored}});
+    DeleteObject(stored);
+
+    // Loaded on the main thread: its awake uploads it and drops its data.
+    Texture2D* loaded = dynamic_pptr_cast<Texture2D>(
+        LoadPersistentObject(PersistentManagerInstance()->InstanceIDForPathAndLocalID(path, 7)));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsUploaded());
+    EXPECT_EQ(loaded->GetRawImageData(), nullptr);
+    loaded->SetWrapMode(kTexWrapClamp);
+
+    GLESRecorder recorder(&GLES());
+    recorder.Install();
+    Texture::SetMasterTextureLimit(1);
+    // Read again, uploaded without its top level, dropped again; the settings outlive the re-read.
+    EXPECT_EQ(recorder.Count("glTexImage2D"), 3u);
+    EXPECT_TRUE(GetGfxDevice().IsTexture(loaded->GetTextureID()));
+    EXPECT_EQ(loaded->GetRawImageData(), nullptr);
+    EXPECT_EQ(loaded->GetWrapMode(), kTexWrapClamp);
+    ResetGlobalTextureStateForTests();
 }
