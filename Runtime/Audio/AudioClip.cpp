@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTransfer.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -52,8 +53,8 @@ void AudioClip::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(m_Format, "m_Format", kRecordedFieldFlag0x10);
-    transfer.Transfer(m_Type, "m_Type", kRecordedFieldFlag0x10);
+    TransferSInt32(transfer, m_Format, "m_Format", kRecordedFieldFlag0x10);
+    TransferSInt32(transfer, m_Type, "m_Type", kRecordedFieldFlag0x10);
     transfer.Transfer(m_3D, "m_3D", kRecordedFieldFlag0x10);
     transfer.Transfer(m_UseHardware, "m_UseHardware", kRecordedFieldFlag0x10);
     transfer.Align();

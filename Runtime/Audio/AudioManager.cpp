@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioTransfer.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -92,7 +93,7 @@ void AudioManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Volume, "m_Volume", kRecordedFieldFlag0x800);
     transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
     transfer.Transfer(m_DopplerFactor, "Doppler Factor");
-    transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+    TransferSInt32(transfer, m_DefaultSpeakerMode, "Default Speaker Mode");
     transfer.Transfer(m_RolloffScale, "Rolloff Scale");
     transfer.Transfer(m_DSPBufferSize, "iOS DSP Buffer Size");
 }

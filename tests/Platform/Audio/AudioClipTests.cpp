@@ -107,6 +107,14 @@ TEST_F(AudioClipTest, LayoutIsVersionThreeWithItsAlignments)
     for (const TypeTreeNode& child : root.m_Children)
     {
         names.push_back(child.m_Name);
+        if (child.m_Name == "m_Format" || child.m_Name == "m_Type")
+        {
+            EXPECT_EQ("SInt32", child.m_Type);
+        }
+        if (child.m_Name == "m_Stream")
+        {
+            EXPECT_EQ("int", child.m_Type);
+        }
         if (child.m_Name != "m_Name")
         {
             EXPECT_EQ(child.m_Name == "m_AudioData" ? 0 : 0x10, child.m_MetaFlag & ~0xC000) << child.m_Name;

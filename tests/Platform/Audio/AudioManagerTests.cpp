@@ -90,6 +90,7 @@ TEST_F(AudioManagerTest, LayoutHoldsSixValuesWithTheVolumeFlagged)
     {
         EXPECT_EQ(names[i], child.m_Name);
         EXPECT_EQ(4, child.m_ByteSize);
+        EXPECT_EQ(i == 3 ? "SInt32" : i == 5 ? "int" : "float", child.m_Type) << names[i];
         EXPECT_EQ(i == 0 ? 0x800 : 0, child.m_MetaFlag) << names[i];
         ++i;
     }

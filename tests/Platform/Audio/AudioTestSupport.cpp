@@ -14,7 +14,8 @@
 namespace
 {
 // Each test process gets a folder of its own, so cases run side by side.
-std::string MakeConfig()
+// The path outlives static destruction: the folder is removed at exit.
+const std::string& MakeConfig()
 {
     std::string folder = std::filesystem::current_path().string() + "/audio-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
@@ -28,13 +29,14 @@ std::string MakeConfig()
         fclose(f);
     }
     setenv("ALSOFT_CONF", conf.c_str(), 1);
+    static const std::string* path = new std::string(wave);
     std::atexit([] {
         std::error_code error;
-        std::filesystem::remove_all(std::filesystem::path(WaveOutputPath()).parent_path(), error);
+        std::filesystem::remove_all(std::filesystem::path(*path).parent_path(), error);
     });
-    return wave;
+    return *path;
 }
-const std::string gWavePath = MakeConfig();
+const std::string& gWavePath = MakeConfig();
 
 struct MemoryFile
 {
