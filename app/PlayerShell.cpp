@@ -12,6 +12,7 @@
 #include "Platform/Http/CurlHttpTransport.h"
 #include "Platform/Image/LibraryImageCodec.h"
 #include "Platform/Image/PNGFile.h"
+#include "Platform/Audio/OpenALAudioKit.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
@@ -186,6 +187,9 @@ bool ShellInitApplication(const ShellStartup& startup)
     // The network manager made from "mainData" takes its peer from this kit.
     static ENetNetKit networkKit;
     InstallNetKit(&networkKit);
+    // The audio manager made from "mainData" starts its system on this kit.
+    static OpenALAudioKit audioKit;
+    InstallAudioKit(&audioKit);
     // Images from downloads, bundles and scripts decode through libpng and libjpeg.
     InstallLibraryImageCodec();
     // Scripts' downloads run over libcurl, pumped by the run loop.

@@ -1,13 +1,14 @@
 #include "Runtime/Audio/AudioClasses.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(AudioManager)
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(AudioBehaviour)
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(AudioFilter)
 IMPLEMENT_OBJECT_CLASS(AudioListener)
 IMPLEMENT_OBJECT_CLASS(AudioSource)
-IMPLEMENT_OBJECT_CLASS(AudioClip)
 IMPLEMENT_OBJECT_CLASS(AudioReverbFilter)
 IMPLEMENT_OBJECT_CLASS(AudioHighPassFilter)
 IMPLEMENT_OBJECT_CLASS(AudioChorusFilter)

@@ -6,13 +6,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class AudioManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager, 11)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
+#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Utilities/IntrusiveList.h"
 
 class AudioBehaviour : public Behaviour
 {
@@ -28,25 +24,58 @@ public:
     using Behaviour::Behaviour;
 };
 
+// Until the listener is built: its place in the manager's list and the
+// calls the manager makes.
 class AudioListener : public AudioBehaviour
 {
     DECLARE_OBJECT_CLASS(AudioListener, AudioBehaviour, 81)
 public:
     using AudioBehaviour::AudioBehaviour;
+
+    void ApplyFilters() {}
+    void ReleaseFilters() {}
+
+    IntrusiveListNode m_Node;
 };
 
+// Until the source is built: what the audio manager reads of it.
 class AudioSource : public AudioBehaviour
 {
     DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour, 82)
 public:
     using AudioBehaviour::AudioBehaviour;
-};
 
-class AudioClip : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(AudioClip, NamedObject, 83)
-public:
-    using NamedObject::NamedObject;
+    // A PlayOneShot's channel; its address with the low bit set is the
+    // channel's user data, so the rolloff callback finds the source.
+    struct OneShot
+    {
+        AudioSource* source = nullptr;
+        AudioKit::Channel channel;
+    };
+
+    enum RolloffMode
+    {
+        kRolloffLogarithmic = 0,
+        kRolloffLinear = 1,
+        kRolloffCustom = 2,
+    };
+
+    bool IsPlaying() const { return false; }
+    void Pause() {}
+    void Play(double) {}
+    void ReleaseKitObjects() {}
+
+    // In the started or the paused list (or neither).
+    IntrusiveListNode m_Node;
+    // In the pending starts, with the start delay in output samples.
+    IntrusiveListNode m_PendingNode;
+    uint64_t m_StartDelay = 0;
+    AudioKit::Channel m_Channel;
+    bool m_Paused = false;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    int m_RolloffMode = kRolloffLogarithmic;
+    AnimationCurve m_RolloffCustomCurve;
 };
 
 class AudioReverbFilter : public AudioFilter
@@ -70,11 +99,17 @@ public:
     using AudioFilter::AudioFilter;
 };
 
+// Until the zone is built: its place in the manager's list and its calls.
 class AudioReverbZone : public Behaviour
 {
     DECLARE_OBJECT_CLASS(AudioReverbZone, Behaviour, 167)
 public:
     using Behaviour::Behaviour;
+
+    void Activate() {}
+    void ReleaseReverb() {}
+
+    IntrusiveListNode m_Node;
 };
 
 class AudioEchoFilter : public AudioFilter

@@ -3,7 +3,10 @@
 // engine reaches its managers.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/Serialize/SerializeMacros.h"
+
+struct RaycastHit;
 
 class GameManager : public Object
 {
@@ -20,7 +23,10 @@ public:
     virtual void FixedStep() {}
     virtual void AfterFixedSteps() {}
     virtual void AfterLevelObjectsDestroyed() {}
-    virtual bool RaycastAny() { return false; }
+    // Scene queries of the physics manager for engine code (lens flares,
+    // particles): a ray of unit direction within a distance and a layer mask.
+    virtual bool RaycastAny(const Ray& /*ray*/, float /*distance*/, int /*layerMask*/) { return false; }
+    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, RaycastHit& /*hit*/, int /*layerMask*/) { return false; }
     virtual void PausedFrameStep() {}
     virtual void BeforeQuit() {}
     virtual void NetworkFrameUpdate() {}

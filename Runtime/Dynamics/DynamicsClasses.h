@@ -6,33 +6,17 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class Collider : public Component
-{
-    DECLARE_OBJECT_CLASS(Collider, Component, 56)
-public:
-    using Component::Component;
-};
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 
 class Joint : public Component
 {
     DECLARE_OBJECT_CLASS(Joint, Component, 57)
 public:
     using Component::Component;
-};
-
-class Rigidbody : public Component
-{
-    DECLARE_OBJECT_CLASS(Rigidbody, Component, 54)
-public:
-    using Component::Component;
-};
-
-class PhysicsManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager, 55)
-public:
-    using GlobalGameManager::GlobalGameManager;
 };
 
 class HingeJoint : public Joint
@@ -49,39 +33,11 @@ public:
     using Collider::Collider;
 };
 
-class BoxCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(BoxCollider, Collider, 65)
-public:
-    using Collider::Collider;
-};
-
 class ConstantForce : public Behaviour
 {
     DECLARE_OBJECT_CLASS(ConstantForce, Behaviour, 75)
 public:
     using Behaviour::Behaviour;
-};
-
-class PhysicMaterial : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(PhysicMaterial, NamedObject, 134)
-public:
-    using NamedObject::NamedObject;
-};
-
-class SphereCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(SphereCollider, Collider, 135)
-public:
-    using Collider::Collider;
-};
-
-class CapsuleCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(CapsuleCollider, Collider, 136)
-public:
-    using Collider::Collider;
 };
 
 class FixedJoint : public Joint

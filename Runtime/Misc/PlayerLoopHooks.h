@@ -32,7 +32,7 @@ struct PlayerLoopHooks
     // animations, otherwise the others.
     void (*animationUpdate)() = nullptr;
 
-    // Audio.
+    // Audio: filled by the audio manager once its kit has started.
     void (*audioFixedUpdate)() = nullptr;
     void (*audioUpdate)() = nullptr;
     void (*audioSetPauseState)(int pauseState) = nullptr;

@@ -19,6 +19,13 @@
 
 IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, &MonoBehaviour::InitializeClass, &MonoBehaviour::CleanupClass)
 
+namespace
+{
+CollisionArgumentConverter gCollisionConverter = nullptr;
+}
+
+void SetCollisionArgumentConverter(CollisionArgumentConverter converter) { gCollisionConverter = converter; }
+
 // The handle of the behaviour's managed control-ID list for OnGUI.
 struct MonoBehaviourGUIState
 {
@@ -604,9 +611,7 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageID, const Message
             kind == MessageIdentifier::kIntParameter)
             arguments[0] = &raw;
         else if (kind == MessageIdentifier::kCollisionParameter)
-            // The managed collision record comes with the physics integration;
-            // until then the handler receives null.
-            arguments[0] = nullptr;
+            arguments[0] = gCollisionConverter != nullptr ? gCollisionConverter(data.data) : nullptr;
         else if (kind == MessageIdentifier::kControllerHitParameter)
         {
             MonoObject* object = data.GetObject<MonoObject>();

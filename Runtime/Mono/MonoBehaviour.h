@@ -147,6 +147,11 @@ bool SendMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoOb
 bool SendMessageToScriptsUpwards(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
 bool BroadcastMessageToScripts(GameObject& gameObject, MonoString* methodName, MonoObject* argument);
 
+// Turns the native record of a collision message (argument class 100004)
+// into its managed argument; the physics integration installs it.
+typedef MonoObject* (*CollisionArgumentConverter)(intptr_t record);
+void SetCollisionArgumentConverter(CollisionArgumentConverter converter);
+
 // Installs the scripting bridge's answers to the object model (ScriptingHooks)
 // and the loading thread's attachment to the managed runtime.
 void InstallMonoScriptingHooks();

@@ -33,6 +33,14 @@ protected:
         m_Folder = pattern;
         // Preferences go to the test's folder, not the user's.
         setenv("XDG_DATA_HOME", PathJoin(m_Folder, "xdg").c_str(), 1);
+        // Sound goes to a wave file in the test's folder, not a sound card.
+        std::string config = PathJoin(m_Folder, "alsoft.conf");
+        FILE* file = fopen(config.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fprintf(file, "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\nhrtf = false\n"
+                      "output-limiter = false\n[wave]\nfile = %s\n", WaveOutputPath().c_str());
+        fclose(file);
+        setenv("ALSOFT_CONF", config.c_str(), 1);
     }
     void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
 
@@ -67,6 +75,9 @@ protected:
         start += label.size() + 2;
         return output.substr(start, output.find("]\n", start) - start);
     }
+
+    // Where the players of this test write their sound.
+    std::string WaveOutputPath() const { return PathJoin(m_Folder, "out.wav"); }
 
     std::string m_Folder;
 

@@ -122,6 +122,8 @@ protected:
         place(localID++, probe);
         for (int i = 0; i < probe->ComponentCount(); ++i)
             place(localID++, probe->GetComponentPtrAtIndex(i));
+        for (Object* extra : m_ExtraObjects)
+            place(localID++, extra);
         for (const auto& entry : objects)
         {
             if (!writer.AddObject(entry.first, *entry.second))
@@ -134,12 +136,14 @@ protected:
 
     std::string m_ScriptClass;
     std::string m_ScriptSource;
+    // Assets written into "mainData" after the probe object.
+    std::vector<Object*> m_ExtraObjects;
     // Changes a global manager of "mainData" (by slot) before it is written.
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
     // The stored fields of the probe's script, in the script's field order.
     std::vector<uint8_t> m_ScriptFieldBytes;
 
-private:
+protected:
     // The registry lives as long as the test program: registering again
     // would only report every class as registered twice.
     static void RegisterEngineClassesOnce()

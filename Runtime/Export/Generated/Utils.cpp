@@ -8,6 +8,7 @@
 
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCached.h"
@@ -221,15 +222,22 @@ extern "C" void WWW_CUSTOM_LoadImageIntoTexture(MonoObject* self, MonoObject* ma
     LoadDownloadIntoTexture(*download, *texture);
 }
 
-// Audio clips do not stream from downloads yet: the clip refuses this one, so
-// the answer is null.
+// A new clip made at run time that streams from this download; null when the
+// clip refuses the download's format.
 extern "C" MonoObject* WWW_CUSTOM_GetAudioClip(MonoObject* self, mono_bool threeD)
 {
     WWW* download = GetDownloadOrRecord(self);
     if (download == nullptr || ReportIfCached(*download))
         return nullptr;
-    (void)threeD;
-    return nullptr;
+    AudioClip* clip = Object::Produce<AudioClip>();
+    clip->Reset();
+    clip->m_3D = threeD != 0;
+    if (!clip->InitStream(download))
+    {
+        DeleteObject(clip);
+        return nullptr;
+    }
+    return GetOrCreateManagedObject(clip);
 }
 
 extern "C" MonoObject* WWW_CUSTOM_get_oggVorbis(MonoObject* self)

@@ -10,17 +10,14 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public struct Particle { }
     [StructLayout(LayoutKind.Sequential)] public struct BoneWeight { }
     [StructLayout(LayoutKind.Sequential)] public struct RaycastHit { }
-    [StructLayout(LayoutKind.Sequential)] public struct ContactPoint { }
 
     [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
     [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Texture2D : Texture { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class AudioClip : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
-    [StructLayout(LayoutKind.Sequential)] public class Collision { }
     [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }

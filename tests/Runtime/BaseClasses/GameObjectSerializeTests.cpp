@@ -58,6 +58,11 @@ TEST(GameObjectSerializeTest, GameObjectAndComponentStreamsFollowTheirFieldOrder
     std::vector<uint8_t> componentExpected;
     AppendInt32(componentExpected, gameObject->GetInstanceID());
     AppendInt32(componentExpected, 0);
+    // The rigidbody's own fields follow: mass, drag, angular drag, gravity,
+    // kinematic, interpolation, padding, constraints, collision detection.
+    const uint8_t bodyFields[] = {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0xCD, 0xCC, 0x4C, 0x3D, 1, 0, 0, 0,
+                                  0, 0, 0, 0, 0, 0, 0, 0};
+    componentExpected.insert(componentExpected.end(), std::begin(bodyFields), std::end(bodyFields));
     EXPECT_EQ(WriteObject(*body), componentExpected);
 
     // A name that is not a multiple of four is padded before the tag.

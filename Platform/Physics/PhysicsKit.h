@@ -1,0 +1,627 @@
+#pragma once
+// The physics kit: rigid bodies, shapes, materials, contact and trigger
+// reports and scene queries over Bullet. Plain float structs only: no engine
+// type and no Bullet header crosses this interface. Single precision and
+// single-threaded: every call runs on the caller's thread, and the reports
+// run inside Scene::fetchResults.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class btCollisionObject;
+class btRigidBody;
+class btCompoundShape;
+class btCollisionShape;
+class btDiscreteDynamicsWorld;
+class btConvexShape;
+class btTransform;
+
+namespace nivex::physkit {
+
+constexpr uint32_t kSdkVersion = 0x02080300;
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+};
+struct Pose {
+    Quat q;
+    Vec3 p;
+};
+struct Bounds {
+    Vec3 min, max;
+};
+
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+    virtual int reportAssertViolation(const char* message, const char* file, int line) = 0;
+    virtual void print(const char* message) = 0;
+};
+
+class Allocator {
+public:
+    virtual ~Allocator() = default;
+    virtual void* malloc(size_t size) = 0;
+    virtual void* realloc(void* memory, size_t size) = 0;
+    virtual void free(void* memory) = 0;
+};
+
+// Byte stream interface of cooked data (the engine implements it over memory).
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual uint8_t readByte() const = 0;
+    virtual uint16_t readWord() const = 0;
+    virtual uint32_t readDword() const = 0;
+    virtual float readFloat() const = 0;
+    virtual double readDouble() const = 0;
+    virtual void readBuffer(void* buffer, uint32_t size) const = 0;
+    virtual Stream& storeByte(uint8_t b) = 0;
+    virtual Stream& storeWord(uint16_t w) = 0;
+    virtual Stream& storeDword(uint32_t d) = 0;
+    virtual Stream& storeFloat(float f) = 0;
+    virtual Stream& storeDouble(double f) = 0;
+    virtual Stream& storeBuffer(const void* buffer, uint32_t size) = 0;
+};
+
+namespace consts {
+// Error codes of the output stream: 206 is a debug warning that callers may
+// drop; everything the layer refuses is reported as 1 (invalid parameter) or
+// 2 (invalid operation).
+enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
+
+enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3 };
+
+// Shape flags.
+enum ShapeFlag : uint32_t {
+    kShapeTriggerEnter = 1,
+    kShapeTriggerLeave = 2,
+    kShapeTriggerStay = 4,
+    kShapeTriggerMask = 7,
+    kShapeDisableRaycasting = 0x40,
+    kShapeDynamicDynamicCCD = 0x2000,
+};
+// Body flags.
+enum BodyFlag : uint32_t {
+    kBodyDisableGravity = 1,
+    kBodyFrozenPosX = 2,
+    kBodyFrozenPosY = 4,
+    kBodyFrozenPosZ = 8,
+    kBodyFrozenRotX = 16,
+    kBodyFrozenRotY = 32,
+    kBodyFrozenRotZ = 64,
+    kBodyFrozenMask = 0x7E,
+    kBodyKinematic = 0x80,
+};
+// Actor flags.
+enum ActorFlag : uint32_t { kActorDisableCollision = 1, kActorNoConeFriction = 32 };
+// Contact-pair events (actor-group-pair flags).
+enum ContactEvent : uint32_t { kNotifyStartTouch = 2, kNotifyEndTouch = 4, kNotifyTouch = 8 };
+// Trigger status.
+enum TriggerStatus : uint32_t { kTriggerEnter = 1, kTriggerLeave = 2, kTriggerStay = 4 };
+// Shape-pair flags.
+enum PairFlag : uint32_t { kIgnorePair = 1 };
+// Material flags.
+enum MaterialFlag : uint32_t { kMaterialAnisotropic = 1, kMaterialDisableFriction = 0x10 };
+// Combine modes.
+enum CombineMode : int { kCombineAverage = 0, kCombineMin = 1, kCombineMultiply = 2, kCombineMax = 3 };
+// Force modes.
+enum ForceMode : int {
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kSmoothImpulse = 3,
+    kSmoothVelocityChange = 4,
+    kAcceleration = 5
+};
+// Query shape types and sweep flags.
+enum QueryShapes : uint32_t { kStaticShapes = 1, kDynamicShapes = 2, kAllShapes = 3 };
+enum SweepFlags : uint32_t { kSweepStatics = 1, kSweepDynamics = 2, kSweepAllHits = 8 };
+
+// SDK parameters: 1 skin width (linear slop), 2 and 3 squared default sleep
+// velocities, 4 negated bounce threshold, 7 default maximum angular
+// velocity; 8, 73 and 98 are stored and read back only.
+enum Parameter : int {
+    kParamSkinWidth = 1,
+    kParamSleepLinVelSquared = 2,
+    kParamSleepAngVelSquared = 3,
+    kParamBounceThreshold = 4,
+    kParamMaxAngularVelocity = 7,
+    kParamContinuousCD = 8,
+    kParamCCDEpsilon = 73,
+    kParamAsyncRaycast = 98,
+};
+
+}  // namespace consts
+using namespace consts;
+
+struct MaterialDesc {
+    float dynamicFriction = 0.5f;
+    float staticFriction = 0.5f;
+    float restitution = 0;
+    float dynamicFrictionV = 0;
+    float staticFrictionV = 0;
+    Vec3 dirOfAnisotropy{1, 0, 0};
+    uint32_t flags = 0;
+    int frictionCombineMode = kCombineAverage;
+    int restitutionCombineMode = kCombineAverage;
+};
+
+class CCDSkeleton;
+class Actor;
+class Scene;
+class Sdk;
+
+struct ShapeDesc {
+    ShapeType type = kShapeBox;
+    Pose localPose;
+    Vec3 dimensions{1, 1, 1};  // box half extents
+    float radius = 1;          // sphere and capsule
+    float height = 1;          // capsule: distance between the cap centres
+    uint32_t capsuleFlags = 0;
+    uint32_t shapeFlags = 0;
+    uint16_t group = 0;
+    uint16_t materialIndex = 0;
+    void* userData = nullptr;
+    CCDSkeleton* ccdSkeleton = nullptr;
+};
+
+struct BodyDesc {
+    Pose massLocalPose;
+    Vec3 massSpaceInertia{1, 1, 1};
+    float mass = 1;
+    Vec3 linearVelocity, angularVelocity;
+    float wakeUpCounter = 0.4f;
+    float linearDamping = 0;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = -1;  // < 0: the SDK's parameter 7
+    float sleepLinearVelocity = -1;  // < 0: the SDK's parameter 2
+    float sleepAngularVelocity = -1;
+    uint32_t solverIterationCount = 4;
+    uint32_t flags = 0;
+};
+
+struct ActorDesc {
+    Pose globalPose;
+    std::vector<ShapeDesc> shapes;
+    const BodyDesc* body = nullptr;  // null: a static actor
+    float density = 0;
+    uint32_t flags = 0;
+    uint16_t group = 0;
+    void* userData = nullptr;
+};
+
+struct SceneDesc {
+    Vec3 gravity;
+    uint32_t flags = 0x4;  // 0x4: simulate on a thread of its own (ignored; the layer is single-threaded)
+    // A holding scene is never simulated: its actors stay outside every Bullet world.
+    bool holding = false;
+};
+
+class Shape {
+public:
+    ShapeType getType() const { return m_Desc.type; }
+    Actor& getActor() const { return *m_Actor; }
+    void* userData = nullptr;
+
+    void setLocalPose(const Pose& pose);
+    Pose getLocalPose() const { return m_Desc.localPose; }
+    void setGlobalPose(const Pose& pose);
+    Pose getGlobalPose() const;
+    void setGroup(uint16_t group);
+    uint16_t getGroup() const { return m_Desc.group; }
+    void setMaterial(uint16_t index);
+    uint16_t getMaterial() const { return m_Desc.materialIndex; }
+    void setFlag(uint32_t flag, bool value);
+    bool getFlag(uint32_t flag) const { return (m_Desc.shapeFlags & flag) != 0; }
+    uint32_t getFlags() const { return m_Desc.shapeFlags; }
+    // Box, sphere and capsule sizes; a refused value changes nothing.
+    void setDimensions(const Vec3& halfExtents);
+    Vec3 getDimensions() const { return m_Desc.dimensions; }
+    void setRadius(float radius);
+    float getRadius() const { return m_Desc.radius; }
+    void setHeight(float height);
+    float getHeight() const { return m_Desc.height; }
+    Bounds getWorldBounds() const;
+    CCDSkeleton* getCCDSkeleton() const { return m_Desc.ccdSkeleton; }
+    bool checkOverlapSphere(const Vec3& centre, float radius) const;
+    // Ray cast against this shape only.
+    bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHit& hit) const;
+
+private:
+    friend class Actor;
+    friend class Scene;
+    Shape(Actor& actor, const ShapeDesc& desc);
+    ~Shape();
+    void rebuildGeometry();
+
+    Actor* m_Actor;
+    ShapeDesc m_Desc;
+    std::unique_ptr<btCollisionShape> m_Geometry;
+    // Triggers are objects of their own without contact response.
+    std::unique_ptr<btCollisionObject> m_TriggerObject;
+    int m_ChildIndex = -1;  // index in the body's compound
+    uint32_t m_Serial = 0;
+};
+
+struct RaycastHit {
+    Shape* shape = nullptr;
+    Vec3 worldImpact;
+    Vec3 worldNormal;
+    uint32_t faceID = 0;
+    float distance = 0;
+    float u = 0, v = 0;
+};
+
+struct SweepHit {
+    Shape* hitShape = nullptr;
+    Vec3 point;
+    Vec3 normal;
+    uint32_t faceID = 0;
+    float t = 0;  // fraction of the motion
+};
+
+class Actor {
+public:
+    void* userData = nullptr;
+    Scene& getScene() const { return *m_Scene; }
+    bool isDynamic() const { return m_Body != nullptr; }
+    const std::vector<Shape*>& getShapes() const { return m_Shapes; }
+    Shape* createShape(const ShapeDesc& desc);
+    void releaseShape(Shape& shape);
+
+    void setGroup(uint16_t group) { m_Group = group; }
+    uint16_t getGroup() const { return m_Group; }
+    void raiseActorFlag(uint32_t flag);
+    void clearActorFlag(uint32_t flag);
+    bool readActorFlag(uint32_t flag) const { return (m_ActorFlags & flag) != 0; }
+    void raiseBodyFlag(uint32_t flag);
+    void clearBodyFlag(uint32_t flag);
+    bool readBodyFlag(uint32_t flag) const { return (m_BodyFlags & flag) != 0; }
+
+    // Pose of the actor frame (not the centre of mass).
+    void setGlobalPose(const Pose& pose);
+    void setGlobalPosition(const Vec3& p);
+    void setGlobalOrientationQuat(const Quat& q);
+    Pose getGlobalPose() const;
+    Vec3 getGlobalPosition() const { return getGlobalPose().p; }
+    Quat getGlobalOrientationQuat() const { return getGlobalPose().q; }
+    void moveGlobalPose(const Pose& pose);
+    void moveGlobalPosition(const Vec3& p);
+    void moveGlobalOrientationQuat(const Quat& q);
+
+    // Mass properties (dynamic actors; statics answer zeros).
+    void setMass(float mass);
+    float getMass() const { return m_Mass; }
+    void setCMassOffsetLocalPose(const Pose& pose);
+    void setCMassOffsetLocalPosition(const Vec3& p);
+    void setCMassOffsetLocalOrientation(const Quat& q);
+    Pose getCMassLocalPose() const { return m_ActorToCom; }
+    Pose getCMassGlobalPose() const;
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
+    // Closed-form mass of the non-trigger shapes; density 0 with a total mass
+    // spreads that mass by volume. Answers false when nothing counts.
+    bool updateMassFromShapes(float density, float totalMass);
+
+    void setLinearDamping(float d);
+    float getLinearDamping() const { return m_LinearDamping; }
+    void setAngularDamping(float d);
+    float getAngularDamping() const { return m_AngularDamping; }
+    void setLinearVelocity(const Vec3& v);
+    void setAngularVelocity(const Vec3& w);
+    Vec3 getLinearVelocity() const;
+    Vec3 getAngularVelocity() const;
+    void setMaxAngularVelocity(float w);
+    float getMaxAngularVelocity() const;
+    void setSleepLinearVelocity(float v);
+    float getSleepLinearVelocity() const;
+    void setSleepAngularVelocity(float v);
+    float getSleepAngularVelocity() const;
+    void setSolverIterationCount(uint32_t n);
+    uint32_t getSolverIterationCount() const { return m_SolverIterations; }
+    bool isSleeping() const;
+    void putToSleep();
+    void wakeUp(float wakeCounter = 0.4f);
+
+    void addForce(const Vec3& f, int mode = kForce, bool wakeup = true);
+    void addLocalForce(const Vec3& f, int mode = kForce, bool wakeup = true);
+    void addTorque(const Vec3& t, int mode = kForce, bool wakeup = true);
+    void addLocalTorque(const Vec3& t, int mode = kForce, bool wakeup = true);
+    void addForceAtPos(const Vec3& f, const Vec3& pos, int mode = kForce, bool wakeup = true);
+    Vec3 getPointVelocity(const Vec3& worldPoint) const;
+    Vec3 getLocalPointVelocity(const Vec3& localPoint) const;
+
+    // Sweeps every non-trigger shape of the actor along motion; answers the
+    // number of hits written (closest first when flags lack kSweepAllHits).
+    uint32_t linearSweep(const Vec3& motion, uint32_t flags, uint32_t maxHits, SweepHit* hits) const;
+    void saveBodyToDesc(BodyDesc& desc) const;
+
+private:
+    friend class Scene;
+    friend class Shape;
+    Actor(Scene& scene, const ActorDesc& desc, uint32_t serial);
+    ~Actor();
+    bool movable() const;
+    void rebuildCompound();
+    void syncTriggers();
+    void updateBodyMassProps();
+    void applyBodyFlags();
+    void beforeStep(float dt);
+    void afterStep(float dt);
+    void clampContinuousMotion();
+    Pose comPose() const;
+
+    Scene* m_Scene;
+    uint32_t m_Serial;
+    std::vector<Shape*> m_Shapes;
+    std::unique_ptr<btCollisionObject> m_Static;  // static: one object, one shape
+    std::unique_ptr<btRigidBody> m_Body;
+    std::unique_ptr<btCompoundShape> m_Compound;
+    Pose m_StaticPose;
+    Pose m_ActorToCom;
+    Vec3 m_Inertia{1, 1, 1};
+    float m_Mass = 0;
+    float m_LinearDamping = 0, m_AngularDamping = 0;
+    float m_MaxAngularVelocity = -1, m_SleepLin = -1, m_SleepAng = -1;
+    uint32_t m_SolverIterations = 4;
+    uint32_t m_BodyFlags = 0, m_ActorFlags = 0;
+    uint16_t m_Group = 0;
+    bool m_HasKinematicTarget = false;
+    Pose m_KinematicTarget;
+    bool m_InWorld = false;
+    float m_CcdRadius = 0;
+    Vec3 m_ComBeforeStep;
+};
+
+struct TriggerReport {
+    virtual ~TriggerReport() = default;
+    virtual void onTrigger(Shape& triggerShape, Shape& otherShape, uint32_t status) = 0;
+};
+
+struct ContactPoint {
+    Shape* shape0 = nullptr;
+    Shape* shape1 = nullptr;
+    Vec3 point;
+    Vec3 normal;  // from actor 1's shape towards actor 0's
+    float separation = 0;
+};
+
+struct ContactPair {
+    Actor* actors[2] = {nullptr, nullptr};
+    Shape* shapes[2] = {nullptr, nullptr};  // the first touching shapes
+    Vec3 sumNormalForce;
+    Vec3 sumFrictionForce;
+    std::vector<ContactPoint> points;
+};
+
+struct ContactReport {
+    virtual ~ContactReport() = default;
+    virtual void onContactNotify(ContactPair& pair, uint32_t events) = 0;
+};
+
+struct Notify {
+    virtual ~Notify() = default;
+    virtual bool onJointBreak(float breakingImpulse, void* joint) = 0;
+    virtual void onWake(Actor** actors, uint32_t count) = 0;
+    virtual void onSleep(Actor** actors, uint32_t count) = 0;
+};
+
+struct Material {
+    MaterialDesc desc;
+    uint16_t index = 0;
+    bool inUse = false;
+};
+
+class Scene {
+public:
+    Sdk& getSdk() const { return *m_Sdk; }
+    bool isHolding() const { return m_Holding; }
+
+    void setGravity(const Vec3& g);
+    Vec3 getGravity() const { return m_Gravity; }
+    void setTiming(float maxTimestep, uint32_t maxIter, int method);
+
+    Actor* createActor(const ActorDesc& desc);
+    void releaseActor(Actor& actor);
+    const std::vector<Actor*>& getActors() const { return m_Actors; }
+    uint32_t getNbActors() const { return uint32_t(m_Actors.size()); }
+    uint32_t getNbStaticShapes() const;
+
+    // Materials by index; 0 is the default material and always exists.
+    Material* createMaterial(const MaterialDesc& desc);
+    void releaseMaterial(uint16_t index);
+    Material* getMaterialFromIndex(uint16_t index);
+    uint32_t getNbMaterials() const;
+
+    void setGroupCollisionFlag(uint16_t g1, uint16_t g2, bool collide);
+    bool getGroupCollisionFlag(uint16_t g1, uint16_t g2) const;
+    void setShapePairFlags(Shape& a, Shape& b, uint32_t flags);
+    uint32_t getShapePairFlags(Shape& a, Shape& b) const;
+    void setActorPairFlags(Actor& a, Actor& b, uint32_t flags);
+    void setActorGroupPairFlags(uint16_t g1, uint16_t g2, uint32_t flags);
+    uint32_t getActorGroupPairFlags(uint16_t g1, uint16_t g2) const;
+
+    void setUserTriggerReport(TriggerReport* r) { m_TriggerReport = r; }
+    TriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
+    void setUserContactReport(ContactReport* r) { m_ContactReport = r; }
+    ContactReport* getUserContactReport() const { return m_ContactReport; }
+    void setUserNotify(Notify* n) { m_Notify = n; }
+    Notify* getUserNotify() const { return m_Notify; }
+
+    // One Bullet step of exactly dt; the reports wait for fetchResults.
+    void simulate(float dt);
+    void flushStream() {}
+    bool fetchResults(bool block = true);
+    void flushCaches() {}
+
+    // Scene queries; a mask selects groups (bit n = group n).
+    bool raycastAnyShape(const Vec3& origin, const Vec3& dir, uint32_t shapes, uint32_t groups,
+                         float maxDist) const;
+    Shape* raycastClosestShape(const Vec3& origin, const Vec3& dir, uint32_t shapes, RaycastHit& hit,
+                               uint32_t groups, float maxDist) const;
+    // Every hit in the broadphase's order; the callback answers false to stop.
+    template <typename F>
+    uint32_t raycastAllShapes(const Vec3& origin, const Vec3& dir, uint32_t shapes, uint32_t groups,
+                              float maxDist, F&& onHit) const {
+        std::vector<RaycastHit> hits;
+        collectRayHits(origin, dir, groups, maxDist, hits);
+        uint32_t n = 0;
+        for (auto& h : hits) {
+            ++n;
+            if (!onHit(h))
+                break;
+        }
+        (void)shapes;
+        return n;
+    }
+    uint32_t linearCapsuleSweep(const Vec3& p0, const Vec3& p1, float radius, const Vec3& motion,
+                                uint32_t flags, uint32_t maxHits, SweepHit* hits, uint32_t groups) const;
+    bool checkOverlapSphere(const Vec3& centre, float radius, uint32_t shapes, uint32_t groups) const;
+    bool checkOverlapCapsule(const Vec3& p0, const Vec3& p1, float radius, uint32_t shapes,
+                             uint32_t groups) const;
+    // Shapes whose own geometry overlaps the sphere.
+    uint32_t overlapSphereShapes(const Vec3& centre, float radius, uint32_t shapes, uint32_t groups,
+                                 std::vector<Shape*>& out) const;
+
+    // Used by the layer's Bullet callbacks.
+    bool pairCollidesPublic(const Shape& a, const Shape& b) const { return pairCollides(a, b); }
+    void combineMaterialsPublic() { combineMaterials(); }
+
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+private:
+    friend class Sdk;
+    friend struct std::default_delete<Scene>;
+    friend class Actor;
+    friend class Shape;
+    struct World;
+    Scene(Sdk& sdk, const SceneDesc& desc, bool holding);
+    ~Scene();
+    void collectRayHits(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist,
+                        std::vector<RaycastHit>& hits, bool closestOnly = false, bool anyOnly = false) const;
+    bool raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit) const;
+    void sweepConvex(const btConvexShape* shape, const btTransform& from, const btTransform& to, uint32_t flags,
+                     uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out) const;
+    void refreshPairsIfDirty();
+    void forgetActor(Actor& actor);
+    bool m_PairsDirty = false;
+    bool pairCollides(const Shape& a, const Shape& b) const;
+    void dropCachedPairs();
+    void updateSolverIterations();
+    void collectReports();
+    void forgetShape(Shape& shape);
+    void combineMaterials();
+    Shape* shapeOf(const btCollisionObject* object, int childIndex) const;
+
+    Sdk* m_Sdk;
+    bool m_Holding;
+    Vec3 m_Gravity;
+    std::unique_ptr<World> m_World;
+    std::vector<Actor*> m_Actors;
+    std::vector<std::unique_ptr<Material>> m_Materials;
+    uint32_t m_GroupCollide[32];
+    uint32_t m_ActorGroupPairFlags[32][32] = {};
+    std::unordered_map<uint64_t, uint32_t> m_ShapePairFlags;
+    std::unordered_map<uint64_t, uint32_t> m_ActorPairFlags;
+    TriggerReport* m_TriggerReport = nullptr;
+    ContactReport* m_ContactReport = nullptr;
+    Notify* m_Notify = nullptr;
+    uint32_t m_NextSerial = 1;
+    float m_LastDt = 0;
+
+    // Touching pairs of the last step, by serial numbers, in first-seen order.
+    struct TriggerPairState {
+        Shape* trigger;
+        Shape* other;
+    };
+    std::vector<uint64_t> m_TriggerPairOrder;
+    std::unordered_map<uint64_t, TriggerPairState> m_TriggerPairs;
+    std::vector<uint64_t> m_ContactPairOrder;
+    std::unordered_map<uint64_t, std::array<Actor*, 2>> m_ContactPairActors;
+    std::unordered_map<uint64_t, std::pair<Shape*, Shape*>> m_EndedShapes;
+    struct PendingTrigger {
+        Shape* trigger;
+        Shape* other;
+        uint32_t status;
+    };
+    std::vector<PendingTrigger> m_PendingTriggers;
+    struct PendingContact {
+        ContactPair pair;
+        uint32_t events;
+    };
+    std::vector<PendingContact> m_PendingContacts;
+    std::unordered_map<uint32_t, Shape*> m_ShapesBySerial;
+    std::unordered_map<uint32_t, Actor*> m_ActorsBySerial;
+};
+
+class CCDSkeleton {
+public:
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles;
+    // Radius of the sphere swept by Bullet's continuous collision detection:
+    // the smallest distance from the skeleton's centre to a point.
+    float sweptRadius = 0;
+};
+
+struct SimpleTriangleMesh {
+    uint32_t numVertices = 0, numTriangles = 0;
+    uint32_t pointStrideBytes = 12, triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
+};
+
+struct SdkDesc {
+    uint32_t words[7] = {65536, 256, 2048, 0, 0x80000000, 128, 0xFFFFFFFF};
+};
+
+class Sdk {
+public:
+    ~Sdk();
+    Scene* createScene(const SceneDesc& desc);
+    void releaseScene(Scene& scene);
+    void setParameter(int parameter, float value);
+    float getParameter(int parameter) const;
+    CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
+    void releaseCCDSkeleton(CCDSkeleton& skeleton);
+    OutputStream* getOutputStream() const { return m_Output; }
+
+    // Refusal through the output stream; answers false for convenience.
+    bool refuse(const char* message, int code = kErrInvalidParameter) const;
+
+    Sdk(const Sdk&) = delete;
+    Sdk& operator=(const Sdk&) = delete;
+
+private:
+    friend Sdk* CreatePhysicsSDK(uint32_t, Allocator*, OutputStream*, const SdkDesc&);
+    Sdk(OutputStream* output);
+    OutputStream* m_Output;
+    std::unordered_map<int, float> m_Parameters;
+    std::vector<std::unique_ptr<Scene>> m_Scenes;
+    std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
+};
+
+// Answers null (and one line on the output stream) for any other version.
+Sdk* CreatePhysicsSDK(uint32_t version, Allocator* allocator, OutputStream* output,
+                      const SdkDesc& desc = SdkDesc());
+void ReleasePhysicsSDK(Sdk* sdk);
+
+// Validation of descriptors (the same checks the create calls run).
+bool IsValidShapeDesc(const ShapeDesc& desc);
+bool IsValidBodyDesc(const BodyDesc& desc);
+
+// Inertia of a single shape of the given mass about its own centre, in its
+// own frame (closed forms).
+Vec3 ShapeInertia(const ShapeDesc& desc, float mass);
+float ShapeVolume(const ShapeDesc& desc);
+
+}  // namespace nivex::physkit

@@ -1,0 +1,101 @@
+#pragma once
+// A simulated body: owns one dynamic kit actor (in the dynamic scene while
+// active, in the holding scene otherwise); colliders of its game object and
+// of children without a body of their own hang their shapes on it.
+#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+
+struct InterpolationNode;
+
+class Rigidbody : public Component
+{
+    DECLARE_OBJECT_CLASS(Rigidbody, Component, 54)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    Rigidbody(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~Rigidbody() override;
+    static void InitializeClass();
+
+    void Awake(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void MakeInactive(int mode) override;
+    void OnMessageInterestChanged(uint32_t mask) override;
+
+    nivex::physkit::Actor* GetActor() const { return m_Actor; }
+    void CreateOrMoveActor(bool active);
+    void ReleaseActor(bool recreateColliders);
+    void SyncPoseToActor();
+    void RecomputeMass();
+    void TransformChanged(int flags);
+
+    void SetMass(float mass);
+    float GetMass() const;
+    void SetDrag(float drag);
+    float GetDrag() const;
+    void SetAngularDrag(float drag);
+    float GetAngularDrag() const;
+    void SetUseGravity(bool use);
+    bool GetUseGravity() const;
+    void SetIsKinematic(bool kinematic);
+    bool GetIsKinematic() const;
+    void SetConstraints(int constraints);
+    int GetConstraints() const;
+    void SetFreezeRotation(bool freeze);
+    bool GetFreezeRotation() const { return (GetConstraints() & 0x70) == 0x70; }
+    void SetCollisionDetectionMode(int mode);
+    int GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetInterpolation(uint8_t mode);
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+    void SetVelocity(const Vector3f& v);
+    Vector3f GetVelocity() const;
+    void SetAngularVelocity(const Vector3f& w);
+    Vector3f GetAngularVelocity() const;
+    void SetCenterOfMass(const Vector3f& centre);
+    Vector3f GetCenterOfMass() const;
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensor(const Vector3f& inertia);
+    bool IsSleeping() const;
+    void Sleep();
+    void WakeUp();
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void SetPosition(const Vector3f& p);
+    void SetRotation(const Quaternionf& q);
+    void MovePosition(const Vector3f& p);
+    void MoveRotation(const Quaternionf& q);
+    void AddForce(const Vector3f& f, int mode);
+    void AddRelativeForce(const Vector3f& f, int mode);
+    void AddTorque(const Vector3f& t, int mode);
+    void AddRelativeTorque(const Vector3f& t, int mode);
+    void AddForceAtPosition(const Vector3f& f, const Vector3f& p, int mode);
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& hit);
+
+    bool GetMovedAsKinematicTarget() const { return m_MovedAsKinematicTarget != 0; }
+    void ClearMovedAsKinematicTarget() { m_MovedAsKinematicTarget = 0; }
+    InterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
+
+private:
+    void UpdateInterpolationNode();
+    void SkipInterpolation();
+    bool Kinematic() const;
+
+    nivex::physkit::Actor* m_Actor;
+    float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
+    bool m_InDynamicScene;
+    bool m_AutomaticMassProperties;
+    bool m_UseGravity;
+    bool m_IsKinematic;
+    int m_Constraints;
+    int m_CollisionDetection;
+    int m_AppliedCollisionDetection;
+    uint8_t m_Interpolate;
+    int m_MovedAsKinematicTarget;
+    InterpolationNode* m_InterpolationNode;
+    bool m_InBucket;
+};

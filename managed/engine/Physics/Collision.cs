@@ -1,0 +1,43 @@
+using System.Collections;
+using System.Runtime.InteropServices;
+
+namespace NivexEngine
+{
+    // One contact of a collision; the engine fills the fields by position.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ContactPoint
+    {
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal Collider m_ThisCollider;
+        internal Collider m_OtherCollider;
+
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Collider thisCollider { get { return m_ThisCollider; } }
+        public Collider otherCollider { get { return m_OtherCollider; } }
+    }
+
+    // The argument of the collision messages: the other side of the contact.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Collision : IEnumerable
+    {
+        internal Vector3 m_RelativeVelocity;
+        internal Rigidbody m_Rigidbody;
+        internal Collider m_Collider;
+        internal ContactPoint[] m_Contacts;
+
+        public Vector3 relativeVelocity { get { return m_RelativeVelocity; } }
+        public Rigidbody rigidbody { get { return m_Rigidbody; } }
+        public Collider collider { get { return m_Collider; } }
+        public Transform transform { get { return rigidbody != null ? rigidbody.transform : collider.transform; } }
+        public GameObject gameObject { get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; } }
+        public ContactPoint[] contacts { get { return m_Contacts; } }
+
+        public virtual IEnumerator GetEnumerator() { return contacts.GetEnumerator(); }
+    }
+
+    // The rigidbody's script members come with the physics script API.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Rigidbody : Component { }
+}

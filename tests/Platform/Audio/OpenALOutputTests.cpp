@@ -1,0 +1,294 @@
+// The kit's mix: the wave driver's real-time output read back from its file
+// (levels, pitch, pan, groups, pauses), and exact frames of the
+// render-by-call output (scheduled starts, the clock).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "AudioTestSupport.h"
+
+using namespace AudioKit;
+
+namespace
+{
+void Sleep(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(long(seconds * 1e6)));
+}
+
+Sound MakeSound(System* system, const std::vector<unsigned char>& bytes, uint32_t mode)
+{
+    CreateSoundInfo info;
+    info.length = unsigned(bytes.size());
+    Sound sound;
+    EXPECT_EQ(kResultOK, system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kModeOpenMemory,
+                                             &info, &sound));
+    return sound;
+}
+
+// Logarithmic with minimum distance 1, as the engine's default rolloff.
+float LogRolloff(Channel, float distance)
+{
+    return 1.0f / std::max(distance, 0.000001f);
+}
+
+struct WavePlay
+{
+    System* system = nullptr;
+    std::vector<Channel> channels;
+    std::vector<ChannelGroup> groups;
+};
+
+// Plays the sounds together on the wave driver after setup, closes the kit
+// and reads the file back.
+template <class Setup>
+StereoClip PlayOnWaveDriver(const std::vector<std::vector<unsigned char>>& sounds, uint32_t mode, double seconds,
+                            Setup setup)
+{
+    StereoClip clip;
+    WavePlay play;
+    play.system = MakeSystem(kOutputAutoDetect);
+    EXPECT_NE(play.system, nullptr);
+    if (!play.system)
+        return clip;
+    play.system->set3DRolloffCallback(LogRolloff);
+    for (const std::vector<unsigned char>& bytes : sounds)
+    {
+        Channel channel;
+        EXPECT_EQ(kResultOK, play.system->playSound(kChannelFree, MakeSound(play.system, bytes, mode), true, &channel));
+        play.channels.push_back(channel);
+    }
+    setup(play);
+    play.system->update();
+    Sleep(0.1);
+    play.system->lockDSP();
+    for (Channel channel : play.channels)
+        play.system->channelSetPaused(channel, false);
+    play.system->unlockDSP();
+    Sleep(seconds + 0.25);
+    play.system->release();
+    EXPECT_TRUE(ReadWaveOutput(clip));
+    return clip;
+}
+
+const uint32_t k2D = kMode2D | kModeLoopOff | kModeSoftware;
+const uint32_t k3D = kMode3D | kModeLoopOff | kModeSoftware | kMode3DCustomRolloff;
+} // namespace
+
+TEST(AudioKitWaveDriver, A2DToneComesOutAtItsPitchAndLength)
+{
+    StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 0.5, 44100)}, k2D, 0.5, [](WavePlay&) {});
+    ASSERT_EQ(44100, clip.rate);
+    Onset onset = FindOnset(clip.left);
+    ASSERT_GE(onset.first, 0);
+    EXPECT_NEAR(0.5, double(onset.last - onset.first) / clip.rate, 0.010);
+    EXPECT_NEAR(1000.0, MeasureFrequency(clip.left, onset.first, onset.last, clip.rate), 5.0);
+    // Centred: both sides alike.
+    EXPECT_NEAR(Rms(clip.left, onset.first, onset.last), Rms(clip.right, onset.first, onset.last), 0.01);
+}
+
+TEST(AudioKitWaveDriver, DoubleFrequencyPlaysAnOctaveUp)
+{
+    StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 1.0, 22050)}, k2D, 0.5, [](WavePlay& p) {
+        p.system->channelSetFrequency(p.channels[0], 44100);
+    });
+    Onset onset = FindOnset(clip.left);
+    ASSERT_GE(onset.first, 0);
+    EXPECT_NEAR(2000.0, MeasureFrequency(clip.left, onset.first, onset.last, clip.rate), 10.0);
+    EXPECT_NEAR(0.5, double(onset.last - onset.first) / clip.rate, 0.010);
+}
+
+TEST(AudioKitWaveDriver, VolumesMultiplyDownTheGroupTree)
+{
+    // Four tones one after another would need scheduling; instead each case
+    // plays alone and is compared with a reference played in the same file.
+    struct Case
+    {
+        const char* name;
+        double expected;
+        void (*setup)(WavePlay&);
+    } cases[] = {
+        {"channel volume 0.5", 0.5, [](WavePlay& p) { p.system->channelSetVolume(p.channels[1], 0.5f); }},
+        {"group 0.5 under master 0.5", 0.25,
+         [](WavePlay& p) {
+             ChannelGroup master, group;
+             p.system->getMasterChannelGroup(&master);
+             p.system->createChannelGroup(nullptr, &group);
+             p.system->groupAddGroup(master, group);
+             p.system->groupSetVolume(group, 0.5f);
+             p.system->groupSetVolume(master, 0.5f);
+             // The reference plays in a root group of its own.
+             ChannelGroup reference;
+             p.system->createChannelGroup(nullptr, &reference);
+             p.system->channelSetChannelGroup(p.channels[0], reference);
+             p.system->channelSetChannelGroup(p.channels[1], group);
+         }},
+        {"a root group ignores the master", 1.0,
+         [](WavePlay& p) {
+             ChannelGroup master, ignore;
+             p.system->getMasterChannelGroup(&master);
+             p.system->createChannelGroup(nullptr, &ignore);
+             p.system->groupSetVolume(master, 0.25f);
+             ChannelGroup reference;
+             p.system->createChannelGroup(nullptr, &reference);
+             p.system->channelSetChannelGroup(p.channels[0], reference);
+             p.system->channelSetChannelGroup(p.channels[1], ignore);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The reference on the left (pan -1), the case on the right (pan 1).
+        StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 0.5, 44100), MakeToneFile("wav", 1000, 0.5, 44100)},
+                                           k2D, 0.5, [&](WavePlay& p) {
+                                               p.system->channelSetPan(p.channels[0], -1.0f);
+                                               p.system->channelSetPan(p.channels[1], 1.0f);
+                                               c.setup(p);
+                                           });
+        Onset onset = FindOnset(clip.left);
+        ASSERT_GE(onset.first, 0);
+        long from = onset.first + 2205, to = onset.last - 2205;
+        EXPECT_NEAR(c.expected, Rms(clip.right, from, to) / Rms(clip.left, from, to), 0.02 * c.expected);
+    }
+}
+
+TEST(AudioKitWaveDriver, ThreeDChannelsTakeRolloffAndSideFromTheListener)
+{
+    // Rolloff 1/distance: at 4 against at 1 gives 0.25. The listener faces
+    // +z with +x to its right: one channel at +x, the other at -x.
+    StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 0.5, 44100), MakeToneFile("wav", 1000, 0.5, 44100)},
+                                       k3D, 0.5, [](WavePlay& p) {
+                                           Vector position, forward, up;
+                                           forward.z = 1;
+                                           up.y = 1;
+                                           p.system->set3DListenerAttributes(0, &position, nullptr, &forward, &up);
+                                           Vector right, left;
+                                           right.x = 1;
+                                           left.x = -4;
+                                           p.system->channelSet3DAttributes(p.channels[0], &right, nullptr);
+                                           p.system->channelSet3DAttributes(p.channels[1], &left, nullptr);
+                                       });
+    Onset onset = FindOnset(clip.right);
+    ASSERT_GE(onset.first, 0);
+    long from = onset.first + 2205, to = onset.last - 2205;
+    // Hard right and hard left: each side carries one channel.
+    double right = Rms(clip.right, from, to), left = Rms(clip.left, from, to);
+    EXPECT_NEAR(0.25, left / right, 0.25 * 0.03);
+    EXPECT_GE(20 * std::log10(right / left), 6.0);
+}
+
+TEST(AudioKitWaveDriver, APauseLeavesAGapOfItsLength)
+{
+    StereoClip clip;
+    System* system = MakeSystem(kOutputAutoDetect);
+    ASSERT_NE(system, nullptr);
+    Channel channel;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 1000, 0.6, 44100), k2D),
+                                           false, &channel));
+    Sleep(0.25);
+    system->channelSetPaused(channel, true);
+    Sleep(0.2);
+    system->channelSetPaused(channel, false);
+    Sleep(0.6);
+    system->release();
+    ASSERT_TRUE(ReadWaveOutput(clip));
+    // The longest silent stretch inside the tone.
+    Onset onset = FindOnset(clip.left);
+    ASSERT_GE(onset.first, 0);
+    long longest = 0, run = 0;
+    for (long i = onset.first; i <= onset.last; ++i)
+    {
+        run = std::fabs(clip.left[size_t(i)]) < 0.02f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_NEAR(0.2, double(longest) / clip.rate, 0.030);
+}
+
+TEST(AudioKitRenderByCall, ScheduledStartsLandOnExactFrames)
+{
+    System* system = MakeSystem(kOutputRenderByCall);
+    ASSERT_NE(system, nullptr);
+    std::vector<unsigned char> level = MakeToneFile("wav", 0, 0.5, 44100);
+    std::vector<float> out(size_t(8820) * 2);
+    // Run the clock first, so that the start is measured from a non-zero clock.
+    system->renderFrames(out.data(), 1000);
+    unsigned high = 0, low = 0;
+    ASSERT_EQ(kResultOK, system->getDSPClock(&high, &low));
+    EXPECT_EQ(0u, high);
+    EXPECT_EQ(1000u, low);
+
+    Channel first, second;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, level, k2D), true, &first));
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, level, k2D), true, &second));
+    system->channelSetPan(first, -1);
+    system->channelSetPan(second, 1);
+    system->lockDSP();
+    system->getDSPClock(&high, &low);
+    system->channelSetDelay(first, kDelayTypeDSPClockStart, high, low + 4410);
+    system->channelSetDelay(second, kDelayTypeDSPClockStart, high, low + 4410 + 441);
+    system->channelSetPaused(first, false);
+    system->channelSetPaused(second, false);
+    system->unlockDSP();
+    system->renderFrames(out.data(), 8820);
+    long firstLeft = -1, firstRight = -1;
+    for (long i = 0; i < 8820; ++i)
+    {
+        if (firstLeft < 0 && out[size_t(i * 2)] != 0)
+            firstLeft = i;
+        if (firstRight < 0 && out[size_t(i * 2 + 1)] != 0)
+            firstRight = i;
+    }
+    EXPECT_EQ(4410, firstLeft);
+    EXPECT_EQ(4410 + 441, firstRight);
+    system->getDSPClock(&high, &low);
+    EXPECT_EQ(1000u + 8820u, low);
+    system->release();
+}
+
+TEST(AudioKitRenderByCall, ChannelsEndWithTheirSoundAndAnswerInvalidHandle)
+{
+    System* system = MakeSystem(kOutputRenderByCall);
+    ASSERT_NE(system, nullptr);
+    Sound sound = MakeSound(system, MakeToneFile("wav", 0, 0.05, 44100), k2D);
+    Channel channel;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, sound, false, &channel));
+    bool playing = false;
+    EXPECT_EQ(kResultOK, system->channelIsPlaying(channel, &playing));
+    EXPECT_TRUE(playing);
+    std::vector<float> out(size_t(44100) * 2);
+    system->renderFrames(out.data(), 44100 / 4);
+    EXPECT_EQ(kResultInvalidHandle, system->channelIsPlaying(channel, &playing));
+    EXPECT_FALSE(playing);
+    bool paused = false;
+    EXPECT_EQ(kResultInvalidHandle, system->channelGetPaused(channel, &paused));
+    // Reusing the ended handle's slot gives a working channel.
+    Channel reused = channel;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelReuse, sound, true, &reused));
+    EXPECT_NE(channel, reused);
+    EXPECT_EQ(kResultOK, system->channelGetPaused(reused, &paused));
+    EXPECT_TRUE(paused);
+    system->release();
+}
+
+TEST(AudioKitRenderByCall, ANegativeFrequencyPlaysForwardAndKeepsItsSign)
+{
+    System* system = MakeSystem(kOutputRenderByCall);
+    ASSERT_NE(system, nullptr);
+    Channel channel;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 1000, 0.5, 44100), k2D),
+                                           true, &channel));
+    system->channelSetFrequency(channel, -44100);
+    float frequency = 0;
+    system->channelGetFrequency(channel, &frequency);
+    EXPECT_EQ(-44100.0f, frequency);
+    system->channelSetPaused(channel, false);
+    std::vector<float> out(size_t(11025) * 2);
+    system->renderFrames(out.data(), 11025);
+    std::vector<float> left(11025);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = out[i * 2];
+    EXPECT_NEAR(1000.0, MeasureFrequency(left, 100, 11000, 44100), 5.0);
+    system->release();
+}

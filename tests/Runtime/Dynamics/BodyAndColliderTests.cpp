@@ -1,0 +1,146 @@
+// Rigidbodies and primitive colliders in the manager's fixed step.
+#include "PhysicsFixture.h"
+
+TEST_F(PhysicsTest, SphereFallsOntoABoxAndRestsOnIt)
+{
+    GameObject& ground = Make("Ground", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(ground).SetSize(Vector3f(20, 1, 20));
+    GameObject& ball = Make("Ball", Vector3f(0, 5, 0));
+    Rigidbody& body = Add<Rigidbody>(ball);
+    Add<SphereCollider>(ball);
+    ASSERT_NE(body.GetActor(), nullptr);
+    Steps(150);
+    EXPECT_NEAR(PositionOf(ball).y, 0.5f, 0.02f);
+    EXPECT_NEAR(PositionOf(ball).x, 0, 1e-3);
+}
+
+TEST_F(PhysicsTest, BodySettingsAsStoredAndAsTheKitHasThem)
+{
+    GameObject& go = Make("Body", Vector3f::zero);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetConstraints(0xFF);
+    EXPECT_EQ(body.GetConstraints(), 0x7E);
+    body.SetConstraints(0x0E);
+    body.SetFreezeRotation(true);
+    EXPECT_EQ(body.GetConstraints(), 0x7E);
+    body.SetFreezeRotation(false);
+    EXPECT_EQ(body.GetConstraints(), 0x0E);
+
+    // Colliders that are all triggers: stored mass, origin, unit inertia.
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.SetIsTrigger(true);
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetMass(), 3);
+    Vector3f inertia = body.GetInertiaTensor();
+    EXPECT_FLOAT_EQ(inertia.x, 1);
+    EXPECT_FLOAT_EQ(inertia.y, 1);
+    EXPECT_FLOAT_EQ(inertia.z, 1);
+    // A kinematic body ignores forces.
+    body.SetIsKinematic(true);
+    body.AddForce(Vector3f(0, 1000, 0), 1);
+    Steps(5);
+    EXPECT_NEAR(PositionOf(go).y, 0, 1e-5);
+}
+
+TEST_F(PhysicsTest, PrimitiveSizesReachTheKitScaled)
+{
+    GameObject& a = Make("Box", Vector3f::zero);
+    BoxCollider& box = Add<BoxCollider>(a);
+    box.SetSize(Vector3f(2, 0, 2));
+    ASSERT_NE(box.GetShape(), nullptr);
+    EXPECT_FLOAT_EQ(box.GetShape()->getDimensions().x, 1);
+    EXPECT_FLOAT_EQ(box.GetShape()->getDimensions().y, 0);
+    EXPECT_FLOAT_EQ(box.GetShape()->getDimensions().z, 1);
+
+    GameObject& b = Make("Capsule", Vector3f(5, 0, 0));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(b);
+    capsule.SetHeight(0.8f);
+    ASSERT_NE(capsule.GetShape(), nullptr);
+    EXPECT_FLOAT_EQ(capsule.GetShape()->getHeight(), 0.00001f);
+    EXPECT_FLOAT_EQ(capsule.GetShape()->getRadius(), 0.5f);
+
+    GameObject& c = Make("Sphere", Vector3f(10, 0, 0));
+    c.QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 3, 2));
+    SphereCollider& sphere = Add<SphereCollider>(c);
+    EXPECT_FLOAT_EQ(sphere.GetShape()->getRadius(), 1.5f);
+
+    LogCapture capture;
+    box.SetCenter(Vector3f(NAN, 0, 0));
+    EXPECT_EQ(capture.Count("Invalid parameter because it was infinity or nan."), 1u);
+    GameObject& d = Make("Bad", Vector3f(20, 0, 0));
+    Add<Rigidbody>(d);
+    BoxCollider& bad = Add<BoxCollider>(d);
+    GameObject& child = Make("Child", Vector3f(20, 1, 0));
+    child.QueryComponent<Transform>()->SetParent(d.QueryComponent<Transform>());
+    BoxCollider& childBox = Add<BoxCollider>(child);
+    childBox.SetCenter(Vector3f(NAN, 0, 0));
+    EXPECT_EQ(capture.Count("Invalid parameter because it was infinity or nan."), 2u);
+    // The refused pose leaves the last one in place.
+    EXPECT_TRUE(std::isfinite(childBox.GetShape()->getLocalPose().p.x));
+    (void)bad;
+}
+
+TEST_F(PhysicsTest, TriggerAndCollisionMessagesInOneStep)
+{
+    std::vector<std::string> log;
+    GameObject& ground = Make("Ground", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(ground).SetSize(Vector3f(20, 1, 20));
+    Recorder(ground, log);
+    GameObject& gate = Make("Gate", Vector3f(0, 2, 0));
+    Add<BoxCollider>(gate).SetIsTrigger(true);
+    Recorder(gate, log);
+    GameObject& crate = Make("Crate", Vector3f(0, 4, 0));
+    Rigidbody& body = Add<Rigidbody>(crate);
+    Add<BoxCollider>(crate);
+    Recorder(crate, log);
+    body.OnMessageInterestChanged(2);  // a script handles OnCollisionEnter only
+    Steps(150);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "Gate OnTriggerEnter Crate");
+    EXPECT_EQ(log[1], "Crate OnTriggerEnter Gate");
+    auto count = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    EXPECT_EQ(count("Crate OnCollisionEnter Ground"), 1);
+    EXPECT_EQ(count("Ground OnCollisionEnter Crate"), 1);
+    EXPECT_EQ(count("Crate OnCollisionStay Ground"), 0);
+    EXPECT_EQ(count("Gate OnTriggerExit Crate"), 1);
+}
+
+TEST_F(PhysicsTest, ImmediateDestructionIsRefusedDuringDelivery)
+{
+    std::vector<std::string> log;
+    GameObject& ground = Make("Ground", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(ground).SetSize(Vector3f(20, 1, 20));
+    GameObject& crate = Make("Crate", Vector3f(0, 0.6f, 0));
+    Rigidbody& body = Add<Rigidbody>(crate);
+    Add<BoxCollider>(crate);
+    MessageRecorder& r = Recorder(crate, log);
+    body.OnMessageInterestChanged(2);
+    int id = crate.GetInstanceID();
+    r.onMessage = [&] { DestroyObjectImmediate(&crate); };
+    LogCapture capture;
+    Steps(20);
+    EXPECT_GE(capture.Count("Destroying object immediately is not permitted during physics trigger and contact "
+                            "callbacks. You must use Destroy instead."),
+              1u);
+    EXPECT_NE(InstanceIDToObjectIfLoaded(id), nullptr);
+    r.onMessage = nullptr;
+}
+
+TEST_F(PhysicsTest, EmptiedSceneIsRebuiltWithMaterialsIntact)
+{
+    PhysicMaterial* material = Object::Produce<PhysicMaterial>();
+    material->Reset();
+    material->SetBounciness(0.5f);
+    material->Awake(kDefaultAwakeFromLoad);
+    m_Manager->SetGravity(Vector3f(0, -3, 0));
+    GetDynamicsScene()->setActorGroupPairFlags(5, 5, 99);  // a mark the rebuild clears
+    m_Manager->AfterLevelObjectsDestroyed();
+    ASSERT_NE(GetDynamicsScene(), nullptr);
+    EXPECT_EQ(GetDynamicsScene()->getActorGroupPairFlags(5, 5), 0u);
+    EXPECT_EQ(GetDynamicsScene()->getActorGroupPairFlags(1, 2), 14u);
+    EXPECT_FLOAT_EQ(GetDynamicsScene()->getGravity().y, -3);
+    ASSERT_TRUE(material->HasKitMaterial());
+    EXPECT_FLOAT_EQ(GetDynamicsScene()->getMaterialFromIndex(uint16_t(material->GetMaterialIndex()))->desc.restitution,
+                    0.5f);
+    DeleteObject(material);
+}

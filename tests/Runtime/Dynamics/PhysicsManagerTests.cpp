@@ -1,0 +1,122 @@
+// The physics manager's settings, stored form, layer matrix and queries.
+#include "PhysicsFixture.h"
+
+namespace
+{
+std::vector<uint8_t> WriteObject(Object& object)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacher store(bytes, 0);
+    BinaryWriteTransfer transfer(0);
+    transfer.Attach(store);
+    object.VirtualTransferWrite(transfer);
+    transfer.Finish();
+    return bytes;
+}
+bool ReadObject(Object& object, std::vector<uint8_t> bytes)
+{
+    MemoryCacher store(bytes, bytes.size());
+    BinaryReadTransfer transfer(0);
+    transfer.Attach(store, 0, bytes.size());
+    object.VirtualTransferRead(transfer);
+    return !transfer.HasFailed() && !transfer.GetCache().IsOutOfRange();
+}
+void PutFloat(std::vector<uint8_t>& b, float f)
+{
+    uint8_t raw[4];
+    std::memcpy(raw, &f, 4);
+    b.insert(b.end(), raw, raw + 4);
+}
+void PutInt(std::vector<uint8_t>& b, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+// A stored manager: the global-manager part has no fields.
+std::vector<uint8_t> StoredManager(int solverCount, int matrixRows)
+{
+    std::vector<uint8_t> b;
+    PutFloat(b, 0), PutFloat(b, -20), PutFloat(b, 0);  // gravity
+    PutInt(b, 0), PutInt(b, 0);                         // default material
+    PutFloat(b, 2), PutFloat(b, 0.15f), PutFloat(b, 0.14f), PutFloat(b, 7), PutFloat(b, 0.01f);
+    PutInt(b, solverCount);
+    b.insert(b.end(), {1, 0, 0, 0});
+    PutInt(b, matrixRows);
+    for (int i = 0; i < matrixRows; ++i)
+        PutInt(b, 0x0F);
+    return b;
+}
+} // namespace
+
+TEST_F(PhysicsTest, KitParametersAreConvertedBothWays)
+{
+    m_Manager->SetSleepVelocity(0.15f);
+    EXPECT_FLOAT_EQ(GetPhysicsSDK()->getParameter(2), 0.0225f);
+    EXPECT_FLOAT_EQ(m_Manager->GetSleepVelocity(), 0.15f);
+    m_Manager->SetBounceThreshold(2);
+    EXPECT_FLOAT_EQ(GetPhysicsSDK()->getParameter(4), -2);
+    EXPECT_FLOAT_EQ(m_Manager->GetBounceThreshold(), 2);
+    m_Manager->SetMaxAngularVelocity(9);
+    EXPECT_FLOAT_EQ(GetPhysicsSDK()->getParameter(7), 9);
+    for (auto [given, stored] : {std::pair{0, 1}, {-5, 1}, {250, 100}, {8, 8}})
+    {
+        m_Manager->SetSolverIterationCount(given);
+        EXPECT_EQ(m_Manager->GetSolverIterationCount(), stored) << given;
+    }
+}
+
+TEST_F(PhysicsTest, StoredFormIsMendedOnReading)
+{
+    struct Case
+    {
+        int solver, rows, expectedSolver;
+    } cases[] = {{0, 5, 1}, {-5, 32, 1}, {250, 32, 100}, {6, 0, 6}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(ReadObject(*m_Manager, StoredManager(c.solver, c.rows)));
+        EXPECT_EQ(m_Manager->GetSolverIterationCount(), c.expectedSolver);
+        ASSERT_EQ(m_Manager->GetLayerCollisionMatrix().size(), 32u);
+        EXPECT_EQ(m_Manager->GetLayerCollisionMatrix()[0], c.rows > 0 ? 0x0Fu : 0xFFFFFFFFu);
+        EXPECT_EQ(m_Manager->GetLayerCollisionMatrix()[31], c.rows == 32 ? 0x0Fu : 0xFFFFFFFFu);
+        EXPECT_FLOAT_EQ(m_Manager->GetGravity().y, -20);
+        EXPECT_FLOAT_EQ(GetPhysicsSDK()->getParameter(4), -2);
+    }
+    // Writing reads the kit's values back: the same bytes come out.
+    std::vector<uint8_t> stored = StoredManager(6, 32);
+    ASSERT_TRUE(ReadObject(*m_Manager, stored));
+    EXPECT_EQ(WriteObject(*m_Manager), stored);
+}
+
+TEST_F(PhysicsTest, LayerCollisionMatrixAndItsErrors)
+{
+    LogCapture capture;
+    m_Manager->IgnoreLayerCollision(32, 0, true);
+    EXPECT_EQ(capture.Count("layer numbers must be between 0 and 32"), 1u);
+    EXPECT_EQ(m_Manager->GetLayerCollisionMatrix()[0], 0xFFFFFFFFu);
+
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    EXPECT_EQ(m_Manager->GetLayerCollisionMatrix()[3], ~(1u << 5));
+    EXPECT_EQ(m_Manager->GetLayerCollisionMatrix()[5], ~(1u << 3));
+    EXPECT_TRUE(m_Manager->GetIgnoreLayerCollision(5, 3));
+    m_Manager->IgnoreLayerCollision(3, 5, false);
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(5, 3));
+}
+
+TEST_F(PhysicsTest, RaysAndOverlapsFindCollidersByLayer)
+{
+    GameObject& wall = Make("Wall", Vector3f(10, 0, 0), 8);
+    Add<BoxCollider>(wall);
+    RaycastHit hit;
+    Ray ray(Vector3f::zero, Vector3f(1, 0, 0));
+    EXPECT_TRUE(m_Manager->Raycast(ray, INFINITY, hit, 1 << 8));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3);
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_STREQ(hit.collider->GetGameObject().GetName(), "Wall");
+    EXPECT_FALSE(m_Manager->Raycast(ray, INFINITY, hit, 1));
+    EXPECT_TRUE(m_Manager->RaycastAny(ray, 100, -1));
+    EXPECT_FALSE(m_Manager->RaycastAny(ray, 9, -1));
+    EXPECT_EQ(m_Manager->OverlapSphere(Vector3f(10, 0, 0), 0.25f, -1).size(), 1u);
+    EXPECT_TRUE(m_Manager->CheckSphere(Vector3f(9, 0, 0), 0.6f, -1));
+    EXPECT_TRUE(m_Manager->CapsuleCast(Vector3f::zero, Vector3f::zero, 0.5f, Vector3f(1, 0, 0), hit, INFINITY, -1));
+    EXPECT_NEAR(hit.distance, 9.0f, 0.02f);
+}

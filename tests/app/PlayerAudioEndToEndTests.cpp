@@ -1,0 +1,98 @@
+// The player with sound: "mainData"'s audio manager starts the kit on
+// OpenAL's wave driver (the fixture's configuration), a clip stored in the
+// level makes its sound, a C# script reads it, and the player's exit closes
+// the kit so that the wave file is complete.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "ScriptedPlayerFixture.h"
+
+namespace
+{
+const char* const kAudioScript = R"(
+using NivexEngine;
+
+public class AudioProbe : MonoBehaviour
+{
+    void Start()
+    {
+        foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(AudioClip)))
+        {
+            AudioClip clip = (AudioClip)found;
+            System.Console.WriteLine("probe clip " + clip.length + " " + clip.samples + " " + clip.frequency + " " + clip.channels + " " + clip.isReadyToPlay);
+        }
+        System.Console.WriteLine("probe rate " + AudioSettings.outputSampleRate + " mode " + AudioSettings.speakerMode);
+    }
+}
+)";
+
+// Half a second of silence-free 16-bit mono at 22050 Hz.
+std::vector<uint8_t> HalfSecondWav()
+{
+    const uint32_t frames = 11025;
+    std::vector<uint8_t> wav(44 + frames * 2, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put32(20, 1 | (1 << 16));
+    put32(24, 22050);
+    put32(28, 22050 * 2);
+    put32(32, 2 | (16 << 16));
+    memcpy(&wav[36], "data", 4);
+    put32(40, frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        wav[44 + i * 2 + 1] = (i / 25) % 2 ? 0x20 : 0xE0;
+    return wav;
+}
+
+class PlayerAudioEndToEndTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerAudioEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-audio-XXXXXX", "AudioProbe", kAudioScript) {}
+};
+} // namespace
+
+TEST_F(PlayerAudioEndToEndTest, ALevelClipMakesItsSoundAndTheWaveFileIsComplete)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    RegisterEngineClassesOnce();
+    AudioClip* clip = Object::Produce<AudioClip>();
+    clip->SetName("Tone");
+    std::vector<uint8_t> wav = HalfSecondWav();
+    clip->m_AudioData.assign(wav.begin(), wav.end());
+    clip->m_Type = 20;
+    clip->m_3D = false;
+    m_ExtraObjects.push_back(clip);
+    ASSERT_TRUE(WriteMainData(data));
+
+    PlayerRun run = Run("--headless --frames 5 --frame-time 0.02 '" + data + "'");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("probe clip 0.5 11025 22050 1 True\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("probe rate 44100 mode 2\n"), std::string::npos) << run.output;
+
+    // The kit closed at exit: the header's sizes match the file.
+    std::string written;
+    ASSERT_TRUE(ReadStringFromFile(written, WaveOutputPath()));
+    ASSERT_GE(written.size(), 44u);
+    uint32_t riffSize = 0;
+    memcpy(&riffSize, &written[4], 4);
+    EXPECT_EQ(0, memcmp(written.data(), "RIFF", 4));
+    EXPECT_EQ(written.size() - 8, riffSize);
+    DeleteObject(clip);
+}
