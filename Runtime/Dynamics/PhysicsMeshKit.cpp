@@ -8,12 +8,12 @@ namespace
 std::atomic<PhysicsMeshKit*> gPhysicsSDK{nullptr};
 } // namespace
 
-PhysicsMeshKit* GetPhysicsSDK()
+PhysicsMeshKit* GetPhysicsMeshKit()
 {
     return gPhysicsSDK.load();
 }
 
-void SetPhysicsSDK(PhysicsMeshKit* kit)
+void SetPhysicsMeshKit(PhysicsMeshKit* kit)
 {
     gPhysicsSDK.store(kit);
 }

@@ -2,7 +2,7 @@
 // What meshes need of the physics kit: cooking a collision description into
 // a stream of bytes, building the kit's convex or triangle mesh from such a
 // stream, and releasing one. The kit's layer implements it and installs
-// itself with SetPhysicsSDK when physics starts; until then GetPhysicsSDK
+// itself with SetPhysicsMeshKit when physics starts; until then GetPhysicsMeshKit
 // answers null and nothing is cooked or created.
 
 #include <cstddef>
@@ -11,10 +11,10 @@
 
 // Growable bytes that cooking writes and creation reads; owned by whoever
 // made it and deleted through the virtual destructor.
-class MemoryStream
+class CookedMeshStream
 {
 public:
-    virtual ~MemoryStream() = default;
+    virtual ~CookedMeshStream() = default;
 
     void Write(const void* bytes, size_t size)
     {
@@ -58,16 +58,16 @@ public:
 
     // Answer whether cooking succeeded; on failure the stream may be empty.
     // Cooking may run on the loading thread.
-    virtual bool CookConvexMesh(const PhysicsMeshDescription& description, MemoryStream& stream) = 0;
-    virtual bool CookTriangleMesh(const PhysicsMeshDescription& description, MemoryStream& stream) = 0;
+    virtual bool CookConvexMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) = 0;
+    virtual bool CookTriangleMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) = 0;
     // The new mesh, or null when the stream holds no usable data.
-    virtual PhysicsKitMesh* CreateConvexMesh(const MemoryStream& stream) = 0;
-    virtual PhysicsKitMesh* CreateTriangleMesh(const MemoryStream& stream) = 0;
+    virtual PhysicsKitMesh* CreateConvexMesh(const CookedMeshStream& stream) = 0;
+    virtual PhysicsKitMesh* CreateTriangleMesh(const CookedMeshStream& stream) = 0;
     virtual void ReleaseConvexMesh(PhysicsKitMesh* mesh) = 0;
     virtual void ReleaseTriangleMesh(PhysicsKitMesh* mesh) = 0;
 };
 
 // Null before physics start-up.
-PhysicsMeshKit* GetPhysicsSDK();
+PhysicsMeshKit* GetPhysicsMeshKit();
 // Installed by the physics kit's layer at start-up and removed (null) at shutdown.
-void SetPhysicsSDK(PhysicsMeshKit* kit);
+void SetPhysicsMeshKit(PhysicsMeshKit* kit);

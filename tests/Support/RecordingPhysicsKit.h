@@ -20,24 +20,24 @@ public:
         std::vector<uint32_t> triangles;
     };
 
-    RecordingPhysicsKit() { SetPhysicsSDK(this); }
+    RecordingPhysicsKit() { SetPhysicsMeshKit(this); }
     ~RecordingPhysicsKit() override
     {
-        SetPhysicsSDK(nullptr);
+        SetPhysicsMeshKit(nullptr);
         for (PhysicsKitMesh* mesh : created)
             delete reinterpret_cast<int*>(mesh);
     }
 
-    bool CookConvexMesh(const PhysicsMeshDescription& description, MemoryStream& stream) override
+    bool CookConvexMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) override
     {
         return Cook(true, description, stream);
     }
-    bool CookTriangleMesh(const PhysicsMeshDescription& description, MemoryStream& stream) override
+    bool CookTriangleMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) override
     {
         return Cook(false, description, stream);
     }
-    PhysicsKitMesh* CreateConvexMesh(const MemoryStream& stream) override { return Create(stream, 'C'); }
-    PhysicsKitMesh* CreateTriangleMesh(const MemoryStream& stream) override { return Create(stream, 'T'); }
+    PhysicsKitMesh* CreateConvexMesh(const CookedMeshStream& stream) override { return Create(stream, 'C'); }
+    PhysicsKitMesh* CreateTriangleMesh(const CookedMeshStream& stream) override { return Create(stream, 'T'); }
     void ReleaseConvexMesh(PhysicsKitMesh* mesh) override { releasedConvex.push_back(mesh); }
     void ReleaseTriangleMesh(PhysicsKitMesh* mesh) override { releasedTriangle.push_back(mesh); }
 
@@ -47,7 +47,7 @@ public:
     std::vector<PhysicsKitMesh*> releasedTriangle;
 
 private:
-    bool Cook(bool convex, const PhysicsMeshDescription& description, MemoryStream& stream)
+    bool Cook(bool convex, const PhysicsMeshDescription& description, CookedMeshStream& stream)
     {
         Cooked record{convex, description, {}, {}};
         const Vector3f* points = static_cast<const Vector3f*>(description.points);
@@ -61,7 +61,7 @@ private:
     }
 
     // A mesh only from a stream this kit cooked for the same kind.
-    PhysicsKitMesh* Create(const MemoryStream& stream, char tag)
+    PhysicsKitMesh* Create(const CookedMeshStream& stream, char tag)
     {
         if (stream.GetBytes().size() != 1 || stream.GetBytes()[0] != uint8_t(tag))
             return nullptr;

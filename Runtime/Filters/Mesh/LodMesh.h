@@ -116,7 +116,7 @@ struct MeshIntermediateUserNode : public IntrusiveListNode
 };
 
 class ChannelAssigns;
-class MemoryStream;
+class CookedMeshStream;
 struct PhysicsKitMesh;
 class VBO;
 struct VertexStreamLayout;
@@ -281,7 +281,7 @@ public:
     // Kinds with 2 or 4 cook the collision points through the upper 3x3 of
     // scaleMatrix. False, the stream untouched, with fewer than 3 collision
     // indices, no collision vertices or no physics kit.
-    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const;
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, CookedMeshStream& stream) const;
     // A kit mesh of its own for a collider (null when cooking or creation fails).
     PhysicsKitMesh* CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const;
     // The cached kit mesh at unit scale, made on first request; a failure
@@ -393,8 +393,8 @@ private:
     PhysicsKitMesh* m_SharedConvexMesh;
     PhysicsKitMesh* m_SharedTriangleMesh;
     // Cooked on the loading thread, until awakening creates the kit meshes.
-    MemoryStream* m_CookedConvexStream;
-    MemoryStream* m_CookedTriangleStream;
+    CookedMeshStream* m_CookedConvexStream;
+    CookedMeshStream* m_CookedTriangleStream;
     uint32_t m_ChannelsInVBO;
     uint32_t m_MissingChannels;
     bool m_VerticesDirty;

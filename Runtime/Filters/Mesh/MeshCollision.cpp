@@ -17,11 +17,11 @@ const int kUsageTriangleCollision = 4;
 const int kUsageConvexCollision = 2;
 } // namespace
 
-bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const
+bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, CookedMeshStream& stream) const
 {
     if (m_CollisionTriangles.size() < 3 || m_CollisionVertexCount <= 0)
         return false;
-    PhysicsMeshKit* kit = GetPhysicsSDK();
+    PhysicsMeshKit* kit = GetPhysicsMeshKit();
     if (kit == nullptr)
         return false;
 
@@ -62,10 +62,10 @@ bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int sca
 
 PhysicsKitMesh* Mesh::CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const
 {
-    MemoryStream stream;
+    CookedMeshStream stream;
     if (!CookCollisionMesh(convex, scaleMatrix, scaleKind, stream))
         return nullptr;
-    PhysicsMeshKit* kit = GetPhysicsSDK();
+    PhysicsMeshKit* kit = GetPhysicsMeshKit();
     return convex ? kit->CreateConvexMesh(stream) : kit->CreateTriangleMesh(stream);
 }
 
@@ -91,12 +91,12 @@ void Mesh::ThreadAwake()
         return;
     if ((m_MeshUsageFlags & kUsageTriangleCollision) && m_CookedTriangleStream == nullptr)
     {
-        m_CookedTriangleStream = new MemoryStream();
+        m_CookedTriangleStream = new CookedMeshStream();
         CookCollisionMesh(false, Matrix4x4f::identity, 1, *m_CookedTriangleStream);
     }
     if ((m_MeshUsageFlags & kUsageConvexCollision) && m_CookedConvexStream == nullptr)
     {
-        m_CookedConvexStream = new MemoryStream();
+        m_CookedConvexStream = new CookedMeshStream();
         CookCollisionMesh(true, Matrix4x4f::identity, 1, *m_CookedConvexStream);
     }
 }
@@ -108,7 +108,7 @@ void Mesh::AwakeCollisionData(AwakeFromLoadMode mode)
     if ((mode & kCreatedByAssetBundle) == 0)
         return;
     // Without a physics kit the streams stay until one can use them.
-    PhysicsMeshKit* kit = GetPhysicsSDK();
+    PhysicsMeshKit* kit = GetPhysicsMeshKit();
     if (kit == nullptr)
         return;
     if (m_CookedTriangleStream != nullptr)
@@ -129,7 +129,7 @@ void Mesh::AwakeCollisionData(AwakeFromLoadMode mode)
 
 void Mesh::ReleaseCollisionData()
 {
-    PhysicsMeshKit* kit = GetPhysicsSDK();
+    PhysicsMeshKit* kit = GetPhysicsMeshKit();
     if (kit != nullptr && m_SharedTriangleMesh != nullptr)
         kit->ReleaseTriangleMesh(m_SharedTriangleMesh);
     if (kit != nullptr && m_SharedConvexMesh != nullptr)
