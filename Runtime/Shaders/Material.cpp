@@ -201,6 +201,12 @@ std::string Material::GetTag(const std::string& tag, bool firstSubShaderOnly, co
     return Zelvik::GetShaderTagName(value);
 }
 
+NivexTexEnv* Material::FindSavedTexEnv(FastPropertyName name)
+{
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    return saved != m_SavedProperties.m_TexEnvs.end() ? &saved->second : nullptr;
+}
+
 void Material::SetFloat(FastPropertyName name, float value)
 {
     Zelvik::ShaderProperties& props = GetProperties();
@@ -238,36 +244,32 @@ void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
 void Material::SetTexture(FastPropertyName name, Texture* texture)
 {
     Zelvik::ShaderProperties& props = GetProperties();
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
-        saved->second.m_Texture = texture;
+    if (NivexTexEnv* saved = FindSavedTexEnv(name))
+        saved->m_Texture = texture;
     props.SetTexture(name.index, texture);
 }
 
 void Material::SetTextureScale(FastPropertyName name, const Vector2f& scale)
 {
     Zelvik::ShaderProperties& props = GetProperties();
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
-        saved->second.m_Scale = scale;
+    if (NivexTexEnv* saved = FindSavedTexEnv(name))
+        saved->m_Scale = scale;
     props.SetTextureScale(name.index, scale.x, scale.y);
 }
 
 void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
 {
     Zelvik::ShaderProperties& props = GetProperties();
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
-        saved->second.m_Offset = offset;
+    if (NivexTexEnv* saved = FindSavedTexEnv(name))
+        saved->m_Offset = offset;
     props.SetTextureOffset(name.index, offset.x, offset.y);
 }
 
 void Material::SetTextureRotation(FastPropertyName name, float degrees)
 {
     Zelvik::ShaderProperties& props = GetProperties();
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
-        saved->second.rotation = degrees;
+    if (NivexTexEnv* saved = FindSavedTexEnv(name))
+        saved->rotation = degrees;
     props.SetTextureRotation(name.index, degrees);
 }
 
@@ -276,10 +278,9 @@ void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int compone
     if (component < 0 || component > 3)
         return;
     Zelvik::ShaderProperties& props = GetProperties();
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
+    if (NivexTexEnv* saved = FindSavedTexEnv(name))
     {
-        NivexTexEnv& env = saved->second;
+        NivexTexEnv& env = *saved;
         float* target = component == 0 ? &env.m_Scale.x
                         : component == 1 ? &env.m_Scale.y
                         : component == 2 ? &env.m_Offset.x

@@ -171,6 +171,8 @@ public:
 
 private:
     void UnlinkFromShader() { m_UserNode.RemoveFromList(); }
+    // The saved entry setters update, null when there is none.
+    NivexTexEnv* FindSavedTexEnv(FastPropertyName name);
 
     PPtr<Shader> m_Shader;
     std::unique_ptr<Zelvik::ShaderProperties> m_Properties;

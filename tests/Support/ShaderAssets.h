@@ -47,6 +47,8 @@ protected:
         return shader;
     }
 
+    void ClearScreen() { device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
+
     Material* MakeMaterial(Shader* shader)
     {
         Material* material = Material::CreateFromShader(shader, 0);

@@ -9,8 +9,6 @@ namespace
 {
 class MaterialTest : public ShaderAssetTest
 {
-protected:
-    void ClearScreen() { device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
 };
 
 const char* const kColorShader =

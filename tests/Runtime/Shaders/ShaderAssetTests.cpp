@@ -20,7 +20,6 @@ protected:
         SetConsoleGate(nullptr);
     }
 
-    void ClearScreen() { device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
 
     // Draws a quad with pass 0 of material and reads the centre.
     ColorRGBA32 DrawWith(Material& material)

@@ -66,7 +66,6 @@ protected:
         return dynamic_pptr_cast<T>(DereferenceInstanceID(instanceID));
     }
 
-    void ClearScreen() { device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
 
     PathNamePersistentManager* m_Manager = nullptr;
     std::string m_Folder;
