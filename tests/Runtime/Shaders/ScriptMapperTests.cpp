@@ -2,6 +2,9 @@
 
 #include "External/zelvik/Library/IntShader.h"
 #include "External/zelvik/Library/ShaderLibraryState.h"
+#include <cstring>
+
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Support/ShaderAssets.h"
 
 namespace
@@ -74,4 +77,32 @@ TEST_F(ScriptMapperTest, TheParserLookupKeepsTheNameBeingParsed)
     EXPECT_EQ(nullptr, mapper->FindShaderForParser("Nowhere", &instanceID));
     EXPECT_EQ(0, instanceID);
     EXPECT_EQ("Outer", Zelvik::GetParsedShaderName());
+}
+
+TEST_F(ScriptMapperTest, AShaderListedTwiceKeepsItsFirstName)
+{
+    Shader* a = Named("First");
+    Shader* b = Named("Second");
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*mapper, bytes, 0);
+    // The second pair is made to name the first shader as well.
+    const int32_t aID = a->GetInstanceID(), bID = b->GetInstanceID();
+    bool patched = false;
+    for (size_t i = 0; i + 4 <= bytes.size() && !patched; i += 4)
+    {
+        int32_t word;
+        std::memcpy(&word, &bytes[i], 4);
+        if (word == bID)
+        {
+            std::memcpy(&bytes[i], &aID, 4);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    ScriptMapper* read = Track(Object::Produce<ScriptMapper>());
+    ASSERT_TRUE(ReadObjectFromMemory(*read, bytes, 0));
+    GetGlobalManagerTable().managers[kScriptMapperSlot] = mapper;
+    ASSERT_EQ(1u, read->GetShaders().m_ObjectToName.size());
+    EXPECT_EQ(a, read->FindShader(a->GetInstanceID() < bID ? "First" : "Second"));
+    EXPECT_EQ(1u, read->GetShaders().m_NameToObject.size());
 }

@@ -164,6 +164,9 @@ TEST_F(ShaderFiles, ShadersThatFallBackToEachOtherBothLoadAndDraw)
     Shader* b = loadedMapper->FindShader("B");
     const std::string console = testing::internal::GetCapturedStdout();
     ASSERT_NE(nullptr, b);
+    // B's nested build did not take over the name A was parsed under.
+    EXPECT_STREQ("A", a->GetName());
+    EXPECT_STREQ("B", b->GetName());
     EXPECT_TRUE(a->IsSupported());
     EXPECT_TRUE(b->IsSupported());
     // A took B's subshader; B, built while A was, took none of A's.
