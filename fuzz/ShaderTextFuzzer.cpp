@@ -2,9 +2,9 @@
 // downloaded bundles hand it in: zero bytes, invalid UTF-8, unterminated
 // strings and comments, deep nesting and huge numbers must end in a parsed
 // shader or null with the error set filled, never a crash, a leak or an exit.
-// Each input is then built into a runtime shader (with two small shaders
-// findable by name for fallbacks and UsePass) and every pass is applied on a
-// headless device, so property references of any kind resolve through the
+// Each input is then set as the text of a shader asset (with two small
+// shader assets mapped by name for fallbacks and UsePass) and every pass is
+// applied on a headless device, so property references of any kind resolve through the
 // device's tables. The process-wide registries are emptied after each input
 // so that runs stay independent.
 
@@ -24,7 +24,11 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -33,13 +37,11 @@ const char* const kNamedShaders[2][2] = {
     {"Other", "Shader \"Other\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Blend One One } } }"},
 };
 
-Zelvik::IntShader* Build(const char* text, size_t length, Zelvik::ShaderErrors& errors)
+Shader* MakeShader(const char* text, size_t length)
 {
-    Zelvik::ParserShader* parsed = nullptr;
-    Zelvik::IntShader* shader = Zelvik::ParseAndBuildShader(text, length, parsed, errors);
-    delete parsed;
-    if (shader != nullptr)
-        shader->Setup();
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetScript(std::string(text, length), true);
     return shader;
 }
 } // namespace
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The device lives as long as the process; without a context the
     // shaders are only parsed and built.
+    InitializeEngineClassRegistry();
     static EGLHeadlessSurface surface;
     CreateHeadlessGfxDevice(surface, 16, 16);
     return 0;
@@ -62,31 +65,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parsed.reset();
 
     Zelvik::InitShaderLibrary();
-    std::unique_ptr<Zelvik::IntShader> named[2];
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    GetGlobalManagerTable().managers[kScriptMapperSlot] = mapper;
+    Shader* named[2];
     for (int i = 0; i < 2; ++i)
     {
-        Zelvik::ShaderErrors namedErrors;
         const std::string source = kNamedShaders[i][1];
-        named[i].reset(Build(source.c_str(), source.size(), namedErrors));
-        Zelvik::RegisterShaderForParser(kNamedShaders[i][0], named[i].get());
+        named[i] = MakeShader(source.c_str(), source.size());
+        mapper->AddShader(*named[i], kNamedShaders[i][0]);
     }
-    std::unique_ptr<Zelvik::IntShader> shader(Build(text, size, errors));
-    if (shader != nullptr && GetGfxDeviceIfExists() != nullptr)
+    Shader* shader = MakeShader(text, size);
+    if (shader->IsSupported() && GetGfxDeviceIfExists() != nullptr)
     {
         std::unique_ptr<Zelvik::ShaderProperties> props(shader->CreateProperties());
-        for (Zelvik::SubShader* subShader : shader->GetSubShaders())
+        for (Zelvik::SubShader* subShader : shader->GetIntShader()->GetSubShaders())
         {
             for (int i = 0; i < subShader->GetPassCount(); ++i)
                 subShader->GetPass(i)->ApplyPass(props.get());
         }
         GetGfxDevice().InvalidateTexEnvCache();
     }
-    shader.reset();
+    DeleteObject(shader);
     for (int i = 0; i < 2; ++i)
-    {
-        Zelvik::UnregisterShaderForParser(kNamedShaders[i][0]);
-        named[i].reset();
-    }
-    Zelvik::CleanupShaderLibrary();
+        DeleteObject(named[i]);
+    DeleteObject(mapper);
+    Shader::StaticCleanup();
     return 0;
 }

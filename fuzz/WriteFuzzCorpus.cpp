@@ -1,21 +1,27 @@
-// Writes the seed corpora of the image, texture and mesh fuzz targets:
+// Writes the seed corpora of the image, texture, mesh and material fuzz targets:
 //   build/fuzz/write_fuzz_corpus fuzz/corpus
 // Images come from the libraries' own writers (every colour type and depth
 // the decoders transform, interlacing, CMYK, files cut short); textures are
 // stored Texture2D fields written by the engine's own transfer, valid ones
 // and ones whose fields disagree with their data; meshes are stored Mesh
-// fields, raw and compressed, then cut, flipped and with counts raised.
+// fields, raw and compressed, then cut, flipped and with counts raised;
+// materials and shaders are written by their own transfers, whole, cut
+// short and with flipped counts.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/PrimitiveMeshes.h"
 
@@ -139,6 +145,57 @@ bool WriteMeshCorpus(const std::string& folder)
     DeleteObject(cube);
     return ok;
 }
+
+std::vector<uint8_t> StoredMaterial(const char* shaderText, bool withShaderReference)
+{
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetScript(shaderText);
+    Material* material = Material::CreateFromShader(shader, 0);
+    material->SetName("Fuzz");
+    material->SetFloat(FastPropertyName("_Unknown"), 3);
+    if (!withShaderReference)
+        material->SetShader(nullptr);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*material, bytes, 0);
+    DeleteObject(material);
+    DeleteObject(shader);
+    return bytes;
+}
+
+std::vector<uint8_t> StoredShader(const char* text)
+{
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetScript(text);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*shader, bytes, 0);
+    DeleteObject(shader);
+    return bytes;
+}
+
+bool SaveMaterials(const std::string& folder)
+{
+    const char* const kShader = "Shader \"F\" { Properties { _Color (\"c\", Color) = (1,0,0,1) _Gloss (\"g\", "
+                                "Float) = 0.5 _MainTex (\"t\", 2D) = \"white\" { } } SubShader { Pass { "
+                                "SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } } }";
+    bool ok = true;
+    const std::vector<uint8_t> material = StoredMaterial(kShader, true);
+    ok &= Save(folder, "material", material);
+    ok &= Save(folder, "material_without_shader", StoredMaterial(kShader, false));
+    ok &= Save(folder, "material_cut", Cut(material, material.size() / 2));
+    // The name's length and the first map's count made huge.
+    std::vector<uint8_t> flipped = material;
+    flipped[0] ^= 0x80;
+    ok &= Save(folder, "material_huge_name", flipped);
+    std::vector<uint8_t> counts = material;
+    if (counts.size() > 20)
+        counts[19] ^= 0x7F, counts[16] ^= 0xFF;
+    ok &= Save(folder, "material_flipped_counts", counts);
+    ok &= Save(folder, "shader", StoredShader(kShader));
+    ok &= Save(folder, "shader_broken", StoredShader("Shader \"B\" { SubShader { Pass { Cull } } "));
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -240,5 +297,15 @@ int main(int argc, char** argv)
     const std::string meshes = std::string(argv[1]) + "/Mesh";
     CreateDirectory(meshes);
     ok &= WriteMeshCorpus(meshes);
+    // Shaders build their passes on a device.
+    static EGLHeadlessSurface surface;
+    if (CreateHeadlessGfxDevice(surface, 16, 16) == nullptr)
+    {
+        std::fprintf(stderr, "no headless graphics context for the shader entries\n");
+        return 1;
+    }
+    const std::string materials = std::string(argv[1]) + "/Material";
+    CreateDirectory(materials);
+    ok &= SaveMaterials(materials);
     return ok ? 0 : 1;
 }

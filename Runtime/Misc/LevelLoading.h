@@ -33,7 +33,7 @@ struct LevelLoadingHooks
     // Teardown at quit.
     void (*releaseRenderingHelperObject)() = nullptr;
     void (*cleanupRenderBufferManager)() = nullptr;
-    void (*releaseMaterialResources)(Object& material) = nullptr;
+    void (*releaseMaterialResources)(Object& material) = &ReleaseMaterialResources;
     void (*stopScreenshotWorker)() = nullptr;
     void (*releaseShaderSystem)() = &ReleaseShaderSystem;
     void (*releaseRenderBufferManager)() = nullptr;

@@ -25,6 +25,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
@@ -453,7 +454,7 @@ bool InitializeEngine()
 }
 
 // Runs once: the class init callbacks with the class-by-message table, then
-// the built-in resources table.
+// the built-in resources table and the default shader.
 bool InitializeEngineGraphics()
 {
     static bool initialized = false;
@@ -463,6 +464,7 @@ bool InitializeEngineGraphics()
     InitializeShaderSystem();
     InitializeEngineClassCallbacks();
     GetBuiltinResourceManager().RegisterBuiltinResources();
+    Shader::GetDefault();
     return true;
 }
 } // namespace

@@ -8,3 +8,7 @@
 void InitializeShaderSystem();
 // Cleans the library up; a later InitializeShaderSystem starts it again.
 void ReleaseShaderSystem();
+
+class Object;
+// Quit-time release of a material's run-time sheet (Material::ReleaseResources).
+void ReleaseMaterialResources(Object& material);

@@ -9,6 +9,7 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
 
@@ -31,7 +32,8 @@ protected:
             DeleteObject(object);
         ReleaseBuiltinTexturesForTests();
         Zelvik::SetCurrentFogMode(0);
-        Zelvik::CleanupShaderLibrary();
+        // The error shader and the default shader go with the library.
+        Shader::StaticCleanup();
         HeadlessGLTest::TearDown();
     }
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "ScriptedPlayerFixture.h"
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "tools/lib/DefaultResources.h"
 #include "tools/lib/PrimitiveMeshes.h"
 
 namespace
@@ -37,6 +40,10 @@ TEST_F(PlayerPrimitivesEndToEndTest, AScriptCreatesACubeWithItsBuiltinMesh)
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
     ASSERT_TRUE(WriteMainData(data));
+    // The default shaders are built while they are written, on a device.
+    static EGLHeadlessSurface surface;
+    static GfxDevice* device = CreateHeadlessGfxDevice(surface, 16, 16);
+    ASSERT_NE(device, nullptr);
     ASSERT_TRUE(WriteDefaultResources(data));
 
     PlayerRun run = Run("--headless --frames 10 --frame-time 0.02 '" + data + "'", m_Folder);

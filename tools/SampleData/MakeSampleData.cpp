@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -17,9 +19,12 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
 
 namespace
@@ -71,6 +76,8 @@ public:
         return m_Writer.WriteToFile(path);
     }
 
+    SerializedFileWriter& GetWriter() { return m_Writer; }
+
     int m_NextLocalID = kFirstLevelManagerLocalID;
 
 private:
@@ -82,6 +89,28 @@ private:
     std::vector<Entry> m_Objects;
     SerializedFileWriter m_Writer;
 };
+
+// The built-in shaders by name, referenced in the built-in resources file
+// (external reference 1). The stand-ins only carry the instance IDs the
+// mapper's keys are written through; like every shader they build their
+// error shader, which needs a device.
+void MapBuiltinShaders(ScriptMapper& mapper, SerializedFileWriter& writer)
+{
+    SerializedExternalRef resources;
+    resources.pathName = kBuiltinResourcesVirtualPath;
+    writer.AddExternalRef(resources);
+    const struct
+    {
+        const char* name;
+        int32_t localID;
+    } kShaders[] = {{"VertexLit", kVertexLitShaderLocalID}, {"Diffuse", kDiffuseShaderLocalID}};
+    for (const auto& entry : kShaders)
+    {
+        Shader* standIn = Object::Produce<Shader>();
+        mapper.AddShader(*standIn, entry.name);
+        writer.MapReference(standIn->GetInstanceID(), 1, entry.localID);
+    }
+}
 
 Object* NewManager(int classID)
 {
@@ -106,6 +135,12 @@ int main(int argc, char** argv)
     SetMainThreadID();
     InitializeEngineClassRegistry();
     InitializeEngineClassCallbacks();
+    static EGLHeadlessSurface surface;
+    if (CreateHeadlessGfxDevice(surface, 16, 16) == nullptr)
+    {
+        std::fprintf(stderr, "no headless graphics context for the shader stand-ins\n");
+        return 1;
+    }
 
     SampleDataBuilder builder;
     GlobalManagerTable& table = GetGlobalManagerTable();
@@ -121,6 +156,8 @@ int main(int argc, char** argv)
         }
         if (slot == kBuildSettingsSlot)
             static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Sample.scene");
+        if (slot == kScriptMapperSlot)
+            MapBuiltinShaders(static_cast<ScriptMapper&>(*manager), builder.GetWriter());
         builder.Place(slot + 1, *manager);
     }
     for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)

@@ -200,9 +200,8 @@ const BuiltinPrimitiveMesh kBuiltinPrimitiveMeshes[5] = {
     {"New-Plane.fbx", 10209, &BuildPlaneMesh},
 };
 
-bool WriteDefaultResources(const std::string& folder)
+bool AddPrimitiveMeshResources(SerializedFileWriter& writer)
 {
-    SerializedFileWriter writer;
     bool written = true;
     for (const BuiltinPrimitiveMesh& primitive : kBuiltinPrimitiveMeshes)
     {
@@ -212,5 +211,5 @@ bool WriteDefaultResources(const std::string& folder)
         written = writer.AddObject(primitive.localID, *mesh) && written;
         DeleteObject(mesh);
     }
-    return written && writer.WriteToFile(folder + "/" + kBuiltinResourcesFileName);
+    return written;
 }

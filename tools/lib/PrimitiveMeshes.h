@@ -9,6 +9,7 @@
 #include <string>
 
 class Mesh;
+class SerializedFileWriter;
 
 void BuildCubeMesh(Mesh& mesh);
 void BuildSphereMesh(Mesh& mesh);
@@ -26,5 +27,5 @@ struct BuiltinPrimitiveMesh
 // The five meshes with the names and local IDs the built-in resource table gives them.
 extern const BuiltinPrimitiveMesh kBuiltinPrimitiveMeshes[5];
 
-// Writes "nivex default resources" into folder; false when it cannot be written.
-bool WriteDefaultResources(const std::string& folder);
+// Adds the five meshes to writer at their local IDs; false when one cannot be written.
+bool AddPrimitiveMeshResources(SerializedFileWriter& writer);

@@ -35,12 +35,6 @@ bool IsShadowPass(const Pass& pass)
     const std::string mode = LightModeTag(pass);
     return mode == "SHADOWCASTER" || mode == "SHADOWCOLLECTOR";
 }
-
-std::map<std::string, IntShader*>& ParserShaders()
-{
-    static std::map<std::string, IntShader*> shaders;
-    return shaders;
-}
 } // namespace
 
 SubShader::SubShader(const SubShader& other)
@@ -179,7 +173,7 @@ void IntShader::ResolveFallback()
 {
     if (m_FallbackName.empty())
         return;
-    int instanceID = -1;
+    int instanceID = 0;
     IntShader* fallback = FindShaderForParser(m_FallbackName, &instanceID);
     if (fallback != nullptr && fallback != this)
     {
@@ -190,7 +184,7 @@ void IntShader::ResolveFallback()
     else
         ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", GetParsedShaderName().c_str(),
                       m_FallbackName.c_str());
-    if (instanceID != -1)
+    if (instanceID != 0)
         m_ReferencedShaders.push_back(instanceID);
 }
 
@@ -198,11 +192,11 @@ void IntShader::PostLoad()
 {
     for (const auto& dependency : m_Dependencies)
     {
-        int instanceID = -1;
+        int instanceID = 0;
         if (FindShaderForParser(dependency.second, &instanceID) == nullptr)
             ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", GetParsedShaderName().c_str(),
                           dependency.first.c_str(), dependency.second.c_str());
-        else if (instanceID != -1)
+        else if (instanceID != 0)
             m_ReferencedShaders.push_back(instanceID);
     }
     for (size_t i = m_SubShaders.size(); i-- > 0;)
@@ -325,23 +319,5 @@ int IntShader::GetTag(int key, bool firstSubShaderOnly) const
 ShaderProperties* IntShader::CreateProperties() const
 {
     return new ShaderProperties(*m_DefaultProperties);
-}
-
-IntShader* FindShaderForParser(const std::string& name, int* instanceID)
-{
-    if (instanceID != nullptr)
-        *instanceID = -1;
-    std::map<std::string, IntShader*>::const_iterator it = ParserShaders().find(name);
-    return it != ParserShaders().end() ? it->second : nullptr;
-}
-
-void RegisterShaderForParser(const std::string& name, IntShader* shader)
-{
-    ParserShaders()[name] = shader;
-}
-
-void UnregisterShaderForParser(const std::string& name)
-{
-    ParserShaders().erase(name);
 }
 } // namespace Zelvik

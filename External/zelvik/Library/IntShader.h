@@ -128,10 +128,7 @@ private:
 bool ParseRenderQueue(const std::string& value, int& queue);
 
 // The shader lookup by name that building uses for fallbacks, dependencies
-// and UsePass. Until shader assets are found by the script mapper, tests
-// and tools register runtime shaders here by name; these give no instance
-// ID (-1), so the referenced-shaders list stays empty.
+// and UsePass: the script mapper's (Runtime/Shaders/ScriptMapper.cpp).
+// instanceID gets the found shader asset's instance ID, 0 when none.
 IntShader* FindShaderForParser(const std::string& name, int* instanceID);
-void RegisterShaderForParser(const std::string& name, IntShader* shader);
-void UnregisterShaderForParser(const std::string& name);
 } // namespace Zelvik

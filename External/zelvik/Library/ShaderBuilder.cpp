@@ -83,11 +83,11 @@ bool CollectUsedPasses(const std::string& reference, std::vector<int>& reference
     // The shader name is used whole, however long.
     const std::string shaderName = reference.substr(0, slash);
     const std::string passName = reference.substr(slash + 1);
-    int instanceID = -1;
+    int instanceID = 0;
     IntShader* shader = FindShaderForParser(shaderName, &instanceID);
     if (shader == nullptr)
         return false;
-    if (instanceID != -1)
+    if (instanceID != 0)
         referencedShaders.push_back(instanceID);
     const size_t before = passes.size();
     if (!shader->GetSubShaders().empty())

@@ -100,6 +100,8 @@ public:
     float GetScaleY() const { return m_ScaleY; }
     float GetOffsetX() const { return m_OffsetX; }
     float GetOffsetY() const { return m_OffsetY; }
+    float GetPivotX() const { return m_PivotX; }
+    float GetPivotY() const { return m_PivotY; }
     float GetRotation() const { return m_Rotation; }
 
     // Values the bound texture pushes.

@@ -10,31 +10,22 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/BuildShader.h"
 #include "Support/LogCapture.h"
-#include "Support/ShaderDevice.h"
+#include "Support/ShaderAssets.h"
 
 using namespace Zelvik;
 
 namespace
 {
-class ShaderBuilding : public ShaderDeviceTest
+class ShaderBuilding : public ShaderAssetTest
 {
 protected:
-    void TearDown() override
-    {
-        for (const std::string& name : registered)
-            UnregisterShaderForParser(name);
-        shaders.clear();
-        ShaderDeviceTest::TearDown();
-    }
-
-    // Builds text and makes it findable by name for later builds.
+    // A shader asset of text, mapped by name for later builds.
     IntShader* Register(const std::string& name, const std::string& text)
     {
-        shaders.push_back(BuildShader(text));
-        EXPECT_TRUE(shaders.back().shader != nullptr) << shaders.back().Messages();
-        RegisterShaderForParser(name, shaders.back().shader.get());
-        registered.push_back(name);
-        return shaders.back().shader.get();
+        Shader* shader = MakeShader(text, name);
+        EXPECT_TRUE(shader->IsSupported()) << text;
+        shaders.push_back(shader);
+        return shader->GetIntShader();
     }
 
     // The console output of one build.
@@ -45,8 +36,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::vector<BuiltShader> shaders;
-    std::vector<std::string> registered;
+    std::vector<Shader*> shaders;
 };
 
 const char* const kProgramOnly =
@@ -91,8 +81,8 @@ TEST_F(ShaderBuilding, UsePassReferences)
     // Shared, not copied.
     BuiltShader user = BuildShader("Shader \"B\" { SubShader { UsePass \"Name/BASE\" } }");
     ASSERT_NE(nullptr, user.shader);
-    EXPECT_EQ(shaders[0].shader->GetSubShaders()[0]->GetPass(0), user.shader->GetSubShaders()[0]->GetPass(0));
-    EXPECT_EQ(2, shaders[0].shader->GetSubShaders()[0]->GetPass(0)->GetRefCount());
+    EXPECT_EQ(shaders[0]->GetIntShader()->GetSubShaders()[0]->GetPass(0), user.shader->GetSubShaders()[0]->GetPass(0));
+    EXPECT_EQ(2, shaders[0]->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetRefCount());
 }
 
 TEST_F(ShaderBuilding, UsePassShaderNamesAreUsedWhole)
@@ -102,7 +92,7 @@ TEST_F(ShaderBuilding, UsePassShaderNamesAreUsedWhole)
     Register(longName.substr(0, 255), "Shader \"S\" { SubShader { Pass { Name \"Q\" } } }");
     BuiltShader built = BuildShader("Shader \"B\" { SubShader { UsePass \"" + longName + "/P\" } }");
     ASSERT_NE(nullptr, built.shader) << built.Messages();
-    EXPECT_EQ(shaders[0].shader->GetSubShaders()[0]->GetPass(0), built.shader->GetSubShaders()[0]->GetPass(0));
+    EXPECT_EQ(shaders[0]->GetIntShader()->GetSubShaders()[0]->GetPass(0), built.shader->GetSubShaders()[0]->GetPass(0));
 }
 
 TEST_F(ShaderBuilding, FallbacksAndTheirMessages)

@@ -151,7 +151,10 @@ TEST_F(PrimitivesTest, GeneratedDefaultResourcesGiveEachKindItsShapedMesh)
     char folder[] = "/tmp/nivex-primitives-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     PathNamePersistentManager* manager = new PathNamePersistentManager(2);
-    ASSERT_TRUE(WriteDefaultResources(folder));
+    // The meshes alone: the shaders of the full file need a graphics device.
+    SerializedFileWriter writer;
+    ASSERT_TRUE(AddPrimitiveMeshResources(writer));
+    ASSERT_TRUE(writer.WriteToFile(std::string(folder) + "/" + kBuiltinResourcesFileName));
     AddBuiltinResourcesPathRemap(*manager, folder);
     GetBuiltinResourceManager().RegisterBuiltinResources();
 

@@ -8,6 +8,7 @@
 TEST(ShaderSystem, StartsOnceAndIsReleasedAtQuit)
 {
     EXPECT_EQ(&ReleaseShaderSystem, GetLevelLoadingHooks().releaseShaderSystem);
+    EXPECT_EQ(&ReleaseMaterialResources, GetLevelLoadingHooks().releaseMaterialResources);
     InitializeShaderSystem();
     Zelvik::ShaderProperties* global = Zelvik::GetGlobalProperties();
     ASSERT_NE(nullptr, global);

@@ -1,0 +1,14 @@
+#include "tools/lib/DefaultResources.h"
+
+#include "Runtime/Misc/ResourceManager.h"
+#include "tools/lib/DefaultShaderResources.h"
+#include "tools/lib/PrimitiveMeshes.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+bool WriteDefaultResources(const std::string& folder)
+{
+    SerializedFileWriter writer;
+    bool added = AddPrimitiveMeshResources(writer);
+    added = AddDefaultShaderResources(writer) && added;
+    return added && writer.WriteToFile(folder + "/" + kBuiltinResourcesFileName);
+}

@@ -1,0 +1,69 @@
+#include "tools/lib/DefaultShaderResources.h"
+
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+const char* const kVertexLitShaderText =
+    "Shader \"VertexLit\" {\n"
+    "Properties {\n"
+    "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
+    "  _MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    Material { Diffuse [_Color] Ambient [_Color] }\n"
+    "    Lighting On\n"
+    "    SetTexture [_MainTex] { constantColor [_Color] combine texture * primary DOUBLE, texture * constant }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
+const char* const kDiffuseShaderText =
+    "Shader \"Diffuse\" {\n"
+    "Properties {\n"
+    "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
+    "  _MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"RenderType\" = \"Opaque\" }\n"
+    "  Pass {\n"
+    "    Tags { \"LightMode\" = \"Vertex\" }\n"
+    "    Material { Diffuse [_Color] Ambient [_Color] }\n"
+    "    Lighting On\n"
+    "    SetTexture [_MainTex] { constantColor [_Color] combine texture * primary DOUBLE, texture * constant }\n"
+    "  }\n"
+    "}\n"
+    "Fallback \"VertexLit\"\n"
+    "}\n";
+
+namespace
+{
+Shader* NewShader(const char* fileName, const char* text)
+{
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetName(fileName);
+    shader->SetScript(text);
+    return shader;
+}
+} // namespace
+
+bool AddDefaultShaderResources(SerializedFileWriter& writer)
+{
+    Shader* vertexLit = NewShader("Normal-VertexLit.shader", kVertexLitShaderText);
+    Shader* diffuse = NewShader("Normal-Diffuse.shader", kDiffuseShaderText);
+    writer.MapReference(vertexLit->GetInstanceID(), 0, kVertexLitShaderLocalID);
+    writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
+    Material* material = Material::CreateFromShader(diffuse, 0);
+    material->SetName("Default-Diffuse.mat");
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported();
+    written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
+    written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
+    written = writer.AddObject(kDefaultDiffuseMaterialLocalID, *material) && written;
+    DeleteObject(material);
+    DeleteObject(diffuse);
+    DeleteObject(vertexLit);
+    return written;
+}

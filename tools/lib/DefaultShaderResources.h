@@ -1,0 +1,24 @@
+#pragma once
+// The shaders and the default material of the built-in resources file
+// "nivex default resources": our own fixed-function "VertexLit" and
+// "Diffuse" at the local IDs the built-in table gives their file names, and
+// "Default-Diffuse.mat" using the diffuse shader.
+
+#include <cstdint>
+#include <string>
+
+class SerializedFileWriter;
+
+enum : int32_t
+{
+    kVertexLitShaderLocalID = 6,
+    kDiffuseShaderLocalID = 7,
+    kDefaultDiffuseMaterialLocalID = 10302,
+};
+
+extern const char* const kVertexLitShaderText;
+extern const char* const kDiffuseShaderText;
+
+// Adds the two shaders and the material to writer; false when one cannot
+// be written.
+bool AddDefaultShaderResources(SerializedFileWriter& writer);
