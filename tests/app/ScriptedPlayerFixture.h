@@ -119,9 +119,15 @@ protected:
             return false;
         behaviour->SetScript(PPtr<MonoScript>(script));
         probe->AttachComponent(*behaviour);
-        place(localID++, probe);
-        for (int i = 0; i < probe->ComponentCount(); ++i)
-            place(localID++, probe->GetComponentPtrAtIndex(i));
+        std::vector<GameObject*> level = {probe};
+        if (m_AdjustLevel)
+            m_AdjustLevel(*probe, level);
+        for (GameObject* gameObject : level)
+        {
+            place(localID++, gameObject);
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                place(localID++, gameObject->GetComponentPtrAtIndex(i));
+        }
         for (const auto& entry : objects)
         {
             if (!writer.AddObject(entry.first, *entry.second))
@@ -134,6 +140,8 @@ protected:
     std::string m_ScriptSource;
     // Changes a global manager of "mainData" (by slot) before it is written.
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
+    // Changes the script's game object and adds game objects to the level.
+    std::function<void(GameObject& probe, std::vector<GameObject*>& level)> m_AdjustLevel;
 
 private:
     // The registry lives as long as the test program: registering again
