@@ -8,6 +8,7 @@
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
@@ -62,6 +63,8 @@ int AppController::Run()
     for (;;)
     {
         pacer.WaitForNextFrame([this] { HandleWindowEvents(); });
+        // The downloads' callbacks arrive here, on the main thread.
+        PumpWebDownloads();
         Repaint();
         pacer.FrameDone();
     }

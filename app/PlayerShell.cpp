@@ -9,6 +9,8 @@
 #include "Platform/Device/SDLScreenSaver.h"
 #include "Platform/Device/SystemURLOpener.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Platform/Http/CurlHttpTransport.h"
+#include "Platform/Image/LibraryImageCodec.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
@@ -184,6 +186,10 @@ bool ShellInitApplication(const ShellStartup& startup)
     // The network manager made from "mainData" takes its peer from this kit.
     static ENetNetKit networkKit;
     InstallNetKit(&networkKit);
+    // Images from downloads, bundles and scripts decode through libpng and libjpeg.
+    InstallLibraryImageCodec();
+    // Scripts' downloads run over libcurl, pumped by the run loop.
+    InstallCurlHttpTransport();
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -32,15 +33,9 @@ struct BenchDevice
     BenchDevice()
     {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        GLSurfaceRequest request;
-        request.width = 64;
-        request.height = 64;
-        if (!surface.Create(request))
+        device = CreateHeadlessGfxDevice(surface, 64, 64);
+        if (device == nullptr)
             return;
-        InstallSystemGLES(false);
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
-        if (InitializeGfxDevice())
-            device = &GetGfxDevice();
         device->SetViewport(0, 0, 64, 64);
         device->SetViewMatrix(Matrix4x4f::identity);
         device->SetProjectionMatrix(Matrix4x4f::identity);

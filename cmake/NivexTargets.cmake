@@ -1,8 +1,9 @@
 # Helpers shared by the runtime, test and benchmark folders.
 
-# nivex_test_working_directory(<target>): the program enters its own folder
-# under the build tree when it starts (tests/Support/TestWorkingDirectory.cpp),
-# so crash reports and stray files never land in the source tree.
+# nivex_test_working_directory(<target>): the test or benchmark program enters
+# its own folder under the build tree when it starts
+# (tests/Support/TestWorkingDirectory.cpp), so crash reports and stray files
+# never land in the source tree.
 function(nivex_test_working_directory target)
   set(folder ${CMAKE_BINARY_DIR}/tests/work/${target})
   file(MAKE_DIRECTORY ${folder})

@@ -72,3 +72,15 @@ void RegisterCameraClasses()
     OcclusionArea::RegisterClassStub();
     Tree::RegisterClassStub();
 }
+
+float Light::AttenuationCurve(float x)
+{
+    // The fade starts at the single-precision square of 0.8 (0.64000005).
+    const float fadeStart = 0.8f * 0.8f;
+    const float a = 1.0f / (1.0f + 25.0f * x);
+    if (x < fadeStart)
+        return a;
+    if (x > 1.0f)
+        return 0.0f;
+    return a * (1.0f - (x - fadeStart) / (1.0f - fadeStart));
+}

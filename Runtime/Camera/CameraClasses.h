@@ -65,6 +65,10 @@ class Light : public Behaviour
     DECLARE_OBJECT_CLASS(Light, Behaviour, 108)
 public:
     using Behaviour::Behaviour;
+
+    // Fall-off by normalized squared distance (distance^2 / range^2): 1 / (1 + 25 x),
+    // faded linearly to 0 between 0.8^2 and 1, and 0 beyond 1.
+    static float AttenuationCurve(float x);
 };
 
 class Projector : public Behaviour

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -269,6 +270,7 @@ bool InitializeGfxDevice()
     hooks.isDeviceValid = &DeviceIsValid;
     GetLevelLoadingHooks().invalidateGraphicsState = &DeviceInvalidateState;
     SetScreenFullScreenForbiddenQuery(&FullScreenForbidden);
+    InstallTextureHooks();
     return true;
 }
 

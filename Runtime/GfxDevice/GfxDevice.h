@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class ImageReference;
 class VBO;
 class DynamicVBO;
 class ChannelAssigns;
@@ -23,7 +24,7 @@ struct TextureCombiners;
 namespace Zelvik
 {
 class ShaderProperties;
-struct TextureBinding;
+struct TextureStage;
 }
 
 class GfxDevice
@@ -123,13 +124,32 @@ public:
     void SetTextureBias(int unit, float bias);
     void DeleteTexture(TextureID texture);
     bool IsTexture(TextureID texture) const;
+
+    // Texture uploads and sampler settings (TexturesGLES.cpp). A whole image
+    // with its mip chain, the top masterTextureLimit levels dropped; formats
+    // the device cannot take are converted or decompressed.
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
+                         int mipCount, bool firstUpload, int masterTextureLimit, int lightmapFormat);
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                int height, int format);
+    // This device has neither: both only log.
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth, int format,
+                         int mipCount, bool force);
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, int format,
+                           int mipCount, bool force);
+    // A screen rectangle into the image at (destX, destY); false for formats
+    // other than Alpha8, RGB24, RGBA32 and ARGB32.
+    bool ReadbackTexture(const ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisotropy, bool hasMipMaps);
     // Null when the stages cannot run on this device.
-    TextureCombiners* CreateTextureCombiners(int count, const Zelvik::TextureBinding* texEnvs,
+    TextureCombiners* CreateTextureCombiners(int count, const Zelvik::TextureStage* stages,
                                              const Zelvik::ShaderProperties* props, bool hasVertexColorOrLighting,
                                              bool usesAddSpecular);
     void DestroyCombiners(TextureCombiners*& combiners);
     void SetTextureCombiners(TextureCombiners* combiners, const Zelvik::ShaderProperties* props);
     void InvalidateTexEnvCache();
+    // Vectors refreshed from the scale and offset of each applied stage.
+    TextureVectorList& GetTextureVectors() { return m_TextureVectors; }
     bool IsUnitTexGenFromPosition(int unit) const;
     bool IsUnitTexGenFromNormal(int unit) const;
     bool HasPositionTexGen() const;
@@ -164,6 +184,7 @@ private:
     std::unique_ptr<GfxDeviceGLES> m_State;
     std::unique_ptr<BuiltinShaderParams> m_BuiltinParams;
     GfxFogParams m_FogParams;
+    TextureVectorList m_TextureVectors;
     GfxDeviceStats m_Stats;
     int m_Renderer;
     BuiltinMatrixParamBinding m_BuiltinMatrixBindings[kBuiltinGpuMatrixCount];

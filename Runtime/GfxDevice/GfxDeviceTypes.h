@@ -182,7 +182,7 @@ const int kMaxSupportedVertexLights = 8;
 
 namespace Zelvik
 {
-struct TextureBinding;
+struct TextureStage;
 }
 
 // A pass's texture stages, compiled once for the device: the stage count and
@@ -190,5 +190,47 @@ struct TextureBinding;
 struct TextureCombiners
 {
     int count = 0;
-    const Zelvik::TextureBinding* texEnvs = nullptr;
+    const Zelvik::TextureStage* stages = nullptr;
+};
+
+// What a texture environment prepares for one texture unit before a draw
+// and hands to the unit: the texture, the property it came from, the
+// dimension (low 4 bits of mode) and texgen mode (high 4 bits), the texture
+// matrix with its identity bit, the scale and offset and the mip bias.
+struct TextureUnitRecord
+{
+    TextureID texture = 0;
+    int propertyID = -1;
+    uint8_t mode = 0;
+    bool identity = true;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float scaleOffset[4] = {1, 1, 0, 0};
+    float mipBias = 0.0f;
+
+    int GetDimension() const { return mode & 0x0F; }
+    int GetTexGen() const { return mode >> 4; }
+};
+
+// Vectors the device keeps by shader property, refreshed from a texture
+// stage's scale and offset whenever that stage is applied: a fixed array of
+// 8 entries of which the first count are in use. Nothing adds entries on
+// this device, so the list stays empty.
+struct TextureVectorList
+{
+    struct Entry
+    {
+        float vector[4] = {0, 0, 0, 0};
+        int32_t reserved[2] = {0, 0};
+        int32_t nameID = -1;
+    };
+    enum
+    {
+        kCapacity = 8
+    };
+    Entry entries[kCapacity];
+    int32_t count = 0;
+
+    // Copies vector into every entry in use whose name ID is nameID; -1
+    // changes nothing.
+    void Replace(int nameID, const float vector[4]);
 };

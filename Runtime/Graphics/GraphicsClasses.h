@@ -6,41 +6,25 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
 
-class Texture : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(Texture, NamedObject, 27)
-public:
-    using NamedObject::NamedObject;
-};
-
-class Texture2D : public Texture
-{
-    DECLARE_OBJECT_CLASS(Texture2D, Texture, 28)
-public:
-    using Texture::Texture;
-};
-
+// Render targets are not built yet: the class exists so that files and
+// inheritance tests know it, and has no image or device texture.
 class RenderTexture : public Texture
 {
     DECLARE_OBJECT_CLASS(RenderTexture, Texture, 84)
 public:
     using Texture::Texture;
-};
 
-class Cubemap : public Texture2D
-{
-    DECLARE_OBJECT_CLASS(Cubemap, Texture2D, 89)
-public:
-    using Texture2D::Texture2D;
-};
-
-class Texture3D : public Texture2D
-{
-    DECLARE_OBJECT_CLASS(Texture3D, Texture2D, 117)
-public:
-    using Texture2D::Texture2D;
+    int GetDimension() const override { return 2; }
+    bool ExtractImage(const ImageReference&, int) const override { return false; }
+    int GetDataWidth() const override { return 0; }
+    int GetDataHeight() const override { return 0; }
+    void Reupload() override {}
 };
 
 void RegisterGraphicsClasses();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
+#include "Runtime/Shaders/ShaderSystem.h"
 
 class Object;
 struct PlayerLevelRecord;
@@ -34,7 +35,7 @@ struct LevelLoadingHooks
     void (*cleanupRenderBufferManager)() = nullptr;
     void (*releaseMaterialResources)(Object& material) = nullptr;
     void (*stopScreenshotWorker)() = nullptr;
-    void (*releaseShaderSystem)() = nullptr;
+    void (*releaseShaderSystem)() = &ReleaseShaderSystem;
     void (*releaseRenderBufferManager)() = nullptr;
     void (*releaseImmediateGUIManager)() = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -459,6 +460,7 @@ bool InitializeEngineGraphics()
     if (initialized)
         return true;
     initialized = true;
+    InitializeShaderSystem();
     InitializeEngineClassCallbacks();
     GetBuiltinResourceManager().RegisterBuiltinResources();
     return true;

@@ -5,6 +5,7 @@
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -302,6 +303,13 @@ void CoroutineState::ScheduleWait(MonoObject* yielded)
             operation->AddRef();
             m_AsyncOperation = operation;
         }
+    }
+    else if (isA(common.www) && ReadNativePointerField(yielded) != nullptr)
+    {
+        // The download polls once per frame and continues the coroutine once done.
+        AddRef();
+        ScheduleWWWCompletion(static_cast<WWW*>(ReadNativePointerField(yielded)), &CoroutineState::Continue,
+                              m_Behaviour, this, &CoroutineState::CleanupReference);
     }
     else if (isA(common.iPhoneKeyboard) && ReadNativePointerField(yielded) != nullptr)
     {

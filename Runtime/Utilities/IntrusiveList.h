@@ -35,6 +35,17 @@ public:
         m_Next = nullptr;
     }
 
+    // Moves this node into the list that holds listed, right after it; a
+    // listed node that is in no list leaves this one in none.
+    void LinkAfter(IntrusiveListNode& listed)
+    {
+        if (&listed == this)
+            return;
+        RemoveFromList();
+        if (listed.m_Next != nullptr)
+            LinkBefore(listed.m_Next);
+    }
+
     // The last node's next and the first node's previous are the list's head
     // (compare with IntrusiveList::end()).
     IntrusiveListNode* GetNext() const { return m_Next; }

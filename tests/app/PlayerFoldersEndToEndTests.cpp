@@ -37,15 +37,6 @@ class PlayerFoldersEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerFoldersEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-folders-XXXXXX", "FolderProbe", kFolderScript) {}
-
-    std::string Between(const std::string& output, const std::string& label)
-    {
-        size_t start = output.find(label + " [");
-        if (start == std::string::npos)
-            return "(none)";
-        start += label.size() + 2;
-        return output.substr(start, output.find("]\n", start) - start);
-    }
 };
 } // namespace
 
@@ -62,10 +53,10 @@ TEST_F(PlayerFoldersEndToEndTest, AScriptSavesIntoTheApplicationFoldersOnAFreshM
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("saved\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("xception"), std::string::npos) << run.output;
-    EXPECT_EQ(Between(run.output, "data path"), data);
+    EXPECT_EQ(PrintedValue(run.output, "data path"), data);
 
-    std::string persistent = Between(run.output, "persistent");
-    std::string cache = Between(run.output, "cache");
+    std::string persistent = PrintedValue(run.output, "persistent");
+    std::string cache = PrintedValue(run.output, "cache");
     EXPECT_TRUE(PathStartsWithFolder(persistent, userData)) << persistent;
     EXPECT_EQ(cache, PathJoin(persistent, "Cache"));
     std::string saved, cached;
@@ -89,6 +80,6 @@ TEST_F(PlayerFoldersEndToEndTest, FoldersThatCannotBeMadeAnswerEmpty)
     PlayerRun run = Run("--headless --frames 10 --frame-time 0.02 '" + data + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("saved\n"), std::string::npos) << run.output;
-    EXPECT_EQ(Between(run.output, "persistent"), "");
-    EXPECT_EQ(Between(run.output, "cache"), "");
+    EXPECT_EQ(PrintedValue(run.output, "persistent"), "");
+    EXPECT_EQ(PrintedValue(run.output, "cache"), "");
 }

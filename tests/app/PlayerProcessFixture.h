@@ -57,6 +57,17 @@ protected:
         return run;
     }
 
+    // What a run printed as "LABEL [VALUE]" on a line of its own; "(none)"
+    // when it printed no such line.
+    static std::string PrintedValue(const std::string& output, const std::string& label)
+    {
+        size_t start = output.find(label + " [");
+        if (start == std::string::npos)
+            return "(none)";
+        start += label.size() + 2;
+        return output.substr(start, output.find("]\n", start) - start);
+    }
+
     std::string m_Folder;
 
 private:

@@ -53,15 +53,6 @@ protected:
     }
 
     int m_Runs = 0;
-
-    static std::string Between(const std::string& output, const std::string& label)
-    {
-        size_t start = output.find(label + " [");
-        if (start == std::string::npos)
-            return "(none)";
-        start += label.size() + 2;
-        return output.substr(start, output.find("]\n", start) - start);
-    }
 };
 } // namespace
 
@@ -79,7 +70,7 @@ TEST_F(PlayerSettingsEndToEndTest, TheDefaultOrientationStartsTheScreenAndAnInva
         SCOPED_TRACE(c.setting);
         PlayerRun run = RunWith(c.setting, "Game" + std::to_string(c.setting));
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(Between(run.output, "orientation"), c.orientation) << run.output;
+        EXPECT_EQ(PrintedValue(run.output, "orientation"), c.orientation) << run.output;
     }
 }
 
@@ -91,9 +82,9 @@ TEST_F(PlayerSettingsEndToEndTest, TheDeviceIdentifierIsAPerGameDigestOfTheMachi
     if (!ReadStringFromFile(machine, "/etc/machine-id"))
         GTEST_SKIP() << "no machine identifier here";
     machine = machine.substr(0, machine.find_first_of("\r\n"));
-    std::string first = Between(RunWith(0, "First").output, "identifier");
-    std::string again = Between(RunWith(0, "First").output, "identifier");
-    std::string second = Between(RunWith(0, "Second").output, "identifier");
+    std::string first = PrintedValue(RunWith(0, "First").output, "identifier");
+    std::string again = PrintedValue(RunWith(0, "First").output, "identifier");
+    std::string second = PrintedValue(RunWith(0, "Second").output, "identifier");
     EXPECT_EQ(first.size(), machine.size()) << first;
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
     EXPECT_NE(first, machine);

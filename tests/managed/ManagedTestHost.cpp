@@ -76,6 +76,17 @@ mono_bool ProbeDestroyed()
 {
     return gProbeDestroyed ? 1 : 0;
 }
+// Makes garbage until the collector has run at least twice while this body
+// is on the stack, the way any body that allocates may set it off.
+int CollectionsInsideABody()
+{
+    // The same allocation the object bridge makes for a new wrapper.
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), mono_get_object_class());
+    int before = mono_gc_collection_count(0);
+    for (int i = 0; i < 4000000 && mono_gc_collection_count(0) < before + 2; ++i)
+        mono_object_new_specific(vtable);
+    return mono_gc_collection_count(0) - before;
+}
 MonoObject* CreateEngineObject()
 {
     return GetOrCreateManagedObject(Object::Produce<TextAsset>());
@@ -181,7 +192,7 @@ void RestoreReachability()
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
-    mono_add_internal_call(name, entry);
+    AddEngineInternalCall(name, entry);
 }
 
 void RegisterTestInternalCalls()
@@ -195,6 +206,7 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::RestoreReachability", InternalCallEntry<&RestoreReachability>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseWhileHoldingProbe", InternalCallEntry<&RaiseWhileHoldingProbe>::Address());
     AddTestInternalCall("NivexTests.Native::ProbeDestroyed", InternalCallEntry<&ProbeDestroyed>::Address());
+    AddTestInternalCall("NivexTests.Native::CollectionsInsideABody", InternalCallEntry<&CollectionsInsideABody>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseNullReference", InternalCallEntry<&RaiseNullReference>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseNullReferenceFormat", InternalCallEntry<&RaiseNullReferenceFormat>::Address());
     AddTestInternalCall("NivexTests.Native::RaiseIndexOutOfRange", InternalCallEntry<&RaiseIndexOutOfRange>::Address());

@@ -12,6 +12,7 @@
 
 #include "External/zelvik/Library/ShaderTags.h"
 #include "External/zelvik/Library/ShaderValues.h"
+#include "External/zelvik/Library/TextureStage.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
 namespace Zelvik
@@ -81,15 +82,7 @@ struct ParserProperty
     ParserTexture texture;
 };
 
-struct ParserStage
-{
-    int textureID = -1;
-    int matrixID = -1;
-    uint32_t colorCombine = 0x01010000; // the texture alone
-    uint32_t alphaCombine = 0x01050004; // the texture's alpha alone
-    ParserVector constantColor;
-    bool hasConstantColor = false;
-};
+typedef TextureStage ParserStage;
 
 struct ParserValueParam
 {

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "External/zelvik/Library/ShaderErrors.h"
+#include "External/zelvik/Library/ShaderLookups.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -209,6 +211,37 @@ void Program::UpdateShadowKeywordUse()
     m_UsesShadowKeywords = false;
     for (ShaderKeywordSet keywords : m_Keywords)
         m_UsesShadowKeywords = m_UsesShadowKeywords || (keywords & mask) != 0;
+}
+
+void BindStageCoordinates(ChannelAssigns& channels, int stage, int texGen)
+{
+    switch (texGen)
+    {
+    case kTexGenSphereMap:
+    case kTexGenCubeReflect:
+    case kTexGenCubeNormal: channels.Bind(kShaderChannelNormal, kVertexCompNormal); break;
+    case kTexGenObject: break;
+    default: channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0 + stage); break;
+    }
+}
+
+void Program::MergeChannels(ChannelAssigns& passChannels)
+{
+    // GPU programs report no bindings of their own on this device.
+    for (SubProgram* subProgram : m_SubPrograms)
+        passChannels.MergeFrom(subProgram->GetChannels());
+}
+
+void Program::AddFragmentTextureChannels(ChannelAssigns& passChannels, const ShaderProperties* props) const
+{
+    for (const SubProgram* subProgram : m_SubPrograms)
+    {
+        const std::vector<SubProgram::TextureParam>& textures = subProgram->GetTextureParams();
+        for (size_t i = 0; i < textures.size(); ++i)
+        {
+            BindStageCoordinates(passChannels, int(i), GetTexEnvInfo(props, textures[i].nameID).texGen);
+        }
+    }
 }
 
 SubProgram* BuildSubProgram(const ParserSubProgram& parsed, ShaderErrors& errors)

@@ -17,6 +17,7 @@
 namespace Zelvik
 {
 class ShaderErrors;
+class ShaderProperties;
 
 // A program made for a device that runs programs; none is made here.
 struct GpuProgram
@@ -117,6 +118,12 @@ public:
     // At least one sub-program was offered and none was rejected.
     bool IsValid() const { return m_HasSubPrograms && !m_Rejected; }
     void UpdateShadowKeywordUse();
+    // Merges every accepted sub-program's channel bindings into the pass's.
+    void MergeChannels(ChannelAssigns& passChannels);
+    // For a fragment program without a vertex program: binds texture
+    // coordinates for each texture parameter as a fixed-function stage of
+    // that index would, by its environment's texgen mode in P.
+    void AddFragmentTextureChannels(ChannelAssigns& passChannels, const ShaderProperties* props) const;
 
     void Retain() { ++m_RefCount; }
     // Destroys the program with its sub-programs at the last release.
@@ -154,6 +161,11 @@ size_t GetGpuProgramCacheSize();
 SubProgram* BuildSubProgram(const ParserSubProgram& parsed, ShaderErrors& errors);
 // A new program (one reference, the caller's) offered every parsed sub-program.
 Program* BuildProgram(const ParserSubProgramList& parsed, ShaderErrors& errors);
+
+// The texture coordinates texture stage (or fragment-program texture) stage
+// needs for its environment's texgen mode: the normal for the sphere and
+// cube modes, nothing for object linear, else the first coordinate set.
+void BindStageCoordinates(ChannelAssigns& channels, int stage, int texGen);
 
 // Number of set bits.
 int CountBitsSet(uint32_t value);

@@ -1,11 +1,27 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 
+#include "External/zelvik/Library/ParserShader.h"
+#include "External/zelvik/Library/ShaderProperties.h"
+#include "External/zelvik/Library/ShaderTags.h"
+#include "External/zelvik/Library/TexEnv.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
 namespace Zelvik
 {
 namespace
 {
 int gGlobalMaximumLOD = kDefaultGlobalMaximumLOD;
+int gCurrentFogMode = 0;
+bool gInitialized = false;
+ShaderProperties* gGlobalProperties = nullptr;
+
+TexEnv* DefaultTexEnvs()
+{
+    static TexEnv environments[6];
+    return environments;
 }
+} // namespace
 
 std::string& GetParsedShaderName()
 {
@@ -21,5 +37,52 @@ int GetGlobalMaximumLOD()
 void SetGlobalMaximumLOD(int lod)
 {
     gGlobalMaximumLOD = lod;
+}
+
+ShaderProperties* GetGlobalProperties()
+{
+    return gGlobalProperties;
+}
+
+TexEnv& GetDefaultTexEnv(int dimension)
+{
+    if (dimension < 0 || dimension > kTexDimAny)
+        dimension = kTexDimAny;
+    return DefaultTexEnvs()[dimension];
+}
+
+int CurrentFogMode()
+{
+    return gCurrentFogMode;
+}
+
+void SetCurrentFogMode(int mode)
+{
+    gCurrentFogMode = mode;
+}
+
+void InitShaderLibrary()
+{
+    if (gInitialized)
+        return;
+    gInitialized = true;
+    gGlobalMaximumLOD = kDefaultGlobalMaximumLOD;
+    gGlobalProperties = new ShaderProperties();
+    for (int dimension = 0; dimension <= kTexDimAny; ++dimension)
+    {
+        ParserTexture parsed;
+        parsed.dimension = dimension;
+        DefaultTexEnvs()[dimension] = TexEnv(parsed);
+    }
+}
+
+void CleanupShaderLibrary()
+{
+    delete gGlobalProperties;
+    gGlobalProperties = nullptr;
+    FastPropertyName::StaticCleanup();
+    CleanupShaderTags();
+    ShaderKeywords::StaticCleanup();
+    gInitialized = false;
 }
 } // namespace Zelvik

@@ -1,76 +1,147 @@
 #pragma once
 // A texture environment: the runtime binding of one texture property, which
-// texture it shows, of which dimension, with which texture matrix and
-// coordinate generation. Property sets hold one per texture property and
-// the device holds the built-in ones; applying a pass binds each stage's
-// environment to its texture unit.
+// texture it shows, of which dimension, with which texture-coordinate
+// transform and generation mode. Property sheets hold one per texture
+// property, the device holds the built-in ones and the library one default
+// per dimension. Before a draw the device lets the stage's environment fill
+// its per-unit record (PrepareUnit) and hands that record to the unit
+// (ApplyUnit).
 //
-// This is the part the graphics device draws with: the texture, its
-// dimension, the matrix and texgen mode, the mip bias and an optional
-// constant colour. Binding texture objects, their lists and the placement
-// setters come with the runtime shader objects.
+// An environment that shows a Texture asset is linked into that texture's
+// list of environments, so the texture can push later changes of its mip
+// bias and UV scale, and can unlink every environment when it dies.
 
+#include <cstdint>
+
+#include "External/zelvik/Library/TextureStage.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class Texture;
+struct TextureUnitRecord;
 
 namespace Zelvik
 {
+class ShaderProperties;
+class TexEnv;
+struct ParserTexture;
+
+// Names of texture dimensions in messages: "NONE", "1D", "2D", "3D",
+// "cubemap", "any"; "?" outside 0..5.
+const char* GetTextureDimensionName(int dimension);
+
+// The node a texture's environment list holds; it knows its environment.
+struct TexEnvListNode : IntrusiveListNode
+{
+    explicit TexEnvListNode(TexEnv* inOwner) : owner(inOwner) {}
+    TexEnv* owner;
+};
+
 class TexEnv
 {
 public:
-    TexEnv() = default;
+    // Declared dimension "any", no texture, identity transform.
+    TexEnv();
+    // A property's default from the description: default texture name,
+    // matrix property name, dimension and texgen mode.
+    explicit TexEnv(const ParserTexture& parsed);
+    // Copies every value; a linked source gets the copy beside it in its
+    // texture's list.
+    TexEnv(const TexEnv& other);
+    TexEnv& operator=(const TexEnv& other);
+    ~TexEnv() = default;
 
-    // Shows a device texture directly.
-    void SetTextureID(TextureID texture, int dimension)
-    {
-        m_Texture = texture;
-        m_Dimension = dimension;
-    }
-    TextureID GetTextureID() const { return m_Texture; }
+    // Binds a texture (or, with null, unbinds: the environment then shows its
+    // default-texture property's texture). texelInfo, when given and a
+    // texture is bound, receives (texel width, texel height, data width,
+    // data height). A dimension that differs from the declared one is
+    // reported and bound all the same.
+    void SetTexture(Texture* texture, float texelInfo[4] = nullptr);
+    // The binding part of SetTexture without its message (property sheets
+    // report the mismatch themselves, with the property's name).
+    void BindTexture(Texture* texture);
+    void UnbindTexture();
+    // Shows a device texture directly (immediate drawing); leaves the
+    // texture's list, keeps the given texture and the dimensions.
+    void SetTextureID(TextureID texture, float uScale, float vScale);
+
+    TextureID GetGivenTexture() const { return m_GivenTexture; }
+    TextureID GetEffectiveTexture() const { return m_EffectiveTexture; }
     int GetDimension() const { return m_Dimension; }
     int GetDeclaredDimension() const { return m_DeclaredDimension; }
     void SetDeclaredDimension(int dimension) { m_DeclaredDimension = dimension; }
+    int GetDefaultTextureProperty() const { return m_DefaultTextureProperty; }
+    bool IsLinked() const { return m_Node.IsInList(); }
 
     void SetTexGenMode(int mode) { m_TexGen = mode; }
     int GetTexGenMode() const { return m_TexGen; }
 
-    void SetMatrix(const Matrix4x4f& matrix)
+    // Transform. Scale and offset equal to the identity's (within 1e-6) keep
+    // the identity flag.
+    void SetScale(float x, float y);
+    void SetOffset(float x, float y);
+    void SetRotation(float degrees);
+    void SetPivot(float x, float y);
+    // 0 scale x, 1 scale y, 2 offset x, 3 offset y.
+    void SetTransformComponent(int index, float value);
+    void SetMatrix(const Matrix4x4f& matrix);
+    void ResetTransform();
+    // The matrix is read from that property instead of the own matrix.
+    void SetMatrixProperty(int propertyID)
     {
-        m_Matrix = matrix;
+        m_MatrixProperty = propertyID;
         m_IsIdentity = false;
     }
-    void ResetTransform()
-    {
-        m_Matrix = Matrix4x4f::identity;
-        m_IsIdentity = true;
-    }
+    int GetMatrixProperty() const { return m_MatrixProperty; }
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }
     bool IsIdentity() const { return m_IsIdentity; }
+    float GetScaleX() const { return m_ScaleX; }
+    float GetScaleY() const { return m_ScaleY; }
+    float GetOffsetX() const { return m_OffsetX; }
+    float GetOffsetY() const { return m_OffsetY; }
+    float GetRotation() const { return m_Rotation; }
 
+    // Values the bound texture pushes.
     void SetMipBias(float bias) { m_MipBias = bias; }
     float GetMipBias() const { return m_MipBias; }
+    void SetUVScale(float u, float v)
+    {
+        m_UVScaleU = u;
+        m_UVScaleV = v;
+    }
+    float GetUVScaleU() const { return m_UVScaleU; }
+    float GetUVScaleV() const { return m_UVScaleV; }
 
-    // 3D textures and cube maps need device support this device lacks.
-    static bool IsDimensionSupported(int dimension) { return dimension != kTexDim3D && dimension != kTexDimCUBE; }
+    // Fills the device's record of a unit for a draw with property set P.
+    void PrepareUnit(int propertyID, const ShaderProperties* props, TextureUnitRecord& record);
+    // Hands a prepared record to a unit of the device.
+    static void ApplyUnit(int unit, const TextureUnitRecord& record);
+
+    // 3D and cube textures need the device's capability.
+    static bool IsDimensionSupported(int dimension);
 
 private:
-    int m_Dimension = kTexDimNone;
-    int m_DeclaredDimension = kTexDimAny;
-    TextureID m_Texture = 0;
-    float m_MipBias = 0.0f;
-    Matrix4x4f m_Matrix = Matrix4x4f::identity;
-    bool m_IsIdentity = true;
-    int m_TexGen = kTexGenDisabled;
+    void CopyValues(const TexEnv& other);
+    void RecomputeMatrix();
+    TextureID DefaultPropertyTexture() const;
+
+    int m_Dimension;
+    int m_DeclaredDimension;
+    TextureID m_GivenTexture;
+    TextureID m_EffectiveTexture;
+    TexEnvListNode m_Node;
+    float m_UVScaleU, m_UVScaleV;
+    float m_MipBias;
+    Matrix4x4f m_Matrix;
+    int m_MatrixProperty;
+    float m_ScaleX, m_ScaleY, m_OffsetX, m_OffsetY, m_PivotX, m_PivotY, m_Rotation;
+    bool m_IsIdentity;
+    int m_TexGen;
+    int m_DefaultTextureProperty;
 };
 
-// One texture stage of a pass: the texture property it shows, its colour and
-// alpha combiner words and the property of its constant colour, if any.
-struct TextureBinding
-{
-    int texEnvName = -1;
-    uint32_t combColor = 0x01010000;
-    uint32_t combAlpha = 0x01050004;
-    int constantColorName = -1;
-    bool usesConstantColor = false;
-};
+// The environment a stage shows with property set P: FindTexEnv for any
+// dimension, with the stage's matrix property put on it.
+TexEnv* GetStageTexEnv(const TextureStage& stage, const ShaderProperties* props);
 } // namespace Zelvik

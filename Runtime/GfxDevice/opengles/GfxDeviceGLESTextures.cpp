@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -186,41 +187,23 @@ bool GfxDevice::IsTexture(TextureID texture) const
     return GLES().IsTexture(GLuint(texture)) != 0;
 }
 
-namespace
-{
-// The environment a stage shows: a built-in one for a tagged property, else
-// the property set's; null when neither has it.
-const Zelvik::TexEnv* FindStageTexEnv(GfxDevice& device, const Zelvik::ShaderProperties* props, int name)
-{
-    FastPropertyName property;
-    property.index = name;
-    if (property.IsBuiltinTexEnv() && property.BuiltinIndex() < kBuiltinTexEnvCount)
-        return &device.GetBuiltinParamValues().texEnvs[property.BuiltinIndex()];
-    return props != nullptr ? props->FindTexEnv(name) : nullptr;
-}
-} // namespace
-
-TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const Zelvik::TextureBinding* texEnvs,
+TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const Zelvik::TextureStage* stages,
                                                     const Zelvik::ShaderProperties* props,
-                                                    bool hasVertexColorOrLighting, bool usesAddSpecular)
+                                                    bool /*hasVertexColorOrLighting*/, bool /*usesAddSpecular*/)
 {
-    if (count > GetGraphicsCaps().maxTexUnits || count < 0 || (count > 0 && texEnvs == nullptr))
+    if (count > GetGraphicsCaps().maxTexUnits || count < 0 || (count > 0 && stages == nullptr))
         return nullptr;
     for (int i = 0; i < count; ++i)
     {
-        const Zelvik::TextureBinding& stage = texEnvs[i];
-        if (IsMultiplyAdd(stage.combColor) || IsMultiplyAdd(stage.combAlpha))
+        const Zelvik::TextureStage& stage = stages[i];
+        if (IsMultiplyAdd(stage.colorCombine) || IsMultiplyAdd(stage.alphaCombine))
             return nullptr;
-        if (const Zelvik::TexEnv* texEnv = FindStageTexEnv(*this, props, stage.texEnvName))
-        {
-            if (!Zelvik::TexEnv::IsDimensionSupported(texEnv->GetDimension()) ||
-                !Zelvik::TexEnv::IsDimensionSupported(texEnv->GetDeclaredDimension()))
-                return nullptr;
-        }
+        if (!Zelvik::TexEnv::IsDimensionSupported(Zelvik::GetTexEnvInfo(props, stage.textureID).dimension))
+            return nullptr;
     }
     TextureCombiners* combiners = new TextureCombiners();
     combiners->count = count;
-    combiners->texEnvs = texEnvs;
+    combiners->stages = stages;
     return combiners;
 }
 
@@ -243,25 +226,20 @@ void GfxDevice::SetTextureCombiners(TextureCombiners* combiners, const Zelvik::S
     {
         s.lastCombiners = combiners;
         s.lastCombinerProps = props;
-        const Zelvik::TexEnv noEnvironment;
         int unit = 0;
         for (; unit < units && unit < combiners->count; ++unit)
         {
-            const Zelvik::TextureBinding& stage = combiners->texEnvs[unit];
-            const Zelvik::TexEnv* found = FindStageTexEnv(*this, props, stage.texEnvName);
-            const Zelvik::TexEnv& texEnv = found != nullptr ? *found : noEnvironment;
-            const int dimension = texEnv.GetDimension() != kTexDimNone ? texEnv.GetDimension() : kTexDim2D;
-            SetTexture(unit, texEnv.GetTextureID(), dimension);
-            SetTextureTransform(unit, dimension, texEnv.GetTexGenMode(), texEnv.IsIdentity(),
-                                texEnv.GetMatrix().m_Data);
-            SetTextureBias(unit, texEnv.GetMipBias());
-            if (stage.usesConstantColor && props != nullptr)
+            const Zelvik::TextureStage& stage = combiners->stages[unit];
+            TextureUnitRecord record;
+            Zelvik::GetStageTexEnv(stage, props)->PrepareUnit(stage.textureID, props, record);
+            Zelvik::TexEnv::ApplyUnit(unit, record);
+            if (stage.hasConstantColor)
             {
-                const Vector4f& color = props->GetVector(stage.constantColorName);
+                const Vector4f color = Zelvik::Resolve(stage.constantColor, props);
                 const float values[4] = {color.x, color.y, color.z, color.w};
                 GLES().TexEnvfv(gl::TEXTURE_ENV, gl::TEXTURE_ENV_COLOR, values);
             }
-            ApplyCombinerWords(unit, stage.combColor, stage.combAlpha);
+            ApplyCombinerWords(unit, stage.colorCombine, stage.alphaCombine);
         }
         for (; unit < units; ++unit)
             DisableTextureUnit(unit);

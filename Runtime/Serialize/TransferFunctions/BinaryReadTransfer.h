@@ -73,6 +73,13 @@ public:
     {
         m_Cache.Read(data);
     }
+    // A stored byte other than 0 and 1 is no bool value: any non-zero byte reads as true.
+    void TransferBasicData(bool& data)
+    {
+        uint8_t byte = 0;
+        m_Cache.Read(byte);
+        data = byte != 0;
+    }
 
     template <class Container>
     void TransferSTLStyleArray(Container& data)

@@ -15,6 +15,8 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
     [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class Texture2D : Texture { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class AudioClip : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
@@ -36,6 +38,5 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
 
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
-    // AssetBundleRequest in Resources/Resources.cs.
-    [StructLayout(LayoutKind.Sequential)] public sealed class WWW { }
+    // AssetBundleRequest in Resources/Resources.cs, WWW in Utils/WWW.cs.
 }

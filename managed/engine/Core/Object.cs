@@ -217,5 +217,13 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)]
     public class TextAsset : Object
     {
+        public extern string text { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public override string ToString()
+        {
+            return text;
+        }
     }
 }

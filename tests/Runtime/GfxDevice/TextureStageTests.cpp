@@ -4,65 +4,45 @@
 #include <memory>
 #include <vector>
 
+#include "External/zelvik/Library/ParserShader.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Support/HeadlessGL.h"
+#include "Support/ShaderDevice.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
-class TextureStages : public HeadlessGLTest
+class TextureStages : public ShaderDeviceTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessGLTest::SetUp();
-        device = &CreateClipSpaceDevice();
+        ShaderDeviceTest::SetUp();
         mainTex.Init("_MainTex");
         tint.Init("_TintColor");
+        props.reset(new Zelvik::ShaderProperties());
+    }
+    void TearDown() override
+    {
+        props.reset();
+        ShaderDeviceTest::TearDown();
     }
 
-    // A 4 x 4 texture of one colour under a name from the device's counter.
-    TextureID MakeTexture(const ColorRGBA32& color)
+    Zelvik::TextureStage Stage(uint32_t color, uint32_t alpha)
     {
-        const TextureID id = device->AllocateTextureID();
-        std::vector<ColorRGBA32> texels(16, color);
-        device->SetTexture(0, id, kTexDim2D);
-        GLES().TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, GLint(gl::NEAREST));
-        GLES().TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, GLint(gl::NEAREST));
-        GLES().TexImage2D(gl::TEXTURE_2D, 0, GLint(gl::RGBA), 4, 4, 0, gl::RGBA, gl::UNSIGNED_BYTE, texels.data());
-        return id;
-    }
-
-    // A full-screen quad of one vertex colour with texture coordinates 0..1.
-    void DrawQuad(const ColorRGBAf& color)
-    {
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateColor(color.r, color.g, color.b, color.a);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& c : corners)
-        {
-            device->ImmediateTexCoordAll(c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f);
-            device->ImmediateVertex(c[0], c[1], 0.0f);
-        }
-        device->ImmediateEnd();
-    }
-
-    Zelvik::TextureBinding Stage(uint32_t color, uint32_t alpha)
-    {
-        Zelvik::TextureBinding stage;
-        stage.texEnvName = mainTex.index;
-        stage.combColor = color;
-        stage.combAlpha = alpha;
+        Zelvik::TextureStage stage;
+        stage.textureID = mainTex.index;
+        stage.colorCombine = color;
+        stage.alphaCombine = alpha;
         return stage;
     }
 
-    GfxDevice* device = nullptr;
     FastPropertyName mainTex;
     FastPropertyName tint;
-    Zelvik::ShaderProperties props;
+    std::unique_ptr<Zelvik::ShaderProperties> props;
 };
 
 size_t CountTexEnv(const GLESRecorder& calls, GLenum pname)
@@ -100,19 +80,17 @@ TEST_F(TextureStages, CombinersOnPixels)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Zelvik::TexEnv& env = props.GetOrCreateTexEnv(mainTex.index);
-        env.SetTextureID(MakeTexture(c.texture), kTexDim2D);
-        Zelvik::TextureBinding stage = Stage(c.color, c.alpha);
-        stage.usesConstantColor = c.constant;
-        stage.constantColorName = tint.index;
-        props.SetVector(tint.index, 1, 0, 1, 1);
-        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, &props, false, false);
+        props->SetTexture(mainTex.index, MakeSolidTexture(4, 4, c.texture));
+        Zelvik::TextureStage stage = Stage(c.color, c.alpha);
+        stage.hasConstantColor = c.constant;
+        stage.constantColor.SetProperty(tint.index);
+        props->SetVector(tint.index, 1, 0, 1, 1);
+        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
         ASSERT_NE(nullptr, combiners);
         device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        device->SetTextureCombiners(combiners, &props);
+        device->SetTextureCombiners(combiners, props.get());
         DrawQuad(c.vertexColor);
         EXPECT_TRUE(ColorNear(c.expected, ReadAt(0.5f, 0.5f), 1));
-        device->DeleteTexture(env.GetTextureID());
         device->DestroyCombiners(combiners);
         EXPECT_EQ(nullptr, combiners);
     }
@@ -120,7 +98,7 @@ TEST_F(TextureStages, CombinersOnPixels)
 
 TEST_F(TextureStages, TheAlphaCombinerIsSkippedOnlyForDotProducts)
 {
-    props.GetOrCreateTexEnv(mainTex.index).SetTextureID(MakeTexture(ColorRGBA32(255, 255, 255, 255)), kTexDim2D);
+    props->SetTexture(mainTex.index, MakeSolidTexture(4, 4, ColorRGBA32(255, 255, 255, 255)));
     struct Case
     {
         const char* name;
@@ -138,12 +116,12 @@ TEST_F(TextureStages, TheAlphaCombinerIsSkippedOnlyForDotProducts)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Zelvik::TextureBinding stage = Stage(c.color, ++alpha);
-        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, &props, false, false);
+        Zelvik::TextureStage stage = Stage(c.color, ++alpha);
+        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
         ASSERT_NE(nullptr, combiners);
         GLESRecorder calls(&GLES());
         calls.Install();
-        device->SetTextureCombiners(combiners, &props);
+        device->SetTextureCombiners(combiners, props.get());
         EXPECT_EQ(1u, CountTexEnv(calls, gl::COMBINE_RGB));
         EXPECT_EQ(c.alphaCombines, CountTexEnv(calls, gl::COMBINE_ALPHA)) << calls.Trace();
         device->DestroyCombiners(combiners);
@@ -152,24 +130,26 @@ TEST_F(TextureStages, TheAlphaCombinerIsSkippedOnlyForDotProducts)
 
 TEST_F(TextureStages, StagesThatCannotRunGetNoCombinerRecord)
 {
-    std::vector<Zelvik::TextureBinding> stages(3, Stage(0x01010000, 0x01050004));
-    TextureCombiners* three = device->CreateTextureCombiners(3, stages.data(), &props, false, false);
+    std::vector<Zelvik::TextureStage> stages(3, Stage(0x01010000, 0x01050004));
+    TextureCombiners* three = device->CreateTextureCombiners(3, stages.data(), props.get(), false, false);
     EXPECT_NE(nullptr, three) << "three stages fit Mesa's 8 units";
     device->DestroyCombiners(three);
 
     // Multiply-add forms, in either word.
     for (uint32_t word : {0x0101A200u, 0x0101C200u, 0x0101E200u})
     {
-        Zelvik::TextureBinding inColour = Stage(word, 0x01050004);
-        Zelvik::TextureBinding inAlpha = Stage(0x01010000, word);
-        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inColour, &props, false, false)) << std::hex << word;
-        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inAlpha, &props, false, false)) << std::hex << word;
+        Zelvik::TextureStage inColour = Stage(word, 0x01050004);
+        Zelvik::TextureStage inAlpha = Stage(0x01010000, word);
+        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inColour, props.get(), false, false)) << std::hex << word;
+        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inAlpha, props.get(), false, false)) << std::hex << word;
     }
 
     // A cube map where the device has none.
-    props.GetOrCreateTexEnv(mainTex.index).SetTextureID(5, kTexDimCUBE);
-    Zelvik::TextureBinding cube = Stage(0x01010000, 0x01050004);
-    EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &cube, &props, false, false));
+    Zelvik::ParserTexture cubeDefault;
+    cubeDefault.dimension = kTexDimCUBE;
+    props->SetTexEnv(mainTex.index, Zelvik::TexEnv(cubeDefault));
+    Zelvik::TextureStage cube = Stage(0x01010000, 0x01050004);
+    EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &cube, props.get(), false, false));
 }
 
 TEST_F(TextureStages, ThePhoneProfileRefusesThreeStages)
@@ -178,16 +158,16 @@ TEST_F(TextureStages, ThePhoneProfileRefusesThreeStages)
     ForgetGLExtensions();
     device = &CreateDevice(GfxDeviceProfile::Phone());
     ASSERT_EQ(2, GetGraphicsCaps().maxTexUnits);
-    std::vector<Zelvik::TextureBinding> stages(3, Stage(0x01010000, 0x01050004));
-    EXPECT_EQ(nullptr, device->CreateTextureCombiners(3, stages.data(), &props, false, false));
-    TextureCombiners* two = device->CreateTextureCombiners(2, stages.data(), &props, false, false);
+    std::vector<Zelvik::TextureStage> stages(3, Stage(0x01010000, 0x01050004));
+    EXPECT_EQ(nullptr, device->CreateTextureCombiners(3, stages.data(), props.get(), false, false));
+    TextureCombiners* two = device->CreateTextureCombiners(2, stages.data(), props.get(), false, false);
     EXPECT_NE(nullptr, two);
     device->DestroyCombiners(two);
 }
 
 TEST_F(TextureStages, UnitCacheSkipsRebindsUntilTheTextureIsDeleted)
 {
-    const TextureID texture = MakeTexture(ColorRGBA32(255, 255, 255, 255));
+    const TextureID texture = MakeSolidTexture(4, 4, ColorRGBA32(255, 255, 255, 255))->GetTextureID();
     device->SetTexture(1, texture, kTexDim2D);
     GfxDeviceStats& stats = device->GetFrameStats();
     device->ResetFrameStats();
@@ -299,4 +279,49 @@ TEST_F(TextureStages, ImmediateDrawingBatchesAndClamps)
     EXPECT_TRUE(log.Contains("Invalid unit for texcoord"));
     device->ImmediateTexCoord(7, 0.25f, 0.75f);
     EXPECT_EQ(0.75f, device->GetGLESState().immediateVertex.texCoords[7][1]);
+}
+
+TEST(TextureVectors, ReplaceUpdatesEveryEntryInUseOfTheName)
+{
+    const float vector[4] = {1, 2, 3, 4};
+    TextureVectorList empty;
+    empty.Replace(5, vector);
+    EXPECT_EQ(0.0f, empty.entries[0].vector[0]) << "the list the device makes is empty";
+
+    TextureVectorList list;
+    list.count = 3;
+    list.entries[0].nameID = 5;
+    list.entries[1].nameID = 6;
+    list.entries[2].nameID = 5;
+    list.entries[3].nameID = 5; // past the count
+    list.entries[0].reserved[0] = 77;
+    list.Replace(-1, vector);
+    EXPECT_EQ(0.0f, list.entries[0].vector[0]);
+    list.Replace(5, vector);
+    EXPECT_EQ(4.0f, list.entries[0].vector[3]);
+    EXPECT_EQ(77, list.entries[0].reserved[0]);
+    EXPECT_EQ(0.0f, list.entries[1].vector[0]);
+    EXPECT_EQ(3.0f, list.entries[2].vector[2]);
+    EXPECT_EQ(0.0f, list.entries[3].vector[0]);
+}
+
+TEST_F(TextureStages, ApplyingAStageRefreshesItsScaleAndOffsetVector)
+{
+    TextureVectorList& vectors = device->GetTextureVectors();
+    EXPECT_EQ(0, vectors.count);
+    vectors.count = 1;
+    vectors.entries[0].nameID = mainTex.index;
+    props->SetTexture(mainTex.index, MakeSolidTexture(4, 4, ColorRGBA32(255, 255, 255, 255)));
+    props->SetTextureScale(mainTex.index, 2, 3);
+    props->SetTextureOffset(mainTex.index, 0.5f, 0.25f);
+    Zelvik::TextureStage stage = Stage(0x01010000, 0x01050004);
+    TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
+    ASSERT_NE(nullptr, combiners);
+    device->SetTextureCombiners(combiners, props.get());
+    EXPECT_EQ(2.0f, vectors.entries[0].vector[0]);
+    EXPECT_EQ(3.0f, vectors.entries[0].vector[1]);
+    EXPECT_EQ(0.5f, vectors.entries[0].vector[2]);
+    EXPECT_EQ(0.25f, vectors.entries[0].vector[3]);
+    device->DestroyCombiners(combiners);
+    vectors.count = 0;
 }

@@ -92,3 +92,42 @@ TEST(ManagedWrappers, BooleanTestAcceptsOnlyATrueBoxedBoolean)
     EXPECT_FALSE(IsManagedBooleanTrue(mono_value_box(mono_domain_get(), mono_get_int32_class(), &one)));
     EXPECT_FALSE(IsManagedBooleanTrue(nullptr));
 }
+
+// Each shape the callers call without arguments gives the same result, and
+// the same exception, through its compiled entry point as through the
+// runtime's invoke; other shapes have no entry point.
+TEST(CompiledEntryPoints, EachShapeAnswersAsTheRuntimesInvoke)
+{
+    MonoObject* target = NewTestObject("EntryPointShapes");
+    ASSERT_NE(target, nullptr);
+    MonoClass* klass = mono_object_get_class(target);
+    MonoDomain* domain = mono_domain_get();
+    auto method = [&](const char* name) { return mono_class_get_method_from_name(klass, name, 0); };
+    EXPECT_EQ(GetCompiledMethodThunk(domain, method("Number")), nullptr) << "returns a value type";
+    EXPECT_EQ(GetCompiledMethodThunk(domain, method("Static")), nullptr) << "static";
+
+    for (bool throughEntryPoint : {false, true})
+    {
+        SCOPED_TRACE(throughEntryPoint ? "entry point" : "runtime invoke");
+        auto entry = [&](const char* name) {
+            void* thunk = GetCompiledMethodThunk(domain, method(name));
+            EXPECT_NE(thunk, nullptr) << name;
+            return throughEntryPoint ? thunk : nullptr;
+        };
+        MonoObject* exception = nullptr;
+        InvokeWithoutArguments(method("Nothing"), entry("Nothing"), target, &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_TRUE(InvokeBoolWithoutArguments(method("Yes"), entry("Yes"), target, &exception));
+        EXPECT_FALSE(InvokeBoolWithoutArguments(method("No"), entry("No"), target, &exception));
+        EXPECT_EQ(InvokeObjectWithoutArguments(method("Self"), entry("Self"), target, &exception), target);
+        EXPECT_EQ(InvokeObjectWithoutArguments(method("Nothing"), entry("Nothing"), target, &exception), nullptr)
+            << "a method returning nothing";
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_FALSE(InvokeBoolWithoutArguments(method("Throws"), entry("Throws"), target, &exception));
+        ASSERT_NE(exception, nullptr);
+        EXPECT_STREQ(mono_class_get_name(mono_object_get_class(exception)), "InvalidOperationException");
+    }
+    int calls = 0;
+    mono_field_get_value(target, mono_class_get_field_from_name(klass, "calls"), &calls);
+    EXPECT_EQ(calls, 10) << "five calls each way";
+}

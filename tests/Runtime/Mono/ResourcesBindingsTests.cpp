@@ -16,6 +16,7 @@
 #include "ScriptSceneFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -83,10 +84,10 @@ protected:
         if (!registered)
         {
             registered = true;
-            mono_add_internal_call("NivexTests.ResourcesNative::StepPreloadManager",
-                                   reinterpret_cast<const void*>(&StepPreloadManager));
-            mono_add_internal_call("NivexTests.ResourcesNative::NewCountedOperation",
-                                   reinterpret_cast<const void*>(&NewCountedOperation));
+            AddEngineInternalCall("NivexTests.ResourcesNative::StepPreloadManager",
+                                  reinterpret_cast<const void*>(&StepPreloadManager));
+            AddEngineInternalCall("NivexTests.ResourcesNative::NewCountedOperation",
+                                  reinterpret_cast<const void*>(&NewCountedOperation));
         }
         StopPreloadManager();
         // The unloading tests free whatever nothing refers to: what earlier
@@ -202,21 +203,7 @@ protected:
     // The failed check's message, or "" when the check passed.
     static std::string Run(const char* className, const char* methodName, void** arguments, int count)
     {
-        MonoClass* klass = TestClass(className);
-        MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
-        if (method == nullptr)
-            return std::string("no method ") + className + "." + methodName;
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, nullptr, arguments, &exception);
-        if (exception == nullptr)
-            return "";
-        // The message only: formatting the whole exception walks its stack trace.
-        MonoClass* exceptionClass = mono_object_get_class(exception);
-        MonoMethod* getMessage = mono_class_get_method_from_name(mono_get_exception_class(), "get_Message", 0);
-        MonoObject* inner = nullptr;
-        MonoObject* text = getMessage != nullptr ? mono_runtime_invoke(getMessage, exception, nullptr, &inner) : nullptr;
-        return std::string(mono_class_get_name(exceptionClass)) + ": " +
-               (text != nullptr ? ManagedStringToStdString(reinterpret_cast<MonoString*>(text)) : "");
+        return RunCheck(className, methodName, arguments, count);
     }
 
     std::string Check(const char* methodName)
@@ -239,6 +226,11 @@ TEST_F(ResourcesBindingsTest, LoadFindsTheContainerPathInAnyCaseFilteredByType)
     LogCapture log;
     EXPECT_EQ("", Check("LoadFindsTheContainerPathInAnyCaseFilteredByType"));
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ResourcesBindingsTest, ALoadedTextAssetGivesTheTextAndBytesOfItsFile)
+{
+    EXPECT_EQ("", Check("ALoadedTextAssetGivesTheTextAndBytesOfItsFile"));
 }
 
 TEST_F(ResourcesBindingsTest, MissingPathsGiveNullWithoutAnErrorAndNullTypesRaise)

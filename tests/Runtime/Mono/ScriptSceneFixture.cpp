@@ -142,6 +142,27 @@ MonoObject* ScriptSceneFixture::CallStatic(const char* className, const char* me
     return result;
 }
 
+std::string ScriptSceneFixture::RunCheck(const char* className, const char* methodName, void** arguments, int count,
+                                         MonoObject** result)
+{
+    MonoClass* klass = TestClass(className);
+    MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, count) : nullptr;
+    if (method == nullptr)
+        return std::string("no method ") + className + "." + methodName;
+    MonoObject* exception = nullptr;
+    MonoObject* value = mono_runtime_invoke(method, nullptr, arguments, &exception);
+    if (result != nullptr)
+        *result = value;
+    if (exception == nullptr)
+        return "";
+    // The message only: formatting the whole exception walks its stack trace.
+    MonoMethod* getMessage = mono_class_get_method_from_name(mono_get_exception_class(), "get_Message", 0);
+    MonoObject* inner = nullptr;
+    MonoObject* text = getMessage != nullptr ? mono_runtime_invoke(getMessage, exception, nullptr, &inner) : nullptr;
+    return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
+           (text != nullptr ? ManagedStringToStdString(reinterpret_cast<MonoString*>(text)) : "");
+}
+
 std::string ScriptSceneFixture::Take()
 {
     return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("ScriptTrace", "Take", nullptr, 0)));

@@ -45,6 +45,11 @@ protected:
     // Calls a static method of a test class; the method must exist and must
     // not raise.
     static MonoObject* CallStatic(const char* className, const char* methodName, void** arguments, int count);
+    // Calls a static check method of a test class: "" when it returned, else
+    // the class and message of what it raised. The method's result, if any,
+    // goes to result.
+    static std::string RunCheck(const char* className, const char* methodName, void** arguments, int count,
+                                MonoObject** result = nullptr);
     // What the scripts traced since the last Take.
     static std::string Take();
     // One frame after realSeconds; what the scripts traced in it.

@@ -296,3 +296,14 @@ TEST_F(ObjectTransferTest, TagManagerRoundTripsUserTagsAndLayers)
     DeleteObject(manager);
     RegisterDefaultTags();
 }
+
+TEST(BinaryTransfer, StoredBoolBytesOtherThanZeroAndOneReadAsTrue)
+{
+    for (int stored : {0, 1, 2, 255})
+    {
+        bool value = stored == 0;
+        ASSERT_TRUE(ReadValue(value, Bytes({stored})));
+        EXPECT_EQ(value, stored != 0) << stored;
+        EXPECT_EQ(WriteValue(value), Bytes({stored != 0 ? 1 : 0}));
+    }
+}

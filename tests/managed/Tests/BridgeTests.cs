@@ -19,6 +19,12 @@ namespace NivexTests
         }
 
         [Test]
+        public static void ACollectionStartedInsideABodyStopsItLikeAnyOtherThread()
+        {
+            Check.True(Native.CollectionsInsideABody() >= 2, "the collector ran inside the body and the process lives");
+        }
+
+        [Test]
         public static void ABodyHoldingObjectsRaisesAfterTheirDestructorsRan()
         {
             NivexException caught = Check.Throws<NivexException>(() => Native.RaiseWhileHoldingProbe("held"), "raised");

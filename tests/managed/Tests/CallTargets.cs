@@ -55,4 +55,18 @@ namespace NivexTests
                 Native.EmptyCall();
         }
     }
+
+    // One method of each shape called through a compiled entry point, and
+    // one that has none.
+    public class EntryPointShapes
+    {
+        public int calls;
+        public void Nothing() { calls++; }
+        public bool Yes() { calls++; return true; }
+        public bool No() { calls++; return false; }
+        public object Self() { calls++; return this; }
+        public bool Throws() { throw new InvalidOperationException("shape failed"); }
+        public int Number() { return 7; }
+        public static void Static() { }
+    }
 }

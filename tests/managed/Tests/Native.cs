@@ -15,6 +15,8 @@ namespace NivexTests
         // Records an exception while a native object with a destructor is alive.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseWhileHoldingProbe(string message);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool ProbeDestroyed();
+        // Allocates in a loop until the collector has run twice inside the body.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CollectionsInsideABody();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Object CreateEngineObject();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyEngineObject(NivexEngine.Object target);
         // Converts the argument as every instance binding converts `this`.

@@ -53,6 +53,14 @@ namespace NivexTests
             Check.True(Resources.Load("docs/readme", typeof(GameObject)) == null, "no asset of the type");
         }
 
+        public static void ALoadedTextAssetGivesTheTextAndBytesOfItsFile(int[] ids)
+        {
+            TextAsset readme = (TextAsset)Resources.Load("docs/readme");
+            Check.Equal("text of Readme", readme.text, "text");
+            Check.Equal("text of Readme", readme.ToString(), "ToString");
+            Check.Equal("text of Readme", System.Text.Encoding.UTF8.GetString(readme.bytes), "bytes");
+        }
+
         public static void MissingPathsGiveNullAndNullTypesRaise()
         {
             Check.True(Resources.Load("docs/missing") == null, "missing path");

@@ -1,0 +1,162 @@
+// Writes the seed corpora of the image and texture fuzz targets:
+//   build/fuzz/write_fuzz_corpus fuzz/corpus
+// Images come from the libraries' own writers (every colour type and depth
+// the decoders transform, interlacing, CMYK, files cut short); textures are
+// stored Texture2D fields written by the engine's own transfer, valid ones
+// and ones whose fields disagree with their data.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Image/ImageFixtureWriter.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/File.h"
+
+namespace
+{
+std::vector<uint8_t> Pattern(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes)
+    {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+bool Save(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = folder + "/" + name;
+    if (bytes.empty() || !WriteBytesToFile(bytes.data(), bytes.size(), path))
+    {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
+{
+    bytes.resize(std::min(bytes.size(), keep));
+    return bytes;
+}
+
+std::vector<uint8_t> StoredTexture(int width, int height, int format, int flags)
+{
+    Texture2D* texture = Object::Produce<Texture2D>();
+    texture->InitTexture(width, height, format, flags, 1);
+    if (texture->GetRawImageData() != nullptr)
+    {
+        const std::vector<uint8_t> fill = Pattern(size_t(texture->GetCompleteImageSize()), uint32_t(width * 31 + format));
+        std::copy(fill.begin(), fill.end(), texture->GetRawImageData());
+    }
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*texture, bytes, 0);
+    DeleteObject(texture);
+    return bytes;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 1;
+    }
+    InitializeEngineClassRegistry();
+    const std::string images = std::string(argv[1]) + "/ImageDecode";
+    const std::string textures = std::string(argv[1]) + "/Texture2D";
+    CreateDirectory(images);
+    CreateDirectory(textures);
+    bool ok = true;
+
+    PNGFixture rgb;
+    rgb.width = 8;
+    rgb.height = 8;
+    rgb.samples = Pattern(8 * 8 * 3, 1);
+    ok &= Save(images, "rgb.png", WritePNGFixture(rgb));
+    ok &= Save(images, "rgb_truncated.png", Cut(WritePNGFixture(rgb), 60));
+    PNGFixture interlaced = rgb;
+    interlaced.interlaced = true;
+    ok &= Save(images, "rgb_interlaced.png", WritePNGFixture(interlaced));
+    PNGFixture gamma = rgb;
+    gamma.gamma = 0.45455;
+    ok &= Save(images, "rgb_gamma.png", WritePNGFixture(gamma));
+    PNGFixture palette;
+    palette.width = 4;
+    palette.height = 2;
+    palette.colorType = 3;
+    palette.samples = {0, 1, 2, 1, 2, 0, 1, 2};
+    palette.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    palette.transparency = {0, 128};
+    ok &= Save(images, "palette_trns.png", WritePNGFixture(palette));
+    PNGFixture grey16;
+    grey16.width = 2;
+    grey16.height = 2;
+    grey16.colorType = 4;
+    grey16.bitDepth = 16;
+    grey16.samples = Pattern(2 * 2 * 4, 2);
+    ok &= Save(images, "grey_alpha_16bit.png", WritePNGFixture(grey16));
+    PNGFixture grey2;
+    grey2.width = 8;
+    grey2.height = 2;
+    grey2.colorType = 0;
+    grey2.bitDepth = 2;
+    grey2.samples = {0x1B, 0xE4, 0x1B, 0xE4};
+    grey2.transparency = {0, 3};
+    ok &= Save(images, "grey_2bit_trns.png", WritePNGFixture(grey2));
+    PNGFixture rgba16;
+    rgba16.width = 3;
+    rgba16.height = 3;
+    rgba16.colorType = 6;
+    rgba16.bitDepth = 16;
+    rgba16.samples = Pattern(3 * 3 * 8, 3);
+    ok &= Save(images, "rgba_16bit.png", WritePNGFixture(rgba16));
+
+    JPEGFixture colour;
+    colour.width = 16;
+    colour.height = 16;
+    colour.samples = Pattern(16 * 16 * 3, 4);
+    ok &= Save(images, "rgb.jpg", WriteJPEGFixture(colour));
+    ok &= Save(images, "rgb_truncated.jpg", Cut(WriteJPEGFixture(colour), WriteJPEGFixture(colour).size() / 2));
+    JPEGFixture progressive = colour;
+    progressive.progressive = true;
+    ok &= Save(images, "rgb_progressive.jpg", WriteJPEGFixture(progressive));
+    ok &= Save(images, "rgb_progressive_truncated.jpg",
+               Cut(WriteJPEGFixture(progressive), WriteJPEGFixture(progressive).size() * 2 / 3));
+    JPEGFixture grey = colour;
+    grey.components = 1;
+    grey.samples = Pattern(16 * 16, 5);
+    ok &= Save(images, "grey.jpg", WriteJPEGFixture(grey));
+    JPEGFixture cmyk = colour;
+    cmyk.components = 4;
+    cmyk.samples = Pattern(16 * 16 * 4, 6);
+    ok &= Save(images, "cmyk.jpg", WriteJPEGFixture(cmyk));
+
+    const std::vector<uint8_t> rgba4 = StoredTexture(4, 4, kTexFormatRGBA32, 0);
+    ok &= Save(textures, "rgba32_4x4", rgba4);
+    ok &= Save(textures, "rgba32_4x4_short_data", Cut(rgba4, rgba4.size() - 48));
+    ok &= Save(textures, "rgb24_10x6_mipmapped", StoredTexture(10, 6, kTexFormatRGB24, Texture2D::kMipMapFlag));
+    ok &= Save(textures, "etc1_6x6", StoredTexture(6, 6, kTexFormatETC_RGB4, 0));
+    ok &= Save(textures, "etc1_8x8_mipmapped", StoredTexture(8, 8, kTexFormatETC_RGB4, Texture2D::kMipMapFlag));
+    ok &= Save(textures, "dxt5_12x4", StoredTexture(12, 4, kTexFormatDXT5, 0));
+    ok &= Save(textures, "pvrtc4_8x8_mipmapped", StoredTexture(8, 8, kTexFormatPVRTC_RGB4, Texture2D::kMipMapFlag));
+    ok &= Save(textures, "argb4444_3x5", StoredTexture(3, 5, kTexFormatARGB4444, 0));
+    ok &= Save(textures, "alpha8_2x2", StoredTexture(2, 2, kTexFormatAlpha8, 0));
+    std::vector<uint8_t> negative = rgba4;
+    negative[4] = 0xFC, negative[5] = negative[6] = negative[7] = 0xFF;
+    ok &= Save(textures, "rgba32_negative_width", negative);
+    std::vector<uint8_t> unknown = rgba4;
+    unknown[16] = 13;
+    ok &= Save(textures, "unknown_format", unknown);
+    std::vector<uint8_t> images2 = rgba4;
+    images2[24] = 2;
+    ok &= Save(textures, "two_images_one_stored", images2);
+    return ok ? 0 : 1;
+}

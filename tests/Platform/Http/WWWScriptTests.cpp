@@ -1,0 +1,201 @@
+// Downloads made by C# scripts against the loopback test server: the
+// managed WWW's states, its texture, its fixed refusals, the cached form and
+// a coroutine that yields a download. The checks are in
+// tests/managed/Tests/WWWScripts.cs and throw on a failure.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HttpTestServer.h"
+#include "Platform/Http/CurlHttpTransport.h"
+#include "Platform/Image/ImageFixtureWriter.h"
+#include "Platform/Image/LibraryImageCodec.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "ScriptSceneFixture.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+class WWWScriptTest : public ScriptSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        InstallCurlHttpTransport();
+        InstallLibraryImageCodec();
+        ASSERT_TRUE(server.Running());
+        m_LiveBefore = GetLiveWWWCount();
+    }
+    void TearDown() override
+    {
+        Run("Forget");
+        CollectGarbage();
+        EXPECT_TRUE(PumpDownloadsUntil([this] { return GetLiveWWWCount() == m_LiveBefore; }))
+            << "every download is freed once its transfer is gone";
+        ScriptSceneFixture::TearDown();
+    }
+
+    static std::string Run(const char* methodName, void** arguments = nullptr, int count = 0,
+                           MonoObject** result = nullptr)
+    {
+        return RunCheck("WWWChecks", methodName, arguments, count, result);
+    }
+    static std::string RunWithURL(const char* methodName, const std::string& url)
+    {
+        void* arguments[1] = {StdStringToManagedString(url)};
+        return Run(methodName, arguments, 1);
+    }
+    static bool Flag(const char* methodName)
+    {
+        MonoObject* value = nullptr;
+        Run(methodName, nullptr, 0, &value);
+        return value != nullptr && *static_cast<mono_bool*>(mono_object_unbox(value));
+    }
+    static bool PumpUntilDone()
+    {
+        return PumpDownloadsUntil([] { return Flag("IsDone"); });
+    }
+
+    HttpTestServer server;
+    int m_LiveBefore = 0;
+};
+} // namespace
+
+TEST_F(WWWScriptTest, ARunningDownloadHasNoBytesYetAndADisposedOneSaysCancelled)
+{
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/slow")));
+    EXPECT_EQ("", Run("BeforeTheEndBytesAreEmptyAndTextRaises"));
+    EXPECT_EQ("", Run("DisposedDownloadsSayCancelledAndRaise"));
+}
+
+TEST_F(WWWScriptTest, TheTextureOfAServedPNGHasItsTexelsAndOfGarbageTheErrorImage)
+{
+    PNGFixture fixture;
+    fixture.width = 3;
+    fixture.height = 2;
+    fixture.colorType = 2;
+    // Top row red, green, blue; bottom row white, black, grey.
+    fixture.samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
+    std::vector<uint8_t> png = WritePNGFixture(fixture);
+    ASSERT_FALSE(png.empty());
+    server.Serve("picture.png", std::string(png.begin(), png.end()));
+    server.Serve("garbage.png", "this is no picture at all");
+
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/picture.png")));
+    ASSERT_TRUE(PumpUntilDone());
+    MonoObject* managed = nullptr;
+    ASSERT_EQ("", Run("TextureOfTheDownload", nullptr, 0, &managed));
+    Texture2D* texture = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(3, texture->GetDataWidth());
+    EXPECT_EQ(2, texture->GetDataHeight());
+    ImageReference level;
+    ASSERT_TRUE(texture->GetImageReference(&level));
+    // Bottom row first: white, black, grey; then red, green, blue.
+    auto rgb = [&level](int x, int y) {
+        const uint8_t* t = level.GetRowPtr(y) + x * GetBytesFromTextureFormat(level.GetFormat());
+        if (level.GetFormat() == kTexFormatARGB32)
+            ++t;
+        return std::vector<uint8_t>(t, t + 3);
+    };
+    EXPECT_EQ(std::vector<uint8_t>({255, 255, 255}), rgb(0, 0));
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0}), rgb(1, 0));
+    EXPECT_EQ(std::vector<uint8_t>({128, 128, 128}), rgb(2, 0));
+    EXPECT_EQ(std::vector<uint8_t>({255, 0, 0}), rgb(0, 1));
+    EXPECT_EQ(std::vector<uint8_t>({0, 255, 0}), rgb(1, 1));
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 255}), rgb(2, 1));
+    DeleteObject(texture);
+
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/garbage.png")));
+    ASSERT_TRUE(PumpUntilDone());
+    ASSERT_EQ("", Run("TextureOfTheDownload", nullptr, 0, &managed));
+    Texture2D* error = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, error);
+    EXPECT_EQ(8, error->GetDataWidth());
+    EXPECT_EQ(8, error->GetDataHeight());
+    ASSERT_TRUE(error->GetImageReference(&level));
+    EXPECT_EQ(0, memcmp(GetErrorImageTexels(), level.GetRowPtr(0), 8 * 8 * 3));
+    DeleteObject(error);
+}
+
+TEST_F(WWWScriptTest, HeaderTablesAndFormsReachTheServer)
+{
+    EXPECT_EQ("", RunWithURL("BeginPostWithATableOfTwo", server.Url("/echo")));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ("", RunWithURL("BeginForm", server.Url("/echo")));
+    ASSERT_TRUE(PumpUntilDone());
+    std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("1", requests[0].Header("X-One"));
+    EXPECT_EQ("2", requests[0].Header("X-Two"));
+    EXPECT_EQ("4", requests[0].Header("Content-Length"));
+    EXPECT_EQ("body", requests[0].body);
+    EXPECT_EQ("application/x-www-form-urlencoded", requests[1].Header("Content-Type"));
+    EXPECT_EQ("name=a+b", requests[1].body);
+}
+
+TEST_F(WWWScriptTest, FixedRefusalsGetURLAndTheCachedDownloadReportWithoutCredentials)
+{
+    LogCapture log;
+    EXPECT_EQ("", RunWithURL("Begin", server.WithCredentials("u:secretpw", "/file")));
+    ASSERT_TRUE(PumpUntilDone());
+    MonoObject* url = nullptr;
+    ASSERT_EQ("", Run("URLOfTheDownload", nullptr, 0, &url));
+    EXPECT_EQ(server.Url("/file"), ManagedStringToStdString(reinterpret_cast<MonoString*>(url)));
+    EXPECT_EQ("", Run("OggIsRefusedAndAudioClipsAreNull"));
+    EXPECT_TRUE(log.Contains("Streaming of 'ogg' on this platform is not supported"));
+    EXPECT_TRUE(log.Contains("Requested loading nivex web file " + server.Url("/file") +
+                             ". This will only be loaded in the web player."));
+
+    EXPECT_EQ("", RunWithURL("GetURLAnswersEmpty", server.WithCredentials("u:secretpw", "/file")));
+    EXPECT_TRUE(log.Contains("WWW.GetURL cannot wait for the download of " + server.Url("/file") +
+                             " and answers an empty string; yield a WWW object instead."));
+
+    EXPECT_EQ("", RunWithURL("CachedDownloadsAreDoneWithTheirError", server.WithCredentials("u:secretpw", "/b")));
+    EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_EQ(std::string::npos, entry.message.find("secretpw")) << entry.message;
+}
+
+TEST_F(WWWScriptTest, ACoroutineYieldingADownloadResumesInTheUpdatePassAfterItFinishes)
+{
+    StartFrames();
+    Take();
+    EXPECT_EQ("", RunWithURL("SetScriptURL", server.Url("/file")));
+    NewScripted("WWWDownloadScript");
+    EXPECT_EQ("started", Frame());
+    bool finished = false;
+    for (int frame = 0; frame < 500 && !finished; ++frame)
+    {
+        if (HttpTransport* transport = GetHttpTransport())
+            transport->Wait(10);
+        PumpWebDownloads();
+        finished = Flag("ScriptDownloadIsDone");
+        std::string trace = Frame();
+        EXPECT_EQ(finished ? "done:1036:first line of the file" : "", trace);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ("", Frame());
+}
+
+TEST_F(WWWScriptTest, TextAssetsGiveTheirTextUpToAZeroByteAndEveryByte)
+{
+    TextAsset* asset = Object::Produce<TextAsset>();
+    std::string script("line one\nline two\n\0after the zero", 33);
+    asset->SetScript(script, true);
+    void* arguments[3] = {GetOrCreateManagedObject(asset), StdStringToManagedString("line one\nline two\n"), nullptr};
+    int length = int(script.size());
+    arguments[2] = &length;
+    EXPECT_EQ("", Run("TextAssetGivesTextUpToZeroAndAllBytes", arguments, 3));
+    DeleteObject(asset);
+    EXPECT_EQ("", Run("DestroyedTextAssetsRaise", arguments, 1));
+}

@@ -1,0 +1,166 @@
+using System;
+using System.Collections;
+using System.Reflection;
+using System.Text;
+using NivexEngine;
+
+// Downloads as scripts make them. The native download tests
+// (tests/Platform/Http/WWWScriptTests.cpp) run a loopback server, call these
+// checks (which throw on a failure) and pump the downloads between them.
+namespace NivexTests
+{
+    public class WWWDownloadScript : MonoBehaviour
+    {
+        public static string s_Url;
+        public static WWW s_Download;
+        bool m_Started;
+
+        void Update()
+        {
+            if (m_Started)
+                return;
+            m_Started = true;
+            StartCoroutine("Download");
+        }
+
+        IEnumerator Download()
+        {
+            s_Download = new WWW(s_Url);
+            ScriptTrace.Add("started");
+            yield return s_Download;
+            string text = s_Download.text;
+            ScriptTrace.Add("done:" + s_Download.bytes.Length + ":" + text.Substring(0, text.IndexOf('\n')));
+        }
+    }
+
+    public static class WWWChecks
+    {
+        public static WWW s_Current;
+
+        public static void Begin(string url)
+        {
+            s_Current = new WWW(url);
+        }
+
+        public static bool IsDone()
+        {
+            return s_Current.isDone;
+        }
+
+        public static bool ScriptDownloadIsDone()
+        {
+            return WWWDownloadScript.s_Download != null && WWWDownloadScript.s_Download.isDone;
+        }
+
+        public static void SetScriptURL(string url)
+        {
+            WWWDownloadScript.s_Url = url;
+            WWWDownloadScript.s_Download = null;
+        }
+
+        public static void Forget()
+        {
+            if (s_Current != null)
+                s_Current.Dispose();
+            s_Current = null;
+            if (WWWDownloadScript.s_Download != null)
+                WWWDownloadScript.s_Download.Dispose();
+            WWWDownloadScript.s_Download = null;
+        }
+
+        public static void BeforeTheEndBytesAreEmptyAndTextRaises()
+        {
+            Check.True(!s_Current.isDone, "still running");
+            Check.True(s_Current.bytes != null, "bytes is an array, not null");
+            Check.Equal(0, s_Current.bytes.Length, "and empty");
+            Check.Equal(0, s_Current.size, "size");
+            Check.Throws<NivexException>(() => { string t = s_Current.text; }, "text before the end");
+            Check.Throws<NivexException>(() => { object h = s_Current.responseHeaders; }, "headers before the end");
+            Check.True(s_Current.error == null, "no error yet");
+        }
+
+        public static void DisposedDownloadsSayCancelledAndRaise()
+        {
+            s_Current.Dispose();
+            Check.Equal("WWW request was cancelled", s_Current.error, "error after Dispose");
+            NullReferenceException raised = Check.Throws<NullReferenceException>(() => { bool d = s_Current.isDone; }, "isDone");
+            Check.Equal("WWW class has already been disposed.", raised.Message, "message");
+            Check.Throws<NullReferenceException>(() => { byte[] b = s_Current.bytes; }, "bytes");
+            s_Current.Dispose();
+            s_Current = null;
+        }
+
+        public static Texture2D TextureOfTheDownload()
+        {
+            Check.True(s_Current.isDone, "done");
+            Check.True(s_Current.error == null, "no error: " + s_Current.error);
+            Check.Equal(0, s_Current.responseHeaders.Count, "no response headers are recorded");
+            return s_Current.texture;
+        }
+
+        public static void BeginPostWithATableOfTwo(string url)
+        {
+            Hashtable headers = new Hashtable();
+            headers["X-One"] = "1";
+            headers["X-Two"] = 2;
+            MethodInfo flatten = typeof(WWW).GetMethod("FlattenedHeaders", BindingFlags.NonPublic | BindingFlags.Static);
+            string[] flat = (string[])flatten.Invoke(null, new object[] { headers });
+            Check.Equal(4, flat.Length, "two entries cross as four strings");
+            Check.Equal("2", flat[Array.IndexOf(flat, "X-Two") + 1], "the value follows its key as text");
+            Check.True(flatten.Invoke(null, new object[] { null }) == null, "no table crosses as null");
+            s_Current = new WWW(url, Encoding.ASCII.GetBytes("body"), headers);
+        }
+
+        public static void BeginForm(string url)
+        {
+            WWWPostForm form = new WWWPostForm();
+            form.AddField("name", "a b");
+            s_Current = new WWW(url, form);
+        }
+
+        public static void OggIsRefusedAndAudioClipsAreNull()
+        {
+            Check.True(s_Current.oggVorbis == null, "ogg");
+            Check.True(s_Current.audioClip == null, "audio clip");
+            Check.True(s_Current.assetBundle == null, "asset bundle");
+            s_Current.LoadNivexWeb();
+            Check.Equal(ThreadPriority.Normal, s_Current.threadPriority, "default priority");
+            s_Current.threadPriority = ThreadPriority.High;
+            Check.Equal(ThreadPriority.High, s_Current.threadPriority, "priority set");
+        }
+
+        public static void GetURLAnswersEmpty(string url)
+        {
+            Check.Equal("", WWW.GetURL(url), "GetURL cannot wait");
+        }
+
+        public static string URLOfTheDownload()
+        {
+            return s_Current.url;
+        }
+
+        public static void CachedDownloadsAreDoneWithTheirError(string url)
+        {
+            WWW cached = WWW.CreateCached(url, 1);
+            Check.True(cached.isDone, "done at once");
+            Check.Equal("Caching is not supported on this platform.", cached.error, "error");
+            Check.True(cached.bytes == null, "bytes");
+            Check.True(cached.texture == null, "texture");
+            cached.Dispose();
+        }
+
+        public static void TextAssetGivesTextUpToZeroAndAllBytes(TextAsset asset, string text, int length)
+        {
+            Check.Equal(text, asset.text, "text");
+            Check.Equal(text, asset.ToString(), "ToString");
+            Check.Equal(length, asset.bytes.Length, "bytes");
+            Check.Equal((byte)0, asset.bytes[text.Length], "the zero byte stays in bytes");
+        }
+
+        public static void DestroyedTextAssetsRaise(TextAsset asset)
+        {
+            Check.Throws<NullReferenceException>(() => { string t = asset.text; }, "text");
+            Check.Throws<NullReferenceException>(() => { byte[] b = asset.bytes; }, "bytes");
+        }
+    }
+}
