@@ -174,3 +174,24 @@ TEST_F(PhysicsTest, ConstantForcePushesItsBodyWhileEnabled)
     m_Manager->FixedStep();
     EXPECT_NEAR(body.GetVelocity().x, 0, 1e-5);
 }
+
+TEST_F(PhysicsTest, ContinuousDetectionKeepsAFastSphereFromCrossingAThinWall)
+{
+    m_Manager->SetGravity(Vector3f::zero);
+    GameObject& wall = Make("Wall", Vector3f(5, 0, 0));
+    Add<BoxCollider>(wall).SetSize(Vector3f(0.1f, 10, 10));
+    for (int mode : {0, 1})
+    {
+        GameObject& shot = Make(mode == 0 ? "Discrete" : "Continuous", Vector3f::zero);
+        Rigidbody& body = Add<Rigidbody>(shot);
+        Add<SphereCollider>(shot).SetRadius(0.05f);
+        body.SetCollisionDetectionMode(mode);
+        body.SetVelocity(Vector3f(500, 0, 0));
+        Steps(3);
+        if (mode == 0)
+            EXPECT_GT(PositionOf(shot).x, 5.0f);
+        else
+            EXPECT_LT(PositionOf(shot).x, 5.0f);
+        DestroyObjectImmediate(&shot);
+    }
+}
