@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
@@ -31,13 +32,6 @@ class MeshCollider : public Collider
     DECLARE_OBJECT_CLASS(MeshCollider, Collider, 64)
 public:
     using Collider::Collider;
-};
-
-class ConstantForce : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(ConstantForce, Behaviour, 75)
-public:
-    using Behaviour::Behaviour;
 };
 
 class FixedJoint : public Joint

@@ -290,26 +290,23 @@ void Rigidbody::TransformChanged(int flags)
     if (!whole && !rotation && !position)
         return;
     Pose pose = ToKit(t->GetPosition(), t->GetRotation());
-    if (!kinematic)
-    {
+    auto teleport = [&] {
         if (whole)
             m_Actor->setGlobalPose(pose);
         else if (rotation)
             m_Actor->setGlobalOrientationQuat(pose.q);
         else
             m_Actor->setGlobalPosition(pose.p);
+    };
+    if (!kinematic)
+    {
+        teleport();
         SkipInterpolation();
         return;
     }
+    // Moved by an animation that drives physics: the target alone.
     if (!(flags & 0x10))
-    {
-        if (whole)
-            m_Actor->setGlobalPose(pose);
-        else if (rotation)
-            m_Actor->setGlobalOrientationQuat(pose.q);
-        else
-            m_Actor->setGlobalPosition(pose.p);
-    }
+        teleport();
     if (whole)
         m_Actor->moveGlobalPose(pose);
     else if (rotation)

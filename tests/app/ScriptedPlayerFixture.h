@@ -119,9 +119,15 @@ protected:
             return false;
         behaviour->SetScript(PPtr<MonoScript>(script));
         probe->AttachComponent(*behaviour);
-        place(localID++, probe);
-        for (int i = 0; i < probe->ComponentCount(); ++i)
-            place(localID++, probe->GetComponentPtrAtIndex(i));
+        std::vector<GameObject*> level = {probe};
+        if (m_AdjustLevel)
+            m_AdjustLevel(*probe, level);
+        for (GameObject* gameObject : level)
+        {
+            place(localID++, gameObject);
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                place(localID++, gameObject->GetComponentPtrAtIndex(i));
+        }
         for (Object* extra : m_ExtraObjects)
             place(localID++, extra);
         for (const auto& entry : objects)
@@ -142,6 +148,8 @@ protected:
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
     // The stored fields of the probe's script, in the script's field order.
     std::vector<uint8_t> m_ScriptFieldBytes;
+    // Changes the script's game object and adds game objects to the level.
+    std::function<void(GameObject& probe, std::vector<GameObject*>& level)> m_AdjustLevel;
 
 protected:
     // The registry lives as long as the test program: registering again

@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "SceneTestSupport.h"
+#include "Support/ObjectStreams.h"
 
 namespace
 {
@@ -13,26 +14,6 @@ void AppendInt32(std::vector<uint8_t>& bytes, int32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
-}
-
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    std::vector<uint8_t> bytes;
-    MemoryCacher store(bytes, 0);
-    BinaryWriteTransfer transfer(0);
-    transfer.Attach(store);
-    object.VirtualTransferWrite(transfer);
-    transfer.Finish();
-    return bytes;
-}
-
-bool ReadObject(Object& object, std::vector<uint8_t> bytes)
-{
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    return !transfer.HasFailed() && !transfer.GetCache().IsOutOfRange();
 }
 } // namespace
 

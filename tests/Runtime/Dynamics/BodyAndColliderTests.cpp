@@ -144,3 +144,54 @@ TEST_F(PhysicsTest, EmptiedSceneIsRebuiltWithMaterialsIntact)
                     0.5f);
     DeleteObject(material);
 }
+
+TEST_F(PhysicsTest, ConstantForcePushesItsBodyWhileEnabled)
+{
+    m_Manager->SetGravity(Vector3f::zero);
+    GameObject& go = Make("Pushed", Vector3f::zero);
+    Rigidbody& body = Add<Rigidbody>(go);
+    Add<SphereCollider>(go);
+    ConstantForce& force = Add<ConstantForce>(go);
+    force.m_Force = Vector3f(2, 0, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        FixedBehaviourManagerInstance().Update();
+        m_Manager->FixedStep();
+    }
+    float pushed = body.GetVelocity().x;
+    EXPECT_GT(pushed, 0.1f);
+    force.SetEnabled(false);
+    for (int i = 0; i < 10; ++i)
+    {
+        FixedBehaviourManagerInstance().Update();
+        m_Manager->FixedStep();
+    }
+    EXPECT_FLOAT_EQ(body.GetVelocity().x, pushed);
+    // Nothing for a kinematic body.
+    body.SetIsKinematic(true);
+    force.SetEnabled(true);
+    FixedBehaviourManagerInstance().Update();
+    m_Manager->FixedStep();
+    EXPECT_NEAR(body.GetVelocity().x, 0, 1e-5);
+}
+
+TEST_F(PhysicsTest, ContinuousDetectionKeepsAFastSphereFromCrossingAThinWall)
+{
+    m_Manager->SetGravity(Vector3f::zero);
+    GameObject& wall = Make("Wall", Vector3f(5, 0, 0));
+    Add<BoxCollider>(wall).SetSize(Vector3f(0.1f, 10, 10));
+    for (int mode : {0, 1})
+    {
+        GameObject& shot = Make(mode == 0 ? "Discrete" : "Continuous", Vector3f::zero);
+        Rigidbody& body = Add<Rigidbody>(shot);
+        Add<SphereCollider>(shot).SetRadius(0.05f);
+        body.SetCollisionDetectionMode(mode);
+        body.SetVelocity(Vector3f(500, 0, 0));
+        Steps(3);
+        if (mode == 0)
+            EXPECT_GT(PositionOf(shot).x, 5.0f);
+        else
+            EXPECT_LT(PositionOf(shot).x, 5.0f);
+        DestroyObjectImmediate(&shot);
+    }
+}

@@ -1,26 +1,9 @@
 // The physics manager's settings, stored form, layer matrix and queries.
 #include "PhysicsFixture.h"
+#include "Support/ObjectStreams.h"
 
 namespace
 {
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    std::vector<uint8_t> bytes;
-    MemoryCacher store(bytes, 0);
-    BinaryWriteTransfer transfer(0);
-    transfer.Attach(store);
-    object.VirtualTransferWrite(transfer);
-    transfer.Finish();
-    return bytes;
-}
-bool ReadObject(Object& object, std::vector<uint8_t> bytes)
-{
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    return !transfer.HasFailed() && !transfer.GetCache().IsOutOfRange();
-}
 void PutFloat(std::vector<uint8_t>& b, float f)
 {
     uint8_t raw[4];
