@@ -27,6 +27,8 @@ void LzmaFree(void*, void* address)
 
 ISzAlloc gLzmaAllocator = {&LzmaAlloc, &LzmaFree};
 
+} // namespace
+
 bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
 {
     if (end - cursor < 4)
@@ -35,7 +37,6 @@ bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value
     cursor += 4;
     return true;
 }
-} // namespace
 
 CompressedFileStream::CompressedFileStream()
     : m_DecoderInitialized(false),

@@ -25,6 +25,10 @@ extern const char* const kWebStreamDecompressionError;  // "Invalid Nivex Web Fi
 extern const char* const kWebStreamDirectoryError;      // "Invalid Nivex Web File (Can't read Directory)."
 extern const char* const kWebStreamBadLengthError;      // "Bad file length."
 
+// Reads a big-endian 32-bit field of a streamed bundle and moves past it;
+// false when fewer than 4 bytes are left.
+bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value);
+
 class CompressedFileStream
 {
 public:

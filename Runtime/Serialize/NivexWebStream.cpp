@@ -67,15 +67,6 @@ StreamChunkPool& ChunkPool()
     return pool;
 }
 
-bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
-{
-    if (end - cursor < 4)
-        return false;
-    value = (uint32_t(cursor[0]) << 24) | (uint32_t(cursor[1]) << 16) | (uint32_t(cursor[2]) << 8) | cursor[3];
-    cursor += 4;
-    return true;
-}
-
 bool ReadString(const uint8_t*& cursor, const uint8_t* end, std::string& text)
 {
     const void* terminator = std::memchr(cursor, 0, size_t(end - cursor));

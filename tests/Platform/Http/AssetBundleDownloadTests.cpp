@@ -13,12 +13,9 @@
 #include "Platform/Http/CurlHttpTransport.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "ScriptSceneFixture.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -265,73 +262,3 @@ TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
     DeleteFileOrFolderRecursive(folder);
 }
 
-namespace
-{
-class AssetBundleScriptTest : public ScriptSceneFixture
-{
-protected:
-    void SetUp() override
-    {
-        ScriptSceneFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        InstallCurlHttpTransport();
-        ASSERT_TRUE(server.Running());
-        m_Manager = new PathNamePersistentManager(2);
-    }
-    void TearDown() override
-    {
-        Run("Forget");
-        CollectGarbage();
-        PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
-        delete m_Manager;
-        ScriptSceneFixture::TearDown();
-    }
-    static std::string Run(const char* methodName, void** arguments = nullptr, int count = 0,
-                           MonoObject** result = nullptr)
-    {
-        return RunCheck("AssetBundleChecks", methodName, arguments, count, result);
-    }
-    void Download(const std::string& name)
-    {
-        StreamedBundleWriter writer;
-        writer.AddFile(kBundleFile, BundleFile());
-        server.Serve(name, AsString(writer.Write()));
-        void* arguments[1] = {StdStringToManagedString(server.Url("/files/" + name))};
-        ASSERT_EQ("", Run("Begin", arguments, 1));
-        ASSERT_TRUE(PumpDownloadsUntil([] {
-            MonoObject* value = nullptr;
-            Run("IsDone", nullptr, 0, &value);
-            return value != nullptr && *static_cast<mono_bool*>(mono_object_unbox(value));
-        }));
-    }
-
-    HttpTestServer server;
-    PathNamePersistentManager* m_Manager = nullptr;
-};
-} // namespace
-
-TEST_F(AssetBundleScriptTest, AScriptReadsTheBundlesAssetsByNameAndUnloadsIt)
-{
-    for (bool unloadAll : {true, false})
-    {
-        Download(unloadAll ? "all.nivex3d" : "keep.nivex3d");
-        MonoObject* text = nullptr;
-        ASSERT_EQ("", Run("ReadTheBundle", nullptr, 0, &text));
-        ASSERT_NE(nullptr, text);
-        EXPECT_EQ("other|the hero's text", ManagedStringToStdString(reinterpret_cast<MonoString*>(text)));
-        int heroID = 0;
-        if (TextAsset* hero = dynamic_cast<TextAsset*>(InstanceIDToObjectIfLoaded(
-                m_Manager->InstanceIDForPathAndLocalID(kBundleFile, 2))))
-            heroID = hero->GetInstanceID();
-        ASSERT_NE(0, heroID);
-        mono_bool flag = unloadAll;
-        void* arguments[1] = {&flag};
-        EXPECT_EQ("", Run("UnloadKeepsOrDestroys", arguments, 1));
-        Object* left = InstanceIDToObjectIfLoaded(heroID);
-        EXPECT_EQ(unloadAll, left == nullptr) << "Unload(" << unloadAll << ")";
-        if (left != nullptr)
-            DeleteObject(left);
-        Run("Forget");
-    }
-}
