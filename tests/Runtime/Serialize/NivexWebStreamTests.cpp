@@ -181,3 +181,37 @@ TEST(NivexWebStreamDecompression, TheFirstChunkWaitsForAFullChunkOrTheLastData)
     EXPECT_EQ(nullptr, stream->GetError());
     stream->Release();
 }
+
+TEST(NivexWebStreamDecompression, LevelsAndFilesAppearOnceTheirDataIsProduced)
+{
+    // 6000 bytes of output with levels ending at 1000, 5000 and 9000.
+    StreamedBundleWriter small;
+    small.AddFile("BuildPlayer-One", Bytes(6000 - 4 - 16 - 8, 5));
+    StreamedBundleOptions options;
+    options.levelEnds = {1000, 5000, 9000};
+    options.levelsBeforePlay = 3;
+    ASSERT_EQ(6000u, small.BuildDecompressed(options).size());
+    NivexWebStream* stream = Decompress(small.Write(options));
+    ASSERT_NE(nullptr, stream);
+    EXPECT_EQ(2, stream->GetLevelsAvailable());
+    EXPECT_FALSE(stream->IsPlayable());
+    stream->Release();
+
+    // After the first chunk only the small file that comes first is complete.
+    std::vector<uint8_t> download = TwoFileBundle().Write();
+    NivexWebHeader header;
+    ASSERT_EQ(0, Parse(download, header));
+    stream = NivexWebStream::Create(header);
+    stream->AddData(download.data(), NivexWebStream::kChunkSize, false);
+    CompressedFileStreamMemory* memory = stream->GetMemoryStream();
+    for (int i = 0; i < 200 && stream->GetCompressedBytesConsumed() == 0; ++i)
+        Thread::SleepSeconds(0.01);
+    ASSERT_TRUE(memory->ParseDirectoryFromBlocks(true));
+    EXPECT_EQ(1u, memory->GetDirectory().count("CustomAssetBundle-a"));
+    EXPECT_EQ(0u, memory->GetDirectory().count("CustomAssetBundle-b"));
+    stream->AddData(download.data() + NivexWebStream::kChunkSize, download.size() - NivexWebStream::kChunkSize, true);
+    stream->WaitAndUpdate();
+    ASSERT_TRUE(memory->ParseDirectoryFromBlocks(true));
+    EXPECT_EQ(2u, memory->GetDirectory().size());
+    stream->Release();
+}
