@@ -13,6 +13,7 @@
 #include "Platform/Http/CurlHttpTransport.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -230,6 +231,14 @@ TEST_F(AssetBundleDownload, AStreamedLevelBundleGivesAnEmptyBundleHoldingItsFile
     EXPECT_TRUE(bundle->m_Container.empty());
     EXPECT_FALSE(bundle->IsPersistent());
     EXPECT_TRUE(m_Manager->IsFileOpen("BuildPlayer-Arena"));
+    EXPECT_TRUE(CanStreamedLevelBeLoaded("Arena"));
+    std::string levelPath, sharedAssetsPath;
+    int levelIndex = 0;
+    ASSERT_TRUE(GetLevelFilePaths("Arena", -1, levelPath, sharedAssetsPath, levelIndex));
+    EXPECT_EQ("BuildPlayer-Arena", levelPath);
+    EXPECT_EQ("BuildPlayer-Arena.sharedAssets", sharedAssetsPath);
+    Unload(bundle, true);
+    EXPECT_FALSE(CanStreamedLevelBeLoaded("Arena")) << "the level goes with its bundle";
 }
 
 TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
