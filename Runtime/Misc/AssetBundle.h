@@ -19,24 +19,6 @@ class NivexWebStream;
 class PreloadLevelOperation;
 class WWW;
 
-// Multimaps (several values under one key) are stored as maps are.
-template <class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
-{
-    static std::string GetTypeString() { return "map"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kMayHoldReferences =
-        SerializeTraits<Key>::kMayHoldReferences || SerializeTraits<Value>::kMayHoldReferences;
-    static constexpr int kNodeFlags = 0;
-    static constexpr size_t kMinimumStreamSize = 4;
-
-    template <class TransferFunction>
-    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleMap(data);
-    }
-};
-
 struct AssetInfo
 {
     int32_t preloadIndex = 0;
