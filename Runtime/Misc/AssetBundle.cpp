@@ -45,6 +45,14 @@ AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode) : Na
 
 AssetBundle::~AssetBundle()
 {
+    // Files still registered read from the stream's blocks, which may go
+    // with the reference released below: a bundle destroyed without being
+    // unloaded closes them first.
+    if (PersistentManager* manager = m_FileNames.empty() ? nullptr : PersistentManagerInstance())
+    {
+        for (const std::string& name : m_FileNames)
+            manager->CloseStream(name);
+    }
     if (m_Stream != nullptr)
         m_Stream->Release();
 }

@@ -166,6 +166,7 @@ TEST_F(AssetBundleDownload, UnloadKeepingObjectsLeavesThemAlive)
     ASSERT_NE(nullptr, hero);
     int heroID = hero->GetInstanceID();
     Unload(bundle, false);
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile));
     TextAsset* kept = dynamic_cast<TextAsset*>(InstanceIDToObjectIfLoaded(heroID));
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ("the hero's text", kept->GetScript());
@@ -271,3 +272,13 @@ TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
     DeleteFileOrFolderRecursive(folder);
 }
 
+
+TEST_F(AssetBundleDownload, ABundleDestroyedWithoutUnloadClosesItsFiles)
+{
+    AssetBundle* bundle = Extract(Download("destroyed.nivex3d", Bundle(BundleFile())));
+    ASSERT_NE(nullptr, bundle);
+    ASSERT_TRUE(m_Manager->IsFileOpen(kBundleFile));
+    bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
+    DeleteObject(bundle);
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile)) << "no file is left over blocks that went with the stream";
+}
