@@ -17,13 +17,17 @@
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/PrimitiveMeshes.h"
+#include "tools/lib/SerializedFileWriter.h"
+#include "tools/lib/StreamedBundleWriter.h"
 
 namespace
 {
@@ -53,6 +57,35 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
 {
     bytes.resize(std::min(bytes.size(), keep));
     return bytes;
+}
+
+// The first file of an asset bundle: its table of contents at local ID 1
+// and two text assets, the second under the same path with a preload slice
+// of preloadSize entries from preloadIndex.
+std::vector<uint8_t> BundleContents(int32_t preloadIndex, int32_t preloadSize)
+{
+    SerializedFileWriter writer;
+    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    TextAsset first(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    first.SetScript("first");
+    TextAsset second(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    second.SetScript("second");
+    AssetInfo a, b;
+    a.asset.SetInstanceID(1000001);
+    b.asset.SetInstanceID(1000003);
+    b.preloadIndex = preloadIndex;
+    b.preloadSize = preloadSize;
+    writer.MapReference(1000001, 0, 2);
+    writer.MapReference(1000003, 0, 3);
+    toc.m_PreloadTable.push_back(PPtr<Object>());
+    toc.m_PreloadTable.back().SetInstanceID(1000001);
+    toc.m_Container.insert(std::make_pair(std::string("asset"), a));
+    toc.m_Container.insert(std::make_pair(std::string("asset"), b));
+    toc.m_MainAsset = a;
+    writer.AddObject(1, toc);
+    writer.AddObject(2, first);
+    writer.AddObject(3, second);
+    return writer.WriteToMemory();
 }
 
 std::vector<uint8_t> StoredTexture(int width, int height, int format, int flags)
@@ -307,5 +340,43 @@ int main(int argc, char** argv)
     const std::string materials = std::string(argv[1]) + "/Material";
     CreateDirectory(materials);
     ok &= SaveMaterials(materials);
+
+    // Streamed bundles from the bundle writer, sound and with each fault it can make.
+    const std::string webStreams = std::string(argv[1]) + "/WebStream";
+    CreateDirectoryRecursive(webStreams);
+    StreamedBundleWriter bundle;
+    bundle.AddFile("CustomAssetBundle-a", Pattern(3000, 11));
+    bundle.AddFile("CustomAssetBundle-a.sharedAssets", Pattern(200, 12));
+    StreamedBundleOptions options;
+    ok &= Save(webStreams, "two_files", bundle.Write(options));
+    options.version = 1;
+    ok &= Save(webStreams, "version_one", bundle.Write(options));
+    options = StreamedBundleOptions();
+    options.levelEnds = {1000, 2000, 3000};
+    options.levelsBeforePlay = 2;
+    ok &= Save(webStreams, "three_levels", bundle.Write(options));
+    options = StreamedBundleOptions();
+    options.decompressedTrim = 1;
+    ok &= Save(webStreams, "one_byte_short", bundle.Write(options));
+    options = StreamedBundleOptions();
+    options.corruptPropertyByte = 0xff;
+    ok &= Save(webStreams, "corrupt_properties", bundle.Write(options));
+    options = StreamedBundleOptions();
+    options.corruptDataAt = 20;
+    ok &= Save(webStreams, "corrupt_data", bundle.Write(options));
+    options = StreamedBundleOptions();
+    options.directoryOffsetDelta = 100000;
+    ok &= Save(webStreams, "directory_past_data", bundle.Write(options));
+    StreamedBundleWriter evil;
+    evil.AddFile("../evil", Pattern(10, 13));
+    ok &= Save(webStreams, "parent_path_name", evil.Write());
+
+    const std::string bundles = std::string(argv[1]) + "/AssetBundle";
+    CreateDirectoryRecursive(bundles);
+    const std::vector<uint8_t> contents = BundleContents(0, 1);
+    ok &= Save(bundles, "two_entries_one_path", contents);
+    ok &= Save(bundles, "preload_slice_past_table", BundleContents(1, 0x7fffffff));
+    ok &= Save(bundles, "negative_preload_index", BundleContents(-5, 2));
+    ok &= Save(bundles, "cut_short", Cut(contents, contents.size() / 2));
     return ok ? 0 : 1;
 }

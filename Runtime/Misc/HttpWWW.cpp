@@ -140,7 +140,8 @@ float HttpWWW::GetProgress()
 
 void HttpWWW::BlockUntilDone()
 {
-    // Only a streamed bundle could be waited for; the transfer itself cannot.
+    // Only a streamed bundle is waited for; the transfer itself cannot be.
+    WaitForStreamedBundle();
 }
 
 void HttpWWW::OnHttpResponse(int64_t expectedLength)
@@ -184,6 +185,7 @@ void HttpWWW::OnHttpFinished()
 void HttpWWW::OnHttpFailed(const std::string& message)
 {
     m_TransferActive = false;
+    FeedNivexWebStream(true);  // a stream ends with what it has
     if (!m_Delegate.hasError)
     {
         m_Delegate.hasError = true;

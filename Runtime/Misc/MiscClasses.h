@@ -9,14 +9,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
-
-class AssetBundle : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, 142)
-public:
-    using NamedObject::NamedObject;
-};
 
 void RegisterMiscClasses();

@@ -16,6 +16,7 @@
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PluginMessages.h"
@@ -80,9 +81,19 @@ inline void NetworkFrameUpdate(int slot)
 }
 } // namespace
 
+namespace
+{
+PlayerLoopHooks MakePlayerLoopHooks()
+{
+    PlayerLoopHooks hooks;
+    hooks.updateWebStreams = &NivexWebStream::UpdateAll;
+    return hooks;
+}
+} // namespace
+
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
-    static PlayerLoopHooks hooks;
+    static PlayerLoopHooks hooks = MakePlayerLoopHooks();
     return hooks;
 }
 

@@ -5,21 +5,12 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/HttpTransport.h"
 #include "Runtime/Misc/HttpWWW.h"
+#include "Runtime/Serialize/NivexWebStream.h"
 
 namespace
 {
 HttpTransport* gHttpTransport = nullptr;
 std::atomic<int> gLiveDownloads(0);
-
-// The streamed-bundle header test: 0 a complete header, 1 more bytes needed,
-// 2 not a streamed bundle. Streamed bundles are read by the asset-bundle
-// code, which replaces this answer; until then no download holds a stream.
-int ParseStreamedBundleHeader(const uint8_t* bytes, size_t length)
-{
-    (void)bytes;
-    (void)length;
-    return 2;
-}
 
 struct WWWWait
 {
@@ -77,6 +68,8 @@ WWW::WWW()
 
 WWW::~WWW()
 {
+    if (m_StreamedBundle != nullptr)
+        m_StreamedBundle->Release();
     --gLiveDownloads;
 }
 
@@ -107,14 +100,32 @@ void WWW::SetThreadPriority(int priority)
 
 void WWW::FeedNivexWebStream(bool isDone)
 {
-    (void)isDone;
-    if (m_StreamDecided)
+    if (m_StreamDecided && m_StreamedBundle == nullptr)
         return;
     LockPartialData();
-    int result = ParseStreamedBundleHeader(GetPartialData(), GetPartialSize());
+    const uint8_t* data = GetPartialData();
+    size_t size = GetPartialSize();
+    if (!m_StreamDecided)
+    {
+        NivexWebHeader header;
+        int result = NivexWebStream::ParseHeader(header, data, data + size);
+        if (result == NivexWebStream::kHeaderParsed)
+            m_StreamedBundle = NivexWebStream::Create(header);
+        // A download that ends before its header is complete is no bundle.
+        m_StreamDecided = result != NivexWebStream::kHeaderIncomplete || isDone;
+    }
+    if (m_StreamedBundle != nullptr && size >= size_t(m_BytesFed))
+    {
+        m_StreamedBundle->AddData(data + m_BytesFed, size - size_t(m_BytesFed), isDone);
+        m_BytesFed = int32_t(size);
+    }
     UnlockPartialData();
-    if (result == 2)
-        m_StreamDecided = true;
+}
+
+void WWW::WaitForStreamedBundle()
+{
+    if (m_StreamedBundle != nullptr)
+        m_StreamedBundle->WaitAndUpdate();
 }
 
 void PumpWebDownloads()

@@ -60,6 +60,8 @@ public:
     // After each chunk and at the end: decides whether the bytes are a
     // streamed bundle and feeds it.
     void FeedNivexWebStream(bool isDone);
+    // Waits until the streamed bundle, if any, has decompressed everything fed.
+    void WaitForStreamedBundle();
 
 protected:
     NivexWebStream* m_StreamedBundle;  // one reference held, or null

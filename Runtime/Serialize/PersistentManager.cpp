@@ -218,8 +218,19 @@ void PersistentManager::BuildFileIDTables(int fileIndex)
     std::vector<SerializedExternalRef> references = m_Streams[fileIndex].serializedFile->GetExternalRefs();
     m_GlobalToLocalFileIDs[fileIndex].clear();
     m_LocalToGlobalFileIDs[fileIndex].clear();
+    bool downloaded = m_Streams[fileIndex].serializedFile->IsMemoryStream();
     for (size_t k = 0; k < references.size(); ++k)
     {
+        // A downloaded file names files of its own bundle or of the data
+        // folder; any other path reads as missing.
+        const std::string& target = references[k].pathName;
+        bool outside = !target.empty() && (target[0] == '/' || target.find("..") != std::string::npos);
+        if (downloaded && outside && FileIndexForReference(references[k], false) < 0)
+        {
+            ErrorString("A downloaded file refers to '" + target +
+                        "', which lies outside the data folder; the reference reads as missing.");
+            continue;
+        }
         int globalIndex = FileIndexForReference(references[k], true);
         if (globalIndex < 0)
             continue;

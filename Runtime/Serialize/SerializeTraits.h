@@ -180,22 +180,35 @@ struct SerializeTraits<std::pair<First, Second>>
     }
 };
 
-// Maps: stored like a vector of pairs, under a "map" node.
-template <class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+// Maps (and multimaps, several values under one key): stored like a vector
+// of pairs, under a "map" node.
+template <class Map>
+struct MapSerializeTraits
 {
     static std::string GetTypeString() { return "map"; }
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kMayHoldReferences =
-        SerializeTraits<Key>::kMayHoldReferences || SerializeTraits<Value>::kMayHoldReferences;
+    static constexpr bool kMayHoldReferences = SerializeTraits<typename Map::key_type>::kMayHoldReferences ||
+                                               SerializeTraits<typename Map::mapped_type>::kMayHoldReferences;
     static constexpr int kNodeFlags = 0;
     static constexpr size_t kMinimumStreamSize = 4;
 
     template <class TransferFunction>
-    static void Transfer(std::map<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    static void Transfer(Map& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data);
     }
+};
+
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+    : MapSerializeTraits<std::map<Key, Value, Compare, Allocator>>
+{
+};
+
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : MapSerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
 };
 
 // Object references: "m_FileID" and "m_PathID" under "PPtr<ClassName>".

@@ -1,7 +1,5 @@
-// Internal-call bodies of the managed AssetBundle class. Bundles are made by
-// the download code; until it reads them, a bundle the engine holds has no
-// container and no main asset, so its lookups find nothing and its
-// asynchronous loads finish at once, as for an asset not in the bundle.
+// Internal-call bodies of the managed AssetBundle class: lookups in the
+// bundle's container, loading on demand from the bundle's files.
 // Registered by name from managed/engine/InternalCalls.manifest.
 
 #include <vector>
@@ -12,6 +10,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/MiscClasses.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -36,45 +35,79 @@ void SetObjectField(MonoObject* target, const char* name, void* value)
 
 extern "C" MonoObject* AssetBundle_CUSTOM_get_mainAsset(MonoObject* self)
 {
-    NativeObjectOrRecord<AssetBundle>(self);
-    return nullptr;
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
+        return nullptr;
+    Object* asset = bundle->m_MainAsset.asset.Dereference();
+    return asset != nullptr ? GetOrCreateManagedObject(asset) : nullptr;
 }
 
-extern "C" mono_bool AssetBundle_CUSTOM_Contains(MonoObject* self, MonoString*)
+extern "C" mono_bool AssetBundle_CUSTOM_Contains(MonoObject* self, MonoString* name)
 {
-    NativeObjectOrRecord<AssetBundle>(self);
-    return 0;
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
+        return 0;
+    AssetBundle::Range range = bundle->FindAssetsByPath(ManagedStringToStdString(name));
+    return range.first != range.second;
 }
 
-extern "C" MonoObject* AssetBundle_CUSTOM_Load(MonoObject* self, MonoString*, MonoReflectionType* type)
+extern "C" MonoObject* AssetBundle_CUSTOM_Load(MonoObject* self, MonoString* name, MonoReflectionType* type)
 {
-    if (NativeObjectOrRecord<AssetBundle>(self) != nullptr && type == nullptr)
-        RecordNullReferenceException();
-    return nullptr;
-}
-
-extern "C" MonoArray* AssetBundle_CUSTOM_LoadAll(MonoObject* self, MonoReflectionType* type)
-{
-    if (NativeObjectOrRecord<AssetBundle>(self) == nullptr)
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
         return nullptr;
     if (type == nullptr)
     {
         RecordNullReferenceException();
         return nullptr;
     }
-    return ManagedObjectArray(std::vector<MonoObject*>());
+    MonoClass* klass = ClassFromReflectionType(type);
+    if (klass == nullptr)
+        return nullptr;
+    AssetBundle::Range range = bundle->FindAssetsByPath(ManagedStringToStdString(name));
+    for (AssetBundle::Container::const_iterator i = range.first; i != range.second; ++i)
+    {
+        if (MonoObject* found = ManagedAssetOfType(i->second.asset.Dereference(), type, klass))
+            return found;
+    }
+    return nullptr;
+}
+
+extern "C" MonoArray* AssetBundle_CUSTOM_LoadAll(MonoObject* self, MonoReflectionType* type)
+{
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
+        return nullptr;
+    if (type == nullptr)
+    {
+        RecordNullReferenceException();
+        return nullptr;
+    }
+    std::vector<MonoObject*> found;
+    if (MonoClass* klass = ClassFromReflectionType(type))
+    {
+        AssetBundle::Range range = bundle->GetContainerRange();
+        for (AssetBundle::Container::const_iterator i = range.first; i != range.second; ++i)
+            AppendManagedAssetsOfType(i->second.asset.Dereference(), type, klass, found);
+    }
+    return ManagedObjectArray(found);
 }
 
 extern "C" MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString* name, MonoReflectionType* type)
 {
-    if (NativeObjectOrRecord<AssetBundle>(self) == nullptr)
+    AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
+    if (bundle == nullptr)
         return nullptr;
     MonoManager* manager = MonoManagerInstanceIfExists();
     MonoClass* requestClass = manager != nullptr ? manager->GetCommonClasses().assetBundleRequest : nullptr;
     if (requestClass == nullptr)
         return nullptr;
-    // No entry of that name: an operation that is already done, nothing queued.
-    MonoObject* request = NewManagedAsyncOperation(new CompletedAsyncOperation(), requestClass);
+    // No entry of that name, or its asset already loaded: an operation that
+    // is already done, nothing queued.
+    AsyncOperation* operation = CreateAssetBundleLoad(*bundle, ManagedStringToStdString(name));
+    if (operation == nullptr)
+        operation = new CompletedAsyncOperation();
+    MonoObject* request = NewManagedAsyncOperation(operation, requestClass);
     if (request == nullptr)
         return nullptr;
     SetObjectField(request, "m_Bundle", self);
@@ -83,16 +116,17 @@ extern "C" MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString
     return request;
 }
 
-extern "C" void AssetBundle_CUSTOM_Unload(MonoObject* self, mono_bool)
+extern "C" void AssetBundle_CUSTOM_Unload(MonoObject* self, mono_bool unloadAllLoadedObjects)
 {
     AssetBundle* bundle = NativeObjectOrRecord<AssetBundle>(self);
     if (bundle == nullptr)
         return;
     // Under the loading lock, so that no background load of the bundle's
-    // objects runs while the bundle goes. The bundle has no files of its own
-    // to unload objects from yet; it leaves its own file and is destroyed.
+    // objects runs while its files go; then the bundle leaves its own file
+    // and is destroyed.
     PreloadManager& preload = PreloadManagerInstance();
     preload.LockPreloading();
+    UnloadAssetBundleFiles(*bundle, unloadAllLoadedObjects != 0);
     if (bundle->IsPersistent())
     {
         if (PersistentObjectProvider* provider = GetPersistentObjectProvider())

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -249,11 +250,13 @@ extern "C" MonoObject* WWW_CUSTOM_get_oggVorbis(MonoObject* self)
     return nullptr;
 }
 
-// Asset bundles are not read from downloads yet.
 extern "C" MonoObject* WWW_CUSTOM_get_assetBundle(MonoObject* self)
 {
-    GetDownloadOrRecord(self);
-    return nullptr;
+    WWW* download = GetDownloadOrRecord(self);
+    if (download == nullptr)
+        return nullptr;
+    AssetBundle* bundle = ExtractAssetBundle(*download);
+    return bundle != nullptr ? GetOrCreateManagedObject(bundle) : nullptr;
 }
 
 extern "C" void WWW_CUSTOM_LoadNivexWeb(MonoObject* self)

@@ -1,0 +1,228 @@
+#include "Runtime/Misc/AssetBundle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "Runtime/BaseClasses/PersistentObjectProvider.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadOperations.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Serialize/CompressedFileStream.h"
+#include "Runtime/Serialize/NivexWebStream.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+IMPLEMENT_OBJECT_CLASS(AssetBundle)
+
+namespace
+{
+const char kNotValidBundle[] = "The nivex3d file is not a valid asset bundle.";
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string FormatWithURL(const char* format, const char* url)
+{
+    std::string message = format;
+    size_t at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, url != nullptr ? url : "");
+    return message;
+}
+} // namespace
+
+AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode), m_Stream(nullptr)
+{
+    SetHideFlags(kHideFlagsDontSave);
+}
+
+AssetBundle::~AssetBundle()
+{
+    // Files still registered read from the stream's blocks, which may go
+    // with the reference released below: a bundle destroyed without being
+    // unloaded closes them first.
+    if (PersistentManager* manager = m_FileNames.empty() ? nullptr : PersistentManagerInstance())
+    {
+        for (const std::string& name : m_FileNames)
+            manager->CloseStream(name);
+    }
+    if (m_Stream != nullptr)
+        m_Stream->Release();
+}
+
+template <class TransferFunction>
+void AssetBundle::Transfer(TransferFunction& transfer)
+{
+    TRANSFER_BASE_CLASS(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_PreloadTable, "m_PreloadTable");
+    transfer.Transfer(m_Container, "m_Container");
+    transfer.Transfer(m_MainAsset, "m_MainAsset");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
+
+AssetBundle::Range AssetBundle::FindAssetsByPath(const std::string& path) const
+{
+    return m_Container.equal_range(ToLowerString(path));
+}
+
+void AssetBundle::AttachStream(NivexWebStream* stream)
+{
+    if (stream == m_Stream)
+        return;
+    if (stream != nullptr)
+    {
+        stream->Retain();
+        stream->SetAssetBundleInstanceID(GetInstanceID());
+    }
+    if (m_Stream != nullptr)
+        m_Stream->Release();
+    m_Stream = stream;
+}
+
+AssetBundle* ExtractAssetBundle(WWW& download)
+{
+    if (!download.HasDownloadedOrMayBlock())
+        return nullptr;
+    download.BlockUntilDone();
+    return ExtractAssetBundleFromStream(download.GetStream(), download.GetUrl());
+}
+
+AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* url)
+{
+    CompressedFileStreamMemory* memory = stream != nullptr ? stream->GetMemoryStream() : nullptr;
+    if (stream == nullptr || memory == nullptr)
+    {
+        ErrorString("Failed to load asset bundle");
+        return nullptr;
+    }
+    if (stream->GetError() == nullptr)
+        memory->ParseDirectoryFromBlocks(true);
+    if (stream->GetError() != nullptr || memory->GetDirectory().empty())
+    {
+        ErrorString(kNotValidBundle);
+        return nullptr;
+    }
+    if (Object* existing = InstanceIDToObjectIfLoaded(stream->GetAssetBundleInstanceID()))
+    {
+        if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(existing))
+            return bundle;
+    }
+    const CompressedFileStream::Directory& directory = memory->GetDirectory();
+    const std::string& firstName = directory.begin()->first;
+    if (!StartsWith(firstName, "BuildPlayer-") && !StartsWith(firstName, "CustomAssetBundle"))
+    {
+        ErrorString(kNotValidBundle);
+        return nullptr;
+    }
+
+    PersistentManager* manager = PersistentManagerInstance();
+    if (manager == nullptr)
+    {
+        ErrorString("Failed to load asset bundle");
+        return nullptr;
+    }
+    std::vector<std::string> registered;
+    manager->Lock();
+    for (const auto& file : directory)
+    {
+        if (manager->IsFileOpen(file.first))
+        {
+            manager->Unlock();
+            ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because another asset bundle with the "
+                                      "same files are already loaded",
+                                      url));
+            return nullptr;
+        }
+    }
+    for (const auto& file : directory)
+    {
+        if (!manager->OpenStreamFromMemory(file.first, file.second.blocks, file.second.start, file.second.end))
+        {
+            // Files registered so far would outlive the blocks they read
+            // from: they are closed again.
+            for (const std::string& name : registered)
+                manager->CloseStream(name);
+            manager->Unlock();
+            ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because it was not built with the right "
+                                      "version or build target.",
+                                      url));
+            return nullptr;
+        }
+        registered.push_back(file.first);
+    }
+    manager->Unlock();
+
+    AssetBundle* bundle = nullptr;
+    if (manager->ClassIDForPathAndLocalID(firstName, 1) == AssetBundle::kClassID)
+    {
+        int instanceID = manager->InstanceIDForPathAndLocalID(firstName, 1);
+        bundle = dynamic_cast<AssetBundle*>(LoadPersistentObject(instanceID));
+    }
+    if (bundle == nullptr)
+    {
+        bundle = Object::Produce<AssetBundle>();
+        ResetAndAwakeObject(*bundle);
+    }
+    bundle->AttachStream(stream);
+    bundle->SetFileNames(registered);
+    DontDestroyOnLoadIfPlaying(bundle);
+    return bundle;
+}
+
+void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects)
+{
+    PersistentManager* manager = PersistentManagerInstance();
+    if (manager == nullptr)
+        return;
+    int bundleID = bundle.GetInstanceID();
+    for (const std::string& name : bundle.GetFileNames())
+    {
+        std::set<int> instanceIDs;
+        manager->CollectInstanceIDsOfFile(name, instanceIDs);
+        for (int instanceID : instanceIDs)
+        {
+            if (instanceID == bundleID)
+                continue;
+            Object* object = InstanceIDToObjectIfLoaded(instanceID);
+            if (object == nullptr)
+                continue;
+            if (unloadAllLoadedObjects)
+                DestroyObjectImmediate(object, true);
+            else
+                manager->DetachObjectFromFile(instanceID, false);
+        }
+        manager->CloseStream(name);
+    }
+}
+
+PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name)
+{
+    AssetBundle::Range range = bundle.FindAssetsByPath(name);
+    if (range.first == range.second)
+        return nullptr;
+    const AssetInfo& info = range.first->second;
+    int assetID = info.asset.GetInstanceID();
+    if (assetID == 0 || InstanceIDToObjectIfLoaded(assetID) != nullptr)
+        return nullptr;
+    // The slice comes from downloaded data: taken only where it lies within the table.
+    std::vector<int> preloadIDs;
+    int64_t begin = info.preloadIndex;
+    int64_t end = begin + int64_t(info.preloadSize);
+    if (begin >= 0 && info.preloadSize > 0 && end <= int64_t(bundle.m_PreloadTable.size()))
+    {
+        for (int64_t i = begin; i < end; ++i)
+            preloadIDs.push_back(bundle.m_PreloadTable[size_t(i)].GetInstanceID());
+    }
+    if (std::find(preloadIDs.begin(), preloadIDs.end(), assetID) == preloadIDs.end())
+        preloadIDs.push_back(assetID);
+    return PreloadLevelOperation::CreateAssetBundleLoad(preloadIDs);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A downloaded bundle of assets: the table of contents stored at local ID 1
+// of a bundle's first file (asset paths, in lower case, to the objects and
+// the slices of the preload table loaded with them), and the streamed
+// bundle whose memory blocks hold the bundle's files. A streamed-level
+// bundle gets an empty one made at run time that keeps its files registered.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class NivexWebStream;
+class PreloadLevelOperation;
+class WWW;
+
+struct AssetInfo
+{
+    int32_t preloadIndex = 0;
+    int32_t preloadSize = 0;
+    PPtr<Object> asset;
+
+    static const char* GetTypeString() { return "AssetInfo"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(preloadIndex, "preloadIndex");
+        transfer.Transfer(preloadSize, "preloadSize");
+        transfer.Transfer(asset, "asset");
+    }
+};
+
+class AssetBundle : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, 142)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    typedef std::multimap<std::string, AssetInfo> Container;
+    typedef std::pair<Container::const_iterator, Container::const_iterator> Range;
+
+    AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~AssetBundle() override;
+
+    bool IgnoreInUnusedAssetWalk() const override { return true; }
+
+    Range FindAssetsByPath(const std::string& path) const;
+    Range GetContainerRange() const { return Range(m_Container.begin(), m_Container.end()); }
+
+    // Takes a reference on the stream and records this bundle in it.
+    void AttachStream(NivexWebStream* stream);
+    NivexWebStream* GetStream() const { return m_Stream; }
+    // The names of the files the bundle registered.
+    const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
+    void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
+
+    std::vector<PPtr<Object>> m_PreloadTable;
+    Container m_Container;
+    AssetInfo m_MainAsset;
+
+private:
+    NivexWebStream* m_Stream;
+    std::vector<std::string> m_FileNames;
+};
+
+// The asset bundle of a finished download, or null after logging why.
+AssetBundle* ExtractAssetBundle(WWW& download);
+// The same for a finished stream of that URL (without credentials).
+AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* url);
+// Unloads the bundle's files: with unloadAllLoadedObjects the objects loaded
+// from them are destroyed, otherwise they stay as objects of no file.
+void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects);
+// The queued load of the first entry under name with its slice of the
+// preload table (the caller holds the returned reference); null when the
+// name is missing or its asset is already loaded.
+PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name);

@@ -1,0 +1,284 @@
+// Asset bundles downloaded from the loopback test server: the download feeds
+// its streamed bundle while it runs, the bundle's files register with the
+// persistent manager, its container answers by name, and faulty bundles are
+// refused with their message and leave nothing registered.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "HttpTestServer.h"
+#include "Platform/Http/CurlHttpTransport.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Serialize/NivexWebStream.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Support/EngineClasses.h"
+#include "Support/LogCapture.h"
+#include "tools/lib/SerializedFileWriter.h"
+#include "tools/lib/StreamedBundleWriter.h"
+
+namespace
+{
+const char kBundleFile[] = "CustomAssetBundle-4f1a";
+
+// Writes the first file of a bundle: the table of contents at local ID 1
+// ("Hero" twice, a text asset first, then a bundle object; "main" the main
+// asset) and text assets at 2 and 3.
+std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {}, int32_t heroFileID = 0)
+{
+    SerializedFileWriter writer;
+    for (const SerializedExternalRef& reference : externals)
+        writer.AddExternalRef(reference);
+    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    hero.SetName("hero");
+    hero.SetScript("the hero's text");
+    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    other.SetName("other");
+    other.SetScript("other text");
+    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    AssetInfo heroInfo;
+    heroInfo.asset.SetInstanceID(1000001);
+    writer.MapReference(1000001, heroFileID, 2);
+    AssetInfo otherInfo;
+    otherInfo.asset.SetInstanceID(1000003);
+    writer.MapReference(1000003, 0, 3);
+    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
+    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
+    toc.m_MainAsset = otherInfo;
+    EXPECT_TRUE(writer.AddObject(1, toc));
+    EXPECT_TRUE(writer.AddObject(2, hero));
+    EXPECT_TRUE(writer.AddObject(3, other));
+    return writer.WriteToMemory();
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class AssetBundleDownload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        InstallCurlHttpTransport();
+        ASSERT_TRUE(server.Running());
+        m_Manager = new PathNamePersistentManager(2);
+    }
+    void TearDown() override
+    {
+        for (WWW* download : downloads)
+            download->Release();
+        PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
+        for (AssetBundle* bundle : bundles)
+        {
+            UnloadAssetBundleFiles(*bundle, true);
+            DeleteObject(bundle);
+        }
+        delete m_Manager;
+        EXPECT_TRUE(PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; }));
+    }
+
+    WWW* Download(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        server.Serve(name, AsString(bytes));
+        WWW* download = CreatePlatformWWW(server.Url("/files/" + name).c_str(), nullptr, -1,
+                                          std::map<std::string, std::string>());
+        download->Retain();
+        downloads.push_back(download);
+        EXPECT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+        return download;
+    }
+    AssetBundle* Extract(WWW* download)
+    {
+        AssetBundle* bundle = ExtractAssetBundle(*download);
+        if (bundle != nullptr && std::find(bundles.begin(), bundles.end(), bundle) == bundles.end())
+            bundles.push_back(bundle);
+        return bundle;
+    }
+    void Unload(AssetBundle* bundle, bool all)
+    {
+        UnloadAssetBundleFiles(*bundle, all);
+        bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
+        DeleteObject(bundle);
+    }
+    static std::vector<uint8_t> Bundle(const std::vector<uint8_t>& firstFile, const char* name = kBundleFile)
+    {
+        StreamedBundleWriter writer;
+        writer.AddFile(name, firstFile);
+        return writer.Write();
+    }
+
+    HttpTestServer server;
+    PathNamePersistentManager* m_Manager = nullptr;
+    std::vector<WWW*> downloads;
+    std::vector<AssetBundle*> bundles;
+};
+
+TextAsset* FirstText(AssetBundle& bundle, const std::string& name)
+{
+    AssetBundle::Range range = bundle.FindAssetsByPath(name);
+    for (auto i = range.first; i != range.second; ++i)
+    {
+        if (TextAsset* text = dynamic_cast<TextAsset*>(i->second.asset.Dereference()))
+            return text;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(AssetBundleDownload, ABundleLoadsItsAssetsByNameInAnyCase)
+{
+    WWW* download = Download("hero.nivex3d", Bundle(BundleFile()));
+    ASSERT_NE(nullptr, download->GetStream()) << "the download fed a streamed bundle";
+    AssetBundle* bundle = Extract(download);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(bundle, Extract(download)) << "the same download answers the same bundle";
+    EXPECT_EQ(4, bundle->GetHideFlags());
+    EXPECT_TRUE(bundle->IgnoreInUnusedAssetWalk());
+
+    TextAsset* hero = FirstText(*bundle, "HERO");
+    ASSERT_NE(nullptr, hero);
+    EXPECT_EQ(hero, FirstText(*bundle, "hero"));
+    EXPECT_EQ("the hero's text", hero->GetScript());
+    TextAsset* main = dynamic_cast<TextAsset*>(bundle->m_MainAsset.asset.Dereference());
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(std::string("other"), main->GetName());
+    AssetBundle::Range missing = bundle->FindAssetsByPath("nobody");
+    EXPECT_EQ(missing.first, missing.second);
+
+    int heroID = hero->GetInstanceID();
+    Unload(bundle, true);
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(heroID)) << "Unload(true) destroys what the bundle loaded";
+}
+
+TEST_F(AssetBundleDownload, UnloadKeepingObjectsLeavesThemAlive)
+{
+    AssetBundle* bundle = Extract(Download("keep.nivex3d", Bundle(BundleFile())));
+    ASSERT_NE(nullptr, bundle);
+    TextAsset* hero = FirstText(*bundle, "hero");
+    ASSERT_NE(nullptr, hero);
+    int heroID = hero->GetInstanceID();
+    Unload(bundle, false);
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile));
+    TextAsset* kept = dynamic_cast<TextAsset*>(InstanceIDToObjectIfLoaded(heroID));
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ("the hero's text", kept->GetScript());
+    DeleteObject(kept);
+}
+
+TEST_F(AssetBundleDownload, ASecondBundleWithTheSameFilesWaitsForTheFirstToUnload)
+{
+    LogCapture log;
+    std::vector<uint8_t> bytes = Bundle(BundleFile());
+    AssetBundle* first = Extract(Download("one.nivex3d", bytes));
+    ASSERT_NE(nullptr, first);
+    server.Serve("two.nivex3d", AsString(bytes));
+    WWW* second = CreatePlatformWWW(server.WithCredentials("user:secret", "/files/two.nivex3d").c_str(), nullptr,
+                                    -1, std::map<std::string, std::string>());
+    second->Retain();
+    downloads.push_back(second);
+    ASSERT_TRUE(PumpDownloadsUntil([second] { return second->IsDone(); }));
+    EXPECT_EQ(nullptr, Extract(second));
+    std::string message = "The asset bundle '" + std::string(second->GetUrl()) +
+                          "' can't be loaded because another asset bundle with the same files are already loaded";
+    EXPECT_TRUE(log.Contains(message)) << message;
+    EXPECT_EQ(std::string::npos, message.find("secret"));
+    Unload(first, true);
+    EXPECT_NE(nullptr, Extract(second));
+}
+
+TEST_F(AssetBundleDownload, BundlesOfTheWrongKindAreRefusedWithTheirMessage)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, Extract(Download("odd.nivex3d", Bundle(BundleFile(), "SomethingElse"))));
+    EXPECT_TRUE(log.Contains("The nivex3d file is not a valid asset bundle."));
+    log.Clear();
+    WWW* plain = Download("plain.txt", std::vector<uint8_t>(100, 'x'));
+    EXPECT_EQ(nullptr, plain->GetStream());
+    EXPECT_EQ(nullptr, Extract(plain));
+    EXPECT_TRUE(log.Contains("Failed to load asset bundle"));
+}
+
+TEST_F(AssetBundleDownload, AFailedRegistrationLeavesNothingRegisteredAndARetrySucceeds)
+{
+    LogCapture log;
+    StreamedBundleWriter writer;
+    writer.AddFile(kBundleFile, BundleFile());
+    writer.AddFile(std::string(kBundleFile) + ".zz", std::vector<uint8_t>(64, 0xee));  // not a serialized file
+    WWW* broken = Download("broken.nivex3d", writer.Write());
+    EXPECT_EQ(nullptr, Extract(broken));
+    EXPECT_TRUE(log.Contains("The asset bundle '" + std::string(broken->GetUrl()) +
+                             "' can't be loaded because it was not built with the right version or build target."));
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile));
+    EXPECT_NE(nullptr, Extract(Download("fixed.nivex3d", Bundle(BundleFile()))));
+}
+
+TEST_F(AssetBundleDownload, AStreamedLevelBundleGivesAnEmptyBundleHoldingItsFiles)
+{
+    StreamedBundleWriter writer;
+    SerializedFileWriter level;
+    TextAsset marker(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    EXPECT_TRUE(level.AddObject(1, marker));
+    writer.AddFile("BuildPlayer-Arena", level.WriteToMemory());
+    AssetBundle* bundle = Extract(Download("arena.nivex3d", writer.Write()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_TRUE(bundle->m_Container.empty());
+    EXPECT_FALSE(bundle->IsPersistent());
+    EXPECT_TRUE(m_Manager->IsFileOpen("BuildPlayer-Arena"));
+    EXPECT_TRUE(CanStreamedLevelBeLoaded("Arena"));
+    std::string levelPath, sharedAssetsPath;
+    int levelIndex = 0;
+    ASSERT_TRUE(GetLevelFilePaths("Arena", -1, levelPath, sharedAssetsPath, levelIndex));
+    EXPECT_EQ("BuildPlayer-Arena", levelPath);
+    EXPECT_EQ("BuildPlayer-Arena.sharedAssets", sharedAssetsPath);
+    Unload(bundle, true);
+    EXPECT_FALSE(CanStreamedLevelBeLoaded("Arena")) << "the level goes with its bundle";
+}
+
+TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
+{
+    LogCapture log;
+    // A real file of objects the reference would reach if it were followed.
+    char folder[] = "/tmp/nivex-bundle-outside-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string outside = std::string(folder) + "/outside";
+    {
+        SerializedFileWriter writer;
+        TextAsset secret(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+        secret.SetScript("not for bundles");
+        ASSERT_TRUE(writer.AddObject(2, secret));
+        ASSERT_TRUE(writer.WriteToFile(outside));
+    }
+    for (const std::string& path : {outside, std::string("../") + folder + "/outside"})
+    {
+        SerializedExternalRef reference;
+        reference.pathName = path;
+        AssetBundle* bundle = Extract(Download("outside.nivex3d", Bundle(BundleFile({reference}, 1))));
+        ASSERT_NE(nullptr, bundle);
+        EXPECT_EQ(nullptr, FirstText(*bundle, "hero")) << path;
+        EXPECT_FALSE(m_Manager->IsFileOpen(path)) << path;
+        EXPECT_NE(nullptr, FirstText(*bundle, "other"));
+        Unload(bundle, true);
+    }
+    EXPECT_TRUE(log.Contains("A downloaded file refers to '" + outside +
+                             "', which lies outside the data folder; the reference reads as missing."));
+    DeleteFileOrFolderRecursive(folder);
+}
+
+
+TEST_F(AssetBundleDownload, ABundleDestroyedWithoutUnloadClosesItsFiles)
+{
+    AssetBundle* bundle = Extract(Download("destroyed.nivex3d", Bundle(BundleFile())));
+    ASSERT_NE(nullptr, bundle);
+    ASSERT_TRUE(m_Manager->IsFileOpen(kBundleFile));
+    bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
+    DeleteObject(bundle);
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile)) << "no file is left over blocks that went with the stream";
+}
