@@ -2,18 +2,25 @@
 // instances and download streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "AudioTestSupport.h"
 #include "Platform/Http/CurlHttpTransport.h"
 #include "Platform/Http/HttpTestServer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "TracingAudioKit.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/LogCapture.h"
+#include "tools/lib/SerializedFileWriter.h"
 
 using namespace AudioKit;
 
@@ -434,4 +441,67 @@ TEST_F(AudioClipTest, AnOversizedDataLengthLeavesTheClipEmpty)
     m_Clips.push_back(copy);
     ReadObjectFromMemory(*copy, bytes, 0);
     EXPECT_TRUE(copy->m_AudioData.empty());
+}
+
+// A clip stored with "m_Stream" 2 keeps its data in the file's streamed
+// resource image: it reads the window from "ri_size"/"ri_offset" and streams
+// that window of the image file, never holding the bytes itself.
+TEST_F(AudioClipTest, AStreamedClipPlaysTheWindowOfItsFilesResourceImage)
+{
+    const std::string folder = std::filesystem::path(WaveOutputPath()).parent_path().string();
+    const std::string filePath = folder + "/streamedclip.assets";
+    const std::string imagePath = filePath + ".streamingResourceImage";
+    const std::vector<unsigned char> wav = MakeToneFile("wav", 440, 0.5, 22050);
+    // Bytes around the window that no decoder may read.
+    const uint32_t offset = 100;
+    std::vector<unsigned char> image(offset + wav.size() + 77, 0xCD);
+    std::fill(image.begin(), image.begin() + offset, 0xAB);
+    std::copy(wav.begin(), wav.end(), image.begin() + offset);
+    {
+        std::FILE* out = std::fopen(imagePath.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        ASSERT_EQ(image.size(), std::fwrite(image.data(), 1, image.size(), out));
+        std::fclose(out);
+    }
+
+    AudioClip* stored = MakeClip({}, kSoundTypeWAV, 2, true);
+    stored->SetName("Streamed");
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*stored, bytes, 0);
+    // The empty data array's count becomes the location in the image.
+    ASSERT_GE(bytes.size(), 4u);
+    bytes.resize(bytes.size() - 4);
+    for (uint32_t value : {uint32_t(wav.size()), offset})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(value >> shift));
+    SerializedFileWriter writer;
+    writer.AddRawObject(1, 83, bytes);
+    ASSERT_TRUE(writer.WriteToFile(filePath));
+
+    ResourceImage streaming(imagePath, true);
+    SerializedFile file;
+    ASSERT_TRUE(file.OpenFromFile(filePath, nullptr, nullptr, &streaming, kSerializedFileCacheBlockSize,
+                                  4, 0));
+    Object* object = nullptr;
+    file.ProduceAndReadObject(1, 0, kCreateObjectDefault, false, nullptr, object);
+    ASSERT_NE(nullptr, object);
+    ASSERT_EQ(83, object->ClassID());
+    AudioClip* clip = static_cast<AudioClip*>(object);
+    m_Clips.push_back(clip);
+    EXPECT_EQ(2, clip->m_Stream);
+    EXPECT_TRUE(clip->m_AudioData.empty());
+    EXPECT_EQ(imagePath, clip->GetStreamPath());
+    EXPECT_EQ(offset, clip->GetStreamOffset());
+    EXPECT_EQ(uint32_t(wav.size()), clip->GetStreamSize());
+    EXPECT_EQ(0x040080D2u, clip->GetCreateMode());
+
+    clip->ThreadAwake();
+    clip->Awake(kDidLoadFromDisk);
+    EXPECT_NEAR(0.5, clip->GetLengthSeconds(), 0.001);
+    EXPECT_EQ(11025u, clip->GetSampleCount());
+    EXPECT_EQ(22050, clip->GetFrequency());
+    EXPECT_EQ(1, clip->GetChannelCount());
+    EXPECT_TRUE(clip->CreateChannel());
+    std::remove(filePath.c_str());
+    std::remove(imagePath.c_str());
 }
