@@ -1295,7 +1295,9 @@ private:
         float pitch = std::fabs(c.frequency) / float(s.frequency);
         if (c.mode & kMode3D)
         {
-            Vec3 line = c.position3D - m_ListenerPosition;
+            // From the source to the listener: speeds toward the listener
+            // are positive for the source, negative for the listener.
+            Vec3 line = m_ListenerPosition - c.position3D;
             float length = Length(line);
             float scale = m_DopplerScale * c.dopplerLevel;
             if (length > 1e-6f && scale > 0)

@@ -179,6 +179,76 @@ TEST(AudioKitWaveDriver, ThreeDChannelsTakeRolloffAndSideFromTheListener)
     EXPECT_GE(20 * std::log10(right / left), 6.0);
 }
 
+// Doppler along the line between listener and source at 340 units/s: an
+// approaching source or listener raises the pitch, a receding one lowers it;
+// the channel's Doppler level scales the shift away.
+TEST(AudioKitWaveDriver, DopplerShiftsThePitchByTheSpeedsAlongTheLine)
+{
+    const struct
+    {
+        const char* name;
+        float sourceVelocityZ, listenerVelocityZ, dopplerLevel;
+        double expected;
+    } cases[] = {
+        {"source approaching", -34, 0, 1, 1000.0 * 340 / (340 - 34)},
+        {"source receding", 34, 0, 1, 1000.0 * 340 / (340 + 34)},
+        {"listener approaching", 0, 34, 1, 1000.0 * (340 + 34) / 340},
+        {"Doppler level 0", -34, 0, 0, 1000.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The source straight ahead of a listener facing +z, at distance 1.
+        StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 0.5, 44100)}, k3D, 0.5, [&](WavePlay& p) {
+            Vector position, listenerVelocity, forward, up;
+            listenerVelocity.z = c.listenerVelocityZ;
+            forward.z = 1;
+            up.y = 1;
+            p.system->set3DListenerAttributes(0, &position, &listenerVelocity, &forward, &up);
+            Vector ahead, velocity;
+            ahead.z = 1;
+            velocity.z = c.sourceVelocityZ;
+            p.system->channelSet3DDopplerLevel(p.channels[0], c.dopplerLevel);
+            p.system->channelSet3DAttributes(p.channels[0], &ahead, &velocity);
+        });
+        Onset onset = FindOnset(clip.left);
+        ASSERT_GE(onset.first, 0);
+        EXPECT_NEAR(c.expected, MeasureFrequency(clip.left, onset.first, onset.last, clip.rate), 0.005 * c.expected);
+        EXPECT_NEAR(0.5 * 1000.0 / c.expected, double(onset.last - onset.first) / clip.rate, 0.010);
+    }
+}
+
+// The pan level blends the 3D side with the 2D pan: at 0 a source at +x
+// plays centred, at 1 it plays on the right.
+TEST(AudioKitWaveDriver, PanLevelBlendsTheThreeDSideWithTheTwoDPan)
+{
+    for (float level : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(level);
+        StereoClip clip = PlayOnWaveDriver({MakeToneFile("wav", 1000, 0.5, 44100)}, k3D, 0.5, [&](WavePlay& p) {
+            Vector position, forward, up;
+            forward.z = 1;
+            up.y = 1;
+            p.system->set3DListenerAttributes(0, &position, nullptr, &forward, &up);
+            Vector right;
+            right.x = 1;
+            p.system->channelSet3DPanLevel(p.channels[0], level);
+            p.system->channelSet3DAttributes(p.channels[0], &right, nullptr);
+        });
+        Onset onset = FindOnset(clip.right);
+        ASSERT_GE(onset.first, 0);
+        const double right = Rms(clip.right, onset.first, onset.last), left = Rms(clip.left, onset.first, onset.last);
+        if (level == 0.0f)
+        {
+            EXPECT_NEAR(1.0, left / right, 0.02);
+        }
+        else
+        {
+            EXPECT_GE(20 * std::log10(right / left), 6.0);
+        }
+    }
+}
+
 TEST(AudioKitWaveDriver, APauseLeavesAGapOfItsLength)
 {
     StereoClip clip;
