@@ -1,0 +1,52 @@
+using NivexEngine;
+
+// Audio clips as scripts see them. The native tests
+// (tests/Platform/Audio/AudioClipScriptTests.cpp) serve the sound on a
+// loopback server, call these checks (which throw on a failure) and pump the
+// download between them.
+namespace NivexTests
+{
+    public static class AudioClipChecks
+    {
+        public static WWW s_Download;
+        public static AudioClip s_Clip;
+
+        public static void BeginClip(string url)
+        {
+            s_Download = new WWW(url);
+            s_Clip = s_Download.GetAudioClip(false);
+            Check.True(s_Clip != null, "a clip for the download");
+        }
+
+        public static bool DownloadIsDone()
+        {
+            return s_Download.isDone;
+        }
+
+        public static bool ClipIsReady()
+        {
+            return s_Clip.isReadyToPlay;
+        }
+
+        // A download stream's length is unknown; its format is the decoder's.
+        public static void ReadyClipReadsItsMembers(int frequency, int channels)
+        {
+            Check.True(s_Clip.isReadyToPlay, "ready");
+            Check.Equal(0.0f, s_Clip.length, "length");
+            Check.Equal(0, s_Clip.samples, "samples");
+            Check.Equal(frequency, s_Clip.frequency, "frequency");
+            Check.Equal(channels, s_Clip.channels, "channels");
+            Check.Equal(44100, AudioSettings.outputSampleRate, "output rate");
+        }
+
+        public static void Forget()
+        {
+            if (s_Clip != null)
+                Object.DestroyImmediate(s_Clip);
+            s_Clip = null;
+            if (s_Download != null)
+                s_Download.Dispose();
+            s_Download = null;
+        }
+    }
+}
