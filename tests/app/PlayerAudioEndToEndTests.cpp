@@ -1,7 +1,7 @@
 // The player with sound: "mainData"'s audio manager starts the kit on
 // OpenAL's wave driver (the fixture's configuration), a clip stored in the
-// level makes its sound, a C# script reads it, and the player's exit closes
-// the kit so that the wave file is complete.
+// level makes its sound, a C# script reads it through its stored field, and
+// the player's exit closes the kit so that the wave file is complete.
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,14 @@ using NivexEngine;
 
 public class AudioProbe : MonoBehaviour
 {
+    public AudioClip stored;
+
     void Start()
     {
-        foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(AudioClip)))
-        {
-            AudioClip clip = (AudioClip)found;
-            System.Console.WriteLine("probe clip " + clip.length + " " + clip.samples + " " + clip.frequency + " " + clip.channels + " " + clip.isReadyToPlay);
-        }
+        if (stored == null)
+            System.Console.WriteLine("probe clip missing");
+        else
+            System.Console.WriteLine("probe clip " + stored.length + " " + stored.samples + " " + stored.frequency + " " + stored.channels + " " + stored.isReadyToPlay);
         System.Console.WriteLine("probe rate " + AudioSettings.outputSampleRate + " mode " + AudioSettings.speakerMode);
     }
 }
@@ -78,6 +79,10 @@ TEST_F(PlayerAudioEndToEndTest, ALevelClipMakesItsSoundAndTheWaveFileIsComplete)
     clip->m_Type = 20;
     clip->m_3D = false;
     m_ExtraObjects.push_back(clip);
+    // The script's field refers to the clip: file ID 0, its local ID.
+    for (int32_t value : {0, kExtraObjectLocalID})
+        for (int shift = 0; shift < 32; shift += 8)
+            m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
     ASSERT_TRUE(WriteMainData(data));
 
     PlayerRun run = Run("--headless --frames 5 --frame-time 0.02 '" + data + "'");

@@ -128,8 +128,8 @@ protected:
             for (int i = 0; i < gameObject->ComponentCount(); ++i)
                 place(localID++, gameObject->GetComponentPtrAtIndex(i));
         }
-        for (Object* extra : m_ExtraObjects)
-            place(localID++, extra);
+        for (size_t i = 0; i < m_ExtraObjects.size(); ++i)
+            place(kExtraObjectLocalID + int(i), m_ExtraObjects[i]);
         for (const auto& entry : objects)
         {
             if (!writer.AddObject(entry.first, *entry.second))
@@ -142,7 +142,10 @@ protected:
 
     std::string m_ScriptClass;
     std::string m_ScriptSource;
-    // Assets written into "mainData" after the probe object.
+    // Assets written into "mainData" after the probe object, the first at
+    // local ID kExtraObjectLocalID and the rest after it, so that stored
+    // script fields can refer to them.
+    static constexpr int kExtraObjectLocalID = 10000;
     std::vector<Object*> m_ExtraObjects;
     // Changes a global manager of "mainData" (by slot) before it is written.
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
