@@ -15,6 +15,9 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
@@ -164,6 +167,30 @@ TEST_F(WWWScriptTest, FixedRefusalsGetURLAndTheCachedDownloadReportWithoutCreden
     EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(std::string::npos, entry.message.find("secretpw")) << entry.message;
+}
+
+TEST_F(WWWScriptTest, CachingAnswersAFreshCacheAndListsOneIndexRecordPerCacheFolder)
+{
+    char folder[] = "/tmp/nivex-caching-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string root = PathJoin(folder, "Nivex");
+    std::string bytes(1234, 'x');
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Alpha/bundle@3")));
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), PathJoin(root, "Alpha/bundle@3/data")));
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Beta")));
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Temp/0123")));
+    SetCacheRoot(root);
+    CachingManagerInstance().ResetIndex();
+    for (Cache* cache : CachingManagerInstance().GetIndex())
+        cache->WaitUntilReady();
+
+    LogCapture log;
+    EXPECT_EQ("", Run("CachingAnswersAFreshCacheAndListsItsIndex"));
+    EXPECT_TRUE(log.Entries().empty());
+
+    CachingManagerInstance().ResetIndex();
+    SetCacheRoot(std::string());
+    DeleteFileOrFolder(folder);
 }
 
 TEST_F(WWWScriptTest, ACoroutineYieldingADownloadResumesInTheUpdatePassAfterItFinishes)
