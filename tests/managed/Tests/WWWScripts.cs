@@ -149,6 +149,28 @@ namespace NivexTests
             cached.Dispose();
         }
 
+        // The bundle of the current download: its main asset, its entries by
+        // name in any case and by type, then unloaded with its objects.
+        public static void AssetBundleAnswersByNameAndUnloads()
+        {
+            AssetBundle bundle = s_Current.assetBundle;
+            Check.True(bundle != null, "a bundle");
+            Check.True(bundle == s_Current.assetBundle, "the same bundle on a second read");
+            Check.Equal("other", bundle.mainAsset.name, "main asset");
+            Check.True(bundle.Contains("HERO"), "Contains in capitals");
+            Check.True(!bundle.Contains("villain"), "Contains of a missing name");
+            TextAsset hero = bundle.Load("Hero") as TextAsset;
+            Check.True(hero != null, "Load");
+            Check.Equal("the hero's text", hero.text, "loaded text");
+            Check.True(bundle.Load("hero", typeof(TextAsset)) == hero, "Load by type");
+            Check.True(bundle.Load("villain") == null, "Load of a missing name");
+            NivexEngine.Object[] texts = bundle.LoadAll(typeof(TextAsset));
+            Check.Equal(2, texts.Length, "LoadAll by type");
+            Check.True(bundle.LoadAll().Length >= 2, "LoadAll");
+            bundle.Unload(true);
+            Check.True(hero == null, "Unload(true) destroys the loaded objects");
+        }
+
         // Without a current cache Caching answers as a fresh cache; the index
         // lists the cache folders the test made, by name.
         public static void CachingAnswersAFreshCacheAndListsItsIndex()
