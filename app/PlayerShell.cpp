@@ -22,6 +22,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -144,6 +145,8 @@ void OpenPlayerPrefs()
     // folder (whose name the preferences path has made safe).
     std::string productFolder = path.substr(0, path.rfind('/'));
     SetApplicationDataFolders(productFolder, PathJoin(productFolder, "Cache"));
+    // Downloaded bundles are cached in "Nivex" beside the scripts' files.
+    SetCacheRoot(PathJoin(productFolder, "Nivex"));
     gPrefsStore = new FilePrefsStore();
     gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);

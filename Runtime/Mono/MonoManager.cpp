@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
 #include <cstring>
@@ -503,6 +505,9 @@ void MonoManager::LookUpEngineClasses()
     // Three sequential 32-bit words at 0, 4 and 8, as the network bodies read them.
     CheckValueTypeSize(c.networkViewID, "NetworkViewID", sizeof(int32_t) * 3);
     CheckValueTypeSize(c.networkPlayer, "NetworkPlayer", sizeof(int32_t));
+    // Name, bytes used and expiry time, in that order, with the name's
+    // pointer width (12 bytes where pointers are 32-bit).
+    CheckValueTypeSize(c.cacheIndex, "CacheIndex", sizeof(ManagedCacheIndex));
 
     MonoMethod* setProjectFolder = FindEngineMethodOptional("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)

@@ -11,9 +11,11 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -303,6 +305,107 @@ extern "C" MonoString* WWW_CUSTOM_GetURL(MonoString* url)
     }
     download->Release();
     return StdStringToManagedString(data);
+}
+
+// The Caching calls act on the current cache. Nothing in the player makes
+// one, so without it they answer what a fresh, empty cache holds.
+
+extern "C" mono_bool Caching_CUSTOM_get_enabled()
+{
+    return CachingManagerInstance().GetEnabled();
+}
+
+extern "C" void Caching_CUSTOM_set_enabled(mono_bool enabled)
+{
+    CachingManagerInstance().SetEnabled(enabled != 0);
+}
+
+extern "C" mono_bool Caching_CUSTOM_get_ready()
+{
+    Cache* cache = CachingManagerInstance().GetCurrentCache();
+    return cache == nullptr || cache->IsReady();
+}
+
+extern "C" int Caching_CUSTOM_get_expirationDelay()
+{
+    Cache* cache = CachingManagerInstance().GetCurrentCache();
+    return cache != nullptr ? cache->GetExpirationDelay() : kMaxCacheExpirationDelay;
+}
+
+extern "C" void Caching_CUSTOM_set_expirationDelay(int seconds)
+{
+    if (Cache* cache = CachingManagerInstance().GetCurrentCache())
+        cache->SetExpirationDelay(seconds);
+}
+
+extern "C" int64_t Caching_CUSTOM_get_spaceFree()
+{
+    Cache* cache = CachingManagerInstance().GetCurrentCache();
+    return cache != nullptr ? cache->GetBytesFree() : 0;
+}
+
+extern "C" int64_t Caching_CUSTOM_get_spaceOccupied()
+{
+    Cache* cache = CachingManagerInstance().GetCurrentCache();
+    return cache != nullptr ? cache->GetBytesUsed() : 0;
+}
+
+extern "C" int Caching_CUSTOM_get_spaceAvailable()
+{
+    return int(uint32_t(uint64_t(Caching_CUSTOM_get_spaceFree())));
+}
+
+extern "C" int Caching_CUSTOM_get_spaceUsed()
+{
+    return int(uint32_t(uint64_t(Caching_CUSTOM_get_spaceOccupied())));
+}
+
+extern "C" MonoArray* Caching_CUSTOM_get_index()
+{
+    MonoClass* klass = MonoManagerInstance().GetCommonClasses().cacheIndex;
+    if (klass == nullptr)
+    {
+        RecordNivexException("The CacheIndex class is missing from the engine assembly.");
+        return nullptr;
+    }
+    const std::vector<Cache*>& caches = CachingManagerInstance().GetIndex();
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, uintptr_t(caches.size()));
+    for (size_t i = 0; i < caches.size(); ++i)
+    {
+        ManagedCacheIndex value;
+        value.name = StdStringToManagedString(caches[i]->GetName());
+        value.bytesUsed = int32_t(uint32_t(uint64_t(caches[i]->GetBytesUsed())));
+        value.expires = caches[i]->GetExpirationTime();
+        std::memcpy(mono_array_addr_with_size(array, int(sizeof(ManagedCacheIndex)), i), &value, sizeof(value));
+    }
+    return array;
+}
+
+extern "C" mono_bool Caching_CUSTOM_CleanCache()
+{
+    if (Cache* cache = CachingManagerInstance().GetCurrentCache())
+        cache->Clean();
+    return true;
+}
+
+extern "C" mono_bool Caching_CUSTOM_CleanNamedCache(MonoString*)
+{
+    return true;
+}
+
+extern "C" mono_bool Caching_CUSTOM_IsVersionCached(MonoString*, int)
+{
+    return false;
+}
+
+extern "C" mono_bool Caching_CUSTOM_DeleteFromCache(MonoString*)
+{
+    return false;
+}
+
+extern "C" int Caching_CUSTOM_GetVersionFromCache(MonoString*)
+{
+    return -1;
 }
 
 extern "C" void NivexLogWriter_CUSTOM_WriteStringToNivexLog(MonoString* text)

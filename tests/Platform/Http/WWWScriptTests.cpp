@@ -15,6 +15,14 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Serialize/NivexWebStream.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "tools/lib/SerializedFileWriter.h"
+#include "tools/lib/StreamedBundleWriter.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
@@ -164,6 +172,67 @@ TEST_F(WWWScriptTest, FixedRefusalsGetURLAndTheCachedDownloadReportWithoutCreden
     EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(std::string::npos, entry.message.find("secretpw")) << entry.message;
+}
+
+TEST_F(WWWScriptTest, AScriptTakesABundlesAssetsByNameAndUnloadsIt)
+{
+    PathNamePersistentManager* manager = new PathNamePersistentManager(2);
+    SerializedFileWriter file;
+    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    hero.SetName("hero");
+    hero.SetScript("the hero's text");
+    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    other.SetName("other");
+    other.SetScript("other text");
+    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    AssetInfo heroInfo;
+    heroInfo.asset.SetInstanceID(1000001);
+    file.MapReference(1000001, 0, 2);
+    AssetInfo otherInfo;
+    otherInfo.asset.SetInstanceID(1000003);
+    file.MapReference(1000003, 0, 3);
+    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
+    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
+    toc.m_MainAsset = otherInfo;
+    ASSERT_TRUE(file.AddObject(1, toc));
+    ASSERT_TRUE(file.AddObject(2, hero));
+    ASSERT_TRUE(file.AddObject(3, other));
+    StreamedBundleWriter bundle;
+    bundle.AddFile("CustomAssetBundle-5b2c", file.WriteToMemory());
+    std::vector<uint8_t> bytes = bundle.Write();
+    server.Serve("script.nivex3d", std::string(bytes.begin(), bytes.end()));
+
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/script.nivex3d")));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ("", Run("AssetBundleAnswersByNameAndUnloads"));
+    Run("Forget");
+    CollectGarbage();
+    PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; });
+    delete manager;
+}
+
+TEST_F(WWWScriptTest, CachingAnswersAFreshCacheAndListsOneIndexRecordPerCacheFolder)
+{
+    char folder[] = "/tmp/nivex-caching-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string root = PathJoin(folder, "Nivex");
+    std::string bytes(1234, 'x');
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Alpha/bundle@3")));
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), PathJoin(root, "Alpha/bundle@3/data")));
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Beta")));
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Temp/0123")));
+    SetCacheRoot(root);
+    CachingManagerInstance().ResetIndex();
+    for (Cache* cache : CachingManagerInstance().GetIndex())
+        cache->WaitUntilReady();
+
+    LogCapture log;
+    EXPECT_EQ("", Run("CachingAnswersAFreshCacheAndListsItsIndex"));
+    EXPECT_TRUE(log.Entries().empty());
+
+    CachingManagerInstance().ResetIndex();
+    SetCacheRoot(std::string());
+    DeleteFileOrFolder(folder);
 }
 
 TEST_F(WWWScriptTest, ACoroutineYieldingADownloadResumesInTheUpdatePassAfterItFinishes)

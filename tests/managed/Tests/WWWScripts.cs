@@ -149,6 +149,58 @@ namespace NivexTests
             cached.Dispose();
         }
 
+        // The bundle of the current download: its main asset, its entries by
+        // name in any case and by type, then unloaded with its objects.
+        public static void AssetBundleAnswersByNameAndUnloads()
+        {
+            AssetBundle bundle = s_Current.assetBundle;
+            Check.True(bundle != null, "a bundle");
+            Check.True(bundle == s_Current.assetBundle, "the same bundle on a second read");
+            Check.Equal("other", bundle.mainAsset.name, "main asset");
+            Check.True(bundle.Contains("HERO"), "Contains in capitals");
+            Check.True(!bundle.Contains("villain"), "Contains of a missing name");
+            TextAsset hero = bundle.Load("Hero") as TextAsset;
+            Check.True(hero != null, "Load");
+            Check.Equal("the hero's text", hero.text, "loaded text");
+            Check.True(bundle.Load("hero", typeof(TextAsset)) == hero, "Load by type");
+            Check.True(bundle.Load("villain") == null, "Load of a missing name");
+            NivexEngine.Object[] texts = bundle.LoadAll(typeof(TextAsset));
+            Check.Equal(2, texts.Length, "LoadAll by type");
+            Check.True(bundle.LoadAll().Length >= 2, "LoadAll");
+            bundle.Unload(true);
+            Check.True(hero == null, "Unload(true) destroys the loaded objects");
+        }
+
+        // Without a current cache Caching answers as a fresh cache; the index
+        // lists the cache folders the test made, by name.
+        public static void CachingAnswersAFreshCacheAndListsItsIndex()
+        {
+            Check.True(Caching.ready, "ready");
+            Check.Equal(0L, Caching.spaceFree, "spaceFree");
+            Check.Equal(0L, Caching.spaceOccupied, "spaceOccupied");
+            Check.Equal(0, Caching.spaceAvailable, "spaceAvailable");
+            Check.Equal(0, Caching.spaceUsed, "spaceUsed");
+            Check.Equal(12960000, Caching.expirationDelay, "expirationDelay");
+            Caching.expirationDelay = 100;
+            Check.Equal(12960000, Caching.expirationDelay, "nothing stored without a current cache");
+            Check.True(Caching.CleanCache(), "CleanCache");
+            Check.True(Caching.CleanNamedCache("Alpha"), "CleanNamedCache");
+            Check.True(!Caching.IsVersionCached("http://127.0.0.1/b", 1), "IsVersionCached");
+            Check.True(!Caching.DeleteFromCache("http://127.0.0.1/b"), "DeleteFromCache");
+            Check.Equal(-1, Caching.GetVersionFromCache("http://127.0.0.1/b"), "GetVersionFromCache");
+            Check.True(!Caching.enabled, "disabled at first");
+            Caching.enabled = true;
+            Check.True(Caching.enabled, "enabled");
+            Caching.enabled = false;
+
+            CacheIndex[] index = Caching.index;
+            Check.Equal(2, index.Length, "one record per cache folder");
+            Check.Equal("Alpha", index[0].name, "first name");
+            Check.Equal("Beta", index[1].name, "second name");
+            Check.Equal(1234, index[0].bytesUsed, "bytes of Alpha's entry");
+            Check.True(index[1].expires > 0, "expiry time");
+        }
+
         public static void TextAssetGivesTextUpToZeroAndAllBytes(TextAsset asset, string text, int length)
         {
             Check.Equal(text, asset.text, "text");
