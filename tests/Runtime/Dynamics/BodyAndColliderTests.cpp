@@ -195,3 +195,57 @@ TEST_F(PhysicsTest, ContinuousDetectionKeepsAFastSphereFromCrossingAThinWall)
         DestroyObjectImmediate(&shot);
     }
 }
+
+// Angle between two rotations, in radians.
+static float AngleBetween(const Quaternionf& a, const Quaternionf& b)
+{
+    return 2 * std::acos(std::min(1.0f, std::fabs(Dot(a, b))));
+}
+
+TEST_F(PhysicsTest, InterpolatedAndExtrapolatedBodiesBetweenFixedSteps)
+{
+    auto makeMover = [&](const char* name, uint8_t mode) -> Rigidbody& {
+        GameObject& go = Make(name, Vector3f::zero);
+        Add<SphereCollider>(go);
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetUseGravity(false);
+        body.SetDrag(0);
+        body.SetAngularDrag(0);
+        body.SetInterpolation(mode);
+        body.SetVelocity(Vector3f(1, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 2, 0));
+        return body;
+    };
+    Rigidbody& interpolated = makeMover("Interpolated", 1);
+    Rigidbody& extrapolated = makeMover("Extrapolated", 2);
+    Rigidbody& plain = makeMover("Plain", 0);
+    Steps(1);
+    // The frame lands halfway into the next fixed step.
+    m_Time->SetTime(0.01);
+    ASSERT_NEAR(m_Time->GetCurTime() - m_Time->GetFixedTime(), 0.01, 1e-9);
+    m_Manager->AfterFixedSteps();
+
+    Transform& a = *interpolated.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(a.GetPosition().x, interpolated.GetPosition().x * 0.5f, 1e-5);
+    EXPECT_NEAR(AngleBetween(a.GetRotation(), interpolated.GetRotation()), 0.02f, 1e-3);
+
+    // 2 rad/s is 0.02 rad ahead of the body at d = 0.01, 1 m/s 0.01 m.
+    Transform& b = *extrapolated.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(b.GetPosition().x, extrapolated.GetPosition().x + 0.01f, 1e-5);
+    EXPECT_NEAR(AngleBetween(b.GetRotation(), extrapolated.GetRotation()), 0.02f, 1e-3);
+
+    Transform& c = *plain.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(c.GetPosition().x, plain.GetPosition().x, 1e-6);
+
+    // Before the next steps the transforms go back to the bodies' poses.
+    m_Manager->BeforeFixedSteps();
+    EXPECT_NEAR(a.GetPosition().x, interpolated.GetPosition().x, 1e-6);
+    EXPECT_NEAR(AngleBetween(b.GetRotation(), extrapolated.GetRotation()), 0, 1e-3);
+
+    // A body teleported since the step is left alone this frame, not
+    // swept across from its previous pose.
+    float before = a.GetPosition().x;
+    interpolated.SetPosition(Vector3f(3, 0, 0));
+    m_Manager->AfterFixedSteps();
+    EXPECT_FLOAT_EQ(a.GetPosition().x, before);
+}
