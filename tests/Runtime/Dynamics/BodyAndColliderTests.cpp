@@ -346,3 +346,42 @@ TEST_F(PhysicsTest, BodySweepsFindEveryWallOnTheWay)
     EXPECT_NEAR(distances[2], 8.4f, 0.02f);
     EXPECT_EQ(body.SweepTestAll(Vector3f(1, 0, 0), 2).size(), 0u);
 }
+
+TEST_F(PhysicsTest, MaterialCopiesPerOwnerAndAnisotropicFriction)
+{
+    PhysicMaterial* source = Object::Produce<PhysicMaterial>();
+    source->Reset();
+    source->SetName("Ice");
+    source->Awake(kDefaultAwakeFromLoad);
+    source->SetDynamicFriction2(0.25f);
+    source->SetStaticFriction2(0.35f);
+    source->SetFrictionDirection2(Vector3f(0, 0, 2));
+    source->SetBounceCombine(3);
+    const nivex::physkit::MaterialDesc& kit =
+        GetDynamicsScene()->getMaterialFromIndex(uint16_t(source->GetMaterialIndex()))->desc;
+    EXPECT_FLOAT_EQ(kit.dynamicFrictionV, 0.25f);
+    EXPECT_FLOAT_EQ(kit.staticFrictionV, 0.35f);
+    EXPECT_FLOAT_EQ(kit.dirOfAnisotropy.z, 1);
+
+    GameObject& go = Make("Owner", Vector3f::zero);
+    BoxCollider& owner = Add<BoxCollider>(go);
+    PhysicMaterial* copy = PhysicMaterial::GetInstantiated(source, &owner);
+    ASSERT_NE(copy, source);
+    EXPECT_STREQ(copy->GetName(), "Ice (Instance)");
+    EXPECT_EQ(copy->GetOwnerInstanceID(), owner.GetInstanceID());
+    EXPECT_FLOAT_EQ(copy->GetStaticFriction2(), 0.35f);
+    EXPECT_EQ(copy->GetBounceCombine(), 3);
+    EXPECT_EQ(copy->GetFrictionDirection2().z, 2);
+    ASSERT_TRUE(copy->HasKitMaterial());
+    EXPECT_NE(copy->GetMaterialIndex(), source->GetMaterialIndex());
+    // The owner's own copy is answered as it is.
+    EXPECT_EQ(PhysicMaterial::GetInstantiated(copy, &owner), copy);
+
+    PhysicMaterial* fresh = PhysicMaterial::GetInstantiated(nullptr, nullptr);
+    EXPECT_STREQ(fresh->GetName(), "Default (Instance)");
+    EXPECT_EQ(fresh->GetOwnerInstanceID(), 0);
+    EXPECT_FLOAT_EQ(fresh->GetDynamicFriction(), 0.4f);
+    DeleteObject(fresh);
+    DeleteObject(copy);
+    DeleteObject(source);
+}
