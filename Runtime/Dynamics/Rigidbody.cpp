@@ -59,6 +59,7 @@ Rigidbody::~Rigidbody()
 template <class TransferFunction>
 void Rigidbody::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(m_Mass, "m_Mass", 0x800);
     transfer.Transfer(m_Drag, "m_Drag", 0x800);

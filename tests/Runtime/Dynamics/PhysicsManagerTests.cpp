@@ -1,5 +1,6 @@
 // The physics manager's settings, stored form, layer matrix and queries.
 #include "PhysicsFixture.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/ObjectStreams.h"
 
 namespace
@@ -102,4 +103,29 @@ TEST_F(PhysicsTest, RaysAndOverlapsFindCollidersByLayer)
     EXPECT_TRUE(m_Manager->CheckSphere(Vector3f(9, 0, 0), 0.6f, -1));
     EXPECT_TRUE(m_Manager->CapsuleCast(Vector3f::zero, Vector3f::zero, 0.5f, Vector3f(1, 0, 0), hit, INFINITY, -1));
     EXPECT_NEAR(hit.distance, 9.0f, 0.02f);
+}
+
+TEST_F(PhysicsTest, SerializedClassesCarryTheirTypeTreeVersions)
+{
+    GameObject& go = Make("Versions", Vector3f::zero);
+    GameObject& other = Make("Capsule", Vector3f(5, 0, 0));
+    struct Case
+    {
+        Object* object;
+        const char* name;
+        int version;
+    } cases[] = {
+        {&Add<Rigidbody>(go), "Rigidbody", 2},
+        {&Add<BoxCollider>(go), "BoxCollider", 2},
+        {&Add<SphereCollider>(other), "SphereCollider", 2},
+        {&Add<CapsuleCollider>(other), "CapsuleCollider", 1},
+        {m_Manager, "PhysicsManager", 1},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTreeNode tree;
+        GenerateTypeTree(*c.object, tree);
+        EXPECT_EQ(tree.m_Type, c.name);
+        EXPECT_EQ(tree.m_Version, c.version) << c.name;
+    }
 }
