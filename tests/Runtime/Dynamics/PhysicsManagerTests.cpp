@@ -1,5 +1,7 @@
 // The physics manager's settings, stored form, layer matrix and queries.
 #include "PhysicsFixture.h"
+
+#include <algorithm>
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/ObjectStreams.h"
 
@@ -128,4 +130,31 @@ TEST_F(PhysicsTest, SerializedClassesCarryTheirTypeTreeVersions)
         EXPECT_EQ(tree.m_Type, c.name);
         EXPECT_EQ(tree.m_Version, c.version) << c.name;
     }
+}
+
+TEST_F(PhysicsTest, PoseWriteBackSwitchesTransformMessagesOffForColliderClasses)
+{
+    const std::vector<int>& ids = m_Manager->GetColliderClassIDs();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (int id : {int(BoxCollider::kClassID), int(SphereCollider::kClassID), int(CapsuleCollider::kClassID)})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), Collider::kClassID), ids.end());
+
+    const MessageHandler& handler = GetMessageHandler();
+    const int message = kTransformChanged.GetMessageID();
+    m_Manager->SetTransformMessagesEnabled(false);
+    EXPECT_FALSE(m_Manager->GetTransformMessagesEnabled());
+    EXPECT_FALSE(handler.HasMessageCallback(BoxCollider::kClassID, message));
+    EXPECT_TRUE(handler.HasMessageCallback(Rigidbody::kClassID, message));
+    m_Manager->SetTransformMessagesEnabled(true);
+    EXPECT_TRUE(handler.HasMessageCallback(BoxCollider::kClassID, message));
+
+    // A child collider moved by its body's write-back keeps its pose on the body.
+    GameObject& go = Make("Falling", Vector3f(0, 5, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    Steps(10);
+    EXPECT_LT(PositionOf(go).y, 5);
+    EXPECT_NEAR(body.GetPosition().y, PositionOf(go).y, 1e-5);
+    EXPECT_TRUE(handler.HasMessageCallback(BoxCollider::kClassID, message));
 }
