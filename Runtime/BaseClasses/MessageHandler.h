@@ -76,6 +76,14 @@ public:
         return m_ClassMessageBits.test(size_t(classID) + size_t(messageID) * size_t(m_ClassCount));
     }
 
+    // Switches one class's bit for a message; out-of-range IDs are ignored.
+    void SetMessageCallback(int classID, int messageID, bool handles)
+    {
+        if (classID < 0 || classID >= m_ClassCount || messageID < 0 || size_t(messageID) >= m_Messages.size())
+            return;
+        m_ClassMessageBits.set(size_t(classID) + size_t(messageID) * size_t(m_ClassCount), handles);
+    }
+
     // Delivers without testing the bit; callers test it first.
     void Dispatch(Object* receiver, int classID, int messageID, const MessageData& data) const;
     bool ComponentWantsMessage(Object* receiver, int classID, int messageID) const;

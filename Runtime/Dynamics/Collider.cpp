@@ -21,10 +21,8 @@ namespace
 {
 void OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
 {
-    // Off while the physics manager writes simulated poses back.
-    PhysicsManager* manager = GetPhysicsManagerIfExists();
-    if (manager != nullptr && !manager->GetTransformMessagesEnabled())
-        return;
+    // The physics manager switches this off for every collider class while
+    // it writes simulated poses back.
     static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
 }
 void OnLayersChangedMessage(Object* receiver, int, const MessageData&)

@@ -132,3 +132,41 @@ void PhysicMaterial::SetFrictionDirection2(const Vector3f& direction)
     PushDescription();
     RefreshDefault();
 }
+void PhysicMaterial::SetDynamicFriction2(float value)
+{
+    dynamicFriction2 = value;
+    PushDescription();
+    RefreshDefault();
+}
+void PhysicMaterial::SetStaticFriction2(float value)
+{
+    staticFriction2 = value;
+    PushDescription();
+    RefreshDefault();
+}
+
+PhysicMaterial* PhysicMaterial::GetInstantiated(PhysicMaterial* source, const Object* owner)
+{
+    const int ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    if (source != nullptr && source->m_OwnerInstanceID == ownerID)
+        return source;
+    PhysicMaterial* copy = Object::Produce<PhysicMaterial>();
+    copy->Reset();
+    if (source != nullptr)
+    {
+        copy->SetName((std::string(source->GetName()) + " (Instance)").c_str());
+        copy->dynamicFriction = source->dynamicFriction;
+        copy->staticFriction = source->staticFriction;
+        copy->bounciness = source->bounciness;
+        copy->frictionCombine = source->frictionCombine;
+        copy->bounceCombine = source->bounceCombine;
+        copy->frictionDirection2 = source->frictionDirection2;
+        copy->dynamicFriction2 = source->dynamicFriction2;
+        copy->staticFriction2 = source->staticFriction2;
+    }
+    else
+        copy->SetName("Default (Instance)");
+    copy->m_OwnerInstanceID = ownerID;
+    copy->Awake(kDefaultAwakeFromLoad);
+    return copy;
+}

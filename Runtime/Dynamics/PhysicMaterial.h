@@ -26,6 +26,14 @@ public:
     int GetBounceCombine() const { return bounceCombine; }
     void SetFrictionDirection2(const Vector3f& direction);
     const Vector3f& GetFrictionDirection2() const { return frictionDirection2; }
+    void SetDynamicFriction2(float value);
+    float GetDynamicFriction2() const { return dynamicFriction2; }
+    void SetStaticFriction2(float value);
+    float GetStaticFriction2() const { return staticFriction2; }
+    // A copy of source owned by owner (source itself when owner already owns
+    // it); a fresh default material named "Default (Instance)" without source.
+    static PhysicMaterial* GetInstantiated(PhysicMaterial* source, const Object* owner);
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
     int GetMaterialIndex() const { return m_MaterialIndex; }
     bool HasKitMaterial() const { return m_MaterialIndex >= 0; }
     // Forget the kit material (its scene is gone); Awake makes a new one.

@@ -186,7 +186,17 @@ PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode
     {
         gPhysicsSDK->setParameter(kParamSkinWidth, 0.01f);
         InstallReports();
+        Object::CollectDerivedClassIDs(Collider::kClassID, m_ColliderClassIDs, true);
+        std::sort(m_ColliderClassIDs.begin(), m_ColliderClassIDs.end());
     }
+}
+
+void PhysicsManager::SetTransformMessagesEnabled(bool enabled)
+{
+    MessageHandler& handler = GetMessageHandler();
+    for (int classID : m_ColliderClassIDs)
+        handler.SetMessageCallback(classID, kTransformChanged.GetMessageID(), enabled);
+    m_TransformMessagesEnabled = enabled;
 }
 
 PhysicsManager::~PhysicsManager()
@@ -409,7 +419,7 @@ void PhysicsManager::BeforeFixedSteps()
 
 void PhysicsManager::WriteBackPoses()
 {
-    m_TransformMessagesEnabled = false;
+    SetTransformMessagesEnabled(false);
     for (auto& bucket : m_BodyBuckets)
         for (Rigidbody* body : bucket)
         {
@@ -420,7 +430,7 @@ void PhysicsManager::WriteBackPoses()
             if (Transform* transform = body->GetGameObject().QueryComponent<Transform>())
                 transform->SetWorldPose(FromKit(pose.p), FromKit(pose.q));
         }
-    m_TransformMessagesEnabled = true;
+    SetTransformMessagesEnabled(true);
 }
 
 void PhysicsManager::FixedStep()
@@ -495,7 +505,7 @@ void PhysicsManager::DispatchMessages()
 void PhysicsManager::AfterFixedSteps()
 {
     TimeManager& time = TimeManagerInstance();
-    m_TransformMessagesEnabled = false;
+    SetTransformMessagesEnabled(false);
     float d = float(time.GetCurTime()) - float(time.GetFixedTime());
     float fixedDelta = time.GetFixedDeltaTime();
     float t = fixedDelta > 0 ? std::max(0.0f, std::min(1.0f, d / fixedDelta)) : 1.0f;
@@ -525,7 +535,7 @@ void PhysicsManager::AfterFixedSteps()
             transform->SetWorldPose(position + FromKit(actor->getLinearVelocity()) * d, q * rotation);
         }
     }
-    m_TransformMessagesEnabled = true;
+    SetTransformMessagesEnabled(true);
 }
 
 void PhysicsManager::AfterLevelObjectsDestroyed()

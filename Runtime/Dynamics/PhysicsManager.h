@@ -64,7 +64,10 @@ public:
     void IgnoreCollision(Collider& a, Collider& b, bool ignore);
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
-    void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }
+    // Colliders stop (false) or resume hearing "OnTransformChanged", so
+    // the pose write-back does not move their shapes again.
+    void SetTransformMessagesEnabled(bool enabled);
+    const std::vector<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
     PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
     void SetupDefaultMaterial();
 
@@ -108,6 +111,7 @@ private:
     Vector3f m_Gravity;
     bool m_RaycastsHitTriggers;
     bool m_TransformMessagesEnabled;
+    std::vector<int> m_ColliderClassIDs;
     PPtr<PhysicMaterial> m_DefaultMaterial;
     PhysicMaterial* m_CachedDefaultMaterial;
     std::vector<Collider*> m_OverlapResults;

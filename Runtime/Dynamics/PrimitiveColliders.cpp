@@ -75,6 +75,7 @@ void AttachSkeleton(C& c, ShapeDesc& desc)
 template <class TransferFunction>
 void BoxCollider::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     TRANSFER_BASE_CLASS(transfer);
     transfer.Align();
     transfer.Transfer(m_Size, "m_Size", 0x800);
@@ -172,6 +173,7 @@ CCDSkeleton* BoxCollider::CookConvexApproximation(float k)
 template <class TransferFunction>
 void SphereCollider::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     TRANSFER_BASE_CLASS(transfer);
     transfer.Align();
     transfer.Transfer(m_Radius, "m_Radius", 0x800);

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -58,6 +59,7 @@ Rigidbody::~Rigidbody()
 template <class TransferFunction>
 void Rigidbody::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(m_Mass, "m_Mass", 0x800);
     transfer.Transfer(m_Drag, "m_Drag", 0x800);
@@ -482,6 +484,70 @@ void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
     m_AutomaticMassProperties = false;
 }
 
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    return m_Actor != nullptr ? FromKit(m_Actor->getCMassGlobalPose().p) : Vector3f::zero;
+}
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor != nullptr ? FromKit(m_Actor->getCMassLocalPose().q) : Quaternionf::identity;
+}
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& q)
+{
+    if (m_Actor == nullptr)
+        return;
+    m_Actor->setCMassOffsetLocalOrientation(ToKit(q));
+    m_AutomaticMassProperties = false;
+}
+void Rigidbody::SetDensity(float density)
+{
+    if (m_Actor != nullptr)
+        m_Actor->updateMassFromShapes(density, 0);
+}
+
+void Rigidbody::SetMaxAngularVelocity(float w)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(w);
+}
+float Rigidbody::GetMaxAngularVelocity() const { return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0; }
+void Rigidbody::SetSleepVelocity(float v)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepLinearVelocity(v);
+}
+float Rigidbody::GetSleepVelocity() const { return m_Actor != nullptr ? m_Actor->getSleepLinearVelocity() : 0; }
+void Rigidbody::SetSleepAngularVelocity(float w)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepAngularVelocity(w);
+}
+float Rigidbody::GetSleepAngularVelocity() const { return m_Actor != nullptr ? m_Actor->getSleepAngularVelocity() : 0; }
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (detect)
+        m_Actor->clearActorFlag(kActorDisableCollision);
+    else
+        m_Actor->raiseActorFlag(kActorDisableCollision);
+}
+bool Rigidbody::GetDetectCollisions() const
+{
+    return m_Actor == nullptr || !m_Actor->readActorFlag(kActorDisableCollision);
+}
+void Rigidbody::SetUseConeFriction(bool use)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (use)
+        m_Actor->clearActorFlag(kActorNoConeFriction);
+    else
+        m_Actor->raiseActorFlag(kActorNoConeFriction);
+}
+bool Rigidbody::GetUseConeFriction() const { return m_Actor == nullptr || !m_Actor->readActorFlag(kActorNoConeFriction); }
+
 bool Rigidbody::IsSleeping() const { return m_Actor != nullptr && m_Actor->isSleeping(); }
 void Rigidbody::Sleep()
 {
@@ -585,6 +651,18 @@ void Rigidbody::AddForceAtPosition(const Vector3f& f, const Vector3f& p, int mod
         m_Actor->addForceAtPos(ToKit(f), ToKit(p), mode, true);
 }
 
+static RaycastHit ToRaycastHit(const SweepHit& kitHit, float distance)
+{
+    RaycastHit hit;
+    hit.point = FromKit(kitHit.point);
+    hit.normal = FromKit(kitHit.normal);
+    hit.faceID = kitHit.faceID;
+    hit.distance = kitHit.t * distance;
+    hit.barycentric = Vector2f(0, 0);
+    hit.collider = kitHit.hitShape != nullptr ? static_cast<Collider*>(kitHit.hitShape->userData) : nullptr;
+    return hit;
+}
+
 bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& hit)
 {
     if (m_Actor == nullptr)
@@ -592,13 +670,77 @@ bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit&
     if (std::isinf(distance))
         distance = 1000000.0f;
     SweepHit kitHit;
-    if (m_Actor->linearSweep(ToKit(direction * distance), 3, 1, &kitHit) == 0)
+    if (m_Actor->linearSweep(ToKit(direction * distance), kSweepStatics | kSweepDynamics, 1, &kitHit) == 0)
         return false;
-    hit.point = FromKit(kitHit.point);
-    hit.normal = FromKit(kitHit.normal);
-    hit.faceID = kitHit.faceID;
-    hit.distance = kitHit.t * distance;
-    hit.barycentric = Vector2f(0, 0);
-    hit.collider = kitHit.hitShape != nullptr ? static_cast<Collider*>(kitHit.hitShape->userData) : nullptr;
+    hit = ToRaycastHit(kitHit, distance);
     return true;
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    static std::vector<RaycastHit> results;
+    results.clear();
+    if (m_Actor == nullptr)
+        return results;
+    if (std::isinf(distance))
+        distance = 1000000.0f;
+    constexpr uint32_t kMaxHits = 128;
+    SweepHit kitHits[kMaxHits];
+    uint32_t count = m_Actor->linearSweep(ToKit(direction * distance), kSweepStatics | kSweepDynamics | kSweepAllHits,
+                                          kMaxHits, kitHits);
+    for (uint32_t i = 0; i < count; ++i)
+        results.push_back(ToRaycastHit(kitHits[i], distance));
+    return results;
+}
+
+Vector3f Rigidbody::ClosestPointOnBounds(const Vector3f& point, float* sqrDistance) const
+{
+    Vector3f best = GetWorldCenterOfMass();
+    float bestSqr = SqrMagnitude(best - point);
+    if (m_Actor != nullptr && !m_Actor->getShapes().empty())
+    {
+        bestSqr = INFINITY;
+        for (const Shape* shape : m_Actor->getShapes())
+        {
+            Bounds bounds = shape->getWorldBounds();
+            Vector3f closest(std::clamp(point.x, bounds.min.x, bounds.max.x),
+                             std::clamp(point.y, bounds.min.y, bounds.max.y),
+                             std::clamp(point.z, bounds.min.z, bounds.max.z));
+            float sqr = SqrMagnitude(closest - point);
+            if (sqr < bestSqr)
+            {
+                bestSqr = sqr;
+                best = closest;
+            }
+        }
+    }
+    if (sqrDistance != nullptr)
+        *sqrDistance = bestSqr;
+    return best;
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode)
+{
+    if (m_Actor == nullptr || Kinematic())
+        return;
+    const float e = 1e-5f;
+    Vector3f lowered(position.x, position.y - upwardsModifier, position.z);
+    float sqrDistance = 0;
+    Vector3f p = ClosestPointOnBounds(position, &sqrDistance);
+    if (upwardsModifier != 0)
+        p = ClosestPointOnBounds(lowered);
+    float falloff = radius > e ? 1 - std::clamp(std::sqrt(sqrDistance) / radius, 0.0f, 1.0f) : 1;
+    Vector3f direction = p - lowered;
+    float length = Magnitude(direction);
+    direction = length > e ? direction / length : Vector3f::yAxis;
+    AddForceAtPosition(direction * (force * falloff), p, mode);
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor != nullptr ? FromKit(m_Actor->getPointVelocity(ToKit(worldPoint))) : Vector3f::zero;
+}
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& localPoint) const
+{
+    return m_Actor != nullptr ? FromKit(m_Actor->getLocalPointVelocity(ToKit(localPoint))) : Vector3f::zero;
 }

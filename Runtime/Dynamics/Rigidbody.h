@@ -2,6 +2,8 @@
 // A simulated body: owns one dynamic kit actor (in the dynamic scene while
 // active, in the holding scene otherwise); colliders of its game object and
 // of children without a body of their own hang their shapes on it.
+#include <vector>
+
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/RaycastHit.h"
@@ -73,6 +75,27 @@ public:
     void AddRelativeTorque(const Vector3f& t, int mode);
     void AddForceAtPosition(const Vector3f& f, const Vector3f& p, int mode);
     bool SweepTest(const Vector3f& direction, float distance, RaycastHit& hit);
+    // Up to 128 hits, in a vector every call reuses.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
+    // Nearest point of the shapes' world bounds; sqrDistance gets its squared distance.
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float* sqrDistance = nullptr) const;
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& localPoint) const;
+    Vector3f GetWorldCenterOfMass() const;
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& q);
+    void SetDensity(float density);
+    void SetMaxAngularVelocity(float w);
+    float GetMaxAngularVelocity() const;
+    void SetSleepVelocity(float v);
+    float GetSleepVelocity() const;
+    void SetSleepAngularVelocity(float w);
+    float GetSleepAngularVelocity() const;
+    void SetDetectCollisions(bool detect);
+    bool GetDetectCollisions() const;
+    void SetUseConeFriction(bool use);
+    bool GetUseConeFriction() const;
 
     bool GetMovedAsKinematicTarget() const { return m_MovedAsKinematicTarget != 0; }
     void ClearMovedAsKinematicTarget() { m_MovedAsKinematicTarget = 0; }

@@ -195,3 +195,193 @@ TEST_F(PhysicsTest, ContinuousDetectionKeepsAFastSphereFromCrossingAThinWall)
         DestroyObjectImmediate(&shot);
     }
 }
+
+// Angle between two rotations, in radians.
+static float AngleBetween(const Quaternionf& a, const Quaternionf& b)
+{
+    return 2 * std::acos(std::min(1.0f, std::fabs(Dot(a, b))));
+}
+
+TEST_F(PhysicsTest, InterpolatedAndExtrapolatedBodiesBetweenFixedSteps)
+{
+    auto makeMover = [&](const char* name, uint8_t mode) -> Rigidbody& {
+        GameObject& go = Make(name, Vector3f::zero);
+        Add<SphereCollider>(go);
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetUseGravity(false);
+        body.SetDrag(0);
+        body.SetAngularDrag(0);
+        body.SetInterpolation(mode);
+        body.SetVelocity(Vector3f(1, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 2, 0));
+        return body;
+    };
+    Rigidbody& interpolated = makeMover("Interpolated", 1);
+    Rigidbody& extrapolated = makeMover("Extrapolated", 2);
+    Rigidbody& plain = makeMover("Plain", 0);
+    Steps(1);
+    // The frame lands halfway into the next fixed step.
+    m_Time->SetTime(0.01);
+    ASSERT_NEAR(m_Time->GetCurTime() - m_Time->GetFixedTime(), 0.01, 1e-9);
+    m_Manager->AfterFixedSteps();
+
+    Transform& a = *interpolated.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(a.GetPosition().x, interpolated.GetPosition().x * 0.5f, 1e-5);
+    EXPECT_NEAR(AngleBetween(a.GetRotation(), interpolated.GetRotation()), 0.02f, 1e-3);
+
+    // 2 rad/s is 0.02 rad ahead of the body at d = 0.01, 1 m/s 0.01 m.
+    Transform& b = *extrapolated.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(b.GetPosition().x, extrapolated.GetPosition().x + 0.01f, 1e-5);
+    EXPECT_NEAR(AngleBetween(b.GetRotation(), extrapolated.GetRotation()), 0.02f, 1e-3);
+
+    Transform& c = *plain.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NEAR(c.GetPosition().x, plain.GetPosition().x, 1e-6);
+
+    // Before the next steps the transforms go back to the bodies' poses.
+    m_Manager->BeforeFixedSteps();
+    EXPECT_NEAR(a.GetPosition().x, interpolated.GetPosition().x, 1e-6);
+    EXPECT_NEAR(AngleBetween(b.GetRotation(), extrapolated.GetRotation()), 0, 1e-3);
+
+    // A body teleported since the step is left alone this frame, not
+    // swept across from its previous pose.
+    float before = a.GetPosition().x;
+    interpolated.SetPosition(Vector3f(3, 0, 0));
+    m_Manager->AfterFixedSteps();
+    EXPECT_FLOAT_EQ(a.GetPosition().x, before);
+}
+
+TEST_F(PhysicsTest, ExplosionsBoundsAndPointVelocities)
+{
+    GameObject& go = Make("Crate", Vector3f::zero);
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    body.SetDrag(0);
+    float sqr = -1;
+    Vector3f closest = body.ClosestPointOnBounds(Vector3f(3, 0.25f, 0), &sqr);
+    EXPECT_NEAR(closest.x, 0.5f, 1e-4);
+    EXPECT_NEAR(closest.y, 0.25f, 1e-4);
+    EXPECT_NEAR(sqr, 6.25f, 1e-3);
+    closest = body.ClosestPointOnBounds(Vector3f(0.1f, 0.2f, 0.3f), &sqr);
+    EXPECT_NEAR(closest.z, 0.3f, 1e-5);
+    EXPECT_NEAR(sqr, 0, 1e-6);
+
+    // Falloff 1 - 2.5 / 5 on an impulse through the centre of mass.
+    body.AddExplosionForce(10, Vector3f(-3, 0, 0), 5, 0, 1);
+    Steps(1);
+    EXPECT_NEAR(body.GetVelocity().x, 5, 1e-3);
+    EXPECT_NEAR(body.GetVelocity().y, 0, 1e-3);
+    EXPECT_NEAR(Magnitude(body.GetAngularVelocity()), 0, 1e-3);
+    // Outside the radius nothing; an upwards modifier lifts the push.
+    body.SetVelocity(Vector3f::zero);
+    body.AddExplosionForce(10, Vector3f(-30, 0, 0), 5, 0, 2);
+    EXPECT_NEAR(Magnitude(body.GetVelocity()), 0, 1e-5);
+    Vector3f at = body.GetPosition();
+    body.AddExplosionForce(1, at + Vector3f(0, 0, 0), 0, 1, 2);
+    Steps(1);
+    EXPECT_NEAR(body.GetVelocity().y, 1, 1e-3);
+
+    body.SetVelocity(Vector3f::zero);
+    body.SetAngularVelocity(Vector3f(0, 0, 1));
+    Vector3f centre = body.GetWorldCenterOfMass();
+    Vector3f v = body.GetPointVelocity(centre + Vector3f(1, 0, 0));
+    EXPECT_NEAR(v.x, 0, 1e-4);
+    EXPECT_NEAR(v.y, 1, 1e-4);
+    v = body.GetRelativePointVelocity(Vector3f(0, 2, 0));
+    EXPECT_NEAR(Magnitude(v), 2, 1e-3);
+}
+
+TEST_F(PhysicsTest, PerBodyKitSettings)
+{
+    GameObject& ground = Make("Ground", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(ground).SetSize(Vector3f(20, 1, 20));
+    GameObject& go = Make("Body", Vector3f(0, 2, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+
+    body.SetDensity(2);
+    EXPECT_NEAR(body.GetMass(), 2, 1e-4);
+    body.SetMaxAngularVelocity(3);
+    EXPECT_FLOAT_EQ(body.GetMaxAngularVelocity(), 3);
+    body.SetAngularVelocity(Vector3f(0, 50, 0));
+    body.SetSleepVelocity(0.3f);
+    EXPECT_NEAR(body.GetSleepVelocity(), 0.3f, 1e-5);
+    body.SetSleepAngularVelocity(0.4f);
+    EXPECT_NEAR(body.GetSleepAngularVelocity(), 0.4f, 1e-5);
+    EXPECT_TRUE(body.GetUseConeFriction());
+    body.SetUseConeFriction(false);
+    EXPECT_FALSE(body.GetUseConeFriction());
+    EXPECT_TRUE(body.GetActor()->readActorFlag(nivex::physkit::kActorNoConeFriction));
+
+    Quaternionf q = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f);
+    body.SetInertiaTensorRotation(q);
+    EXPECT_NEAR(std::fabs(Dot(body.GetInertiaTensorRotation(), q)), 1, 1e-5);
+
+    Steps(1);
+    EXPECT_LE(Magnitude(body.GetAngularVelocity()), 3.001f);
+    // Without collision detection the body falls through the ground.
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(body.GetDetectCollisions());
+    Steps(100);
+    EXPECT_LT(PositionOf(go).y, -1);
+}
+
+TEST_F(PhysicsTest, BodySweepsFindEveryWallOnTheWay)
+{
+    for (int i = 1; i <= 3; ++i)
+        Add<BoxCollider>(Make("Wall", Vector3f(3.0f * i, 0, 0))).SetSize(Vector3f(0.2f, 4, 4));
+    GameObject& go = Make("Probe", Vector3f::zero);
+    Add<SphereCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1, 0, 0), INFINITY, hit));
+    EXPECT_NEAR(hit.distance, 2.4f, 0.02f);
+    const std::vector<RaycastHit>& all = body.SweepTestAll(Vector3f(1, 0, 0), 20);
+    ASSERT_EQ(all.size(), 3u);
+    std::vector<float> distances;
+    for (const RaycastHit& h : all)
+        distances.push_back(h.distance);
+    std::sort(distances.begin(), distances.end());
+    EXPECT_NEAR(distances[0], 2.4f, 0.02f);
+    EXPECT_NEAR(distances[2], 8.4f, 0.02f);
+    EXPECT_EQ(body.SweepTestAll(Vector3f(1, 0, 0), 2).size(), 0u);
+}
+
+TEST_F(PhysicsTest, MaterialCopiesPerOwnerAndAnisotropicFriction)
+{
+    PhysicMaterial* source = Object::Produce<PhysicMaterial>();
+    source->Reset();
+    source->SetName("Ice");
+    source->Awake(kDefaultAwakeFromLoad);
+    source->SetDynamicFriction2(0.25f);
+    source->SetStaticFriction2(0.35f);
+    source->SetFrictionDirection2(Vector3f(0, 0, 2));
+    source->SetBounceCombine(3);
+    const nivex::physkit::MaterialDesc& kit =
+        GetDynamicsScene()->getMaterialFromIndex(uint16_t(source->GetMaterialIndex()))->desc;
+    EXPECT_FLOAT_EQ(kit.dynamicFrictionV, 0.25f);
+    EXPECT_FLOAT_EQ(kit.staticFrictionV, 0.35f);
+    EXPECT_FLOAT_EQ(kit.dirOfAnisotropy.z, 1);
+
+    GameObject& go = Make("Owner", Vector3f::zero);
+    BoxCollider& owner = Add<BoxCollider>(go);
+    PhysicMaterial* copy = PhysicMaterial::GetInstantiated(source, &owner);
+    ASSERT_NE(copy, source);
+    EXPECT_STREQ(copy->GetName(), "Ice (Instance)");
+    EXPECT_EQ(copy->GetOwnerInstanceID(), owner.GetInstanceID());
+    EXPECT_FLOAT_EQ(copy->GetStaticFriction2(), 0.35f);
+    EXPECT_EQ(copy->GetBounceCombine(), 3);
+    EXPECT_EQ(copy->GetFrictionDirection2().z, 2);
+    ASSERT_TRUE(copy->HasKitMaterial());
+    EXPECT_NE(copy->GetMaterialIndex(), source->GetMaterialIndex());
+    // The owner's own copy is answered as it is.
+    EXPECT_EQ(PhysicMaterial::GetInstantiated(copy, &owner), copy);
+
+    PhysicMaterial* fresh = PhysicMaterial::GetInstantiated(nullptr, nullptr);
+    EXPECT_STREQ(fresh->GetName(), "Default (Instance)");
+    EXPECT_EQ(fresh->GetOwnerInstanceID(), 0);
+    EXPECT_FLOAT_EQ(fresh->GetDynamicFriction(), 0.4f);
+    DeleteObject(fresh);
+    DeleteObject(copy);
+    DeleteObject(source);
+}

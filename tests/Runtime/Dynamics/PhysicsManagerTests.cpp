@@ -1,5 +1,8 @@
 // The physics manager's settings, stored form, layer matrix and queries.
 #include "PhysicsFixture.h"
+
+#include <algorithm>
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/ObjectStreams.h"
 
 namespace
@@ -102,4 +105,56 @@ TEST_F(PhysicsTest, RaysAndOverlapsFindCollidersByLayer)
     EXPECT_TRUE(m_Manager->CheckSphere(Vector3f(9, 0, 0), 0.6f, -1));
     EXPECT_TRUE(m_Manager->CapsuleCast(Vector3f::zero, Vector3f::zero, 0.5f, Vector3f(1, 0, 0), hit, INFINITY, -1));
     EXPECT_NEAR(hit.distance, 9.0f, 0.02f);
+}
+
+TEST_F(PhysicsTest, SerializedClassesCarryTheirTypeTreeVersions)
+{
+    GameObject& go = Make("Versions", Vector3f::zero);
+    GameObject& other = Make("Capsule", Vector3f(5, 0, 0));
+    struct Case
+    {
+        Object* object;
+        const char* name;
+        int version;
+    } cases[] = {
+        {&Add<Rigidbody>(go), "Rigidbody", 2},
+        {&Add<BoxCollider>(go), "BoxCollider", 2},
+        {&Add<SphereCollider>(other), "SphereCollider", 2},
+        {&Add<CapsuleCollider>(other), "CapsuleCollider", 1},
+        {m_Manager, "PhysicsManager", 1},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTreeNode tree;
+        GenerateTypeTree(*c.object, tree);
+        EXPECT_EQ(tree.m_Type, c.name);
+        EXPECT_EQ(tree.m_Version, c.version) << c.name;
+    }
+}
+
+TEST_F(PhysicsTest, PoseWriteBackSwitchesTransformMessagesOffForColliderClasses)
+{
+    const std::vector<int>& ids = m_Manager->GetColliderClassIDs();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (int id : {int(BoxCollider::kClassID), int(SphereCollider::kClassID), int(CapsuleCollider::kClassID)})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), Collider::kClassID), ids.end());
+
+    const MessageHandler& handler = GetMessageHandler();
+    const int message = kTransformChanged.GetMessageID();
+    m_Manager->SetTransformMessagesEnabled(false);
+    EXPECT_FALSE(m_Manager->GetTransformMessagesEnabled());
+    EXPECT_FALSE(handler.HasMessageCallback(BoxCollider::kClassID, message));
+    EXPECT_TRUE(handler.HasMessageCallback(Rigidbody::kClassID, message));
+    m_Manager->SetTransformMessagesEnabled(true);
+    EXPECT_TRUE(handler.HasMessageCallback(BoxCollider::kClassID, message));
+
+    // A child collider moved by its body's write-back keeps its pose on the body.
+    GameObject& go = Make("Falling", Vector3f(0, 5, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    Steps(10);
+    EXPECT_LT(PositionOf(go).y, 5);
+    EXPECT_NEAR(body.GetPosition().y, PositionOf(go).y, 1e-5);
+    EXPECT_TRUE(handler.HasMessageCallback(BoxCollider::kClassID, message));
 }
