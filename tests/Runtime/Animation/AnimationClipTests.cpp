@@ -18,58 +18,12 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Support/EngineClasses.h"
+#include "Support/GoldenBytes.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
-// Little-endian stream pieces for hand-written goldens.
-struct Golden
-{
-    std::vector<uint8_t> bytes;
-    Golden& I32(int32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
-        return *this;
-    }
-    Golden& F32(float value)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &value, 4);
-        return I32(bits);
-    }
-    Golden& Floats(std::initializer_list<float> values)
-    {
-        for (float v : values)
-            F32(v);
-        return *this;
-    }
-    Golden& Byte(uint8_t value)
-    {
-        bytes.push_back(value);
-        return *this;
-    }
-    Golden& Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        return *this;
-    }
-    Golden& Str(const std::string& text)
-    {
-        I32(int32_t(text.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        return Align();
-    }
-    Golden& Data(std::initializer_list<uint8_t> values)
-    {
-        I32(int32_t(values.size()));
-        bytes.insert(bytes.end(), values);
-        return Align();
-    }
-};
-
 const float kRate = 10.0f;
 
 class AnimationClipTest : public ::testing::Test

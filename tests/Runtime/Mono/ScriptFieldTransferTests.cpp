@@ -30,49 +30,12 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/File.h"
+#include "Support/GoldenBytes.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
-// Little-endian stream pieces for hand-written goldens.
-struct Golden
-{
-    std::vector<uint8_t> bytes;
-    Golden& I32(int32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
-        return *this;
-    }
-    Golden& F32(float value)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &value, 4);
-        return I32(bits);
-    }
-    Golden& F64(double value)
-    {
-        uint8_t raw[8];
-        std::memcpy(raw, &value, 8);
-        bytes.insert(bytes.end(), raw, raw + 8);
-        return *this;
-    }
-    Golden& Bytes(std::initializer_list<uint8_t> values)
-    {
-        bytes.insert(bytes.end(), values);
-        return *this;
-    }
-    Golden& Str(const std::string& text)
-    {
-        I32(int32_t(text.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        return *this;
-    }
-};
-
 class ScriptFieldTest : public ScriptSceneFixture
 {
 protected:
