@@ -678,10 +678,8 @@ RectInt RectfToRectInt(const Rectf& r)
     return out;
 }
 
-void FlipRectForScreenOrientation(GfxDevice& /*device*/, RectInt& rect)
+void FlipRectForScreenOrientation(RectInt& rect)
 {
-    // The window origin is bottom-left and targets are not flipped on this
-    // device, so only the landscape turn applies.
     if (IsRenderTextureActive())
         return;
     const int orientation = CurrentScreenOrientation();
@@ -696,7 +694,7 @@ void SetViewportFromRect(const Rectf& r)
 {
     GfxDevice& device = GetGfxDevice();
     RectInt rect = RectfToRectInt(r);
-    FlipRectForScreenOrientation(device, rect);
+    FlipRectForScreenOrientation(rect);
     device.SetViewport(rect.x, rect.y, rect.width, rect.height);
 }
 

@@ -211,8 +211,10 @@ struct RectInt
 
 // x and y rounded half up; width and height truncated after adding 0.5.
 RectInt RectfToRectInt(const Rectf& r);
-// Mirrors and turns an on-screen rectangle for the device's frame buffer.
-void FlipRectForScreenOrientation(GfxDevice& device, RectInt& rect);
+// Turns an on-screen rectangle for the screen's orientation. This device has
+// a bottom-left window origin and unflipped targets, so only the landscape
+// turn applies and the device need not be asked.
+void FlipRectForScreenOrientation(RectInt& rect);
 void SetViewportFromRect(const Rectf& r);
 // Left, right, bottom, top, near, far, each normalized.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);
