@@ -629,7 +629,10 @@ void Camera::CopyFrom(Camera& other)
 
 void Camera::DoCull(bool force)
 {
-    m_VisibleList.clear();
+    // A cull from inside this camera's own cull is refused by the culler;
+    // the list it is filling stays whole.
+    if (m_Culler == nullptr || !m_Culler->IsBusy())
+        m_VisibleList.clear();
     if (!IsValidToRender())
         return;
     AdjustRenderNesting(true);
