@@ -196,3 +196,26 @@ TEST_F(MeshRendererTest, ImmediateDrawsSetTheWorldMatrixAndRestoreIt)
     EXPECT_TRUE(std::any_of(disables.begin(), disables.end(),
                             [](const GLESRecordedCall& c) { return c.args[0] == double(gl::RESCALE_NORMAL); }));
 }
+
+TEST_F(MeshRendererTest, PixelMatrixAndSavedMatrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f view;
+    view.MakeTranslation(Vector3f(0, 0, -5));
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    {
+        SavedMatrixState saved;
+        LoadPixelMatrix(Rectf(0, 0, 64, 32), device, true);
+        Vector3f corner;
+        ASSERT_TRUE(Matrix4x4f::ProjectPoint(device.GetProjectionMatrix(), Vector3f(64, 32, 0), corner));
+        EXPECT_NEAR(corner.x, 1, 1e-6);
+        EXPECT_NEAR(corner.y, 1, 1e-6);
+        EXPECT_TRUE(Matrix4x4f::IsIdentity(device.GetViewMatrix(), 1e-6f));
+        LoadUnitOrtho(-1, 100, false);
+        ASSERT_TRUE(Matrix4x4f::ProjectPoint(device.GetProjectionMatrix(), Vector3f(0, 0, 0), corner));
+        EXPECT_NEAR(corner.x, -1, 1e-6);
+    }
+    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(device.GetViewMatrix(), view, 1e-6f));
+    EXPECT_TRUE(Matrix4x4f::IsIdentity(device.GetProjectionMatrix(), 1e-6f));
+}
