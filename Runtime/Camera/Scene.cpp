@@ -59,6 +59,10 @@ Scene::~Scene()
                 ReleaseSceneSlot(node);
             }
             listNode->RemoveFromList();
+            node.pvsIndex = -1;
+            // Renderers that outlive their level enter the next level's scene.
+            if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
+                renderer->SetPendingSceneUpdate(true);
         }
     }
 }
