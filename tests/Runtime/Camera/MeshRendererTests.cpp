@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/Filters/DrawMesh.h"
+#include "fuzz/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
@@ -21,12 +22,8 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        m_Calls.reset(new GLESRecorder());
-        m_Calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
-        m_Calls->Install();
-        GfxDevice::ReadCapabilities();
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
-        ASSERT_TRUE(InitializeGfxDevice());
+        m_Calls.reset(InstallRecordingGfxDevice());
+        ASSERT_NE(GetGfxDeviceIfExists(), nullptr);
         m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     }
     void TearDown() override
