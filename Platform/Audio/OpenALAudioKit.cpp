@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Audio/AudioDSP.h"
 #include "Platform/Audio/AudioDecoder.h"
 
 using namespace AudioKit;
@@ -28,6 +30,11 @@ const int kQueuedBlocks = 4;
 const int kDefaultRate = 44100;
 const float kSpeedOfSound = 340.0f;
 const int kDefaultPriority = 128;
+// Frames of processed samples each channel keeps for its wave data.
+const int kHistoryFrames = 16384;
+// Send 0 carries 3D channels to the zones' reverb, sends 1-3 the reverb
+// filters on a channel's path.
+const int kSends = 4;
 
 // Handles: low 16 bits the slot index + 1, high 16 bits the slot's generation.
 uint32_t MakeId(int index, uint16_t generation)
@@ -107,7 +114,100 @@ struct ChannelSlot
     bool hasStartClock = false;
     int64_t silenceFrames = 0; // silence still to queue before the sound
     std::vector<int64_t> blockStarts; // sound position of each queued block (-1 silence)
+    std::vector<long> blockFrames;    // frames of each queued block
+    int64_t queuedFrames = 0;
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
+    Vec3 coneOrientation{0, 0, 1};
+    // Each linear unit's memory of this channel, by unit handle.
+    std::vector<std::pair<uint32_t, AudioDSPUnit::State>> dspStates;
+    // The processed samples queued so far (interleaved in the sound's channels).
+    std::vector<float> history;
+    int64_t historyWritten = 0;
+    ALuint directFilter = 0;
 };
+
+struct DSPSlot
+{
+    uint16_t generation = 1;
+    bool used = false;
+    int type = 0;
+    float parameters[AudioDSPUnit::kParameterCount] = {};
+    bool bypass = false;
+    int group = -1;      // the group whose chain holds it
+    uint64_t order = 0;  // when it was added there
+    ALuint slot = 0, effect = 0; // a reverb's effect slot
+};
+
+struct ReverbSlot
+{
+    uint16_t generation = 1;
+    bool used = false;
+    bool active = true;
+    ReverbProperties properties;
+    Vec3 position;
+    float minDistance = 1, maxDistance = 10000;
+};
+
+float FromMillibels(float mB)
+{
+    return std::pow(10.0f, mB / 2000.0f);
+}
+
+float Clamp(float v, float low, float high)
+{
+    return std::max(low, std::min(high, v));
+}
+
+// The record on an EAX reverb effect: millibels as gains, percentages as
+// fractions, everything within the effect's ranges.
+void SetEAXReverb(ALuint effect, const ReverbProperties& p)
+{
+    alEffectf(effect, AL_EAXREVERB_DENSITY, Clamp(p.density / 100.0f, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_DIFFUSION, Clamp(p.diffusion / 100.0f, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAIN, Clamp(FromMillibels(float(p.room)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAINHF, Clamp(FromMillibels(float(p.roomHF)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAINLF, Clamp(FromMillibels(float(p.roomLF)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, Clamp(p.decayTime, 0.1f, 20));
+    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, Clamp(p.decayHFRatio, 0.1f, 2));
+    alEffectf(effect, AL_EAXREVERB_DECAY_LFRATIO, Clamp(p.decayLFRatio, 0.1f, 2));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, Clamp(FromMillibels(float(p.reflections)), 0, 3.16f));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, Clamp(p.reflectionsDelay, 0, 0.3f));
+    float reflectionsPan[3] = {p.reflectionsPan[0], p.reflectionsPan[1], p.reflectionsPan[2]};
+    alEffectfv(effect, AL_EAXREVERB_REFLECTIONS_PAN, reflectionsPan);
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, Clamp(FromMillibels(float(p.reverb)), 0, 10));
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, Clamp(p.reverbDelay, 0, 0.1f));
+    float reverbPan[3] = {p.reverbPan[0], p.reverbPan[1], p.reverbPan[2]};
+    alEffectfv(effect, AL_EAXREVERB_LATE_REVERB_PAN, reverbPan);
+    alEffectf(effect, AL_EAXREVERB_ECHO_TIME, Clamp(p.echoTime, 0.075f, 0.25f));
+    alEffectf(effect, AL_EAXREVERB_ECHO_DEPTH, Clamp(p.echoDepth, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_MODULATION_TIME, Clamp(p.modulationTime, 0.04f, 4));
+    alEffectf(effect, AL_EAXREVERB_MODULATION_DEPTH, Clamp(p.modulationDepth, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_AIR_ABSORPTION_GAINHF, Clamp(FromMillibels(p.airAbsorptionHF), 0.892f, 1));
+    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, Clamp(p.hfReference, 1000, 20000));
+    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, Clamp(p.lfReference, 20, 1000));
+    alEffectf(effect, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, Clamp(p.roomRolloffFactor, 0, 10));
+}
+
+// A reverb filter's parameters as a record.
+ReverbProperties ReverbFromParameters(const float* p)
+{
+    ReverbProperties r;
+    r.room = int(p[1]);
+    r.roomHF = int(p[2]);
+    r.roomRolloffFactor = p[3];
+    r.decayTime = p[4];
+    r.decayHFRatio = p[5];
+    r.reflections = int(p[6]);
+    r.reflectionsDelay = p[7];
+    r.reverb = int(p[8]);
+    r.reverbDelay = p[9];
+    r.diffusion = p[10];
+    r.density = p[11];
+    r.hfReference = p[12];
+    r.roomLF = int(p[13]);
+    r.lfReference = p[14];
+    return r;
+}
 
 class OpenALSystem : public System
 {
@@ -277,6 +377,29 @@ public:
             alSourcei(c.source, AL_SOURCE_RELATIVE, AL_TRUE);
             ++made;
         }
+        m_HasEFX = alcIsExtensionPresent(m_Device, "ALC_EXT_EFX") != ALC_FALSE;
+        if (m_HasEFX)
+        {
+            for (ChannelSlot& c : m_Channels)
+            {
+                alGenFilters(1, &c.directFilter);
+                if (alGetError() != AL_NO_ERROR)
+                    c.directFilter = 0;
+                else
+                    alFilteri(c.directFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            }
+            alGenAuxiliaryEffectSlots(1, &m_ZoneSlot);
+            alGenEffects(1, &m_ZoneEffect);
+            if (alGetError() != AL_NO_ERROR)
+                m_ZoneSlot = m_ZoneEffect = 0;
+            else
+            {
+                alEffecti(m_ZoneEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+                alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+                alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, 0.0f);
+            }
+            alGetError();
+        }
         m_Channels.resize(size_t(made));
         if (made == 0)
         {
@@ -322,6 +445,7 @@ public:
         for (size_t i = 0; i < m_Channels.size(); ++i)
             if (m_Channels[i].used)
                 Apply3D(int(i));
+        UpdateZoneReverb();
         return kResultOK;
     }
 
@@ -522,6 +646,14 @@ public:
         c.hasStartClock = false;
         c.silenceFrames = 0;
         c.blockStarts.clear();
+        c.blockFrames.clear();
+        c.queuedFrames = 0;
+        c.coneInside = c.coneOutside = 360;
+        c.coneOutsideVolume = 1;
+        c.coneOrientation = Vec3{0, 0, 1};
+        c.dspStates.clear();
+        c.history.clear();
+        c.historyWritten = 0;
         if (s->stream)
         {
             s->decoder->Rewind();
@@ -531,6 +663,7 @@ public:
         alSourcef(c.source, AL_PITCH, 1.0f);
         channel->id = MakeId(index, c.generation);
         Apply3D(index);
+        ApplyRouting(index);
         if (!paused)
             Unpause(index);
         return kResultOK;
@@ -577,10 +710,70 @@ public:
         m_Mutex.unlock();
         return kResultOK;
     }
-    Result createDSPByType(int, DSP*) override { return kResultUnsupported; }
-    Result createReverb(Reverb*) override { return kResultUnsupported; }
-    Result getWaveData(float*, int, int) override { return kResultUnsupported; }
-    Result getSpectrum(float*, int, int, int) override { return kResultUnsupported; }
+    Result createDSPByType(int type, DSP* dsp) override
+    {
+        if (!dsp)
+            return kResultInvalidParam;
+        dsp->id = 0;
+        if (!m_Device)
+            return kResultNotInitialized;
+        if (!AudioDSPUnit::IsKnownType(type))
+            return kResultUnsupported;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        size_t index = 0;
+        while (index < m_DSPs.size() && m_DSPs[index].used)
+            ++index;
+        if (index >= 0xFFFF)
+            return kResultOutOfMemory;
+        if (index == m_DSPs.size())
+            m_DSPs.emplace_back();
+        DSPSlot& d = m_DSPs[index];
+        d.used = true;
+        d.type = type;
+        AudioDSPUnit::DefaultParameters(type, d.parameters);
+        d.bypass = false;
+        d.group = -1;
+        d.order = 0;
+        if (type == kDSPTypeSFXReverb && m_HasEFX)
+        {
+            alGenAuxiliaryEffectSlots(1, &d.slot);
+            alGenEffects(1, &d.effect);
+            if (alGetError() != AL_NO_ERROR)
+                d.slot = d.effect = 0;
+            else
+            {
+                alEffecti(d.effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+                ApplyReverbUnit(d);
+            }
+        }
+        dsp->id = MakeId(int(index), d.generation);
+        return kResultOK;
+    }
+    Result createReverb(Reverb* reverb) override
+    {
+        if (!reverb)
+            return kResultInvalidParam;
+        reverb->id = 0;
+        if (!m_Device)
+            return kResultNotInitialized;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        size_t index = 0;
+        while (index < m_Reverbs.size() && m_Reverbs[index].used)
+            ++index;
+        if (index >= 0xFFFF)
+            return kResultOutOfMemory;
+        if (index == m_Reverbs.size())
+            m_Reverbs.emplace_back();
+        ReverbSlot& r = m_Reverbs[index];
+        r.used = true;
+        r.active = true;
+        r.properties = ReverbProperties();
+        r.position = Vec3();
+        r.minDistance = 1;
+        r.maxDistance = 10000;
+        reverb->id = MakeId(int(index), r.generation);
+        return kResultOK;
+    }
 
     Result renderFrames(float* out, int frames) override
     {
@@ -787,6 +980,7 @@ public:
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
             c.mode = MergeMode(c.mode, mode);
             Apply3D(i);
+            ApplyRouting(i);
         });
     }
     Result channelSetLoopCount(Channel channel, int count) override
@@ -864,6 +1058,7 @@ public:
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
             c.group = g;
             ApplyGain(i);
+            ApplyRouting(i);
         });
     }
     Result channelSetUserData(Channel channel, void* userData) override
@@ -942,6 +1137,93 @@ public:
             c.hasStartClock = true;
         });
     }
+    Result channelGetPan(Channel channel, float* pan) override
+    {
+        if (!pan)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *pan = c.pan; });
+    }
+    Result channelGetMute(Channel channel, bool* mute) override
+    {
+        if (!mute)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *mute = c.mute; });
+    }
+    Result channelGetPriority(Channel channel, int* priority) override
+    {
+        if (!priority)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *priority = c.priority; });
+    }
+    Result channelGet3DMinMaxDistance(Channel channel, float* minDistance, float* maxDistance) override
+    {
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            if (minDistance)
+                *minDistance = c.minDistance;
+            if (maxDistance)
+                *maxDistance = c.maxDistance;
+        });
+    }
+    Result channelGet3DDopplerLevel(Channel channel, float* level) override
+    {
+        if (!level)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *level = c.dopplerLevel; });
+    }
+    Result channelSet3DConeSettings(Channel channel, float insideAngle, float outsideAngle, float outsideVolume) override
+    {
+        if (insideAngle < 0 || insideAngle > 360 || outsideAngle < insideAngle || outsideAngle > 360 ||
+            outsideVolume < 0 || outsideVolume > 1)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            c.coneInside = insideAngle;
+            c.coneOutside = outsideAngle;
+            c.coneOutsideVolume = outsideVolume;
+        });
+    }
+    Result channelGet3DConeSettings(Channel channel, float* insideAngle, float* outsideAngle,
+                                    float* outsideVolume) override
+    {
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            if (insideAngle)
+                *insideAngle = c.coneInside;
+            if (outsideAngle)
+                *outsideAngle = c.coneOutside;
+            if (outsideVolume)
+                *outsideVolume = c.coneOutsideVolume;
+        });
+    }
+    Result channelSet3DConeOrientation(Channel channel, const Vector* orientation) override
+    {
+        if (!orientation)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { c.coneOrientation = V(*orientation); });
+    }
+    Result channelGetWaveData(Channel channel, float* data, int count, int channelOffset) override
+    {
+        if (!data || count <= 0 || count > kHistoryFrames || channelOffset < 0)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int i = FindChannel(channel);
+        if (i < 0)
+            return kResultInvalidHandle;
+        if (channelOffset >= m_Sounds[size_t(m_Channels[size_t(i)].soundIndex)]->channels)
+            return kResultInvalidParam;
+        std::fill(data, data + count, 0.0f);
+        AddChannelWave(i, data, count, channelOffset, false);
+        return kResultOK;
+    }
+    Result channelGetSpectrum(Channel channel, float* data, int count, int channelOffset, int windowType) override
+    {
+        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
+            return kResultInvalidParam;
+        std::vector<float> wave(size_t(count) * 2);
+        Result r = channelGetWaveData(channel, wave.data(), count * 2, channelOffset);
+        if (r != kResultOK)
+            return r;
+        AudioSpectrum::Compute(wave.data(), count, windowType, data);
+        return kResultOK;
+    }
 
     // Channel group.
     Result groupRelease(ChannelGroup group) override
@@ -967,7 +1249,11 @@ public:
                 m_Channels[i].group = 0;
                 ApplyGain(int(i));
             }
+        for (DSPSlot& d : m_DSPs)
+            if (d.used && d.group == g)
+                d.group = -1;
         ApplyAllGains();
+        ApplyAllRouting();
         return kResultOK;
     }
     Result groupAddGroup(ChannelGroup parent, ChannelGroup child) override
@@ -984,6 +1270,7 @@ public:
                 return kResultInvalidParam; // would make a cycle
         m_Groups[size_t(c)].parent = p;
         ApplyAllGains();
+        ApplyAllRouting();
         return kResultOK;
     }
     Result groupSetVolume(ChannelGroup group, float volume) override
@@ -1007,8 +1294,445 @@ public:
         *volume = m_Groups[size_t(g)].volume;
         return kResultOK;
     }
+    Result groupAddDSP(ChannelGroup group, DSP dsp) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int g = FindGroup(group);
+        int d = FindDSP(dsp);
+        if (g < 0 || d < 0)
+            return kResultInvalidHandle;
+        m_DSPs[size_t(d)].group = g;
+        m_DSPs[size_t(d)].order = ++m_DSPOrder;
+        ApplyAllRouting();
+        return kResultOK;
+    }
+    Result groupGetWaveData(ChannelGroup group, float* data, int count, int channelOffset) override
+    {
+        if (!data || count <= 0 || count > kHistoryFrames || channelOffset < 0)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int g = FindGroup(group);
+        if (g < 0)
+            return kResultInvalidHandle;
+        if (channelOffset >= m_OutputChannels)
+            return kResultInvalidParam;
+        std::fill(data, data + count, 0.0f);
+        if (g == 0 && m_Output == kOutputRenderByCall)
+        {
+            // The output itself.
+            const int64_t size = int64_t(m_OutputHistory.size()) / m_OutputChannels;
+            for (int j = 0; j < count; ++j)
+            {
+                int64_t frame = m_OutputWritten - count + j;
+                if (frame < 0 || frame < m_OutputWritten - size)
+                    continue;
+                data[j] = m_OutputHistory[size_t(frame % size) * size_t(m_OutputChannels) + size_t(channelOffset)];
+            }
+            return kResultOK;
+        }
+        for (size_t i = 0; i < m_Channels.size(); ++i)
+        {
+            if (!m_Channels[i].used || !m_Channels[i].started || m_Channels[i].paused)
+                continue;
+            bool inside = false;
+            for (int a = m_Channels[i].group; a >= 0; a = m_Groups[size_t(a)].parent)
+                inside = inside || a == g;
+            if (inside)
+                AddChannelWave(int(i), data, count, channelOffset, true);
+        }
+        return kResultOK;
+    }
+    Result groupGetSpectrum(ChannelGroup group, float* data, int count, int channelOffset, int windowType) override
+    {
+        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
+            return kResultInvalidParam;
+        std::vector<float> wave(size_t(count) * 2);
+        Result r = groupGetWaveData(group, wave.data(), count * 2, channelOffset);
+        if (r != kResultOK)
+            return r;
+        AudioSpectrum::Compute(wave.data(), count, windowType, data);
+        return kResultOK;
+    }
+
+    // DSP unit.
+    Result dspRelease(DSP dsp) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        DSPSlot& slot = m_DSPs[size_t(d)];
+        slot.group = -1;
+        ApplyAllRouting();
+        DeleteReverbUnit(slot);
+        for (ChannelSlot& c : m_Channels)
+            ForgetState(c, dsp.id);
+        slot.used = false;
+        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+        return kResultOK;
+    }
+    Result dspRemove(DSP dsp) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        if (m_DSPs[size_t(d)].group >= 0)
+        {
+            m_DSPs[size_t(d)].group = -1;
+            for (ChannelSlot& c : m_Channels)
+                ForgetState(c, dsp.id);
+            ApplyAllRouting();
+        }
+        return kResultOK;
+    }
+    Result dspSetBypass(DSP dsp, bool bypass) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        DSPSlot& slot = m_DSPs[size_t(d)];
+        if (slot.bypass == bypass)
+            return kResultOK;
+        slot.bypass = bypass;
+        if (slot.slot)
+            alAuxiliaryEffectSlotf(slot.slot, AL_EFFECTSLOT_GAIN, bypass ? 0.0f : 1.0f);
+        ApplyAllRouting();
+        return kResultOK;
+    }
+    Result dspGetBypass(DSP dsp, bool* bypass) override
+    {
+        if (!bypass)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        *bypass = m_DSPs[size_t(d)].bypass;
+        return kResultOK;
+    }
+    Result dspSetParameter(DSP dsp, int index, float value) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        DSPSlot& slot = m_DSPs[size_t(d)];
+        if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type) || std::isnan(value))
+            return kResultInvalidParam;
+        slot.parameters[index] = AudioDSPUnit::ClampParameter(slot.type, index, value);
+        if (slot.type == kDSPTypeSFXReverb)
+        {
+            ApplyReverbUnit(slot);
+            if (index == 0)
+                ApplyAllRouting();
+        }
+        return kResultOK;
+    }
+    Result dspGetParameter(DSP dsp, int index, float* value) override
+    {
+        if (!value)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        if (d < 0)
+            return kResultInvalidHandle;
+        if (index < 0 || index >= AudioDSPUnit::ParameterCount(m_DSPs[size_t(d)].type))
+            return kResultInvalidParam;
+        *value = m_DSPs[size_t(d)].parameters[index];
+        return kResultOK;
+    }
+
+    // 3D reverb.
+    Result reverbRelease(Reverb reverb) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindReverb(reverb);
+        if (r < 0)
+            return kResultInvalidHandle;
+        ReverbSlot& slot = m_Reverbs[size_t(r)];
+        slot.used = false;
+        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+        return kResultOK;
+    }
+    Result reverbSet3DAttributes(Reverb reverb, const Vector* position, float minDistance, float maxDistance) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindReverb(reverb);
+        if (r < 0)
+            return kResultInvalidHandle;
+        if (minDistance < 0 || maxDistance < minDistance)
+            return kResultInvalidParam;
+        ReverbSlot& slot = m_Reverbs[size_t(r)];
+        if (position)
+            slot.position = V(*position);
+        slot.minDistance = minDistance;
+        slot.maxDistance = maxDistance;
+        return kResultOK;
+    }
+    Result reverbSetProperties(Reverb reverb, const ReverbProperties* properties) override
+    {
+        if (!properties)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindReverb(reverb);
+        if (r < 0)
+            return kResultInvalidHandle;
+        m_Reverbs[size_t(r)].properties = *properties;
+        return kResultOK;
+    }
+    Result reverbGetProperties(Reverb reverb, ReverbProperties* properties) override
+    {
+        if (!properties)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindReverb(reverb);
+        if (r < 0)
+            return kResultInvalidHandle;
+        *properties = m_Reverbs[size_t(r)].properties;
+        return kResultOK;
+    }
+    Result reverbSetActive(Reverb reverb, bool active) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindReverb(reverb);
+        if (r < 0)
+            return kResultInvalidHandle;
+        m_Reverbs[size_t(r)].active = active;
+        return kResultOK;
+    }
 
 private:
+    int FindDSP(DSP dsp) const
+    {
+        int i = IdIndex(dsp.id);
+        if (dsp.id == 0 || i < 0 || i >= int(m_DSPs.size()))
+            return -1;
+        const DSPSlot& d = m_DSPs[size_t(i)];
+        return d.used && d.generation == IdGeneration(dsp.id) ? i : -1;
+    }
+    int FindReverb(Reverb reverb) const
+    {
+        int i = IdIndex(reverb.id);
+        if (reverb.id == 0 || i < 0 || i >= int(m_Reverbs.size()))
+            return -1;
+        const ReverbSlot& r = m_Reverbs[size_t(i)];
+        return r.used && r.generation == IdGeneration(reverb.id) ? i : -1;
+    }
+    static void ForgetState(ChannelSlot& c, uint32_t id)
+    {
+        for (size_t k = 0; k < c.dspStates.size(); ++k)
+            if (c.dspStates[k].first == id)
+            {
+                c.dspStates.erase(c.dspStates.begin() + long(k));
+                return;
+            }
+    }
+
+    // The units a channel passes: its group's in the order added, then each
+    // parent group's.
+    void ChainOf(int group, std::vector<int>& out) const
+    {
+        out.clear();
+        for (int g = group; g >= 0; g = m_Groups[size_t(g)].parent)
+        {
+            size_t first = out.size();
+            for (size_t d = 0; d < m_DSPs.size(); ++d)
+                if (m_DSPs[d].used && m_DSPs[d].group == g)
+                    out.push_back(int(d));
+            std::sort(out.begin() + long(first), out.end(),
+                      [this](int a, int b) { return m_DSPs[size_t(a)].order < m_DSPs[size_t(b)].order; });
+        }
+    }
+
+    void ProcessBlock(ChannelSlot& c, SoundSlot& s, float* block, long frames)
+    {
+        ChainOf(c.group, m_Chain);
+        const float rate = c.frequency != 0 ? std::fabs(c.frequency) : float(s.frequency);
+        for (int d : m_Chain)
+        {
+            DSPSlot& unit = m_DSPs[size_t(d)];
+            if (unit.bypass || unit.type == kDSPTypeSFXReverb)
+                continue;
+            const uint32_t id = MakeId(d, unit.generation);
+            AudioDSPUnit::State* state = nullptr;
+            for (auto& entry : c.dspStates)
+                if (entry.first == id)
+                    state = &entry.second;
+            if (!state)
+            {
+                c.dspStates.emplace_back(id, AudioDSPUnit::State());
+                state = &c.dspStates.back().second;
+            }
+            AudioDSPUnit::Process(unit.type, unit.parameters, *state, block, frames, s.channels, rate);
+        }
+        // Kept for the wave data.
+        const size_t stride = size_t(s.channels);
+        if (c.history.size() != size_t(kHistoryFrames) * stride)
+        {
+            c.history.assign(size_t(kHistoryFrames) * stride, 0.0f);
+            c.historyWritten = 0;
+        }
+        for (long f = 0; f < frames; ++f, ++c.historyWritten)
+            memcpy(&c.history[size_t(c.historyWritten % kHistoryFrames) * stride], block + size_t(f) * stride,
+                   stride * sizeof(float));
+    }
+
+    // Adds the channel's processed samples at its play position; for a mix,
+    // with its gain and a constant-power pan of mono sounds.
+    void AddChannelWave(int index, float* data, int count, int channelOffset, bool mix)
+    {
+        ChannelSlot& c = m_Channels[size_t(index)];
+        SoundSlot& s = *m_Sounds[size_t(c.soundIndex)];
+        if (c.history.empty())
+            return;
+        ALint offset = 0;
+        alGetSourcei(c.source, AL_SAMPLE_OFFSET, &offset);
+        const int64_t played = c.historyWritten - (c.queuedFrames - offset);
+        int sampleChannel = std::min(channelOffset, s.channels - 1);
+        float gain = 1.0f;
+        if (mix)
+        {
+            alGetSourcef(c.source, AL_GAIN, &gain);
+            if (s.channels == 1 && m_OutputChannels >= 2 && channelOffset < 2)
+            {
+                ALfloat x = 0, y = 0, z = 0;
+                alGetSource3f(c.source, AL_POSITION, &x, &y, &z);
+                const float angle = (Clamp(x, -1, 1) + 1.0f) * 0.78539816f;
+                gain *= channelOffset == 0 ? std::cos(angle) : std::sin(angle);
+            }
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            int64_t frame = played - count + j;
+            if (frame < 0 || frame < c.historyWritten - kHistoryFrames || frame >= c.historyWritten)
+                continue;
+            data[j] += gain * c.history[size_t(frame % kHistoryFrames) * size_t(s.channels) + size_t(sampleChannel)];
+        }
+    }
+
+    void ApplyReverbUnit(DSPSlot& d)
+    {
+        if (!d.effect)
+            return;
+        SetEAXReverb(d.effect, ReverbFromParameters(d.parameters));
+        alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, ALint(d.effect));
+        alAuxiliaryEffectSlotf(d.slot, AL_EFFECTSLOT_GAIN, d.bypass ? 0.0f : 1.0f);
+        alGetError();
+    }
+    void DeleteReverbUnit(DSPSlot& d)
+    {
+        if (d.slot)
+        {
+            alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+            alDeleteAuxiliaryEffectSlots(1, &d.slot);
+        }
+        if (d.effect)
+            alDeleteEffects(1, &d.effect);
+        d.slot = d.effect = 0;
+        alGetError();
+    }
+
+    // Sends and direct path: the reverb units on the channel's path each get
+    // a send and scale the direct path by their dry level; 3D channels send
+    // to the zones' reverb.
+    void ApplyRouting(int index)
+    {
+        if (!m_HasEFX)
+            return;
+        ChannelSlot& c = m_Channels[size_t(index)];
+        ChainOf(c.group, m_Chain);
+        float dry = 1.0f;
+        int send = 1;
+        for (int d : m_Chain)
+        {
+            const DSPSlot& unit = m_DSPs[size_t(d)];
+            if (unit.type != kDSPTypeSFXReverb || unit.bypass)
+                continue;
+            dry *= FromMillibels(unit.parameters[0]);
+            if (send < kSends && unit.slot)
+                alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, ALint(unit.slot), send++, AL_FILTER_NULL);
+        }
+        for (; send < kSends; ++send)
+            alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
+        alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, (c.mode & kMode3D) && m_ZoneSlot ? ALint(m_ZoneSlot) : 0, 0,
+                   AL_FILTER_NULL);
+        if (dry != 1.0f && c.directFilter)
+        {
+            alFilterf(c.directFilter, AL_LOWPASS_GAIN, Clamp(dry, 0, 1));
+            alFilterf(c.directFilter, AL_LOWPASS_GAINHF, 1.0f);
+            alSourcei(c.source, AL_DIRECT_FILTER, ALint(c.directFilter));
+        }
+        else
+            alSourcei(c.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        alGetError();
+    }
+    void ApplyAllRouting()
+    {
+        for (size_t i = 0; i < m_Channels.size(); ++i)
+            if (m_Channels[i].used)
+                ApplyRouting(int(i));
+    }
+
+    // The zones' reverb: the active reverbs' records blended by their
+    // weights at the listener (1 inside the minimum distance, falling to 0 at
+    // the maximum), the slot's gain their sum up to 1.
+    void UpdateZoneReverb()
+    {
+        if (!m_ZoneSlot)
+            return;
+        double total = 0;
+        std::vector<std::pair<double, const ReverbProperties*>> parts;
+        for (const ReverbSlot& r : m_Reverbs)
+        {
+            if (!r.used || !r.active)
+                continue;
+            float d = Length(r.position - m_ListenerPosition);
+            double w = d <= r.minDistance ? 1.0
+                     : d >= r.maxDistance ? 0.0
+                     : double(r.maxDistance - d) / double(r.maxDistance - r.minDistance);
+            if (w > 0)
+            {
+                parts.emplace_back(w, &r.properties);
+                total += w;
+            }
+        }
+        alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, float(std::min(1.0, total)));
+        if (total > 0)
+        {
+            ReverbProperties b = *parts[0].second;
+            auto blendInt = [&](int ReverbProperties::*m) {
+                double v = 0;
+                for (auto& p : parts)
+                    v += p.first * (p.second->*m);
+                b.*m = int(std::lround(v / total));
+            };
+            auto blendFloat = [&](float ReverbProperties::*m) {
+                double v = 0;
+                for (auto& p : parts)
+                    v += p.first * double(p.second->*m);
+                b.*m = float(v / total);
+            };
+            for (int ReverbProperties::*m : {&ReverbProperties::room, &ReverbProperties::roomHF,
+                                             &ReverbProperties::roomLF, &ReverbProperties::reflections,
+                                             &ReverbProperties::reverb})
+                blendInt(m);
+            for (float ReverbProperties::*m :
+                 {&ReverbProperties::environmentDiffusion, &ReverbProperties::decayTime,
+                  &ReverbProperties::decayHFRatio, &ReverbProperties::decayLFRatio,
+                  &ReverbProperties::reflectionsDelay, &ReverbProperties::reverbDelay, &ReverbProperties::echoTime,
+                  &ReverbProperties::echoDepth, &ReverbProperties::modulationTime,
+                  &ReverbProperties::modulationDepth, &ReverbProperties::airAbsorptionHF,
+                  &ReverbProperties::hfReference, &ReverbProperties::lfReference,
+                  &ReverbProperties::roomRolloffFactor, &ReverbProperties::diffusion, &ReverbProperties::density})
+                blendFloat(m);
+            SetEAXReverb(m_ZoneEffect, b);
+            alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+        }
+        alGetError();
+    }
+
     template <class F> Result WithChannel(Channel channel, F f)
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
@@ -1073,6 +1797,8 @@ private:
         c.freeBuffers.assign(c.buffers, c.buffers + kQueuedBlocks);
         c.queued = 0;
         c.blockStarts.clear();
+        c.blockFrames.clear();
+        c.queuedFrames = 0;
         alGetError();
     }
 
@@ -1141,6 +1867,8 @@ private:
             if (!c.blockStarts.empty())
             {
                 c.blockStarts.erase(c.blockStarts.begin());
+                c.queuedFrames -= c.blockFrames.front();
+                c.blockFrames.erase(c.blockFrames.begin());
             }
         }
         m_Block.resize(size_t(kBlockFrames) * 2);
@@ -1164,12 +1892,15 @@ private:
                     break;
                 }
             }
+            ProcessBlock(c, s, m_Block.data(), frames);
             ALuint buffer = c.freeBuffers.back();
             c.freeBuffers.pop_back();
             alBufferData(buffer, s.channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, m_Block.data(),
                          ALsizei(size_t(frames) * size_t(s.channels) * sizeof(float)), s.frequency);
             alSourceQueueBuffers(c.source, 1, &buffer);
             c.blockStarts.push_back(blockStart);
+            c.blockFrames.push_back(frames);
+            c.queuedFrames += frames;
             ++c.queued;
         }
         alGetError();
@@ -1373,11 +2104,25 @@ private:
             int n = std::min(frames, chunk);
             FeedAll();
             alcRenderSamplesSOFT(m_Device, out, n);
+            KeepOutput(out, n);
             m_Clock += uint64_t(n);
             out += size_t(n) * size_t(m_OutputChannels);
             frames -= n;
         }
         FeedAll();
+    }
+
+    void KeepOutput(const float* out, int frames)
+    {
+        const size_t stride = size_t(m_OutputChannels);
+        if (m_OutputHistory.size() != size_t(kHistoryFrames) * stride)
+        {
+            m_OutputHistory.assign(size_t(kHistoryFrames) * stride, 0.0f);
+            m_OutputWritten = 0;
+        }
+        for (int f = 0; f < frames; ++f, ++m_OutputWritten)
+            memcpy(&m_OutputHistory[size_t(m_OutputWritten % kHistoryFrames) * stride], out + size_t(f) * stride,
+                   stride * sizeof(float));
     }
 
     void FeedLoop()
@@ -1419,7 +2164,20 @@ private:
                 alSourcei(c.source, AL_BUFFER, 0);
                 alDeleteSources(1, &c.source);
                 alDeleteBuffers(kQueuedBlocks, c.buffers);
+                if (c.directFilter)
+                    alDeleteFilters(1, &c.directFilter);
             }
+            for (DSPSlot& d : m_DSPs)
+                DeleteReverbUnit(d);
+            if (m_ZoneSlot)
+            {
+                alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                alDeleteAuxiliaryEffectSlots(1, &m_ZoneSlot);
+            }
+            if (m_ZoneEffect)
+                alDeleteEffects(1, &m_ZoneEffect);
+            m_ZoneSlot = m_ZoneEffect = 0;
+            alGetError();
             alcMakeContextCurrent(nullptr);
             alcDestroyContext(m_Context);
             m_Context = nullptr;
@@ -1441,6 +2199,10 @@ private:
                 EndChannel(int(i));
         CloseDevice();
         m_Groups.clear();
+        m_DSPs.clear();
+        m_Reverbs.clear();
+        m_OutputHistory.clear();
+        m_OutputWritten = 0;
         m_Starting.clear();
         m_ReportedDisconnect = false;
     }
@@ -1476,7 +2238,15 @@ private:
     std::vector<std::unique_ptr<SoundSlot>> m_Sounds;
     std::vector<ChannelSlot> m_Channels;
     std::vector<GroupSlot> m_Groups;
+    std::vector<DSPSlot> m_DSPs;
+    uint64_t m_DSPOrder = 0;
+    std::vector<ReverbSlot> m_Reverbs;
+    bool m_HasEFX = false;
+    ALuint m_ZoneSlot = 0, m_ZoneEffect = 0;
+    std::vector<float> m_OutputHistory;
+    int64_t m_OutputWritten = 0;
     std::vector<float> m_Block;
+    std::vector<int> m_Chain;
 };
 } // namespace
 
