@@ -762,3 +762,10 @@ void AudioSource::ReleaseKitObjects()
     AudioFilter::ReleaseFiltersOf(GetGameObjectPtr());
     ReleaseGroups();
 }
+
+uint64_t ScriptDelayToOutputSamples(uint64_t delay, int outputRate)
+{
+    if (delay == 0)
+        return 0;
+    return uint64_t(double(delay) * (double(outputRate) / 44100.0));
+}

@@ -166,3 +166,7 @@ private:
     float m_ConeOutsideAngle = 360.0f;
     float m_ConeOutsideVolume = 1.0f;
 };
+
+// A script's delay in samples at 44100 Hz as samples at the output rate
+// (truncated, computed in double); 0 stays 0.
+uint64_t ScriptDelayToOutputSamples(uint64_t delay, int outputRate);

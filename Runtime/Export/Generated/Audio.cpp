@@ -159,11 +159,11 @@ extern "C" void AudioSource_CUSTOM_Play(MonoObject* self, uint64_t delay)
     AudioSource* source = NativeObjectOrRecord<AudioSource>(self);
     if (source == nullptr)
         return;
+    // The rate is asked only for a delay.
     if (delay != 0)
     {
         AudioManager* manager = AudioManagerInstanceIfExists();
-        const double rate = manager != nullptr ? double(manager->GetOutputSampleRate()) : 44100.0;
-        delay = uint64_t(double(delay) * (rate / 44100.0));
+        delay = ScriptDelayToOutputSamples(delay, manager != nullptr ? manager->GetOutputSampleRate() : 44100);
     }
     source->Play(delay);
 }
