@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Audio/AudioReverbPresets.h"
+#include "Runtime/Audio/AudioTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 
 using namespace AudioKit;
@@ -98,7 +99,7 @@ template <class TransferFunction>
 void AudioEchoFilter::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
-    transfer.Transfer(m_Delay, "m_Delay");
+    TransferUnsignedInt(transfer, m_Delay, "m_Delay");
     transfer.Transfer(m_DecayRatio, "m_DecayRatio");
     transfer.Transfer(m_WetMix, "m_WetMix");
     transfer.Transfer(m_DryMix, "m_DryMix");
