@@ -212,6 +212,7 @@ ReverbProperties ReverbFromParameters(const float* p)
 class OpenALSystem : public System
 {
 public:
+    explicit OpenALSystem(int autoDetectOutput) : m_AutoDetectOutput(autoDetectOutput), m_Output(autoDetectOutput) {}
     ~OpenALSystem() override { Shutdown(); }
 
     Result release() override
@@ -226,7 +227,7 @@ public:
             return kResultAlreadyInitialized;
         if (output != kOutputAutoDetect && output != kOutputNoSound && output != kOutputRenderByCall)
             return kResultUnsupported;
-        m_Output = output;
+        m_Output = output == kOutputAutoDetect ? m_AutoDetectOutput : output;
         return kResultOK;
     }
 
@@ -235,6 +236,11 @@ public:
         if (!count)
             return kResultInvalidParam;
         *count = 0;
+        if (m_Output == kOutputRenderByCall && m_AutoDetectOutput == kOutputRenderByCall)
+        {
+            *count = 1;
+            return kResultOK;
+        }
         if (m_Output != kOutputAutoDetect)
             return kResultOK;
         const ALCchar* list = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT")
@@ -2215,7 +2221,8 @@ private:
 
     ALCdevice* m_Device = nullptr;
     ALCcontext* m_Context = nullptr;
-    int m_Output = kOutputAutoDetect;
+    const int m_AutoDetectOutput;
+    int m_Output;
     int m_SpeakerMode = kSpeakerModeStereo;
     int m_OutputChannels = 2;
     unsigned m_DSPBufferLength = 0;
@@ -2254,6 +2261,6 @@ Result OpenALAudioKit::createSystem(System** system)
 {
     if (!system)
         return kResultInvalidParam;
-    *system = new OpenALSystem;
+    *system = new OpenALSystem(m_AutoDetectOutput);
     return kResultOK;
 }
