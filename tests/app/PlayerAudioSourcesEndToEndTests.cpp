@@ -1,0 +1,287 @@
+// Sources and the listener driven by a C# script in the player, heard
+// through OpenAL's wave driver: the script walks a timeline (volume, pitch,
+// a pause, a low-pass filter added while playing, the listener's pause, a 3D
+// source at the listener's left moved away under linear rolloff) and the
+// wave file is measured window by window from the first sound on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "ScriptedPlayerFixture.h"
+
+namespace
+{
+const char* const kTimelineScript = R"(
+using NivexEngine;
+
+public class AudioTimeline : MonoBehaviour
+{
+    public AudioClip tone;
+    public AudioClip high;
+    public AudioClip tone3D;
+    AudioSource a, b, c;
+    float start;
+    int step;
+
+    void Start()
+    {
+        gameObject.AddComponent(typeof(AudioListener));
+        a = (AudioSource)new GameObject("a").AddComponent(typeof(AudioSource));
+        a.clip = tone;
+        a.loop = true;
+        a.Play();
+        start = Time.time;
+    }
+
+    void Update()
+    {
+        float t = Time.time - start;
+        if (step == 0 && t >= 0.5f) { a.volume = 0.5f; step++; }
+        else if (step == 1 && t >= 1.0f) { a.volume = 1; a.pitch = 2; step++; }
+        else if (step == 2 && t >= 1.5f) { a.pitch = 1; a.Pause(); step++; }
+        else if (step == 3 && t >= 1.7f) { a.Play(); step++; }
+        else if (step == 4 && t >= 2.2f) { a.clip = high; a.Play(); step++; }
+        else if (step == 5 && t >= 2.7f)
+        {
+            AudioLowPassFilter filter = (AudioLowPassFilter)a.gameObject.AddComponent(typeof(AudioLowPassFilter));
+            filter.cutoffFrequency = 500;
+            step++;
+        }
+        else if (step == 6 && t >= 3.2f)
+        {
+            b = (AudioSource)new GameObject("b").AddComponent(typeof(AudioSource));
+            b.playOnAwake = false;
+            b.clip = tone;
+            b.Play();
+            b.Pause();
+            AudioListener.pause = true;
+            step++;
+        }
+        else if (step == 7 && t >= 3.5f) { AudioListener.pause = false; step++; }
+        else if (step == 8 && t >= 4.0f)
+        {
+            System.Console.WriteLine("timeline b playing " + b.isPlaying);
+            a.Stop();
+            GameObject g = new GameObject("c");
+            g.transform.position = new Vector3(-1, 0, 0);
+            c = (AudioSource)g.AddComponent(typeof(AudioSource));
+            c.clip = tone3D;
+            c.loop = true;
+            c.rolloffMode = 1;
+            c.minDistance = 1;
+            c.maxDistance = 11;
+            c.pan = -1;
+            c.Play();
+            step++;
+        }
+        else if (step == 9 && t >= 4.5f) { c.transform.position = new Vector3(-6, 0, 0); step++; }
+        else if (step == 10 && t >= 5.0f) { c.Stop(); System.Console.WriteLine("timeline done"); step++; }
+    }
+}
+)";
+
+// A looping-friendly tone: whole periods of a sine, 16-bit mono at 44100 Hz.
+std::vector<uint8_t> ToneWav(double frequency, double seconds)
+{
+    const uint32_t frames = uint32_t(seconds * 44100);
+    std::vector<uint8_t> wav(44 + frames * 2, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put32(20, 1 | (1 << 16));
+    put32(24, 44100);
+    put32(28, 44100 * 2);
+    put32(32, 2 | (16 << 16));
+    memcpy(&wav[36], "data", 4);
+    put32(40, frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const int16_t v = int16_t(10000 * std::sin(2 * M_PI * frequency * i / 44100.0));
+        memcpy(&wav[44 + i * 2], &v, 2);
+    }
+    return wav;
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// The wave driver's file: 16-bit or float samples, plain or extensible.
+bool ReadStereoWave(const std::string& bytes, Stereo& out)
+{
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0)
+        return false;
+    int format = 0, channels = 0, bits = 0;
+    size_t at = 12;
+    while (at + 8 <= bytes.size())
+    {
+        uint32_t size = 0;
+        memcpy(&size, &bytes[at + 4], 4);
+        const std::string id = bytes.substr(at, 4);
+        const size_t body = at + 8;
+        if (id == "fmt " && body + 16 <= bytes.size())
+        {
+            uint16_t tag = 0, ch = 0, b = 0;
+            memcpy(&tag, &bytes[body], 2);
+            memcpy(&ch, &bytes[body + 2], 2);
+            memcpy(&b, &bytes[body + 14], 2);
+            if (tag == 0xFFFE && body + 26 <= bytes.size())
+                memcpy(&tag, &bytes[body + 24], 2);
+            format = tag;
+            channels = ch;
+            bits = b;
+        }
+        else if (id == "data" && channels == 2)
+        {
+            const size_t end = std::min(bytes.size(), body + size);
+            const size_t frame = size_t(bits / 8) * 2;
+            for (size_t p = body; p + frame <= end; p += frame)
+                for (int c = 0; c < 2; ++c)
+                {
+                    float v = 0;
+                    if (format == 3 && bits == 32)
+                        memcpy(&v, &bytes[p + size_t(c) * 4], 4);
+                    else if (format == 1 && bits == 16)
+                    {
+                        int16_t s = 0;
+                        memcpy(&s, &bytes[p + size_t(c) * 2], 2);
+                        v = float(s) / 32768.0f;
+                    }
+                    (c == 0 ? out.left : out.right).push_back(v);
+                }
+            return !out.left.empty();
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+class PlayerAudioSourcesEndToEndTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerAudioSourcesEndToEndTest()
+        : ScriptedPlayerFixture("/tmp/nivex-player-sources-XXXXXX", "AudioTimeline", kTimelineScript)
+    {
+    }
+
+    AudioClip* Clip(const char* name, double frequency, bool is3D)
+    {
+        AudioClip* clip = Object::Produce<AudioClip>();
+        clip->SetName(name);
+        std::vector<uint8_t> wav = ToneWav(frequency, 1.0);
+        clip->m_AudioData.assign(wav.begin(), wav.end());
+        clip->m_Type = 20;
+        clip->m_3D = is3D;
+        m_ExtraObjects.push_back(clip);
+        return clip;
+    }
+
+    Stereo m_Out;
+    long m_Start = 0;
+    static constexpr double kRate = 44100;
+
+    long At(double seconds) const { return m_Start + long(seconds * kRate); }
+    double Level(double from, double to) const { return Rms(m_Out.left, At(from), At(to)); }
+    static double Rms(const std::vector<float>& s, long from, long to)
+    {
+        double sum = 0;
+        long n = 0;
+        for (long i = std::max(0L, from); i < to && i < long(s.size()); ++i, ++n)
+            sum += double(s[size_t(i)]) * s[size_t(i)];
+        return n > 0 ? std::sqrt(sum / double(n)) : 0;
+    }
+    // From the rising zero crossings.
+    double Frequency(double from, double to) const
+    {
+        long first = -1, last = -1, count = 0;
+        for (long i = At(from) + 1; i < At(to) && i < long(m_Out.left.size()); ++i)
+            if (m_Out.left[size_t(i - 1)] < 0 && m_Out.left[size_t(i)] >= 0)
+            {
+                if (first < 0)
+                    first = i;
+                last = i;
+                ++count;
+            }
+        return count > 1 ? (count - 1) * kRate / double(last - first) : 0;
+    }
+    static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
+};
+} // namespace
+
+TEST_F(PlayerAudioSourcesEndToEndTest, AScriptedTimelineIsHeardWithItsLevelsPitchPauseAndEffects)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    RegisterEngineClassesOnce();
+    std::vector<AudioClip*> clips = {Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)};
+    for (int i = 0; i < 3; ++i)
+        for (int32_t value : {0, kExtraObjectLocalID + i})
+            for (int shift = 0; shift < 32; shift += 8)
+                m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
+    ASSERT_TRUE(WriteMainData(data));
+
+    PlayerRun run = Run("--headless --frames 180 '" + data + "'");
+    for (AudioClip* clip : clips)
+        DeleteObject(clip);
+    ASSERT_TRUE(run.exited) << run.output;
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output.find("timeline done\n"), std::string::npos) << run.output;
+    // The listener's resume brings back only what its pause stopped.
+    EXPECT_NE(run.output.find("timeline b playing False\n"), std::string::npos) << run.output;
+
+    std::string written;
+    ASSERT_TRUE(ReadStringFromFile(written, WaveOutputPath()));
+    ASSERT_TRUE(ReadStereoWave(written, m_Out));
+    m_Start = -1;
+    for (size_t i = 0; i < m_Out.left.size() && m_Start < 0; ++i)
+        if (std::fabs(m_Out.left[i]) > 0.02f)
+            m_Start = long(i);
+    ASSERT_GE(m_Start, 0) << "no sound";
+
+    // Volume 0.5 halves the level; pitch 2 doubles the frequency.
+    const double full = Level(0.1, 0.4);
+    EXPECT_GT(full, 0.05);
+    EXPECT_NEAR(0.5, Level(0.6, 0.9) / full, 0.05);
+    EXPECT_NEAR(441, Frequency(0.1, 0.4), 5);
+    EXPECT_NEAR(882, Frequency(1.1, 1.4), 10);
+
+    // The pause leaves a gap of 0.2 s (frames come every 1/30 s), then the tone resumes.
+    long silentRun = 0, longest = 0;
+    for (long i = At(1.3); i < At(2.0); ++i)
+    {
+        silentRun = std::fabs(m_Out.left[size_t(i)]) < 1e-4f ? silentRun + 1 : 0;
+        longest = std::max(longest, silentRun);
+    }
+    EXPECT_NEAR(0.2, longest / kRate, 0.05);
+    EXPECT_NEAR(1.0, Level(1.85, 2.1) / full, 0.1);
+
+    // A low-pass at 500 Hz added while the 5 kHz tone plays lowers it by 20 dB or more.
+    const double open = Level(2.3, 2.6);
+    EXPECT_LT(Db(Level(2.85, 3.1) / open), -20.0);
+    // The listener's pause silences everything, its end brings the filtered tone back.
+    EXPECT_LT(Db(Level(3.3, 3.42) / full), -50.0);
+    EXPECT_NEAR(Level(2.85, 3.1), Level(3.6, 3.9), 0.5 * Level(2.85, 3.1) + 1e-4);
+
+    // The 3D source at the left: the left side well above the right; at
+    // distance 6 of linear rolloff 1-11 half the level of distance 1.
+    const double left1 = Rms(m_Out.left, At(4.1), At(4.4)), right1 = Rms(m_Out.right, At(4.1), At(4.4));
+    EXPECT_GT(Db(left1 / std::max(right1, 1e-9)), 6.0);
+    const double near = std::hypot(left1, right1);
+    const double far = std::hypot(Rms(m_Out.left, At(4.6), At(4.9)), Rms(m_Out.right, At(4.6), At(4.9)));
+    EXPECT_NEAR(0.5, far / near, 0.08);
+}
