@@ -259,3 +259,30 @@ TEST_F(AudioEffectTest, PresetTableSpotChecks)
     EXPECT_EQ(79, GetReverbPreset(16).diffusion);
     EXPECT_EQ(31u, GetReverbPreset(26).flags);
 }
+
+TEST_F(AudioEffectTest, AKitRestartReleasesAndRemakesTheComponentsKitObjects)
+{
+    GameObject* ears = MakeObject("ears");
+    Add<AudioListener>(*ears);
+    AudioEchoFilter* echo = Add<AudioEchoFilter>(*ears);
+    AudioReverbZone* zone = Add<AudioReverbZone>(*MakeObject("zone"));
+    AudioSource* source = MakeSource(MakeClip(2.0));
+    source->Play();
+    ASSERT_TRUE(echo->GetDSPIfMade());
+    ASSERT_TRUE(zone->GetReverbObject());
+    m_Kit.calls.clear();
+    m_Manager->SetSpeakerMode(5);
+    // Closed: the source stopped, every unit and reverb released; started
+    // again: the listener's filters and the zone made anew.
+    EXPECT_FALSE(source->GetChannel());
+    std::vector<std::string> calls = Calls({"dspRelease", "reverbRelease", "close", "createDSPByType", "groupAddDSP",
+                                            "createReverb", "reverbSetActive"});
+    EXPECT_EQ(std::vector<std::string>({"dspRelease(d0)", "reverbRelease()", "close()", "createDSPByType(6)",
+                                        "groupAddDSP(g2, d0)", "createReverb()", "reverbSetActive(true)"}),
+              calls);
+    EXPECT_TRUE(echo->GetDSPIfMade());
+    EXPECT_TRUE(zone->GetReverbObject());
+    bool bypass = true;
+    EXPECT_EQ(kResultOK, Kit()->dspGetBypass(echo->GetDSPIfMade(), &bypass));
+    EXPECT_FALSE(bypass);
+}

@@ -219,3 +219,42 @@ TEST(AudioKitEffects, ZonesReverbOnlyWithAnAudiblePreset)
     EXPECT_GT(tailLevel(-1000), -40.0);
     EXPECT_LT(tailLevel(-10000), -60.0);
 }
+
+TEST(AudioKitEffects, AReverbUnitSendsToItsSlotAndScalesTheDirectPath)
+{
+    const std::vector<unsigned char> burst = MakeToneFile("wav", 440, 0.2, kRate);
+    const std::vector<std::pair<int, float>> hall = {{1, 0.0f}, {4, 3.0f}, {8, 0.0f}};
+    auto play = [&](float dryLevel, bool bypass) {
+        System* system = MakeSystem(kOutputRenderByCall);
+        EXPECT_NE(system, nullptr);
+        ChannelGroup master, group;
+        system->getMasterChannelGroup(&master);
+        system->createChannelGroup("reverb", &group);
+        system->groupAddGroup(master, group);
+        DSP dsp;
+        EXPECT_EQ(kResultOK, system->createDSPByType(kDSPTypeSFXReverb, &dsp));
+        for (const auto& parameter : hall)
+            system->dspSetParameter(dsp, parameter.first, parameter.second);
+        system->dspSetParameter(dsp, 0, dryLevel);
+        system->dspSetBypass(dsp, bypass);
+        system->groupAddDSP(group, dsp);
+        Channel channel;
+        system->playSound(kChannelFree, MakeSound(system, burst, k2D), true, &channel);
+        system->channelSetChannelGroup(channel, group);
+        system->channelSetPaused(channel, false);
+        std::vector<float> out = RenderLeft(system, int(kRate * 0.6));
+        system->release();
+        return out;
+    };
+    const std::vector<float> plain = PlayThroughUnits(burst, int(kRate * 0.6), {});
+    const double level = Rms(plain, kRate / 20, kRate / 5 - 100);
+    // Dry level -10000 mB: the direct path all but gone, the tail there.
+    const std::vector<float> wet = play(-10000, false);
+    EXPECT_GT(Db(Rms(wet, long(kRate * 0.4), long(kRate * 0.45)) / level), -40.0);
+    const std::vector<float> dryHalf = play(-602, false);
+    EXPECT_NEAR(-6.0, Db(Rms(dryHalf, kRate / 20, kRate / 10) / level), 3.0);
+    // Bypassed: the direct path whole, no tail.
+    const std::vector<float> bypassed = play(-10000, true);
+    EXPECT_NEAR(0.0, Db(Rms(bypassed, kRate / 20, kRate / 5 - 100) / level), 0.5);
+    EXPECT_LT(Rms(bypassed, long(kRate * 0.4), long(kRate * 0.45)), 1e-5);
+}
