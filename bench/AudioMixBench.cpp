@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Support/EngineClasses.h"
+#include "Support/WavBytes.h"
 
 using namespace AudioKit;
 
@@ -39,31 +40,10 @@ float Pitch(int voice)
 // A second of a 440 Hz tone as 16-bit mono WAV bytes.
 std::vector<unsigned char> ToneWav()
 {
-    const int frames = kRate;
-    std::vector<unsigned char> wav(44 + size_t(frames) * 2);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto put16 = [&](size_t at, uint16_t v) {
-        wav[at] = uint8_t(v);
-        wav[at + 1] = uint8_t(v >> 8);
-    };
-    memcpy(&wav[0], "RIFF", 4);
-    put32(4, uint32_t(wav.size() - 8));
-    memcpy(&wav[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, kRate);
-    put32(28, kRate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    memcpy(&wav[36], "data", 4);
-    put32(40, uint32_t(frames * 2));
-    for (int i = 0; i < frames; ++i)
-        put16(44 + size_t(i) * 2, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / kRate))));
-    return wav;
+    std::vector<int16_t> samples(kRate);
+    for (int i = 0; i < kRate; ++i)
+        samples[size_t(i)] = int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / kRate));
+    return Pcm16MonoWav(samples, kRate);
 }
 
 float HalfRolloff(Channel, float distance)

@@ -22,35 +22,17 @@
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Threads/MainThread.h"
+#include "tests/Support/WavBytes.h"
 
 namespace
 {
-// One second of a quiet square wave, 8-bit mono.
+// One second of a quiet square wave.
 std::vector<uint8_t> ToneFile()
 {
-    const uint32_t frames = 8000;
-    std::vector<uint8_t> out(44 + frames, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
-    const size_t places[] = {0, 8, 12, 36};
-    for (int t = 0; t < 4; ++t)
-        for (int i = 0; i < 4; ++i)
-            out[places[t] + size_t(i)] = uint8_t(tags[t][i]);
-    put32(4, 36 + frames);
-    put32(16, 16);
-    out[20] = 1;
-    out[22] = 1;
-    put32(24, 8000);
-    put32(28, 8000);
-    out[32] = 1;
-    out[34] = 8;
-    put32(40, frames);
-    for (uint32_t i = 0; i < frames; ++i)
-        out[44 + i] = (i / 20) % 2 ? 140 : 116;
-    return out;
+    std::vector<int16_t> samples(8000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i / 20) % 2 ? 3000 : -3000);
+    return Pcm16MonoWav(samples, 8000);
 }
 
 AudioClip* Start()

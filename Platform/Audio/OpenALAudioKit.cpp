@@ -508,20 +508,14 @@ public:
         if (!m_Device)
             return kResultNotInitialized;
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        size_t index = 1;
-        while (index < m_Groups.size() && m_Groups[index].used)
-            ++index;
-        if (index == m_Groups.size())
-        {
-            if (m_Groups.size() >= 0xFFFF)
-                return kResultOutOfMemory;
-            m_Groups.emplace_back();
-        }
-        GroupSlot& g = m_Groups[index];
+        const int index = FreeSlot(m_Groups, 1);
+        if (index < 0)
+            return kResultOutOfMemory;
+        GroupSlot& g = m_Groups[size_t(index)];
         g.used = true;
         g.parent = -1; // a root until added to another group
         g.volume = 1.0f;
-        group->id = MakeId(int(index), g.generation);
+        group->id = MakeId(index, g.generation);
         return kResultOK;
     }
 
@@ -726,14 +720,10 @@ public:
         if (!AudioDSPUnit::IsKnownType(type))
             return kResultUnsupported;
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        size_t index = 0;
-        while (index < m_DSPs.size() && m_DSPs[index].used)
-            ++index;
-        if (index >= 0xFFFF)
+        const int index = FreeSlot(m_DSPs, 0);
+        if (index < 0)
             return kResultOutOfMemory;
-        if (index == m_DSPs.size())
-            m_DSPs.emplace_back();
-        DSPSlot& d = m_DSPs[index];
+        DSPSlot& d = m_DSPs[size_t(index)];
         d.used = true;
         d.type = type;
         AudioDSPUnit::DefaultParameters(type, d.parameters);
@@ -752,7 +742,7 @@ public:
                 ApplyReverbUnit(d);
             }
         }
-        dsp->id = MakeId(int(index), d.generation);
+        dsp->id = MakeId(index, d.generation);
         return kResultOK;
     }
     Result createReverb(Reverb* reverb) override
@@ -763,21 +753,17 @@ public:
         if (!m_Device)
             return kResultNotInitialized;
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        size_t index = 0;
-        while (index < m_Reverbs.size() && m_Reverbs[index].used)
-            ++index;
-        if (index >= 0xFFFF)
+        const int index = FreeSlot(m_Reverbs, 0);
+        if (index < 0)
             return kResultOutOfMemory;
-        if (index == m_Reverbs.size())
-            m_Reverbs.emplace_back();
-        ReverbSlot& r = m_Reverbs[index];
+        ReverbSlot& r = m_Reverbs[size_t(index)];
         r.used = true;
         r.active = true;
         r.properties = ReverbProperties();
         r.position = Vec3();
         r.minDistance = 1;
         r.maxDistance = 10000;
-        reverb->id = MakeId(int(index), r.generation);
+        reverb->id = MakeId(index, r.generation);
         return kResultOK;
     }
 
@@ -1221,14 +1207,9 @@ public:
     }
     Result channelGetSpectrum(Channel channel, float* data, int count, int channelOffset, int windowType) override
     {
-        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
-            return kResultInvalidParam;
-        std::vector<float> wave(size_t(count) * 2);
-        Result r = channelGetWaveData(channel, wave.data(), count * 2, channelOffset);
-        if (r != kResultOK)
-            return r;
-        AudioSpectrum::Compute(wave.data(), count, windowType, data);
-        return kResultOK;
+        return Spectrum(data, count, windowType, [&](float* wave, int waveCount) {
+            return channelGetWaveData(channel, wave, waveCount, channelOffset);
+        });
     }
 
     // Channel group.
@@ -1246,9 +1227,7 @@ public:
         for (GroupSlot& child : m_Groups)
             if (child.used && child.parent == g)
                 child.parent = 0;
-        GroupSlot& slot = m_Groups[size_t(g)];
-        slot.used = false;
-        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+        RetireSlot(m_Groups[size_t(g)]);
         for (size_t i = 0; i < m_Channels.size(); ++i)
             if (m_Channels[i].used && m_Channels[i].group == g)
             {
@@ -1350,181 +1329,156 @@ public:
     }
     Result groupGetSpectrum(ChannelGroup group, float* data, int count, int channelOffset, int windowType) override
     {
-        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
-            return kResultInvalidParam;
-        std::vector<float> wave(size_t(count) * 2);
-        Result r = groupGetWaveData(group, wave.data(), count * 2, channelOffset);
-        if (r != kResultOK)
-            return r;
-        AudioSpectrum::Compute(wave.data(), count, windowType, data);
-        return kResultOK;
+        return Spectrum(data, count, windowType, [&](float* wave, int waveCount) {
+            return groupGetWaveData(group, wave, waveCount, channelOffset);
+        });
     }
 
     // DSP unit.
     Result dspRelease(DSP dsp) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        DSPSlot& slot = m_DSPs[size_t(d)];
-        slot.group = -1;
-        ApplyAllRouting();
-        DeleteReverbUnit(slot);
-        for (ChannelSlot& c : m_Channels)
-            ForgetState(c, dsp.id);
-        slot.used = false;
-        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
-        return kResultOK;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            slot.group = -1;
+            ApplyAllRouting();
+            DeleteReverbUnit(slot);
+            for (ChannelSlot& c : m_Channels)
+                ForgetState(c, dsp.id);
+            RetireSlot(slot);
+            return kResultOK;
+        });
     }
     Result dspRemove(DSP dsp) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        if (m_DSPs[size_t(d)].group >= 0)
-        {
-            m_DSPs[size_t(d)].group = -1;
-            for (ChannelSlot& c : m_Channels)
-                ForgetState(c, dsp.id);
-            ApplyAllRouting();
-        }
-        return kResultOK;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (slot.group >= 0)
+            {
+                slot.group = -1;
+                for (ChannelSlot& c : m_Channels)
+                    ForgetState(c, dsp.id);
+                ApplyAllRouting();
+            }
+            return kResultOK;
+        });
     }
     Result dspSetBypass(DSP dsp, bool bypass) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        DSPSlot& slot = m_DSPs[size_t(d)];
-        if (slot.bypass == bypass)
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (slot.bypass == bypass)
+                return kResultOK;
+            slot.bypass = bypass;
+            if (slot.slot)
+                alAuxiliaryEffectSlotf(slot.slot, AL_EFFECTSLOT_GAIN, bypass ? 0.0f : 1.0f);
+            ApplyAllRouting();
             return kResultOK;
-        slot.bypass = bypass;
-        if (slot.slot)
-            alAuxiliaryEffectSlotf(slot.slot, AL_EFFECTSLOT_GAIN, bypass ? 0.0f : 1.0f);
-        ApplyAllRouting();
-        return kResultOK;
+        });
     }
     Result dspGetBypass(DSP dsp, bool* bypass) override
     {
         if (!bypass)
             return kResultInvalidParam;
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        *bypass = m_DSPs[size_t(d)].bypass;
-        return kResultOK;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            *bypass = slot.bypass;
+            return kResultOK;
+        });
     }
     Result dspSetParameter(DSP dsp, int index, float value) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        DSPSlot& slot = m_DSPs[size_t(d)];
-        if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type) || std::isnan(value))
-            return kResultInvalidParam;
-        slot.parameters[index] = AudioDSPUnit::ClampParameter(slot.type, index, value);
-        if (slot.type == kDSPTypeSFXReverb)
-        {
-            ApplyReverbUnit(slot);
-            if (index == 0)
-                ApplyAllRouting();
-        }
-        return kResultOK;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type) || std::isnan(value))
+                return kResultInvalidParam;
+            slot.parameters[index] = AudioDSPUnit::ClampParameter(slot.type, index, value);
+            if (slot.type == kDSPTypeSFXReverb)
+            {
+                ApplyReverbUnit(slot);
+                if (index == 0)
+                    ApplyAllRouting();
+            }
+            return kResultOK;
+        });
     }
     Result dspGetParameter(DSP dsp, int index, float* value) override
     {
         if (!value)
             return kResultInvalidParam;
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int d = FindDSP(dsp);
-        if (d < 0)
-            return kResultInvalidHandle;
-        if (index < 0 || index >= AudioDSPUnit::ParameterCount(m_DSPs[size_t(d)].type))
-            return kResultInvalidParam;
-        *value = m_DSPs[size_t(d)].parameters[index];
-        return kResultOK;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type))
+                return kResultInvalidParam;
+            *value = slot.parameters[index];
+            return kResultOK;
+        });
     }
 
     // 3D reverb.
     Result reverbRelease(Reverb reverb) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int r = FindReverb(reverb);
-        if (r < 0)
-            return kResultInvalidHandle;
-        ReverbSlot& slot = m_Reverbs[size_t(r)];
-        slot.used = false;
-        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
-        return kResultOK;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            RetireSlot(slot);
+            return kResultOK;
+        });
     }
     Result reverbSet3DAttributes(Reverb reverb, const Vector* position, float minDistance, float maxDistance) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int r = FindReverb(reverb);
-        if (r < 0)
-            return kResultInvalidHandle;
-        if (minDistance < 0 || maxDistance < minDistance)
-            return kResultInvalidParam;
-        ReverbSlot& slot = m_Reverbs[size_t(r)];
-        if (position)
-            slot.position = V(*position);
-        slot.minDistance = minDistance;
-        slot.maxDistance = maxDistance;
-        return kResultOK;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            if (minDistance < 0 || maxDistance < minDistance)
+                return kResultInvalidParam;
+            if (position)
+                slot.position = V(*position);
+            slot.minDistance = minDistance;
+            slot.maxDistance = maxDistance;
+            return kResultOK;
+        });
     }
     Result reverbSetProperties(Reverb reverb, const ReverbProperties* properties) override
     {
         if (!properties)
             return kResultInvalidParam;
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int r = FindReverb(reverb);
-        if (r < 0)
-            return kResultInvalidHandle;
-        m_Reverbs[size_t(r)].properties = *properties;
-        return kResultOK;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            slot.properties = *properties;
+            return kResultOK;
+        });
     }
     Result reverbGetProperties(Reverb reverb, ReverbProperties* properties) override
     {
         if (!properties)
             return kResultInvalidParam;
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int r = FindReverb(reverb);
-        if (r < 0)
-            return kResultInvalidHandle;
-        *properties = m_Reverbs[size_t(r)].properties;
-        return kResultOK;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            *properties = slot.properties;
+            return kResultOK;
+        });
     }
     Result reverbSetActive(Reverb reverb, bool active) override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        int r = FindReverb(reverb);
-        if (r < 0)
-            return kResultInvalidHandle;
-        m_Reverbs[size_t(r)].active = active;
-        return kResultOK;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            slot.active = active;
+            return kResultOK;
+        });
     }
 
 private:
-    int FindDSP(DSP dsp) const
+    int FindDSP(DSP dsp) const { return FindSlot(m_DSPs, dsp.id); }
+    // The spectrum of the 2 x count wave samples the reader gives.
+    template <class WaveReader> Result Spectrum(float* data, int count, int windowType, WaveReader readWave)
     {
-        int i = IdIndex(dsp.id);
-        if (dsp.id == 0 || i < 0 || i >= int(m_DSPs.size()))
-            return -1;
-        const DSPSlot& d = m_DSPs[size_t(i)];
-        return d.used && d.generation == IdGeneration(dsp.id) ? i : -1;
+        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
+            return kResultInvalidParam;
+        std::vector<float> wave(size_t(count) * 2);
+        Result r = readWave(wave.data(), count * 2);
+        if (r != kResultOK)
+            return r;
+        AudioSpectrum::Compute(wave.data(), count, windowType, data);
+        return kResultOK;
     }
-    int FindReverb(Reverb reverb) const
+    template <class F> Result WithDSP(DSP dsp, F f)
     {
-        int i = IdIndex(reverb.id);
-        if (reverb.id == 0 || i < 0 || i >= int(m_Reverbs.size()))
-            return -1;
-        const ReverbSlot& r = m_Reverbs[size_t(i)];
-        return r.used && r.generation == IdGeneration(reverb.id) ? i : -1;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        return d < 0 ? kResultInvalidHandle : f(m_DSPs[size_t(d)]);
+    }
+    template <class F> Result WithReverb(Reverb reverb, F f)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindSlot(m_Reverbs, reverb.id);
+        return r < 0 ? kResultInvalidHandle : f(m_Reverbs[size_t(r)]);
     }
     static void ForgetState(ChannelSlot& c, uint32_t id)
     {
@@ -1766,22 +1720,35 @@ private:
         SoundSlot* s = m_Sounds[size_t(i)].get();
         return s->used && s->generation == IdGeneration(sound.id) ? s : nullptr;
     }
-    int FindChannel(Channel channel) const
+    // The index of the live slot a handle names, else -1.
+    template <class Slot> static int FindSlot(const std::vector<Slot>& slots, uint32_t id)
     {
-        int i = IdIndex(channel.id);
-        if (channel.id == 0 || i < 0 || i >= int(m_Channels.size()))
+        int i = IdIndex(id);
+        if (id == 0 || i < 0 || i >= int(slots.size()))
             return -1;
-        const ChannelSlot& c = m_Channels[size_t(i)];
-        return c.used && c.generation == IdGeneration(channel.id) ? i : -1;
+        const Slot& slot = slots[size_t(i)];
+        return slot.used && slot.generation == IdGeneration(id) ? i : -1;
     }
-    int FindGroup(ChannelGroup group) const
+    // The first unused slot from first on (a new one at the end), or -1
+    // when the handles are exhausted.
+    template <class Slot> static int FreeSlot(std::vector<Slot>& slots, size_t first)
     {
-        int i = IdIndex(group.id);
-        if (group.id == 0 || i < 0 || i >= int(m_Groups.size()))
+        size_t index = first;
+        while (index < slots.size() && slots[index].used)
+            ++index;
+        if (index >= 0xFFFF)
             return -1;
-        const GroupSlot& g = m_Groups[size_t(i)];
-        return g.used && g.generation == IdGeneration(group.id) ? i : -1;
+        if (index == slots.size())
+            slots.emplace_back();
+        return int(index);
     }
+    template <class Slot> static void RetireSlot(Slot& slot)
+    {
+        slot.used = false;
+        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+    }
+    int FindChannel(Channel channel) const { return FindSlot(m_Channels, channel.id); }
+    int FindGroup(ChannelGroup group) const { return FindSlot(m_Groups, group.id); }
 
     int ChooseFreeChannel(int priority) const
     {

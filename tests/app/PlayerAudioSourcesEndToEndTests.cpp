@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "ScriptedPlayerFixture.h"
+#include "Support/WavBytes.h"
 
 namespace
 {
@@ -91,28 +92,10 @@ public class AudioTimeline : MonoBehaviour
 // A looping-friendly tone: whole periods of a sine, 16-bit mono at 44100 Hz.
 std::vector<uint8_t> ToneWav(double frequency, double seconds)
 {
-    const uint32_t frames = uint32_t(seconds * 44100);
-    std::vector<uint8_t> wav(44 + frames * 2, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    memcpy(&wav[0], "RIFF", 4);
-    put32(4, uint32_t(wav.size() - 8));
-    memcpy(&wav[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put32(20, 1 | (1 << 16));
-    put32(24, 44100);
-    put32(28, 44100 * 2);
-    put32(32, 2 | (16 << 16));
-    memcpy(&wav[36], "data", 4);
-    put32(40, frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const int16_t v = int16_t(10000 * std::sin(2 * M_PI * frequency * i / 44100.0));
-        memcpy(&wav[44 + i * 2], &v, 2);
-    }
-    return wav;
+    std::vector<int16_t> samples(size_t(seconds * 44100));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(10000 * std::sin(2 * M_PI * frequency * double(i) / 44100.0));
+    return Pcm16MonoWav(samples, 44100);
 }
 
 struct Stereo

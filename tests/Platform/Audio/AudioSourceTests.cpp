@@ -50,12 +50,11 @@ TEST_F(AudioSourceTest, LayoutIsVersionTwoWithThreeAlignmentsAndRoundTrips)
                                  nodes[i].name == "BypassEffects" || nodes[i].name == "m_Enabled";
         EXPECT_EQ(alignsAfter, align != 0) << nodes[i].name;
         const int flags = nodes[i].metaFlag & ~(kAlignAfterField | kAnyChildAligned);
-        if (nodes[i].name == "m_audioClip")
-            EXPECT_EQ(2, flags);
-        else if (nodes[i].name == "m_PlayOnAwake")
-            EXPECT_EQ(2048, flags);
-        else if (i >= 2)
-            EXPECT_EQ(0, flags) << nodes[i].name;
+        const int expectedFlags = nodes[i].name == "m_audioClip" ? 2 : nodes[i].name == "m_PlayOnAwake" ? 2048 : 0;
+        if (i >= 2)
+        {
+            EXPECT_EQ(expectedFlags, flags) << nodes[i].name;
+        }
     }
 
     source->m_Volume = 0.25f;

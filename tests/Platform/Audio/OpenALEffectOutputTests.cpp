@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AudioTestSupport.h"
+#include "tests/Support/WavBytes.h"
 
 using namespace AudioKit;
 
@@ -25,27 +26,12 @@ Sound MakeSound(System* system, const std::vector<unsigned char>& bytes, uint32_
     return sound;
 }
 
-// 16-bit mono PCM: one full-scale sample at frame 0, then silence.
+// 16-bit mono PCM: one loud sample at frame 0, then silence.
 std::vector<unsigned char> MakeClickFile(double seconds)
 {
-    const uint32_t frames = uint32_t(seconds * kRate);
-    std::vector<unsigned char> out(44 + frames * 2, 0);
-    auto put32 = [&](size_t at, uint32_t v) { memcpy(&out[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { memcpy(&out[at], &v, 2); };
-    memcpy(&out[0], "RIFF", 4);
-    put32(4, uint32_t(36 + frames * 2));
-    memcpy(&out[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, kRate);
-    put32(28, kRate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    memcpy(&out[36], "data", 4);
-    put32(40, frames * 2);
-    put16(44, 30000);
-    return out;
+    std::vector<int16_t> samples(size_t(seconds * kRate));
+    samples[0] = 30000;
+    return Pcm16MonoWav(samples, kRate);
 }
 
 float FullRolloff(Channel, float)
@@ -172,7 +158,9 @@ TEST(AudioKitEffects, AnEchoRepeatsAClickAtItsDelayAndDecayRatio)
             EXPECT_NEAR(double(delay), double(at - previousAt), double(tolerance)) << "repeat " << repeat;
             // The first repeat is the wet copy (1), later ones decay by the ratio.
             if (repeat > 1)
+            {
                 EXPECT_NEAR(0.5, level / previous, 0.05) << "repeat " << repeat;
+            }
         }
         previous = level;
         previousAt = at;
