@@ -1,7 +1,6 @@
 #include "Runtime/Audio/AudioFilters.h"
 
-#include <algorithm>
-
+#include "Runtime/Audio/AudioRange.h"
 #include "Runtime/Audio/AudioReverbPresets.h"
 #include "Runtime/Audio/AudioTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -14,14 +13,6 @@ IMPLEMENT_OBJECT_CLASS(AudioEchoFilter)
 IMPLEMENT_OBJECT_CLASS(AudioDistortionFilter)
 IMPLEMENT_OBJECT_CLASS(AudioChorusFilter)
 IMPLEMENT_OBJECT_CLASS(AudioReverbFilter)
-
-namespace
-{
-template <class T> void ClampTo(T& value, T low, T high)
-{
-    value = std::max(low, std::min(high, value));
-}
-} // namespace
 
 // Low-pass.
 
@@ -44,8 +35,8 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
 void AudioLowPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampTo(m_CutoffFrequency, 10.0f, 22000.0f);
-    ClampTo(m_LowpassResonanceQ, 1.0f, 10.0f);
+    ClampInPlace(m_CutoffFrequency, 10.0f, 22000.0f);
+    ClampInPlace(m_LowpassResonanceQ, 1.0f, 10.0f);
 }
 
 void AudioLowPassFilter::Update()
@@ -76,8 +67,8 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioHighPassFilter)
 void AudioHighPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampTo(m_CutoffFrequency, 10.0f, 22000.0f);
-    ClampTo(m_HighpassResonanceQ, 1.0f, 10.0f);
+    ClampInPlace(m_CutoffFrequency, 10.0f, 22000.0f);
+    ClampInPlace(m_HighpassResonanceQ, 1.0f, 10.0f);
 }
 
 void AudioHighPassFilter::Update()
@@ -110,10 +101,10 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioEchoFilter)
 void AudioEchoFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampTo(m_Delay, 10u, 5000u);
-    ClampTo(m_DecayRatio, 0.0f, 1.0f);
-    ClampTo(m_WetMix, 0.0f, 1.0f);
-    ClampTo(m_DryMix, 0.0f, 1.0f);
+    ClampInPlace(m_Delay, 10u, 5000u);
+    ClampInPlace(m_DecayRatio, 0.0f, 1.0f);
+    ClampInPlace(m_WetMix, 0.0f, 1.0f);
+    ClampInPlace(m_DryMix, 0.0f, 1.0f);
 }
 
 void AudioEchoFilter::Update()
@@ -146,7 +137,7 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioDistortionFilter)
 void AudioDistortionFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampTo(m_DistortionLevel, 0.0f, 1.0f);
+    ClampInPlace(m_DistortionLevel, 0.0f, 1.0f);
 }
 
 void AudioDistortionFilter::Update()
@@ -183,9 +174,9 @@ void AudioChorusFilter::CheckConsistency()
 {
     Super::CheckConsistency();
     for (float* mix : {&m_DryMix, &m_WetMix1, &m_WetMix2, &m_WetMix3, &m_Depth, &m_FeedBack})
-        ClampTo(*mix, 0.0f, 1.0f);
-    ClampTo(m_Delay, 0.1f, 100.0f);
-    ClampTo(m_Rate, 0.0f, 20.0f);
+        ClampInPlace(*mix, 0.0f, 1.0f);
+    ClampInPlace(m_Delay, 0.1f, 100.0f);
+    ClampInPlace(m_Rate, 0.0f, 20.0f);
 }
 
 void AudioChorusFilter::Update()
@@ -231,20 +222,20 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)
 void AudioReverbFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampTo(m_DryLevel, -10000.0f, 0.0f);
-    ClampTo(m_Room, -10000.0f, 0.0f);
-    ClampTo(m_RoomHF, -10000.0f, 0.0f);
-    ClampTo(m_RoomRolloff, 0.0f, 10.0f);
-    ClampTo(m_DecayTime, 0.1f, 20.0f);
-    ClampTo(m_DecayHFRatio, 0.1f, 2.0f);
-    ClampTo(m_ReflectionsLevel, -10000.0f, 1000.0f);
-    ClampTo(m_ReverbLevel, -10000.0f, 2000.0f);
-    ClampTo(m_ReverbDelay, 0.0f, 0.1f);
-    ClampTo(m_Diffusion, 0.0f, 100.0f);
-    ClampTo(m_Density, 0.0f, 100.0f);
-    ClampTo(m_HFReference, 20.0f, 20000.0f);
-    ClampTo(m_RoomLF, -10000.0f, 0.0f);
-    ClampTo(m_LFReference, 20.0f, 10000.0f);
+    ClampInPlace(m_DryLevel, -10000.0f, 0.0f);
+    ClampInPlace(m_Room, -10000.0f, 0.0f);
+    ClampInPlace(m_RoomHF, -10000.0f, 0.0f);
+    ClampInPlace(m_RoomRolloff, 0.0f, 10.0f);
+    ClampInPlace(m_DecayTime, 0.1f, 20.0f);
+    ClampInPlace(m_DecayHFRatio, 0.1f, 2.0f);
+    ClampInPlace(m_ReflectionsLevel, -10000.0f, 1000.0f);
+    ClampInPlace(m_ReverbLevel, -10000.0f, 2000.0f);
+    ClampInPlace(m_ReverbDelay, 0.0f, 0.1f);
+    ClampInPlace(m_Diffusion, 0.0f, 100.0f);
+    ClampInPlace(m_Density, 0.0f, 100.0f);
+    ClampInPlace(m_HFReference, 20.0f, 20000.0f);
+    ClampInPlace(m_RoomLF, -10000.0f, 0.0f);
+    ClampInPlace(m_LFReference, 20.0f, 10000.0f);
 }
 
 void AudioReverbFilter::ApplyPreset()

@@ -1,8 +1,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 
-#include <algorithm>
-
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioRange.h"
 #include "Runtime/Audio/AudioReverbPresets.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -13,11 +12,6 @@ IMPLEMENT_OBJECT_CLASS(AudioReverbZone)
 
 namespace
 {
-template <class T> void ClampTo(T& value, T low, T high)
-{
-    value = std::max(low, std::min(high, value));
-}
-
 Vector ZonePosition(const AudioReverbZone& zone)
 {
     Vector v;
@@ -132,20 +126,20 @@ void AudioReverbZone::ClampProperties()
 {
     m_MinDistance = std::max(0.0f, m_MinDistance);
     m_MaxDistance = std::max(m_MinDistance, m_MaxDistance);
-    ClampTo(m_Room, -10000, 0);
-    ClampTo(m_RoomHF, -10000, 0);
-    ClampTo(m_DecayTime, 0.1f, 20.0f);
-    ClampTo(m_DecayHFRatio, 0.1f, 2.0f);
-    ClampTo(m_Reflections, -10000, 1000);
-    ClampTo(m_ReflectionsDelay, 0.0f, 0.3f);
-    ClampTo(m_Reverb, -10000, 2000);
-    ClampTo(m_ReverbDelay, 0.0f, 0.1f);
-    ClampTo(m_HFReference, 1000.0f, 20000.0f);
-    ClampTo(m_RoomRolloffFactor, 0.0f, 10.0f);
-    ClampTo(m_Diffusion, 0.0f, 100.0f);
-    ClampTo(m_Density, 0.0f, 100.0f);
-    ClampTo(m_LFReference, 20.0f, 1000.0f);
-    ClampTo(m_RoomLF, -10000, 0);
+    ClampInPlace(m_Room, -10000, 0);
+    ClampInPlace(m_RoomHF, -10000, 0);
+    ClampInPlace(m_DecayTime, 0.1f, 20.0f);
+    ClampInPlace(m_DecayHFRatio, 0.1f, 2.0f);
+    ClampInPlace(m_Reflections, -10000, 1000);
+    ClampInPlace(m_ReflectionsDelay, 0.0f, 0.3f);
+    ClampInPlace(m_Reverb, -10000, 2000);
+    ClampInPlace(m_ReverbDelay, 0.0f, 0.1f);
+    ClampInPlace(m_HFReference, 1000.0f, 20000.0f);
+    ClampInPlace(m_RoomRolloffFactor, 0.0f, 10.0f);
+    ClampInPlace(m_Diffusion, 0.0f, 100.0f);
+    ClampInPlace(m_Density, 0.0f, 100.0f);
+    ClampInPlace(m_LFReference, 20.0f, 1000.0f);
+    ClampInPlace(m_RoomLF, -10000, 0);
 }
 
 void AudioReverbZone::ApplyReverbProperties()

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioRange.h"
 #include "Runtime/Audio/AudioTransfer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -47,11 +48,6 @@ Vector KitVector(const Vector3f& v)
     return out;
 }
 
-template <class T> T ClampTo(T value, T low, T high)
-{
-    return std::max(low, std::min(high, value));
-}
-
 // A curve of one key at time 0 with flat slopes.
 void SetConstant(AnimationCurve& curve, float value)
 {
@@ -68,7 +64,7 @@ float CurveAt(AnimationCurve& curve, float t)
     if (curve.GetKeyCount() == 0)
         return curve.Evaluate(t);
     std::pair<float, float> range = curve.GetTimeRange();
-    return curve.Evaluate(ClampTo(t, range.first, range.second));
+    return curve.Evaluate(ClampToRange(t, range.first, range.second));
 }
 
 // An empty curve becomes the constant; a single key is kept within [0, 1].
@@ -78,7 +74,7 @@ void CheckConstantCurve(AnimationCurve& curve, float emptyValue)
         SetConstant(curve, emptyValue);
     else if (curve.GetKeyCount() == 1)
     {
-        curve.GetKey(0).value = ClampTo(curve.GetKey(0).value, 0.0f, 1.0f);
+        curve.GetKey(0).value = ClampToRange(curve.GetKey(0).value, 0.0f, 1.0f);
         curve.InvalidateCache();
     }
 }
@@ -150,10 +146,10 @@ void AudioSource::Awake(AwakeFromLoadMode mode)
 void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Volume = ClampTo(m_Volume, 0.0f, 1.0f);
-    m_Priority = ClampTo(m_Priority, 0, 255);
-    m_Pitch = ClampTo(m_Pitch, -3.0f, 3.0f);
-    m_DopplerLevel = ClampTo(m_DopplerLevel, 0.0f, 5.0f);
+    m_Volume = ClampToRange(m_Volume, 0.0f, 1.0f);
+    m_Priority = ClampToRange(m_Priority, 0, 255);
+    m_Pitch = ClampToRange(m_Pitch, -3.0f, 3.0f);
+    m_DopplerLevel = ClampToRange(m_DopplerLevel, 0.0f, 5.0f);
     m_MinDistance = std::max(0.0f, m_MinDistance);
     m_MaxDistance = std::max(m_MinDistance, m_MaxDistance);
     CheckConstantCurve(m_PanLevelCustomCurve, 1.0f);
@@ -432,7 +428,7 @@ bool AudioSource::GetSpectrumData(float* out, int count, int channelOffset, int 
 
 void AudioSource::SetVolume(float volume)
 {
-    m_Volume = ClampTo(volume, 0.0f, 1.0f);
+    m_Volume = ClampToRange(volume, 0.0f, 1.0f);
     System* system = GetAudioSystem();
     if (!system)
         return;
@@ -465,7 +461,7 @@ void AudioSource::SetPan(float pan)
         system->channelGetPan(m_Channel, &m_Pan);
     }
     else
-        m_Pan = ClampTo(pan, -1.0f, 1.0f);
+        m_Pan = ClampToRange(pan, -1.0f, 1.0f);
     if (system)
         for (OneShot* oneShot : m_OneShots)
             system->channelSetPan(oneShot->channel, m_Pan);
@@ -480,7 +476,7 @@ void AudioSource::SetPriority(int priority)
         system->channelGetPriority(m_Channel, &m_Priority);
     }
     else
-        m_Priority = ClampTo(priority, 0, 255);
+        m_Priority = ClampToRange(priority, 0, 255);
     if (system)
         for (OneShot* oneShot : m_OneShots)
             system->channelSetPriority(oneShot->channel, m_Priority);
@@ -495,7 +491,7 @@ void AudioSource::SetDopplerLevel(float level)
         system->channelGet3DDopplerLevel(m_Channel, &m_DopplerLevel);
     }
     else
-        m_DopplerLevel = ClampTo(level, 0.0f, 5.0f);
+        m_DopplerLevel = ClampToRange(level, 0.0f, 5.0f);
     if (system)
         for (OneShot* oneShot : m_OneShots)
             system->channelSet3DDopplerLevel(oneShot->channel, m_DopplerLevel);
@@ -600,12 +596,12 @@ void AudioSource::SetIgnoreListenerVolume(bool ignore)
 
 void AudioSource::SetPanLevel(float level)
 {
-    SetConstant(m_PanLevelCustomCurve, ClampTo(level, 0.0f, 1.0f));
+    SetConstant(m_PanLevelCustomCurve, ClampToRange(level, 0.0f, 1.0f));
 }
 
 void AudioSource::SetSpread(float degrees)
 {
-    SetConstant(m_SpreadCustomCurve, ClampTo(degrees, 0.0f, 360.0f) / 360.0f);
+    SetConstant(m_SpreadCustomCurve, ClampToRange(degrees, 0.0f, 360.0f) / 360.0f);
 }
 
 float AudioSource::GetPanLevel() const
