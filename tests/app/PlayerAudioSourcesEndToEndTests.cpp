@@ -89,6 +89,50 @@ public class AudioTimeline : MonoBehaviour
 }
 )";
 
+const char* const kEffectScript = R"(
+using NivexEngine;
+
+public class EffectTimeline : MonoBehaviour
+{
+    public AudioClip click;
+    public AudioClip burst;
+    AudioSource echoed, reverbed;
+    AudioReverbZone zone;
+    float start;
+    int step;
+
+    void Start()
+    {
+        gameObject.AddComponent(typeof(AudioListener));
+        GameObject e = new GameObject("echoed");
+        echoed = (AudioSource)e.AddComponent(typeof(AudioSource));
+        echoed.playOnAwake = false;
+        AudioEchoFilter echo = (AudioEchoFilter)e.AddComponent(typeof(AudioEchoFilter));
+        echo.delay = 250;
+        echo.decayRatio = 0.5f;
+        echoed.clip = click;
+        echoed.Play();
+        zone = (AudioReverbZone)new GameObject("zone").AddComponent(typeof(AudioReverbZone));
+        zone.reverbPreset = 0;
+        GameObject r = new GameObject("reverbed");
+        r.transform.position = new Vector3(0, 0, 2);
+        reverbed = (AudioSource)r.AddComponent(typeof(AudioSource));
+        reverbed.playOnAwake = false;
+        reverbed.clip = burst;
+        start = Time.time;
+    }
+
+    void Update()
+    {
+        float t = Time.time - start;
+        if (step == 0 && t >= 1.5f) { reverbed.Play(); step++; }
+        else if (step == 1 && t >= 2.4f) { zone.reverbPreset = 10; step++; }
+        else if (step == 2 && t >= 2.5f) { reverbed.Play(); step++; }
+        else if (step == 3 && t >= 3.4f) { System.Console.WriteLine("effects done"); step++; }
+    }
+}
+)";
+
 // A looping-friendly tone: whole periods of a sine, 16-bit mono at 44100 Hz.
 std::vector<uint8_t> ToneWav(double frequency, double seconds)
 {
@@ -156,16 +200,19 @@ bool ReadStereoWave(const std::string& bytes, Stereo& out)
 class PlayerAudioSourcesEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerAudioSourcesEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-sources-XXXXXX", "AudioTimeline", kTimelineScript)
+    PlayerAudioSourcesEndToEndTest(const char* scriptClass = "AudioTimeline", const char* script = kTimelineScript)
+        : ScriptedPlayerFixture("/tmp/nivex-player-sources-XXXXXX", scriptClass, script)
     {
     }
 
-    AudioClip* Clip(const char* name, double frequency, bool is3D)
+    AudioClip* Clip(const char* name, double frequency, bool is3D, double seconds = 1.0)
+    {
+        return Clip(name, ToneWav(frequency, seconds), is3D);
+    }
+    AudioClip* Clip(const char* name, const std::vector<uint8_t>& wav, bool is3D)
     {
         AudioClip* clip = Object::Produce<AudioClip>();
         clip->SetName(name);
-        std::vector<uint8_t> wav = ToneWav(frequency, 1.0);
         clip->m_AudioData.assign(wav.begin(), wav.end());
         clip->m_Type = 20;
         clip->m_3D = is3D;
@@ -202,39 +249,55 @@ protected:
         return count > 1 ? (count - 1) * kRate / double(last - first) : 0;
     }
     static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
+    // Writes "mainData" with the clips as the script's fields, runs the
+    // player for frames and reads its sound back; false on any failure.
+    bool RunWithClips(const std::vector<AudioClip*>& clips, int frames, const std::string& doneLine)
+    {
+        std::string data = PathJoin(m_Folder, "Data");
+        CreateDirectory(data);
+        EXPECT_TRUE(MakeManagedFolder(data));
+        for (size_t i = 0; i < clips.size(); ++i)
+            for (int32_t value : {0, kExtraObjectLocalID + int(i)})
+                for (int shift = 0; shift < 32; shift += 8)
+                    m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
+        EXPECT_TRUE(WriteMainData(data));
+        m_Run = Run("--headless --frames " + std::to_string(frames) + " '" + data + "'");
+        for (AudioClip* clip : clips)
+            DeleteObject(clip);
+        EXPECT_TRUE(m_Run.exited) << m_Run.output;
+        EXPECT_EQ(m_Run.status, 0) << m_Run.output;
+        EXPECT_NE(m_Run.output.find(doneLine + "\n"), std::string::npos) << m_Run.output;
+        std::string written;
+        if (!ReadStringFromFile(written, WaveOutputPath()) || !ReadStereoWave(written, m_Out))
+            return false;
+        m_Start = FirstAbove(0, 0.02f);
+        return m_Start >= 0;
+    }
+    long FirstAbove(long from, float threshold) const
+    {
+        for (size_t i = size_t(std::max(0L, from)); i < m_Out.left.size(); ++i)
+            if (std::fabs(m_Out.left[i]) > threshold)
+                return long(i);
+        return -1;
+    }
+
+    PlayerRun m_Run;
+};
+
+class PlayerAudioEffectsEndToEndTest : public PlayerAudioSourcesEndToEndTest
+{
+protected:
+    PlayerAudioEffectsEndToEndTest() : PlayerAudioSourcesEndToEndTest("EffectTimeline", kEffectScript) {}
 };
 } // namespace
 
 TEST_F(PlayerAudioSourcesEndToEndTest, AScriptedTimelineIsHeardWithItsLevelsPitchPauseAndEffects)
 {
-    std::string data = PathJoin(m_Folder, "Data");
-    CreateDirectory(data);
-    ASSERT_TRUE(MakeManagedFolder(data));
     RegisterEngineClassesOnce();
-    std::vector<AudioClip*> clips = {Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)};
-    for (int i = 0; i < 3; ++i)
-        for (int32_t value : {0, kExtraObjectLocalID + i})
-            for (int shift = 0; shift < 32; shift += 8)
-                m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
-    ASSERT_TRUE(WriteMainData(data));
-
-    PlayerRun run = Run("--headless --frames 180 '" + data + "'");
-    for (AudioClip* clip : clips)
-        DeleteObject(clip);
-    ASSERT_TRUE(run.exited) << run.output;
-    ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(run.output.find("timeline done\n"), std::string::npos) << run.output;
+    ASSERT_TRUE(RunWithClips({Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)}, 180,
+                             "timeline done"));
     // The listener's resume brings back only what its pause stopped.
-    EXPECT_NE(run.output.find("timeline b playing False\n"), std::string::npos) << run.output;
-
-    std::string written;
-    ASSERT_TRUE(ReadStringFromFile(written, WaveOutputPath()));
-    ASSERT_TRUE(ReadStereoWave(written, m_Out));
-    m_Start = -1;
-    for (size_t i = 0; i < m_Out.left.size() && m_Start < 0; ++i)
-        if (std::fabs(m_Out.left[i]) > 0.02f)
-            m_Start = long(i);
-    ASSERT_GE(m_Start, 0) << "no sound";
+    EXPECT_NE(m_Run.output.find("timeline b playing False\n"), std::string::npos) << m_Run.output;
 
     // Volume 0.5 halves the level; pitch 2 doubles the frequency.
     const double full = Level(0.1, 0.4);
@@ -267,4 +330,43 @@ TEST_F(PlayerAudioSourcesEndToEndTest, AScriptedTimelineIsHeardWithItsLevelsPitc
     const double near = std::hypot(left1, right1);
     const double far = std::hypot(Rms(m_Out.left, At(4.6), At(4.9)), Rms(m_Out.right, At(4.6), At(4.9)));
     EXPECT_NEAR(0.5, far / near, 0.08);
+}
+
+TEST_F(PlayerAudioEffectsEndToEndTest, AnEchoRepeatsAClickAndAZoneLeavesATailOnlyWithAnAudiblePreset)
+{
+    RegisterEngineClassesOnce();
+    std::vector<int16_t> click(size_t(1.2 * kRate));
+    click[0] = 30000;
+    ASSERT_TRUE(RunWithClips({Clip("Click", Pcm16MonoWav(click, 44100), false), Clip("Burst", 441, true, 0.2)}, 120,
+                             "effects done"));
+
+    // Repeats every 250 ms (+-5 ms), each at the decay ratio of the one before (+-10 %).
+    const long delay = long(0.25 * kRate), tolerance = long(0.005 * kRate);
+    double previous = 0;
+    for (int repeat = 1; repeat <= 3; ++repeat)
+    {
+        long at = m_Start + repeat * delay - tolerance;
+        for (long i = at; i < m_Start + repeat * delay + tolerance; ++i)
+            if (std::fabs(m_Out.left[size_t(i)]) > std::fabs(m_Out.left[size_t(at)]))
+                at = i;
+        const double level = std::fabs(m_Out.left[size_t(at)]);
+        EXPECT_GT(level, 0.01) << "repeat " << repeat;
+        if (repeat > 1)
+        {
+            EXPECT_NEAR(0.5, level / previous, 0.05) << "repeat " << repeat;
+        }
+        previous = level;
+    }
+
+    // Preset 0: nothing 0.3 s after the burst; preset 10: a tail above -40 dB.
+    const long silentBurst = FirstAbove(m_Start + long(1.3 * kRate), 0.02f);
+    const long hallBurst = FirstAbove(m_Start + long(2.3 * kRate), 0.02f);
+    ASSERT_GT(silentBurst, 0);
+    ASSERT_GT(hallBurst, silentBurst);
+    auto tail = [&](long burstStart) {
+        const double level = Rms(m_Out.left, burstStart + long(0.05 * kRate), burstStart + long(0.18 * kRate));
+        return Db(Rms(m_Out.left, burstStart + long(0.5 * kRate), burstStart + long(0.55 * kRate)) / level);
+    };
+    EXPECT_LT(tail(silentBurst), -40.0);
+    EXPECT_GT(tail(hallBurst), -40.0);
 }
