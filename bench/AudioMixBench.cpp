@@ -1,7 +1,10 @@
 // The kit's mix against a plain resampling loop: 32 looping 3D channels at
 // different pitches on the render-by-call output, rendered 1/30 s at a time
 // with one update (the rolloff callback runs for each channel), against 32
-// mono float voices resampled linearly into stereo with gains. Items are
+// mono float voices resampled linearly into stereo with gains. Then the
+// engine's frame: AudioManager::Update over 32 playing 3D sources, each with
+// pan, spread and low-pass distance curves and a low-pass filter, plus the
+// same rendering, against the plain loop with a biquad per voice. Items are
 // voices mixed per frame of output, so items per second compare directly.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,15 @@
 #include <vector>
 
 #include "Platform/Audio/OpenALAudioKit.h"
+#include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Support/EngineClasses.h"
+#include "Support/WavBytes.h"
 
 using namespace AudioKit;
 
@@ -28,31 +40,10 @@ float Pitch(int voice)
 // A second of a 440 Hz tone as 16-bit mono WAV bytes.
 std::vector<unsigned char> ToneWav()
 {
-    const int frames = kRate;
-    std::vector<unsigned char> wav(44 + size_t(frames) * 2);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto put16 = [&](size_t at, uint16_t v) {
-        wav[at] = uint8_t(v);
-        wav[at + 1] = uint8_t(v >> 8);
-    };
-    memcpy(&wav[0], "RIFF", 4);
-    put32(4, uint32_t(wav.size() - 8));
-    memcpy(&wav[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, kRate);
-    put32(28, kRate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    memcpy(&wav[36], "data", 4);
-    put32(40, uint32_t(frames * 2));
-    for (int i = 0; i < frames; ++i)
-        put16(44 + size_t(i) * 2, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / kRate))));
-    return wav;
+    std::vector<int16_t> samples(kRate);
+    for (int i = 0; i < kRate; ++i)
+        samples[size_t(i)] = int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / kRate));
+    return Pcm16MonoWav(samples, kRate);
 }
 
 float HalfRolloff(Channel, float distance)
@@ -135,4 +126,112 @@ void PlainResampleLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerTick * kVoices);
 }
 BENCHMARK(PlainResampleLoop)->Unit(benchmark::kMicrosecond);
+
+// Two keys from the near distance to the far one.
+void SetRamp(AnimationCurve& curve, float nearValue, float farValue)
+{
+    AnimationCurve::Key keys[2] = {AnimationCurve::Key(0, nearValue), AnimationCurve::Key(20, farValue)};
+    curve.Assign(keys, keys + 2);
+}
+
+void ManagerUpdateWithFilteredSources(benchmark::State& state)
+{
+    EnsureEngineClassRegistry();
+    static OpenALAudioKit kit(kOutputRenderByCall);
+    InstallAudioKit(&kit);
+    TimeManager* time = Object::Produce<TimeManager>();
+    time->SetCaptureFramerate(30);
+    GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
+    DelayedCallManager* calls = Object::Produce<DelayedCallManager>();
+    GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = calls;
+    AudioManager* manager = Object::Produce<AudioManager>();
+    GetGlobalManagerTable().managers[kAudioManagerSlot] = manager;
+    manager->Awake(kDidLoadFromDisk);
+
+    AudioClip* clip = Object::Produce<AudioClip>();
+    std::vector<unsigned char> wav = ToneWav();
+    clip->m_AudioData.assign(wav.begin(), wav.end());
+    clip->m_Type = kSoundTypeWAV;
+    clip->m_3D = true;
+    clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+    std::vector<GameObject*> objects;
+    objects.push_back(NewGameObjectWithComponents("listener", "Transform", "AudioListener", nullptr));
+    for (int v = 0; v < kVoices; ++v)
+    {
+        GameObject* go = NewGameObjectWithComponents("source", "Transform", "AudioSource", "AudioLowPassFilter", nullptr);
+        objects.push_back(go);
+        go->QueryComponent<Transform>()->SetPosition(Vector3f(float(v % 8) - 4.0f, 0, float(v / 8) + 1.0f));
+        AudioSource* source = go->QueryComponent<AudioSource>();
+        source->SetPlayOnAwake(false);
+        source->SetAudioClip(clip);
+        source->SetLoop(true);
+        source->SetPitch(Pitch(v));
+        SetRamp(source->m_PanLevelCustomCurve, 0.2f, 1.0f);
+        SetRamp(source->m_SpreadCustomCurve, 0.5f, 0.0f);
+        SetRamp(go->QueryComponent<AudioLowPassFilter>()->m_LowpassLevelCustomCurve, 1.0f, 0.2f);
+        source->Play();
+    }
+    System* system = manager->GetSystem();
+    std::vector<float> out(size_t(kFramesPerTick) * 2);
+    for (auto _ : state)
+    {
+        time->Update();
+        manager->Update();
+        system->renderFrames(out.data(), kFramesPerTick);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerTick * kVoices);
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DestroyObjectImmediate(*it);
+    DeleteObject(clip);
+    GetGlobalManagerTable().managers[kAudioManagerSlot] = nullptr;
+    DeleteObject(manager);
+    GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = nullptr;
+    DeleteObject(calls);
+    GetGlobalManagerTable().managers[kTimeManagerSlot] = nullptr;
+    DeleteObject(time);
+    InstallAudioKit(nullptr);
+}
+BENCHMARK(ManagerUpdateWithFilteredSources)->Unit(benchmark::kMicrosecond);
+
+// The plain loop with a low-pass biquad (direct form II transposed) per voice.
+void PlainResampleLoopWithBiquad(benchmark::State& state)
+{
+    std::vector<float> source(kRate);
+    for (int i = 0; i < kRate; ++i)
+        source[size_t(i)] = float(0.36 * std::sin(2 * M_PI * 440.0 * i / kRate));
+    std::vector<double> phase(kVoices, 0.0), z1(kVoices, 0.0), z2(kVoices, 0.0);
+    const double w0 = 2 * M_PI * 5000.0 / kRate, alpha = std::sin(w0) / 2, c = std::cos(w0), a0 = 1 + alpha;
+    const double b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, b2 = b0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    std::vector<float> out(size_t(kFramesPerTick) * 2);
+    for (auto _ : state)
+    {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int v = 0; v < kVoices; ++v)
+        {
+            const double step = Pitch(v);
+            double p = phase[size_t(v)];
+            const float left = 0.5f + 0.01f * float(v), right = 0.5f - 0.01f * float(v);
+            for (int f = 0; f < kFramesPerTick; ++f)
+            {
+                size_t i = size_t(p);
+                float t = float(p - double(i));
+                double x = source[i] + (source[(i + 1) % source.size()] - source[i]) * t;
+                double y = b0 * x + z1[size_t(v)];
+                z1[size_t(v)] = b1 * x - a1 * y + z2[size_t(v)];
+                z2[size_t(v)] = b2 * x - a2 * y;
+                out[size_t(f) * 2] += float(y) * left;
+                out[size_t(f) * 2 + 1] += float(y) * right;
+                p += step;
+                if (p >= double(source.size()))
+                    p -= double(source.size());
+            }
+            phase[size_t(v)] = p;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerTick * kVoices);
+}
+BENCHMARK(PlainResampleLoopWithBiquad)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Audio/AudioDSP.h"
 #include "Platform/Audio/AudioDecoder.h"
 
 using namespace AudioKit;
@@ -28,6 +30,11 @@ const int kQueuedBlocks = 4;
 const int kDefaultRate = 44100;
 const float kSpeedOfSound = 340.0f;
 const int kDefaultPriority = 128;
+// Frames of processed samples each channel keeps for its wave data.
+const int kHistoryFrames = 16384;
+// Send 0 carries 3D channels to the zones' reverb, sends 1-3 the reverb
+// filters on a channel's path.
+const int kSends = 4;
 
 // Handles: low 16 bits the slot index + 1, high 16 bits the slot's generation.
 uint32_t MakeId(int index, uint16_t generation)
@@ -107,11 +114,105 @@ struct ChannelSlot
     bool hasStartClock = false;
     int64_t silenceFrames = 0; // silence still to queue before the sound
     std::vector<int64_t> blockStarts; // sound position of each queued block (-1 silence)
+    std::vector<long> blockFrames;    // frames of each queued block
+    int64_t queuedFrames = 0;
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
+    Vec3 coneOrientation{0, 0, 1};
+    // Each linear unit's memory of this channel, by unit handle.
+    std::vector<std::pair<uint32_t, AudioDSPUnit::State>> dspStates;
+    // The processed samples queued so far (interleaved in the sound's channels).
+    std::vector<float> history;
+    int64_t historyWritten = 0;
+    ALuint directFilter = 0;
 };
+
+struct DSPSlot
+{
+    uint16_t generation = 1;
+    bool used = false;
+    int type = 0;
+    float parameters[AudioDSPUnit::kParameterCount] = {};
+    bool bypass = false;
+    int group = -1;      // the group whose chain holds it
+    uint64_t order = 0;  // when it was added there
+    ALuint slot = 0, effect = 0; // a reverb's effect slot
+};
+
+struct ReverbSlot
+{
+    uint16_t generation = 1;
+    bool used = false;
+    bool active = true;
+    ReverbProperties properties;
+    Vec3 position;
+    float minDistance = 1, maxDistance = 10000;
+};
+
+float FromMillibels(float mB)
+{
+    return std::pow(10.0f, mB / 2000.0f);
+}
+
+float Clamp(float v, float low, float high)
+{
+    return std::max(low, std::min(high, v));
+}
+
+// The record on an EAX reverb effect: millibels as gains, percentages as
+// fractions, everything within the effect's ranges.
+void SetEAXReverb(ALuint effect, const ReverbProperties& p)
+{
+    alEffectf(effect, AL_EAXREVERB_DENSITY, Clamp(p.density / 100.0f, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_DIFFUSION, Clamp(p.diffusion / 100.0f, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAIN, Clamp(FromMillibels(float(p.room)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAINHF, Clamp(FromMillibels(float(p.roomHF)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_GAINLF, Clamp(FromMillibels(float(p.roomLF)), 0, 1));
+    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, Clamp(p.decayTime, 0.1f, 20));
+    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, Clamp(p.decayHFRatio, 0.1f, 2));
+    alEffectf(effect, AL_EAXREVERB_DECAY_LFRATIO, Clamp(p.decayLFRatio, 0.1f, 2));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, Clamp(FromMillibels(float(p.reflections)), 0, 3.16f));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, Clamp(p.reflectionsDelay, 0, 0.3f));
+    float reflectionsPan[3] = {p.reflectionsPan[0], p.reflectionsPan[1], p.reflectionsPan[2]};
+    alEffectfv(effect, AL_EAXREVERB_REFLECTIONS_PAN, reflectionsPan);
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, Clamp(FromMillibels(float(p.reverb)), 0, 10));
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, Clamp(p.reverbDelay, 0, 0.1f));
+    float reverbPan[3] = {p.reverbPan[0], p.reverbPan[1], p.reverbPan[2]};
+    alEffectfv(effect, AL_EAXREVERB_LATE_REVERB_PAN, reverbPan);
+    alEffectf(effect, AL_EAXREVERB_ECHO_TIME, Clamp(p.echoTime, 0.075f, 0.25f));
+    alEffectf(effect, AL_EAXREVERB_ECHO_DEPTH, Clamp(p.echoDepth, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_MODULATION_TIME, Clamp(p.modulationTime, 0.04f, 4));
+    alEffectf(effect, AL_EAXREVERB_MODULATION_DEPTH, Clamp(p.modulationDepth, 0, 1));
+    alEffectf(effect, AL_EAXREVERB_AIR_ABSORPTION_GAINHF, Clamp(FromMillibels(p.airAbsorptionHF), 0.892f, 1));
+    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, Clamp(p.hfReference, 1000, 20000));
+    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, Clamp(p.lfReference, 20, 1000));
+    alEffectf(effect, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, Clamp(p.roomRolloffFactor, 0, 10));
+}
+
+// A reverb filter's parameters as a record.
+ReverbProperties ReverbFromParameters(const float* p)
+{
+    ReverbProperties r;
+    r.room = int(p[1]);
+    r.roomHF = int(p[2]);
+    r.roomRolloffFactor = p[3];
+    r.decayTime = p[4];
+    r.decayHFRatio = p[5];
+    r.reflections = int(p[6]);
+    r.reflectionsDelay = p[7];
+    r.reverb = int(p[8]);
+    r.reverbDelay = p[9];
+    r.diffusion = p[10];
+    r.density = p[11];
+    r.hfReference = p[12];
+    r.roomLF = int(p[13]);
+    r.lfReference = p[14];
+    return r;
+}
 
 class OpenALSystem : public System
 {
 public:
+    explicit OpenALSystem(int autoDetectOutput) : m_AutoDetectOutput(autoDetectOutput), m_Output(autoDetectOutput) {}
     ~OpenALSystem() override { Shutdown(); }
 
     Result release() override
@@ -126,7 +227,7 @@ public:
             return kResultAlreadyInitialized;
         if (output != kOutputAutoDetect && output != kOutputNoSound && output != kOutputRenderByCall)
             return kResultUnsupported;
-        m_Output = output;
+        m_Output = output == kOutputAutoDetect ? m_AutoDetectOutput : output;
         return kResultOK;
     }
 
@@ -135,6 +236,11 @@ public:
         if (!count)
             return kResultInvalidParam;
         *count = 0;
+        if (m_Output == kOutputRenderByCall && m_AutoDetectOutput == kOutputRenderByCall)
+        {
+            *count = 1;
+            return kResultOK;
+        }
         if (m_Output != kOutputAutoDetect)
             return kResultOK;
         const ALCchar* list = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT")
@@ -277,6 +383,29 @@ public:
             alSourcei(c.source, AL_SOURCE_RELATIVE, AL_TRUE);
             ++made;
         }
+        m_HasEFX = alcIsExtensionPresent(m_Device, "ALC_EXT_EFX") != ALC_FALSE;
+        if (m_HasEFX)
+        {
+            for (ChannelSlot& c : m_Channels)
+            {
+                alGenFilters(1, &c.directFilter);
+                if (alGetError() != AL_NO_ERROR)
+                    c.directFilter = 0;
+                else
+                    alFilteri(c.directFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            }
+            alGenAuxiliaryEffectSlots(1, &m_ZoneSlot);
+            alGenEffects(1, &m_ZoneEffect);
+            if (alGetError() != AL_NO_ERROR)
+                m_ZoneSlot = m_ZoneEffect = 0;
+            else
+            {
+                alEffecti(m_ZoneEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+                alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+                alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, 0.0f);
+            }
+            alGetError();
+        }
         m_Channels.resize(size_t(made));
         if (made == 0)
         {
@@ -322,6 +451,7 @@ public:
         for (size_t i = 0; i < m_Channels.size(); ++i)
             if (m_Channels[i].used)
                 Apply3D(int(i));
+        UpdateZoneReverb();
         return kResultOK;
     }
 
@@ -378,20 +508,14 @@ public:
         if (!m_Device)
             return kResultNotInitialized;
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        size_t index = 1;
-        while (index < m_Groups.size() && m_Groups[index].used)
-            ++index;
-        if (index == m_Groups.size())
-        {
-            if (m_Groups.size() >= 0xFFFF)
-                return kResultOutOfMemory;
-            m_Groups.emplace_back();
-        }
-        GroupSlot& g = m_Groups[index];
+        const int index = FreeSlot(m_Groups, 1);
+        if (index < 0)
+            return kResultOutOfMemory;
+        GroupSlot& g = m_Groups[size_t(index)];
         g.used = true;
         g.parent = -1; // a root until added to another group
         g.volume = 1.0f;
-        group->id = MakeId(int(index), g.generation);
+        group->id = MakeId(index, g.generation);
         return kResultOK;
     }
 
@@ -522,6 +646,14 @@ public:
         c.hasStartClock = false;
         c.silenceFrames = 0;
         c.blockStarts.clear();
+        c.blockFrames.clear();
+        c.queuedFrames = 0;
+        c.coneInside = c.coneOutside = 360;
+        c.coneOutsideVolume = 1;
+        c.coneOrientation = Vec3{0, 0, 1};
+        c.dspStates.clear();
+        c.history.clear();
+        c.historyWritten = 0;
         if (s->stream)
         {
             s->decoder->Rewind();
@@ -531,6 +663,7 @@ public:
         alSourcef(c.source, AL_PITCH, 1.0f);
         channel->id = MakeId(index, c.generation);
         Apply3D(index);
+        ApplyRouting(index);
         if (!paused)
             Unpause(index);
         return kResultOK;
@@ -577,10 +710,62 @@ public:
         m_Mutex.unlock();
         return kResultOK;
     }
-    Result createDSPByType(int, DSP*) override { return kResultUnsupported; }
-    Result createReverb(Reverb*) override { return kResultUnsupported; }
-    Result getWaveData(float*, int, int) override { return kResultUnsupported; }
-    Result getSpectrum(float*, int, int, int) override { return kResultUnsupported; }
+    Result createDSPByType(int type, DSP* dsp) override
+    {
+        if (!dsp)
+            return kResultInvalidParam;
+        dsp->id = 0;
+        if (!m_Device)
+            return kResultNotInitialized;
+        if (!AudioDSPUnit::IsKnownType(type))
+            return kResultUnsupported;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        const int index = FreeSlot(m_DSPs, 0);
+        if (index < 0)
+            return kResultOutOfMemory;
+        DSPSlot& d = m_DSPs[size_t(index)];
+        d.used = true;
+        d.type = type;
+        AudioDSPUnit::DefaultParameters(type, d.parameters);
+        d.bypass = false;
+        d.group = -1;
+        d.order = 0;
+        if (type == kDSPTypeSFXReverb && m_HasEFX)
+        {
+            alGenAuxiliaryEffectSlots(1, &d.slot);
+            alGenEffects(1, &d.effect);
+            if (alGetError() != AL_NO_ERROR)
+                d.slot = d.effect = 0;
+            else
+            {
+                alEffecti(d.effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+                ApplyReverbUnit(d);
+            }
+        }
+        dsp->id = MakeId(index, d.generation);
+        return kResultOK;
+    }
+    Result createReverb(Reverb* reverb) override
+    {
+        if (!reverb)
+            return kResultInvalidParam;
+        reverb->id = 0;
+        if (!m_Device)
+            return kResultNotInitialized;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        const int index = FreeSlot(m_Reverbs, 0);
+        if (index < 0)
+            return kResultOutOfMemory;
+        ReverbSlot& r = m_Reverbs[size_t(index)];
+        r.used = true;
+        r.active = true;
+        r.properties = ReverbProperties();
+        r.position = Vec3();
+        r.minDistance = 1;
+        r.maxDistance = 10000;
+        reverb->id = MakeId(index, r.generation);
+        return kResultOK;
+    }
 
     Result renderFrames(float* out, int frames) override
     {
@@ -787,6 +972,7 @@ public:
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
             c.mode = MergeMode(c.mode, mode);
             Apply3D(i);
+            ApplyRouting(i);
         });
     }
     Result channelSetLoopCount(Channel channel, int count) override
@@ -864,6 +1050,7 @@ public:
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
             c.group = g;
             ApplyGain(i);
+            ApplyRouting(i);
         });
     }
     Result channelSetUserData(Channel channel, void* userData) override
@@ -942,6 +1129,88 @@ public:
             c.hasStartClock = true;
         });
     }
+    Result channelGetPan(Channel channel, float* pan) override
+    {
+        if (!pan)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *pan = c.pan; });
+    }
+    Result channelGetMute(Channel channel, bool* mute) override
+    {
+        if (!mute)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *mute = c.mute; });
+    }
+    Result channelGetPriority(Channel channel, int* priority) override
+    {
+        if (!priority)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *priority = c.priority; });
+    }
+    Result channelGet3DMinMaxDistance(Channel channel, float* minDistance, float* maxDistance) override
+    {
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            if (minDistance)
+                *minDistance = c.minDistance;
+            if (maxDistance)
+                *maxDistance = c.maxDistance;
+        });
+    }
+    Result channelGet3DDopplerLevel(Channel channel, float* level) override
+    {
+        if (!level)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { *level = c.dopplerLevel; });
+    }
+    Result channelSet3DConeSettings(Channel channel, float insideAngle, float outsideAngle, float outsideVolume) override
+    {
+        if (insideAngle < 0 || insideAngle > 360 || outsideAngle < insideAngle || outsideAngle > 360 ||
+            outsideVolume < 0 || outsideVolume > 1)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            c.coneInside = insideAngle;
+            c.coneOutside = outsideAngle;
+            c.coneOutsideVolume = outsideVolume;
+        });
+    }
+    Result channelGet3DConeSettings(Channel channel, float* insideAngle, float* outsideAngle,
+                                    float* outsideVolume) override
+    {
+        return WithChannel(channel, [&](ChannelSlot& c, int) {
+            if (insideAngle)
+                *insideAngle = c.coneInside;
+            if (outsideAngle)
+                *outsideAngle = c.coneOutside;
+            if (outsideVolume)
+                *outsideVolume = c.coneOutsideVolume;
+        });
+    }
+    Result channelSet3DConeOrientation(Channel channel, const Vector* orientation) override
+    {
+        if (!orientation)
+            return kResultInvalidParam;
+        return WithChannel(channel, [&](ChannelSlot& c, int) { c.coneOrientation = V(*orientation); });
+    }
+    Result channelGetWaveData(Channel channel, float* data, int count, int channelOffset) override
+    {
+        if (!data || count <= 0 || count > kHistoryFrames || channelOffset < 0)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int i = FindChannel(channel);
+        if (i < 0)
+            return kResultInvalidHandle;
+        if (channelOffset >= m_Sounds[size_t(m_Channels[size_t(i)].soundIndex)]->channels)
+            return kResultInvalidParam;
+        std::fill(data, data + count, 0.0f);
+        AddChannelWave(i, data, count, channelOffset, false);
+        return kResultOK;
+    }
+    Result channelGetSpectrum(Channel channel, float* data, int count, int channelOffset, int windowType) override
+    {
+        return Spectrum(data, count, windowType, [&](float* wave, int waveCount) {
+            return channelGetWaveData(channel, wave, waveCount, channelOffset);
+        });
+    }
 
     // Channel group.
     Result groupRelease(ChannelGroup group) override
@@ -958,16 +1227,18 @@ public:
         for (GroupSlot& child : m_Groups)
             if (child.used && child.parent == g)
                 child.parent = 0;
-        GroupSlot& slot = m_Groups[size_t(g)];
-        slot.used = false;
-        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+        RetireSlot(m_Groups[size_t(g)]);
         for (size_t i = 0; i < m_Channels.size(); ++i)
             if (m_Channels[i].used && m_Channels[i].group == g)
             {
                 m_Channels[i].group = 0;
                 ApplyGain(int(i));
             }
+        for (DSPSlot& d : m_DSPs)
+            if (d.used && d.group == g)
+                d.group = -1;
         ApplyAllGains();
+        ApplyAllRouting();
         return kResultOK;
     }
     Result groupAddGroup(ChannelGroup parent, ChannelGroup child) override
@@ -984,6 +1255,7 @@ public:
                 return kResultInvalidParam; // would make a cycle
         m_Groups[size_t(c)].parent = p;
         ApplyAllGains();
+        ApplyAllRouting();
         return kResultOK;
     }
     Result groupSetVolume(ChannelGroup group, float volume) override
@@ -1007,8 +1279,420 @@ public:
         *volume = m_Groups[size_t(g)].volume;
         return kResultOK;
     }
+    Result groupAddDSP(ChannelGroup group, DSP dsp) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int g = FindGroup(group);
+        int d = FindDSP(dsp);
+        if (g < 0 || d < 0)
+            return kResultInvalidHandle;
+        m_DSPs[size_t(d)].group = g;
+        m_DSPs[size_t(d)].order = ++m_DSPOrder;
+        ApplyAllRouting();
+        return kResultOK;
+    }
+    Result groupGetWaveData(ChannelGroup group, float* data, int count, int channelOffset) override
+    {
+        if (!data || count <= 0 || count > kHistoryFrames || channelOffset < 0)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int g = FindGroup(group);
+        if (g < 0)
+            return kResultInvalidHandle;
+        if (channelOffset >= m_OutputChannels)
+            return kResultInvalidParam;
+        std::fill(data, data + count, 0.0f);
+        if (g == 0 && m_Output == kOutputRenderByCall)
+        {
+            // The output itself.
+            const int64_t size = int64_t(m_OutputHistory.size()) / m_OutputChannels;
+            for (int j = 0; j < count; ++j)
+            {
+                int64_t frame = m_OutputWritten - count + j;
+                if (frame < 0 || frame < m_OutputWritten - size)
+                    continue;
+                data[j] = m_OutputHistory[size_t(frame % size) * size_t(m_OutputChannels) + size_t(channelOffset)];
+            }
+            return kResultOK;
+        }
+        for (size_t i = 0; i < m_Channels.size(); ++i)
+        {
+            if (!m_Channels[i].used || !m_Channels[i].started || m_Channels[i].paused)
+                continue;
+            bool inside = false;
+            for (int a = m_Channels[i].group; a >= 0; a = m_Groups[size_t(a)].parent)
+                inside = inside || a == g;
+            if (inside)
+                AddChannelWave(int(i), data, count, channelOffset, true);
+        }
+        return kResultOK;
+    }
+    Result groupGetSpectrum(ChannelGroup group, float* data, int count, int channelOffset, int windowType) override
+    {
+        return Spectrum(data, count, windowType, [&](float* wave, int waveCount) {
+            return groupGetWaveData(group, wave, waveCount, channelOffset);
+        });
+    }
+
+    // DSP unit.
+    Result dspRelease(DSP dsp) override
+    {
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            slot.group = -1;
+            ApplyAllRouting();
+            DeleteReverbUnit(slot);
+            for (ChannelSlot& c : m_Channels)
+                ForgetState(c, dsp.id);
+            RetireSlot(slot);
+            return kResultOK;
+        });
+    }
+    Result dspRemove(DSP dsp) override
+    {
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (slot.group >= 0)
+            {
+                slot.group = -1;
+                for (ChannelSlot& c : m_Channels)
+                    ForgetState(c, dsp.id);
+                ApplyAllRouting();
+            }
+            return kResultOK;
+        });
+    }
+    Result dspSetBypass(DSP dsp, bool bypass) override
+    {
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (slot.bypass == bypass)
+                return kResultOK;
+            slot.bypass = bypass;
+            if (slot.slot)
+                alAuxiliaryEffectSlotf(slot.slot, AL_EFFECTSLOT_GAIN, bypass ? 0.0f : 1.0f);
+            ApplyAllRouting();
+            return kResultOK;
+        });
+    }
+    Result dspGetBypass(DSP dsp, bool* bypass) override
+    {
+        if (!bypass)
+            return kResultInvalidParam;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            *bypass = slot.bypass;
+            return kResultOK;
+        });
+    }
+    Result dspSetParameter(DSP dsp, int index, float value) override
+    {
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type) || std::isnan(value))
+                return kResultInvalidParam;
+            slot.parameters[index] = AudioDSPUnit::ClampParameter(slot.type, index, value);
+            if (slot.type == kDSPTypeSFXReverb)
+            {
+                ApplyReverbUnit(slot);
+                if (index == 0)
+                    ApplyAllRouting();
+            }
+            return kResultOK;
+        });
+    }
+    Result dspGetParameter(DSP dsp, int index, float* value) override
+    {
+        if (!value)
+            return kResultInvalidParam;
+        return WithDSP(dsp, [&](DSPSlot& slot) {
+            if (index < 0 || index >= AudioDSPUnit::ParameterCount(slot.type))
+                return kResultInvalidParam;
+            *value = slot.parameters[index];
+            return kResultOK;
+        });
+    }
+
+    // 3D reverb.
+    Result reverbRelease(Reverb reverb) override
+    {
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            RetireSlot(slot);
+            return kResultOK;
+        });
+    }
+    Result reverbSet3DAttributes(Reverb reverb, const Vector* position, float minDistance, float maxDistance) override
+    {
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            if (minDistance < 0 || maxDistance < minDistance)
+                return kResultInvalidParam;
+            if (position)
+                slot.position = V(*position);
+            slot.minDistance = minDistance;
+            slot.maxDistance = maxDistance;
+            return kResultOK;
+        });
+    }
+    Result reverbSetProperties(Reverb reverb, const ReverbProperties* properties) override
+    {
+        if (!properties)
+            return kResultInvalidParam;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            slot.properties = *properties;
+            return kResultOK;
+        });
+    }
+    Result reverbGetProperties(Reverb reverb, ReverbProperties* properties) override
+    {
+        if (!properties)
+            return kResultInvalidParam;
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            *properties = slot.properties;
+            return kResultOK;
+        });
+    }
+    Result reverbSetActive(Reverb reverb, bool active) override
+    {
+        return WithReverb(reverb, [&](ReverbSlot& slot) {
+            slot.active = active;
+            return kResultOK;
+        });
+    }
 
 private:
+    int FindDSP(DSP dsp) const { return FindSlot(m_DSPs, dsp.id); }
+    // The spectrum of the 2 x count wave samples the reader gives.
+    template <class WaveReader> Result Spectrum(float* data, int count, int windowType, WaveReader readWave)
+    {
+        if (!data || !AudioSpectrum::IsValidCount(count) || !AudioSpectrum::IsValidWindow(windowType))
+            return kResultInvalidParam;
+        std::vector<float> wave(size_t(count) * 2);
+        Result r = readWave(wave.data(), count * 2);
+        if (r != kResultOK)
+            return r;
+        AudioSpectrum::Compute(wave.data(), count, windowType, data);
+        return kResultOK;
+    }
+    template <class F> Result WithDSP(DSP dsp, F f)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int d = FindDSP(dsp);
+        return d < 0 ? kResultInvalidHandle : f(m_DSPs[size_t(d)]);
+    }
+    template <class F> Result WithReverb(Reverb reverb, F f)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        int r = FindSlot(m_Reverbs, reverb.id);
+        return r < 0 ? kResultInvalidHandle : f(m_Reverbs[size_t(r)]);
+    }
+    static void ForgetState(ChannelSlot& c, uint32_t id)
+    {
+        for (size_t k = 0; k < c.dspStates.size(); ++k)
+            if (c.dspStates[k].first == id)
+            {
+                c.dspStates.erase(c.dspStates.begin() + long(k));
+                return;
+            }
+    }
+
+    // The units a channel passes: its group's in the order added, then each
+    // parent group's.
+    void ChainOf(int group, std::vector<int>& out) const
+    {
+        out.clear();
+        for (int g = group; g >= 0; g = m_Groups[size_t(g)].parent)
+        {
+            size_t first = out.size();
+            for (size_t d = 0; d < m_DSPs.size(); ++d)
+                if (m_DSPs[d].used && m_DSPs[d].group == g)
+                    out.push_back(int(d));
+            std::sort(out.begin() + long(first), out.end(),
+                      [this](int a, int b) { return m_DSPs[size_t(a)].order < m_DSPs[size_t(b)].order; });
+        }
+    }
+
+    void ProcessBlock(ChannelSlot& c, SoundSlot& s, float* block, long frames)
+    {
+        ChainOf(c.group, m_Chain);
+        const float rate = c.frequency != 0 ? std::fabs(c.frequency) : float(s.frequency);
+        for (int d : m_Chain)
+        {
+            DSPSlot& unit = m_DSPs[size_t(d)];
+            if (unit.bypass || unit.type == kDSPTypeSFXReverb)
+                continue;
+            const uint32_t id = MakeId(d, unit.generation);
+            AudioDSPUnit::State* state = nullptr;
+            for (auto& entry : c.dspStates)
+                if (entry.first == id)
+                    state = &entry.second;
+            if (!state)
+            {
+                c.dspStates.emplace_back(id, AudioDSPUnit::State());
+                state = &c.dspStates.back().second;
+            }
+            AudioDSPUnit::Process(unit.type, unit.parameters, *state, block, frames, s.channels, rate);
+        }
+        // Kept for the wave data.
+        const size_t stride = size_t(s.channels);
+        if (c.history.size() != size_t(kHistoryFrames) * stride)
+        {
+            c.history.assign(size_t(kHistoryFrames) * stride, 0.0f);
+            c.historyWritten = 0;
+        }
+        for (long f = 0; f < frames; ++f, ++c.historyWritten)
+            memcpy(&c.history[size_t(c.historyWritten % kHistoryFrames) * stride], block + size_t(f) * stride,
+                   stride * sizeof(float));
+    }
+
+    // Adds the channel's processed samples at its play position; for a mix,
+    // with its gain and a constant-power pan of mono sounds.
+    void AddChannelWave(int index, float* data, int count, int channelOffset, bool mix)
+    {
+        ChannelSlot& c = m_Channels[size_t(index)];
+        SoundSlot& s = *m_Sounds[size_t(c.soundIndex)];
+        if (c.history.empty())
+            return;
+        ALint offset = 0;
+        alGetSourcei(c.source, AL_SAMPLE_OFFSET, &offset);
+        const int64_t played = c.historyWritten - (c.queuedFrames - offset);
+        int sampleChannel = std::min(channelOffset, s.channels - 1);
+        float gain = 1.0f;
+        if (mix)
+        {
+            alGetSourcef(c.source, AL_GAIN, &gain);
+            if (s.channels == 1 && m_OutputChannels >= 2 && channelOffset < 2)
+            {
+                ALfloat x = 0, y = 0, z = 0;
+                alGetSource3f(c.source, AL_POSITION, &x, &y, &z);
+                const float angle = (Clamp(x, -1, 1) + 1.0f) * 0.78539816f;
+                gain *= channelOffset == 0 ? std::cos(angle) : std::sin(angle);
+            }
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            int64_t frame = played - count + j;
+            if (frame < 0 || frame < c.historyWritten - kHistoryFrames || frame >= c.historyWritten)
+                continue;
+            data[j] += gain * c.history[size_t(frame % kHistoryFrames) * size_t(s.channels) + size_t(sampleChannel)];
+        }
+    }
+
+    void ApplyReverbUnit(DSPSlot& d)
+    {
+        if (!d.effect)
+            return;
+        SetEAXReverb(d.effect, ReverbFromParameters(d.parameters));
+        alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, ALint(d.effect));
+        alAuxiliaryEffectSlotf(d.slot, AL_EFFECTSLOT_GAIN, d.bypass ? 0.0f : 1.0f);
+        alGetError();
+    }
+    void DeleteReverbUnit(DSPSlot& d)
+    {
+        if (d.slot)
+        {
+            alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+            alDeleteAuxiliaryEffectSlots(1, &d.slot);
+        }
+        if (d.effect)
+            alDeleteEffects(1, &d.effect);
+        d.slot = d.effect = 0;
+        alGetError();
+    }
+
+    // Sends and direct path: the reverb units on the channel's path each get
+    // a send and scale the direct path by their dry level; 3D channels send
+    // to the zones' reverb.
+    void ApplyRouting(int index)
+    {
+        if (!m_HasEFX)
+            return;
+        ChannelSlot& c = m_Channels[size_t(index)];
+        ChainOf(c.group, m_Chain);
+        float dry = 1.0f;
+        int send = 1;
+        for (int d : m_Chain)
+        {
+            const DSPSlot& unit = m_DSPs[size_t(d)];
+            if (unit.type != kDSPTypeSFXReverb || unit.bypass)
+                continue;
+            dry *= FromMillibels(unit.parameters[0]);
+            if (send < kSends && unit.slot)
+                alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, ALint(unit.slot), send++, AL_FILTER_NULL);
+        }
+        for (; send < kSends; ++send)
+            alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
+        alSource3i(c.source, AL_AUXILIARY_SEND_FILTER, (c.mode & kMode3D) && m_ZoneSlot ? ALint(m_ZoneSlot) : 0, 0,
+                   AL_FILTER_NULL);
+        if (dry != 1.0f && c.directFilter)
+        {
+            alFilterf(c.directFilter, AL_LOWPASS_GAIN, Clamp(dry, 0, 1));
+            alFilterf(c.directFilter, AL_LOWPASS_GAINHF, 1.0f);
+            alSourcei(c.source, AL_DIRECT_FILTER, ALint(c.directFilter));
+        }
+        else
+            alSourcei(c.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        alGetError();
+    }
+    void ApplyAllRouting()
+    {
+        for (size_t i = 0; i < m_Channels.size(); ++i)
+            if (m_Channels[i].used)
+                ApplyRouting(int(i));
+    }
+
+    // The zones' reverb: the active reverbs' records blended by their
+    // weights at the listener (1 inside the minimum distance, falling to 0 at
+    // the maximum), the slot's gain their sum up to 1.
+    void UpdateZoneReverb()
+    {
+        if (!m_ZoneSlot)
+            return;
+        double total = 0;
+        std::vector<std::pair<double, const ReverbProperties*>> parts;
+        for (const ReverbSlot& r : m_Reverbs)
+        {
+            if (!r.used || !r.active)
+                continue;
+            float d = Length(r.position - m_ListenerPosition);
+            double w = d <= r.minDistance ? 1.0
+                     : d >= r.maxDistance ? 0.0
+                     : double(r.maxDistance - d) / double(r.maxDistance - r.minDistance);
+            if (w > 0)
+            {
+                parts.emplace_back(w, &r.properties);
+                total += w;
+            }
+        }
+        alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, float(std::min(1.0, total)));
+        if (total > 0)
+        {
+            ReverbProperties b = *parts[0].second;
+            auto blendInt = [&](int ReverbProperties::*m) {
+                double v = 0;
+                for (auto& p : parts)
+                    v += p.first * (p.second->*m);
+                b.*m = int(std::lround(v / total));
+            };
+            auto blendFloat = [&](float ReverbProperties::*m) {
+                double v = 0;
+                for (auto& p : parts)
+                    v += p.first * double(p.second->*m);
+                b.*m = float(v / total);
+            };
+            for (int ReverbProperties::*m : {&ReverbProperties::room, &ReverbProperties::roomHF,
+                                             &ReverbProperties::roomLF, &ReverbProperties::reflections,
+                                             &ReverbProperties::reverb})
+                blendInt(m);
+            for (float ReverbProperties::*m :
+                 {&ReverbProperties::environmentDiffusion, &ReverbProperties::decayTime,
+                  &ReverbProperties::decayHFRatio, &ReverbProperties::decayLFRatio,
+                  &ReverbProperties::reflectionsDelay, &ReverbProperties::reverbDelay, &ReverbProperties::echoTime,
+                  &ReverbProperties::echoDepth, &ReverbProperties::modulationTime,
+                  &ReverbProperties::modulationDepth, &ReverbProperties::airAbsorptionHF,
+                  &ReverbProperties::hfReference, &ReverbProperties::lfReference,
+                  &ReverbProperties::roomRolloffFactor, &ReverbProperties::diffusion, &ReverbProperties::density})
+                blendFloat(m);
+            SetEAXReverb(m_ZoneEffect, b);
+            alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+        }
+        alGetError();
+    }
+
     template <class F> Result WithChannel(Channel channel, F f)
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
@@ -1036,22 +1720,35 @@ private:
         SoundSlot* s = m_Sounds[size_t(i)].get();
         return s->used && s->generation == IdGeneration(sound.id) ? s : nullptr;
     }
-    int FindChannel(Channel channel) const
+    // The index of the live slot a handle names, else -1.
+    template <class Slot> static int FindSlot(const std::vector<Slot>& slots, uint32_t id)
     {
-        int i = IdIndex(channel.id);
-        if (channel.id == 0 || i < 0 || i >= int(m_Channels.size()))
+        int i = IdIndex(id);
+        if (id == 0 || i < 0 || i >= int(slots.size()))
             return -1;
-        const ChannelSlot& c = m_Channels[size_t(i)];
-        return c.used && c.generation == IdGeneration(channel.id) ? i : -1;
+        const Slot& slot = slots[size_t(i)];
+        return slot.used && slot.generation == IdGeneration(id) ? i : -1;
     }
-    int FindGroup(ChannelGroup group) const
+    // The first unused slot from first on (a new one at the end), or -1
+    // when the handles are exhausted.
+    template <class Slot> static int FreeSlot(std::vector<Slot>& slots, size_t first)
     {
-        int i = IdIndex(group.id);
-        if (group.id == 0 || i < 0 || i >= int(m_Groups.size()))
+        size_t index = first;
+        while (index < slots.size() && slots[index].used)
+            ++index;
+        if (index >= 0xFFFF)
             return -1;
-        const GroupSlot& g = m_Groups[size_t(i)];
-        return g.used && g.generation == IdGeneration(group.id) ? i : -1;
+        if (index == slots.size())
+            slots.emplace_back();
+        return int(index);
     }
+    template <class Slot> static void RetireSlot(Slot& slot)
+    {
+        slot.used = false;
+        slot.generation = uint16_t(slot.generation + 1 ? slot.generation + 1 : 1);
+    }
+    int FindChannel(Channel channel) const { return FindSlot(m_Channels, channel.id); }
+    int FindGroup(ChannelGroup group) const { return FindSlot(m_Groups, group.id); }
 
     int ChooseFreeChannel(int priority) const
     {
@@ -1073,6 +1770,8 @@ private:
         c.freeBuffers.assign(c.buffers, c.buffers + kQueuedBlocks);
         c.queued = 0;
         c.blockStarts.clear();
+        c.blockFrames.clear();
+        c.queuedFrames = 0;
         alGetError();
     }
 
@@ -1141,6 +1840,8 @@ private:
             if (!c.blockStarts.empty())
             {
                 c.blockStarts.erase(c.blockStarts.begin());
+                c.queuedFrames -= c.blockFrames.front();
+                c.blockFrames.erase(c.blockFrames.begin());
             }
         }
         m_Block.resize(size_t(kBlockFrames) * 2);
@@ -1164,12 +1865,15 @@ private:
                     break;
                 }
             }
+            ProcessBlock(c, s, m_Block.data(), frames);
             ALuint buffer = c.freeBuffers.back();
             c.freeBuffers.pop_back();
             alBufferData(buffer, s.channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, m_Block.data(),
                          ALsizei(size_t(frames) * size_t(s.channels) * sizeof(float)), s.frequency);
             alSourceQueueBuffers(c.source, 1, &buffer);
             c.blockStarts.push_back(blockStart);
+            c.blockFrames.push_back(frames);
+            c.queuedFrames += frames;
             ++c.queued;
         }
         alGetError();
@@ -1373,11 +2077,25 @@ private:
             int n = std::min(frames, chunk);
             FeedAll();
             alcRenderSamplesSOFT(m_Device, out, n);
+            KeepOutput(out, n);
             m_Clock += uint64_t(n);
             out += size_t(n) * size_t(m_OutputChannels);
             frames -= n;
         }
         FeedAll();
+    }
+
+    void KeepOutput(const float* out, int frames)
+    {
+        const size_t stride = size_t(m_OutputChannels);
+        if (m_OutputHistory.size() != size_t(kHistoryFrames) * stride)
+        {
+            m_OutputHistory.assign(size_t(kHistoryFrames) * stride, 0.0f);
+            m_OutputWritten = 0;
+        }
+        for (int f = 0; f < frames; ++f, ++m_OutputWritten)
+            memcpy(&m_OutputHistory[size_t(m_OutputWritten % kHistoryFrames) * stride], out + size_t(f) * stride,
+                   stride * sizeof(float));
     }
 
     void FeedLoop()
@@ -1419,7 +2137,20 @@ private:
                 alSourcei(c.source, AL_BUFFER, 0);
                 alDeleteSources(1, &c.source);
                 alDeleteBuffers(kQueuedBlocks, c.buffers);
+                if (c.directFilter)
+                    alDeleteFilters(1, &c.directFilter);
             }
+            for (DSPSlot& d : m_DSPs)
+                DeleteReverbUnit(d);
+            if (m_ZoneSlot)
+            {
+                alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                alDeleteAuxiliaryEffectSlots(1, &m_ZoneSlot);
+            }
+            if (m_ZoneEffect)
+                alDeleteEffects(1, &m_ZoneEffect);
+            m_ZoneSlot = m_ZoneEffect = 0;
+            alGetError();
             alcMakeContextCurrent(nullptr);
             alcDestroyContext(m_Context);
             m_Context = nullptr;
@@ -1441,6 +2172,10 @@ private:
                 EndChannel(int(i));
         CloseDevice();
         m_Groups.clear();
+        m_DSPs.clear();
+        m_Reverbs.clear();
+        m_OutputHistory.clear();
+        m_OutputWritten = 0;
         m_Starting.clear();
         m_ReportedDisconnect = false;
     }
@@ -1453,7 +2188,8 @@ private:
 
     ALCdevice* m_Device = nullptr;
     ALCcontext* m_Context = nullptr;
-    int m_Output = kOutputAutoDetect;
+    const int m_AutoDetectOutput;
+    int m_Output;
     int m_SpeakerMode = kSpeakerModeStereo;
     int m_OutputChannels = 2;
     unsigned m_DSPBufferLength = 0;
@@ -1476,7 +2212,15 @@ private:
     std::vector<std::unique_ptr<SoundSlot>> m_Sounds;
     std::vector<ChannelSlot> m_Channels;
     std::vector<GroupSlot> m_Groups;
+    std::vector<DSPSlot> m_DSPs;
+    uint64_t m_DSPOrder = 0;
+    std::vector<ReverbSlot> m_Reverbs;
+    bool m_HasEFX = false;
+    ALuint m_ZoneSlot = 0, m_ZoneEffect = 0;
+    std::vector<float> m_OutputHistory;
+    int64_t m_OutputWritten = 0;
     std::vector<float> m_Block;
+    std::vector<int> m_Chain;
 };
 } // namespace
 
@@ -1484,6 +2228,6 @@ Result OpenALAudioKit::createSystem(System** system)
 {
     if (!system)
         return kResultInvalidParam;
-    *system = new OpenALSystem;
+    *system = new OpenALSystem(m_AutoDetectOutput);
     return kResultOK;
 }

@@ -7,5 +7,12 @@
 class OpenALAudioKit : public AudioKit::Kit
 {
 public:
+    // The output its systems use when told to detect one: a device (the
+    // default), or the render-by-call output, which then counts as the one
+    // driver (for benchmarks and tools that mix frames on demand).
+    explicit OpenALAudioKit(int autoDetectOutput = AudioKit::kOutputAutoDetect) : m_AutoDetectOutput(autoDetectOutput) {}
     AudioKit::Result createSystem(AudioKit::System** system) override;
+
+private:
+    int m_AutoDetectOutput;
 };

@@ -161,14 +161,83 @@ struct ChannelGroup
     bool operator!=(ChannelGroup o) const { return id != o.id; }
 };
 
-// Declared so that callers name them; this kit makes none (kResultUnsupported).
+// A DSP unit of one of the types below; it processes the channels of the
+// group it was added to (and of that group's children) until removed.
 struct DSP
 {
     uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(DSP o) const { return id == o.id; }
+    bool operator!=(DSP o) const { return id != o.id; }
 };
+// A 3D reverb: heard by every 3D channel while the listener is within its
+// maximum distance.
 struct Reverb
 {
     uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(Reverb o) const { return id == o.id; }
+    bool operator!=(Reverb o) const { return id != o.id; }
+};
+
+// DSP types of createDSPByType and their float parameters (by index).
+enum DSPType : int
+{
+    kDSPTypeLowPass = 3,    // 0 cutoff Hz [10, 22000] (5000), 1 resonance Q [1, 10] (1)
+    kDSPTypeHighPass = 5,   // 0 cutoff Hz [10, 22000] (5000), 1 resonance Q [1, 10] (1)
+    kDSPTypeEcho = 6,       // 0 delay ms [10, 5000] (500), 1 decay ratio [0, 1] (0.5),
+                            // 2 channels (0, unused), 3 dry mix [0, 1] (1), 4 wet mix [0, 1] (1)
+    kDSPTypeDistortion = 8, // 0 level [0, 1] (0.5)
+    kDSPTypeChorus = 12,    // 0 dry mix (0.5), 1-3 wet mixes of the three taps (0.5), 4 delay ms
+                            // [0.1, 100] (40), 5 rate Hz [0, 20] (0.8), 6 depth [0, 1] (0.03),
+                            // 7 feedback [0, 1] (0)
+    kDSPTypeSFXReverb = 18, // 0 dry level mB, 1 room mB, 2 room HF mB, 3 room rolloff, 4 decay
+                            // time s, 5 decay HF ratio, 6 reflections mB, 7 reflections delay s,
+                            // 8 reverb mB, 9 reverb delay s, 10 diffusion %, 11 density %,
+                            // 12 HF reference Hz, 13 room LF mB, 14 LF reference Hz
+};
+
+// Windows of the spectrum calls.
+enum : int
+{
+    kWindowRectangle = 0,
+    kWindowTriangle = 1,
+    kWindowHamming = 2,
+    kWindowHanning = 3,
+    kWindowBlackman = 4,
+    kWindowBlackmanHarris = 5,
+};
+
+// A reverb character (levels in millibels, times in seconds).
+struct ReverbProperties
+{
+    int instance = 0;
+    int environment = 0;
+    float environmentSize = 7.5f;
+    float environmentDiffusion = 1.0f;
+    int room = -1000;
+    int roomHF = -100;
+    int roomLF = 0;
+    float decayTime = 1.49f;
+    float decayHFRatio = 0.83f;
+    float decayLFRatio = 1.0f;
+    int reflections = -2602;
+    float reflectionsDelay = 0.007f;
+    float reflectionsPan[3] = {0, 0, 0};
+    int reverb = 200;
+    float reverbDelay = 0.011f;
+    float reverbPan[3] = {0, 0, 0};
+    float echoTime = 0.25f;
+    float echoDepth = 0.0f;
+    float modulationTime = 0.25f;
+    float modulationDepth = 0.0f;
+    float airAbsorptionHF = -5.0f;
+    float hfReference = 5000.0f;
+    float lfReference = 250.0f;
+    float roomRolloffFactor = 0.0f;
+    float diffusion = 100.0f;
+    float density = 100.0f;
+    unsigned flags = 63;
 };
 
 struct Vector
@@ -254,8 +323,6 @@ public:
     virtual Result unlockDSP() = 0;
     virtual Result createDSPByType(int type, DSP* dsp) = 0;
     virtual Result createReverb(Reverb* reverb) = 0;
-    virtual Result getWaveData(float* data, int count, int channelOffset) = 0;
-    virtual Result getSpectrum(float* data, int count, int channelOffset, int windowType) = 0;
     // Render-by-call output only: mixes this many frames (interleaved stereo
     // floats) into out. Other outputs answer kResultUnsupported.
     virtual Result renderFrames(float* out, int frames) = 0;
@@ -294,12 +361,52 @@ public:
     virtual Result channelSet3DSpread(Channel channel, float angle) = 0;
     virtual Result channelSet3DDopplerLevel(Channel channel, float level) = 0;
     virtual Result channelSetDelay(Channel channel, int delayType, unsigned high, unsigned low) = 0;
+    virtual Result channelGetPan(Channel channel, float* pan) = 0;
+    virtual Result channelGetMute(Channel channel, bool* mute) = 0;
+    virtual Result channelGetPriority(Channel channel, int* priority) = 0;
+    virtual Result channelGet3DMinMaxDistance(Channel channel, float* minDistance, float* maxDistance) = 0;
+    virtual Result channelGet3DDopplerLevel(Channel channel, float* level) = 0;
+    virtual Result channelSet3DConeSettings(Channel channel, float insideAngle, float outsideAngle,
+                                            float outsideVolume) = 0;
+    virtual Result channelGet3DConeSettings(Channel channel, float* insideAngle, float* outsideAngle,
+                                            float* outsideVolume) = 0;
+    virtual Result channelSet3DConeOrientation(Channel channel, const Vector* orientation) = 0;
+    // The channel's processed samples at its play position (count values of
+    // one of its sound's channels), and their spectrum: count is a power of
+    // two from 64 to 8192, the values cover 0 Hz to half the channel's rate.
+    virtual Result channelGetWaveData(Channel channel, float* data, int count, int channelOffset) = 0;
+    virtual Result channelGetSpectrum(Channel channel, float* data, int count, int channelOffset,
+                                      int windowType) = 0;
 
     // Channel group.
     virtual Result groupRelease(ChannelGroup group) = 0;
     virtual Result groupAddGroup(ChannelGroup parent, ChannelGroup child) = 0;
     virtual Result groupSetVolume(ChannelGroup group, float volume) = 0;
     virtual Result groupGetVolume(ChannelGroup group, float* volume) = 0;
+    // Appends the unit to the group's chain (it leaves any other place first).
+    virtual Result groupAddDSP(ChannelGroup group, DSP dsp) = 0;
+    // The group's mix (its channels and those of its child groups) as the
+    // channel calls above; the master group's is the output.
+    virtual Result groupGetWaveData(ChannelGroup group, float* data, int count, int channelOffset) = 0;
+    virtual Result groupGetSpectrum(ChannelGroup group, float* data, int count, int channelOffset,
+                                    int windowType) = 0;
+
+    // DSP unit.
+    virtual Result dspRelease(DSP dsp) = 0;
+    // Takes the unit out of the chain it is in (success when in none).
+    virtual Result dspRemove(DSP dsp) = 0;
+    virtual Result dspSetBypass(DSP dsp, bool bypass) = 0;
+    virtual Result dspGetBypass(DSP dsp, bool* bypass) = 0;
+    virtual Result dspSetParameter(DSP dsp, int index, float value) = 0;
+    virtual Result dspGetParameter(DSP dsp, int index, float* value) = 0;
+
+    // 3D reverb.
+    virtual Result reverbRelease(Reverb reverb) = 0;
+    virtual Result reverbSet3DAttributes(Reverb reverb, const Vector* position, float minDistance,
+                                         float maxDistance) = 0;
+    virtual Result reverbSetProperties(Reverb reverb, const ReverbProperties* properties) = 0;
+    virtual Result reverbGetProperties(Reverb reverb, ReverbProperties* properties) = 0;
+    virtual Result reverbSetActive(Reverb reverb, bool active) = 0;
 };
 
 // Makes systems. The real one lives in Platform/Audio.

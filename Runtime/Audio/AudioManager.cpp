@@ -62,6 +62,12 @@ AudioManager* AudioManagerInstanceIfExists()
     return dynamic_pptr_cast<AudioManager>(GetGlobalManagerIfExists(kAudioManagerSlot));
 }
 
+AudioKit::System* GetAudioSystem()
+{
+    AudioManager* manager = AudioManagerInstanceIfExists();
+    return manager ? manager->GetSystem() : nullptr;
+}
+
 AudioManager::AudioManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
 }
@@ -119,6 +125,12 @@ int AudioManager::GetLastErrorResult() const
 {
     std::lock_guard<std::mutex> lock(m_ErrorMutex);
     return m_LastErrorResult;
+}
+
+void AudioManager::ReportKitError(Result result)
+{
+    RecordKitError(result);
+    ErrorString(ResultString(result));
 }
 
 void AudioManager::ReportKitFailure(const char* message, Result result, bool warning)
@@ -391,7 +403,7 @@ void AudioManager::SetPauseState(int state)
     for (AudioSource* source = m_PausedSources.GetFirst(); source;)
     {
         AudioSource* next = m_PausedSources.GetNext(*source);
-        source->Play(0.0);
+        source->Play(0);
         source = next;
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Runtime/Audio/AudioClasses.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Audio/AudioKit.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Utilities/IntrusiveList.h"
@@ -78,6 +79,8 @@ public:
 
     // The kit's text and code of the last failed call; any thread.
     void RecordKitError(AudioKit::Result result);
+    // Records the failure and logs the kit's text as an error.
+    void ReportKitError(AudioKit::Result result);
     std::string GetLastErrorString() const;
     int GetLastErrorResult() const;
 
@@ -124,3 +127,5 @@ private:
 
 AudioManager& AudioManagerInstance();
 AudioManager* AudioManagerInstanceIfExists();
+// The running kit system of the audio manager; null without one.
+AudioKit::System* GetAudioSystem();

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "ScriptedPlayerFixture.h"
+#include "Support/WavBytes.h"
 
 namespace
 {
@@ -38,25 +39,10 @@ public class AudioProbe : MonoBehaviour
 // Half a second of silence-free 16-bit mono at 22050 Hz.
 std::vector<uint8_t> HalfSecondWav()
 {
-    const uint32_t frames = 11025;
-    std::vector<uint8_t> wav(44 + frames * 2, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    memcpy(&wav[0], "RIFF", 4);
-    put32(4, uint32_t(wav.size() - 8));
-    memcpy(&wav[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put32(20, 1 | (1 << 16));
-    put32(24, 22050);
-    put32(28, 22050 * 2);
-    put32(32, 2 | (16 << 16));
-    memcpy(&wav[36], "data", 4);
-    put32(40, frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-        wav[44 + i * 2 + 1] = (i / 25) % 2 ? 0x20 : 0xE0;
-    return wav;
+    std::vector<int16_t> samples(11025);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t((i / 25) % 2 ? 0x2000 : -0x2000);
+    return Pcm16MonoWav(samples, 22050);
 }
 
 class PlayerAudioEndToEndTest : public ScriptedPlayerFixture

@@ -328,6 +328,9 @@ TEST_F(AudioManagerTest, PendingStartsShareOneClockReadingInsideTheMixerLock)
     m_Manager->ScheduleSourceStart(*delayed, 0x20);
     m_Manager->ScheduleSourceStart(*immediate, 0);
     m_Manager->ScheduleSourceStart(*pausedAgain, 0);
+    // As Play leaves them: cleared, and set again by a Pause before the update.
+    delayed->m_Paused = false;
+    immediate->m_Paused = false;
     pausedAgain->m_Paused = true;
 
     m_Kit.fakeClock = true;
