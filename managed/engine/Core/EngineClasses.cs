@@ -28,8 +28,6 @@ namespace NivexEngine
 
     public sealed class RPC : Attribute { }
     [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class BitStream { }
-    [StructLayout(LayoutKind.Sequential)] public struct NetworkMessageInfo { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
 
