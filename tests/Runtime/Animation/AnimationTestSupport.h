@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/SceneTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -148,6 +149,8 @@ protected:
         GetGlobalManagerTable().managers[kTimeManagerSlot] = m_Time;
         m_Manager = Object::Produce<AnimationManager>();
         GetGlobalManagerTable().managers[kAnimationManagerSlot] = m_Manager;
+        m_Notifications = Object::Produce<NotificationManager>();
+        GetGlobalManagerTable().managers[kNotificationManagerSlot] = m_Notifications;
         SetNow(0.0);
     }
     void TearDown() override
@@ -159,6 +162,8 @@ protected:
                 DeleteObject(clip);
         GetGlobalManagerTable().managers[kAnimationManagerSlot] = nullptr;
         GetGlobalManagerTable().managers[kTimeManagerSlot] = nullptr;
+        GetGlobalManagerTable().managers[kNotificationManagerSlot] = nullptr;
+        DeleteObject(m_Notifications);
         DeleteObject(m_Manager);
         DeleteObject(m_Time);
     }
@@ -203,10 +208,30 @@ protected:
         return animation;
     }
 
+    // A clip holding a constant position curve on path.
+    AnimationClip* PoseClip(const char* name, const std::string& path, Vector3f position)
+    {
+        AnimationClip* clip = NewClip(name);
+        AddPositionCurve(*clip, path, 0.0f, position, 1.0f, position);
+        return clip;
+    }
+
+    // Enabled, at the weight and layer, nothing fading.
+    static AnimationState& Weigh(Animation& animation, const char* name, float weight, int layer = 0)
+    {
+        AnimationState* state = animation.GetState(name);
+        EXPECT_NE(nullptr, state) << name;
+        state->SetEnabled(true);
+        state->SetWeightImmediate(weight, false);
+        state->SetLayer(layer);
+        return *state;
+    }
+
     static Vector3f LocalPosition(GameObject& go) { return go.QueryComponent<Transform>()->GetLocalPosition(); }
 
     TimeManager* m_Time = nullptr;
     AnimationManager* m_Manager = nullptr;
+    NotificationManager* m_Notifications = nullptr;
     std::vector<int> m_Objects;
     std::vector<int> m_Clips;
 };
