@@ -96,6 +96,8 @@ inline void EnsureAnimationClassInitialised()
         initialised = true;
         Animation::InitializeClass();
     }
+    // The clip tests install callbacks of their own and clear them after.
+    AnimationClip::SetClipModifiedCallback(&AnimationState::OnClipChanged);
 }
 
 // Records the events states fire; a test may act inside the handler.
