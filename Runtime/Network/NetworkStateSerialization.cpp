@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -85,10 +86,29 @@ bool SerializeAnimationStateValues(std::vector<AnimationStateValues>& states, Bi
     return true;
 }
 
-ObservedStateResult SerializeAnimationStates(Animation&, BitstreamPacker&)
+ObservedStateResult SerializeAnimationStates(Animation& animation, BitstreamPacker& packer)
 {
-    // The animation component carries no states yet: its payload is empty on
-    // both sides until the states arrive.
+    animation.BuildAnimationStates();
+    const Animation::AnimationStates& states = animation.GetStatesInternal();
+    std::vector<AnimationStateValues> values(states.size());
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        values[i].enabled = states[i]->GetEnabled();
+        values[i].weight = states[i]->GetWeight();
+        values[i].time = float(states[i]->GetTime());
+    }
+    if (!SerializeAnimationStateValues(values, packer))
+        return kObservedStateReadFailed;
+    if (packer.IsWriting())
+        return kObservedStateDone;
+    // Sender and receiver hold the same states in the same order.
+    for (size_t i = 0; i < states.size() && i < animation.GetStatesInternal().size(); ++i)
+    {
+        AnimationState* state = animation.GetStatesInternal()[i];
+        state->SetEnabled(values[i].enabled);
+        state->SetWeight(values[i].weight);
+        state->SetTime(double(values[i].time));
+    }
     return kObservedStateDone;
 }
 

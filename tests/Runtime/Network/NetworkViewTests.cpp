@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "ScriptSceneFixture.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -310,6 +313,68 @@ TEST_F(NetworkViewTest, AnimationWeightsTravelOnlyBeyondTheirTolerance)
     std::vector<AnimationStateValues> kept = states;
     EXPECT_FALSE(SerializeAnimationStateValues(kept, reader));
     EXPECT_EQ(0.5f, kept[0].weight);
+}
+
+TEST_F(NetworkViewTest, AnAnimationSendsItsStatesAndTheCopyTakesThem)
+{
+    StartServer();
+    Join(m_ClientA);
+    m_Peer->sent.clear();
+    std::vector<int> clips;
+    auto animate = [&](GameObject& go) -> Animation* {
+        std::string error;
+        Animation* animation =
+            static_cast<Animation*>(AddComponentToGameObject(go, Animation::kClassID, nullptr, &error));
+        EXPECT_NE(nullptr, animation) << error;
+        Animation::Animations list;
+        for (const char* name : {"walk", "run"})
+        {
+            AnimationClip* clip = Object::Produce<AnimationClip>();
+            clip->SetName(name);
+            clips.push_back(clip->GetInstanceID());
+            list.push_back(PPtr<AnimationClip>(clip));
+        }
+        animation->SetPlayAutomatically(false);
+        animation->SetClips(list);
+        return animation;
+    };
+    GameObject* go = NewGameObject("Animated");
+    Animation* animation = animate(*go);
+    NetworkView* view = AddView(*go, m_Manager->AllocateViewID());
+    view->SetObserved(animation);
+    GameObject* copyObject = NewGameObject("AnimatedCopy");
+    Animation* copyAnimation = animate(*copyObject);
+    NetworkView* copy = AddView(*copyObject, NetworkViewID::Allocated(900));
+    copy->SetObserved(copyAnimation);
+    copy->SetEnabled(false);
+
+    AnimationState* run = animation->GetState("run");
+    ASSERT_NE(nullptr, run);
+    run->SetEnabled(true);
+    run->SetWeight(0.5f);
+    run->SetTime(0.25);
+    view->SendStateToAllButOwner();
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    Apply(*copy, m_Peer->sent[0].data);
+    AnimationState* copyRun = copyAnimation->GetState("run");
+    ASSERT_NE(nullptr, copyRun);
+    EXPECT_TRUE(copyRun->GetEnabled());
+    EXPECT_EQ(0.5f, copyRun->GetWeight());
+    EXPECT_FLOAT_EQ(0.25f, float(copyRun->GetTime()));
+    EXPECT_FALSE(copyAnimation->GetState("walk")->GetEnabled());
+
+    // A weight change of 0.005 stays home, 0.02 travels.
+    m_Peer->sent.clear();
+    run->SetWeight(0.505f);
+    view->SendStateToAllButOwner();
+    EXPECT_TRUE(m_Peer->sent.empty());
+    run->SetWeight(0.52f);
+    view->SendStateToAllButOwner();
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    Apply(*copy, m_Peer->sent[0].data);
+    EXPECT_EQ(0.52f, copyRun->GetWeight());
+    for (int id : clips)
+        m_Objects.push_back(id);
 }
 
 TEST_F(NetworkViewTest, ScopeAndGroupsFilterWhatPlayersGet)
