@@ -5,7 +5,6 @@
 // same recorded messages. The bytes per message are reported too.
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <chrono>
 #include <map>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BareENetPair.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
@@ -168,47 +168,14 @@ void BM_BareENetStateMessages(benchmark::State& state)
         state.SkipWithError("run with the view benchmark first");
         return;
     }
-    enet_initialize();
-    ENetAddress any;
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    ENetHost* server = enet_host_create(&any, 4, 3, 0, 0);
-    ENetHost* client = enet_host_create(&any, 2, 3, 0, 0);
-    ENetAddress bound;
-    enet_socket_get_address(server->socket, &bound);
-    ENetAddress target;
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 3, 0);
-    ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < 5000 && !connected; ++i)
-    {
-        enet_host_service(server, &event, 0);
-        if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
+    BareENetPair pair;
     int64_t messages = 0;
     for (auto _ : state)
     {
-        for (const std::vector<uint8_t>& message : gRecordedRound)
-            enet_peer_send(peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(client);
-        for (size_t got = 0; got < gRecordedRound.size();)
-        {
-            if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                ++got;
-                enet_packet_destroy(event.packet);
-            }
-            enet_host_service(client, &event, 0);
-        }
+        pair.SendAndReceive(gRecordedRound);
         messages += int64_t(gRecordedRound.size());
     }
     state.SetItemsProcessed(messages);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
-    enet_deinitialize();
 }
 BENCHMARK(BM_BareENetStateMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -26,8 +26,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "FuzzDataFolder.h"
 #include "Platform/Network/ENetHandshake.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -75,33 +74,6 @@ void Setup()
     // Reported errors are expected; keep the run quiet.
     SetLogMessageHook([](std::string& message, std::string&, std::string&, int&, std::string&, int&, int& mode,
                          int&) { message.clear(); mode = 0; });
-}
-
-void Dispatch(const uint8_t* data, size_t size, bool asServer)
-{
-    NetworkManager* manager = Object::Produce<NetworkManager>();
-    ScriptedNetPeer* peer = gKit.last;
-    const SystemAddress server = Loopback(23466), client = Loopback(5001);
-    if (asServer)
-    {
-        manager->InitializeServer(4, 23466, false);
-        peer->Queue({131, 0, 0, 0, 1}, client);
-    }
-    else
-    {
-        manager->Connect("127.0.0.1", 23466, 0, "");
-        peer->Queue({kNetMsgConnectionRequestAccepted}, server);
-        BitStream join;
-        join.WriteUInt8(129);
-        for (uint32_t word : {1u, 0u, 1u, 50u, 2u, 1u, 2u})
-            join.WriteUInt32(word);
-        peer->Queue(std::vector<uint8_t>(join.GetData(), join.GetData() + join.GetNumberOfBytesUsed()), server);
-    }
-    manager->NetworkFrameUpdate();
-    peer->Queue(std::vector<uint8_t>(data, data + size), asServer ? client : server);
-    manager->NetworkFrameUpdate();
-    manager->AllocateViewID();
-    DeleteObject(manager);
 }
 
 void RPC(const uint8_t* data, size_t size)
@@ -267,12 +239,12 @@ public:
         view.SetObserved(animation);
         return animation;
     }
-    void Deliver(const BitStream& stream)
+    void Deliver(const uint8_t* data, size_t size)
     {
-        m_Peer->Queue(std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()),
-                      m_Manager->IsServer() ? client : server);
+        m_Peer->Queue(std::vector<uint8_t>(data, data + size), m_Manager->IsServer() ? client : server);
         m_Manager->NetworkFrameUpdate();
     }
+    void Deliver(const BitStream& stream) { Deliver(stream.GetData(), stream.GetNumberOfBytesUsed()); }
     void DeliverCall(const char* name, const uint8_t* data, size_t size)
     {
         BitStream parameters(data, size, false);
@@ -290,6 +262,13 @@ private:
     std::vector<Object*> m_Before;
     std::vector<int> m_Assets;
 };
+
+void Dispatch(const uint8_t* data, size_t size, bool asServer)
+{
+    Scene scene(asServer);
+    scene.Deliver(data, size);
+    scene.m_Manager->AllocateViewID();
+}
 
 void State(const uint8_t* data, size_t size)
 {
@@ -330,18 +309,6 @@ void State(const uint8_t* data, size_t size)
     scene.Deliver(message);
 }
 
-std::string DataFolderBesideExecutable()
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string executable(path, size_t(length));
-    const size_t slash = executable.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
-    return folder + "/../tests/managed/Data";
-}
-
 MonoScript* EchoScript()
 {
     static MonoScript* script = nullptr;
@@ -350,7 +317,7 @@ MonoScript* EchoScript()
         return script;
     tried = true;
     NetworkView::InitializeClass();
-    const std::string data = DataFolderBesideExecutable();
+    const std::string data = ManagedTestDataBesideExecutable();
     const std::string managed = data + "/Managed";
     SetBaseDirectory(data);
     if (!StartMonoRuntime({managed}, managed))

@@ -41,7 +41,7 @@ uint32_t GroupBit(uint32_t group)
 
 NetworkView* ViewOfNode(IntrusiveListNode* node)
 {
-    return static_cast<NetworkViewListNode*>(node)->owner;
+    return static_cast<NetworkView*>(static_cast<BehaviourListNode*>(node)->owner);
 }
 
 template <class Function>

@@ -352,22 +352,28 @@ void NetworkView::ReceiveState(BitStream& stream, const NetworkMessageInfoData& 
 
 // Remote calls.
 
-void NetworkView::RPCCall(const std::string& name, int mode, _MonoArray* args)
+NetworkManager* NetworkView::ManagerForSendingRPC(const std::string& name) const
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr || manager->GetPeerType() == kNetworkDisconnected)
     {
         ErrorStringObject("Can't send RPC function since no connection was started.", GetInstanceID());
-        return;
+        return nullptr;
     }
     if ((manager->GetGlobalSendingGroups() & (1u << (m_Group & 31))) == 0)
     {
         manager->NetworkInfo("RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
+        return nullptr;
     }
-    GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
+    return GetGameObjectPtr() != nullptr ? manager : nullptr;
+}
+
+void NetworkView::RPCCall(const std::string& name, int mode, _MonoArray* args)
+{
+    NetworkManager* manager = ManagerForSendingRPC(name);
+    if (manager == nullptr)
         return;
+    GameObject* go = GetGameObjectPtr();
     BitStream stream;
     if (!m_ViewID.Write(stream))
     {
@@ -398,20 +404,10 @@ void NetworkView::RPCCall(const std::string& name, int mode, _MonoArray* args)
 
 void NetworkView::RPCCallSpecificTarget(const std::string& name, int playerID, _MonoArray* args)
 {
-    NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr || manager->GetPeerType() == kNetworkDisconnected)
-    {
-        ErrorStringObject("Can't send RPC function since no connection was started.", GetInstanceID());
+    NetworkManager* manager = ManagerForSendingRPC(name);
+    if (manager == nullptr)
         return;
-    }
-    if ((manager->GetGlobalSendingGroups() & (1u << (m_Group & 31))) == 0)
-    {
-        manager->NetworkInfo("RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
-    }
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
-        return;
     BitStream stream;
     if (!m_ViewID.Write(stream))
         return;

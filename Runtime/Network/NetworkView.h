@@ -11,6 +11,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetKit.h"
 #include "Runtime/Network/NetworkViewID.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Utilities/DynamicBitset.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class NetworkManager;
 class NetworkView;
 struct _MonoArray;
 
@@ -46,13 +48,6 @@ struct NetworkMessageInfoData
     double timestamp = -1.0;
     int sender = -1;
     NetworkViewID viewID;
-};
-
-// A view's membership in one of the network manager's lists.
-struct NetworkViewListNode : public IntrusiveListNode
-{
-    explicit NetworkViewListNode(NetworkView* owner_) : owner(owner_) {}
-    NetworkView* owner;
 };
 
 class NetworkView : public Behaviour
@@ -102,8 +97,8 @@ public:
     // The one handler the kit runs for every arriving script call.
     static void ReceiveNetworkViewRPC(const NetRPCParameters& call);
 
-    NetworkViewListNode& GetListNode() { return m_ListNode; }
-    NetworkViewListNode& GetAllViewsNode() { return m_AllViewsNode; }
+    BehaviourListNode& GetListNode() { return m_ListNode; }
+    BehaviourListNode& GetAllViewsNode() { return m_AllViewsNode; }
 
     // The unsupported-observed error's text, with the observed class's name.
     static std::string UnsupportedObservedMessage(const char* className);
@@ -117,6 +112,8 @@ private:
     };
     PackResult PackState(BitStream& stream, int messageID, bool deltaAgainstLastSent, std::vector<uint8_t>& snapshot);
     void GrowScopeToPlayerSlots();
+    // The manager when a call may go out now; null after logging why not.
+    NetworkManager* ManagerForSendingRPC(const std::string& name) const;
 
     int m_StateSynchronization;
     PPtr<Component> m_Observed;
@@ -128,6 +125,6 @@ private:
     DynamicBitset m_InitialStateSent;
     DynamicBitset m_Scope;
     bool m_HasReceivedInitialState;
-    NetworkViewListNode m_ListNode;
-    NetworkViewListNode m_AllViewsNode;
+    BehaviourListNode m_ListNode;
+    BehaviourListNode m_AllViewsNode;
 };

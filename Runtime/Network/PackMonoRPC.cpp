@@ -460,6 +460,13 @@ bool UnpackAndInvokeRPCMethod(MonoBehaviour& behaviour, MonoMethod* method, BitS
     return true;
 }
 
+// The script component at index i of the game object, or null.
+Component* ScriptAt(GameObject& gameObject, int i)
+{
+    return gameObject.GetComponentClassIDAt(i) == MonoBehaviour::kClassID ? gameObject.GetComponentPtrAtIndex(i)
+                                                                          : nullptr;
+}
+
 MonoBehaviour* AsScript(Component& component)
 {
     return Object::IsDerivedFrom(&component, MonoBehaviour::kClassID) ? static_cast<MonoBehaviour*>(&component) : nullptr;
@@ -510,9 +517,7 @@ bool PackRPCArguments(GameObject& gameObject, const char* name, BitStream& strea
     bool packed = false;
     for (int i = 0; i < gameObject.ComponentCount(); ++i)
     {
-        if (gameObject.GetComponentClassIDAt(i) != MonoBehaviour::kClassID)
-            continue;
-        Component* script = gameObject.GetComponentPtrAtIndex(i);
+        Component* script = ScriptAt(gameObject, i);
         if (script == nullptr)
             continue;
         MonoMethod* method = nullptr;
@@ -545,9 +550,7 @@ void InvokeRPC(GameObject& gameObject, const char* name, BitStream& stream, cons
     // The game object may lose components while scripts run: index by index.
     for (int i = 0; i < gameObject.ComponentCount(); ++i)
     {
-        if (gameObject.GetComponentClassIDAt(i) != MonoBehaviour::kClassID)
-            continue;
-        Component* script = gameObject.GetComponentPtrAtIndex(i);
+        Component* script = ScriptAt(gameObject, i);
         if (script == nullptr)
             continue;
         MonoMethod* method = nullptr;
