@@ -694,6 +694,7 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
         size_t slot = size_t(m_Players[i].slotIndex);
         if (slot < m_PlayerSlots.size())
             m_PlayerSlots.reset(slot);
+        ForgetPlayerSlot(int(slot));
         m_Players.erase(m_Players.begin() + long(i));
         break;
     }

@@ -271,6 +271,7 @@ private:
     void HandleStateUpdate(NetPacket& packet);
     // The views forget which players got their state; the buffer empties.
     void ForgetViewStates();
+    void ForgetPlayerSlot(int slot);
     void HandleRemoveRPCs(NetPacket& packet);
     void RemoveRPCsFromBuffer(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     bool SendRPCPlain(const std::string& name, const BitStream& stream, NetPriority priority,

@@ -186,6 +186,11 @@ void NetworkManager::ForgetViewStates()
     m_RPCBuffer.clear();
 }
 
+void NetworkManager::ForgetPlayerSlot(int slot)
+{
+    ForEachView(m_AllViews, [slot](NetworkView& view) { view.ForgetPlayerSlot(slot); });
+}
+
 // The state-update reader.
 
 void NetworkManager::HandleStateUpdate(NetPacket& packet)

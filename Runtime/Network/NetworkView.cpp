@@ -189,6 +189,14 @@ void NetworkView::ClearInitialStateSent()
     m_OwnerAddress = SystemAddress::Unassigned();
 }
 
+void NetworkView::ForgetPlayerSlot(int playerIndex)
+{
+    if (playerIndex >= 0 && size_t(playerIndex) < m_InitialStateSent.size())
+        m_InitialStateSent.reset(size_t(playerIndex));
+    if (playerIndex >= 0 && size_t(playerIndex) < m_Scope.size())
+        m_Scope.set(size_t(playerIndex), true);
+}
+
 std::string NetworkView::UnsupportedObservedMessage(const char* className)
 {
     return StringPrintf("Network View synchronization of  %s is not supported. Pack the state manually from a script.",

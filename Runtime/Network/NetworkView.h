@@ -87,6 +87,8 @@ public:
     void SendStateToAllButOwner() { SendState(m_OwnerAddress, true); }
     void ReceiveState(BitStream& stream, const NetworkMessageInfoData& info, int messageID);
     void ClearInitialStateSent();
+    // A player left: whoever takes its slot next gets the full state first.
+    void ForgetPlayerSlot(int playerIndex);
     bool HasReceivedInitialState() const { return m_HasReceivedInitialState; }
     const std::vector<uint8_t>& GetLastSentState() const { return m_LastSentState; }
     const std::vector<uint8_t>& GetLastReceivedState() const { return m_LastReceivedState; }

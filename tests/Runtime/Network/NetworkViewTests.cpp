@@ -399,6 +399,18 @@ TEST_F(NetworkViewTest, ScopeAndGroupsFilterWhatPlayersGet)
     ASSERT_EQ(1u, m_Peer->sent.size());
     EXPECT_EQ(kNetMsgStateUpdate, m_Peer->sent[0].data[9]);
 
+    // The player leaves; the next one in its slot gets the full state first.
+    view->SetScope(0, false);
+    m_Peer->Queue({kNetMsgConnectionLost}, m_ClientA);
+    m_Manager->NetworkFrameUpdate();
+    Join(m_ClientB);
+    m_Peer->sent.clear();
+    view->SendStateToAllButOwner();
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    EXPECT_EQ(m_ClientB, m_Peer->sent[0].target);
+    EXPECT_EQ(kNetMsgStateUpdateReliable, m_Peer->sent[0].data[9]);
+    m_Peer->sent.clear();
+
     LogCapture log;
     GameObject& go = view->GetGameObject();
     void* setGroup[] = {Managed(&go), nullptr};
