@@ -1032,3 +1032,76 @@ TEST_F(NetworkViewTest, SceneViewsWithOneIDAreGivenTheHighestPlusOne)
     void* members[] = {Managed(&first->GetGameObject())};
     EXPECT_EQ("", RunCheck("NetworkViewCalls", "CheckViewMembers", members, 1));
 }
+
+// The proxy stands in for a peer here: what goes to it is read back.
+TEST_F(NetworkViewTest, ProxiedPeersGetStatesAndCallsWrappedForTheProxy)
+{
+    const SystemAddress proxy = Address(10746);
+    StartServer();
+    Join(m_ClientA);
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyAddress(proxy);
+    m_Manager->GetPlayer(1)->proxied = true;
+    MonoBehaviour* echo = NewScripted("RPCEcho");
+    GameObject& go = echo->GetGameObject();
+    NetworkView* view = AddView(go, NetworkViewID::Allocated(5));
+    m_Peer->sent.clear();
+
+    // State: 134, the player's address in its wire form, then the message.
+    view->SendStateToAllButOwner();
+    int mode = kRPCOthers;
+    int value = 3;
+    void* arguments[] = {Managed(&go), &mode, &value};
+    CallStatic("NetworkViewCalls", "SendSingle", arguments, 3);
+    ASSERT_EQ(2u, m_Peer->sent.size());
+    for (const ScriptedNetPeer::Sent& sent : m_Peer->sent)
+    {
+        EXPECT_EQ(proxy, sent.target);
+        BitStream in(sent.data.data(), sent.data.size(), false);
+        uint8_t id = 0;
+        SystemAddress address;
+        ASSERT_TRUE(in.ReadUInt8(id) && address.Read(in));
+        EXPECT_EQ(kNetMsgRelayToClient, id);
+        EXPECT_EQ(m_ClientA, address);
+        EXPECT_EQ(kNetMsgTimestamp, sent.data[7]);
+    }
+    EXPECT_EQ(kNetMsgStateUpdateReliable, m_Peer->sent[0].data[16]);
+    EXPECT_EQ(kNetMsgRPC, m_Peer->sent[1].data[16]);
+}
+
+TEST_F(NetworkViewTest, AProxiedClientSendsItsStateAndCallsTowardTheServerThroughTheProxy)
+{
+    const SystemAddress server = Address(23466);
+    const SystemAddress proxy = Address(10746);
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", 23466, 0, ""), 0);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, server);
+    BitStream join;
+    join.WriteUInt8(kNetMsgPlayerIDAndBatches);
+    for (uint32_t word : {1u, 0u, 1u, 50u, 2u, 1u, 2u})
+        join.WriteUInt32(word);
+    m_Peer->Queue(Bytes(join), server);
+    m_Manager->NetworkFrameUpdate();
+    ASSERT_TRUE(m_Manager->IsClient());
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyAddress(proxy);
+    MonoBehaviour* echo = NewScripted("RPCEcho");
+    GameObject& go = echo->GetGameObject();
+    NetworkView* view = AddView(go, NetworkViewID::Allocated(60));
+    m_Peer->sent.clear();
+
+    view->SendState(server, false);
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    EXPECT_EQ(133, m_Peer->sent[0].data[0]);
+    EXPECT_EQ(kNetMsgTimestamp, m_Peer->sent[0].data[1]);
+    EXPECT_EQ(kNetMsgStateUpdateReliable, m_Peer->sent[0].data[10]);
+
+    m_Peer->sent.clear();
+    int mode = kRPCServer;
+    int value = 3;
+    void* arguments[] = {Managed(&go), &mode, &value};
+    CallStatic("NetworkViewCalls", "SendSingle", arguments, 3);
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    EXPECT_EQ(proxy, m_Peer->sent[0].target);
+    EXPECT_EQ(kNetMsgRelayToServer, m_Peer->sent[0].data[0]);
+    EXPECT_EQ(kNetMsgRPC, m_Peer->sent[0].data[10]);
+}
