@@ -14,6 +14,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -1104,4 +1107,66 @@ TEST_F(NetworkViewTest, AProxiedClientSendsItsStateAndCallsTowardTheServerThroug
     EXPECT_EQ(proxy, m_Peer->sent[0].target);
     EXPECT_EQ(kNetMsgRelayToServer, m_Peer->sent[0].data[0]);
     EXPECT_EQ(kNetMsgRPC, m_Peer->sent[0].data[10]);
+}
+
+TEST_F(NetworkViewTest, ARigidbodySendsItsPoseAndVelocitiesAndRefusesNaN)
+{
+    static bool physics = false;
+    if (!physics)
+    {
+        physics = true;
+        Rigidbody::InitializeClass();
+        Collider::InitializeClass();
+        PhysicsManager::InitializePhysics();
+        GameObject::BuildClassMessageTable();
+    }
+    ASSERT_NE(nullptr, GetPhysicsSDK());
+    PhysicsManager* physicsManager = Object::Produce<PhysicsManager>();
+    Place(kPhysicsManagerSlot, physicsManager);
+    physicsManager->Reset();
+    physicsManager->Awake(kDefaultAwakeFromLoad);
+    StartServer();
+    Join(m_ClientA);
+    auto body = [&](const char* name) {
+        GameObject* go = NewGameObject(name);
+        std::string error;
+        Rigidbody* rigidbody =
+            static_cast<Rigidbody*>(AddComponentToGameObject(*go, Rigidbody::kClassID, nullptr, &error));
+        EXPECT_NE(nullptr, rigidbody) << error;
+        return rigidbody;
+    };
+    Rigidbody* moving = body("Body");
+    NetworkView* view = AddView(moving->GetGameObject(), NetworkViewID::Allocated(5));
+    view->SetObserved(moving);
+    Rigidbody* remote = body("BodyCopy");
+    NetworkView* copy = AddView(remote->GetGameObject(), NetworkViewID::Allocated(900));
+    copy->SetObserved(remote);
+    copy->SetEnabled(false);
+
+    moving->SetPosition(Vector3f(1, 2, 3));
+    moving->SetVelocity(Vector3f(0, 4, 0));
+    moving->SetAngularVelocity(Vector3f(0, 0, 1));
+    m_Peer->sent.clear();
+    view->SendStateToAllButOwner();
+    ASSERT_EQ(1u, m_Peer->sent.size());
+    Apply(*copy, m_Peer->sent[0].data);
+    EXPECT_EQ(Vector3f(1, 2, 3), remote->GetPosition());
+    EXPECT_EQ(Vector3f(0, 4, 0), remote->GetVelocity());
+    EXPECT_EQ(Vector3f(0, 0, 1), remote->GetAngularVelocity());
+
+    // A NaN velocity from a peer leaves the body as it was.
+    BitStream hostile;
+    hostile.WriteUInt8(kNetMsgTimestamp);
+    hostile.WriteUInt64(1);
+    hostile.WriteUInt8(kNetMsgStateUpdateReliable);
+    NetworkViewID::Allocated(900).Write(hostile);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float f : {9.0f, 9.0f, 9.0f, 0.0f, 0.0f, 0.0f, 1.0f, nan, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    {
+        hostile.Write1();
+        hostile.WriteFloat(f);
+    }
+    Apply(*copy, Bytes(hostile));
+    EXPECT_EQ(Vector3f(1, 2, 3), remote->GetPosition());
+    EXPECT_EQ(Vector3f(0, 4, 0), remote->GetVelocity());
 }
