@@ -3,7 +3,6 @@
 // and view-ID encoding against a loop that shifts the same bits into words.
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BareENetPair.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetKit.h"
@@ -77,46 +77,11 @@ BENCHMARK(BM_LayerReliableOrdered64)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_BareENetReliable64(benchmark::State& state)
 {
-    enet_initialize();
-    ENetAddress any;
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    ENetHost* server = enet_host_create(&any, 4, 3, 0, 0);
-    ENetHost* client = enet_host_create(&any, 2, 3, 0, 0);
-    ENetAddress bound;
-    enet_socket_get_address(server->socket, &bound);
-    ENetAddress target;
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 3, 0);
-    ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < 5000 && !connected; ++i)
-    {
-        enet_host_service(server, &event, 0);
-        if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
-    std::vector<uint8_t> message(kMessageBytes, 0x5A);
+    BareENetPair pair;
+    const std::vector<std::vector<uint8_t>> messages(kMessagesPerIteration, std::vector<uint8_t>(kMessageBytes, 0x5A));
     for (auto _ : state)
-    {
-        for (int i = 0; i < kMessagesPerIteration; ++i)
-            enet_peer_send(peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(client);
-        for (int got = 0; got < kMessagesPerIteration;)
-        {
-            if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                ++got;
-                enet_packet_destroy(event.packet);
-            }
-            enet_host_service(client, &event, 0);
-        }
-    }
+        pair.SendAndReceive(messages);
     state.SetItemsProcessed(state.iterations() * kMessagesPerIteration);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
-    enet_deinitialize();
 }
 BENCHMARK(BM_BareENetReliable64)->Unit(benchmark::kMillisecond)->UseRealTime();
 

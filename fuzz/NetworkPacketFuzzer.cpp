@@ -7,16 +7,39 @@
 //   4 view IDs, one after another;
 //   5 the state packer, every value kind, without and with a base taken
 //     from the input;
-//   6 bit-stream strings and addresses.
+//   6 bit-stream strings and addresses;
+//   7 a state message from a joined client for its view observing a
+//     Transform or an Animation (second byte: which, reliable or unreliable),
+//     after a first state that gives it a base;
+//   8 the parameters of a remote call from a joined client into a test
+//     script declaring every argument kind (second byte: the method); the
+//     managed runtime starts once over the test data beside this executable;
+//   9 the payload of a networked instantiate or destroy, on a server from a
+//     client and on a client from its server (second byte: which).
 // The rest is the input. Nothing may crash, read past the input or allocate
 // for a count the input cannot hold.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FuzzDataFolder.h"
 #include "Platform/Network/ENetHandshake.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Network/BitStream.h"
@@ -51,33 +74,6 @@ void Setup()
     // Reported errors are expected; keep the run quiet.
     SetLogMessageHook([](std::string& message, std::string&, std::string&, int&, std::string&, int&, int& mode,
                          int&) { message.clear(); mode = 0; });
-}
-
-void Dispatch(const uint8_t* data, size_t size, bool asServer)
-{
-    NetworkManager* manager = Object::Produce<NetworkManager>();
-    ScriptedNetPeer* peer = gKit.last;
-    const SystemAddress server = Loopback(23466), client = Loopback(5001);
-    if (asServer)
-    {
-        manager->InitializeServer(4, 23466, false);
-        peer->Queue({131, 0, 0, 0, 1}, client);
-    }
-    else
-    {
-        manager->Connect("127.0.0.1", 23466, 0, "");
-        peer->Queue({kNetMsgConnectionRequestAccepted}, server);
-        BitStream join;
-        join.WriteUInt8(129);
-        for (uint32_t word : {1u, 0u, 1u, 50u, 2u, 1u, 2u})
-            join.WriteUInt32(word);
-        peer->Queue(std::vector<uint8_t>(join.GetData(), join.GetData() + join.GetNumberOfBytesUsed()), server);
-    }
-    manager->NetworkFrameUpdate();
-    peer->Queue(std::vector<uint8_t>(data, data + size), asServer ? client : server);
-    manager->NetworkFrameUpdate();
-    manager->AllocateViewID();
-    DeleteObject(manager);
 }
 
 void RPC(const uint8_t* data, size_t size)
@@ -173,6 +169,214 @@ void Packer(const uint8_t* data, size_t size)
     Pack(delta, &snapshot, data, half);
 }
 
+// A server with client A (player 1, IDs 50 to 149), or a client of a server,
+// in the manager slot; what the input makes is destroyed afterwards.
+class Scene
+{
+public:
+    explicit Scene(bool asServer)
+    {
+        Object::FindObjectsOfClassID(GameObject::kClassID, &m_Before);
+        m_Manager = Object::Produce<NetworkManager>();
+        GetGlobalManagerTable().managers[kNetworkManagerSlot] = m_Manager;
+        m_Peer = gKit.last;
+        m_Manager->SetSendRate(1e-6f);
+        if (asServer)
+        {
+            m_Manager->InitializeServer(4, 23466, false);
+            m_Peer->Queue({131, 0, 0, 0, 1}, client);
+        }
+        else
+        {
+            m_Manager->Connect("127.0.0.1", 23466, 0, "");
+            m_Peer->Queue({kNetMsgConnectionRequestAccepted}, server);
+            BitStream join;
+            join.WriteUInt8(129);
+            for (uint32_t word : {1u, 0u, 1u, 50u, 2u, 1u, 2u})
+                join.WriteUInt32(word);
+            m_Peer->Queue(std::vector<uint8_t>(join.GetData(), join.GetData() + join.GetNumberOfBytesUsed()), server);
+        }
+        m_Manager->NetworkFrameUpdate();
+    }
+    ~Scene()
+    {
+        GetGlobalManagerTable().managers[kNetworkManagerSlot] = nullptr;
+        DeleteObject(m_Manager);
+        std::vector<Object*> after;
+        Object::FindObjectsOfClassID(GameObject::kClassID, &after);
+        for (Object* object : after)
+            if (std::find(m_Before.begin(), m_Before.end(), object) == m_Before.end())
+                DestroyObjectImmediate(object);
+        for (int id : m_Assets)
+            if (Object* asset = InstanceIDToObjectIfLoaded(id))
+                DeleteObject(asset);
+    }
+
+    NetworkView* View(const char* name, const NetworkViewID& id)
+    {
+        GameObject* go = NewGameObjectWithComponents(name, "Transform", nullptr);
+        std::string error;
+        NetworkView* view = static_cast<NetworkView*>(AddComponentToGameObject(*go, NetworkView::kClassID, nullptr, &error));
+        view->SetObserved(go->QueryComponent<Transform>());
+        view->SetViewID(id);
+        return view;
+    }
+    Animation* Animate(NetworkView& view)
+    {
+        std::string error;
+        Animation* animation = static_cast<Animation*>(
+            AddComponentToGameObject(view.GetGameObject(), Animation::kClassID, nullptr, &error));
+        Animation::Animations clips;
+        for (const char* name : {"a", "b"})
+        {
+            AnimationClip* clip = Object::Produce<AnimationClip>();
+            clip->SetName(name);
+            m_Assets.push_back(clip->GetInstanceID());
+            clips.push_back(PPtr<AnimationClip>(clip));
+        }
+        animation->SetPlayAutomatically(false);
+        animation->SetClips(clips);
+        view.SetObserved(animation);
+        return animation;
+    }
+    void Deliver(const uint8_t* data, size_t size)
+    {
+        m_Peer->Queue(std::vector<uint8_t>(data, data + size), m_Manager->IsServer() ? client : server);
+        m_Manager->NetworkFrameUpdate();
+    }
+    void Deliver(const BitStream& stream) { Deliver(stream.GetData(), stream.GetNumberOfBytesUsed()); }
+    void DeliverCall(const char* name, const uint8_t* data, size_t size)
+    {
+        BitStream parameters(data, size, false);
+        BitStream packet;
+        uint64_t stamp = 1000;
+        NetRPCRegistry::WritePacket(packet, name, &parameters, &stamp, NetRPCRelay());
+        Deliver(packet);
+    }
+
+    NetworkManager* m_Manager;
+    ScriptedNetPeer* m_Peer;
+    const SystemAddress server = Loopback(23466), client = Loopback(5001);
+
+private:
+    std::vector<Object*> m_Before;
+    std::vector<int> m_Assets;
+};
+
+void Dispatch(const uint8_t* data, size_t size, bool asServer)
+{
+    Scene scene(asServer);
+    scene.Deliver(data, size);
+    scene.m_Manager->AllocateViewID();
+}
+
+void State(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    Scene scene(true);
+    NetworkView* view = scene.View("Observed", NetworkViewID::Allocated(60));
+    if (data[0] & 1)
+        scene.Animate(*view);
+    view->SetStateSynchronization((data[0] & 2) ? kNetworkSyncUnreliable : kNetworkSyncReliableDeltaCompressed);
+    // The owner's first state, from a copy that sends as the owner would.
+    NetworkView* source = scene.View("Source", NetworkViewID::Allocated(61));
+    if (data[0] & 1)
+        scene.Animate(*source);
+    source->SetStateSynchronization(view->GetStateSynchronization());
+    source->SetViewID(NetworkViewID::Allocated(61));
+    scene.m_Peer->sent.clear();
+    source->SendStateToAllButOwner();
+    for (const ScriptedNetPeer::Sent& sent : scene.m_Peer->sent)
+    {
+        std::vector<uint8_t> first = sent.data;
+        if (first.size() > 11)
+        {
+            // Readdressed to the view under test (both IDs take 16 bits).
+            BitStream rewritten;
+            rewritten.WriteBytes(first.data(), 10);
+            NetworkViewID::Allocated(60).Write(rewritten);
+            rewritten.WriteBytes(first.data() + 12, first.size() - 12);
+            scene.Deliver(rewritten);
+        }
+    }
+    BitStream message;
+    message.WriteUInt8(kNetMsgTimestamp);
+    message.WriteUInt64(2000);
+    message.WriteUInt8((data[0] & 4) ? 128 : 127);
+    NetworkViewID::Allocated(60).Write(message);
+    message.WriteBytes(data + 1, size - 1);
+    scene.Deliver(message);
+}
+
+MonoScript* EchoScript()
+{
+    static MonoScript* script = nullptr;
+    static bool tried = false;
+    if (tried)
+        return script;
+    tried = true;
+    NetworkView::InitializeClass();
+    const std::string data = ManagedTestDataBesideExecutable();
+    const std::string managed = data + "/Managed";
+    SetBaseDirectory(data);
+    if (!StartMonoRuntime({managed}, managed))
+    {
+        std::fprintf(stderr, "The managed runtime did not start over %s; call arguments are not read\n",
+                     managed.c_str());
+        return nullptr;
+    }
+    MonoBehaviour::InitializeClass();
+    GameObject::BuildClassMessageTable();
+    MonoManager* manager = Object::Produce<MonoManager>();
+    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
+    manager->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll", "NivexEngineTests.dll"};
+    manager->Awake(kDidLoadFromDisk);
+    script = Object::Produce<MonoScript>();
+    script->SetName("RPCEcho");
+    script->SetScriptClassName("RPCEcho");
+    script->SetNameSpace("NivexTests");
+    script->SetAssemblyName("NivexEngineTests.dll");
+    script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    manager->AddScript(script);
+    return script;
+}
+
+void Call(const uint8_t* data, size_t size)
+{
+    MonoScript* script = EchoScript();
+    if (script == nullptr || size == 0)
+        return;
+    Scene scene(true);
+    NetworkView* view = scene.View("Echo", NetworkViewID::Allocated(9));
+    std::string error;
+    AddComponentToGameObject(view->GetGameObject(), MonoBehaviour::kClassID, script, &error);
+    const char* const methods[] = {"Echo", "Single", "Text", "Colour", "Throws"};
+    scene.DeliverCall(methods[data[0] % 5], data + 1, size - 1);
+}
+
+void Networked(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const bool asServer = (data[0] & 2) == 0;
+    Scene scene(asServer);
+    // A prefab with two views under the GUID 1 2 3 4, and a view of client A.
+    GameObject* prefab = NewGameObjectWithComponents("Prefab", "Transform", nullptr);
+    std::string error;
+    AddComponentToGameObject(*prefab, NetworkView::kClassID, nullptr, &error);
+    AddComponentToGameObject(*prefab, NetworkView::kClassID, nullptr, &error);
+    AssetGUID guid;
+    guid.data[0] = 1;
+    guid.data[1] = 2;
+    guid.data[2] = 3;
+    guid.data[3] = 4;
+    scene.m_Manager->GetAssetToPrefabForWriting()[guid] = PPtr<GameObject>(prefab);
+    scene.m_Manager->Awake(kDefaultAwakeFromLoad);
+    scene.View("Owned", NetworkViewID::Allocated(60));
+    scene.DeliverCall((data[0] & 1) ? "__RPCNetworkDestroy" : "__RPCNetworkInstantiate", data + 1, size - 1);
+}
+
 void Strings(const uint8_t* data, size_t size)
 {
     BitStream in(data, size, false);
@@ -191,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
-    switch (data[0] % 7)
+    switch (data[0] % 10)
     {
         case 0: Dispatch(rest, restSize, true); break;
         case 1: Dispatch(rest, restSize, false); break;
@@ -199,7 +403,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: Handshake(rest, restSize); break;
         case 4: ViewIDs(rest, restSize); break;
         case 5: Packer(rest, restSize); break;
-        default: Strings(rest, restSize); break;
+        case 6: Strings(rest, restSize); break;
+        case 7: State(rest, restSize); break;
+        case 8: Call(rest, restSize); break;
+        default: Networked(rest, restSize); break;
     }
     return 0;
 }

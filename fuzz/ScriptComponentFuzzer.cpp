@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDataFolder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -34,24 +35,12 @@ namespace
 const char* const kScriptClasses[] = {"FieldKinds", "Enemy", "NestingScript", "PrivateFieldsDerived"};
 const int kScriptClassCount = int(sizeof(kScriptClasses) / sizeof(kScriptClasses[0]));
 
-std::string DataFolderBesideExecutable()
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string executable(path, size_t(length));
-    const size_t slash = executable.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
-    return folder + "/../tests/managed/Data";
-}
-
 std::vector<MonoScript*> StartScripts()
 {
     std::vector<MonoScript*> scripts;
     SetMainThreadID();
     InitializeEngineClassRegistry();
-    const std::string data = DataFolderBesideExecutable();
+    const std::string data = ManagedTestDataBesideExecutable();
     const std::string managed = data + "/Managed";
     SetBaseDirectory(data);
     if (!StartMonoRuntime({managed}, managed))

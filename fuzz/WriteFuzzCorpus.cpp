@@ -9,6 +9,7 @@
 // short and with flipped counts.
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Network/BitStream.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -275,6 +278,123 @@ bool SavePVS(const std::string& folder)
 }
 } // namespace
 
+// The network-view readers of the network packet target: the selector byte,
+// the case byte, then the bytes the reader gets (see NetworkPacketFuzzer.cpp).
+bool WriteNetworkViewCorpus(const std::string& folder)
+{
+    auto entry = [](std::initializer_list<uint8_t> head, const BitStream& body) {
+        std::vector<uint8_t> bytes(head);
+        bytes.insert(bytes.end(), body.GetData(), body.GetData() + body.GetNumberOfBytesUsed());
+        return bytes;
+    };
+    auto floats = [](BitStream& out, std::initializer_list<float> values, bool changedBits) {
+        for (float v : values)
+        {
+            if (changedBits)
+                out.Write1();
+            out.WriteFloat(v);
+        }
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CreateDirectoryRecursive(folder);
+    bool ok = true;
+
+    BitStream moved;
+    floats(moved, {1.0f}, true);
+    for (int i = 0; i < 9; ++i)
+        moved.Write0();
+    ok &= Save(folder, "state_transform_update", entry({7, 0}, moved));
+    BitStream poisoned;
+    floats(poisoned, {nan, 0, 0, 0, 0, 0, 1, 1, 1, 1}, true);
+    ok &= Save(folder, "state_transform_nan", entry({7, 4}, poisoned));
+    BitStream cut;
+    floats(cut, {1, 2}, true);
+    ok &= Save(folder, "state_transform_cut", entry({7, 4}, cut));
+    BitStream animation;
+    for (int state = 0; state < 2; ++state)
+    {
+        animation.Write1();
+        floats(animation, {0.5f, 0.25f}, false);
+    }
+    ok &= Save(folder, "state_animation_unreliable", entry({7, 3}, animation));
+    BitStream animationDelta;
+    animationDelta.Write1();
+    floats(animationDelta, {0.75f, nan}, true);
+    ok &= Save(folder, "state_animation_delta_nan", entry({7, 1}, animationDelta));
+
+    auto header = [](BitStream& out, uint8_t mode) {
+        NetworkViewID::Allocated(9).Write(out);
+        out.WriteBits(&mode, 3);
+    };
+    auto echo = [&](int32_t length) {
+        BitStream call;
+        header(call, 1);
+        call.Write1();
+        call.WriteInt32(-7);
+        call.WriteFloat(-0.0f);
+        call.WriteString("text");
+        call.WriteInt32(1);
+        NetworkViewID::Allocated(60).Write(call);
+        floats(call, {1, 2, 3, 0, 0, 0, 1}, false);
+        call.WriteInt32(length);
+        for (int i = 0; i < 4; ++i)
+            call.WriteUInt8(uint8_t(i));
+        return call;
+    };
+    ok &= Save(folder, "call_echo", entry({8, 0}, echo(4)));
+    ok &= Save(folder, "call_echo_length_huge", entry({8, 0}, echo(0x7FFFFFFF)));
+    ok &= Save(folder, "call_echo_length_negative", entry({8, 0}, echo(-1)));
+    BitStream relay;
+    header(relay, 3);
+    relay.Write1();
+    relay.WriteInt32(2);
+    relay.WriteInt32(5);
+    ok &= Save(folder, "call_relay_to_absent_player", entry({8, 1}, relay));
+    BitStream single;
+    header(single, 6);
+    single.WriteInt32(5);
+    ok &= Save(folder, "call_single_buffered", entry({8, 1}, single));
+    BitStream colour;
+    header(colour, 0);
+    floats(colour, {1, 0, 0, 1}, false);
+    ok &= Save(folder, "call_unsupported_type", entry({8, 3}, colour));
+
+    auto instantiate = [&](std::initializer_list<uint32_t> ids, int32_t count, float x) {
+        BitStream payload;
+        payload.WriteInt32(0);
+        for (uint32_t word : {1u, 2u, 3u, 4u})
+            payload.WriteUInt32(word);
+        payload.WriteUInt8(255);
+        floats(payload, {x, 0, 0, 0, 0, 0, 1}, false);
+        payload.WriteInt32(count);
+        for (uint32_t id : ids)
+            NetworkViewID::Allocated(id).Write(payload);
+        return payload;
+    };
+    ok &= Save(folder, "instantiate_own_ids", entry({9, 0}, instantiate({50, 51}, 2, 1)));
+    ok &= Save(folder, "instantiate_foreign_ids", entry({9, 0}, instantiate({1, 2}, 2, 1)));
+    ok &= Save(folder, "instantiate_count_huge", entry({9, 0}, instantiate({50}, 0x7FFFFFFF, 1)));
+    ok &= Save(folder, "instantiate_nan", entry({9, 0}, instantiate({50, 51}, 2, nan)));
+    ok &= Save(folder, "instantiate_on_client", entry({9, 2}, instantiate({1, 2, 3}, 3, 1)));
+    for (uint32_t id : {60u, 5u})
+    {
+        BitStream destroy;
+        NetworkViewID::Allocated(id).Write(destroy);
+        ok &= Save(folder, "destroy_" + std::to_string(id), entry({9, 1}, destroy));
+        ok &= Save(folder, "destroy_on_client_" + std::to_string(id), entry({9, 3}, destroy));
+    }
+    for (int32_t player : {-1, 2})
+    {
+        BitStream removal;
+        removal.WriteUInt8(130);
+        removal.WriteInt32(player);
+        NetworkViewID::Unassigned().Write(removal);
+        removal.WriteUInt32(0xFFFFFFFFu);
+        ok &= Save(folder, "server_remove_rpcs_player_" + std::to_string(player + 1), entry({0}, removal));
+    }
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -425,5 +545,7 @@ int main(int argc, char** argv)
     const std::string pvs = std::string(argv[1]) + "/PVS";
     CreateDirectoryRecursive(pvs);
     ok &= SavePVS(pvs);
+
+    ok &= WriteNetworkViewCorpus(std::string(argv[1]) + "/NetworkPacket");
     return ok ? 0 : 1;
 }

@@ -231,10 +231,38 @@ void MonoScript::BuildMethodCache(MonoClass* klass, MonoDomain* domain, MonoMana
     m_EntryPointCache.assign(slotCount, nullptr);
     FillFixedSlots(manager);
     FillMessageSlots(manager);
+    ReportRPCMethods(manager);
     for (size_t i = 0; i < slotCount; ++i)
     {
         if (m_MethodCache[i] != nullptr)
             m_EntryPointCache[i] = GetCompiledMethodThunk(domain, m_MethodCache[i]);
+    }
+}
+
+namespace
+{
+RPCMethodRegistrationHook gRPCMethodHook = nullptr;
+} // namespace
+
+void SetRPCMethodRegistrationHook(RPCMethodRegistrationHook hook)
+{
+    gRPCMethodHook = hook;
+}
+
+void MonoScript::ReportRPCMethods(MonoManager* manager) const
+{
+    MonoClass* rpcAttribute = manager->GetCommonClasses().rpc;
+    if (gRPCMethodHook == nullptr || rpcAttribute == nullptr)
+        return;
+    for (const MethodMap::value_type& entry : m_MethodMap)
+    {
+        MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(entry.second);
+        if (attributes == nullptr)
+            continue;
+        bool remoteCallable = mono_custom_attrs_has_attr(attributes, rpcAttribute);
+        mono_custom_attrs_free(attributes);
+        if (remoteCallable)
+            gRPCMethodHook(entry.first.c_str());
     }
 }
 

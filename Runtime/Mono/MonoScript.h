@@ -97,6 +97,7 @@ private:
     void RebuildMethodMap(MonoClass* stopClass);
     void FillFixedSlots(MonoManager* manager);
     void FillMessageSlots(MonoManager* manager);
+    void ReportRPCMethods(MonoManager* manager) const;
     void ReportScriptError(const std::string& message) const;
 
     int m_ExecutionOrder;
@@ -110,6 +111,12 @@ private:
     int m_ScriptType;
     bool m_IsEditorScript;
 };
+
+// Called with the name of each method that carries the "RPC" attribute while
+// a script's method cache is built; the networking layer installs it so that
+// remote calls reach only names some loaded script declares.
+typedef void (*RPCMethodRegistrationHook)(const char* methodName);
+void SetRPCMethodRegistrationHook(RPCMethodRegistrationHook hook);
 
 // A script asset for a class that has none (scripts added by type at run time).
 MonoScript* CreateMonoScriptForClass(MonoClass* klass);

@@ -7,13 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Network/NetworkManager.h"
-
-class NetworkView : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(NetworkView, Behaviour, 148)
-public:
-    using Behaviour::Behaviour;
-};
+#include "Runtime/Network/NetworkView.h"
 
 class MasterServerInterface : public GlobalGameManager
 {

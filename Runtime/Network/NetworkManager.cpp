@@ -92,6 +92,7 @@ bool NetworkManager::EnsurePeer()
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &NetworkManager::RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &NetworkManager::RPCRequestViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroy, &NetworkManager::RPCNetworkDestroy);
+    RegisterScriptRPCs();
     m_Peer->SetOccasionalPing(true);
     return true;
 }
@@ -266,6 +267,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSettings)
 {
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendToAll(kDisconnectedFromServer, kNetMsgDisconnectionNotification);
+    ForgetViewStates();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(timeoutMs);
@@ -520,12 +522,6 @@ void NetworkManager::NetworkFrameUpdate()
     }
 }
 
-void NetworkManager::SendStates()
-{
-    // The synchronised views send their state here; the view lists are
-    // empty until network views take part.
-}
-
 void NetworkManager::ReportUnhandled(int identifier, const SystemAddress& sender)
 {
     NetworkError("Unhandled message %d from %s", identifier, sender.ToString().c_str());
@@ -617,9 +613,15 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
         case kNetMsgClientInit:
             HandleServerJoin(packet);
             break;
+        case kNetMsgStateUpdate:
+        case kNetMsgStateUpdateReliable:
+            HandleStateUpdate(packet);
+            break;
+        case kNetMsgRemoveRPCs:
+            HandleRemoveRPCs(packet);
+            break;
         default:
-            // State updates, buffered-RPC removal, the NAT, proxy and master
-            // server messages (a redirect counts only from the master server,
+            // The NAT, proxy and master server messages (a redirect counts only from the master server,
             // which is not set up) all land here for now.
             ReportUnhandled(identifier, packet.address);
             break;
@@ -692,6 +694,7 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
         size_t slot = size_t(m_Players[i].slotIndex);
         if (slot < m_PlayerSlots.size())
             m_PlayerSlots.reset(slot);
+        ForgetPlayerSlot(int(slot));
         m_Players.erase(m_Players.begin() + long(i));
         break;
     }
@@ -782,7 +785,9 @@ void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGU
         ErrorString("Failed to send initialization message to new client");
     else
         NetworkInfo("Sent initalization to player %d", record.playerID);
-    // Buffered RPCs go to the new player here once they are kept.
+    // The buffered calls reach the new player before its connect message.
+    if (const ConnectedPlayer* joined = GetPlayer(record.playerID))
+        SendRPCBuffer(*joined);
     SendToAll(kPlayerConnected, record.playerID);
 }
 
@@ -927,16 +932,6 @@ void NetworkManager::RPCReceiveViewIDBatch(const NetRPCParameters& call)
         return;
     }
     manager->NetworkError("Failed receiving RPC batch index");
-}
-
-void NetworkManager::RPCNetworkInstantiate(const NetRPCParameters&)
-{
-    // Networked instantiation comes with the network views.
-}
-
-void NetworkManager::RPCNetworkDestroy(const NetRPCParameters&)
-{
-    // Networked destruction comes with the network views.
 }
 
 // Quitting.

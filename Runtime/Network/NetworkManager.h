@@ -18,6 +18,12 @@
 #include "Runtime/Network/NetKit.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Utilities/DynamicBitset.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class NetworkView;
+class Object;
+struct Quaternionf;
+struct Vector3f;
 
 // An asset's 128-bit identity as the prefab map stores it: four words, the
 // first compared first, each unsigned.
@@ -61,6 +67,17 @@ struct ConnectedPlayer
     std::string guid;
 };
 
+// A call the server keeps for players who join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int playerID = 0;
+    uint32_t group = 0;
+    // The call's bytes (its bit count rounded up).
+    std::vector<uint8_t> data;
+};
+
 // Engine message identifiers of the join.
 enum NetworkEngineMessage
 {
@@ -69,6 +86,8 @@ enum NetworkEngineMessage
     kNetMsgPlayerIDAndBatches = 129,
     kNetMsgRemoveRPCs = 130,
     kNetMsgClientInit = 131,
+    kNetMsgRelayToServer = 133,
+    kNetMsgRelayToClient = 134,
     kNetMsgMasterServerRedirect = 201,
 };
 
@@ -157,6 +176,48 @@ public:
     bool IsViewIDMine(const NetworkViewID& id) const { return m_Allocator.FindOwner(id) == m_PlayerID; }
     NetworkViewIDAllocator& GetAllocator() { return m_Allocator; }
 
+    // The views: every view, and the attached ones with and without state
+    // synchronisation. Adding moves a view out of the list it was in.
+    void AddToAllViews(NetworkView& view);
+    void AddToSynchronisedViews(NetworkView& view);
+    void AddToNonSynchronisedViews(NetworkView& view);
+    // The attached view with this ID; null (with an error) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    NetworkView* FindAttachedView(const NetworkViewID& id);
+    NetworkViewID ValidateSceneViewID(NetworkView& view, const NetworkViewID& id);
+    size_t GetPlayerSlotCount() const { return m_PlayerSlots.size(); }
+    int GetServerPlayerID() const { return m_PeerType == kNetworkServer ? m_PlayerID : m_Allocator.GetServerPlayer(); }
+
+    // Remote calls.
+    void SendRPC(const std::string& name, int mode, const BitStream& stream, const NetworkViewID& viewID, int group);
+    void SendRPCToPlayer(const std::string& name, const ConnectedPlayer& target, const BitStream& stream, int group);
+    // Players sent to (all but the excluded address).
+    int SendRPCToAll(const std::string& name, const BitStream& stream, NetPriority priority,
+                     const SystemAddress& excluded, const uint64_t* timestamp, int group);
+    // A call the server received from a client: passed on and buffered by its mode.
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                  const SystemAddress& sender, const BitStream& stream);
+    void RelayRPCToPlayer(const std::string& name, const BitStream& stream, int targetPlayerID);
+    void AddToRPCBuffer(const std::string& name, int playerID, const NetworkViewID& viewID, int group,
+                        const BitStream& stream);
+    void SendRPCBuffer(const ConnectedPlayer& player);
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // A script method name remote calls may name; registered with the peer.
+    void RegisterScriptRPC(const char* name);
+    // Names reported before any manager existed.
+    static void RememberScriptRPC(const char* name);
+
+    // Networked objects.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    void Destroy(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int playerID);
+
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
+
     // Helpers of the other network parts.
     ConnectedPlayer* GetPlayer(int playerID);
     const ConnectedPlayer* GetPlayer(int playerID) const;
@@ -207,6 +268,19 @@ private:
     void SendStates();
     void ResetConnectionState();
     void SendRequestViewIDBatch();
+    void HandleStateUpdate(NetPacket& packet);
+    // The views forget which players got their state; the buffer empties.
+    void ForgetViewStates();
+    void ForgetPlayerSlot(int slot);
+    void HandleRemoveRPCs(NetPacket& packet);
+    void RemoveRPCsFromBuffer(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    bool SendRPCPlain(const std::string& name, const BitStream& stream, NetPriority priority,
+                      const SystemAddress& target, const uint64_t* timestamp, const NetRPCRelay& relay);
+    // refused: a client's instantiate naming view IDs of other players.
+    Object* InstantiateReceived(BitStream& stream, const SystemAddress& sender, uint64_t timestamp,
+                                bool requireSendersIDs, bool& refused);
+    void DestroyViewObject(NetworkView& view);
+    void RegisterScriptRPCs();
 
     bool m_MessageQueueRunning = true;
     float m_SendRate = 15.0f;
@@ -241,6 +315,10 @@ private:
     bool m_UseProxy = false;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, AssetGUID> m_PrefabToAsset;
+    IntrusiveList m_AllViews;
+    IntrusiveList m_SynchronisedViews;
+    IntrusiveList m_NonSynchronisedViews;
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 // The manager in slot 15, null when there is none.

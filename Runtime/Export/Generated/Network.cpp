@@ -1,8 +1,9 @@
-// Internal-call bodies of the scripts' Network, NetworkPlayer and
-// NetworkViewID classes: argument conversion, then the network manager.
-// Without a network manager every query answers as a disconnected peer and
-// every setter does nothing. No argument of these calls can be dead, so none
-// of the bodies records a managed exception.
+// Internal-call bodies of the scripts' Network, NetworkPlayer,
+// NetworkViewID, NetworkView and BitStream classes: argument conversion, then
+// the network manager, the view or the stream's packer. Without a network
+// manager every query answers as a disconnected peer and every setter does
+// nothing. A dead view or component, and a BitStream outside its
+// serialization call, raise NullReferenceException without message.
 
 #include <string>
 #include <vector>
@@ -10,9 +11,16 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -353,6 +361,235 @@ extern "C" mono_bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare(const M
                                                                         const ManagedNetworkViewID* rhs)
 {
     return FromManaged(lhs) == FromManaged(rhs);
+}
+
+// Network: networked objects and buffered calls.
+
+extern "C" MonoObject* Network_CUSTOM_INTERNAL_CALL_Instantiate(MonoObject* prefab, const Vector3f* position,
+                                                               const Quaternionf* rotation, int group)
+{
+    Object* object = NativeObjectFromManagedOrRecord(prefab);
+    NetworkManager* manager = Manager();
+    if (object == nullptr || position == nullptr || rotation == nullptr || manager == nullptr)
+        return nullptr;
+    Object* clone = manager->Instantiate(*object, *position, *rotation, group);
+    return clone != nullptr ? GetOrCreateManagedObject(clone) : nullptr;
+}
+
+extern "C" void Network_CUSTOM_INTERNAL_CALL_Destroy(const ManagedNetworkViewID* viewID)
+{
+    if (NetworkManager* manager = Manager())
+        manager->Destroy(FromManaged(viewID));
+}
+
+extern "C" void Network_CUSTOM_DestroyPlayerObjects(ManagedNetworkPlayer player)
+{
+    if (NetworkManager* manager = Manager())
+        manager->DestroyPlayerObjects(player.index);
+}
+
+extern "C" void Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs(ManagedNetworkPlayer player,
+                                                                 const ManagedNetworkViewID* viewID, uint32_t mask)
+{
+    if (NetworkManager* manager = Manager())
+        manager->RemoveRPCs(player.index, FromManaged(viewID), mask);
+}
+
+// NetworkView.
+
+extern "C" void NetworkView_CUSTOM_Internal_RPC(MonoObject* self, MonoString* name, int mode, MonoArray* args)
+{
+    if (NetworkView* view = NativeObjectOrRecord<NetworkView>(self))
+        view->RPCCall(ManagedStringToStdString(name), mode, args);
+}
+
+extern "C" void NetworkView_CUSTOM_Internal_RPC_Target(MonoObject* self, MonoString* name, ManagedNetworkPlayer target,
+                                                      MonoArray* args)
+{
+    if (NetworkView* view = NativeObjectOrRecord<NetworkView>(self))
+        view->RPCCallSpecificTarget(ManagedStringToStdString(name), target.index, args);
+}
+
+extern "C" MonoObject* NetworkView_CUSTOM_get_observed(MonoObject* self)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    Component* observed = view != nullptr ? view->GetObserved() : nullptr;
+    return observed != nullptr ? GetOrCreateManagedObject(observed) : nullptr;
+}
+
+extern "C" void NetworkView_CUSTOM_set_observed(MonoObject* self, MonoObject* component)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    if (view == nullptr)
+        return;
+    Object* object = NativeObjectFromManagedIfExists(component);
+    view->SetObserved(object != nullptr && Object::IsDerivedFrom(object, Component::kClassID)
+                          ? static_cast<Component*>(object)
+                          : nullptr);
+}
+
+extern "C" int NetworkView_CUSTOM_get_stateSynchronization(MonoObject* self)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    return view != nullptr ? view->GetStateSynchronization() : 0;
+}
+
+extern "C" void NetworkView_CUSTOM_set_stateSynchronization(MonoObject* self, int mode)
+{
+    if (NetworkView* view = NativeObjectOrRecord<NetworkView>(self))
+        view->SetStateSynchronization(mode);
+}
+
+extern "C" void NetworkView_CUSTOM_Internal_GetViewID(MonoObject* self, ManagedNetworkViewID* viewID)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    if (view != nullptr && viewID != nullptr)
+        *viewID = ToManaged(view->GetViewID());
+}
+
+extern "C" void NetworkView_CUSTOM_INTERNAL_CALL_Internal_SetViewID(MonoObject* self, const ManagedNetworkViewID* viewID)
+{
+    if (NetworkView* view = NativeObjectOrRecord<NetworkView>(self))
+        view->SetViewID(FromManaged(viewID));
+}
+
+extern "C" int NetworkView_CUSTOM_get_group(MonoObject* self)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    return view != nullptr ? view->GetGroup() : 0;
+}
+
+extern "C" void NetworkView_CUSTOM_set_group(MonoObject* self, int group)
+{
+    if (NetworkView* view = NativeObjectOrRecord<NetworkView>(self))
+        view->SetGroup(group);
+}
+
+extern "C" mono_bool NetworkView_CUSTOM_SetScope(MonoObject* self, ManagedNetworkPlayer player, mono_bool relevancy)
+{
+    NetworkView* view = NativeObjectOrRecord<NetworkView>(self);
+    if (view == nullptr)
+        return false;
+    NetworkManager* manager = Manager();
+    const ConnectedPlayer* record = manager != nullptr ? manager->GetPlayer(player.index) : nullptr;
+    if (record == nullptr)
+    {
+        ErrorStringObject(StringPrintf("Player index %d not found when setting scope in network view %s",
+                                       player.index, view->GetViewID().ToString().c_str()),
+                          view->GetInstanceID());
+        return false;
+    }
+    view->SetScope(record->slotIndex, relevancy != 0);
+    return true;
+}
+
+extern "C" MonoObject* NetworkView_CUSTOM_INTERNAL_CALL_Find(const ManagedNetworkViewID* viewID)
+{
+    NetworkManager* manager = Manager();
+    NetworkView* view = manager != nullptr ? manager->ViewIDToNetworkView(FromManaged(viewID)) : nullptr;
+    return view != nullptr ? GetOrCreateManagedObject(view) : nullptr;
+}
+
+// BitStream: the packer of the serialization call running now.
+
+namespace
+{
+BitstreamPacker* PackerOrRecord(MonoObject* self)
+{
+    BitstreamPacker* packer = GetBitStreamPacker(self);
+    if (packer == nullptr)
+        RecordNullReferenceException();
+    return packer;
+}
+} // namespace
+
+extern "C" void BitStream_CUSTOM_Serializeb(MonoObject* self, int* value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer == nullptr || value == nullptr)
+        return;
+    bool flag = *value != 0;
+    packer->Serialize(flag);
+    *value = flag ? 1 : 0;
+}
+
+extern "C" void BitStream_CUSTOM_Serializec(MonoObject* self, uint16_t* value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer == nullptr || value == nullptr)
+        return;
+    // A managed char is 16 bits; 8 of them travel.
+    char c = char(*value & 0xFF);
+    packer->Serialize(c);
+    *value = uint16_t(uint8_t(c));
+}
+
+extern "C" void BitStream_CUSTOM_Serializes(MonoObject* self, short* value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer != nullptr && value != nullptr)
+        packer->Serialize(*value);
+}
+
+extern "C" void BitStream_CUSTOM_Serializei(MonoObject* self, int* value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer != nullptr && value != nullptr)
+        packer->Serialize(*value);
+}
+
+extern "C" void BitStream_CUSTOM_Serializef(MonoObject* self, float* value, float maxDelta)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer != nullptr && value != nullptr)
+        packer->Serialize(*value, maxDelta);
+}
+
+extern "C" void BitStream_CUSTOM_INTERNAL_CALL_Serializev(MonoObject* self, Vector3f* value, float maxDelta)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer != nullptr && value != nullptr)
+        packer->Serialize(*value, maxDelta);
+}
+
+extern "C" void BitStream_CUSTOM_INTERNAL_CALL_Serializeq(MonoObject* self, Quaternionf* value, float maxDelta)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer != nullptr && value != nullptr)
+        packer->Serialize(*value, maxDelta);
+}
+
+extern "C" void BitStream_CUSTOM_INTERNAL_CALL_Serializen(MonoObject* self, ManagedNetworkViewID* value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer == nullptr || value == nullptr)
+        return;
+    NetworkViewID id = FromManaged(value);
+    packer->Serialize(id);
+    *value = ToManaged(id);
+}
+
+extern "C" void BitStream_CUSTOM_Serialize(MonoObject* self, MonoString** value)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    if (packer == nullptr || value == nullptr)
+        return;
+    std::string text = packer->IsWriting() ? ManagedStringToStdString(*value) : std::string();
+    packer->Serialize(text);
+    if (packer->IsReading())
+        *value = StdStringToManagedString(text);
+}
+
+extern "C" mono_bool BitStream_CUSTOM_get_isReading(MonoObject* self)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    return packer != nullptr && packer->IsReading();
+}
+
+extern "C" mono_bool BitStream_CUSTOM_get_isWriting(MonoObject* self)
+{
+    BitstreamPacker* packer = PackerOrRecord(self);
+    return packer != nullptr && packer->IsWriting();
 }
 
 // The registration entries of the bodies above (written from the manifest).

@@ -21,15 +21,12 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationEvent { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
 
     public sealed class RPC : Attribute { }
     [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class BitStream { }
-    [StructLayout(LayoutKind.Sequential)] public struct NetworkMessageInfo { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
 

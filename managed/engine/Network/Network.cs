@@ -70,6 +70,50 @@ namespace NivexEngine
             return viewID;
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation, int group);
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+        public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        public static void Destroy(GameObject gameObject)
+        {
+            if (gameObject == null)
+                return;
+            NetworkView view = gameObject.networkView;
+            if (view != null)
+                Destroy(view.viewID);
+            else
+                Debug.LogError("Network.Destroy needs a game object with a NetworkView; " + gameObject.name + " has none", gameObject);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyPlayerObjects(NetworkPlayer playerID);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Internal_RemoveRPCs(NetworkPlayer playerID, ref NetworkViewID viewID, uint channelMask);
+        private static void Internal_RemoveRPCs(NetworkPlayer playerID, NetworkViewID viewID, uint channelMask)
+        {
+            INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref viewID, channelMask);
+        }
+        public static void RemoveRPCs(NetworkPlayer playerID)
+        {
+            Internal_RemoveRPCs(playerID, NetworkViewID.unassigned, 0xFFFFFFFFu);
+        }
+        public static void RemoveRPCs(NetworkPlayer playerID, int group)
+        {
+            Internal_RemoveRPCs(playerID, NetworkViewID.unassigned, 1u << (group & 31));
+        }
+        public static void RemoveRPCs(NetworkViewID viewID)
+        {
+            Internal_RemoveRPCs(new NetworkPlayer(-1), viewID, 0xFFFFFFFFu);
+        }
+        public static void RemoveRPCsInGroup(int group)
+        {
+            Internal_RemoveRPCs(new NetworkPlayer(-1), NetworkViewID.unassigned, 1u << (group & 31));
+        }
+
         public static extern bool isClient { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool isServer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern NetworkPeerType peerType { [MethodImpl(MethodImplOptions.InternalCall)] get; }

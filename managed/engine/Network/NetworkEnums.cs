@@ -41,4 +41,21 @@ namespace NivexEngine
         Informational = 1,
         Full = 3,
     }
+
+    // Who a remote call reaches; the buffered forms are kept for later joiners.
+    public enum RPCMode
+    {
+        Server = 0,
+        Others = 1,
+        All = 2,
+        OthersBuffered = 5,
+        AllBuffered = 6,
+    }
+
+    public enum NetworkStateSynchronization
+    {
+        Off = 0,
+        ReliableDeltaCompressed = 1,
+        Unreliable = 2,
+    }
 }
