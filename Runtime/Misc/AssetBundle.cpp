@@ -38,7 +38,8 @@ std::string FormatWithURL(const char* format, const char* url)
 }
 } // namespace
 
-AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode), m_Stream(nullptr)
+AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode)
+    : NamedObject(allocator, mode), m_Stream(nullptr), m_CachedVersion(-1)
 {
     SetHideFlags(kHideFlagsDontSave);
 }

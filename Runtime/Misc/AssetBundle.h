@@ -57,6 +57,9 @@ public:
     // The names of the files the bundle registered.
     const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
+    // The version of a bundle opened from the download cache; -1 otherwise.
+    int GetCachedVersion() const { return m_CachedVersion; }
+    void SetCachedVersion(int version) { m_CachedVersion = version; }
 
     std::vector<PPtr<Object>> m_PreloadTable;
     Container m_Container;
@@ -65,6 +68,7 @@ public:
 private:
     NivexWebStream* m_Stream;
     std::vector<std::string> m_FileNames;
+    int m_CachedVersion;
 };
 
 // The asset bundle of a finished download, or null after logging why.

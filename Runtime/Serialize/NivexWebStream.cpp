@@ -116,7 +116,12 @@ int NivexWebStream::ParseHeader(NivexWebHeader& header, const uint8_t* begin, co
 
 NivexWebStream* NivexWebStream::Create(const NivexWebHeader& header)
 {
-    NivexWebStream* stream = new NivexWebStream(header, new CompressedFileStreamMemory());
+    return Create(header, new CompressedFileStreamMemory());
+}
+
+NivexWebStream* NivexWebStream::Create(const NivexWebHeader& header, CompressedFileStream* fileStream)
+{
+    NivexWebStream* stream = new NivexWebStream(header, fileStream);
     {
         Mutex::AutoLock lock(StreamListMutex());
         StreamList().push_back(stream);
