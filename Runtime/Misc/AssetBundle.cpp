@@ -207,12 +207,18 @@ void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects)
 
 PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name)
 {
-    AssetBundle::Range range = bundle.FindAssetsByPath(name);
-    if (range.first == range.second)
-        return nullptr;
-    const AssetInfo& info = range.first->second;
+    // An empty name asks for the main asset.
+    const AssetInfo* entry = &bundle.m_MainAsset;
+    if (!name.empty())
+    {
+        AssetBundle::Range range = bundle.FindAssetsByPath(name);
+        if (range.first == range.second)
+            return nullptr;
+        entry = &range.first->second;
+    }
+    const AssetInfo& info = *entry;
     int assetID = info.asset.GetInstanceID();
-    if (assetID == 0 || InstanceIDToObjectIfLoaded(assetID) != nullptr)
+    if (assetID == 0 || info.preloadSize == 0 || InstanceIDToObjectIfLoaded(assetID) != nullptr)
         return nullptr;
     // The slice comes from downloaded data: taken only where it lies within the table.
     std::vector<int> preloadIDs;

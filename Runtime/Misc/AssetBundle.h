@@ -78,7 +78,8 @@ AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* ur
 // Unloads the bundle's files: with unloadAllLoadedObjects the objects loaded
 // from them are destroyed, otherwise they stay as objects of no file.
 void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects);
-// The queued load of the first entry under name with its slice of the
-// preload table (the caller holds the returned reference); null when the
-// name is missing or its asset is already loaded.
+// The queued load of the first entry under name (the main asset for an
+// empty name) with its slice of the preload table (the caller holds the
+// returned reference); null when the name is missing, its asset is already
+// loaded or its slice is empty.
 PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name);

@@ -31,8 +31,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public sealed class BitStream { }
     [StructLayout(LayoutKind.Sequential)] public struct NetworkMessageInfo { }
 
-    [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
-
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
     // AssetBundleRequest in Resources/Resources.cs, WWW in Utils/WWW.cs.
 }

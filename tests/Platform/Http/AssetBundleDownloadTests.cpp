@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -281,4 +283,48 @@ TEST_F(AssetBundleDownload, ABundleDestroyedWithoutUnloadClosesItsFiles)
     bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
     DeleteObject(bundle);
     EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile)) << "no file is left over blocks that went with the stream";
+}
+
+TEST_F(AssetBundleDownload, AnAsynchronousLoadTakesTheEntrysPreloadSliceOrNothing)
+{
+    // "hero" is the main asset with a slice of two (another object first);
+    // "other" has no slice.
+    SerializedFileWriter writer;
+    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    writer.MapReference(1000001, 0, 2);
+    writer.MapReference(1000003, 0, 3);
+    AssetInfo heroInfo;
+    heroInfo.asset.SetInstanceID(1000001);
+    heroInfo.preloadIndex = 1;
+    heroInfo.preloadSize = 2;
+    AssetInfo otherInfo;
+    otherInfo.asset.SetInstanceID(1000003);
+    toc.m_PreloadTable = {PPtr<Object>::FromInstanceID(1000001), PPtr<Object>::FromInstanceID(1000003),
+                          PPtr<Object>::FromInstanceID(1000001)};
+    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
+    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
+    toc.m_MainAsset = heroInfo;
+    ASSERT_TRUE(writer.AddObject(1, toc));
+    ASSERT_TRUE(writer.AddObject(2, hero));
+    ASSERT_TRUE(writer.AddObject(3, other));
+    AssetBundle* bundle = Extract(Download("slices.nivex3d", Bundle(writer.WriteToMemory())));
+    ASSERT_NE(nullptr, bundle);
+    int heroID = m_Manager->InstanceIDForPathAndLocalID(kBundleFile, 2);
+    int otherID = m_Manager->InstanceIDForPathAndLocalID(kBundleFile, 3);
+
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "nobody"));
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "other")) << "an entry without a slice queues nothing";
+    for (const char* name : {"", "HERO"})
+    {
+        PreloadLevelOperation* operation = CreateAssetBundleLoad(*bundle, name);
+        ASSERT_NE(nullptr, operation) << "'" << name << "'";
+        EXPECT_EQ((std::vector<int>{otherID, heroID}), operation->GetPreloadList()) << "'" << name << "'";
+        EXPECT_EQ(int(PreloadLevelOperation::kLoadAssetBundleObjects), operation->GetMode());
+        operation->Release();
+    }
+    ReleasePreloadManager();
+    ASSERT_NE(nullptr, FirstText(*bundle, "hero"));
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "hero")) << "an asset already loaded queues nothing";
 }

@@ -171,6 +171,8 @@ TEST_F(WWWScriptTest, FixedRefusalsGetURLAndTheCachedDownloadReportWithoutCreden
 
     EXPECT_EQ("", RunWithURL("CachedDownloadsAreDoneWithTheirError", server.WithCredentials("u:secretpw", "/b")));
     EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
+    EXPECT_EQ(1u, log.Count("You are trying to load data from a www stream which had the following error when "
+                            "downloading.\nCaching is not supported on this platform."));
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(std::string::npos, entry.message.find("secretpw")) << entry.message;
 }

@@ -189,6 +189,7 @@ namespace NivexTests
             Check.Equal("Caching is not supported on this platform.", cached.error, "error");
             Check.True(cached.bytes == null, "bytes");
             Check.True(cached.texture == null, "texture");
+            Check.True(cached.assetBundle == null, "asset bundle");
             cached.Dispose();
         }
 
