@@ -328,3 +328,39 @@ TEST_F(AssetBundleDownload, AnAsynchronousLoadTakesTheEntrysPreloadSliceOrNothin
     ASSERT_NE(nullptr, FirstText(*bundle, "hero"));
     EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "hero")) << "an asset already loaded queues nothing";
 }
+
+TEST_F(AssetBundleDownload, ARunningDownloadFeedsItsStreamAndBlockUntilDoneWaitsForTheDecompression)
+{
+    // Bytes that do not compress, so that the download spans several chunks.
+    std::vector<uint8_t> noise(600000);
+    uint32_t seed = 5;
+    for (uint8_t& b : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    StreamedBundleWriter writer;
+    writer.AddFile("CustomAssetBundle-noise", noise);
+    std::vector<uint8_t> bytes = writer.Write();
+    ASSERT_GT(bytes.size(), size_t(3 * NivexWebStream::kChunkSize));
+    server.Serve("noise.nivex3d", AsString(bytes));
+    WWW* download = CreatePlatformWWW(server.Url("/slowfiles/noise.nivex3d").c_str(), nullptr, -1,
+                                      std::map<std::string, std::string>());
+    download->Retain();
+    downloads.push_back(download);
+    ASSERT_TRUE(PumpDownloadsUntil([download] {
+        return download->IsDone() ||
+               (download->GetStream() != nullptr && download->GetStream()->GetCompressedBytesConsumed() > 0);
+    }));
+    ASSERT_FALSE(download->IsDone()) << "the first chunk is decompressed while the download still runs";
+    // The transfer cannot be waited for; once it is done, BlockUntilDone
+    // waits for the stream's thread to decompress the rest.
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    download->BlockUntilDone();
+    NivexWebStream* stream = download->GetStream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_TRUE(stream->IsFinished()) << "BlockUntilDone waits for the decompression";
+    EXPECT_EQ(nullptr, stream->GetError());
+    EXPECT_EQ(bytes.size(), stream->GetCompressedBytesConsumed());
+    EXPECT_EQ(1, stream->GetLevelsAvailable());
+}
