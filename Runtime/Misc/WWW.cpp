@@ -98,6 +98,8 @@ NivexWebStream* WWW::GetStream()
 void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority = priority;
+    if (m_StreamedBundle != nullptr)
+        m_StreamedBundle->SetThreadPriority(priority);
 }
 
 void WWW::FeedNivexWebStream(bool isDone)
@@ -118,6 +120,9 @@ void WWW::FeedNivexWebStream(bool isDone)
                                                               CachingManagerInstance().GetCurrentCache(), GetUrl(),
                                                               m_CacheVersion))
                          : NivexWebStream::Create(header);
+        // The stream's thread starts at its created priority, then takes the download's.
+        if (m_StreamedBundle != nullptr)
+            m_StreamedBundle->SetThreadPriority(m_ThreadPriority);
         // A download that ends before its header is complete is no bundle.
         m_StreamDecided = result != NivexWebStream::kHeaderIncomplete || isDone;
     }

@@ -175,6 +175,11 @@ CompressedFileStreamMemory* NivexWebStream::GetMemoryStream()
     return m_FileStream->WritesToDiskCache() ? nullptr : static_cast<CompressedFileStreamMemory*>(m_FileStream);
 }
 
+void NivexWebStream::SetThreadPriority(int priority)
+{
+    m_Thread.ApplyPriority(ThreadPriorityForRequest(priority));
+}
+
 void NivexWebStream::Retain()
 {
     Mutex::AutoLock lock(StreamListMutex());

@@ -60,6 +60,10 @@ public:
     void Retain();
     void Release();
 
+    // The decompressor thread's priority, as the download requests it.
+    void SetThreadPriority(int priority);
+    int GetThreadPriority() const { return int(m_Thread.GetPriority()); }
+
     const char* GetError() const;
     bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }
     bool IsPlayable() const { return m_Playable; }

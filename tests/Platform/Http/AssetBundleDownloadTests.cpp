@@ -353,6 +353,9 @@ TEST_F(AssetBundleDownload, ARunningDownloadFeedsItsStreamAndBlockUntilDoneWaits
                (download->GetStream() != nullptr && download->GetStream()->GetCompressedBytesConsumed() > 0);
     }));
     ASSERT_FALSE(download->IsDone()) << "the first chunk is decompressed while the download still runs";
+    EXPECT_EQ(WWW::kDefaultThreadPriority, download->GetStream()->GetThreadPriority());
+    download->SetThreadPriority(kLowPriority);
+    EXPECT_EQ(int(kLowPriority), download->GetStream()->GetThreadPriority()) << "the stream's thread follows";
     // The transfer cannot be waited for; once it is done, BlockUntilDone
     // waits for the stream's thread to decompress the rest.
     ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
