@@ -5,6 +5,7 @@
 // bundle whose memory blocks hold the bundle's files. A streamed-level
 // bundle gets an empty one made at run time that keeps its files registered.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class NivexWebStream;
+class PersistentManager;
 class PreloadLevelOperation;
 class WWW;
 
@@ -75,6 +77,20 @@ private:
 AssetBundle* ExtractAssetBundle(WWW& download);
 // The same for a finished stream of that URL (without credentials).
 AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* url);
+enum BundleFileRegistration
+{
+    kBundleFilesRegistered,
+    kBundleFileConflict,    // a file of one of the names is open already
+    kBundleFileOpenFailed,  // one did not open; none stays registered
+};
+// Registers a bundle's files under the persistent manager's lock: refused
+// when any name is open already, otherwise each is opened through open; a
+// failure closes the files opened before it.
+BundleFileRegistration RegisterBundleFiles(PersistentManager& manager, const std::vector<std::string>& names,
+                                           const std::function<bool(const std::string&)>& open);
+// The bundle of registered files: the stored table of contents, or for none
+// an empty bundle made at run time; it keeps the names and survives level loads.
+AssetBundle* TakeOrMakeAssetBundle(AssetBundle* stored, const std::vector<std::string>& fileNames);
 // Unloads the bundle's files: with unloadAllLoadedObjects the objects loaded
 // from them are destroyed, otherwise they stay as objects of no file.
 void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects);

@@ -1,10 +1,8 @@
 #include "Runtime/Misc/AsyncCachedNivexWebStream.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/CachingManager.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -59,33 +57,16 @@ void AsyncCachedNivexWebStream::OpenEntry()
         m_Error = "Cannot load cached AssetBundle.";
         return;
     }
-    manager->Lock();
-    for (const std::string& name : names)
+    BundleFileRegistration result = RegisterBundleFiles(*manager, names, [&](const std::string& name) {
+        return manager->OpenStreamFromFile(name, PathJoin(folder, name), true);
+    });
+    if (result != kBundleFilesRegistered)
     {
-        if (manager->IsFileOpen(name))
-        {
-            manager->Unlock();
-            m_Error = kCachedBundleConflictError;
-            m_FileConflict = true;
-            return;
-        }
+        m_FileConflict = result == kBundleFileConflict;
+        m_Error = m_FileConflict ? kCachedBundleConflictError : "Cannot load cached AssetBundle.";
+        return;
     }
-    std::vector<std::string> registered;
-    for (const std::string& name : names)
-    {
-        if (!manager->OpenStreamFromFile(name, PathJoin(folder, name), true))
-        {
-            // Nothing of a half-opened entry stays registered.
-            for (const std::string& done : registered)
-                manager->CloseStream(done);
-            manager->Unlock();
-            m_Error = "Cannot load cached AssetBundle.";
-            return;
-        }
-        registered.push_back(name);
-    }
-    manager->Unlock();
-    m_FileNames = registered;
+    m_FileNames = names;
 
     if (manager->ClassIDForPathAndLocalID(names[0], 1) == AssetBundle::kClassID)
     {
@@ -106,16 +87,9 @@ void AsyncCachedNivexWebStream::IntegrateMainThread()
     }
     else
     {
-        AssetBundle* bundle = dynamic_cast<AssetBundle*>(InstanceIDToObjectIfLoaded(m_AssetBundleInstanceID));
-        if (bundle == nullptr)
-        {
-            // A streamed-level bundle: an empty bundle keeps its files registered.
-            bundle = Object::Produce<AssetBundle>();
-            ResetAndAwakeObject(*bundle);
-        }
-        bundle->SetFileNames(m_FileNames);
+        AssetBundle* bundle = TakeOrMakeAssetBundle(
+            dynamic_cast<AssetBundle*>(InstanceIDToObjectIfLoaded(m_AssetBundleInstanceID)), m_FileNames);
         bundle->SetCachedVersion(m_CachedVersion);
-        DontDestroyOnLoadIfPlaying(bundle);
         m_AssetBundleInstanceID = bundle->GetInstanceID();
     }
     SetProgress(1.0f);
