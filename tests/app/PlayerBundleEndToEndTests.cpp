@@ -10,9 +10,8 @@
 #include <string>
 
 #include "Platform/Http/HttpTestServer.h"
-#include "Runtime/BaseClasses/TextAsset.h"
-#include "Runtime/Misc/AssetBundle.h"
 #include "ScriptedPlayerFixture.h"
+#include "Support/TextAssetBundles.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/lib/StreamedBundleWriter.h"
@@ -59,29 +58,11 @@ protected:
     static std::vector<uint8_t> Bundle()
     {
         RegisterEngineClassesOnce();
-        SerializedFileWriter file;
-        AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-        const char* names[] = {"hero", "sidekick", "other"};
-        const char* texts[] = {"the hero's text", "the sidekick's text", "other text"};
-        for (int i = 0; i < 3; ++i)
-        {
-            TextAsset text(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-            text.SetName(names[i]);
-            text.SetScript(texts[i]);
-            EXPECT_TRUE(file.AddObject(2 + i, text));
-            AssetInfo info;
-            info.asset.SetInstanceID(1000001 + 2 * i);
-            file.MapReference(1000001 + 2 * i, 0, 2 + i);
-            info.preloadIndex = int32_t(toc.m_PreloadTable.size());
-            info.preloadSize = 1;
-            toc.m_PreloadTable.push_back(info.asset);
-            toc.m_Container.insert(std::make_pair(std::string(names[i]), info));
-            if (i == 2)
-                toc.m_MainAsset = info;
-        }
-        EXPECT_TRUE(file.AddObject(1, toc));
         StreamedBundleWriter bundle;
-        bundle.AddFile("CustomAssetBundle-e2e", file.WriteToMemory());
+        bundle.AddFile("CustomAssetBundle-e2e", TextAssetBundleFile({{"hero", "the hero's text", true},
+                                                                     {"sidekick", "the sidekick's text", true},
+                                                                     {"other", "other text", true}},
+                                                                    2));
         return bundle.Write();
     }
 };

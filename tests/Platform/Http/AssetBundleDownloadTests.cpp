@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
+#include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
 
@@ -28,34 +29,11 @@ namespace
 {
 const char kBundleFile[] = "CustomAssetBundle-4f1a";
 
-// Writes the first file of a bundle: the table of contents at local ID 1
-// ("Hero" twice, a text asset first, then a bundle object; "main" the main
-// asset) and text assets at 2 and 3.
+// The first file of a bundle: "hero" (a text asset) and "other" (the main
+// asset) in its table of contents.
 std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {}, int32_t heroFileID = 0)
 {
-    SerializedFileWriter writer;
-    for (const SerializedExternalRef& reference : externals)
-        writer.AddExternalRef(reference);
-    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    hero.SetName("hero");
-    hero.SetScript("the hero's text");
-    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    other.SetName("other");
-    other.SetScript("other text");
-    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    AssetInfo heroInfo;
-    heroInfo.asset.SetInstanceID(1000001);
-    writer.MapReference(1000001, heroFileID, 2);
-    AssetInfo otherInfo;
-    otherInfo.asset.SetInstanceID(1000003);
-    writer.MapReference(1000003, 0, 3);
-    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
-    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
-    toc.m_MainAsset = otherInfo;
-    EXPECT_TRUE(writer.AddObject(1, toc));
-    EXPECT_TRUE(writer.AddObject(2, hero));
-    EXPECT_TRUE(writer.AddObject(3, other));
-    return writer.WriteToMemory();
+    return TextAssetBundleFile({{"hero", "the hero's text"}, {"other", "other text"}}, 1, externals, heroFileID);
 }
 
 std::string AsString(const std::vector<uint8_t>& bytes)
@@ -332,15 +310,8 @@ TEST_F(AssetBundleDownload, AnAsynchronousLoadTakesTheEntrysPreloadSliceOrNothin
 TEST_F(AssetBundleDownload, ARunningDownloadFeedsItsStreamAndBlockUntilDoneWaitsForTheDecompression)
 {
     // Bytes that do not compress, so that the download spans several chunks.
-    std::vector<uint8_t> noise(600000);
-    uint32_t seed = 5;
-    for (uint8_t& b : noise)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
     StreamedBundleWriter writer;
-    writer.AddFile("CustomAssetBundle-noise", noise);
+    writer.AddFile("CustomAssetBundle-noise", NoiseBytes(600000, 5));
     std::vector<uint8_t> bytes = writer.Write();
     ASSERT_GT(bytes.size(), size_t(3 * NivexWebStream::kChunkSize));
     server.Serve("noise.nivex3d", AsString(bytes));

@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
 #include "Support/LogCapture.h"
+#include "Support/TextAssetBundles.h"
 
 namespace
 {
@@ -183,31 +184,9 @@ namespace
 // "hero" (2) and "other" (3, the main asset).
 std::vector<uint8_t> HeroBundle()
 {
-    SerializedFileWriter file;
-    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    hero.SetName("hero");
-    hero.SetScript("the hero's text");
-    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    other.SetName("other");
-    other.SetScript("other text");
-    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    AssetInfo heroInfo;
-    heroInfo.asset.SetInstanceID(1000001);
-    heroInfo.preloadIndex = 0;
-    heroInfo.preloadSize = 1;
-    toc.m_PreloadTable.push_back(PPtr<Object>::FromInstanceID(1000001));
-    file.MapReference(1000001, 0, 2);
-    AssetInfo otherInfo;
-    otherInfo.asset.SetInstanceID(1000003);
-    file.MapReference(1000003, 0, 3);
-    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
-    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
-    toc.m_MainAsset = otherInfo;
-    EXPECT_TRUE(file.AddObject(1, toc));
-    EXPECT_TRUE(file.AddObject(2, hero));
-    EXPECT_TRUE(file.AddObject(3, other));
     StreamedBundleWriter bundle;
-    bundle.AddFile("CustomAssetBundle-5b2c", file.WriteToMemory());
+    bundle.AddFile("CustomAssetBundle-5b2c",
+                   TextAssetBundleFile({{"hero", "the hero's text", true}, {"other", "other text"}}, 1));
     return bundle.Write();
 }
 } // namespace

@@ -24,6 +24,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
+#include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
 
@@ -33,36 +34,10 @@ const char kURL[] = "http://127.0.0.1:8/bundles/hero.nivex3d";
 const char kBundleFile[] = "CustomAssetBundle-c1";
 const char kResourceFile[] = "CustomAssetBundle-c1.resource";
 
-// Bytes that do not compress.
-std::vector<uint8_t> Bytes(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-    {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 24);
-    }
-    return bytes;
-}
-
-// A table of contents at local ID 1 naming the text asset "hero" at 2.
+// A table of contents naming the text asset "hero".
 std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {}, int32_t heroFileID = 0)
 {
-    SerializedFileWriter writer;
-    for (const SerializedExternalRef& reference : externals)
-        writer.AddExternalRef(reference);
-    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    hero.SetName("hero");
-    hero.SetScript("the cached hero");
-    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    AssetInfo info;
-    info.asset.SetInstanceID(1000001);
-    writer.MapReference(1000001, heroFileID, 2);
-    toc.m_Container.insert(std::make_pair(std::string("hero"), info));
-    toc.m_MainAsset = info;
-    EXPECT_TRUE(writer.AddObject(1, toc));
-    EXPECT_TRUE(writer.AddObject(2, hero));
-    return writer.WriteToMemory();
+    return TextAssetBundleFile({{"hero", "the cached hero"}}, 0, externals, heroFileID);
 }
 
 class DownloadCacheStreamTest : public ::testing::Test
@@ -176,7 +151,7 @@ TEST_F(DownloadCacheStreamTest, ABundleDecompressesIntoACacheEntryThatOpensInThe
     // A second serialized file, large enough to span several output pieces.
     SerializedFileWriter resourceWriter;
     TextAsset large(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    std::vector<uint8_t> noise = Bytes(400000, 7);
+    std::vector<uint8_t> noise = NoiseBytes(400000, 7);
     large.SetScript(std::string(noise.begin(), noise.end()));
     ASSERT_TRUE(resourceWriter.AddObject(1, large));
     std::vector<uint8_t> resource = resourceWriter.WriteToMemory();
@@ -289,7 +264,7 @@ TEST_F(DownloadCacheStreamTest, RefusedBundlesLeaveNoFolderBehind)
     {
         StreamedBundleWriter writer;
         for (size_t i = 0; i < c.files.size(); ++i)
-            writer.AddFile(c.files[i], Bytes(3000, uint32_t(i)));
+            writer.AddFile(c.files[i], NoiseBytes(3000, uint32_t(i)));
         m_Cache->SetBytesAllowed(c.bytesAllowed);
         testing::internal::CaptureStdout();
         NivexWebStream* stream = Decompress(writer.Write(c.options), c.withCache ? m_Cache : nullptr);
@@ -312,7 +287,7 @@ TEST_F(DownloadCacheStreamTest, AFullCacheDeletesItsOldestUnlockedEntriesToMakeR
     ASSERT_TRUE(WriteBytesToFile(filler.data(), filler.size(), PathJoin(old, "data")));
     m_Cache->AddEntry(old, 20000);
     StreamedBundleWriter writer;
-    writer.AddFile("CustomAssetBundle-a", Bytes(10000, 1));
+    writer.AddFile("CustomAssetBundle-a", NoiseBytes(10000, 1));
     m_Cache->SetBytesAllowed(25000);
     testing::internal::CaptureStdout();
     NivexWebStream* stream = Decompress(writer.Write(), m_Cache);
