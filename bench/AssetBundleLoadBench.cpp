@@ -124,7 +124,8 @@ void LoadTheSameObjectsFromALevelFile(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kObjectCount; ++i)
-            objects[i] = LoadPersistentObject(bench.manager->InstanceIDForPathAndLocalID(bench.levelPath, 2 + i));
+            objects[i] =
+                LoadPersistentObject(bench.manager->InstanceIDForPathAndLocalID(bench.levelPath, 2 + i));
         for (Object* object : objects)
         {
             if (object == nullptr)

@@ -18,7 +18,8 @@ namespace
 {
 const std::string& FuzzRoot()
 {
-    static std::string root = [] {
+    static std::string root = []
+    {
         static std::string folder;
         char name[] = "/tmp/nivex-fuzz-cacheinfo-XXXXXX";
         if (mkdtemp(name) == nullptr)

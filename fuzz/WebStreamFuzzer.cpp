@@ -21,7 +21,8 @@ namespace
 // One cache below a fresh temporary folder for the whole run, removed at exit.
 Cache* FuzzCache()
 {
-    static Cache* cache = [] {
+    static Cache* cache = []
+    {
         static std::string folder;
         char name[] = "/tmp/nivex-fuzz-webstream-XXXXXX";
         if (mkdtemp(name) == nullptr)

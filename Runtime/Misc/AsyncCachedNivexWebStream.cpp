@@ -32,8 +32,9 @@ void AsyncCachedNivexWebStream::Perform()
 void AsyncCachedNivexWebStream::OpenEntry()
 {
     Cache* cache = CachingManagerInstance().GetCurrentCache();
-    std::string folder =
-        cache != nullptr ? cache->GetFolder(GetCacheFolderName(m_URL.c_str(), m_CachedVersion), false) : std::string();
+    std::string folder = cache != nullptr
+                             ? cache->GetFolder(GetCacheFolderName(m_URL.c_str(), m_CachedVersion), false)
+                             : std::string();
     if (folder.empty() || !DirectoryExists(folder))
     {
         m_Error = "Cannot find cache folder for " + m_URL;
@@ -57,9 +58,10 @@ void AsyncCachedNivexWebStream::OpenEntry()
         m_Error = "Cannot load cached AssetBundle.";
         return;
     }
-    BundleFileRegistration result = RegisterBundleFiles(*manager, names, [&](const std::string& name) {
-        return manager->OpenStreamFromFile(name, PathJoin(folder, name), true);
-    });
+    BundleFileRegistration result =
+        RegisterBundleFiles(*manager, names,
+                            [&](const std::string& name)
+                            { return manager->OpenStreamFromFile(name, PathJoin(folder, name), true); });
     if (result != kBundleFilesRegistered)
     {
         m_FileConflict = result == kBundleFileConflict;

@@ -12,7 +12,8 @@
 
 class AssetBundle;
 
-extern const char* const kCachedBundleConflictError;  // "Cannot load cached AssetBundle. A file of the same name ..."
+extern const char* const
+    kCachedBundleConflictError; // "Cannot load cached AssetBundle. A file of the same name ..."
 
 class AsyncCachedNivexWebStream : public PreloadManagerOperation
 {

@@ -21,12 +21,14 @@ const char kLockFileName[] = "__lock";
 const char kInfoFileName[] = "__info";
 } // namespace
 
-CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(Cache* cache, const std::string& url, int version)
+CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(Cache* cache, const std::string& url,
+                                                             int version)
     : m_URL(url), m_Version(version), m_BytesWritten(0), m_Cache(cache), m_NextFile(0)
 {
     m_TemporaryFolder = CreateTempCacheFolder();
     // Held open (and locked) while the folder is being written.
-    if (!m_TemporaryFolder.empty() && m_LockFile.Open(PathJoin(m_TemporaryFolder, kLockFileName), kFileModeWrite))
+    if (!m_TemporaryFolder.empty() &&
+        m_LockFile.Open(PathJoin(m_TemporaryFolder, kLockFileName), kFileModeWrite))
         m_LockFile.Lock(LOCK_EX, false);
 }
 
@@ -70,7 +72,8 @@ bool CompressedFileStreamDiskCache::OrderFilesByStart()
     }
     // By start, and an empty file before one that begins where it does.
     std::sort(m_FilesByStart.begin(), m_FilesByStart.end(),
-              [this](const std::pair<uint32_t, std::string>& a, const std::pair<uint32_t, std::string>& b) {
+              [this](const std::pair<uint32_t, std::string>& a, const std::pair<uint32_t, std::string>& b)
+              {
                   if (a.first != b.first)
                       return a.first < b.first;
                   uint32_t aEnd = m_Directory.at(a.second).end;
@@ -89,8 +92,8 @@ bool CompressedFileStreamDiskCache::OrderFilesByStart()
     return true;
 }
 
-bool CompressedFileStreamDiskCache::WriteToFile(const std::string& name, uint32_t position, const uint8_t* bytes,
-                                                size_t n, bool last)
+bool CompressedFileStreamDiskCache::WriteToFile(const std::string& name, uint32_t position,
+                                                const uint8_t* bytes, size_t n, bool last)
 {
     if (m_OpenFileName != name)
     {

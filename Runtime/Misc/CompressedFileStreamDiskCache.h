@@ -16,11 +16,11 @@
 
 class Cache;
 
-extern const char* const kCacheFullError;         // "Not enough space in cache to write file."
-extern const char* const kCacheFileWriteError;    // "Couldn't write to cache file!"
-extern const char* const kCacheHeaderWriteError;  // "Couldn't write cache header file."
-extern const char* const kCacheRemoveError;       // "Couldn't remove existing cached file."
-extern const char* const kCacheMoveError;         // "Couldn't move cache data into place."
+extern const char* const kCacheFullError;        // "Not enough space in cache to write file."
+extern const char* const kCacheFileWriteError;   // "Couldn't write to cache file!"
+extern const char* const kCacheHeaderWriteError; // "Couldn't write cache header file."
+extern const char* const kCacheRemoveError;      // "Couldn't remove existing cached file."
+extern const char* const kCacheMoveError;        // "Couldn't move cache data into place."
 
 class CompressedFileStreamDiskCache : public CompressedFileStream
 {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "Platform/Http/HttpTestServer.h"
-#include "ScriptedPlayerFixture.h"
-#include "Support/TextAssetBundles.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "ScriptedPlayerFixture.h"
+#include "Support/TextAssetBundles.h"
 #include "tools/lib/StreamedBundleWriter.h"
 
 namespace
@@ -49,7 +49,8 @@ public class BundleProbe : MonoBehaviour
 class PlayerBundleEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerBundleEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-bundle-XXXXXX", "BundleProbe", kBundleScript)
+    PlayerBundleEndToEndTest()
+        : ScriptedPlayerFixture("/tmp/nivex-player-bundle-XXXXXX", "BundleProbe", kBundleScript)
     {
     }
 
@@ -59,10 +60,11 @@ protected:
     {
         RegisterEngineClassesOnce();
         StreamedBundleWriter bundle;
-        bundle.AddFile("CustomAssetBundle-e2e", TextAssetBundleFile({{"hero", "the hero's text", true},
-                                                                     {"sidekick", "the sidekick's text", true},
-                                                                     {"other", "other text", true}},
-                                                                    2));
+        bundle.AddFile("CustomAssetBundle-e2e",
+                       TextAssetBundleFile({{"hero", "the hero's text", true},
+                                            {"sidekick", "the sidekick's text", true},
+                                            {"other", "other text", true}},
+                                           2));
         return bundle.Write();
     }
 };

@@ -35,7 +35,8 @@ const char kBundleFile[] = "CustomAssetBundle-c1";
 const char kResourceFile[] = "CustomAssetBundle-c1.resource";
 
 // A table of contents naming the text asset "hero".
-std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {}, int32_t heroFileID = 0)
+std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {},
+                                int32_t heroFileID = 0)
 {
     return TextAssetBundleFile({{"hero", "the cached hero"}}, 0, externals, heroFileID);
 }
@@ -126,7 +127,8 @@ protected:
         ASSERT_TRUE(CreateDirectoryRecursive(EntryFolder()));
         ASSERT_TRUE(WriteBytesToFile(info.data(), info.size(), PathJoin(EntryFolder(), "__info")));
         for (const StreamedBundleFile& file : files)
-            ASSERT_TRUE(WriteBytesToFile(file.bytes.data(), file.bytes.size(), PathJoin(EntryFolder(), file.name)));
+            ASSERT_TRUE(
+                WriteBytesToFile(file.bytes.data(), file.bytes.size(), PathJoin(EntryFolder(), file.name)));
     }
 
     std::string m_Folder;
@@ -140,7 +142,8 @@ protected:
 TextAsset* Hero(AssetBundle& bundle)
 {
     AssetBundle::Range range = bundle.FindAssetsByPath("HERO");
-    return range.first != range.second ? dynamic_cast<TextAsset*>(range.first->second.asset.Dereference()) : nullptr;
+    return range.first != range.second ? dynamic_cast<TextAsset*>(range.first->second.asset.Dereference())
+                                       : nullptr;
 }
 } // namespace
 
@@ -165,7 +168,8 @@ TEST_F(DownloadCacheStreamTest, ABundleDecompressesIntoACacheEntryThatOpensInThe
 
     NivexWebHeader header;
     ASSERT_EQ(0, NivexWebStream::ParseHeader(header, download.data(), download.data() + download.size()));
-    NivexWebStream* stream = NivexWebStream::Create(header, new CompressedFileStreamDiskCache(m_Cache, kURL, 5));
+    NivexWebStream* stream =
+        NivexWebStream::Create(header, new CompressedFileStreamDiskCache(m_Cache, kURL, 5));
     ASSERT_EQ(nullptr, stream->GetMemoryStream());
     ASSERT_EQ(1u, TempFolders().size());
     std::string temporary = *TempFolders().begin();
@@ -180,13 +184,15 @@ TEST_F(DownloadCacheStreamTest, ABundleDecompressesIntoACacheEntryThatOpensInThe
     EXPECT_EQ(0, stream->GetLevelsAvailable());
 
     testing::internal::CaptureStdout();
-    stream->AddData(download.data() + NivexWebStream::kChunkSize, download.size() - NivexWebStream::kChunkSize, true);
+    stream->AddData(download.data() + NivexWebStream::kChunkSize,
+                    download.size() - NivexWebStream::kChunkSize, true);
     stream->WaitAndUpdate();
     std::string console = testing::internal::GetCapturedStdout();
     ASSERT_EQ(nullptr, stream->GetError());
     EXPECT_EQ(3, stream->GetLevelsAvailable());
     EXPECT_TRUE(stream->IsPlayable());
-    EXPECT_NE(std::string::npos, console.find(std::string(kURL) + " cached to " + EntryFolder() + "\n")) << console;
+    EXPECT_NE(std::string::npos, console.find(std::string(kURL) + " cached to " + EntryFolder() + "\n"))
+        << console;
 
     // The entry holds the files, their "__info" and nothing else; the
     // temporary folder is gone into it.
@@ -255,7 +261,11 @@ TEST_F(DownloadCacheStreamTest, RefusedBundlesLeaveNoFolderBehind)
         {"hidden name", {".evil"}, {}, kRoomy, true, kWebStreamDirectoryError},
         {"the entry's own info file", {"__info"}, {}, kRoomy, true, kWebStreamDirectoryError},
         {"the folder's lock", {"__lock"}, {}, kRoomy, true, kWebStreamDirectoryError},
-        {"overlapping files", {"CustomAssetBundle-a", "CustomAssetBundle-b"}, overlapping, kRoomy, true,
+        {"overlapping files",
+         {"CustomAssetBundle-a", "CustomAssetBundle-b"},
+         overlapping,
+         kRoomy,
+         true,
          kWebStreamDirectoryError},
         {"no room in the cache", {"CustomAssetBundle-a"}, {}, 100, true, kCacheFullError},
         {"no current cache", {"CustomAssetBundle-a"}, {}, kRoomy, false, kCacheFullError},
@@ -305,20 +315,27 @@ TEST_F(DownloadCacheStreamTest, OpeningAMissingOrFaultyEntryFailsWithItsMessageA
     struct Case
     {
         const char* name;
-        std::string info;  // empty: no entry at all
+        std::string info; // empty: no entry at all
         std::vector<StreamedBundleFile> files;
         std::string error;
     };
     std::vector<Case> cases = {
         {"no entry", "", {}, std::string("Cannot find cache folder for ") + kURL},
-        {"garbled info", "-1\nsoon\n1\n" + std::string(kBundleFile) + "\n", {}, "Could not read __info file."},
-        {"info naming a parent path", "-1\n5\n1\n../" + std::string(kBundleFile) + "\n", {},
+        {"garbled info",
+         "-1\nsoon\n1\n" + std::string(kBundleFile) + "\n",
+         {},
+         "Could not read __info file."},
+        {"info naming a parent path",
+         "-1\n5\n1\n../" + std::string(kBundleFile) + "\n",
+         {},
          "Could not read __info file."},
         {"a file that is not a serialized file",
          "-1\n5\n2\n" + std::string(kBundleFile) + "\n" + kResourceFile + "\n",
          {{kBundleFile, BundleFile()}, {kResourceFile, std::vector<uint8_t>(64, 0xee)}},
          "Cannot load cached AssetBundle."},
-        {"a listed file missing", "-1\n5\n1\n" + std::string(kBundleFile) + "\n", {},
+        {"a listed file missing",
+         "-1\n5\n1\n" + std::string(kBundleFile) + "\n",
+         {},
          "Cannot load cached AssetBundle."},
     };
     for (const Case& c : cases)
