@@ -29,6 +29,12 @@ std::atomic<int> gLiveStreams(0);
 class StreamChunkPool
 {
 public:
+    ~StreamChunkPool()
+    {
+        for (uint8_t* buffer : m_Free)
+            delete[] buffer;
+    }
+
     uint8_t* Take()
     {
         {
