@@ -534,6 +534,23 @@ int main(int argc, char** argv)
     StreamedBundleWriter evil;
     evil.AddFile("../evil", Pattern(10, 13));
     ok &= Save(webStreams, "parent_path_name", evil.Write());
+    options = StreamedBundleOptions();
+    options.overlapBytes = 100;
+    ok &= Save(webStreams, "overlapping_files", bundle.Write(options));
+    StreamedBundleWriter ownName;
+    ownName.AddFile("__info", Pattern(10, 14));
+    ok &= Save(webStreams, "info_file_name", ownName.Write());
+
+    // The download cache's "__info" files, sound and faulty.
+    const std::string cacheInfos = std::string(argv[1]) + "/CacheInfo";
+    CreateDirectoryRecursive(cacheInfos);
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    ok &= Save(cacheInfos, "entry", text("-1\n2000000000\n2\nCustomAssetBundle-a\nCustomAssetBundle-a.sharedAssets\n"));
+    ok &= Save(cacheInfos, "entry_parent_path", text("-1\n5\n1\n../evil\n"));
+    ok &= Save(cacheInfos, "entry_count_past_lines", text("-1\n5\n99\na\n"));
+    ok &= Save(cacheInfos, "cache", text("2000000000\n1\n0\n"));
+    ok &= Save(cacheInfos, "cache_expired", text("1\n1\n0\n"));
+    ok &= Save(cacheInfos, "cache_first_line_only", text("4000000000\n"));
 
     const std::string bundles = std::string(argv[1]) + "/AssetBundle";
     CreateDirectoryRecursive(bundles);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
@@ -38,7 +39,8 @@ std::string FormatWithURL(const char* format, const char* url)
 }
 } // namespace
 
-AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode), m_Stream(nullptr)
+AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode)
+    : NamedObject(allocator, mode), m_Stream(nullptr), m_CachedVersion(-1)
 {
     SetHideFlags(kHideFlagsDontSave);
 }
@@ -130,50 +132,76 @@ AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* ur
         ErrorString("Failed to load asset bundle");
         return nullptr;
     }
-    std::vector<std::string> registered;
-    manager->Lock();
+    std::vector<std::string> names;
     for (const auto& file : directory)
+        names.push_back(file.first);
+    BundleFileRegistration result = RegisterBundleFiles(*manager, names, [&](const std::string& name) {
+        const CompressedFileStream::DirectoryEntry& file = directory.at(name);
+        return manager->OpenStreamFromMemory(name, file.blocks, file.start, file.end);
+    });
+    if (result == kBundleFileConflict)
     {
-        if (manager->IsFileOpen(file.first))
-        {
-            manager->Unlock();
-            ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because another asset bundle with the "
-                                      "same files are already loaded",
-                                      url));
-            return nullptr;
-        }
+        ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because another asset bundle with the "
+                                  "same files are already loaded",
+                                  url));
+        return nullptr;
     }
-    for (const auto& file : directory)
+    if (result == kBundleFileOpenFailed)
     {
-        if (!manager->OpenStreamFromMemory(file.first, file.second.blocks, file.second.start, file.second.end))
-        {
-            // Files registered so far would outlive the blocks they read
-            // from: they are closed again.
-            for (const std::string& name : registered)
-                manager->CloseStream(name);
-            manager->Unlock();
-            ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because it was not built with the right "
-                                      "version or build target.",
-                                      url));
-            return nullptr;
-        }
-        registered.push_back(file.first);
+        ErrorString(FormatWithURL("The asset bundle '%s' can't be loaded because it was not built with the right "
+                                  "version or build target.",
+                                  url));
+        return nullptr;
     }
-    manager->Unlock();
 
-    AssetBundle* bundle = nullptr;
+    int instanceID = 0;
     if (manager->ClassIDForPathAndLocalID(firstName, 1) == AssetBundle::kClassID)
+        instanceID = manager->InstanceIDForPathAndLocalID(firstName, 1);
+    AssetBundle* bundle = TakeOrMakeAssetBundle(dynamic_cast<AssetBundle*>(LoadPersistentObject(instanceID)), names);
+    bundle->AttachStream(stream);
+    return bundle;
+}
+
+BundleFileRegistration RegisterBundleFiles(PersistentManager& manager, const std::vector<std::string>& names,
+                                           const std::function<bool(const std::string&)>& open)
+{
+    manager.Lock();
+    for (const std::string& name : names)
     {
-        int instanceID = manager->InstanceIDForPathAndLocalID(firstName, 1);
-        bundle = dynamic_cast<AssetBundle*>(LoadPersistentObject(instanceID));
+        if (manager.IsFileOpen(name))
+        {
+            manager.Unlock();
+            return kBundleFileConflict;
+        }
     }
+    std::vector<std::string> registered;
+    for (const std::string& name : names)
+    {
+        if (!open(name))
+        {
+            // Nothing of a half-registered bundle stays: its files would
+            // outlive the data they read from and block every retry.
+            for (const std::string& done : registered)
+                manager.CloseStream(done);
+            manager.Unlock();
+            return kBundleFileOpenFailed;
+        }
+        registered.push_back(name);
+    }
+    manager.Unlock();
+    return kBundleFilesRegistered;
+}
+
+AssetBundle* TakeOrMakeAssetBundle(AssetBundle* stored, const std::vector<std::string>& fileNames)
+{
+    AssetBundle* bundle = stored;
     if (bundle == nullptr)
     {
+        // A streamed-level bundle: an empty bundle keeps its files registered.
         bundle = Object::Produce<AssetBundle>();
         ResetAndAwakeObject(*bundle);
     }
-    bundle->AttachStream(stream);
-    bundle->SetFileNames(registered);
+    bundle->SetFileNames(fileNames);
     DontDestroyOnLoadIfPlaying(bundle);
     return bundle;
 }
@@ -206,12 +234,18 @@ void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects)
 
 PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name)
 {
-    AssetBundle::Range range = bundle.FindAssetsByPath(name);
-    if (range.first == range.second)
-        return nullptr;
-    const AssetInfo& info = range.first->second;
+    // An empty name asks for the main asset.
+    const AssetInfo* entry = &bundle.m_MainAsset;
+    if (!name.empty())
+    {
+        AssetBundle::Range range = bundle.FindAssetsByPath(name);
+        if (range.first == range.second)
+            return nullptr;
+        entry = &range.first->second;
+    }
+    const AssetInfo& info = *entry;
     int assetID = info.asset.GetInstanceID();
-    if (assetID == 0 || InstanceIDToObjectIfLoaded(assetID) != nullptr)
+    if (assetID == 0 || info.preloadSize == 0 || InstanceIDToObjectIfLoaded(assetID) != nullptr)
         return nullptr;
     // The slice comes from downloaded data: taken only where it lies within the table.
     std::vector<int> preloadIDs;

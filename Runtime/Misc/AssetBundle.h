@@ -5,6 +5,7 @@
 // bundle whose memory blocks hold the bundle's files. A streamed-level
 // bundle gets an empty one made at run time that keeps its files registered.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class NivexWebStream;
+class PersistentManager;
 class PreloadLevelOperation;
 class WWW;
 
@@ -57,6 +59,9 @@ public:
     // The names of the files the bundle registered.
     const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
+    // The version of a bundle opened from the download cache; -1 otherwise.
+    int GetCachedVersion() const { return m_CachedVersion; }
+    void SetCachedVersion(int version) { m_CachedVersion = version; }
 
     std::vector<PPtr<Object>> m_PreloadTable;
     Container m_Container;
@@ -65,16 +70,32 @@ public:
 private:
     NivexWebStream* m_Stream;
     std::vector<std::string> m_FileNames;
+    int m_CachedVersion;
 };
 
 // The asset bundle of a finished download, or null after logging why.
 AssetBundle* ExtractAssetBundle(WWW& download);
 // The same for a finished stream of that URL (without credentials).
 AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* url);
+enum BundleFileRegistration
+{
+    kBundleFilesRegistered,
+    kBundleFileConflict,    // a file of one of the names is open already
+    kBundleFileOpenFailed,  // one did not open; none stays registered
+};
+// Registers a bundle's files under the persistent manager's lock: refused
+// when any name is open already, otherwise each is opened through open; a
+// failure closes the files opened before it.
+BundleFileRegistration RegisterBundleFiles(PersistentManager& manager, const std::vector<std::string>& names,
+                                           const std::function<bool(const std::string&)>& open);
+// The bundle of registered files: the stored table of contents, or for none
+// an empty bundle made at run time; it keeps the names and survives level loads.
+AssetBundle* TakeOrMakeAssetBundle(AssetBundle* stored, const std::vector<std::string>& fileNames);
 // Unloads the bundle's files: with unloadAllLoadedObjects the objects loaded
 // from them are destroyed, otherwise they stay as objects of no file.
 void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects);
-// The queued load of the first entry under name with its slice of the
-// preload table (the caller holds the returned reference); null when the
-// name is missing or its asset is already loaded.
+// The queued load of the first entry under name (the main asset for an
+// empty name) with its slice of the preload table (the caller holds the
+// returned reference); null when the name is missing, its asset is already
+// loaded or its slice is empty.
 PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name);

@@ -88,6 +88,8 @@ public:
     void ResetIndex();
 
     Cache* GetCurrentCache() const { return m_CurrentCache; }
+    // Nothing in the player sets one; tests hand in theirs (not owned).
+    void SetCurrentCache(Cache* cache) { m_CurrentCache = cache; }
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 

@@ -18,20 +18,6 @@ const double kIdleSleepSeconds = 0.1;
 const double kWaitForAllSleepSeconds = 0.02;
 const double kLockPreloadingSleepSeconds = 0.004;
 const double kStopSleepSeconds = 0.01;
-
-ThreadPriority ThreadPriorityForRequest(int priority)
-{
-    switch (priority)
-    {
-        case kLowPriority:
-        case kBelowNormalPriority:
-        case kNormalPriority:
-        case kHighPriority:
-            return ThreadPriority(priority);
-        default:
-            return kNormalPriority;
-    }
-}
 } // namespace
 
 PreloadManagerOperation::PreloadManagerOperation() : m_Priority(0), m_Done(false), m_Progress(0.0f)

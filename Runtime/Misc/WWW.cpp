@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/CompressedFileStreamDiskCache.h"
 #include "Runtime/Misc/HttpTransport.h"
 #include "Runtime/Misc/HttpWWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
@@ -96,6 +98,8 @@ NivexWebStream* WWW::GetStream()
 void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority = priority;
+    if (m_StreamedBundle != nullptr)
+        m_StreamedBundle->SetThreadPriority(priority);
 }
 
 void WWW::FeedNivexWebStream(bool isDone)
@@ -109,8 +113,16 @@ void WWW::FeedNivexWebStream(bool isDone)
     {
         NivexWebHeader header;
         int result = NivexWebStream::ParseHeader(header, data, data + size);
+        // A cached download decompresses into a new entry of the current cache.
         if (result == NivexWebStream::kHeaderParsed)
-            m_StreamedBundle = NivexWebStream::Create(header);
+            m_StreamedBundle =
+                m_Cached ? NivexWebStream::Create(header, new CompressedFileStreamDiskCache(
+                                                              CachingManagerInstance().GetCurrentCache(), GetUrl(),
+                                                              m_CacheVersion))
+                         : NivexWebStream::Create(header);
+        // The stream's thread starts at its created priority, then takes the download's.
+        if (m_StreamedBundle != nullptr)
+            m_StreamedBundle->SetThreadPriority(m_ThreadPriority);
         // A download that ends before its header is complete is no bundle.
         m_StreamDecided = result != NivexWebStream::kHeaderIncomplete || isDone;
     }

@@ -29,6 +29,12 @@ std::atomic<int> gLiveStreams(0);
 class StreamChunkPool
 {
 public:
+    ~StreamChunkPool()
+    {
+        for (uint8_t* buffer : m_Free)
+            delete[] buffer;
+    }
+
     uint8_t* Take()
     {
         {
@@ -116,7 +122,12 @@ int NivexWebStream::ParseHeader(NivexWebHeader& header, const uint8_t* begin, co
 
 NivexWebStream* NivexWebStream::Create(const NivexWebHeader& header)
 {
-    NivexWebStream* stream = new NivexWebStream(header, new CompressedFileStreamMemory());
+    return Create(header, new CompressedFileStreamMemory());
+}
+
+NivexWebStream* NivexWebStream::Create(const NivexWebHeader& header, CompressedFileStream* fileStream)
+{
+    NivexWebStream* stream = new NivexWebStream(header, fileStream);
     {
         Mutex::AutoLock lock(StreamListMutex());
         StreamList().push_back(stream);
@@ -168,6 +179,11 @@ const char* NivexWebStream::GetError() const
 CompressedFileStreamMemory* NivexWebStream::GetMemoryStream()
 {
     return m_FileStream->WritesToDiskCache() ? nullptr : static_cast<CompressedFileStreamMemory*>(m_FileStream);
+}
+
+void NivexWebStream::SetThreadPriority(int priority)
+{
+    m_Thread.ApplyPriority(ThreadPriorityForRequest(priority));
 }
 
 void NivexWebStream::Retain()

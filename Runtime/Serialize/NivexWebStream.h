@@ -45,6 +45,9 @@ public:
     // A stream decompressing into memory, with one reference for the caller;
     // its decompressor thread is running.
     static NivexWebStream* Create(const NivexWebHeader& header);
+    // The same over another decompressing half (the disk-cache variant), which
+    // the stream then owns.
+    static NivexWebStream* Create(const NivexWebHeader& header, CompressedFileStream* fileStream);
 
     void AddData(const uint8_t* bytes, size_t length, bool last);
     void Update();
@@ -56,6 +59,10 @@ public:
 
     void Retain();
     void Release();
+
+    // The decompressor thread's priority, as the download requests it.
+    void SetThreadPriority(int priority);
+    int GetThreadPriority() const { return int(m_Thread.GetPriority()); }
 
     const char* GetError() const;
     bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }

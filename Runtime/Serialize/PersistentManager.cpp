@@ -218,7 +218,7 @@ void PersistentManager::BuildFileIDTables(int fileIndex)
     std::vector<SerializedExternalRef> references = m_Streams[fileIndex].serializedFile->GetExternalRefs();
     m_GlobalToLocalFileIDs[fileIndex].clear();
     m_LocalToGlobalFileIDs[fileIndex].clear();
-    bool downloaded = m_Streams[fileIndex].serializedFile->IsMemoryStream();
+    bool downloaded = m_Streams[fileIndex].serializedFile->IsFromDownload();
     for (size_t k = 0; k < references.size(); ++k)
     {
         // A downloaded file names files of its own bundle or of the data
@@ -299,7 +299,7 @@ bool PersistentManager::OpenStreamFromMemory(const std::string& path, uint8_t** 
     return OpenExplicitStream(fileIndex, path, file);
 }
 
-bool PersistentManager::OpenStreamFromFile(const std::string& path, const std::string& realPath)
+bool PersistentManager::OpenStreamFromFile(const std::string& path, const std::string& realPath, bool fromDownload)
 {
     Mutex::AutoLock lock(m_StreamMutex);
     int fileIndex = FileIndexForPath(path, true);
@@ -316,6 +316,7 @@ bool PersistentManager::OpenStreamFromFile(const std::string& path, const std::s
         return false;
     }
     file->SetExplicitlyOpened(true);
+    file->SetFromDownload(fromDownload);
     return OpenExplicitStream(fileIndex, path, file);
 }
 

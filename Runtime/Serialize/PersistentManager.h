@@ -132,7 +132,9 @@ public:
     // A serialized file held in memory blocks (a decompressed bundle),
     // registered under path; it ends at endOffset within the blocks.
     bool OpenStreamFromMemory(const std::string& path, uint8_t** blocks, uint32_t baseOffset, size_t endOffset);
-    bool OpenStreamFromFile(const std::string& path, const std::string& realPath);
+    // The file at realPath registered under path; fromDownload marks a file
+    // of the download cache, whose references may only reach known files.
+    bool OpenStreamFromFile(const std::string& path, const std::string& realPath, bool fromDownload = false);
     bool IsStreamLoaded(const std::string& path);
     // Closes the file; its instance IDs stay, so it reopens when needed again.
     void CloseStream(const std::string& path);

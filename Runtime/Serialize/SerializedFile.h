@@ -113,6 +113,10 @@ public:
     bool IsMemoryStream() const { return m_IsMemoryStream; }
     bool IsExplicitlyOpened() const { return m_IsExplicitlyOpened; }
     void SetExplicitlyOpened(bool opened) { m_IsExplicitlyOpened = opened; }
+    // Bytes that came from a download (a bundle's memory blocks or a cache
+    // entry's files): its references may only reach known files.
+    bool IsFromDownload() const { return m_IsMemoryStream || m_IsFromDownload; }
+    void SetFromDownload(bool fromDownload) { m_IsFromDownload = fromDownload; }
     const std::vector<SerializedExternalRef>& GetExternalRefs() const { return m_ExternalRefs; }
     const std::vector<SerializedObjectInfo>& GetObjectTable() const { return m_Objects; }
     // The entry of localID, or null.
@@ -136,6 +140,7 @@ private:
     bool m_IsModified;
     bool m_IsMemoryStream;
     bool m_IsExplicitlyOpened;
+    bool m_IsFromDownload;
     int m_Options;
     int32_t m_TargetPlatform;
     std::vector<SerializedExternalRef> m_ExternalRefs;

@@ -28,7 +28,7 @@ int IDCollectorFunctor::MapInstanceID(int instanceID, int metaFlags)
     Object* object = DereferenceInstanceID(instanceID);
     if (object != nullptr && m_IDs.insert(instanceID).second)
     {
-        ReferenceRemapTransfer transfer(*this, false);
+        ReferenceRemapTransfer transfer(*this, false, m_Options);
         object->VirtualTransferRemap(transfer);
     }
     return instanceID;
@@ -51,16 +51,17 @@ int RemapFunctorVectorMap::MapInstanceID(int instanceID, int metaFlags)
     return IsInstanceIDStoredInFile(instanceID) ? instanceID : 0;
 }
 
-void RemapInstanceIDs(Object& object, const RemapFunctorVectorMap::Table& sortedTable, int functorFlags)
+void RemapInstanceIDs(Object& object, const RemapFunctorVectorMap::Table& sortedTable, int functorFlags,
+                      int options)
 {
     RemapFunctorVectorMap functor(sortedTable, functorFlags);
-    ReferenceRemapTransfer transfer(functor, true);
+    ReferenceRemapTransfer transfer(functor, true, options);
     object.VirtualTransferRemap(transfer);
 }
 
-void CollectReferencedObjects(Object& object, std::set<int>& ids)
+void CollectReferencedObjects(Object& object, std::set<int>& ids, int options)
 {
-    IDCollectorFunctor functor(ids);
+    IDCollectorFunctor functor(ids, options);
     functor.MapInstanceID(object.GetInstanceID(), kStrongReference);
 }
 

@@ -18,11 +18,14 @@ class Object;
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
-    explicit IDCollectorFunctor(std::set<int>& ids) : m_IDs(ids) {}
+    // options: the flags of the remap transfers it runs (kThreadedSerialization
+    // when collecting on the loading thread).
+    explicit IDCollectorFunctor(std::set<int>& ids, int options = 0) : m_IDs(ids), m_Options(options) {}
     int MapInstanceID(int instanceID, int metaFlags) override;
 
 private:
     std::set<int>& m_IDs;
+    int m_Options;
 };
 
 // Rewrites references through a table of (old ID, new ID) pairs sorted by old ID.
@@ -48,10 +51,13 @@ typedef bool (*InstanceIDStoredInFileQuery)(int instanceID);
 void SetInstanceIDStoredInFileQuery(InstanceIDStoredInFileQuery query);
 bool IsInstanceIDStoredInFile(int instanceID);
 
-// Runs the object's remap transfer with a RemapFunctorVectorMap, writing back.
-void RemapInstanceIDs(Object& object, const RemapFunctorVectorMap::Table& sortedTable, int functorFlags);
+// Runs the object's remap transfer with a RemapFunctorVectorMap, writing back;
+// options are the transfer's serialization flags (kThreadedSerialization on
+// the loading thread).
+void RemapInstanceIDs(Object& object, const RemapFunctorVectorMap::Table& sortedTable, int functorFlags,
+                      int options = 0);
 // Adds the object and everything it strongly references to ids.
-void CollectReferencedObjects(Object& object, std::set<int>& ids);
+void CollectReferencedObjects(Object& object, std::set<int>& ids, int options = 0);
 
 // The object's bytes as a binary write with these options produces them.
 void WriteObjectToMemory(Object& object, std::vector<uint8_t>& bytes, int options);

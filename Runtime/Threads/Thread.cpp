@@ -146,6 +146,20 @@ void Thread::SetSchedulingPriority(ThreadPriority priority)
         ErrorString("pthread_setschedparam(thread, policy, &param)");
 }
 
+ThreadPriority ThreadPriorityForRequest(int priority)
+{
+    switch (priority)
+    {
+        case kLowPriority:
+        case kBelowNormalPriority:
+        case kNormalPriority:
+        case kHighPriority:
+            return ThreadPriority(priority);
+        default:
+            return kNormalPriority;
+    }
+}
+
 void Thread::ApplyPriority(ThreadPriority priority)
 {
     if (IsRunning() && m_HasThread && priority != m_Priority)

@@ -21,6 +21,10 @@ enum ThreadPriority
     kHighPriority = 4,
 };
 
+// A priority requested by a script or a download: one of the values above,
+// any other value giving the normal priority.
+ThreadPriority ThreadPriorityForRequest(int priority);
+
 // A sleep time split the way nanosleep wants it.
 struct SleepDuration
 {

@@ -61,7 +61,8 @@ std::vector<uint8_t> StreamedBundleWriter::BuildDecompressed(const StreamedBundl
     for (size_t i = 0; i < m_Files.size(); ++i)
     {
         PutString(out, m_Files[i].name);
-        PutBigEndian32(out, uint32_t(int64_t(offsets[i]) + options.directoryOffsetDelta));
+        int64_t overlap = i > 0 ? int64_t(std::min<uint32_t>(options.overlapBytes, offsets[i])) : 0;
+        PutBigEndian32(out, uint32_t(int64_t(offsets[i]) + options.directoryOffsetDelta - overlap));
         PutBigEndian32(out, uint32_t(m_Files[i].bytes.size()));
     }
     for (size_t i = 0; i < m_Files.size(); ++i)

@@ -35,6 +35,9 @@ struct StreamedBundleOptions
     int corruptDataAt = -1;
     // Per file, an offset added to its directory entry.
     int32_t directoryOffsetDelta = 0;
+    // Per file after the first, its directory offset moved back by this many
+    // bytes, so that it overlaps the file before it.
+    uint32_t overlapBytes = 0;
 };
 
 class StreamedBundleWriter

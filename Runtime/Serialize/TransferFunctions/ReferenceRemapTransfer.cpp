@@ -14,8 +14,11 @@ BaseAllocator* FlagStackAllocator()
 }
 } // namespace
 
-ReferenceRemapTransfer::ReferenceRemapTransfer(GenerateIDFunctor& functor, bool writeBack)
-    : m_Functor(functor), m_MetaFlags(StlBaseAllocator<int32_t>(FlagStackAllocator())), m_WriteBack(writeBack)
+ReferenceRemapTransfer::ReferenceRemapTransfer(GenerateIDFunctor& functor, bool writeBack, int options)
+    : m_Functor(functor),
+      m_MetaFlags(StlBaseAllocator<int32_t>(FlagStackAllocator())),
+      m_WriteBack(writeBack),
+      m_Options(options)
 {
     m_MetaFlags.reserve(8);
     m_MetaFlags.push_back(0);

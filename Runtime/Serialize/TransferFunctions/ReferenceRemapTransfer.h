@@ -22,14 +22,16 @@ class ReferenceRemapTransfer
 {
 public:
     // writeBack: the functor's answers replace the references; otherwise they
-    // are only visited.
-    ReferenceRemapTransfer(GenerateIDFunctor& functor, bool writeBack);
+    // are only visited. options: the serialization flags of the run, as the
+    // read and write transfers take them (kThreadedSerialization on the
+    // loading thread).
+    ReferenceRemapTransfer(GenerateIDFunctor& functor, bool writeBack, int options = 0);
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsBuildingTypeTree() { return false; }
     static constexpr bool IsRemapping() { return true; }
-    int GetFlags() const { return 0; }
+    int GetFlags() const { return m_Options; }
 
     template <class T>
     void Transfer(T& data, const char*, int metaFlags = 0)
@@ -124,4 +126,5 @@ private:
     // Taken from the frame's scratch arena.
     std::vector<int32_t, StlBaseAllocator<int32_t>> m_MetaFlags;
     bool m_WriteBack;
+    int m_Options;
 };

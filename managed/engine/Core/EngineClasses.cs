@@ -28,8 +28,6 @@ namespace NivexEngine
     public sealed class RPC : Attribute { }
     [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }
 
-    [StructLayout(LayoutKind.Sequential)] public sealed class CachedFile { }
-
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
     // AssetBundleRequest in Resources/Resources.cs, WWW in Utils/WWW.cs.
 }

@@ -12,6 +12,16 @@ namespace NivexEngine
         public int expires;     // seconds since 1970
     }
 
+    // A file of a cached bundle version. The runtime looks the class up but
+    // hands none out: cached downloads are not offered on this platform.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class CachedFile
+    {
+        private CachedFile()
+        {
+        }
+    }
+
     // The download cache of streamed bundles.
     public static class Caching
     {

@@ -51,7 +51,7 @@ protected:
     {
         MonoObject* value = nullptr;
         Run(methodName, nullptr, 0, &value);
-        return value != nullptr && *static_cast<mono_bool*>(mono_object_unbox(value));
+        return value != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(value));  // a boxed bool is one byte
     }
 
     OpenALAudioKit m_Kit;

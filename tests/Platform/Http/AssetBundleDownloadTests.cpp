@@ -14,11 +14,14 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
+#include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
 
@@ -26,34 +29,11 @@ namespace
 {
 const char kBundleFile[] = "CustomAssetBundle-4f1a";
 
-// Writes the first file of a bundle: the table of contents at local ID 1
-// ("Hero" twice, a text asset first, then a bundle object; "main" the main
-// asset) and text assets at 2 and 3.
+// The first file of a bundle: "hero" (a text asset) and "other" (the main
+// asset) in its table of contents.
 std::vector<uint8_t> BundleFile(const std::vector<SerializedExternalRef>& externals = {}, int32_t heroFileID = 0)
 {
-    SerializedFileWriter writer;
-    for (const SerializedExternalRef& reference : externals)
-        writer.AddExternalRef(reference);
-    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    hero.SetName("hero");
-    hero.SetScript("the hero's text");
-    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    other.SetName("other");
-    other.SetScript("other text");
-    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    AssetInfo heroInfo;
-    heroInfo.asset.SetInstanceID(1000001);
-    writer.MapReference(1000001, heroFileID, 2);
-    AssetInfo otherInfo;
-    otherInfo.asset.SetInstanceID(1000003);
-    writer.MapReference(1000003, 0, 3);
-    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
-    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
-    toc.m_MainAsset = otherInfo;
-    EXPECT_TRUE(writer.AddObject(1, toc));
-    EXPECT_TRUE(writer.AddObject(2, hero));
-    EXPECT_TRUE(writer.AddObject(3, other));
-    return writer.WriteToMemory();
+    return TextAssetBundleFile({{"hero", "the hero's text"}, {"other", "other text"}}, 1, externals, heroFileID);
 }
 
 std::string AsString(const std::vector<uint8_t>& bytes)
@@ -281,4 +261,80 @@ TEST_F(AssetBundleDownload, ABundleDestroyedWithoutUnloadClosesItsFiles)
     bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
     DeleteObject(bundle);
     EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile)) << "no file is left over blocks that went with the stream";
+}
+
+TEST_F(AssetBundleDownload, AnAsynchronousLoadTakesTheEntrysPreloadSliceOrNothing)
+{
+    // "hero" is the main asset with a slice of two (another object first);
+    // "other" has no slice.
+    SerializedFileWriter writer;
+    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    writer.MapReference(1000001, 0, 2);
+    writer.MapReference(1000003, 0, 3);
+    AssetInfo heroInfo;
+    heroInfo.asset.SetInstanceID(1000001);
+    heroInfo.preloadIndex = 1;
+    heroInfo.preloadSize = 2;
+    AssetInfo otherInfo;
+    otherInfo.asset.SetInstanceID(1000003);
+    toc.m_PreloadTable = {PPtr<Object>::FromInstanceID(1000001), PPtr<Object>::FromInstanceID(1000003),
+                          PPtr<Object>::FromInstanceID(1000001)};
+    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
+    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
+    toc.m_MainAsset = heroInfo;
+    ASSERT_TRUE(writer.AddObject(1, toc));
+    ASSERT_TRUE(writer.AddObject(2, hero));
+    ASSERT_TRUE(writer.AddObject(3, other));
+    AssetBundle* bundle = Extract(Download("slices.nivex3d", Bundle(writer.WriteToMemory())));
+    ASSERT_NE(nullptr, bundle);
+    int heroID = m_Manager->InstanceIDForPathAndLocalID(kBundleFile, 2);
+    int otherID = m_Manager->InstanceIDForPathAndLocalID(kBundleFile, 3);
+
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "nobody"));
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "other")) << "an entry without a slice queues nothing";
+    for (const char* name : {"", "HERO"})
+    {
+        PreloadLevelOperation* operation = CreateAssetBundleLoad(*bundle, name);
+        ASSERT_NE(nullptr, operation) << "'" << name << "'";
+        EXPECT_EQ((std::vector<int>{otherID, heroID}), operation->GetPreloadList()) << "'" << name << "'";
+        EXPECT_EQ(int(PreloadLevelOperation::kLoadAssetBundleObjects), operation->GetMode());
+        operation->Release();
+    }
+    ReleasePreloadManager();
+    ASSERT_NE(nullptr, FirstText(*bundle, "hero"));
+    EXPECT_EQ(nullptr, CreateAssetBundleLoad(*bundle, "hero")) << "an asset already loaded queues nothing";
+}
+
+TEST_F(AssetBundleDownload, ARunningDownloadFeedsItsStreamAndBlockUntilDoneWaitsForTheDecompression)
+{
+    // Bytes that do not compress, so that the download spans several chunks.
+    StreamedBundleWriter writer;
+    writer.AddFile("CustomAssetBundle-noise", NoiseBytes(600000, 5));
+    std::vector<uint8_t> bytes = writer.Write();
+    ASSERT_GT(bytes.size(), size_t(3 * NivexWebStream::kChunkSize));
+    server.Serve("noise.nivex3d", AsString(bytes));
+    WWW* download = CreatePlatformWWW(server.Url("/slowfiles/noise.nivex3d").c_str(), nullptr, -1,
+                                      std::map<std::string, std::string>());
+    download->Retain();
+    downloads.push_back(download);
+    ASSERT_TRUE(PumpDownloadsUntil([download] {
+        return download->IsDone() ||
+               (download->GetStream() != nullptr && download->GetStream()->GetCompressedBytesConsumed() > 0);
+    }));
+    ASSERT_FALSE(download->IsDone()) << "the first chunk is decompressed while the download still runs";
+    EXPECT_EQ(WWW::kDefaultThreadPriority, download->GetStream()->GetThreadPriority());
+    download->SetThreadPriority(kLowPriority);
+    EXPECT_EQ(int(kLowPriority), download->GetStream()->GetThreadPriority()) << "the stream's thread follows";
+    // The transfer cannot be waited for; once it is done, BlockUntilDone
+    // waits for the stream's thread to decompress the rest.
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    download->BlockUntilDone();
+    NivexWebStream* stream = download->GetStream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_TRUE(stream->IsFinished()) << "BlockUntilDone waits for the decompression";
+    EXPECT_EQ(nullptr, stream->GetError());
+    EXPECT_EQ(bytes.size(), stream->GetCompressedBytesConsumed());
+    EXPECT_EQ(1, stream->GetLevelsAvailable());
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
 #include "Support/LogCapture.h"
+#include "Support/TextAssetBundles.h"
 
 namespace
 {
@@ -66,7 +68,7 @@ protected:
     {
         MonoObject* value = nullptr;
         Run(methodName, nullptr, 0, &value);
-        return value != nullptr && *static_cast<mono_bool*>(mono_object_unbox(value));
+        return value != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(value));  // a boxed bool is one byte
     }
     static bool PumpUntilDone()
     {
@@ -170,36 +172,29 @@ TEST_F(WWWScriptTest, FixedRefusalsGetURLAndTheCachedDownloadReportWithoutCreden
 
     EXPECT_EQ("", RunWithURL("CachedDownloadsAreDoneWithTheirError", server.WithCredentials("u:secretpw", "/b")));
     EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
+    EXPECT_EQ(1u, log.Count("You are trying to load data from a www stream which had the following error when "
+                            "downloading.\nCaching is not supported on this platform."));
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(std::string::npos, entry.message.find("secretpw")) << entry.message;
 }
 
+namespace
+{
+// A bundle whose table of contents (local ID 1) names the text assets
+// "hero" (2) and "other" (3, the main asset).
+std::vector<uint8_t> HeroBundle()
+{
+    StreamedBundleWriter bundle;
+    bundle.AddFile("CustomAssetBundle-5b2c",
+                   TextAssetBundleFile({{"hero", "the hero's text", true}, {"other", "other text"}}, 1));
+    return bundle.Write();
+}
+} // namespace
+
 TEST_F(WWWScriptTest, AScriptTakesABundlesAssetsByNameAndUnloadsIt)
 {
     PathNamePersistentManager* manager = new PathNamePersistentManager(2);
-    SerializedFileWriter file;
-    TextAsset hero(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    hero.SetName("hero");
-    hero.SetScript("the hero's text");
-    TextAsset other(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    other.SetName("other");
-    other.SetScript("other text");
-    AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    AssetInfo heroInfo;
-    heroInfo.asset.SetInstanceID(1000001);
-    file.MapReference(1000001, 0, 2);
-    AssetInfo otherInfo;
-    otherInfo.asset.SetInstanceID(1000003);
-    file.MapReference(1000003, 0, 3);
-    toc.m_Container.insert(std::make_pair(std::string("hero"), heroInfo));
-    toc.m_Container.insert(std::make_pair(std::string("other"), otherInfo));
-    toc.m_MainAsset = otherInfo;
-    ASSERT_TRUE(file.AddObject(1, toc));
-    ASSERT_TRUE(file.AddObject(2, hero));
-    ASSERT_TRUE(file.AddObject(3, other));
-    StreamedBundleWriter bundle;
-    bundle.AddFile("CustomAssetBundle-5b2c", file.WriteToMemory());
-    std::vector<uint8_t> bytes = bundle.Write();
+    std::vector<uint8_t> bytes = HeroBundle();
     server.Serve("script.nivex3d", std::string(bytes.begin(), bytes.end()));
 
     EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/script.nivex3d")));
@@ -208,6 +203,42 @@ TEST_F(WWWScriptTest, AScriptTakesABundlesAssetsByNameAndUnloadsIt)
     Run("Forget");
     CollectGarbage();
     PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; });
+    delete manager;
+}
+
+TEST_F(WWWScriptTest, ACoroutineYieldsOnTheQueuedLoadOfABundleEntry)
+{
+    PathNamePersistentManager* manager = new PathNamePersistentManager(2);
+    std::vector<uint8_t> bytes = HeroBundle();
+    server.Serve("async.nivex3d", std::string(bytes.begin(), bytes.end()));
+    StartFrames();
+    Take();
+    EXPECT_EQ("", RunWithURL("SetLoadAsyncURL", server.Url("/files/async.nivex3d")));
+    NewScripted("AssetBundleLoadAsyncScript");
+    std::string trace;
+    bool queuedSeen = false;
+    for (int frame = 0; frame < 500 && trace.find("unloaded:") == std::string::npos; ++frame)
+    {
+        if (HttpTransport* transport = GetHttpTransport())
+            transport->Wait(5);
+        PumpWebDownloads();
+        std::string step = Frame();
+        if (step.find("queued:False") != std::string::npos)
+        {
+            // Not done at once: the entry's load waits in the preload queue.
+            queuedSeen = PreloadManagerInstance().IsLoadingOrQueued();
+            EXPECT_EQ(std::string::npos, step.find("loaded:")) << "the coroutine waits at least one frame";
+        }
+        trace += step;
+    }
+    EXPECT_TRUE(queuedSeen) << trace;
+    EXPECT_NE(std::string::npos, trace.find("missing:True:True")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("loaded:True:1:the hero's text:True")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("unloaded:True")) << trace;
+    Run("Forget");
+    CollectGarbage();
+    PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; });
+    ReleasePreloadManager();
     delete manager;
 }
 

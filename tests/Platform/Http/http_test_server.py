@@ -11,7 +11,8 @@ Every request is appended to LOG_FILE as "REQUEST <method> <path>", one
 
 Paths: /file (a text with its length), /nolength (no length, closed at the
 end), /slow (chunked, a chunk every 0.25 s), /files/<name> (a file of
-FILES_FOLDER), /basic and /digest (401 until the user "u" with the password
+FILES_FOLDER), /slowfiles/<name> (the same file in 64 KiB pieces 0.1 s
+apart), /basic and /digest (401 until the user "u" with the password
 "p" is presented), /redirect-localhost/<path> (302 to the same path on the
 host name "localhost"), /redirect-file (302 to a file URL), /echo (the request's headers and body), /drop (a
 length of 1000, then 100 bytes and a closed connection).
@@ -84,6 +85,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.25)
             self.wfile.write(b"0\r\n\r\n")
+        elif path.startswith("/slowfiles/"):
+            name = os.path.basename(path[len("/slowfiles/"):])
+            try:
+                with open(os.path.join(FILES, name), "rb") as served:
+                    data = served.read()
+            except OSError:
+                self.send(404, b"no such file")
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for start in range(0, len(data), 65536):
+                self.wfile.write(data[start:start + 65536])
+                self.wfile.flush()
+                time.sleep(0.1)
         elif path.startswith("/files/"):
             name = os.path.basename(path[len("/files/"):])
             try:

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptSceneFixture.h"
@@ -22,10 +23,12 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -481,6 +484,73 @@ TEST_F(ScriptFieldTest, RemapVisitsScriptReferencesAndWritesThemBack)
     EXPECT_EQ(GetOrCreateManagedObject(c), mono_array_get(after, MonoObject*, 0));
     EXPECT_EQ(nullptr, mono_array_get(after, MonoObject*, 1));
     EXPECT_EQ(Script("Enemy"), a->GetScript());
+}
+
+namespace
+{
+// Answers one stored ID with a live object and records which path asked:
+// the main thread's on-demand load or the loading thread's.
+class PathRecordingProvider : public PersistentObjectProvider
+{
+public:
+    PathRecordingProvider(int storedID, Object* answer) : m_StoredID(storedID), m_Answer(answer) {}
+    Object* LoadObjectIfNeeded(int instanceID) override
+    {
+        mainThreadLoads += instanceID == m_StoredID;
+        return instanceID == m_StoredID ? m_Answer : nullptr;
+    }
+    Object* LoadObjectByInstanceID(int instanceID) override
+    {
+        loadingThreadLoads += instanceID == m_StoredID;
+        return instanceID == m_StoredID ? m_Answer : nullptr;
+    }
+    bool IsObjectAvailable(int instanceID) override { return instanceID == m_StoredID; }
+    void DetachObjectFromFile(int, bool) override {}
+    bool FileLocalReferenceToInstanceID(const FileLocalReference&, int&) override { return false; }
+    bool InstanceIDToFileLocalReference(int, FileLocalReference&) override { return false; }
+
+    int mainThreadLoads = 0;
+    int loadingThreadLoads = 0;
+
+private:
+    int m_StoredID;
+    Object* m_Answer;
+};
+} // namespace
+
+TEST_F(ScriptFieldTest, RemapOptionsChooseTheLoadingThreadOrTheMainThreadPathForReferences)
+{
+    MonoBehaviour* a = NewBehaviour("Enemy");
+    MonoBehaviour* b = NewBehaviour("Enemy");
+    MonoBehaviour* stored = NewBehaviour("Enemy");
+    MonoObject* storedManaged = GetOrCreateManagedObject(stored);
+    // An ID that no live object has: the reference resolves through the
+    // persistent objects, as one into a file being loaded does.
+    const int kStoredID = 2000000000;
+    ASSERT_EQ(nullptr, InstanceIDToObjectIfLoaded(kStoredID));
+    PersistentObjectProvider* previous = GetPersistentObjectProvider();
+    void* domain = GetCurrentManagedDomain();
+    for (int options : {int(kThreadedSerialization), 0})
+    {
+        SetObjectField(*a, "partner", GetOrCreateManagedObject(b));
+        PathRecordingProvider provider(kStoredID, stored);
+        SetPersistentObjectProvider(&provider);
+        // Off the main thread, as the loading thread runs it.
+        std::thread worker([&] {
+            AttachCurrentThreadToManagedRuntime(domain);
+            RecordingFunctor functor;
+            functor.table[b->GetInstanceID()] = kStoredID;
+            ReferenceRemapTransfer transfer(functor, true, options);
+            EXPECT_EQ(options, transfer.GetFlags());
+            a->VirtualTransferRemap(transfer);
+            DetachCurrentThreadFromManagedRuntime();
+        });
+        worker.join();
+        SetPersistentObjectProvider(previous);
+        EXPECT_EQ(storedManaged, GetObjectField(*a, "partner")) << options;
+        EXPECT_EQ(options != 0 ? 1 : 0, provider.loadingThreadLoads) << options;
+        EXPECT_EQ(options != 0 ? 0 : 1, provider.mainThreadLoads) << options;
+    }
 }
 
 // Loading and cloning ---------------------------------------------------------------

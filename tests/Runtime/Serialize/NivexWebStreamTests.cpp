@@ -8,22 +8,11 @@
 
 #include "Runtime/Serialize/CompressedFileStream.h"
 #include "Runtime/Serialize/NivexWebStream.h"
+#include "Support/TextAssetBundles.h"
 #include "tools/lib/StreamedBundleWriter.h"
 
 namespace
 {
-// Bytes that do not compress.
-std::vector<uint8_t> Bytes(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-    {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 24);
-    }
-    return bytes;
-}
-
 int Parse(const std::vector<uint8_t>& bytes, NivexWebHeader& header)
 {
     return NivexWebStream::ParseHeader(header, bytes.data(), bytes.data() + bytes.size());
@@ -48,8 +37,8 @@ NivexWebStream* Decompress(const std::vector<uint8_t>& download, size_t piece = 
 StreamedBundleWriter TwoFileBundle()
 {
     StreamedBundleWriter writer;
-    writer.AddFile("CustomAssetBundle-b", Bytes(250000, 3));
-    writer.AddFile("CustomAssetBundle-a", Bytes(1000, 9));
+    writer.AddFile("CustomAssetBundle-b", NoiseBytes(250000, 3));
+    writer.AddFile("CustomAssetBundle-a", NoiseBytes(1000, 9));
     return writer;
 }
 } // namespace
@@ -106,7 +95,7 @@ TEST(NivexWebStreamDecompression, AWholeBundleFinishesWithItsDirectory)
     const CompressedFileStream::DirectoryEntry& b = directory.at("CustomAssetBundle-b");
     EXPECT_EQ(250000u, b.end - b.start);
     // The bytes across block ends read back as written.
-    std::vector<uint8_t> expected = Bytes(250000, 3);
+    std::vector<uint8_t> expected = NoiseBytes(250000, 3);
     for (uint32_t i : {0u, 102399u, 102400u, 249999u})
     {
         uint32_t at = b.start + i;
@@ -151,7 +140,7 @@ TEST(NivexWebStreamDecompression, UnsafeFileNamesAreRefused)
     for (const char* name : {"../evil", ".hidden", "a/b", "a\\b", "x..y"})
     {
         StreamedBundleWriter writer;
-        writer.AddFile(name, Bytes(100, 1));
+        writer.AddFile(name, NoiseBytes(100, 1));
         NivexWebStream* stream = Decompress(writer.Write());
         ASSERT_NE(nullptr, stream);
         EXPECT_STREQ(kWebStreamDirectoryError, stream->GetError()) << name;
@@ -186,7 +175,7 @@ TEST(NivexWebStreamDecompression, LevelsAndFilesAppearOnceTheirDataIsProduced)
 {
     // 6000 bytes of output with levels ending at 1000, 5000 and 9000.
     StreamedBundleWriter small;
-    small.AddFile("BuildPlayer-One", Bytes(6000 - 4 - 16 - 8, 5));
+    small.AddFile("BuildPlayer-One", NoiseBytes(6000 - 4 - 16 - 8, 5));
     StreamedBundleOptions options;
     options.levelEnds = {1000, 5000, 9000};
     options.levelsBeforePlay = 3;

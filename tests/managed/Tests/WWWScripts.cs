@@ -33,6 +33,40 @@ namespace NivexTests
         }
     }
 
+    // Downloads the bundle at s_Url, then requests one entry that is not
+    // loaded yet and one that is missing, and waits for the first.
+    public class AssetBundleLoadAsyncScript : MonoBehaviour
+    {
+        public static string s_Url;
+        public static WWW s_Download;
+        bool m_Started;
+
+        void Update()
+        {
+            if (m_Started)
+                return;
+            m_Started = true;
+            StartCoroutine("Load");
+        }
+
+        IEnumerator Load()
+        {
+            s_Download = new WWW(s_Url);
+            yield return s_Download;
+            AssetBundle bundle = s_Download.assetBundle;
+            AssetBundleRequest missing = bundle.LoadAsync("villain", typeof(TextAsset));
+            ScriptTrace.Add("missing:" + missing.isDone + ":" + (missing.asset == null));
+            AssetBundleRequest request = bundle.LoadAsync("Hero", typeof(TextAsset));
+            ScriptTrace.Add("queued:" + request.isDone);
+            yield return request;
+            TextAsset hero = request.asset as TextAsset;
+            ScriptTrace.Add("loaded:" + request.isDone + ":" + request.progress + ":" + hero.text + ":" +
+                            (hero == bundle.Load("hero", typeof(TextAsset))));
+            bundle.Unload(true);
+            ScriptTrace.Add("unloaded:" + (hero == null));
+        }
+    }
+
     public static class WWWChecks
     {
         public static WWW s_Current;
@@ -52,6 +86,12 @@ namespace NivexTests
             return WWWDownloadScript.s_Download != null && WWWDownloadScript.s_Download.isDone;
         }
 
+        public static void SetLoadAsyncURL(string url)
+        {
+            AssetBundleLoadAsyncScript.s_Url = url;
+            AssetBundleLoadAsyncScript.s_Download = null;
+        }
+
         public static void SetScriptURL(string url)
         {
             WWWDownloadScript.s_Url = url;
@@ -66,6 +106,9 @@ namespace NivexTests
             if (WWWDownloadScript.s_Download != null)
                 WWWDownloadScript.s_Download.Dispose();
             WWWDownloadScript.s_Download = null;
+            if (AssetBundleLoadAsyncScript.s_Download != null)
+                AssetBundleLoadAsyncScript.s_Download.Dispose();
+            AssetBundleLoadAsyncScript.s_Download = null;
         }
 
         public static void BeforeTheEndBytesAreEmptyAndTextRaises()
@@ -146,6 +189,7 @@ namespace NivexTests
             Check.Equal("Caching is not supported on this platform.", cached.error, "error");
             Check.True(cached.bytes == null, "bytes");
             Check.True(cached.texture == null, "texture");
+            Check.True(cached.assetBundle == null, "asset bundle");
             cached.Dispose();
         }
 
