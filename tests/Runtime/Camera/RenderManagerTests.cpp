@@ -1,0 +1,112 @@
+// The render manager: camera order by depth, the off-screen list, changes
+// made while cameras render, the current camera, the window rectangle and
+// the camera layers.
+#include "CameraFixture.h"
+
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Graphics/GraphicsClasses.h"
+#include "Runtime/Misc/ScreenManager.h"
+
+namespace
+{
+std::vector<int> IDs(std::initializer_list<Camera*> cameras)
+{
+    std::vector<int> ids;
+    for (Camera* c : cameras)
+        ids.push_back(c->GetInstanceID());
+    return ids;
+}
+} // namespace
+
+TEST_F(CameraTest, CamerasRenderByDepthOffScreenFirst)
+{
+    Camera& one = MakeCamera("One", Vector3f(0, 0, 0), 1);
+    Camera& minusOne = MakeCamera("MinusOne", Vector3f(0, 0, 0), -1);
+    Camera& zero = MakeCamera("Zero", Vector3f(0, 0, 0), 0);
+    Camera& secondZero = MakeCamera("SecondZero", Vector3f(0, 0, 0), 0);
+    Camera& offscreen = MakeCamera("Offscreen", Vector3f(0, 0, 0), 5);
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    m_Assets.push_back(texture->GetInstanceID());
+    offscreen.SetTargetTexture(PPtr<RenderTexture>(texture));
+    ASSERT_EQ(m_RenderManager->GetOffscreenCameras().size(), 1u);
+
+    m_RenderManager->RenderOffscreenCameras();
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&offscreen, &minusOne, &zero, &secondZero, &one}));
+    EXPECT_EQ(m_RenderManager->GetCurrentCamera(), &one);
+
+    // A new depth re-sorts the camera.
+    GetRecordedCameraRenders().clear();
+    minusOne.SetDepth(3);
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&zero, &secondZero, &one, &minusOne}));
+}
+
+TEST_F(CameraTest, CameraChangesDuringRenderingWaitForTheEndOfTheList)
+{
+    Camera& first = MakeCamera("First", Vector3f(0, 0, 0), 0);
+    Camera& late = MakeCamera("Late", Vector3f(0, 0, 0), 1);
+    Camera& shy = MakeCamera("Shy", Vector3f(0, 0, 0), 2);
+    late.SetEnabled(false);
+    Recorder(first.GetGameObject()).onMessage = [&](const std::string& message) {
+        if (message == "OnPreCull")
+            late.SetEnabled(true);
+    };
+    Recorder(shy.GetGameObject()).onMessage = [&](const std::string& message) {
+        if (message == "OnPreCull")
+            shy.SetEnabled(false);
+    };
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first}));
+    EXPECT_FALSE(m_RenderManager->IsInsideRender());
+    GetRecordedCameraRenders().clear();
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &late}));
+}
+
+TEST_F(CameraTest, RemovingTheCurrentCameraMakesTheFirstOnScreenCameraCurrent)
+{
+    Camera& a = MakeCamera("A", Vector3f(0, 0, 0), 0);
+    Camera& b = MakeCamera("B", Vector3f(0, 0, 0), 1);
+    m_RenderManager->SetCurrentCamera(&b);
+    b.SetEnabled(false);
+    EXPECT_EQ(m_RenderManager->GetCurrentCamera(), &a);
+    m_RenderManager->SetCurrentCamera(&a);
+    a.SetEnabled(false);
+    EXPECT_EQ(m_RenderManager->GetCurrentCamera(), nullptr);
+}
+
+TEST_F(CameraTest, WindowRectangleReachesTheCameras)
+{
+    Camera& camera = MakeCamera("Eye", Vector3f(0, 0, 0));
+    m_RenderManager->SetWindowRect(Rectf(0, 0, 300, 100));
+    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 300, 100));
+    EXPECT_FLOAT_EQ(camera.GetAspect(), 3.0f);
+    EXPECT_EQ(m_RenderManager->GetWindowSizeRect(), Rectf(0, 0, 300, 100));
+
+    // The screen manager tells the manager installed at awakening.
+    m_RenderManager->Awake(kDefaultAwakeFromLoad);
+    CreateScreenManager();
+    ScreenManagerIPhone& screen = ScreenManagerInstance();
+    screen.SetPhysicalSize(640, 480);
+    ASSERT_TRUE(screen.SetResolutionImmediate(200, 400, true, 0));
+    screen.TellWindowRect();
+    EXPECT_EQ(m_RenderManager->GetWindowRect().width, float(screen.GetWidth()));
+    EXPECT_EQ(m_RenderManager->GetWindowRect().height, float(screen.GetHeight()));
+    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 480, 640));
+    EXPECT_FLOAT_EQ(camera.GetAspect(), float(screen.GetWidth()) / float(screen.GetHeight()));
+    SetScreenWindowRectCallback(nullptr);
+}
+
+TEST_F(CameraTest, RenderLayersJoinTheirCameraWhileAttached)
+{
+    Camera& camera = MakeCamera("Eye", Vector3f(0, 0, 0));
+    FlareLayer& flares = AddComponent<FlareLayer>(camera.GetGameObject());
+    AddComponent<GUILayer>(camera.GetGameObject());
+    ASSERT_EQ(camera.GetRenderables().size(), 1u);
+    EXPECT_EQ(camera.GetRenderables()[0], static_cast<CameraRenderable*>(&flares));
+    flares.SetEnabled(false);
+    EXPECT_TRUE(camera.GetRenderables().empty());
+    flares.SetEnabled(true);
+    EXPECT_EQ(camera.GetRenderables().size(), 1u);
+}
