@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -883,32 +883,6 @@ void Animation::RebuildBindings()
 
 namespace
 {
-// Which animation culls by which renderer; the renderers keep no field for it yet.
-std::map<Renderer*, Animation*>& CullingOwners()
-{
-    static std::map<Renderer*, Animation*> owners;
-    return owners;
-}
-
-Animation* CullingAnimationOf(Renderer& renderer)
-{
-    auto found = CullingOwners().find(&renderer);
-    return found != CullingOwners().end() ? found->second : nullptr;
-}
-
-void SetCullingAnimation(Renderer& renderer, Animation* animation)
-{
-    if (animation == nullptr)
-        CullingOwners().erase(&renderer);
-    else
-        CullingOwners()[&renderer] = animation;
-}
-
-bool IsRendererVisible(Renderer& /*renderer*/)
-{
-    return false;
-}
-
 bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Renderer*>& claimed)
 {
     bool clean = true;
@@ -916,11 +890,11 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
     {
         if (Renderer* renderer = static_cast<Renderer*>(gameObject->FindComponentOfClass(kRendererClassID)))
         {
-            Animation* owner = CullingAnimationOf(*renderer);
+            Animation* owner = renderer->GetCullingAnimation();
             if (owner != nullptr && owner != &animation)
                 return false;
             claimed.push_back(renderer);
-            SetCullingAnimation(*renderer, &animation);
+            renderer->SetCullingAnimation(&animation);
         }
     }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
@@ -933,8 +907,8 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
 void Animation::ReleaseCullingRenderers()
 {
     for (Renderer* renderer : m_CullingRenderers)
-        if (CullingAnimationOf(*renderer) == this)
-            SetCullingAnimation(*renderer, nullptr);
+        if (renderer->GetCullingAnimation() == this)
+            renderer->SetCullingAnimation(nullptr);
     m_CullingRenderers.clear();
 }
 
@@ -965,7 +939,7 @@ void Animation::UpdateVisibilityFromRenderers()
 {
     bool visible = false;
     for (Renderer* renderer : m_CullingRenderers)
-        if (IsRendererVisible(*renderer))
+        if (renderer->IsVisible())
             visible = true;
     SetVisible(visible);
 }

@@ -8,7 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -396,7 +396,7 @@ void WriteMaterialValue(const MaterialSlot& slot, uint32_t kindWord, float value
     Renderer* renderer = slot.renderer;
     if (renderer == nullptr || slot.materialIndex < 0 || slot.materialIndex >= renderer->GetMaterialCount())
         return;
-    Material* material = renderer->GetMaterial(slot.materialIndex);
+    Material* material = renderer->GetMaterialInstance(slot.materialIndex);
     if (material == nullptr)
         return;
     FastPropertyName name;
