@@ -5,7 +5,7 @@
 
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -356,5 +356,82 @@ TEST_F(AnimationComponentTest, ManagerPassSurvivesAHandlerDestroyingTheNextCompo
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(secondID));
     EXPECT_NEAR(0.75, c.GetState("C")->GetTime(), 1e-6);
     EXPECT_EQ(2u, m_Manager->GetFrameAnimations().Size());
+}
+} // namespace
+
+namespace
+{
+// Handlers that remove what is being walked: the state whose events fire is
+// only marked, fires nothing more and goes when the walk is done with it.
+TEST_F(AnimationComponentTest, HandlersRemovingTheFiringClipOrReplacingItsStateLeaveTheWalkIntact)
+{
+    enum Action
+    {
+        kRemoveClip,
+        kRemoveByName,
+        kAddOverIt,
+    };
+    for (Action action : {kRemoveClip, kRemoveByName, kAddOverIt})
+    {
+        SetNow(0.0);
+        GameObject& root = NewObject("Root");
+        AnimationClip* clip = Slide("A", 1.0f, kWrapLoop);
+        AddClipEvent(*clip, 0.2f, "First");
+        AddClipEvent(*clip, 0.4f, "Second");
+        AnimationClip* other = Slide("B", 1.0f, kWrapLoop);
+        Animation& animation = Animate(root, {clip, other});
+        animation.Play("A", kStopSameLayer);
+        Weigh(animation, "B", 1.0f, 1);
+        AnimationClip* replacement = Slide("A2", 2.0f, kWrapLoop);
+        EventRecorder events;
+        events.onEvent = [&](AnimationEvent&, AnimationState&) {
+            if (action == kRemoveClip)
+                animation.RemoveClip(*clip);
+            else if (action == kRemoveByName)
+                animation.RemoveClip("A");
+            else
+                animation.AddClip(*replacement, "A", INT32_MIN, INT32_MAX, false);
+        };
+        Update(animation, 0.5);
+        EXPECT_EQ(std::vector<float>{0.2f}, events.times) << action;
+        const int expected = action == kAddOverIt ? 2 : 1;
+        EXPECT_EQ(expected, animation.GetAnimationStateCount()) << action;
+        if (action == kAddOverIt)
+        {
+            m_Clips.push_back(animation.GetState("A")->GetClip()->GetInstanceID());
+            EXPECT_FLOAT_EQ(2.0f, animation.GetState("A")->GetLength());
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, animation.GetState("A"));
+        }
+        EXPECT_TRUE(animation.IsPlaying("B")) << action;
+        Update(animation, 0.6);
+        DestroyObjectImmediate(&root);
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(AnimationComponentTest, ARendererBecomingVisibleStartsItsCulledAnimation)
+{
+    GameObject& root = NewObject("Root");
+    MeshRenderer& renderer = Add<MeshRenderer>(root);
+    Animation& animation = Animate(root, {Slide("A", 10.0f, kWrapLoop)});
+    animation.SetAnimateOnlyIfVisible(true);
+    animation.Play("A", kStopSameLayer);
+    EXPECT_EQ(&animation, renderer.GetCullingAnimation());
+    EXPECT_FALSE(animation.GetManagerNode().IsInList());
+    SetNow(1.5);
+    renderer.BecameVisible();
+    EXPECT_TRUE(animation.GetManagerNode().IsInList());
+    EXPECT_NEAR(1.5, animation.GetState("A")->GetTime(), 1e-6);
+    // A destroyed renderer leaves the list; a destroyed animation frees its renderers.
+    DestroyObjectImmediate(&renderer);
+    EXPECT_TRUE(animation.GetCullingRenderers().empty());
+    MeshRenderer& second = Add<MeshRenderer>(root);
+    animation.SetAnimateOnlyIfVisible(true);
+    EXPECT_EQ(&animation, second.GetCullingAnimation());
+    DestroyObjectImmediate(&animation);
+    EXPECT_EQ(nullptr, second.GetCullingAnimation());
 }
 } // namespace
