@@ -556,12 +556,13 @@ void Animation::AddClip(AnimationClip& source, const std::string& newName, int f
     }
 }
 
-void Animation::RemoveClip(AnimationClip& clip)
+template <class ClipMatches, class StateMatches>
+void Animation::RemoveClipsWhere(ClipMatches clipMatches, StateMatches stateMatches)
 {
     bool removed = false;
     for (size_t i = m_Animations.size(); i-- > 0;)
     {
-        if (m_Animations[i].GetInstanceID() == clip.GetInstanceID())
+        if (clipMatches(m_Animations[i]))
         {
             m_Animations.erase(m_Animations.begin() + ptrdiff_t(i));
             removed = true;
@@ -571,30 +572,25 @@ void Animation::RemoveClip(AnimationClip& clip)
         return;
     const AnimationStates states = m_AnimationStates;
     for (AnimationState* state : states)
-        if (state->GetClip() == &clip && !state->IsDestroyPending())
+        if (!state->IsDestroyPending() && stateMatches(*state))
             DestroyState(state);
     m_DirtyMask |= kRebindDirtyMask;
 }
 
+void Animation::RemoveClip(AnimationClip& clip)
+{
+    RemoveClipsWhere([&clip](const PPtr<AnimationClip>& entry) { return entry.GetInstanceID() == clip.GetInstanceID(); },
+                     [&clip](AnimationState& state) { return state.GetClip() == &clip; });
+}
+
 void Animation::RemoveClip(const std::string& name)
 {
-    bool removed = false;
-    for (size_t i = m_Animations.size(); i-- > 0;)
-    {
-        AnimationClip* clip = m_Animations[i];
-        if (clip != nullptr && name == clip->GetName())
-        {
-            m_Animations.erase(m_Animations.begin() + ptrdiff_t(i));
-            removed = true;
-        }
-    }
-    if (!removed)
-        return;
-    const AnimationStates states = m_AnimationStates;
-    for (AnimationState* state : states)
-        if (state->GetName() == name && !state->IsDestroyPending())
-            DestroyState(state);
-    m_DirtyMask |= kRebindDirtyMask;
+    RemoveClipsWhere(
+        [&name](const PPtr<AnimationClip>& entry) {
+            AnimationClip* clip = entry;
+            return clip != nullptr && name == clip->GetName();
+        },
+        [&name](AnimationState& state) { return state.GetName() == name; });
 }
 
 // ---------------------------------------------------------------------------

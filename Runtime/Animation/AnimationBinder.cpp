@@ -391,6 +391,18 @@ void* ResolveFieldAddress(const BoundCurve& bound)
     return reinterpret_cast<uint8_t*>(instance) + offset;
 }
 
+bool WriteFieldValue(const BoundCurve& bound, float value)
+{
+    void* address = ResolveFieldAddress(bound);
+    if (address == nullptr)
+        return false;
+    if (BindKindOf(bound.kind) == kBindFloat)
+        *static_cast<float*>(address) = value;
+    else
+        *static_cast<uint8_t*>(address) = (value > 0.001f || value < -0.001f) ? 1 : 0;
+    return true;
+}
+
 void WriteMaterialValue(const MaterialSlot& slot, uint32_t kindWord, float value)
 {
     Renderer* renderer = slot.renderer;
@@ -478,14 +490,8 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
             WriteMaterialValue(slot, bound.kind, value);
             continue;
         }
-        void* address = ResolveFieldAddress(bound);
-        if (address == nullptr)
-            continue;
-        if (kind == kBindFloat)
-            *static_cast<float*>(address) = value;
-        else
-            WriteBoolField(address, value);
-        tell(bound);
+        if (WriteFieldValue(bound, value))
+            tell(bound);
     }
     root->SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
 }
