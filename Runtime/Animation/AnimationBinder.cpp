@@ -116,6 +116,12 @@ AnimationBinder& AnimationBinderInstance()
     return *gBinder;
 }
 
+AnimationBinder::~AnimationBinder()
+{
+    for (auto& entry : m_TypeTrees)
+        delete entry.second;
+}
+
 const TypeTreeNode* AnimationBinder::GetTypeTree(Component& component)
 {
     const int classID = component.ClassID();

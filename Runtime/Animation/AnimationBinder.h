@@ -101,6 +101,11 @@ struct MaterialSlot
 class AnimationBinder
 {
 public:
+    AnimationBinder() = default;
+    ~AnimationBinder();
+    AnimationBinder(const AnimationBinder&) = delete;
+    AnimationBinder& operator=(const AnimationBinder&) = delete;
+
     // Type trees of engine classes are made once per class; scripts' never cached.
     const TypeTreeNode* GetTypeTree(Component& component);
 
