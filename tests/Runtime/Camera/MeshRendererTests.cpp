@@ -7,6 +7,8 @@
 
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/Filters/DrawMesh.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "fuzz/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
@@ -21,12 +23,8 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        m_Calls.reset(new GLESRecorder());
-        m_Calls->AnswerIntegers(gl::MAX_TEXTURE_UNITS, {2});
-        m_Calls->Install();
-        GfxDevice::ReadCapabilities();
-        SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return new GfxDevice(); });
-        ASSERT_TRUE(InitializeGfxDevice());
+        m_Calls.reset(InstallRecordingGfxDevice());
+        ASSERT_NE(GetGfxDeviceIfExists(), nullptr);
         m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     }
     void TearDown() override
@@ -195,4 +193,49 @@ TEST_F(MeshRendererTest, ImmediateDrawsSetTheWorldMatrixAndRestoreIt)
     const std::vector<GLESRecordedCall> disables = m_Calls->CallsNamed("glDisable");
     EXPECT_TRUE(std::any_of(disables.begin(), disables.end(),
                             [](const GLESRecordedCall& c) { return c.args[0] == double(gl::RESCALE_NORMAL); }));
+}
+
+TEST_F(MeshRendererTest, PixelMatrixAndSavedMatrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f view;
+    view.MakeTranslation(Vector3f(0, 0, -5));
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    {
+        SavedMatrixState saved;
+        LoadPixelMatrix(Rectf(0, 0, 64, 32), device, true);
+        Vector3f corner;
+        ASSERT_TRUE(Matrix4x4f::ProjectPoint(device.GetProjectionMatrix(), Vector3f(64, 32, 0), corner));
+        EXPECT_NEAR(corner.x, 1, 1e-6);
+        EXPECT_NEAR(corner.y, 1, 1e-6);
+        EXPECT_TRUE(Matrix4x4f::IsIdentity(device.GetViewMatrix(), 1e-6f));
+        LoadUnitOrtho(-1, 100, false);
+        ASSERT_TRUE(Matrix4x4f::ProjectPoint(device.GetProjectionMatrix(), Vector3f(0, 0, 0), corner));
+        EXPECT_NEAR(corner.x, -1, 1e-6);
+    }
+    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(device.GetViewMatrix(), view, 1e-6f));
+    EXPECT_TRUE(Matrix4x4f::IsIdentity(device.GetProjectionMatrix(), 1e-6f));
+}
+
+TEST_F(MeshRendererTest, TransformTypeChoosesNormalizationAndWinding)
+{
+    struct Case
+    {
+        int type;
+        GLenum enabled;  // 0: neither mode
+        bool flipped;
+    } cases[] = {{1, 0, false}, {2, gl::RESCALE_NORMAL, false}, {4, gl::NORMALIZE, false},
+                 {6, gl::NORMALIZE, false}, {4 | 8, gl::NORMALIZE, true}, {1, 0, false}};
+    for (const Case& c : cases)
+    {
+        m_Calls->Clear();
+        SetWorldMatrixAndFlags(Matrix4x4f::identity, c.type);
+        const GfxDeviceGLES& state = GetGfxDevice().GetGLESState();
+        EXPECT_EQ(state.normalization, c.enabled == gl::NORMALIZE ? 1 : (c.enabled == gl::RESCALE_NORMAL ? 2 : 0))
+            << c.type;
+        EXPECT_EQ(state.appBackfaceMode, c.flipped) << c.type;
+        for (const GLESRecordedCall& call : m_Calls->CallsNamed("glEnable"))
+            EXPECT_EQ(call.args[0], double(c.enabled)) << c.type;
+    }
 }

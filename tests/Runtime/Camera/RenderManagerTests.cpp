@@ -64,6 +64,24 @@ TEST_F(CameraTest, CameraChangesDuringRenderingWaitForTheEndOfTheList)
     EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &late}));
 }
 
+TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
+{
+    Camera& first = MakeCamera("First", Vector3f(0, 0, 0), 0);
+    Camera& doomed = MakeCamera("Doomed", Vector3f(0, 0, 0), 1);
+    Camera& last = MakeCamera("Last", Vector3f(0, 0, 0), 2);
+    GameObject* doomedObject = &doomed.GetGameObject();
+    Recorder(first.GetGameObject()).onMessage = [&](const std::string& message) {
+        if (message == "OnPreCull" && doomedObject != nullptr)
+        {
+            DestroyObjectImmediate(doomedObject);
+            doomedObject = nullptr;
+        }
+    };
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &last}));
+    EXPECT_EQ(m_RenderManager->GetOnscreenCameras().size(), 2u);
+}
+
 TEST_F(CameraTest, RemovingTheCurrentCameraMakesTheFirstOnScreenCameraCurrent)
 {
     Camera& a = MakeCamera("A", Vector3f(0, 0, 0), 0);
@@ -84,16 +102,17 @@ TEST_F(CameraTest, WindowRectangleReachesTheCameras)
     EXPECT_FLOAT_EQ(camera.GetAspect(), 3.0f);
     EXPECT_EQ(m_RenderManager->GetWindowSizeRect(), Rectf(0, 0, 300, 100));
 
-    // The screen manager tells the manager installed at awakening.
-    m_RenderManager->Awake(kDefaultAwakeFromLoad);
+    // Awakened, the manager asks the screen for its size, and hears of every
+    // resolution set later.
     CreateScreenManager();
     ScreenManagerIPhone& screen = ScreenManagerInstance();
     screen.SetPhysicalSize(640, 480);
+    m_RenderManager->Awake(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_RenderManager->GetWindowRect().width, float(screen.GetWidth()));
+    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 480, 640));
     ASSERT_TRUE(screen.SetResolutionImmediate(200, 400, true, 0));
-    screen.TellWindowRect();
     EXPECT_EQ(m_RenderManager->GetWindowRect().width, float(screen.GetWidth()));
     EXPECT_EQ(m_RenderManager->GetWindowRect().height, float(screen.GetHeight()));
-    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 480, 640));
     EXPECT_FLOAT_EQ(camera.GetAspect(), float(screen.GetWidth()) / float(screen.GetHeight()));
     SetScreenWindowRectCallback(nullptr);
 }

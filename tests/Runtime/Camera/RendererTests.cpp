@@ -49,8 +49,7 @@ TEST_F(CameraTest, StoredRendererIsMadeConsistentOnLoadAndRoundTrips)
     std::vector<uint8_t> bytes = WriteObject(renderer);
 
     MeshRenderer& other = MakeRenderer("Read", Vector3f(0, 0, 5));
-    ASSERT_TRUE(ReadObject(other, bytes));
-    EXPECT_EQ(WriteObject(other), bytes);
+    ASSERT_TRUE(ReadAttached(other, bytes, [&] { EXPECT_EQ(WriteObject(other), bytes); }));
     EXPECT_EQ(other.GetLightmapIndex(), 4);
     EXPECT_EQ(other.GetLightmapTilingOffset().y, 3);
 
@@ -67,7 +66,7 @@ TEST_F(CameraTest, StoredRendererIsMadeConsistentOnLoadAndRoundTrips)
     renderer.SetMaterialCount(1);
     std::vector<uint8_t> oneMaterial = WriteObject(renderer);
     MeshRenderer& mended = MakeRenderer("Mended", Vector3f(0, 0, 5));
-    ASSERT_TRUE(ReadObject(mended, oneMaterial));
+    ASSERT_TRUE(ReadAttached(mended, oneMaterial));
     mended.SetMaterialCount(3);
     EXPECT_EQ(mended.GetSubsetIndices(), (std::vector<uint32_t>{7, 1, 2}));
 }
@@ -126,4 +125,24 @@ TEST_F(CameraTest, StaticallyBatchedRendererWithoutRootDrawsWithTheIdentity)
     SceneSlot& slot = EnsureSceneSlot(renderer.GetSceneNode(), 0);
     EXPECT_TRUE(Matrix4x4f::IsIdentity(slot.worldMatrix, 1e-6f));
     EXPECT_EQ(renderer.GetSceneNode().worldAABB.m_Center, Vector3f(0, 0, 0));
+}
+
+TEST_F(CameraTest, RenderersOutlivingTheirSceneEnterTheNextOne)
+{
+    MeshRenderer& kept = MakeRenderer("Kept", Vector3f(0, 0, 5));
+    Renderer::ProcessPendingSceneUpdates();
+    Camera& camera = MakeCamera("Eye", Vector3f(0, 0, 0));
+    camera.Cull();
+    ASSERT_TRUE(kept.IsVisible());
+
+    DeleteObject(m_Scene);
+    m_Scene = Object::Produce<Scene>();
+    GetGlobalManagerTable().managers[kSceneSlot] = m_Scene;
+    EXPECT_FALSE(kept.IsInScene());
+    EXPECT_FALSE(kept.IsVisible());
+    EXPECT_EQ(GetLiveSceneSlotCount(), 0);
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_TRUE(kept.IsInScene());
+    camera.Cull();
+    EXPECT_TRUE(Contains(camera.GetVisibleList(), kept));
 }
