@@ -3,6 +3,8 @@
 // synced layers, clips added and removed, culling, manager membership, the
 // serialized form and the manager's frame and fixed-step passes.
 
+#include <cstring>
+
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/MeshRenderer.h"
@@ -295,6 +297,23 @@ TEST_F(AnimationComponentTest, SerializedFormRoundTripsWithItsFieldsInOrder)
     EXPECT_TRUE(copy.GetAnimatePhysics());
     EXPECT_FALSE(copy.GetPlayAutomatically());
     EXPECT_FALSE(copy.GetAnimateOnlyIfVisible());
+
+    // References that resolve to objects of other classes count as none
+    // (outside a file a reference is stored as its instance ID).
+    auto refer = [&bytes](size_t at, int instanceID) { std::memcpy(&bytes[at], &instanceID, 4); };
+    refer(12, root.GetInstanceID());
+    refer(32, root.QueryComponent<Transform>()->GetInstanceID());
+    GameObject& third = NewObject("Third");
+    Animation& odd = Add<Animation>(third);
+    MemoryCacher oddReader(bytes, bytes.size());
+    BinaryReadTransfer oddTransfer;
+    oddTransfer.Attach(oddReader, 0, bytes.size());
+    odd.VirtualTransferRead(oddTransfer);
+    oddTransfer.End();
+    EXPECT_EQ(nullptr, odd.GetClip());
+    EXPECT_EQ(2, odd.GetClipCount());
+    EXPECT_EQ(1, odd.GetAnimationStateCount());
+    EXPECT_FALSE(odd.PlayDefault(kStopAll));
 }
 
 TEST_F(AnimationComponentTest, PhysicsAnimationsAdvanceOncePerFixedStepAndNeverInTheFramePass)
