@@ -171,12 +171,13 @@ TEST_F(AnimationScriptTest, DestroyingImmediatelyInAHandlerIsRefusedAndDestroySt
 {
     MonoBehaviour* script = NewScripted("AnimationEventScript");
     const int id = script->GetGameObject().GetInstanceID();
-    Animation& animation =
-        Play(script->GetGameObject(), EventClip({Event(0.2f, "OnDestroyNow"), Event(0.4f, "OnDestroyLater")}));
+    Animation& animation = Play(script->GetGameObject(), EventClip({Event(0.1f, "OnDestroyAnimationNow"),
+                                                                    Event(0.2f, "OnDestroyNow"),
+                                                                    Event(0.4f, "OnDestroyLater")}));
     LogCapture log;
     Advance(animation, 0.5);
-    EXPECT_EQ("OnDestroyNow,OnDestroyLater", Take());
-    EXPECT_EQ(1u, log.Count("Destroying object immediately is not permitted during animation events. You must use "
+    EXPECT_EQ("OnDestroyAnimationNow True,OnDestroyNow,OnDestroyLater", Take());
+    EXPECT_EQ(2u, log.Count("Destroying object immediately is not permitted during animation events. You must use "
                             "Destroy instead."));
     EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id));
     Frame();
