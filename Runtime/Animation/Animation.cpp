@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -556,12 +556,13 @@ void Animation::AddClip(AnimationClip& source, const std::string& newName, int f
     }
 }
 
-void Animation::RemoveClip(AnimationClip& clip)
+template <class ClipMatches, class StateMatches>
+void Animation::RemoveClipsWhere(ClipMatches clipMatches, StateMatches stateMatches)
 {
     bool removed = false;
     for (size_t i = m_Animations.size(); i-- > 0;)
     {
-        if (m_Animations[i].GetInstanceID() == clip.GetInstanceID())
+        if (clipMatches(m_Animations[i]))
         {
             m_Animations.erase(m_Animations.begin() + ptrdiff_t(i));
             removed = true;
@@ -571,30 +572,25 @@ void Animation::RemoveClip(AnimationClip& clip)
         return;
     const AnimationStates states = m_AnimationStates;
     for (AnimationState* state : states)
-        if (state->GetClip() == &clip && !state->IsDestroyPending())
+        if (!state->IsDestroyPending() && stateMatches(*state))
             DestroyState(state);
     m_DirtyMask |= kRebindDirtyMask;
 }
 
+void Animation::RemoveClip(AnimationClip& clip)
+{
+    RemoveClipsWhere([&clip](const PPtr<AnimationClip>& entry) { return entry.GetInstanceID() == clip.GetInstanceID(); },
+                     [&clip](AnimationState& state) { return state.GetClip() == &clip; });
+}
+
 void Animation::RemoveClip(const std::string& name)
 {
-    bool removed = false;
-    for (size_t i = m_Animations.size(); i-- > 0;)
-    {
-        AnimationClip* clip = m_Animations[i];
-        if (clip != nullptr && name == clip->GetName())
-        {
-            m_Animations.erase(m_Animations.begin() + ptrdiff_t(i));
-            removed = true;
-        }
-    }
-    if (!removed)
-        return;
-    const AnimationStates states = m_AnimationStates;
-    for (AnimationState* state : states)
-        if (state->GetName() == name && !state->IsDestroyPending())
-            DestroyState(state);
-    m_DirtyMask |= kRebindDirtyMask;
+    RemoveClipsWhere(
+        [&name](const PPtr<AnimationClip>& entry) {
+            AnimationClip* clip = entry;
+            return clip != nullptr && name == clip->GetName();
+        },
+        [&name](AnimationState& state) { return state.GetName() == name; });
 }
 
 // ---------------------------------------------------------------------------
@@ -883,32 +879,6 @@ void Animation::RebuildBindings()
 
 namespace
 {
-// Which animation culls by which renderer; the renderers keep no field for it yet.
-std::map<Renderer*, Animation*>& CullingOwners()
-{
-    static std::map<Renderer*, Animation*> owners;
-    return owners;
-}
-
-Animation* CullingAnimationOf(Renderer& renderer)
-{
-    auto found = CullingOwners().find(&renderer);
-    return found != CullingOwners().end() ? found->second : nullptr;
-}
-
-void SetCullingAnimation(Renderer& renderer, Animation* animation)
-{
-    if (animation == nullptr)
-        CullingOwners().erase(&renderer);
-    else
-        CullingOwners()[&renderer] = animation;
-}
-
-bool IsRendererVisible(Renderer& /*renderer*/)
-{
-    return false;
-}
-
 bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Renderer*>& claimed)
 {
     bool clean = true;
@@ -916,11 +886,11 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
     {
         if (Renderer* renderer = static_cast<Renderer*>(gameObject->FindComponentOfClass(kRendererClassID)))
         {
-            Animation* owner = CullingAnimationOf(*renderer);
+            Animation* owner = renderer->GetCullingAnimation();
             if (owner != nullptr && owner != &animation)
                 return false;
             claimed.push_back(renderer);
-            SetCullingAnimation(*renderer, &animation);
+            renderer->SetCullingAnimation(&animation);
         }
     }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
@@ -933,8 +903,8 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
 void Animation::ReleaseCullingRenderers()
 {
     for (Renderer* renderer : m_CullingRenderers)
-        if (CullingAnimationOf(*renderer) == this)
-            SetCullingAnimation(*renderer, nullptr);
+        if (renderer->GetCullingAnimation() == this)
+            renderer->SetCullingAnimation(nullptr);
     m_CullingRenderers.clear();
 }
 
@@ -965,7 +935,7 @@ void Animation::UpdateVisibilityFromRenderers()
 {
     bool visible = false;
     for (Renderer* renderer : m_CullingRenderers)
-        if (IsRendererVisible(*renderer))
+        if (renderer->IsVisible())
             visible = true;
     SetVisible(visible);
 }

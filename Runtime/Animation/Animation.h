@@ -161,6 +161,9 @@ private:
     void ReportNotFound(const std::string& name);
     void ReportNotAttached(const AnimationState& state);
     void CancelQueued(int layer, bool all);
+    // Removes the clip-list entries and destroys the states that match.
+    template <class ClipMatches, class StateMatches>
+    void RemoveClipsWhere(ClipMatches clipMatches, StateMatches stateMatches);
     void UpdateSyncedLayers();
     bool ShouldBeInManager();
 

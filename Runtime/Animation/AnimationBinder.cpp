@@ -8,7 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -114,6 +114,12 @@ AnimationBinder& AnimationBinderInstance()
         std::atexit(&FreeBinder);
     }
     return *gBinder;
+}
+
+AnimationBinder::~AnimationBinder()
+{
+    for (auto& entry : m_TypeTrees)
+        delete entry.second;
 }
 
 const TypeTreeNode* AnimationBinder::GetTypeTree(Component& component)
@@ -391,12 +397,24 @@ void* ResolveFieldAddress(const BoundCurve& bound)
     return reinterpret_cast<uint8_t*>(instance) + offset;
 }
 
+bool WriteFieldValue(const BoundCurve& bound, float value)
+{
+    void* address = ResolveFieldAddress(bound);
+    if (address == nullptr)
+        return false;
+    if (BindKindOf(bound.kind) == kBindFloat)
+        *static_cast<float*>(address) = value;
+    else
+        *static_cast<uint8_t*>(address) = (value > 0.001f || value < -0.001f) ? 1 : 0;
+    return true;
+}
+
 void WriteMaterialValue(const MaterialSlot& slot, uint32_t kindWord, float value)
 {
     Renderer* renderer = slot.renderer;
     if (renderer == nullptr || slot.materialIndex < 0 || slot.materialIndex >= renderer->GetMaterialCount())
         return;
-    Material* material = renderer->GetMaterial(slot.materialIndex);
+    Material* material = renderer->GetMaterialInstance(slot.materialIndex);
     if (material == nullptr)
         return;
     FastPropertyName name;
@@ -478,14 +496,8 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
             WriteMaterialValue(slot, bound.kind, value);
             continue;
         }
-        void* address = ResolveFieldAddress(bound);
-        if (address == nullptr)
-            continue;
-        if (kind == kBindFloat)
-            *static_cast<float*>(address) = value;
-        else
-            WriteBoolField(address, value);
-        tell(bound);
+        if (WriteFieldValue(bound, value))
+            tell(bound);
     }
     root->SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
 }

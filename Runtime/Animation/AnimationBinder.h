@@ -101,6 +101,11 @@ struct MaterialSlot
 class AnimationBinder
 {
 public:
+    AnimationBinder() = default;
+    ~AnimationBinder();
+    AnimationBinder(const AnimationBinder&) = delete;
+    AnimationBinder& operator=(const AnimationBinder&) = delete;
+
     // Type trees of engine classes are made once per class; scripts' never cached.
     const TypeTreeNode* GetTypeTree(Component& component);
 
@@ -125,16 +130,15 @@ AnimationBinder& AnimationBinderInstance();
 bool ParseMaterialAttribute(const char* attribute, int32_t& materialIndex, std::string& property, int& kind,
                             int& component);
 
-// The float of a script field or field address of a bound float or bool
-// curve; null when the behaviour has no instance now.
+// The field address of a bound float or bool curve (a script field found
+// in the behaviour's instance now); null when the behaviour has none.
 void* ResolveFieldAddress(const BoundCurve& bound);
+// Stores a float field, or a bool one by the +/- 0.001 rule; false when the
+// field has no storage now (a behaviour without its instance).
+bool WriteFieldValue(const BoundCurve& bound, float value);
 // Writes a material value through the renderer's own material copy; skipped
 // when the index is not below the renderer's material count.
 void WriteMaterialValue(const MaterialSlot& slot, uint32_t kindWord, float value);
-inline void WriteBoolField(void* address, float value)
-{
-    *static_cast<uint8_t*>(address) = (value > 0.001f || value < -0.001f) ? 1 : 0;
-}
 
 // Every animated mark below (and at) the transform cleared.
 void ClearAnimatedMarks(Transform& root);

@@ -178,14 +178,8 @@ void BlendCurve(const BoundCurve& bound, int index, AnimationState* const* state
                 WriteMaterialValue(slots[reinterpret_cast<uintptr_t>(bound.target)], bound.kind, sum);
                 break;
             }
-            void* address = ResolveFieldAddress(bound);
-            if (address == nullptr)
-                break;
-            if (kind == kBindFloat)
-                *static_cast<float*>(address) = sum;
-            else
-                WriteBoolField(address, sum);
-            notifier.Wrote(bound.component);
+            if (WriteFieldValue(bound, sum))
+                notifier.Wrote(bound.component);
             break;
         }
     }

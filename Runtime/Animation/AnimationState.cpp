@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
 
 namespace
 {
@@ -91,8 +92,8 @@ AnimationState::~AnimationState()
     m_MixingTransforms.clear();
     ReleaseCurves();
     m_ClipUserNode.RemoveFromList();
-    // The managed wrapper is made by the script API; until it exists the handle stays 0.
-    m_ManagedHandle = 0;
+    // Scripts holding the wrapper see a dead state from now on.
+    ReleaseManagedWrapperByHandle(&m_ManagedHandle);
 }
 
 AnimationState* AnimationState::FromClipUserNode(IntrusiveListNode* node)

@@ -162,6 +162,7 @@ private:
     bool FireEvents(float target, bool forward, Animation* owner, float cycleStart, double cycleBase, bool baseSign);
     void SetEventCursor(int index) { m_EventIndex = index; }
 
+    // The first word: the script bridge finds the wrapper's handle here.
     uint32_t m_ManagedHandle;
     void** m_Curves;
     float m_Weight;

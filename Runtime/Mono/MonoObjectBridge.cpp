@@ -125,6 +125,29 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread)
     return GetOrCreateManagedObject(InstanceIDToObjectThreadSafe(instanceID));
 }
 
+namespace
+{
+// The instance field that comes first in the object, inherited ones
+// included (a wrapper class may take its pointer field from its base).
+MonoClassField* FirstInstanceField(MonoClass* klass)
+{
+    MonoClassField* first = nullptr;
+    for (MonoClass* c = klass; c != nullptr; c = mono_class_get_parent(c))
+    {
+        void* iter = nullptr;
+        for (MonoClassField* field = mono_class_get_fields(c, &iter); field != nullptr;
+             field = mono_class_get_fields(c, &iter))
+        {
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0)
+                continue;
+            if (first == nullptr || mono_field_get_offset(field) < mono_field_get_offset(first))
+                first = field;
+        }
+    }
+    return first;
+}
+} // namespace
+
 MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
 {
     if (record == nullptr || klass == nullptr)
@@ -144,17 +167,7 @@ MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
     MonoObject* wrapper = NewManagedObjectOfClass(klass);
     if (wrapper == nullptr)
         return nullptr;
-    void* iter = nullptr;
-    MonoClassField* firstField = nullptr;
-    for (MonoClassField* field = mono_class_get_fields(klass, &iter); field != nullptr;
-         field = mono_class_get_fields(klass, &iter))
-    {
-        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
-        {
-            firstField = field;
-            break;
-        }
-    }
+    MonoClassField* firstField = FirstInstanceField(klass);
     if (firstField == nullptr)
     {
         ErrorString(std::string("Managed class ") + mono_class_get_name(klass) + " has no field for its native record");
@@ -164,6 +177,26 @@ MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
     std::memcpy(record, &handle, sizeof(handle));
     std::memcpy(FieldAddress(wrapper, int(mono_field_get_offset(firstField))), &record, sizeof(record));
     return wrapper;
+}
+
+void ReleaseManagedWrapperByHandle(void* record)
+{
+    uint32_t handle;
+    std::memcpy(&handle, record, sizeof(handle));
+    if (handle == 0)
+        return;
+    if (MonoObject* wrapper = mono_gchandle_get_target(handle))
+    {
+        // The wrapper's first instance field holds the record's address.
+        if (MonoClassField* field = FirstInstanceField(mono_object_get_class(wrapper)))
+        {
+            void* none = nullptr;
+            std::memcpy(FieldAddress(wrapper, int(mono_field_get_offset(field))), &none, sizeof(none));
+        }
+    }
+    mono_gchandle_free(handle);
+    handle = 0;
+    std::memcpy(record, &handle, sizeof(handle));
 }
 
 // ---------------------------------------------------------------------------

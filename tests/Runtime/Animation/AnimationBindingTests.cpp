@@ -7,7 +7,7 @@
 
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "AnimationTestSupport.h"
+#include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -199,5 +201,42 @@ TEST_F(AnimationBlendingTest, AnimatedRootsAreToldOnceWithTheirChannelsAndPhysic
     animation.Sample();
     EXPECT_EQ(std::vector<int>{kPositionChanged | kRotationChanged | kAnimatedChanged}, ChangeListener::Masks());
     EXPECT_NEAR(1.0f, hand.QueryComponent<Transform>()->GetPosition().x, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationBlendingTest, MaterialCurvesWriteTheRenderersOwnCopyAndSkipMissingSlots)
+{
+    GameObject& root = NewObject("Root");
+    MeshRenderer& renderer = Add<MeshRenderer>(root);
+    Material* shared = Object::Produce<Material>();
+    const FastPropertyName glow("_Glow");
+    const FastPropertyName color("_Color");
+    const FastPropertyName mainTex("_MainTex");
+    shared->SetFloat(glow, 0.25f);
+    renderer.SetMaterial(PPtr<Material>(shared), 0);
+    AnimationClip* clip = NewClip("Glow");
+    AddFloatCurve(*clip, "", 21, "_Glow", 0.0f, 0.0f, 1.0f, 1.0f);
+    AddFloatCurve(*clip, "", 21, "_Color.g", 0.0f, 0.5f, 1.0f, 0.5f);
+    AddFloatCurve(*clip, "", 21, "_MainTex.offset.y", 0.0f, 0.75f, 1.0f, 0.75f);
+    AddFloatCurve(*clip, "", 21, "[1]._Color.r", 0.0f, 1.0f, 1.0f, 1.0f);
+    Animation& animation = Animate(root, {clip});
+    Weigh(animation, "Glow", 1.0f).SetTime(0.5);
+    animation.Sample();
+    ASSERT_EQ(4u, animation.GetBoundCurves().size());
+    ASSERT_EQ(2u, animation.GetMaterialSlots().size());
+    Material* own = renderer.GetMaterial(0);
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(shared, own);
+    EXPECT_FLOAT_EQ(0.5f, own->GetFloat(glow));
+    EXPECT_FLOAT_EQ(0.5f, own->GetColor(color).g);
+    EXPECT_FLOAT_EQ(0.75f, own->GetTextureOffset(mainTex).y);
+    EXPECT_FLOAT_EQ(0.25f, shared->GetFloat(glow));
+    // Material 1 does not exist: skipped, and the list does not grow.
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+    DestroyObjectImmediate(&animation);
+    DeleteObject(own);
+    DeleteObject(shared);
 }
 } // namespace

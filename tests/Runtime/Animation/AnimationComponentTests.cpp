@@ -3,9 +3,11 @@
 // synced layers, clips added and removed, culling, manager membership, the
 // serialized form and the manager's frame and fixed-step passes.
 
+#include <cstring>
+
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -282,19 +284,36 @@ TEST_F(AnimationComponentTest, SerializedFormRoundTripsWithItsFieldsInOrder)
     // vector of two, the mode and three bools aligned to 4.
     EXPECT_EQ(12u + 8u + 4u + 2u * 8u + 4u + 4u, bytes.size());
 
-    GameObject& other = NewObject("Other");
-    Animation& copy = Add<Animation>(other);
-    MemoryCacher reader(bytes, bytes.size());
-    BinaryReadTransfer transfer;
-    transfer.Attach(reader, 0, bytes.size());
-    copy.VirtualTransferRead(transfer);
-    transfer.End();
+    // Read detached, as loading does, then attached: the stored game object
+    // reference is the writer's.
+    auto readAttached = [this](std::vector<uint8_t>& stored, const char* owner) -> Animation& {
+        Animation* animation = Object::Produce<Animation>();
+        MemoryCacher reader(stored, stored.size());
+        BinaryReadTransfer transfer;
+        transfer.Attach(reader, 0, stored.size());
+        animation->VirtualTransferRead(transfer);
+        transfer.End();
+        NewObject(owner).AttachComponent(*animation);
+        return *animation;
+    };
+    Animation& copy = readAttached(bytes, "Other");
     EXPECT_EQ(walk, copy.GetClip());
     EXPECT_EQ(2, copy.GetClipCount());
     EXPECT_EQ(kWrapPingPong, copy.GetWrapMode());
     EXPECT_TRUE(copy.GetAnimatePhysics());
     EXPECT_FALSE(copy.GetPlayAutomatically());
     EXPECT_FALSE(copy.GetAnimateOnlyIfVisible());
+
+    // References that resolve to objects of other classes count as none
+    // (outside a file a reference is stored as its instance ID).
+    auto refer = [&bytes](size_t at, int instanceID) { std::memcpy(&bytes[at], &instanceID, 4); };
+    refer(12, root.GetInstanceID());
+    refer(32, root.QueryComponent<Transform>()->GetInstanceID());
+    Animation& odd = readAttached(bytes, "Third");
+    EXPECT_EQ(nullptr, odd.GetClip());
+    EXPECT_EQ(2, odd.GetClipCount());
+    EXPECT_EQ(1, odd.GetAnimationStateCount());
+    EXPECT_FALSE(odd.PlayDefault(kStopAll));
 }
 
 TEST_F(AnimationComponentTest, PhysicsAnimationsAdvanceOncePerFixedStepAndNeverInTheFramePass)
@@ -356,5 +375,82 @@ TEST_F(AnimationComponentTest, ManagerPassSurvivesAHandlerDestroyingTheNextCompo
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(secondID));
     EXPECT_NEAR(0.75, c.GetState("C")->GetTime(), 1e-6);
     EXPECT_EQ(2u, m_Manager->GetFrameAnimations().Size());
+}
+} // namespace
+
+namespace
+{
+// Handlers that remove what is being walked: the state whose events fire is
+// only marked, fires nothing more and goes when the walk is done with it.
+TEST_F(AnimationComponentTest, HandlersRemovingTheFiringClipOrReplacingItsStateLeaveTheWalkIntact)
+{
+    enum Action
+    {
+        kRemoveClip,
+        kRemoveByName,
+        kAddOverIt,
+    };
+    for (Action action : {kRemoveClip, kRemoveByName, kAddOverIt})
+    {
+        SetNow(0.0);
+        GameObject& root = NewObject("Root");
+        AnimationClip* clip = Slide("A", 1.0f, kWrapLoop);
+        AddClipEvent(*clip, 0.2f, "First");
+        AddClipEvent(*clip, 0.4f, "Second");
+        AnimationClip* other = Slide("B", 1.0f, kWrapLoop);
+        Animation& animation = Animate(root, {clip, other});
+        animation.Play("A", kStopSameLayer);
+        Weigh(animation, "B", 1.0f, 1);
+        AnimationClip* replacement = Slide("A2", 2.0f, kWrapLoop);
+        EventRecorder events;
+        events.onEvent = [&](AnimationEvent&, AnimationState&) {
+            if (action == kRemoveClip)
+                animation.RemoveClip(*clip);
+            else if (action == kRemoveByName)
+                animation.RemoveClip("A");
+            else
+                animation.AddClip(*replacement, "A", INT32_MIN, INT32_MAX, false);
+        };
+        Update(animation, 0.5);
+        EXPECT_EQ(std::vector<float>{0.2f}, events.times) << action;
+        const int expected = action == kAddOverIt ? 2 : 1;
+        EXPECT_EQ(expected, animation.GetAnimationStateCount()) << action;
+        if (action == kAddOverIt)
+        {
+            m_Clips.push_back(animation.GetState("A")->GetClip()->GetInstanceID());
+            EXPECT_FLOAT_EQ(2.0f, animation.GetState("A")->GetLength());
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, animation.GetState("A"));
+        }
+        EXPECT_TRUE(animation.IsPlaying("B")) << action;
+        Update(animation, 0.6);
+        DestroyObjectImmediate(&root);
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(AnimationComponentTest, ARendererBecomingVisibleStartsItsCulledAnimation)
+{
+    GameObject& root = NewObject("Root");
+    MeshRenderer& renderer = Add<MeshRenderer>(root);
+    Animation& animation = Animate(root, {Slide("A", 10.0f, kWrapLoop)});
+    animation.SetAnimateOnlyIfVisible(true);
+    animation.Play("A", kStopSameLayer);
+    EXPECT_EQ(&animation, renderer.GetCullingAnimation());
+    EXPECT_FALSE(animation.GetManagerNode().IsInList());
+    SetNow(1.5);
+    renderer.BecameVisible();
+    EXPECT_TRUE(animation.GetManagerNode().IsInList());
+    EXPECT_NEAR(1.5, animation.GetState("A")->GetTime(), 1e-6);
+    // A destroyed renderer leaves the list; a destroyed animation frees its renderers.
+    DestroyObjectImmediate(&renderer);
+    EXPECT_TRUE(animation.GetCullingRenderers().empty());
+    MeshRenderer& second = Add<MeshRenderer>(root);
+    animation.SetAnimateOnlyIfVisible(true);
+    EXPECT_EQ(&animation, second.GetCullingAnimation());
+    DestroyObjectImmediate(&animation);
+    EXPECT_EQ(nullptr, second.GetCullingAnimation());
 }
 } // namespace
