@@ -6,10 +6,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-IMPLEMENT_ABSTRACT_OBJECT_CLASS(RenderLayer)
-IMPLEMENT_OBJECT_CLASS(Camera)
-IMPLEMENT_OBJECT_CLASS(Scene)
-IMPLEMENT_OBJECT_CLASS(RenderManager)
 IMPLEMENT_OBJECT_CLASS(Skybox)
 IMPLEMENT_OBJECT_CLASS(GUILayer)
 IMPLEMENT_OBJECT_CLASS(Projector)
@@ -47,7 +43,6 @@ void HaloManager::SetBackend(HaloBackend* backend)
     gHaloBackend = backend;
 }
 IMPLEMENT_OBJECT_CLASS(WindZone)
-IMPLEMENT_OBJECT_CLASS(OcclusionArea)
 IMPLEMENT_OBJECT_CLASS(Tree)
 
 void RegisterCameraClasses()

@@ -9,37 +9,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeMacros.h"
-
-class RenderLayer : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(RenderLayer, Behaviour, 67)
-public:
-    using Behaviour::Behaviour;
-};
-
-class Camera : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(Camera, Behaviour, 20)
-public:
-    using Behaviour::Behaviour;
-};
-
-class Scene : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(Scene, LevelGameManager, 29)
-public:
-    using LevelGameManager::LevelGameManager;
-};
-
-class RenderManager : public GlobalGameManager
-{
-    DECLARE_OBJECT_CLASS(RenderManager, GlobalGameManager, 30)
-public:
-    using GlobalGameManager::GlobalGameManager;
-};
 
 class Skybox : public Behaviour
 {
@@ -53,6 +28,9 @@ class GUILayer : public RenderLayer
     DECLARE_OBJECT_CLASS(GUILayer, RenderLayer, 92)
 public:
     using RenderLayer::RenderLayer;
+    // The camera draws its GUI layer itself: the layer joins no list.
+    void AttachToManagers() override {}
+    void DetachFromManagers() override {}
 };
 
 class Projector : public Behaviour
@@ -128,13 +106,6 @@ class WindZone : public Behaviour
     DECLARE_OBJECT_CLASS(WindZone, Behaviour, 182)
 public:
     using Behaviour::Behaviour;
-};
-
-class OcclusionArea : public Component
-{
-    DECLARE_OBJECT_CLASS(OcclusionArea, Component, 192)
-public:
-    using Component::Component;
 };
 
 class Tree : public Component

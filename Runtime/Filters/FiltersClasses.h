@@ -10,43 +10,18 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/MeshRenderer.h"
 
-class Material;
-
-// Only what level loading and primitive creation touch so far: the lightmap
-// index byte and the material list.
-class Renderer : public Component
-{
-    DECLARE_OBJECT_CLASS(Renderer, Component, 25)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    enum
-    {
-        kNoLightmap = 255,
-        // Stored indices from here up are no real lightmaps.
-        kFirstSpecialLightmapIndex = 254,
-    };
-
-    Renderer(BaseAllocator* allocator, ObjectCreationMode mode);
-    // One empty material slot, no lightmap.
-    void Reset() override;
-
-    // The stored byte; 255 (no lightmap) reads as -1.
-    int GetLightmapIndex() const { return m_LightmapIndex == kNoLightmap ? -1 : int(m_LightmapIndex); }
-    // -1 and 0-255 are stored; other values store 255 and are reported.
-    void SetLightmapIndex(int index);
-
-    int GetMaterialCount() const { return int(m_Materials.size()); }
-    PPtr<Material> GetMaterial(int index) const;
-    // index must be below the material count (reported otherwise).
-    void SetMaterial(PPtr<Material> material, int index);
-
-private:
-    uint8_t m_LightmapIndex;
-    std::vector<PPtr<Material>> m_Materials;
-};
+// Renderer classes whose drawing is not built yet: nothing to draw, so
+// they stay out of the scene.
+#define NIVEX_RENDERER_WITHOUT_DRAWING(TYPE)                                                                      \
+public:                                                                                                      \
+    TYPE(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode) { m_Drawable = false; } \
+    void Render(int, const ChannelAssigns&) override {}                                                      \
+    void GetLocalAABB(AABB& aabb) override { aabb = AABB::zero; }
 
 class ParticleEmitter : public Component
 {
@@ -69,25 +44,10 @@ public:
     using ParticleEmitter::ParticleEmitter;
 };
 
-class MeshRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23)
-public:
-    using Renderer::Renderer;
-
-    // Handed over by the mesh filter of the same game object; not stored.
-    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
-    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-
-private:
-    PPtr<Mesh> m_Mesh;
-};
-
 class ParticleRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer, 26)
-public:
-    using Renderer::Renderer;
+    NIVEX_RENDERER_WITHOUT_DRAWING(ParticleRenderer)
 };
 
 class WorldParticleCollider : public Component
@@ -114,8 +74,7 @@ private:
 class TrailRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(TrailRenderer, Renderer, 96)
-public:
-    using Renderer::Renderer;
+    NIVEX_RENDERER_WITHOUT_DRAWING(TrailRenderer)
 };
 
 class TextMesh : public Component
@@ -128,15 +87,13 @@ public:
 class LineRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(LineRenderer, Renderer, 120)
-public:
-    using Renderer::Renderer;
+    NIVEX_RENDERER_WITHOUT_DRAWING(LineRenderer)
 };
 
 class SkinnedMeshRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, 137)
-public:
-    using Renderer::Renderer;
+    NIVEX_RENDERER_WITHOUT_DRAWING(SkinnedMeshRenderer)
 };
 
 void RegisterFiltersClasses();

@@ -54,7 +54,7 @@ void MeshFilter::AssignMeshToSiblings()
     if (gameObject == nullptr)
         return;
     MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
-    if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh)
+    if (renderer != nullptr && renderer->GetMeshReference() != m_Mesh)
         renderer->SetSharedMesh(m_Mesh);
     MeshParticleEmitter* emitter = gameObject->QueryComponent<MeshParticleEmitter>();
     if (emitter != nullptr && emitter->GetMesh() != m_Mesh)

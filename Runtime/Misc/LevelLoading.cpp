@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -30,7 +31,15 @@
 
 namespace
 {
-LevelLoadingHooks gHooks;
+LevelLoadingHooks MakeLevelLoadingHooks()
+{
+    LevelLoadingHooks hooks;
+    hooks.flushCuller = &FlushAllCullers;
+    hooks.releaseRenderingHelperObject = &Renderer::DestroyStaticBatchIdentityTransform;
+    return hooks;
+}
+
+LevelLoadingHooks gHooks = MakeLevelLoadingHooks();
 
 template <class Function, class... Arguments>
 void CallHook(Function* function, Arguments&&... arguments)

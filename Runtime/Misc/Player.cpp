@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/InputManager.h"
@@ -87,6 +89,9 @@ PlayerLoopHooks MakePlayerLoopHooks()
 {
     PlayerLoopHooks hooks;
     hooks.updateWebStreams = &NivexWebStream::UpdateAll;
+    hooks.releaseCachedGeometry = &ExpireSceneSlots;
+    hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
+    hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
     return hooks;
 }
 } // namespace
@@ -524,6 +529,7 @@ bool PlayerInitEngineGraphics()
         PrintStartupFailure(StringPrintf("PlayerInitEngineGraphics: %s\n", message.c_str()));
         return false;
     }
+    Renderer::CreateStaticBatchIdentityTransform();
     return true;
 }
 

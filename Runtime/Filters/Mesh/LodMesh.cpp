@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/DrawMesh.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -951,11 +952,6 @@ bool Mesh::DrawSubMesh(const ChannelAssigns& channels, uint32_t wantedChannels, 
     VBO* vbo = GetUpdatedVBO(wantedChannels, missing);
     if (vbo == nullptr || m_SubMeshes.empty())
         return false;
-    const size_t last = m_SubMeshes.size() - 1;
-    const SubMesh& s = m_SubMeshes[std::min(size_t(unsigned(subMesh)), last)];
-    // Offsets into the 16-bit copy of 32-bit indices are half as large.
-    const uint32_t firstByte = Uses16BitIndices() ? s.firstByte : s.firstByte / 2;
-    vbo->DrawVBO(channels, firstByte, s.indexCount, s.isTriStrip != 0 ? 1 : 0, s.triangleCount, s.firstVertex,
-                 s.vertexCount, missing);
+    DrawVBOSubMesh(*vbo, *this, channels, subMesh, missing);
     return true;
 }

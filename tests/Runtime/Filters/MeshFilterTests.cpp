@@ -57,7 +57,7 @@ TEST_F(MeshFilterTest, ReadingTheMeshMakesOneOwnCopyPerFilter)
     EXPECT_EQ(copy->GetOwner(), filter->GetInstanceID());
     EXPECT_EQ(copy->GetVertexCount(), 3);
     EXPECT_EQ(filter->GetSharedMesh(), PPtr<Mesh>(copy));
-    EXPECT_EQ(first->QueryComponent<MeshRenderer>()->GetSharedMesh(), PPtr<Mesh>(copy));
+    EXPECT_EQ(first->QueryComponent<MeshRenderer>()->GetMeshReference(), PPtr<Mesh>(copy));
     EXPECT_EQ(filter->GetInstantiatedMesh(), copy);
 
     // A second filter sharing that copy gets a copy of the copy.
@@ -79,7 +79,7 @@ TEST_F(MeshFilterTest, WithoutAMeshTheFilterGetsAnEmptyOneNamedAfterItsGameObjec
     EXPECT_EQ(std::string(mesh->GetName()), "Empty Thing");
     EXPECT_EQ(mesh->GetVertexCount(), 0);
     EXPECT_EQ(filter->GetSharedMesh(), PPtr<Mesh>(mesh));
-    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetSharedMesh(), PPtr<Mesh>(mesh));
+    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetMeshReference(), PPtr<Mesh>(mesh));
 }
 
 TEST_F(MeshFilterTest, SiblingsAddedLaterAndAwakeningReceiveTheMesh)
@@ -90,7 +90,7 @@ TEST_F(MeshFilterTest, SiblingsAddedLaterAndAwakeningReceiveTheMesh)
     filter->SetSharedMesh(PPtr<Mesh>(mesh));
 
     AddComponentsByName(*gameObject, "MeshRenderer", "MeshParticleEmitter", nullptr);
-    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetSharedMesh(), PPtr<Mesh>(mesh));
+    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetMeshReference(), PPtr<Mesh>(mesh));
     MeshParticleEmitter* emitter = gameObject->QueryComponent<MeshParticleEmitter>();
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->GetMesh(), PPtr<Mesh>(mesh));
@@ -100,7 +100,7 @@ TEST_F(MeshFilterTest, SiblingsAddedLaterAndAwakeningReceiveTheMesh)
     EXPECT_EQ(emitter->GetMesh(), PPtr<Mesh>(other));
     gameObject->QueryComponent<MeshRenderer>()->SetSharedMesh(PPtr<Mesh>());
     filter->Awake(kDidLoadFromDisk);
-    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetSharedMesh(), PPtr<Mesh>(other));
+    EXPECT_EQ(gameObject->QueryComponent<MeshRenderer>()->GetMeshReference(), PPtr<Mesh>(other));
 }
 
 TEST_F(MeshFilterTest, StoredFormIsTheMeshReference)

@@ -135,7 +135,7 @@ TEST_F(PrimitivesTest, TheBuiltinMeshAndDefaultMaterialAreUsed)
     EXPECT_EQ(nullptr, GetBuiltinPrimitiveMesh("No-Such-Mesh.fbx"));
     EXPECT_EQ(sphere, gameObject->QueryComponent<MeshFilter>()->GetSharedMesh().Dereference());
     MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
-    EXPECT_EQ(sphere, renderer->GetSharedMesh().Dereference()) << "the filter hands its mesh to the renderer";
+    EXPECT_EQ(sphere, renderer->GetMeshReference().Dereference()) << "the filter hands its mesh to the renderer";
     EXPECT_EQ(ResourceManager::GetBuiltinResource<Material>("Default-Diffuse.mat"),
               renderer->GetMaterial(0).Dereference());
     EXPECT_NE(nullptr, renderer->GetMaterial(0).Dereference());
