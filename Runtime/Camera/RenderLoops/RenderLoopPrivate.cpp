@@ -334,7 +334,10 @@ bool VertexRenderLoop::TransparentLess(const PassElement& a, const PassElement& 
 
 void VertexRenderLoop::CallRenderables(int upTo, bool inclusive)
 {
-    const RenderManager::Renderables& renderables = GetRenderManager().GetRenderables();
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    const RenderManager::Renderables& renderables = manager->GetRenderables();
     for (; m_NextRenderable != renderables.end(); ++m_NextRenderable)
     {
         const int queue = m_NextRenderable->first;
@@ -354,7 +357,8 @@ void VertexRenderLoop::Run()
     SetInsideRenderLoop(true);
     int run = 0;
     const ChannelAssigns* channels = nullptr;
-    m_NextRenderable = GetRenderManager().GetRenderables().begin();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        m_NextRenderable = manager->GetRenderables().begin();
     const LightmapSettings* lightmaps = GetLightmapSettingsIfExists();
     const RenderSettings* settings = GetRenderSettingsIfExists();
 
