@@ -130,10 +130,11 @@ protected:
         GameObject& go = MakeObject(name, position, eulerDegrees);
         m_SceneObjects.push_back(go.GetInstanceID());
         go.QueryComponent<Transform>()->SetLocalScale(scale);
-        static_cast<MeshFilter*>(ProduceAndAttachComponent(go, MeshFilter::kClassID, nullptr, nullptr))
-            ->SetSharedMesh(PPtr<Mesh>(&mesh));
+        // The renderer first: the filter hands its mesh to the renderer beside it.
         MeshRenderer& renderer =
             *static_cast<MeshRenderer*>(ProduceAndAttachComponent(go, MeshRenderer::kClassID, nullptr, nullptr));
+        static_cast<MeshFilter*>(ProduceAndAttachComponent(go, MeshFilter::kClassID, nullptr, nullptr))
+            ->SetSharedMesh(PPtr<Mesh>(&mesh));
         renderer.SetMaterialCount(1);
         renderer.SetMaterial(PPtr<Material>(&material), 0);
         return renderer;
