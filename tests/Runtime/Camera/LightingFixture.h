@@ -51,14 +51,10 @@ protected:
     {
         ShaderDeviceTest::SetUp();
         EnsureSceneEngine();
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            Light::InitializeClass();
-            RenderSettings::InitializeClass();
-            GameObject::BuildClassMessageTable();
-        }
+        // Every time: other suites of this program rebuild the registry.
+        Light::InitializeClass();
+        RenderSettings::InitializeClass();
+        GameObject::BuildClassMessageTable();
         settings = Object::Produce<RenderSettings>();
         settings->Reset();
         GetGlobalManagerTable().managers[kRenderSettingsSlot] = settings;

@@ -23,16 +23,11 @@ protected:
     void SetUp() override
     {
         LightingTest::SetUp();
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            Renderer::InitializeClass();
-            MeshRenderer::InitializeClass();
-            Camera::InitializeClass();
-            MeshFilter::InitializeClass();
-            GameObject::BuildClassMessageTable();
-        }
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        Camera::InitializeClass();
+        MeshFilter::InitializeClass();
+        GameObject::BuildClassMessageTable();
         GlobalManagerTable& table = GetGlobalManagerTable();
         time = Object::Produce<TimeManager>();
         table.managers[kTimeManagerSlot] = time;
