@@ -112,9 +112,9 @@ protected:
                 }
                 // Clockwise seen from outside.
                 if (sign > 0)
-                    triangles.insert(triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-                else
                     triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+                else
+                    triangles.insert(triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
             }
         return MakeMesh(positions, normals, triangles);
     }
