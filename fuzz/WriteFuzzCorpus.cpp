@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
+#include "tools/lib/PVSStreamWriter.h"
 #include "tools/lib/PrimitiveMeshes.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
@@ -309,6 +310,50 @@ bool SaveLevelRender(const std::string& folder)
     DeleteObject(lightmaps);
     return ok;
 }
+
+// Occlusion streams from the stream writer: two cells over three targets,
+// then cut short, with bits flipped, with a missing symbol tree and with a
+// tree child outside its tree.
+bool SavePVS(const std::string& folder)
+{
+    PVSSource source;
+    source.width = 3;
+    source.height = 2;
+    source.Set(0, 0);
+    source.Set(2, 0);
+    source.Set(1, 1);
+    source.cellRows = {0, 1};
+    source.targetColumns = {0, 1, 2};
+    source.objects = {0, 1, 2};
+    source.boundsMin = Vector3f(-20, -20, -20);
+    source.boundsMax = Vector3f(20, 20, 20);
+    source.viewTree = {PVSTreeNodeSource::Split(0, 0, 1, 2), PVSTreeNodeSource::Leaf(0),
+                       PVSTreeNodeSource::Leaf(1)};
+    source.targetTree = {PVSTreeNodeSource::Split(0, 2, 1, 2), PVSTreeNodeSource::Split(1, 0, 3, 4),
+                         PVSTreeNodeSource::Leaf(2), PVSTreeNodeSource::Leaf(0), PVSTreeNodeSource::Leaf(1)};
+    const std::vector<uint8_t> good = WritePVSStream(source);
+    bool ok = Save(folder, "two_cells", good);
+    ok &= Save(folder, "cut_in_matrix", Cut(good, 20));
+    ok &= Save(folder, "cut_in_trees", Cut(good, good.size() - 5));
+    for (size_t byte : {size_t(6), size_t(9), size_t(17), good.size() - 10})
+    {
+        std::vector<uint8_t> flipped = good;
+        flipped[byte] ^= 0xA5;
+        ok &= Save(folder, "flipped_" + std::to_string(byte), flipped);
+    }
+    PVSSource missing = source;
+    missing.symbolTreePresent[0] = false;
+    ok &= Save(folder, "missing_symbol_tree", WritePVSStream(missing));
+    PVSSource outside = source;
+    outside.targetTree[1].firstChild = 40;
+    ok &= Save(folder, "child_outside_tree", WritePVSStream(outside));
+    PVSSource big;
+    big.width = big.height = 64;
+    for (uint32_t i = 0; i < 64; ++i)
+        big.Set(i, (i * 7) % 64);
+    ok &= Save(folder, "diagonal_64", WritePVSStream(big));
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -461,5 +506,8 @@ int main(int argc, char** argv)
     ok &= Save(bundles, "preload_slice_past_table", BundleContents(1, 0x7fffffff));
     ok &= Save(bundles, "negative_preload_index", BundleContents(-5, 2));
     ok &= Save(bundles, "cut_short", Cut(contents, contents.size() / 2));
+    const std::string pvs = std::string(argv[1]) + "/PVS";
+    CreateDirectoryRecursive(pvs);
+    ok &= SavePVS(pvs);
     return ok ? 0 : 1;
 }

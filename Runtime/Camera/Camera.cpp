@@ -685,6 +685,59 @@ void SetViewportFromRect(const Rectf& r)
     device.SetViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewToIdentity)
+{
+    Matrix4x4f projection;
+    projection.MakeOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    if (device.UsesHalfTexelOffset() && rect.width != 0.0f && rect.height != 0.0f)
+    {
+        Matrix4x4f offset;
+        offset.MakeTranslation(Vector3f(0.5f / rect.width, 0.5f / rect.height, 0.0f));
+        MultiplyMatrices4x4(&offset, &projection, &projection);
+    }
+    device.SetProjectionMatrix(projection);
+    if (setViewToIdentity)
+        device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadUnitOrtho(float nearPlane, float farPlane, bool noTexelOffset)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f projection;
+    projection.MakeOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    if (device.UsesHalfTexelOffset() && !noTexelOffset)
+    {
+        int viewport[4];
+        device.GetViewport(viewport);
+        if (viewport[2] != 0 && viewport[3] != 0)
+        {
+            // Negative vertically while the screen is the target.
+            const float dy = (IsRenderTextureActive() ? 0.5f : -0.5f) / float(viewport[3]);
+            Matrix4x4f offset;
+            offset.MakeTranslation(Vector3f(0.5f / float(viewport[2]), dy, 0.0f));
+            MultiplyMatrices4x4(&offset, &projection, &projection);
+        }
+    }
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+SavedMatrixState::SavedMatrixState()
+{
+    GfxDevice& device = GetGfxDevice();
+    m_World = device.GetWorldMatrix();
+    m_View = device.GetViewMatrix();
+    m_Projection = device.GetProjectionMatrix();
+}
+
+SavedMatrixState::~SavedMatrixState()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(m_View);
+    device.SetWorldMatrix(m_World);
+    device.SetProjectionMatrix(m_Projection);
+}
+
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
 {
     // Rows 3 + 0, 3 - 0, 3 + 1, 3 - 1, 3 + 2, 3 - 2: left, right, bottom,

@@ -263,5 +263,24 @@ RectInt RectfToRectInt(const Rectf& r);
 // turn applies and the device need not be asked.
 void FlipRectForScreenOrientation(RectInt& rect);
 void SetViewportFromRect(const Rectf& r);
+// Projection orthographic over the rectangle (near -1, far 100), shifted by
+// the device's half-texel offset when it uses one; view identity when asked.
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewToIdentity);
+// Projection orthographic over 0..1 in both directions, view identity.
+void LoadUnitOrtho(float nearPlane, float farPlane, bool noTexelOffset);
+
+// Copies the device's world, view and projection matrices when made and
+// loads them back (view, world, projection) when it ends.
+class SavedMatrixState
+{
+public:
+    SavedMatrixState();
+    ~SavedMatrixState();
+    SavedMatrixState(const SavedMatrixState&) = delete;
+    SavedMatrixState& operator=(const SavedMatrixState&) = delete;
+
+private:
+    Matrix4x4f m_World, m_View, m_Projection;
+};
 // Left, right, bottom, top, near, far, each normalized.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);

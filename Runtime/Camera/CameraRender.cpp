@@ -183,7 +183,8 @@ void Camera::DoRender(bool suppressMessages, Shader* shader, const std::string& 
 
 void Camera::Render(int flags, Shader* replacementShader, const std::string& replacementTag)
 {
-    if (!IsValidToRender())
+    // Without a device (tools, device-less tests) there is nothing to draw on.
+    if (!IsValidToRender() || GetGfxDeviceIfExists() == nullptr)
         return;
     const bool explicitShader = replacementShader != nullptr;
     Shader* shader = explicitShader ? replacementShader : static_cast<Shader*>(m_ReplacementShader);

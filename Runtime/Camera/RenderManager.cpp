@@ -56,6 +56,9 @@ void RenderManager::Awake(AwakeFromLoadMode mode)
 {
     Super::Awake(mode);
     SetScreenWindowRectCallback(&TellWindowRect);
+    // The shell tells the screen's size before the global managers load.
+    if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+        screen->TellWindowRect();
 }
 
 void RenderManager::AddCamera(Camera& camera)

@@ -225,15 +225,18 @@ void Renderer::LayersChanged()
 
 Transform& Renderer::GetRenderTransform()
 {
+    Transform* transform = nullptr;
     if (!m_SubsetIndices.empty())
-    {
-        if (Transform* root = m_StaticBatchRoot)
-            return *root;
-        if (gStaticBatchIdentity == nullptr)
-            CreateStaticBatchIdentityTransform();
-        return *gStaticBatchIdentity;
-    }
-    return *GetGameObject().QueryComponent<Transform>();
+        transform = m_StaticBatchRoot;
+    else if (GameObject* gameObject = GetGameObjectPtr())
+        transform = gameObject->QueryComponent<Transform>();
+    // Batched renderers without a root, and renderers of a damaged file
+    // whose game object lacks its transform, draw with the identity.
+    if (transform != nullptr)
+        return *transform;
+    if (gStaticBatchIdentity == nullptr)
+        CreateStaticBatchIdentityTransform();
+    return *gStaticBatchIdentity;
 }
 
 Matrix4x4f Renderer::GetLocalToWorldMatrix()

@@ -59,6 +59,10 @@ Scene::~Scene()
                 ReleaseSceneSlot(node);
             }
             listNode->RemoveFromList();
+            node.pvsIndex = -1;
+            // Renderers that outlive their level enter the next level's scene.
+            if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
+                renderer->SetPendingSceneUpdate(true);
         }
     }
 }
@@ -196,24 +200,28 @@ void Scene::CullScene(const Vector3f& cameraPosition, SceneCullCallback callback
     planes[5].distance = farDistance;
 }
 
+bool Scene::PassesCull(SceneNode& node, int cell)
+{
+    const uint32_t layer = uint32_t(node.layer) & 31u;
+    if ((m_Cull.mask & (1u << layer)) == 0)
+        return false;
+    m_Cull.planes[5].distance = m_Cull.distances[layer];
+    if (!AABBIntersectsPlanes(node.worldAABB, m_Cull.planes))
+        return false;
+    return m_PVSData == nullptr || cell == -1 ||
+           m_PVSData->IsTargetVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax());
+}
+
 void Scene::CullNodeList(IntrusiveList& list, int cell)
 {
-    const bool targetTest = m_PVSData != nullptr && cell != -1;
     IntrusiveListNode* end = list.end().GetNode();
     for (IntrusiveListNode* listNode = list.GetFirst(); listNode != nullptr && listNode != end;)
     {
         IntrusiveListNode* next = listNode->GetNext();
         SceneNode& node = NodeOf(listNode);
         listNode = next;
-        const uint32_t layer = uint32_t(node.layer) & 31u;
-        if ((m_Cull.mask & (1u << layer)) == 0)
-            continue;
-        m_Cull.planes[5].distance = m_Cull.distances[layer];
-        if (!AABBIntersectsPlanes(node.worldAABB, m_Cull.planes))
-            continue;
-        if (targetTest && !m_PVSData->IsTargetVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax()))
-            continue;
-        m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, false);
+        if (PassesCull(node, cell))
+            m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, false);
     }
 }
 
@@ -226,32 +234,20 @@ void Scene::CullStaticWithPVS(int cell)
     {
         if (index < 0 || size_t(index) >= m_PVSNodes.size() || m_PVSNodes[size_t(index)] == nullptr)
             continue;
+        // The occlusion data already chose these: no target test.
         SceneNode& node = *m_PVSNodes[size_t(index)];
-        const uint32_t layer = uint32_t(node.layer) & 31u;
-        if ((m_Cull.mask & (1u << layer)) == 0)
-            continue;
-        m_Cull.planes[5].distance = m_Cull.distances[layer];
-        if (!AABBIntersectsPlanes(node.worldAABB, m_Cull.planes))
-            continue;
-        m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, false);
+        if (PassesCull(node, -1))
+            m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, false);
     }
 }
 
 void Scene::CullIntermediate(const std::vector<BaseRenderer*>& renderers, int cell)
 {
-    const bool targetTest = m_PVSData != nullptr && cell != -1;
     for (size_t i = 0; i < renderers.size(); ++i)
     {
         SceneNode& node = renderers[i]->GetSceneNode();
-        const uint32_t layer = uint32_t(node.layer) & 31u;
-        if ((m_Cull.mask & (1u << layer)) == 0)
-            continue;
-        m_Cull.planes[5].distance = m_Cull.distances[layer];
-        if (!AABBIntersectsPlanes(node.worldAABB, m_Cull.planes))
-            continue;
-        if (targetTest && !m_PVSData->IsTargetVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax()))
-            continue;
-        m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, true);
+        if (PassesCull(node, cell))
+            m_Cull.callback(m_Cull.context, node, m_Cull.planes, m_Cull.parameter, true);
     }
 }
 

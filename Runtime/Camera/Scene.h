@@ -61,6 +61,8 @@ public:
 
 private:
     void WalkSlots(IntrusiveList& list, bool all, int frameMarker);
+    // Layer, layer distance, frustum and, with a view cell, target volumes.
+    bool PassesCull(SceneNode& node, int cell);
     void CullNodeList(IntrusiveList& list, int cell);
     void CullStaticWithPVS(int cell);
     void CullIntermediate(const std::vector<BaseRenderer*>& renderers, int cell);

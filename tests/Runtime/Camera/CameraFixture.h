@@ -33,35 +33,60 @@ public:
     std::function<void(const std::string&)> onMessage;
 };
 
+// Logs "<game object> <message>" for the recorders.
+inline void RecordRenderMessage(Object* receiver, int messageID, const MessageData&)
+{
+    RenderMessageRecorder* recorder = dynamic_cast<RenderMessageRecorder*>(receiver);
+    if (recorder == nullptr || recorder->log == nullptr)
+        return;
+    const std::string name = GetMessageHandler().MessageIDToName(messageID);
+    recorder->log->push_back(std::string(recorder->GetGameObject().GetName()) + " " + name);
+    if (recorder->onMessage)
+        recorder->onMessage(name);
+}
+
+// The engine registry with the renderer, camera and mesh-filter message
+// handlers, and the recorders registered for the renderer and camera messages.
+inline void EnsureRendererClasses()
+{
+    EnsureSceneEngine();
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Renderer::InitializeClass();
+    MeshRenderer::InitializeClass();
+    Camera::InitializeClass();
+    MeshFilter::InitializeClass();
+    for (const MessageIdentifier* m : {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull})
+        GameObject::AddMessageCallback(Component::kClassID, *m, &RecordRenderMessage, 0);
+    GameObject::BuildClassMessageTable();
+}
+
+// A unit cube (half size 0.5) of one sub-mesh, its faces wound clockwise
+// seen from outside.
+inline Mesh* NewCubeMesh()
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    std::vector<Vector3f> v;
+    for (int i = 0; i < 8; ++i)
+        v.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    mesh->SetVertices(v.data(), v.size());
+    const int faces[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    mesh->SetTriangles(faces, 36, 0, false);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 class CameraTest : public ::testing::Test
 {
 protected:
-    static void Record(Object* receiver, int messageID, const MessageData&)
-    {
-        RenderMessageRecorder* recorder = dynamic_cast<RenderMessageRecorder*>(receiver);
-        if (recorder == nullptr || recorder->log == nullptr)
-            return;
-        const std::string name = GetMessageHandler().MessageIDToName(messageID);
-        recorder->log->push_back(std::string(recorder->GetGameObject().GetName()) + " " + name);
-        if (recorder->onMessage)
-            recorder->onMessage(name);
-    }
-
     void SetUp() override
     {
-        EnsureSceneEngine();
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            Renderer::InitializeClass();
-            MeshRenderer::InitializeClass();
-            Camera::InitializeClass();
-            MeshFilter::InitializeClass();
-            for (const MessageIdentifier* m : {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull})
-                GameObject::AddMessageCallback(Component::kClassID, *m, &Record, 0);
-            GameObject::BuildClassMessageTable();
-        }
+        EnsureRendererClasses();
         GlobalManagerTable& table = GetGlobalManagerTable();
         m_Time = Object::Produce<TimeManager>();
         table.managers[kTimeManagerSlot] = m_Time;
@@ -91,21 +116,10 @@ protected:
         Renderer::DestroyStaticBatchIdentityTransform();
     }
 
-    // A unit cube (half size 0.5) of one sub-mesh.
     Mesh* MakeCubeMesh()
     {
-        Mesh* mesh = Object::Produce<Mesh>();
-        mesh->Reset();
-        mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        Mesh* mesh = NewCubeMesh();
         m_Assets.push_back(mesh->GetInstanceID());
-        std::vector<Vector3f> v;
-        for (int i = 0; i < 8; ++i)
-            v.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
-        mesh->SetVertices(v.data(), v.size());
-        const int faces[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                             2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-        mesh->SetTriangles(faces, 36, 0, false);
-        mesh->RecalculateBounds();
         return mesh;
     }
 

@@ -15,12 +15,6 @@ namespace
 {
 const char* const kUnlitWhite = "Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }";
 
-// The message recorder of the culling tests, reached from here.
-struct CameraMessages : CameraTest
-{
-    using CameraTest::Record;
-};
-
 class LayerRecorder : public CameraRenderable
 {
 public:
@@ -39,14 +33,6 @@ Vector4f Builtin(const char* name)
 class CameraRenderTest : public RenderSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        RenderSceneTest::SetUp();
-        for (const MessageIdentifier* m : {&kPreCull, &kOnWillRenderObject, &kPreRender, &kPostRender})
-            GameObject::AddMessageCallback(Component::kClassID, *m, &CameraMessages::Record, 0);
-        GameObject::BuildClassMessageTable();
-    }
-
     RenderMessageRecorder& Recorder(GameObject& go, bool wantsWillRender = false)
     {
         RenderMessageRecorder* r = NewTestObject<RenderMessageRecorder>();
@@ -67,8 +53,8 @@ TEST_F(CameraRenderTest, MessagesOfOneCameraRenderArriveInOrder)
     MeshRenderer& renderer = MakeRenderer("Quad", MakeQuad(), MakeMaterial(kUnlitWhite), Vector3f::zero);
     Recorder(renderer.GetGameObject(), true);
     RenderFrame();
-    EXPECT_EQ(log, (std::vector<std::string>{"Camera OnPreCull", "Quad OnWillRenderObject", "Camera OnPreRender",
-                                             "Camera OnPostRender"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Camera OnPreCull", "Quad OnBecameVisible", "Quad OnWillRenderObject",
+                                             "Camera OnPreRender", "Camera OnPostRender"}));
     // The quad is drawn: white in the middle, background at the corner.
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(0.5f, 0.5f), 2));
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 0, 0, 255), ReadPixel(1, 1), 2));

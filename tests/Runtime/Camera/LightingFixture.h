@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Support/ShaderDevice.h"
 #include "Runtime/BaseClasses/SceneTestSupport.h"
+#include "CameraFixture.h"
 
 // Answers handle 1 and keeps the last update.
 class RecordingHaloBackend : public HaloBackend
@@ -46,15 +47,31 @@ public:
 
 class LightingTest : public ShaderDeviceTest
 {
+public:
+    // Building the class message table consumes what was registered, so every
+    // build registers again all that this program's suites rely on: the
+    // rendering classes' handlers and the render-message recorder of the
+    // culling tests.
+    static void RegisterRenderingMessages()
+    {
+        Light::InitializeClass();
+        RenderSettings::InitializeClass();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        Camera::InitializeClass();
+        MeshFilter::InitializeClass();
+        for (const MessageIdentifier* m : {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull,
+                                           &kPreRender, &kPostRender})
+            GameObject::AddMessageCallback(Component::kClassID, *m, &RecordRenderMessage, 0);
+        GameObject::BuildClassMessageTable();
+    }
+
 protected:
     void SetUp() override
     {
         ShaderDeviceTest::SetUp();
         EnsureSceneEngine();
-        // Every time: other suites of this program rebuild the registry.
-        Light::InitializeClass();
-        RenderSettings::InitializeClass();
-        GameObject::BuildClassMessageTable();
+        RegisterRenderingMessages();
         settings = Object::Produce<RenderSettings>();
         settings->Reset();
         GetGlobalManagerTable().managers[kRenderSettingsSlot] = settings;

@@ -23,11 +23,6 @@ protected:
     void SetUp() override
     {
         LightingTest::SetUp();
-        Renderer::InitializeClass();
-        MeshRenderer::InitializeClass();
-        Camera::InitializeClass();
-        MeshFilter::InitializeClass();
-        GameObject::BuildClassMessageTable();
         GlobalManagerTable& table = GetGlobalManagerTable();
         time = Object::Produce<TimeManager>();
         table.managers[kTimeManagerSlot] = time;

@@ -127,3 +127,23 @@ TEST_F(CameraTest, StaticallyBatchedRendererWithoutRootDrawsWithTheIdentity)
     EXPECT_TRUE(Matrix4x4f::IsIdentity(slot.worldMatrix, 1e-6f));
     EXPECT_EQ(renderer.GetSceneNode().worldAABB.m_Center, Vector3f(0, 0, 0));
 }
+
+TEST_F(CameraTest, RenderersOutlivingTheirSceneEnterTheNextOne)
+{
+    MeshRenderer& kept = MakeRenderer("Kept", Vector3f(0, 0, 5));
+    Renderer::ProcessPendingSceneUpdates();
+    Camera& camera = MakeCamera("Eye", Vector3f(0, 0, 0));
+    camera.Cull();
+    ASSERT_TRUE(kept.IsVisible());
+
+    DeleteObject(m_Scene);
+    m_Scene = Object::Produce<Scene>();
+    GetGlobalManagerTable().managers[kSceneSlot] = m_Scene;
+    EXPECT_FALSE(kept.IsInScene());
+    EXPECT_FALSE(kept.IsVisible());
+    EXPECT_EQ(GetLiveSceneSlotCount(), 0);
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_TRUE(kept.IsInScene());
+    camera.Cull();
+    EXPECT_TRUE(Contains(camera.GetVisibleList(), kept));
+}
