@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,26 +53,6 @@ int DeviceLightCount()
     return std::min(GetGraphicsCaps().maxLights, 8);
 }
 } // namespace
-
-void ExtractProjectionPlanesFromMatrix(const Matrix4x4f& m, Plane* planes)
-{
-    // Row 3 plus or minus rows 0, 1 and 2.
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        Vector3f normal(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                        m.Get(3, 2) + sign * m.Get(row, 2));
-        float distance = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = Magnitude(normal);
-        if (length > 0.0f)
-        {
-            normal = normal / length;
-            distance /= length;
-        }
-        planes[i] = Plane(normal, distance);
-    }
-}
 
 void LightManager::FillBounds(const Light& light, LightEntry& entry)
 {
@@ -168,7 +149,7 @@ size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightm
             MultiplyMatrices4x4(&flip, &lightToObject, &lightToObject);
             MultiplyMatrices4x4(&projection, &lightToObject, &frustum);
             Plane planes[6];
-            ExtractProjectionPlanesFromMatrix(frustum, planes);
+            ExtractProjectionPlanes(frustum, planes);
             if (!AABBIntersectsPlanes(object.localAABB, planes))
                 continue;
         }

@@ -93,8 +93,3 @@ inline const ObjectLightList& GetObjectLightList(const ScratchBuffer& buffer, si
 // Hands the first lights of the list (up to the device's light count) to the
 // device and switches off the rest.
 void SetupObjectLights(int count, Light* const* lights);
-
-// The six planes (left, right, bottom, top, near, far) of a projection
-// matrix, normals inwards and normalized.
-struct Plane;
-void ExtractProjectionPlanesFromMatrix(const Matrix4x4f& m, Plane* planes);

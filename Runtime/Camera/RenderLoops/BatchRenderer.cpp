@@ -254,7 +254,7 @@ void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, u
         out.push_back(out.back());
 }
 
-void RenderMultipleMeshes(const BatchInstance* instances, size_t count, const ChannelAssigns& channels)
+void MeshRenderer::RenderMultiple(const BatchInstance* instances, size_t count, const ChannelAssigns& channels)
 {
     const uint32_t sourceMask = channels.GetSourceMap();
     size_t cursor = 0;
@@ -292,7 +292,7 @@ void BatchRenderer::Flush()
         m_Instances[0].renderer->Render(m_Instances[0].subsetIndex, *m_Channels);
     }
     else if (count > 1)
-        RenderMultipleMeshes(m_Instances.data(), count, *m_Channels);
+        MeshRenderer::RenderMultiple(m_Instances.data(), count, *m_Channels);
     m_Instances.clear();
     m_Channels = nullptr;
 }

@@ -47,9 +47,6 @@ enum
     kStaticBatchIndexBufferBytes = 0x6000,
 };
 
-// Draws the instances (all mesh renderers) in runs.
-void RenderMultipleMeshes(const BatchInstance* instances, size_t count, const ChannelAssigns& channels);
-
 // The sub-mesh's 16-bit indices appended to out (strips joined by two
 // degenerate indices and padded to even length); offset added to each.
 void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, uint32_t indexCount, bool strip,

@@ -284,25 +284,39 @@ void VertexRenderLoop::PrepareAndRun(RenderLoop& context, std::vector<RenderObje
     Run();
 }
 
+namespace
+{
+// The keys both orders share, in order: the first pass of an object first,
+// static batch, material slot (outside static batches), material, pass.
+// Negative when a goes first, positive when b does, 0 when they tie.
+int CompareStateKeys(const RenderObjectData& ra, int wordA, const RenderObjectData& rb, int wordB)
+{
+    const bool firstA = (wordA & kFirstPassBit) != 0, firstB = (wordB & kFirstPassBit) != 0;
+    if (firstA != firstB)
+        return firstA ? -1 : 1;
+    if (ra.staticBatchIndex != rb.staticBatchIndex)
+        return ra.staticBatchIndex < rb.staticBatchIndex ? -1 : 1;
+    if (ra.staticBatchIndex == 0 && ra.materialIndex != rb.materialIndex)
+        return ra.materialIndex < rb.materialIndex ? -1 : 1;
+    const int idA = ra.material->GetInstanceID(), idB = rb.material->GetInstanceID();
+    if (idA != idB)
+        return idA < idB ? -1 : 1;
+    const int passA = wordA & kPassIndexMask, passB = wordB & kPassIndexMask;
+    if (passA != passB)
+        return passA < passB ? -1 : 1;
+    return 0;
+}
+} // namespace
+
 bool VertexRenderLoop::OpaqueLess(const PassElement& a, const PassElement& b) const
 {
     const RenderObjectData& ra = (*m_List)[size_t(a.record)];
     const RenderObjectData& rb = (*m_List)[size_t(b.record)];
     if (ra.queue != rb.queue)
         return ra.queue < rb.queue;
-    const bool firstA = (a.word & kFirstPassBit) != 0, firstB = (b.word & kFirstPassBit) != 0;
-    if (firstA != firstB)
-        return firstA;
-    if (ra.staticBatchIndex != rb.staticBatchIndex)
-        return ra.staticBatchIndex < rb.staticBatchIndex;
-    if (ra.staticBatchIndex == 0 && ra.materialIndex != rb.materialIndex)
-        return ra.materialIndex < rb.materialIndex;
-    const int idA = ra.material->GetInstanceID(), idB = rb.material->GetInstanceID();
-    if (idA != idB)
-        return idA < idB;
-    const int passA = a.word & kPassIndexMask, passB = b.word & kPassIndexMask;
-    if (passA != passB)
-        return passA < passB;
+    if (const int order = CompareStateKeys(ra, a.word, rb, b.word))
+        return order < 0;
+    // Nearest first.
     if (ra.sortDistance != rb.sortDistance)
         return ra.sortDistance > rb.sortDistance;
     return a.record < b.record;
@@ -314,21 +328,11 @@ bool VertexRenderLoop::TransparentLess(const PassElement& a, const PassElement& 
     const RenderObjectData& rb = (*m_List)[size_t(b.record)];
     if (ra.queue != rb.queue)
         return ra.queue < rb.queue;
+    // Farthest first.
     if (ra.sortDistance != rb.sortDistance)
         return ra.sortDistance < rb.sortDistance;
-    const bool firstA = (a.word & kFirstPassBit) != 0, firstB = (b.word & kFirstPassBit) != 0;
-    if (firstA != firstB)
-        return firstA;
-    if (ra.staticBatchIndex != rb.staticBatchIndex)
-        return ra.staticBatchIndex < rb.staticBatchIndex;
-    if (ra.staticBatchIndex == 0 && ra.materialIndex != rb.materialIndex)
-        return ra.materialIndex < rb.materialIndex;
-    const int idA = ra.material->GetInstanceID(), idB = rb.material->GetInstanceID();
-    if (idA != idB)
-        return idA < idB;
-    const int passA = a.word & kPassIndexMask, passB = b.word & kPassIndexMask;
-    if (passA != passB)
-        return passA < passB;
+    if (const int order = CompareStateKeys(ra, a.word, rb, b.word))
+        return order < 0;
     return a.record < b.record;
 }
 
