@@ -33,8 +33,7 @@ void Sources(const std::vector<Vertex>& vertices, VertexChannelSource sources[6]
     sources[3] = VertexChannelSource{base + 24, sizeof(Vertex)};
 }
 
-template <bool kScalar>
-void BM_TransformVertices(benchmark::State& state)
+template <bool kScalar> void BM_TransformVertices(benchmark::State& state)
 {
     std::vector<Vertex> vertices(300);
     for (size_t i = 0; i < vertices.size(); ++i)
@@ -42,7 +41,8 @@ void BM_TransformVertices(benchmark::State& state)
     VertexChannelSource sources[6];
     Sources(vertices, sources);
     Matrix4x4f matrix;
-    matrix.MakeTRS(Vector3f(1, 2, 3), QuaternionFromEulerAngles(Vector3f(0.1f, 0.2f, 0.3f)), Vector3f(1, 1, 1));
+    matrix.MakeTRS(Vector3f(1, 2, 3), QuaternionFromEulerAngles(Vector3f(0.1f, 0.2f, 0.3f)),
+                   Vector3f(1, 1, 1));
     const uint32_t mask = 1u | 2u | 8u;
     std::vector<uint8_t> out(size_t(PackedVertexStride(mask)) * vertices.size());
     for (auto _ : state)
@@ -80,7 +80,8 @@ LightScene& Scene()
         go->Reset();
         go->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
         go->MakeActive();
-        Transform* t = static_cast<Transform*>(ProduceAndAttachComponent(*go, Transform::kClassID, nullptr, nullptr));
+        Transform* t =
+            static_cast<Transform*>(ProduceAndAttachComponent(*go, Transform::kClassID, nullptr, nullptr));
         t->SetPosition(Vector3f(float(i % 4) * 10, 0, float(i / 4) * 10));
         Light* light = static_cast<Light*>(ProduceAndAttachComponent(*go, Light::kClassID, nullptr, nullptr));
         light->SetRange(25.0f);
@@ -107,7 +108,8 @@ void BM_FindObjectLights1000Objects16Lights(benchmark::State& state)
     {
         lights.SetUsed(0);
         for (const LightCullObject& object : scene.objects)
-            benchmark::DoNotOptimize(scene.settings->GetLightManager().FindObjectLights(object, false, lights, scratch));
+            benchmark::DoNotOptimize(
+                scene.settings->GetLightManager().FindObjectLights(object, false, lights, scratch));
     }
 }
 BENCHMARK(BM_FindObjectLights1000Objects16Lights);

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lightmaps->Awake(kDidLoadFromDisk);
 
     GameObject* lightObject = Holder("Light", Vector3f(0, 2, -1));
-    Light* light = static_cast<Light*>(ProduceAndAttachComponent(*lightObject, Light::kClassID, nullptr, nullptr));
+    Light* light =
+        static_cast<Light*>(ProduceAndAttachComponent(*lightObject, Light::kClassID, nullptr, nullptr));
     light->SetType(kLightPoint);
     if (choice == 0)
     {
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     GameObject* cameraObject = Holder("Camera", Vector3f(0, 0, -4));
-    Camera* camera = static_cast<Camera*>(ProduceAndAttachComponent(*cameraObject, Camera::kClassID, nullptr, nullptr));
+    Camera* camera =
+        static_cast<Camera*>(ProduceAndAttachComponent(*cameraObject, Camera::kClassID, nullptr, nullptr));
     if (choice == 1)
     {
         Read(*camera, data + 1, size - 1);
@@ -137,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     GameObject* cubeObject = Holder("Cube", Vector3f::zero);
-    MeshRenderer* renderer =
-        static_cast<MeshRenderer*>(ProduceAndAttachComponent(*cubeObject, MeshRenderer::kClassID, nullptr, nullptr));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(
+        ProduceAndAttachComponent(*cubeObject, MeshRenderer::kClassID, nullptr, nullptr));
     static_cast<MeshFilter*>(ProduceAndAttachComponent(*cubeObject, MeshFilter::kClassID, nullptr, nullptr))
         ->SetSharedMesh(PPtr<Mesh>(scene->cube));
     renderer->SetMaterialCount(1);

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderLibraryState.h"
+#include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -61,8 +61,8 @@ void InstallCameraRenderHooks()
     hooks.renderCameras = &RenderCamerasHook;
 }
 
-void ClearWithCameraFlags(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skybox, float depth,
-                          int stencil)
+void ClearWithCameraFlags(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skybox,
+                          float depth, int stencil)
 {
     unsigned int flags = kGfxClearAll;
     if (clearFlags == Camera::kClearNothing)
@@ -101,7 +101,8 @@ bool Camera::UsesScreenGrab() const
 
 void Camera::SetCameraShaderProps()
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     const Vector3f position = GetPosition();
     SetVector("_WorldSpaceCameraPos", Vector4f(position.x, position.y, position.z, 0));
     const Matrix4x4f cameraToWorld =
@@ -115,10 +116,12 @@ void Camera::SetCameraShaderProps()
     SetVector("_Time", Vector4f(t / 20.0f, t, t * 2.0f, t * 3.0f));
     SetVector("_SinTime", Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t)));
     SetVector("_CosTime", Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t)));
-    SetVector("_PiTime", Vector4f(std::fmod(t, kPi), std::fmod(2 * t, kPi), std::fmod(3 * t, kPi), std::fmod(4 * t, kPi)));
+    SetVector("_PiTime", Vector4f(std::fmod(t, kPi), std::fmod(2 * t, kPi), std::fmod(3 * t, kPi),
+                                  std::fmod(4 * t, kPi)));
 
     const float n = GetNear(), f = GetFar();
-    SetVector("_ProjectionParams", Vector4f(GetGfxDevice().IsRenderTargetFlipped() ? -1.0f : 1.0f, n, f, 1.0f / f));
+    SetVector("_ProjectionParams",
+              Vector4f(GetGfxDevice().IsRenderTargetFlipped() ? -1.0f : 1.0f, n, f, 1.0f / f));
     const Rectf pixels = GetPixelRect();
     SetVector("_ScreenParams",
               Vector4f(pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height));
@@ -240,8 +243,8 @@ void Camera::ReleaseTempTextures()
 
 void Camera::Clear()
 {
-    ClearWithCameraFlags(m_ClearFlags, GetRenderTargetRect(), m_BackGroundColor, GetSkyboxMaterial() != nullptr, 1.0f,
-                         0);
+    ClearWithCameraFlags(m_ClearFlags, GetRenderTargetRect(), m_BackGroundColor,
+                         GetSkyboxMaterial() != nullptr, 1.0f, 0);
     if (m_ClearFlags == kClearSkybox)
         RenderSkyboxIfNeeded();
 }
@@ -288,8 +291,9 @@ void SavedCameraState::Save()
     GfxDevice& device = GetGfxDevice();
     device.GetViewport(viewport);
     RenderManager* manager = GetRenderManagerPtr();
-    camera = manager != nullptr && manager->GetCurrentCamera() != nullptr ? manager->GetCurrentCamera()->GetInstanceID()
-                                                                          : 0;
+    camera = manager != nullptr && manager->GetCurrentCamera() != nullptr
+                 ? manager->GetCurrentCamera()->GetInstanceID()
+                 : 0;
     world = device.GetWorldMatrix();
     view = device.GetViewMatrix();
     projection = device.GetProjectionMatrix();

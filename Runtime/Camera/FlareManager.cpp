@@ -14,8 +14,8 @@ int FlareManager::AddFlare()
     return int(m_Entries.size() - 1);
 }
 
-void FlareManager::UpdateFlare(int handle, Flare* flare, const Vector3f& position, bool directional, float brightness,
-                               const ColorRGBAf& color, int layerMask, int ignoreLayers)
+void FlareManager::UpdateFlare(int handle, Flare* flare, const Vector3f& position, bool directional,
+                               float brightness, const ColorRGBAf& color, int layerMask, int ignoreLayers)
 {
     if (handle < 0 || size_t(handle) >= m_Entries.size() || !m_Entries[size_t(handle)].used)
         return;

@@ -43,24 +43,11 @@ void Light::InitializeClass()
 }
 
 Light::Light(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Behaviour(allocator, mode)
-    , m_WorldToLight(Matrix4x4f::identity)
-    , m_Color(1, 1, 1, 1)
-    , m_CullingMask(0xFFFFFFFFu)
-    , m_Intensity(1.0f)
-    , m_Range(10.0f)
-    , m_SpotAngle(30.0f)
-    , m_CookieSize(10.0f)
-    , m_CotanHalfSpotAngle(0.0f)
-    , m_RenderMode(kLightRenderAuto)
-    , m_Lightmapping(kLightmappingAuto)
-    , m_Type(kLightPoint)
-    , m_DrawHalo(false)
-    , m_ActuallyLightmapped(false)
-    , m_LightManagerIndex(-1)
-    , m_HaloHandle(0)
-    , m_FlareHandle(-1)
-    , m_VertexLightValid(false)
+    : Behaviour(allocator, mode), m_WorldToLight(Matrix4x4f::identity), m_Color(1, 1, 1, 1),
+      m_CullingMask(0xFFFFFFFFu), m_Intensity(1.0f), m_Range(10.0f), m_SpotAngle(30.0f), m_CookieSize(10.0f),
+      m_CotanHalfSpotAngle(0.0f), m_RenderMode(kLightRenderAuto), m_Lightmapping(kLightmappingAuto),
+      m_Type(kLightPoint), m_DrawHalo(false), m_ActuallyLightmapped(false), m_LightManagerIndex(-1),
+      m_HaloHandle(0), m_FlareHandle(-1), m_VertexLightValid(false)
 {
     UpdateSpotCotangent();
 }
@@ -73,8 +60,7 @@ Light::~Light()
         GetFlareManager().DeleteFlare(m_FlareHandle);
 }
 
-template <class TransferFunction>
-void Light::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Light::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
     transfer.SetVersion(3);
@@ -125,7 +111,8 @@ void Light::CheckConsistency()
             m_Cookie = PPtr<Texture>();
         else if (m_Type == kLightSpot && cookie->GetDataWidth() != cookie->GetDataHeight())
         {
-            ErrorStringObject("Spotlight cookies must be square (width and height must be equal)", GetInstanceID());
+            ErrorStringObject("Spotlight cookies must be square (width and height must be equal)",
+                              GetInstanceID());
             m_Cookie = PPtr<Texture>();
         }
     }
@@ -140,7 +127,8 @@ void Light::CheckConsistency()
     m_Intensity = std::min(m_Intensity, 8.0f);
     m_Shadows.m_Bias = m_Shadows.m_Bias >= 0.0f ? std::min(m_Shadows.m_Bias, 10.0f) : 0.0f;
     m_Shadows.m_Softness = m_Shadows.m_Softness >= 1.0f ? std::min(m_Shadows.m_Softness, 8.0f) : 1.0f;
-    m_Shadows.m_SoftnessFade = m_Shadows.m_SoftnessFade >= 0.1f ? std::min(m_Shadows.m_SoftnessFade, 5.0f) : 0.1f;
+    m_Shadows.m_SoftnessFade =
+        m_Shadows.m_SoftnessFade >= 0.1f ? std::min(m_Shadows.m_SoftnessFade, 5.0f) : 0.1f;
     m_VertexLightValid = false;
 }
 
@@ -339,7 +327,8 @@ void Light::UpdateHalo()
         }
         const float k = strength * m_Intensity * m_Color.a;
         ColorRGBA32 color;
-        ColorRGBAfToPackedColorRGBA(&color.r, ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k));
+        ColorRGBAfToPackedColorRGBA(&color.r,
+                                    ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k));
         HaloManager::UpdateHalo(m_HaloHandle, GetWorldPosition(), color, strength * m_Range,
                                 LayerMaskOf(GetGameObject()));
     }
@@ -359,7 +348,8 @@ void Light::UpdateFlare()
         Transform* transform = GetTransformIfExists();
         Vector3f position = Vector3f::zero;
         if (transform != nullptr)
-            position = directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
+            position =
+                directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
         FlareManager& flares = GetFlareManager();
         if (m_FlareHandle == -1)
             m_FlareHandle = flares.AddFlare();
@@ -387,7 +377,8 @@ void Light::BuildVertexLight()
     }
     Transform* transform = GetTransformIfExists();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f::zero;
-    const Vector3f forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+    const Vector3f forward =
+        transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
     record.type = m_Type;
     if (m_Type == kLightDirectional)
     {

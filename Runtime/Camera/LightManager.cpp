@@ -20,7 +20,10 @@ ScratchBuffer::ScratchBuffer(size_t initialCapacity) : m_Data(nullptr), m_Capaci
     }
 }
 
-ScratchBuffer::~ScratchBuffer() { std::free(m_Data); }
+ScratchBuffer::~ScratchBuffer()
+{
+    std::free(m_Data);
+}
 
 size_t ScratchBuffer::Allocate(size_t bytes)
 {
@@ -46,7 +49,10 @@ struct LightImportanceRecord
     float importance;
 };
 
-int LayerMask(int layer) { return layer >= 0 && layer < 32 ? int(1u << layer) : 0; }
+int LayerMask(int layer)
+{
+    return layer >= 0 && layer < 32 ? int(1u << layer) : 0;
+}
 
 int DeviceLightCount()
 {
@@ -112,8 +118,8 @@ float LightManager::LightImportance(const Light& light, const AABB& worldAABB)
     return importance;
 }
 
-size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightmapped, ScratchBuffer& lightBuffer,
-                                      ScratchBuffer& scratch) const
+size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightmapped,
+                                      ScratchBuffer& lightBuffer, ScratchBuffer& scratch) const
 {
     const size_t scratchStart = scratch.GetUsed();
     const int layerMask = LayerMask(object.layer);
@@ -173,11 +179,12 @@ size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightm
     }
 
     LightImportanceRecord* records = reinterpret_cast<LightImportanceRecord*>(scratch.At(scratchStart));
-    std::sort(records, records + found, [](const LightImportanceRecord& a, const LightImportanceRecord& b) {
-        return a.importance > b.importance;
-    });
+    std::sort(records, records + found,
+              [](const LightImportanceRecord& a, const LightImportanceRecord& b)
+              { return a.importance > b.importance; });
     const size_t n = std::min(found, size_t(DeviceLightCount()));
-    const size_t listOffset = lightBuffer.Allocate(offsetof(ObjectLightList, lights) + std::max<size_t>(n, 1) * sizeof(Light*));
+    const size_t listOffset =
+        lightBuffer.Allocate(offsetof(ObjectLightList, lights) + std::max<size_t>(n, 1) * sizeof(Light*));
     ObjectLightList* list = reinterpret_cast<ObjectLightList*>(lightBuffer.At(listOffset));
     list->count = int(n);
     // The scratch buffer may not have moved since the records were sorted.

@@ -17,8 +17,7 @@ LightmapSettings::LightmapSettings(BaseAllocator* allocator, ObjectCreationMode 
 {
 }
 
-template <class TransferFunction>
-void LightmapSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void LightmapSettings::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(m_Lightmaps, "m_Lightmaps");
@@ -43,14 +42,16 @@ void LightmapSettings::SetLightmaps(const std::vector<LightmapData>& lightmaps)
 
 void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmaps)
 {
-    const size_t room = m_Lightmaps.size() < size_t(kMaxLightmaps) ? size_t(kMaxLightmaps) - m_Lightmaps.size() : 0;
+    const size_t room =
+        m_Lightmaps.size() < size_t(kMaxLightmaps) ? size_t(kMaxLightmaps) - m_Lightmaps.size() : 0;
     size_t count = lightmaps.size();
     if (count > room)
     {
-        ErrorString(StringPrintf("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. "
-                                 "Appending only %i lightmaps. Objects that use lightmaps past that limit won't get "
-                                 "proper lightmaps.",
-                                 int(count), int(kMaxLightmaps), int(room)));
+        ErrorString(
+            StringPrintf("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. "
+                         "Appending only %i lightmaps. Objects that use lightmaps past that limit won't get "
+                         "proper lightmaps.",
+                         int(count), int(kMaxLightmaps), int(room)));
         count = room;
     }
     m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.begin() + std::ptrdiff_t(count));
@@ -89,11 +90,13 @@ LightmapSettings* GetLightmapSettingsIfExists()
     return static_cast<LightmapSettings*>(GetGlobalManagerIfExists(kLightmapSettingsSlot));
 }
 
-bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset, bool setMatrix)
+bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset,
+                    bool setMatrix)
 {
     static const int kLightmapOn = ShaderKeywords::FindOrAdd("LIGHTMAP_ON");
     static const int kLightmapOff = ShaderKeywords::FindOrAdd("LIGHTMAP_OFF");
-    const LightmapTextureIDs ids = settings != nullptr ? settings->GetLightmapTextures(lightmapIndex) : LightmapTextureIDs();
+    const LightmapTextureIDs ids =
+        settings != nullptr ? settings->GetLightmapTextures(lightmapIndex) : LightmapTextureIDs();
     if (ids.lightmap == 0)
     {
         SwitchGlobalShaderKeyword(kLightmapOn, kLightmapOff);

@@ -21,8 +21,7 @@ struct LightmapData
     PPtr<Texture2D> m_IndirectLightmap;
 };
 
-template <class TransferFunction>
-void LightmapData::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void LightmapData::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Lightmap, "m_Lightmap");
     transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
@@ -75,4 +74,5 @@ LightmapSettings* GetLightmapSettingsIfExists();
 // missing indirect map), "nivex_LightmapST" and, when setMatrix, the
 // "nivex_LightmapMatrix" from the scale and offset; true. Without,
 // "LIGHTMAP_OFF"; false.
-bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset, bool setMatrix);
+bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset,
+                    bool setMatrix);

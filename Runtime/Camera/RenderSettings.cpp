@@ -23,7 +23,10 @@ int gCurrentFogMode = 0;
 
 // Fog modes are 0 (none) to 3; anything else would reach GL without a GL
 // value, and -1 would read as "use the global mode" in passes.
-int ValidFogMode(int mode) { return mode >= 0 && mode <= 3 ? mode : 3; }
+int ValidFogMode(int mode)
+{
+    return mode >= 0 && mode <= 3 ? mode : 3;
+}
 
 void SetBuiltinVector(const char* name, const Vector4f& value)
 {
@@ -33,9 +36,15 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
 }
 } // namespace
 
-int CurrentFogMode() { return gCurrentFogMode; }
+int CurrentFogMode()
+{
+    return gCurrentFogMode;
+}
 
-void SetCurrentFogMode(int mode) { gCurrentFogMode = mode; }
+void SetCurrentFogMode(int mode)
+{
+    gCurrentFogMode = mode;
+}
 
 void RenderSettings::InitializeClass()
 {
@@ -46,21 +55,13 @@ void RenderSettings::InitializeClass()
 }
 
 RenderSettings::RenderSettings(BaseAllocator* allocator, ObjectCreationMode mode)
-    : LevelGameManager(allocator, mode)
-    , m_AmbientLight(0.2f, 0.2f, 0.2f, 1.0f)
-    , m_HaloStrength(0.5f)
-    , m_FlareStrength(1.0f)
-    , m_Fog(false)
-    , m_FogMode(3)
-    , m_FogColor(0.5f, 0.5f, 0.5f, 1.0f)
-    , m_LinearFogStart(0.0f)
-    , m_LinearFogEnd(300.0f)
-    , m_FogDensity(0.01f)
+    : LevelGameManager(allocator, mode), m_AmbientLight(0.2f, 0.2f, 0.2f, 1.0f), m_HaloStrength(0.5f),
+      m_FlareStrength(1.0f), m_Fog(false), m_FogMode(3), m_FogColor(0.5f, 0.5f, 0.5f, 1.0f),
+      m_LinearFogStart(0.0f), m_LinearFogEnd(300.0f), m_FogDensity(0.01f)
 {
 }
 
-template <class TransferFunction>
-void RenderSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RenderSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Fog, "m_Fog", 0x800);
     transfer.Align();

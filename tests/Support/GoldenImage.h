@@ -40,7 +40,8 @@ inline std::vector<unsigned char> ReadSurfaceTopRowFirst(int width, int height)
     return topDown;
 }
 
-inline ColorRGBA32 PixelOf(const std::vector<unsigned char>& topDown, int width, int height, int x, int yFromBottom)
+inline ColorRGBA32 PixelOf(const std::vector<unsigned char>& topDown, int width, int height, int x,
+                           int yFromBottom)
 {
     const size_t at = (size_t(height - 1 - yFromBottom) * size_t(width) + size_t(x)) * 4;
     return ColorRGBA32(topDown[at], topDown[at + 1], topDown[at + 2], topDown[at + 3]);
@@ -62,11 +63,11 @@ inline testing::AssertionResult MatchesGolden(const std::string& goldenPath, int
     int goldenWidth = 0, goldenHeight = 0;
     std::vector<unsigned char> golden;
     if (!ReadPNGFile(goldenPath, goldenWidth, goldenHeight, golden))
-        return testing::AssertionFailure() << "no readable golden " << goldenPath
-                                           << " (tools/regenerate-goldens.sh writes it)";
+        return testing::AssertionFailure()
+               << "no readable golden " << goldenPath << " (tools/regenerate-goldens.sh writes it)";
     if (goldenWidth != width || goldenHeight != height)
-        return testing::AssertionFailure() << name << " is " << goldenWidth << " x " << goldenHeight << ", the picture "
-                                           << width << " x " << height;
+        return testing::AssertionFailure() << name << " is " << goldenWidth << " x " << goldenHeight
+                                           << ", the picture " << width << " x " << height;
     std::vector<unsigned char> diff(golden.size());
     size_t differing = 0;
     int worst = 0;
@@ -89,7 +90,8 @@ inline testing::AssertionResult MatchesGolden(const std::string& goldenPath, int
     const std::string base = name.substr(0, name.size() - 4);
     WritePNGFile(base + ".actual.png", width, height, pixels.data());
     WritePNGFile(base + ".diff.png", width, height, diff.data());
-    return testing::AssertionFailure() << differing << " pixels of " << name << " differ by more than "
-                                       << tolerance.channel << " (at most " << allowed << " may; worst " << worst
-                                       << "); wrote " << base << ".actual.png and " << base << ".diff.png";
+    return testing::AssertionFailure()
+           << differing << " pixels of " << name << " differ by more than " << tolerance.channel
+           << " (at most " << allowed << " may; worst " << worst << "); wrote " << base << ".actual.png and "
+           << base << ".diff.png";
 }

@@ -43,9 +43,11 @@ const int kWidth = 64, kHeight = 96;
 class PlayerSceneEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerSceneEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-scene-XXXXXX", "MovePlayer", kMoveScript)
+    PlayerSceneEndToEndTest()
+        : ScriptedPlayerFixture("/tmp/nivex-player-scene-XXXXXX", "MovePlayer", kMoveScript)
     {
-        m_AdjustWriter = [this](SerializedFileWriter& writer) {
+        m_AdjustWriter = [this](SerializedFileWriter& writer)
+        {
             SerializedExternalRef resources;
             resources.pathName = kBuiltinResourcesVirtualPath;
             writer.AddExternalRef(resources);
@@ -54,7 +56,8 @@ protected:
             m_Material = Object::Produce<Material>();
             writer.MapReference(m_Material->GetInstanceID(), 1, 10302);
         };
-        m_AdjustLevel = [this](GameObject&, std::vector<GameObject*>& level) {
+        m_AdjustLevel = [this](GameObject&, std::vector<GameObject*>& level)
+        {
             GameObject* camera = NewGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
             camera->SetTag(kMainCameraTag);
             camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 1, -10));
@@ -62,7 +65,8 @@ protected:
             GameObject* light = NewGameObjectWithComponents("Light", "Transform", "Light", nullptr);
             light->QueryComponent<Light>()->SetType(kLightDirectional);
             light->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(70, 0, 0));
-            GameObject* player = NewGameObjectWithComponents("Player", "Transform", "MeshRenderer", "MeshFilter", nullptr);
+            GameObject* player =
+                NewGameObjectWithComponents("Player", "Transform", "MeshRenderer", "MeshFilter", nullptr);
             player->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0.5f, 0));
             player->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(m_Cube));
             MeshRenderer* renderer = player->QueryComponent<MeshRenderer>();

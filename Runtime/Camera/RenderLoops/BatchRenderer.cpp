@@ -113,8 +113,8 @@ size_t RenderStaticRun(const BatchInstance* instances, size_t count, const Chann
     const int subMeshCount = head.mesh->GetSubMeshCount();
     for (size_t i = 0; i < run; ++i)
     {
-        const SubMesh& s = head.mesh->GetSubMesh(int(std::min(unsigned(instances[i].subsetIndex),
-                                                              unsigned(subMeshCount - 1))));
+        const SubMesh& s = head.mesh->GetSubMesh(
+            int(std::min(unsigned(instances[i].subsetIndex), unsigned(subMeshCount - 1))));
         AppendSubMeshIndices(gathered, SubMeshIndices(*head.mesh, s, layout), s.indexCount, strip, 0);
         firstVertex = std::min(firstVertex, s.firstVertex);
         endVertex = std::max(endVertex, s.firstVertex + s.vertexCount);
@@ -123,8 +123,8 @@ size_t RenderStaticRun(const BatchInstance* instances, size_t count, const Chann
     }
     // Statically batched renderers share one render transform.
     SetWorldMatrixAndFlags(instances[run - 1].matrix, instances[run - 1].transformType);
-    head.vbo->DrawCustomIndexed(channels, gathered.data(), uint32_t(gathered.size()), strip ? 1 : 0, triangleSum,
-                                firstVertex, endVertex - firstVertex, head.missing);
+    head.vbo->DrawCustomIndexed(channels, gathered.data(), uint32_t(gathered.size()), strip ? 1 : 0,
+                                triangleSum, firstVertex, endVertex - firstVertex, head.missing);
     AddBatchStats(int(run), int(gathered.size()), strip, int(vertexSum), start);
     return run;
 }
@@ -171,8 +171,8 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
     void* indexMemory = nullptr;
     const uint64_t start = GfxTicksNow();
     if (!dynamic.Lock(sourceMask, vertexSum, estimate,
-                      strip ? DynamicVBO::kDrawIndexedTriangleStrip : DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
-                      &indexMemory))
+                      strip ? DynamicVBO::kDrawIndexedTriangleStrip : DynamicVBO::kDrawIndexedTriangles,
+                      &vertexMemory, &indexMemory))
     {
         DrawOneByOne(instances, run, channels);
         return run;
@@ -214,8 +214,8 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
                 std::printf("chns: %d req: %d\n", 1 << c, int(sourceMask));
                 continue;
             }
-            const size_t channelStride = layout.strides[c] != 0 ? size_t(layout.strides[c])
-                                                                 : size_t(GetVertexChannelSize(c));
+            const size_t channelStride =
+                layout.strides[c] != 0 ? size_t(layout.strides[c]) : size_t(GetVertexChannelSize(c));
             sources[c].data = static_cast<const uint8_t*>(layout.channels[c]) + channelStride * s.firstVertex;
             sources[c].stride = channelStride;
         }
@@ -237,8 +237,8 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
 }
 } // namespace
 
-void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, uint32_t indexCount, bool strip,
-                          int offset)
+void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, uint32_t indexCount,
+                          bool strip, int offset)
 {
     if (indices == nullptr || indexCount == 0)
         return;
@@ -254,7 +254,8 @@ void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, u
         out.push_back(out.back());
 }
 
-void MeshRenderer::RenderMultiple(const BatchInstance* instances, size_t count, const ChannelAssigns& channels)
+void MeshRenderer::RenderMultiple(const BatchInstance* instances, size_t count,
+                                  const ChannelAssigns& channels)
 {
     const uint32_t sourceMask = channels.GetSourceMap();
     size_t cursor = 0;

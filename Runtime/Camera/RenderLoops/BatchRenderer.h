@@ -49,5 +49,5 @@ enum
 
 // The sub-mesh's 16-bit indices appended to out (strips joined by two
 // degenerate indices and padded to even length); offset added to each.
-void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, uint32_t indexCount, bool strip,
-                          int offset);
+void AppendSubMeshIndices(std::vector<uint16_t>& out, const uint16_t* indices, uint32_t indexCount,
+                          bool strip, int offset);

@@ -131,18 +131,15 @@ bool PassHasRequiredOptions(Material& material, int pass)
 }
 
 RenderLoop::RenderLoop(Camera& inCamera)
-    : camera(&inCamera)
-    , viewMatrix(Matrix4x4f::identity)
-    , orthographic(false)
-    , queueMin(0)
-    , queueMax(5000)
-    , vertexLoop(new VertexRenderLoop())
-    , tempBuffers()
-    , tempBufferCount(0)
+    : camera(&inCamera), viewMatrix(Matrix4x4f::identity), orthographic(false), queueMin(0), queueMax(5000),
+      vertexLoop(new VertexRenderLoop()), tempBuffers(), tempBufferCount(0)
 {
 }
 
-RenderLoop::~RenderLoop() { ReleaseTempBuffers(); }
+RenderLoop::~RenderLoop()
+{
+    ReleaseTempBuffers();
+}
 
 void RenderLoop::ReleaseTempBuffers()
 {
@@ -238,9 +235,10 @@ void VertexRenderLoop::PrepareAndRun(RenderLoop& context, std::vector<RenderObje
         const bool lightmapped = LightmappedAt(lightmaps, renderer.GetLightmapIndex());
         Zelvik::IntShader* intShader = record.shader != nullptr ? record.shader->GetIntShader() : nullptr;
         const int subShader =
-            intShader == nullptr ? -1
-                                 : intShader->GetActiveSubShaderIndex(lightmapped ? Zelvik::kRenderPathVertexLitLightmapped
-                                                                                  : Zelvik::kRenderPathVertexLit);
+            intShader == nullptr
+                ? -1
+                : intShader->GetActiveSubShaderIndex(lightmapped ? Zelvik::kRenderPathVertexLitLightmapped
+                                                                 : Zelvik::kRenderPathVertexLit);
         m_Objects.push_back(ObjectEntry{subShader, 0});
         if (subShader < 0)
             continue;
@@ -390,7 +388,8 @@ void VertexRenderLoop::Run()
         key.pass = element.word & kPassIndexMask;
         key.lights = &lights;
         key.lightmapIndex = renderer.GetLightmapIndex();
-        key.lightmapST = record.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
+        key.lightmapST =
+            record.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
         if (previous.lightmapIndex != key.lightmapIndex)
             device.InvalidateTexEnvCache();
         if ((record.staticBatchIndex == 0 && (element.word & kMultiPassBit) != 0) || !(previous == key))

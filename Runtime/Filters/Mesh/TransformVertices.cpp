@@ -48,7 +48,8 @@ void TransformChannels(const VertexChannelSource sources[6], uint32_t channelMas
     int offset = 0;
     uint8_t* base = static_cast<uint8_t*>(destination);
 #if defined(__SSE2__)
-    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                 c3 = _mm_loadu_ps(m + 12);
 #endif
     for (int c = 0; c < 6; ++c)
     {
@@ -77,7 +78,8 @@ void TransformChannels(const VertexChannelSource sources[6], uint32_t channelMas
 #if defined(__SSE2__)
                 if (kVector)
                 {
-                    __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(xyz[0])), _mm_mul_ps(c1, _mm_set1_ps(xyz[1])));
+                    __m128 r =
+                        _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(xyz[0])), _mm_mul_ps(c1, _mm_set1_ps(xyz[1])));
                     r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(xyz[2])));
                     if (point)
                         r = _mm_add_ps(r, c3);
@@ -103,8 +105,8 @@ void TransformVertices(const VertexChannelSource sources[6], uint32_t channelMas
     TransformChannels<true>(sources, channelMask, matrix, count, destination, swapColorBytes);
 }
 
-void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t channelMask, const Matrix4x4f& matrix,
-                             size_t count, void* destination, bool swapColorBytes)
+void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t channelMask,
+                             const Matrix4x4f& matrix, size_t count, void* destination, bool swapColorBytes)
 {
     TransformChannels<false>(sources, channelMask, matrix, count, destination, swapColorBytes);
 }

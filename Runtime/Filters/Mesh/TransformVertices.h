@@ -30,5 +30,5 @@ void TransformVertices(const VertexChannelSource sources[6], uint32_t channelMas
                        size_t count, void* destination, bool swapColorBytes);
 // The plain scalar form with the same arithmetic order: the reference the
 // tests and the benchmark hold the vector form against.
-void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t channelMask, const Matrix4x4f& matrix,
-                             size_t count, void* destination, bool swapColorBytes);
+void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t channelMask,
+                             const Matrix4x4f& matrix, size_t count, void* destination, bool swapColorBytes);

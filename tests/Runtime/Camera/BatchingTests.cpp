@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "RenderSceneFixture.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Support/GoldenImage.h"
-#include "RenderSceneFixture.h"
 
 namespace
 {
@@ -50,7 +50,8 @@ protected:
         std::vector<int> triangles;
         for (int i = 0; int(triangles.size()) < indices; ++i)
         {
-            const int a = std::min(i, vertices - 1), b = std::min(i + 1, vertices - 1), c = std::min(i + 2, vertices - 1);
+            const int a = std::min(i, vertices - 1), b = std::min(i + 1, vertices - 1),
+                      c = std::min(i + 2, vertices - 1);
             triangles.insert(triangles.end(), {a, b, c});
         }
         triangles.resize(size_t(indices));
@@ -122,7 +123,8 @@ TEST_F(BatchingTest, AStaticBatchDrawsWithOneGatheredIndexListWhileItFits)
         for (int k = 0; k < 10; ++k)
             for (int v = 0; v < 3; ++v)
             {
-                positions.push_back(Vector3f(float(k) * 0.2f - 1.0f + (v == 1 ? 0.1f : 0.0f), v == 2 ? 0.3f : 0.0f, 0));
+                positions.push_back(
+                    Vector3f(float(k) * 0.2f - 1.0f + (v == 1 ? 0.1f : 0.0f), v == 2 ? 0.3f : 0.0f, 0));
                 normals.push_back(Vector3f(0, 0, -1));
             }
         Mesh& combined = MakeMesh(positions, normals, {0, 1, 2}, true);

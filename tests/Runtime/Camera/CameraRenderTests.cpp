@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "CameraFixture.h"
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "RenderSceneFixture.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/LogCapture.h"
-#include "CameraFixture.h"
-#include "RenderSceneFixture.h"
 
 namespace
 {
@@ -53,8 +53,9 @@ TEST_F(CameraRenderTest, MessagesOfOneCameraRenderArriveInOrder)
     MeshRenderer& renderer = MakeRenderer("Quad", MakeQuad(), MakeMaterial(kUnlitWhite), Vector3f::zero);
     Recorder(renderer.GetGameObject(), true);
     RenderFrame();
-    EXPECT_EQ(log, (std::vector<std::string>{"Camera OnPreCull", "Quad OnBecameVisible", "Quad OnWillRenderObject",
-                                             "Camera OnPreRender", "Camera OnPostRender"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Camera OnPreCull", "Quad OnBecameVisible", "Quad OnWillRenderObject",
+                                        "Camera OnPreRender", "Camera OnPostRender"}));
     // The quad is drawn: white in the middle, background at the corner.
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(0.5f, 0.5f), 2));
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 0, 0, 255), ReadPixel(1, 1), 2));

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Misc/BuildSettings.h"
-#include "Support/GoldenImage.h"
 #include "RenderSceneFixture.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Support/GoldenImage.h"
 
 namespace
 {
 const float kDegToRad = 3.14159265358979f / 180.0f;
 
-const char* const kLitWhite =
-    "Shader \"LitWhite\" { SubShader { Pass { Material { Diffuse (1,1,1,1) Ambient (1,1,1,1) } Lighting On } } }";
+const char* const kLitWhite = "Shader \"LitWhite\" { SubShader { Pass { Material { Diffuse (1,1,1,1) Ambient "
+                              "(1,1,1,1) } Lighting On } } }";
 
 uint8_t Byte(float v)
 {
@@ -36,7 +37,8 @@ protected:
     testing::AssertionResult MatchesSceneGolden(const char* name)
     {
         const std::vector<unsigned char> pixels = ReadSurfaceTopRowFirst(kGoldenSize, kGoldenSize);
-        return MatchesGolden(std::string(NIVEX_CAMERA_GOLDENS) + "/" + name + ".png", kGoldenSize, kGoldenSize, pixels);
+        return MatchesGolden(std::string(NIVEX_CAMERA_GOLDENS) + "/" + name + ".png", kGoldenSize,
+                             kGoldenSize, pixels);
     }
 
     // The colour where the camera sees the world point.
@@ -48,7 +50,8 @@ protected:
 
     Mesh& MakeGround(float halfSize)
     {
-        return MakeMesh({{-halfSize, 0, -halfSize}, {-halfSize, 0, halfSize}, {halfSize, 0, halfSize}, {halfSize, 0, -halfSize}},
+        const float h = halfSize;
+        return MakeMesh({{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}},
                         {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
     }
 };
@@ -71,7 +74,8 @@ TEST_F(GoldenSceneTest, ACubeOnAPlaneUnderADirectionalLightWithAmbient)
     const uint8_t top = Byte(0.2f + s50), front = Byte(0.2f + c50 * c30);
     EXPECT_TRUE(ColorNear(ColorRGBA32(top, top, top, 255), Probe(camera, Vector3f(-2.5f, 0, 2)), 2));
     EXPECT_TRUE(ColorNear(ColorRGBA32(top, top, top, 255), Probe(camera, Vector3f(0, 1, 0.1f)), 2));
-    EXPECT_TRUE(ColorNear(ColorRGBA32(front, front, front, 255), Probe(camera, Vector3f(0.1f, 0.5f, -0.5f)), 2));
+    EXPECT_TRUE(
+        ColorNear(ColorRGBA32(front, front, front, 255), Probe(camera, Vector3f(0.1f, 0.5f, -0.5f)), 2));
     // The background at the top left corner.
     EXPECT_TRUE(ColorNear(ColorRGBA32(26, 26, 77, 255), ReadPixel(2, kGoldenSize - 3), 2));
     EXPECT_TRUE(MatchesSceneGolden("cube-on-plane"));
@@ -114,4 +118,109 @@ TEST_F(GoldenSceneTest, TwentySmallCubesLookTheSameWithAndWithoutDynamicBatching
     EXPECT_GT(int(centre.r), 40);
     GetGlobalManagerTable().managers[kBuildSettingsSlot] = nullptr;
     DeleteObject(build);
+}
+
+namespace
+{
+// Per-vertex fixed-function lighting of a white material (ambient and
+// diffuse 1) by white point lights: the GL ambient plus, per light,
+// 1 / (1 + 25 / range^2 d^2) x max(0, n . l).
+float VertexLit(const Vector3f& vertex, const Vector3f& normal, float glAmbient,
+                const std::vector<std::pair<Vector3f, float>>& lights)
+{
+    float sum = glAmbient;
+    for (const auto& light : lights)
+    {
+        const Vector3f toLight = light.first - vertex;
+        const float d2 = SqrMagnitude(toLight);
+        const float attenuation = 1.0f / (1.0f + 25.0f / (light.second * light.second) * d2);
+        sum += attenuation * std::max(0.0f, Dot(normal, toLight / std::sqrt(d2)));
+    }
+    return std::min(sum, 1.0f);
+}
+
+const char* const kUnlitFogged = "Shader \"Unlit\" { SubShader { Pass { Color (1,1,1,1) } } }";
+const char* const kTransparentRed =
+    "Shader \"Glass\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off"
+    " Blend SrcAlpha OneMinusSrcAlpha Color (1,0,0,0.5) } } }";
+} // namespace
+
+TEST_F(GoldenSceneTest, TwoPointLightsWithFogAndATransparentQuadOverOpaqueObjects)
+{
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    settings->SetUseFog(true);
+    settings->SetFogMode(1);
+    settings->SetLinearFogStart(0.0f);
+    settings->SetLinearFogEnd(20.0f);
+    settings->SetFogColor(ColorRGBAf(0, 0, 1, 1));
+    const Vector3f leftLight(-1.5f, 0, 4), rightLight(1.5f, 0, 4);
+    MakeLight(kLightPoint, leftLight).SetRange(10.0f);
+    MakeLight(kLightPoint, rightLight).SetRange(10.0f);
+
+    Material& lit = MakeMaterial(kLitWhite);
+    Mesh& cube = MakeCube();
+    MakeRenderer("Left", cube, lit, Vector3f(-1.5f, 0, 6));
+    MakeRenderer("Right", cube, lit, Vector3f(1.5f, 0, 6));
+    MakeRenderer("Wall", MakeQuad(), MakeMaterial(kUnlitFogged), Vector3f(0, 0, 10), Vector3f::zero,
+                 Vector3f(12, 12, 1));
+    MakeRenderer("Glass", MakeQuad(), MakeMaterial(kTransparentRed), Vector3f(0, 1.2f, 5), Vector3f::zero,
+                 Vector3f(1.5f, 1, 1));
+    Camera& camera = MakeCamera(Vector3f::zero);
+    RenderFrame();
+
+    // Linear fog f = (end - z) / (end - start) mixes towards blue.
+    auto fogged = [](float value, float z)
+    {
+        const float f = (20.0f - z) / 20.0f;
+        return ColorRGBA32(Byte(f * value), Byte(f * value), Byte(f * value + (1 - f)), 255);
+    };
+    // The unlit wall at z 10.
+    EXPECT_TRUE(ColorNear(fogged(1.0f, 10.0f), Probe(camera, Vector3f(-3.5f, 2.5f, 10)), 2));
+    // The glass at z 5: (0.75, 0, 0.25) after its fog, half over the wall's (0.5, 0.5, 1)
+    // (alpha too: 0.5 x 0.5 + 0.5 x 1).
+    EXPECT_TRUE(ColorNear(ColorRGBA32(Byte(0.625f), Byte(0.25f), Byte(0.625f), Byte(0.75f)),
+                          Probe(camera, Vector3f(0, 1.2f, 5)), 2));
+    // The left cube's front face (z 5.5): its centre lies halfway between two
+    // opposite corners of the face, lit by both lights per vertex.
+    const Vector3f n(0, 0, -1);
+    const std::vector<std::pair<Vector3f, float>> lights = {{leftLight, 10.0f}, {rightLight, 10.0f}};
+    const float centre = 0.5f * (VertexLit(Vector3f(-2, -0.5f, 5.5f), n, 0.1f, lights) +
+                                 VertexLit(Vector3f(-1, 0.5f, 5.5f), n, 0.1f, lights));
+    EXPECT_TRUE(ColorNear(fogged(centre, 5.5f), Probe(camera, Vector3f(-1.5f, 0, 5.5f)), 3));
+    EXPECT_TRUE(MatchesSceneGolden("point-lights-fog-glass"));
+}
+
+TEST_F(GoldenSceneTest, ALightmappedQuadBesideAVertexLitOne)
+{
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    // Straight along +z: the quads' normals (0, 0, -1) face it fully.
+    MakeLight(kLightDirectional, Vector3f::zero);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->Reset();
+    GetGlobalManagerTable().managers[kLightmapSettingsSlot] = lightmaps;
+    std::vector<LightmapData> list(1);
+    list[0].m_Lightmap = MakeSolidTexture(4, 4, ColorRGBA32(200, 100, 50, 255));
+    lightmaps->SetLightmaps(list);
+
+    Material& material = MakeMaterial("Shader \"Baked\" { SubShader {"
+                                      " Pass { Tags { \"LightMode\" = \"Vertex\" }"
+                                      " Material { Diffuse (0.5,0.5,0.5,1) Ambient (1,1,1,1) } Lighting On }"
+                                      " Pass { Tags { \"LightMode\" = \"VertexLM\" } SetTexture "
+                                      "[nivex_Lightmap] { combine texture } } } }");
+    Mesh& quad = MakeMesh({{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}},
+                          {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}, {0, 1, 2, 0, 2, 3}, true);
+    MeshRenderer& baked = MakeRenderer("Baked", quad, material, Vector3f(-0.7f, 0, 3));
+    baked.SetLightmapIndex(0);
+    MakeRenderer("Lit", quad, material, Vector3f(0.7f, 0, 3));
+    Camera& camera = MakeCamera(Vector3f::zero);
+    RenderFrame();
+
+    EXPECT_TRUE(ColorNear(ColorRGBA32(200, 100, 50, 255), Probe(camera, Vector3f(-0.7f, 0, 3)), 2));
+    // Ambient 0.2 halved plus half the light.
+    const uint8_t lit = Byte(0.1f + 0.5f);
+    EXPECT_TRUE(ColorNear(ColorRGBA32(lit, lit, lit, 255), Probe(camera, Vector3f(0.7f, 0, 3)), 2));
+    EXPECT_TRUE(MatchesSceneGolden("lightmapped-and-lit"));
+    GetGlobalManagerTable().managers[kLightmapSettingsSlot] = nullptr;
+    DeleteObject(lightmaps);
+    SetGlobalShaderKeywords(0);
 }

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "LightingFixture.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
-#include "LightingFixture.h"
 
 namespace
 {

@@ -5,15 +5,15 @@
 
 #include <vector>
 
+#include "CameraFixture.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/SceneTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/ShaderDevice.h"
-#include "Runtime/BaseClasses/SceneTestSupport.h"
-#include "CameraFixture.h"
 
 // Answers handle 1 and keeps the last update.
 class RecordingHaloBackend : public HaloBackend
@@ -60,8 +60,8 @@ public:
         MeshRenderer::InitializeClass();
         Camera::InitializeClass();
         MeshFilter::InitializeClass();
-        for (const MessageIdentifier* m : {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull,
-                                           &kPreRender, &kPostRender})
+        for (const MessageIdentifier* m :
+             {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull, &kPreRender, &kPostRender})
             GameObject::AddMessageCallback(Component::kClassID, *m, &RecordRenderMessage, 0);
         GameObject::BuildClassMessageTable();
     }
@@ -91,11 +91,13 @@ protected:
         ShaderDeviceTest::TearDown();
     }
 
-    GameObject& MakeObject(const char* name, const Vector3f& position, const Vector3f& eulerDegrees = Vector3f::zero)
+    GameObject& MakeObject(const char* name, const Vector3f& position,
+                           const Vector3f& eulerDegrees = Vector3f::zero)
     {
         GameObject* go = NewActiveGameObject(name);
         m_Objects.push_back(go->GetInstanceID());
-        Transform* t = static_cast<Transform*>(ProduceAndAttachComponent(*go, Transform::kClassID, nullptr, nullptr));
+        Transform* t =
+            static_cast<Transform*>(ProduceAndAttachComponent(*go, Transform::kClassID, nullptr, nullptr));
         if (t == nullptr)
             t = go->QueryComponent<Transform>();
         t->SetPosition(position);

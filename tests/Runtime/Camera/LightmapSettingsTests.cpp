@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "LightingFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Support/LogCapture.h"
-#include "LightingFixture.h"
 
 class LightmapTest : public LightingTest
 {
@@ -44,9 +44,11 @@ TEST_F(LightmapTest, AppendingPastTheLimitKeepsWhatFitsAndResolvesIt)
     LogCapture log;
     lightmaps->AppendLightmaps(added);
     EXPECT_EQ(lightmaps->GetLightmaps().size(), 254u);
-    EXPECT_EQ(log.Count("Can't append 10 lightmaps, since that would exceed the 254 lightmaps limit. Appending only 4 "
-                        "lightmaps. Objects that use lightmaps past that limit won't get proper lightmaps."),
-              1u);
+    EXPECT_EQ(
+        log.Count(
+            "Can't append 10 lightmaps, since that would exceed the 254 lightmaps limit. Appending only 4 "
+            "lightmaps. Objects that use lightmaps past that limit won't get proper lightmaps."),
+        1u);
     EXPECT_EQ(lightmaps->GetLightmapTextures(253).lightmap, map->GetTextureID());
     EXPECT_EQ(lightmaps->GetLightmapTextures(252).lightmap, 0u);
     EXPECT_EQ(lightmaps->GetLightmapTextures(254).lightmap, 0u);

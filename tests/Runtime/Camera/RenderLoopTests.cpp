@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "RenderSceneFixture.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "RenderSceneFixture.h"
 
 namespace
 {
@@ -74,15 +74,15 @@ public:
 };
 
 const char* const kOnePass = "Shader \"One\" { SubShader { Pass { Color (0,0,0,1) } } }";
-const char* const kTwoPasses = "Shader \"Two\" { SubShader { Pass { Color (0,0,0,1) } Pass { Color (0.1,0,0,1) } } }";
-const char* const kLightModes =
-    "Shader \"Modes\" { SubShader {"
-    " Pass { Tags { \"LightMode\" = \"Vertex\" } Color (0.1,0,0,1) }"
-    " Pass { Tags { \"LightMode\" = \"VertexLM\" } Color (0.2,0,0,1) }"
-    " Pass { Color (0.3,0,0,1) } } }";
-const char* const kSoftVegetation =
-    "Shader \"Soft\" { SubShader { Pass { Tags { \"RequireOptions\" = \"SoftVegetation\" } Color (0.4,0,0,1) }"
-    " Pass { Color (0.5,0,0,1) } } }";
+const char* const kTwoPasses =
+    "Shader \"Two\" { SubShader { Pass { Color (0,0,0,1) } Pass { Color (0.1,0,0,1) } } }";
+const char* const kLightModes = "Shader \"Modes\" { SubShader {"
+                                " Pass { Tags { \"LightMode\" = \"Vertex\" } Color (0.1,0,0,1) }"
+                                " Pass { Tags { \"LightMode\" = \"VertexLM\" } Color (0.2,0,0,1) }"
+                                " Pass { Color (0.3,0,0,1) } } }";
+const char* const kSoftVegetation = "Shader \"Soft\" { SubShader { Pass { Tags { \"RequireOptions\" = "
+                                    "\"SoftVegetation\" } Color (0.4,0,0,1) }"
+                                    " Pass { Color (0.5,0,0,1) } } }";
 } // namespace
 
 class RenderLoopTest : public RenderSceneTest
@@ -253,7 +253,8 @@ TEST_F(RenderLoopTest, APassRequiringSoftVegetationFollowsTheQualityLevel)
         quality->SetSoftVegetation(soft);
         log.clear();
         Draw();
-        EXPECT_EQ(log, soft ? (std::vector<std::string>{"S4", "S5"}) : std::vector<std::string>{"S5"}) << soft;
+        EXPECT_EQ(log, soft ? (std::vector<std::string>{"S4", "S5"}) : std::vector<std::string>{"S5"})
+            << soft;
         EXPECT_EQ(PassHasRequiredOptions(material, 0), soft);
     }
     GetGlobalManagerTable().managers[kQualitySettingsSlot] = nullptr;
@@ -268,10 +269,12 @@ TEST(PassSuitabilityTest, LightModesAndRequiredOptions)
         bool lightmapped, rgbm, expected;
     };
     const Case cases[] = {
-        {0, 0 << 16, false, false, true},  {0, 0 << 16, true, false, true},  {0, 1 << 16, false, false, true},
-        {0, 1 << 16, true, false, false},  {0, 2 << 16, true, false, true},  {0, 2 << 16, false, false, false},
-        {0, 2 << 16, true, true, false},   {0, 3 << 16, true, true, true},   {0, 3 << 16, true, false, false},
-        {0, 4 << 16, false, false, false}, {0, (0 << 16) | 1, false, false, false}, {1, (1 << 16) | 1, false, false, true},
+        {0, 0 << 16, false, false, true},        {0, 0 << 16, true, false, true},
+        {0, 1 << 16, false, false, true},        {0, 1 << 16, true, false, false},
+        {0, 2 << 16, true, false, true},         {0, 2 << 16, false, false, false},
+        {0, 2 << 16, true, true, false},         {0, 3 << 16, true, true, true},
+        {0, 3 << 16, true, false, false},        {0, 4 << 16, false, false, false},
+        {0, (0 << 16) | 1, false, false, false}, {1, (1 << 16) | 1, false, false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPassSuitable(c.available, c.word, c.lightmapped, c.rgbm), c.expected)

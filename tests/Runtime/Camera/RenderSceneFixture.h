@@ -100,7 +100,8 @@ protected:
                 const Vector3f u = axes[(axis + 1) % 3] * 0.5f, v = axes[(axis + 2) % 3] * 0.5f;
                 const int base = int(positions.size());
                 const Vector3f centre = n * 0.5f;
-                for (const Vector3f& corner : {centre - u - v, centre + u - v, centre + u + v, centre - u + v})
+                for (const Vector3f& corner :
+                     {centre - u - v, centre + u - v, centre + u + v, centre - u + v})
                 {
                     positions.push_back(corner);
                     normals.push_back(n);
@@ -115,14 +116,15 @@ protected:
     }
 
     MeshRenderer& MakeRenderer(const char* name, Mesh& mesh, Material& material, const Vector3f& position,
-                               const Vector3f& eulerDegrees = Vector3f::zero, const Vector3f& scale = Vector3f(1, 1, 1))
+                               const Vector3f& eulerDegrees = Vector3f::zero,
+                               const Vector3f& scale = Vector3f(1, 1, 1))
     {
         GameObject& go = MakeObject(name, position, eulerDegrees);
         m_SceneObjects.push_back(go.GetInstanceID());
         go.QueryComponent<Transform>()->SetLocalScale(scale);
         // The renderer first: the filter hands its mesh to the renderer beside it.
-        MeshRenderer& renderer =
-            *static_cast<MeshRenderer*>(ProduceAndAttachComponent(go, MeshRenderer::kClassID, nullptr, nullptr));
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(
+            ProduceAndAttachComponent(go, MeshRenderer::kClassID, nullptr, nullptr));
         static_cast<MeshFilter*>(ProduceAndAttachComponent(go, MeshFilter::kClassID, nullptr, nullptr))
             ->SetSharedMesh(PPtr<Mesh>(&mesh));
         renderer.SetMaterialCount(1);
@@ -135,7 +137,8 @@ protected:
     {
         GameObject& go = MakeObject("Camera", position);
         m_SceneObjects.push_back(go.GetInstanceID());
-        Camera& camera = *static_cast<Camera*>(ProduceAndAttachComponent(go, Camera::kClassID, nullptr, nullptr));
+        Camera& camera =
+            *static_cast<Camera*>(ProduceAndAttachComponent(go, Camera::kClassID, nullptr, nullptr));
         camera.SetClearFlags(Camera::kClearSolidColor);
         camera.SetBackgroundColor(background);
         return camera;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "LightingFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/ObjectStreams.h"
-#include "LightingFixture.h"
 
 namespace
 {

@@ -44,7 +44,8 @@ TEST(TransformVerticesTest, PositionsMoveDirectionsTurnAndTheRestIsCopied)
 {
     // Turned 90 degrees about z and moved by (10, 20, 30): x goes to y.
     Matrix4x4f matrix;
-    matrix.MakeRotationTranslation(Vector3f(10, 20, 30), QuaternionFromEulerAngles(Vector3f(0, 0, 1.5707963f)));
+    matrix.MakeRotationTranslation(Vector3f(10, 20, 30),
+                                   QuaternionFromEulerAngles(Vector3f(0, 0, 1.5707963f)));
     std::vector<SourceVertex> vertices(1);
     vertices[0] = SourceVertex{{1, 0, 0}, {1, 0, 0}, {1, 2, 3, 4}, {0.5f, 0.25f}, {0.75f, 1}, {1, 0, 0, -1}};
     VertexChannelSource sources[6];
