@@ -1,20 +1,33 @@
 // Render-loop work against plain loops over the same data: the batcher's CPU
-// vertex transform against the scalar reference, and the light choice of
-// 1,000 objects among 16 point lights against a bare loop of the same
-// importance formula and top-eight sort without culling or buffers.
+// vertex transform against the scalar reference, the light choice of 1,000
+// objects among 16 point lights against a bare loop of the same importance
+// formula and top-eight sort without culling or buffers, and a frame of
+// 1,000 small lit cubes on the headless surface with dynamic batching
+// against the same frame drawn one by one (draw calls as a counter).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Mesh/TransformVertices.h"
+#include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderSystem.h"
+#include "Runtime/Threads/MainThread.h"
+#include "tools/lib/PrimitiveMeshes.h"
 
 namespace
 {
@@ -58,6 +71,24 @@ template <bool kScalar> void BM_TransformVertices(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_TransformVertices, false)->Name("BM_BatcherTransform300Vertices");
 BENCHMARK_TEMPLATE(BM_TransformVertices, true)->Name("BM_ScalarTransform300Vertices_Baseline");
 
+// The registry, a 128 x 128 headless device, the shader library and the
+// class callbacks, once.
+bool EnsureEngine()
+{
+    static bool ready = []
+    {
+        static EGLHeadlessSurface surface;
+        SetMainThreadID();
+        InitializeEngineClassRegistry();
+        if (CreateHeadlessGfxDevice(surface, 128, 128) == nullptr)
+            return false;
+        InitializeShaderSystem();
+        InitializeEngineClassCallbacks();
+        return true;
+    }();
+    return ready;
+}
+
 struct LightScene
 {
     RenderSettings* settings = nullptr;
@@ -70,7 +101,7 @@ LightScene& Scene()
     static LightScene scene;
     if (scene.settings != nullptr)
         return scene;
-    InitializeEngineClassRegistry();
+    EnsureEngine();
     scene.settings = Object::Produce<RenderSettings>();
     scene.settings->Reset();
     GetGlobalManagerTable().managers[kRenderSettingsSlot] = scene.settings;
@@ -148,4 +179,92 @@ void BM_PlainImportanceLoop1000Objects16Lights_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainImportanceLoop1000Objects16Lights_Baseline);
+
+struct CubeScene
+{
+    RenderManager* renderManager = nullptr;
+    BuildSettings* build = nullptr;
+    // Its own, with one directional light: every cube gets the same light list.
+    RenderSettings* settings = nullptr;
+};
+
+// 1,000 lit cubes of a fifth of a unit in a 40 x 25 grid before one camera.
+CubeScene& Cubes()
+{
+    static CubeScene scene;
+    if (scene.renderManager != nullptr || !EnsureEngine())
+        return scene;
+    Scene();
+    GlobalManagerTable& table = GetGlobalManagerTable();
+    RenderSettings* lightScene = static_cast<RenderSettings*>(table.managers[kRenderSettingsSlot]);
+    scene.settings = Object::Produce<RenderSettings>();
+    scene.settings->Reset();
+    table.managers[kRenderSettingsSlot] = scene.settings;
+    GameObject* sun = NewGameObjectWithComponents("Sun", "Transform", "Light", nullptr);
+    sun->QueryComponent<Light>()->SetType(kLightDirectional);
+    table.managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
+    table.managers[kSceneSlot] = Object::Produce<::Scene>();
+    scene.build = Object::Produce<BuildSettings>();
+    table.managers[kBuildSettingsSlot] = scene.build;
+    scene.renderManager = Object::Produce<RenderManager>();
+    table.managers[kRenderManagerSlot] = scene.renderManager;
+    scene.renderManager->SetWindowRect(Rectf(0, 0, 128, 128));
+    Material* material = Material::CreateWithString("Shader \"Lit\" { SubShader { Pass { Material { Diffuse "
+                                                    "(1,1,1,1) Ambient (1,1,1,1) } Lighting On } } }",
+                                                    0);
+    Mesh* cube = Object::Produce<Mesh>();
+    cube->Reset();
+    cube->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    BuildCubeMesh(*cube);
+    for (int i = 0; i < 1000; ++i)
+    {
+        GameObject* go =
+            NewGameObjectWithComponents("Cube", "Transform", "MeshRenderer", "MeshFilter", nullptr);
+        Transform* t = go->QueryComponent<Transform>();
+        t->SetPosition(Vector3f(float(i % 40) * 0.5f - 10.0f, float(i / 40) * 0.5f - 6.0f, 20.0f));
+        t->SetLocalScale(Vector3f(0.2f, 0.2f, 0.2f));
+        go->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(cube));
+        MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+    }
+    GameObject* camera = NewGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+    camera->QueryComponent<Camera>()->SetClearFlags(Camera::kClearSolidColor);
+    Renderer::ProcessPendingSceneUpdates();
+    table.managers[kRenderSettingsSlot] = lightScene;
+    return scene;
+}
+
+template <bool kBatching> void BM_FrameOf1000Cubes(benchmark::State& state)
+{
+    CubeScene& scene = Cubes();
+    if (scene.renderManager == nullptr)
+    {
+        state.SkipWithError("no headless graphics context");
+        return;
+    }
+    scene.build->enableDynamicBatching = kBatching;
+    GlobalManagerTable& table = GetGlobalManagerTable();
+    GameManager* lightScene = table.managers[kRenderSettingsSlot];
+    table.managers[kRenderSettingsSlot] = scene.settings;
+    GfxDevice& device = GetGfxDevice();
+    int calls = 0;
+    uint8_t pixel[4];
+    for (auto _ : state)
+    {
+        device.ResetFrameStats();
+        scene.renderManager->RenderCameras();
+        // Waits for the frame's drawing to finish.
+        device.ReadPixels(0, 0, 1, 1, pixel);
+        calls = device.GetFrameStats().draw.calls;
+    }
+    state.counters["draw_calls"] = calls;
+    table.managers[kRenderSettingsSlot] = lightScene;
+}
+BENCHMARK_TEMPLATE(BM_FrameOf1000Cubes, true)
+    ->Name("BM_FrameOf1000CubesBatched")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FrameOf1000Cubes, false)
+    ->Name("BM_FrameOf1000CubesOneByOne_Baseline")
+    ->Unit(benchmark::kMillisecond);
 } // namespace
