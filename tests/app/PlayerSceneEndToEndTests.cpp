@@ -126,3 +126,60 @@ TEST_F(PlayerSceneEndToEndTest, AScriptMovingThePlayerMovesTheCubeInTheNextScree
     EXPECT_FALSE(IsBackground(PixelOf(second, width, height, ColumnOf(1.0f), row)));
     EXPECT_TRUE(IsBackground(PixelOf(second, width, height, ColumnOf(0.0f) - 1, row)));
 }
+
+namespace
+{
+const char* const kRenderObjectScript = R"(
+using NivexEngine;
+
+public class RenderObjectCounter : MonoBehaviour
+{
+    int frames;
+    void Update()
+    {
+        frames++;
+        System.Console.WriteLine("update " + frames);
+        if (frames == 4)
+            Application.Quit();
+    }
+    void OnRenderObject()
+    {
+        System.Console.WriteLine("render object");
+    }
+}
+)";
+
+class PlayerRenderObjectEndToEndTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerRenderObjectEndToEndTest()
+        : ScriptedPlayerFixture("/tmp/nivex-player-render-object-XXXXXX", "RenderObjectCounter",
+                                kRenderObjectScript)
+    {
+        m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level)
+        {
+            for (const char* name : {"First Camera", "Second Camera"})
+                level.push_back(NewGameObjectWithComponents(name, "Transform", "Camera", nullptr));
+        };
+    }
+};
+} // namespace
+
+TEST_F(PlayerRenderObjectEndToEndTest, WithTwoCamerasAScriptsOnRenderObjectRunsTwiceAFrame)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    PlayerRun run = Run("--headless --frames 10 --frame-time 0.02 '" + data + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t second = run.output.find("update 2\n"), third = run.output.find("update 3\n");
+    ASSERT_NE(second, std::string::npos) << run.output;
+    ASSERT_NE(third, std::string::npos) << run.output;
+    const std::string frame = run.output.substr(second, third - second);
+    size_t count = 0;
+    for (size_t at = frame.find("render object\n"); at != std::string::npos;
+         at = frame.find("render object\n", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << frame;
+}
