@@ -5,6 +5,7 @@
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "LightingFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Support/ObjectStreams.h"
 
 namespace
@@ -163,4 +164,33 @@ TEST_F(LightingTest, VertexLightsWithAmbientSkipNullsAndHalveOnlyTheColour)
     EXPECT_TRUE(GLES().IsEnabled(gl::LIGHT0));
     EXPECT_TRUE(GLES().IsEnabled(gl::LIGHT1));
     EXPECT_FALSE(GLES().IsEnabled(gl::LIGHT2));
+}
+
+TEST_F(LightingTest, FlareAndHaloStrengthReachEveryEnabledLight)
+{
+    Flare* flare = Object::Produce<Flare>();
+    Light& on = MakeLight(kLightPoint, Vector3f::zero);
+    Light& off = MakeLight(kLightPoint, Vector3f::zero);
+    on.SetFlare(flare);
+    off.SetFlare(flare);
+    off.SetEnabled(false);
+    ASSERT_NE(on.GetFlareHandle(), -1);
+    EXPECT_EQ(off.GetFlareHandle(), -1);
+    settings->SetFlareStrength(0.25f);
+    EXPECT_EQ(GetFlareManager().GetEntry(on.GetFlareHandle())->brightness, 0.25f);
+
+    on.SetDrawHalo(true);
+    settings->SetHaloStrength(0.2f);
+    EXPECT_FLOAT_EQ(halos.size, 0.2f * on.GetRange());
+    on.SetFlare(nullptr);
+    DeleteObject(flare);
+}
+
+TEST_F(LightingTest, TheRenderSettingsClassStartUpBuildsTheBuiltinTextures)
+{
+    ReleaseBuiltinTexturesForTests();
+    ASSERT_EQ(GetBuiltinWhiteTexture(), nullptr);
+    RenderSettings::InitializeClass();
+    EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
+    EXPECT_NE(GetBuiltinHaloTexture(), nullptr);
 }
