@@ -121,7 +121,9 @@ void RenderManager::RenderCameraList(CameraList& cameras)
             continue;
         if (camera->GetEnabled())
             camera->Cull();
-        if (camera->GetEnabled())
+        // Scripts of the cull may have destroyed the camera.
+        camera = cameras[i];
+        if (camera != nullptr && camera->GetEnabled())
             camera->Render(2, nullptr, "");
     }
     m_InsideRender = false;
@@ -147,8 +149,15 @@ void RenderManager::AddRemovePendingCameras()
     removals.swap(m_PendingRemovals);
     additions.swap(m_PendingAdditions);
     for (const PPtr<Camera>& reference : removals)
+    {
         if (Camera* camera = reference)
             RemoveCamera(*camera);
+        else
+        {
+            EraseCamera(m_Cameras, reference);
+            EraseCamera(m_OffscreenCameras, reference);
+        }
+    }
     for (const PPtr<Camera>& reference : additions)
         if (Camera* camera = reference)
             AddCamera(*camera);

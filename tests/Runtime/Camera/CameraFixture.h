@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/SceneTestSupport.h"
+#include "Support/ObjectStreams.h"
 
 // Logs "<game object> <message>" (class ID of Component: handlers for class
 // 2 reach it); wantsWillRender makes the game object ask for
@@ -160,6 +161,19 @@ protected:
         go.AttachComponent(*r);
         go.RefreshSupportedMessages();
         return *r;
+    }
+    // A stored component read into an attached one: the stream's game-object
+    // reference is the writer's, so the reader's own goes back afterwards.
+    // check runs before that, while both name the same game object.
+    static bool ReadAttached(Component& component, const std::vector<uint8_t>& bytes,
+                             const std::function<void()>& check = nullptr)
+    {
+        GameObject* own = component.GetGameObjectPtr();
+        const bool read = ReadObject(component, bytes);
+        if (check)
+            check();
+        component.SetGameObjectInternal(own);
+        return read;
     }
     size_t CountLog(const std::string& line) const { return size_t(std::count(m_Log.begin(), m_Log.end(), line)); }
     static bool Contains(const VisibleSlotList& list, BaseRenderer& renderer)

@@ -121,7 +121,7 @@ TEST_F(CameraTest, StoredCameraIsUpgradedAndMadeConsistent)
     {
         source.SetClearFlags(stored);
         Camera& read = MakeCamera("Read", Vector3f(0, 0, 0));
-        ASSERT_TRUE(ReadObject(read, WriteObject(source)));
+        ASSERT_TRUE(ReadAttached(read, WriteObject(source)));
         read.Awake(kDidLoadFromDisk);
         EXPECT_EQ(read.GetClearFlags(), loaded) << stored;
     }
@@ -154,8 +154,7 @@ TEST_F(CameraTest, CameraRoundTripsWithItsTypeTree)
     camera.SetRenderingPath(1);
     const std::vector<uint8_t> bytes = WriteObject(camera);
     Camera& read = MakeCamera("Read", Vector3f(0, 0, 0));
-    ASSERT_TRUE(ReadObject(read, bytes));
-    EXPECT_EQ(WriteObject(read), bytes);
+    ASSERT_TRUE(ReadAttached(read, bytes, [&] { EXPECT_EQ(WriteObject(read), bytes); }));
     EXPECT_EQ(read.GetCullingMask(), 0x00FF00FFu);
     EXPECT_TRUE(read.GetOrthographic());
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/Filters/DrawMesh.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "fuzz/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -215,4 +216,26 @@ TEST_F(MeshRendererTest, PixelMatrixAndSavedMatrices)
     }
     EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(device.GetViewMatrix(), view, 1e-6f));
     EXPECT_TRUE(Matrix4x4f::IsIdentity(device.GetProjectionMatrix(), 1e-6f));
+}
+
+TEST_F(MeshRendererTest, TransformTypeChoosesNormalizationAndWinding)
+{
+    struct Case
+    {
+        int type;
+        GLenum enabled;  // 0: neither mode
+        bool flipped;
+    } cases[] = {{1, 0, false}, {2, gl::RESCALE_NORMAL, false}, {4, gl::NORMALIZE, false},
+                 {6, gl::NORMALIZE, false}, {4 | 8, gl::NORMALIZE, true}, {1, 0, false}};
+    for (const Case& c : cases)
+    {
+        m_Calls->Clear();
+        SetWorldMatrixAndFlags(Matrix4x4f::identity, c.type);
+        const GfxDeviceGLES& state = GetGfxDevice().GetGLESState();
+        EXPECT_EQ(state.normalization, c.enabled == gl::NORMALIZE ? 1 : (c.enabled == gl::RESCALE_NORMAL ? 2 : 0))
+            << c.type;
+        EXPECT_EQ(state.appBackfaceMode, c.flipped) << c.type;
+        for (const GLESRecordedCall& call : m_Calls->CallsNamed("glEnable"))
+            EXPECT_EQ(call.args[0], double(c.enabled)) << c.type;
+    }
 }

@@ -2,6 +2,7 @@
 // and the refusal of damaged streams.
 #include "CameraFixture.h"
 
+#include "Runtime/Serialize/TypeTree.h"
 #include "tools/lib/PVSStreamWriter.h"
 
 namespace
@@ -204,4 +205,30 @@ TEST_F(CameraTest, SceneCullsStaticRenderersThroughTheOcclusionData)
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(m_Scene->GetStaticNodeCount(), 0u);
     EXPECT_EQ(m_Scene->GetDynamicNodeCount(), 3u);
+}
+
+TEST_F(CameraTest, OcclusionAreaKeepsItsVolumeFields)
+{
+    GameObject& go = MakeObject("Area", Vector3f(0, 0, 0));
+    OcclusionArea& area = AddComponent<OcclusionArea>(go);
+    area.Reset();
+    EXPECT_EQ(area.GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(area.GetCenter(), Vector3f(0, 0, 0));
+    area.SetSize(Vector3f(4, 5, 6));
+    area.SetCenter(Vector3f(1, 2, 3));
+    const std::vector<uint8_t> bytes = WriteObject(area);
+    OcclusionArea& read = AddComponent<OcclusionArea>(MakeObject("Read", Vector3f(0, 0, 0)));
+    ASSERT_TRUE(ReadAttached(read, bytes));
+    EXPECT_EQ(read.GetSize(), Vector3f(4, 5, 6));
+    EXPECT_EQ(read.GetCenter(), Vector3f(1, 2, 3));
+
+    TypeTreeNode tree;
+    GenerateTypeTree(area, tree);
+    EXPECT_EQ(tree.m_Version, 2);
+    std::vector<std::string> names;
+    for (const TypeTreeNode& child : tree.m_Children)
+        names.push_back(child.m_Name);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
+              (std::vector<std::string>{"m_Size", "m_Center", "m_IsViewVolume", "m_IsTargetVolume",
+                                        "m_TargetResolution"}));
 }

@@ -73,6 +73,24 @@ TEST_F(CameraTest, CameraChangesDuringRenderingWaitForTheEndOfTheList)
     EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"First", "Late"}));
 }
 
+TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
+{
+    Camera& first = MakeCamera("First", Vector3f(0, 0, 0), 0);
+    Camera& doomed = MakeCamera("Doomed", Vector3f(0, 0, 0), 1);
+    Camera& last = MakeCamera("Last", Vector3f(0, 0, 0), 2);
+    GameObject* doomedObject = &doomed.GetGameObject();
+    Recorder(first.GetGameObject()).onMessage = [&](const std::string& message) {
+        if (message == "OnPreCull" && doomedObject != nullptr)
+        {
+            DestroyObjectImmediate(doomedObject);
+            doomedObject = nullptr;
+        }
+    };
+    m_RenderManager->RenderCameras();
+    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &last}));
+    EXPECT_EQ(m_RenderManager->GetOnscreenCameras().size(), 2u);
+}
+
 TEST_F(CameraTest, RemovingTheCurrentCameraMakesTheFirstOnScreenCameraCurrent)
 {
     Camera& a = MakeCamera("A", Vector3f(0, 0, 0), 0);

@@ -49,8 +49,7 @@ TEST_F(CameraTest, StoredRendererIsMadeConsistentOnLoadAndRoundTrips)
     std::vector<uint8_t> bytes = WriteObject(renderer);
 
     MeshRenderer& other = MakeRenderer("Read", Vector3f(0, 0, 5));
-    ASSERT_TRUE(ReadObject(other, bytes));
-    EXPECT_EQ(WriteObject(other), bytes);
+    ASSERT_TRUE(ReadAttached(other, bytes, [&] { EXPECT_EQ(WriteObject(other), bytes); }));
     EXPECT_EQ(other.GetLightmapIndex(), 4);
     EXPECT_EQ(other.GetLightmapTilingOffset().y, 3);
 
@@ -67,7 +66,7 @@ TEST_F(CameraTest, StoredRendererIsMadeConsistentOnLoadAndRoundTrips)
     renderer.SetMaterialCount(1);
     std::vector<uint8_t> oneMaterial = WriteObject(renderer);
     MeshRenderer& mended = MakeRenderer("Mended", Vector3f(0, 0, 5));
-    ASSERT_TRUE(ReadObject(mended, oneMaterial));
+    ASSERT_TRUE(ReadAttached(mended, oneMaterial));
     mended.SetMaterialCount(3);
     EXPECT_EQ(mended.GetSubsetIndices(), (std::vector<uint32_t>{7, 1, 2}));
 }
