@@ -79,6 +79,7 @@ TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
     Camera& doomed = MakeCamera("Doomed", Vector3f(0, 0, 0), 1);
     Camera& last = MakeCamera("Last", Vector3f(0, 0, 0), 2);
     GameObject* doomedObject = &doomed.GetGameObject();
+    Recorder(doomed.GetGameObject());
     Recorder(first.GetGameObject()).onMessage = [&](const std::string& message) {
         if (message == "OnPreCull" && doomedObject != nullptr)
         {
@@ -86,8 +87,9 @@ TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
             doomedObject = nullptr;
         }
     };
+    Recorder(last.GetGameObject());
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &last}));
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"First", "Last"}));
     EXPECT_EQ(m_RenderManager->GetOnscreenCameras().size(), 2u);
 }
 
