@@ -185,9 +185,14 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
     for (size_t i = 0; i < run; ++i)
     {
         RunHead part = Describe(instances[i], sourceMask);
+        // Read only: a mapping for writing would upload the whole buffer again
+        // at the unmap and wait for the draws still using it.
         VertexStreamLayout layout;
-        if (!part.vbo->MapVertexStream(layout))
+        if (!part.vbo->GetVertexStreamForRead(layout))
+        {
+            part.vbo->UnmapVertexStream();
             continue;
+        }
         const SubMesh& s = *part.subMesh;
         scratch.clear();
         const uint16_t* source = SubMeshIndices(*part.mesh, s, layout);
