@@ -15,6 +15,7 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "fuzz/ReadStoredObject.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
@@ -66,16 +67,6 @@ FuzzScene* Start()
     return scene;
 }
 
-bool Read(Object& object, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    return !transfer.HasFailed();
-}
-
 GameObject* Holder(const char* name, const Vector3f& position)
 {
     GameObject* go = NewGameObjectWithComponents(name, "Transform", nullptr);
@@ -106,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table.managers[kLightmapSettingsSlot] = lightmaps;
     if (choice == 2)
     {
-        Read(*settings, data + 1, size - 1);
+        ReadStoredObject(*settings, data + 1, size - 1);
         settings->CheckConsistency();
     }
     if (choice == 3)
     {
-        Read(*lightmaps, data + 1, size - 1);
+        ReadStoredObject(*lightmaps, data + 1, size - 1);
         lightmaps->CheckConsistency();
     }
     settings->Awake(kDidLoadFromDisk);
@@ -123,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     light->SetType(kLightPoint);
     if (choice == 0)
     {
-        Read(*light, data + 1, size - 1);
+        ReadStoredObject(*light, data + 1, size - 1);
         light->CheckConsistency();
         light->Awake(kDidLoadFromDisk);
     }
@@ -133,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<Camera*>(ProduceAndAttachComponent(*cameraObject, Camera::kClassID, nullptr, nullptr));
     if (choice == 1)
     {
-        Read(*camera, data + 1, size - 1);
+        ReadStoredObject(*camera, data + 1, size - 1);
         camera->CheckConsistency();
         camera->Awake(kDidLoadFromDisk);
     }
