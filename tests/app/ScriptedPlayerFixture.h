@@ -153,7 +153,8 @@ protected:
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
     // The stored fields of the probe's script, in the script's field order.
     std::vector<uint8_t> m_ScriptFieldBytes;
-    // Adds external references and their mappings to the "mainData" writer.
+    // Adds external references (and their objects' mappings) to the "mainData"
+    // writer before anything is written.
     std::function<void(SerializedFileWriter& writer)> m_AdjustMainDataWriter;
     // Changes the script's game object and adds game objects to the level.
     std::function<void(GameObject& probe, std::vector<GameObject*>& level)> m_AdjustLevel;
