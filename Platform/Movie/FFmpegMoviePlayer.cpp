@@ -1,6 +1,7 @@
 #include "Platform/Movie/FFmpegMoviePlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -88,6 +89,8 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
     {
         m_Error = error;
         m_Reader = nullptr;
+        lock.unlock();
+        m_Changed.notify_all();
         return;
     }
     m_Opened = true;
@@ -121,6 +124,7 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
             m_Changed.wait(lock, [&] { return m_Stop || m_Queue.size() < kQueuedFrames; });
             if (!m_Stop)
                 m_Queue.push_back(std::move(frame));
+            m_Changed.notify_all();
         }
         else if (step == MovieReader::kStepEnd)
         {
@@ -135,6 +139,7 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
     }
     m_Reader = nullptr;
     lock.unlock();
+    m_Changed.notify_all();
     std::lock_guard<std::mutex> soundLock(m_SoundMutex);
     m_SoundEnded = true;
 }
@@ -257,7 +262,18 @@ void FFmpegMoviePlayer::UpdateMovie(double now)
     bool preloadedNow = false;
     bool finished = false;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_WaitsForDecoder)
+        {
+            // Until the frame due now (or the first one) is decoded, or
+            // nothing more can come; a source that stalls is given up by
+            // the reader's own time limit.
+            const double due = m_Preloaded && !m_Paused ? now - m_ClockStart + 0.001 : 0.0;
+            m_Changed.wait_for(lock, std::chrono::duration<double>(m_TimeoutSeconds + 1.0), [&] {
+                return m_Ended || !m_Error.empty() || m_Queue.size() >= kQueuedFrames ||
+                       (!m_Queue.empty() && m_Queue.back().time >= due);
+            });
+        }
         if (!m_Preloaded)
         {
             if (!m_Queue.empty())

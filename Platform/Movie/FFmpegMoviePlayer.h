@@ -36,6 +36,10 @@ public:
     void SetSoundOutput(SoundOutput output) { m_SoundOutput = std::move(output); }
     // Seconds an open or a read may wait on its source (10 by default).
     void SetTimeout(double seconds) { m_TimeoutSeconds = seconds; }
+    // With a simulated clock each update waits for the decoder to reach the
+    // update's time, so that every run shows the same frames at the same
+    // updates. Following real time, an update never waits.
+    void SetWaitsForDecoder(bool waits) { m_WaitsForDecoder = waits; }
 
     bool StartMovie(const MovieRequest& request) override;
     void StopMovie() override;
@@ -60,6 +64,7 @@ private:
 
     SoundOutput m_SoundOutput;
     double m_TimeoutSeconds = 10.0;
+    bool m_WaitsForDecoder = false;
     MovieRequest m_Request;
     std::thread m_Thread;
 

@@ -207,7 +207,7 @@ TEST_F(MoviePlayerTest, StoppingAndPausingTakeEffectAtOnceAndTheSoundPlaysThroug
     std::vector<float> left(out.size() / 2);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = out[i * 2];
-    EXPECT_NEAR(440.0, MeasureToneFrequency(left, 0, long(left.size()), rate), 3.0);
+    EXPECT_NEAR(440.0, MeasureFrequency(left, 0, long(left.size()), rate), 3.0);
 
     // A click pauses: the clock stands still and so does the picture.
     const int serial = m_Player.GetFrameSerial();

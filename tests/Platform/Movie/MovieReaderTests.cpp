@@ -96,7 +96,7 @@ TEST(MovieReader, DecodesFramesAtTheirTimesAndTheToneAtTheAskedRateFromFilesAndM
             std::vector<float> left(frames);
             for (size_t i = 0; i < frames; ++i)
                 left[i] = movie.audio[i * 2];
-            EXPECT_NEAR(MeasureToneFrequency(left, long(frames / 4), long(frames * 3 / 4), 48000), 440.0, 2.0);
+            EXPECT_NEAR(MeasureFrequency(left, long(frames / 4), long(frames * 3 / 4), 48000), 440.0, 2.0);
         }
     }
 }

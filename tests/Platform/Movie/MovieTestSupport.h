@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the movie tests: the standard small movie, a file holding given
-// bytes for the length of a test, the frequency of a tone, and a loopback
-// server that takes connections and never answers.
+// bytes for the length of a test, and a loopback server that takes
+// connections and never answers.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +14,7 @@
 
 #include "Platform/Movie/MovieFixtureWriter.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/Platform/Audio/AudioTestSupport.h"
 
 // 64 x 48, three frames at 10 per second (red, green, blue) over a 440 Hz tone.
 inline MovieFixture ThreeColourMovie()
@@ -42,23 +43,6 @@ struct TemporaryMovieFile
     ~TemporaryMovieFile() { unlink(path.c_str()); }
     std::string path;
 };
-
-// From the rising zero crossings in [from, to).
-inline double MeasureToneFrequency(const std::vector<float>& samples, long from, long to, int rate)
-{
-    long first = -1, last = -1, crossings = 0;
-    for (long i = from + 1; i < to && i < long(samples.size()); ++i)
-        if (samples[size_t(i - 1)] < 0.0f && samples[size_t(i)] >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    if (crossings < 2)
-        return 0.0;
-    return double(crossings - 1) * rate / double(last - first);
-}
 
 struct SilentServer
 {
