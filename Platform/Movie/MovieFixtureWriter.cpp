@@ -104,22 +104,30 @@ bool FinishEncoder(Encoder& encoder, AVFormatContext* output, std::string& error
 }
 
 // Full-range RGB to the studio-range YCbCr the decoders expect (BT.601).
-void FillSolid(AVFrame* frame, const std::array<uint8_t, 3>& rgb)
+void FillColumns(AVFrame* frame, int from, int to, const std::array<uint8_t, 3>& rgb)
 {
     const double r = rgb[0], g = rgb[1], b = rgb[2];
     const int y = int(std::lround(16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0));
     const int u = int(std::lround(128.0 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0));
     const int v = int(std::lround(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0));
     for (int row = 0; row < frame->height; ++row)
-        std::fill(frame->data[0] + row * frame->linesize[0], frame->data[0] + row * frame->linesize[0] + frame->width,
+        std::fill(frame->data[0] + row * frame->linesize[0] + from, frame->data[0] + row * frame->linesize[0] + to,
                   uint8_t(y));
     for (int row = 0; row < (frame->height + 1) / 2; ++row)
     {
-        std::fill(frame->data[1] + row * frame->linesize[1],
-                  frame->data[1] + row * frame->linesize[1] + (frame->width + 1) / 2, uint8_t(u));
-        std::fill(frame->data[2] + row * frame->linesize[2],
-                  frame->data[2] + row * frame->linesize[2] + (frame->width + 1) / 2, uint8_t(v));
+        std::fill(frame->data[1] + row * frame->linesize[1] + from / 2,
+                  frame->data[1] + row * frame->linesize[1] + (to + 1) / 2, uint8_t(u));
+        std::fill(frame->data[2] + row * frame->linesize[2] + from / 2,
+                  frame->data[2] + row * frame->linesize[2] + (to + 1) / 2, uint8_t(v));
     }
+}
+
+void FillFrame(AVFrame* frame, const MovieFixture& movie, const std::array<uint8_t, 3>& rgb)
+{
+    const int stripe = std::min(std::max(movie.stripeWidth, 0), frame->width);
+    FillColumns(frame, stripe, frame->width, rgb);
+    if (stripe > 0)
+        FillColumns(frame, 0, stripe, movie.stripeColor);
 }
 
 bool WriteMovie(AVFormatContext* output, const MovieFixture& movie, std::string& error)
@@ -191,7 +199,7 @@ bool WriteMovie(AVFormatContext* output, const MovieFixture& movie, std::string&
     for (size_t i = 0; ok && i < movie.frameColors.size(); ++i)
     {
         ok = av_frame_make_writable(picture) >= 0;
-        FillSolid(picture, movie.frameColors[i]);
+        FillFrame(picture, movie, movie.frameColors[i]);
         picture->pts = int64_t(i);
         ok = ok && (!movie.withVideo || Encode(output, video, picture, error));
         // The sound up to the end of this frame.

@@ -15,6 +15,10 @@ struct MovieFixture
     int framesPerSecond = 10;
     // One solid RGB colour per frame; the movie lasts as many frames.
     std::vector<std::array<uint8_t, 3>> frameColors;
+    // A band of another colour down the left edge of every frame, this many
+    // pixels wide (0: none), so that a picture shows how it was scaled.
+    int stripeWidth = 0;
+    std::array<uint8_t, 3> stripeColor = {{255, 255, 255}};
     // The tone under the whole movie; 0 writes no sound.
     double toneFrequency = 440.0;
     int sampleRate = 44100;
