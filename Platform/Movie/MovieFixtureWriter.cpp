@@ -122,12 +122,24 @@ void FillColumns(AVFrame* frame, int from, int to, const std::array<uint8_t, 3>&
     }
 }
 
-void FillFrame(AVFrame* frame, const MovieFixture& movie, const std::array<uint8_t, 3>& rgb)
+void FillFrame(AVFrame* frame, const MovieFixture& movie, const std::array<uint8_t, 3>& rgb, uint32_t seed)
 {
     const int stripe = std::min(std::max(movie.stripeWidth, 0), frame->width);
     FillColumns(frame, stripe, frame->width, rgb);
     if (stripe > 0)
         FillColumns(frame, 0, stripe, movie.stripeColor);
+    if (!movie.grain)
+        return;
+    for (int row = 0; row < frame->height; ++row)
+    {
+        uint8_t* luma = frame->data[0] + row * frame->linesize[0];
+        for (int x = 0; x < frame->width; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const int value = int(luma[x]) + int((seed >> 24) & 31) - 16;
+            luma[x] = uint8_t(std::min(235, std::max(16, value)));
+        }
+    }
 }
 
 bool WriteMovie(AVFormatContext* output, const MovieFixture& movie, std::string& error)
@@ -199,7 +211,7 @@ bool WriteMovie(AVFormatContext* output, const MovieFixture& movie, std::string&
     for (size_t i = 0; ok && i < movie.frameColors.size(); ++i)
     {
         ok = av_frame_make_writable(picture) >= 0;
-        FillFrame(picture, movie, movie.frameColors[i]);
+        FillFrame(picture, movie, movie.frameColors[i], uint32_t(i) * 2654435761u + 1u);
         picture->pts = int64_t(i);
         ok = ok && (!movie.withVideo || Encode(output, video, picture, error));
         // The sound up to the end of this frame.

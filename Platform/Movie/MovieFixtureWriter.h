@@ -19,6 +19,9 @@ struct MovieFixture
     // pixels wide (0: none), so that a picture shows how it was scaled.
     int stripeWidth = 0;
     std::array<uint8_t, 3> stripeColor = {{255, 255, 255}};
+    // Grain over the brightness of every frame (a different pattern each
+    // frame), so that the pictures cost what filmed ones cost to code.
+    bool grain = false;
     // The tone under the whole movie; 0 writes no sound.
     double toneFrequency = 440.0;
     int sampleRate = 44100;

@@ -40,11 +40,13 @@ MovieFrameDrawer::~MovieFrameDrawer()
 
 void MovieFrameDrawer::Release()
 {
-    if (m_Texture != 0)
-        if (GfxDevice* device = GetGfxDeviceIfExists())
-            device->DeleteTexture(m_Texture);
-    m_Texture = 0;
-    m_Width = m_Height = 0;
+    GfxDevice* device = GetGfxDeviceIfExists();
+    for (Slot& slot : m_Slots)
+    {
+        if (slot.texture != 0 && device != nullptr)
+            device->DeleteTexture(slot.texture);
+        slot = Slot();
+    }
     m_Serial = -1;
 }
 
@@ -56,26 +58,36 @@ void MovieFrameDrawer::Draw(const uint8_t* rgba, int width, int height, int seri
         return;
     device->SetViewport(0, 0, screenWidth, screenHeight);
     device->SetScissorEnabled(false);
-    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(background[0], background[1], background[2], background[3]),
-                  1.0f, 0);
-    if (rgba == nullptr || width <= 0 || height <= 0)
+    const bool hasFrame = rgba != nullptr && width > 0 && height > 0;
+    const MovieScreenRect rect = MovieFrameRect(width, height, screenWidth, screenHeight, scalingMode);
+    // The background shows only around a frame that leaves part of the
+    // screen free; the quad ignores depth.
+    if (!hasFrame || rect.x > 0.0f || rect.y > 0.0f || rect.x + rect.width < float(screenWidth) ||
+        rect.y + rect.height < float(screenHeight))
+        device->Clear(kGfxClearColor, ColorRGBAf(background[0], background[1], background[2], background[3]), 1.0f, 0);
+    if (!hasFrame)
         return;
 
-    if (m_Texture == 0 || width != m_Width || height != m_Height)
+    // Each new frame goes into the texture not drawn last, so that its
+    // upload need not wait for the draw before it.
+    if (serial != m_Serial)
     {
-        if (m_Texture == 0)
-            m_Texture = device->AllocateTextureID();
-        device->UploadTexture2D(m_Texture, kTexDim2D, rgba, width, height, kTexFormatRGBA32, 1, true, 0, 0);
-        device->SetTextureParams(m_Texture, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 1, false);
-        m_Width = width;
-        m_Height = height;
+        m_Shown = 1 - m_Shown;
+        Slot& slot = m_Slots[m_Shown];
+        if (slot.texture == 0 || width != slot.width || height != slot.height)
+        {
+            if (slot.texture == 0)
+                slot.texture = device->AllocateTextureID();
+            device->UploadTexture2D(slot.texture, kTexDim2D, rgba, width, height, kTexFormatRGBA32, 1, true, 0, 0);
+            slot.width = width;
+            slot.height = height;
+            slot.filter = -1;
+        }
+        else
+            device->UploadTextureSubData2D(slot.texture, rgba, 0, 0, 0, width, height, kTexFormatRGBA32);
         m_Serial = serial;
     }
-    else if (serial != m_Serial)
-    {
-        device->UploadTextureSubData2D(m_Texture, rgba, 0, 0, 0, width, height, kTexFormatRGBA32);
-        m_Serial = serial;
-    }
+    Slot& slot = m_Slots[m_Shown];
 
     GfxBlendState blend;
     GfxDepthState depth;
@@ -91,11 +103,17 @@ void MovieFrameDrawer::Draw(const uint8_t* rgba, int width, int height, int seri
     device->SetProjectionMatrix(Matrix4x4f::identity);
     device->SetViewMatrix(Matrix4x4f::identity);
     device->SetWorldMatrix(Matrix4x4f::identity);
-    device->SetTexture(0, m_Texture, kTexDim2D);
+    device->SetTexture(0, slot.texture, kTexDim2D);
     for (int unit = 1; unit < GetGraphicsCaps().maxTexUnits; ++unit)
         device->DisableTextureUnit(unit);
 
-    const MovieScreenRect rect = MovieFrameRect(width, height, screenWidth, screenHeight, scalingMode);
+    // Texel for pixel, filtering only costs; scaled, it smooths.
+    const int filter = rect.width == float(width) && rect.height == float(height) ? kTexFilterNearest : kTexFilterBilinear;
+    if (filter != slot.filter)
+    {
+        device->SetTextureParams(slot.texture, kTexDim2D, filter, kTexWrapClamp, 1, false);
+        slot.filter = filter;
+    }
     const float left = rect.x / float(screenWidth) * 2.0f - 1.0f;
     const float right = (rect.x + rect.width) / float(screenWidth) * 2.0f - 1.0f;
     const float bottom = rect.y / float(screenHeight) * 2.0f - 1.0f;

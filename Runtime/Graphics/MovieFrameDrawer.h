@@ -2,8 +2,8 @@
 // Draws a movie's current frame over the whole screen while a movie plays
 // (the player loop, and with it the cameras, stands still then): the
 // background colour everywhere, the frame as a texture on a quad placed by
-// the scaling mode. The texture is uploaded again only when another frame
-// takes its place.
+// the scaling mode. A frame is uploaded once, when it takes the place of
+// the one before.
 
 #include <cstdint>
 
@@ -37,8 +37,14 @@ public:
     void Release();
 
 private:
-    TextureID m_Texture = 0;
-    int m_Width = 0;
-    int m_Height = 0;
+    struct Slot
+    {
+        TextureID texture = 0;
+        int width = 0;
+        int height = 0;
+        int filter = -1;
+    };
+    Slot m_Slots[2];
+    int m_Shown = 0;
     int m_Serial = -1;
 };
