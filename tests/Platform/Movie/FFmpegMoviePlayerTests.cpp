@@ -225,3 +225,23 @@ TEST_F(MoviePlayerTest, StoppingAndPausingTakeEffectAtOnceAndTheSoundPlaysThroug
     EXPECT_FALSE(m_Player.IsActive());
     system->release();
 }
+
+// A web address that takes the connection and never answers ends the movie
+// at the player's time limit (10 s in the player, half a second here).
+TEST_F(MoviePlayerTest, AWebMovieThatNeverAnswersEndsAtTheTimeLimit)
+{
+    SilentServer server;
+    ASSERT_GT(server.port, 0);
+    m_Player.SetTimeout(0.5);
+    LogCapture log;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/intro.mp4";
+    PlayMovie(url, m_Color, 0, 1, true);
+    for (int i = 0; i < 400 && IsMoviePlaying(); ++i)
+    {
+        MovieUpdate(double(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_EQ(kPlayerRunning, PlayerPauseState());
+    EXPECT_TRUE(log.Contains("The movie " + url + " could not be played: no answer within the time limit"));
+}

@@ -332,6 +332,21 @@ TEST_F(MovieTest, PausedBySystemWhilePlayingAndSecondRequestIgnored)
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
 }
 
+TEST_F(MovieTest, TheKeyboardsViewIsDetachedForTheMovieAndAttachedAfterIt)
+{
+    KeyboardResetForTests();
+    KeyboardCreateDelegate();
+    KeyboardAttachView();
+    ScriptedMoviePlatform platform;
+    SetMoviePlatform(&platform);
+    PlayMovie("intro.mp4", m_Color, 3, 1, false);
+    EXPECT_FALSE(KeyboardIsViewAttached());
+    MoviePreloadDidFinish("");
+    MoviePlayBackDidFinish();
+    EXPECT_TRUE(KeyboardIsViewAttached());
+    KeyboardResetForTests();
+}
+
 TEST_F(MovieTest, EmptyPathIsIgnoredAndNothingPlayableResumesAtOnce)
 {
     PlayMovie("", m_Color, 0, 1, false);
