@@ -3,7 +3,7 @@
 // bytes, opening and every step answer a result, frames keep to their
 // size limit, and nothing outside the block is read.
 //
-// Seeds: build/fuzz/write_movie_corpus fuzz/corpus/MovieDecode
+// Seeds: build/fuzz/write_fuzz_corpus fuzz/corpus
 
 #include <cstddef>
 #include <cstdint>

@@ -13,52 +13,33 @@
 #include "Platform/Audio/OpenALAudioKit.h"
 #include "Platform/Movie/FFmpegMoviePlayer.h"
 #include "Platform/Movie/MovieFixtureWriter.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Device/MoviePlayback.h"
-#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Platform/Movie/MovieTestSupport.h"
-#include "tests/Support/EngineClasses.h"
+#include "tests/Runtime/Device/MoviePlaybackFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
 {
-class MoviePlayerTest : public ::testing::Test
+class MoviePlayerTest : public MoviePlaybackFixture
 {
 protected:
     void SetUp() override
     {
+        MoviePlaybackFixture::SetUp();
         char pattern[] = "/tmp/nivex-movie-player-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Bundle = pattern;
         CreateDirectoryRecursive(PathJoin(m_Bundle, "Data/Raw"));
-        MovieResetForTests();
         SetMovieBundleFolder(m_Bundle);
         SetMoviePlatform(&m_Player);
-        // The player only changes its pause state once the build settings exist.
-        EnsureEngineClassRegistry();
-        if (GetGlobalManagerIfExists(kBuildSettingsSlot) == nullptr)
-        {
-            m_BuildSettings = Object::Produce<BuildSettings>();
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = m_BuildSettings;
-        }
-        SetConsoleGate(nullptr);
-        ResetConsoleBindingForTests();
     }
     void TearDown() override
     {
-        MovieFinished();
-        SetMoviePlatform(nullptr);
-        SetMovieBundleFolder("");
-        MovieResetForTests();
-        if (m_BuildSettings != nullptr)
-        {
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = nullptr;
-            DeleteObject(m_BuildSettings);
-        }
+        MoviePlaybackFixture::TearDown();
         DeleteFileOrFolderRecursive(m_Bundle);
     }
 
@@ -88,10 +69,8 @@ protected:
         return reds;
     }
 
-    const unsigned char m_Color[4] = {0, 0, 0, 255};
     std::string m_Bundle;
     FFmpegMoviePlayer m_Player;
-    BuildSettings* m_BuildSettings = nullptr;
 };
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/PlatformClock.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Runtime/Device/MoviePlaybackFixture.h"
 
 extern "C" LocationInfo iPhoneInput_CUSTOM_get_lastLocation();
 extern "C" AccelerationEvent iPhoneInput_CUSTOM_GetAccelerationEvent(int index);
@@ -165,40 +166,14 @@ TEST_F(KeyboardTest, AutorotationAnswersByRawOrientation)
         EXPECT_FALSE(KeyboardShouldAutorotate(orientation)) << orientation;
 }
 
-class MovieTest : public ::testing::Test
+class MovieTest : public MoviePlaybackFixture
 {
 protected:
     void SetUp() override
     {
-        MovieResetForTests();
+        MoviePlaybackFixture::SetUp();
         SetMovieBundleFolder("/bundle");
-        // The player only changes its pause state once the build settings exist.
-        EnsureEngineClassRegistry();
-        if (GetGlobalManagerIfExists(kBuildSettingsSlot) == nullptr)
-        {
-            m_BuildSettings = Object::Produce<BuildSettings>();
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = m_BuildSettings;
-        }
-        PlayerSetPause(kPlayerRunning);
-        // The notifications' lines go to the console.
-        SetConsoleGate(nullptr);
-        ResetConsoleBindingForTests();
     }
-    void TearDown() override
-    {
-        MovieFinished();
-        SetMoviePlatform(nullptr);
-        SetMovieBundleFolder("");
-        MovieResetForTests();
-        PlayerSetPause(kPlayerRunning);
-        if (m_BuildSettings != nullptr)
-        {
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = nullptr;
-            DeleteObject(m_BuildSettings);
-        }
-    }
-    BuildSettings* m_BuildSettings = nullptr;
-    const unsigned char m_Color[4] = {255, 0, 51, 255};
 };
 
 TEST_F(MovieTest, PathsResolveInsideTheBundle)
