@@ -25,7 +25,7 @@ FFmpegMoviePlayer::~FFmpegMoviePlayer()
 
 std::string FFmpegMoviePlayer::ErrorMessage(const std::string& reason) const
 {
-    return "The movie " + m_Request.url + " could not be played: " + reason;
+    return "The movie " + MovieNameForLog(m_Request.url) + " could not be played: " + reason;
 }
 
 bool FFmpegMoviePlayer::StartMovie(const MovieRequest& request)

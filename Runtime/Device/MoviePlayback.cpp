@@ -126,6 +126,19 @@ std::string ResolveMoviePath(const std::string& path, bool isURL)
     return folder == "/" ? inBundle : folder + inBundle;
 }
 
+std::string MovieNameForLog(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = url.find_first_of("/?#", hostStart);
+    const size_t at = url.rfind('@', hostEnd == std::string::npos ? url.size() : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return url;
+    return url.substr(0, hostStart) + url.substr(at + 1);
+}
+
 void PlayMovie(const std::string& path, const unsigned char color[4], int controlMode, int scalingMode, bool isURL)
 {
     if (gPlaying || path.empty())
@@ -147,7 +160,7 @@ void PlayMovie(const std::string& path, const unsigned char color[4], int contro
     // Refused requests still pause and resume, as a movie that fails to open does.
     if (isURL && !IsWebURL(path))
     {
-        ErrorString("Refusing to play the movie URL '" + path + "': only http and https URLs are played");
+        ErrorString("Refusing to play the movie URL '" + MovieNameForLog(path) + "': only http and https URLs are played");
         MovieFinished();
         return;
     }

@@ -57,6 +57,10 @@ bool MovieCancelsOnTouch(int controlMode);
 // Empty when a file path would leave the bundle through "..".
 std::string ResolveMoviePath(const std::string& path, bool isURL);
 
+// A movie's path or address as the log shows it: an address's user name
+// and password are left out.
+std::string MovieNameForLog(const std::string& url);
+
 // Colour channels as 8-bit values (0-255), as the bindings hand them over.
 void PlayMovie(const std::string& path, const unsigned char color[4], int controlMode, int scalingMode, bool isURL);
 bool IsMoviePlaying();

@@ -188,6 +188,14 @@ TEST_F(MovieTest, PathsResolveInsideTheBundle)
     EXPECT_EQ("", ResolveMoviePath("/../intro.mp4", false));
 }
 
+TEST(MovieNames, AnAddresssUserAndPasswordStayOutOfTheLog)
+{
+    EXPECT_EQ("https://host/a.mp4", MovieNameForLog("https://user:secret@host/a.mp4"));
+    EXPECT_EQ("http://host:8080/a@b.mp4", MovieNameForLog("http://host:8080/a@b.mp4"));
+    EXPECT_EQ("http://host", MovieNameForLog("http://me@host"));
+    EXPECT_EQ("/bundle/Data/Raw/a@b.mp4", MovieNameForLog("/bundle/Data/Raw/a@b.mp4"));
+}
+
 TEST_F(MovieTest, RefusedAddressesAndPathsAreLoggedAndTheMovieEndsAtOnce)
 {
     ScriptedMoviePlatform platform;
