@@ -224,3 +224,39 @@ TEST_F(MoviePlayerTest, AWebMovieThatNeverAnswersEndsAtTheTimeLimit)
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
     EXPECT_TRUE(log.Contains("The movie " + url + " could not be played: no answer within the time limit"));
 }
+
+// Garbage over the middle of a movie: the frames before it play, then the
+// decoder's error is logged and ends the movie.
+TEST_F(MoviePlayerTest, ADecoderErrorMidStreamIsLoggedAndEndsTheMovie)
+{
+    MovieFixture fixture = ThreeColourMovie();
+    fixture.frameColors.resize(20, fixture.frameColors[0]);
+    fixture.grain = true;
+    std::vector<uint8_t> movie;
+    std::string error;
+    ASSERT_TRUE(EncodeMovieFixture(fixture, movie, error)) << error;
+    for (size_t i = movie.size() / 4; i < movie.size() * 3 / 4; ++i)
+        movie[i] = uint8_t(i * 37u + 11u);
+    WriteRaw("damaged.mp4", movie);
+
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    PlayMovie("damaged.mp4", m_Color, 0, 1, false);
+    std::vector<int> reds = PlayUntilTheEnd(0.05);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_EQ(kPlayerRunning, PlayerPauseState());
+    EXPECT_EQ(0u, console.find("-> moviePreloadDidFinish()\n")) << console;
+    EXPECT_NE(std::string::npos, console.find("-> moviePlayBackDidFinish()\n")) << console;
+    size_t shown = 0;
+    for (int red : reds)
+        shown += red >= 0 ? 1 : 0;
+    EXPECT_GT(shown, 0u);
+    // Well before the 2 s the whole movie would have taken.
+    EXPECT_LT(shown, 40u);
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(0u, log.Entries()[0].message.find("The movie " + PathJoin(m_Bundle, "Data/Raw/damaged.mp4") +
+                                                " could not be played: "))
+        << log.Entries()[0].message;
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("could not be decoded")) << log.Entries()[0].message;
+}
