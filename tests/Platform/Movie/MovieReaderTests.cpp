@@ -173,6 +173,30 @@ TEST(MovieReader, DamagedOrUnsuitableMoviesEndWithAnErrorAndNoCrash)
     }
 }
 
+// A list naming other files would open them in the reader's name.
+TEST(MovieReader, ListsOfFurtherFilesAreNotOpened)
+{
+    std::vector<uint8_t> movie;
+    std::string error;
+    ASSERT_TRUE(EncodeMovieFixture(ThreeColourMovie(), movie, error)) << error;
+    char pattern[] = "/tmp/nivex-movie-list-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    ASSERT_TRUE(WriteBytesToFile(movie.data(), movie.size(), folder + "/inner.mp4"));
+    const std::string lists[] = {
+        "ffconcat version 1.0\nfile inner.mp4\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ninner.mp4\n#EXT-X-ENDLIST\n",
+    };
+    for (const std::string& list : lists)
+    {
+        ASSERT_TRUE(WriteBytesToFile(list.data(), list.size(), folder + "/list.mp4"));
+        MovieReader reader;
+        EXPECT_FALSE(reader.Open(folder + "/list.mp4", MovieReaderSettings(), error)) << list;
+        EXPECT_FALSE(error.empty());
+    }
+    DeleteFileOrFolderRecursive(folder);
+}
+
 TEST(MovieReader, RefusesSchemesOtherThanTheWebAndGivesUpOnASilentServerAtItsTimeLimit)
 {
     for (const char* url : {"ftp://example.invalid/a.mp4", "file:///etc/passwd", "rtmp://example.invalid/live"})
