@@ -169,6 +169,14 @@ Result FFmpegMoviePlayer::ReadSound(void* user, float* out, int frames, int* wri
     return kResultOK;
 }
 
+double FFmpegMoviePlayer::GetBufferedSoundSeconds()
+{
+    std::lock_guard<std::mutex> lock(m_SoundMutex);
+    if (m_SoundRate <= 0 || m_SoundChannels <= 0)
+        return 0.0;
+    return double(m_SoundCount / size_t(m_SoundChannels)) / double(m_SoundRate);
+}
+
 void FFmpegMoviePlayer::StartSound(int channels, int sampleRate)
 {
     if (m_SoundSystem == nullptr || sampleRate <= 0)

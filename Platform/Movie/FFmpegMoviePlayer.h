@@ -54,6 +54,8 @@ public:
     // whenever another frame takes its place.
     const MovieVideoFrame* GetCurrentFrame() const { return m_HasFrame ? &m_Current : nullptr; }
     int GetFrameSerial() const { return m_FrameSerial; }
+    // Seconds of sound decoded and not yet played.
+    double GetBufferedSoundSeconds();
 
 private:
     void DecodeThread(std::string url, MovieReaderSettings settings);

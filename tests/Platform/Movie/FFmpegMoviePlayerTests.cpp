@@ -177,8 +177,11 @@ TEST_F(MoviePlayerTest, StoppingAndPausingTakeEffectAtOnceAndTheSoundPlaysThroug
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(nullptr, m_Player.GetCurrentFrame());
-    // The decoder keeps ahead of the mix; a quarter second of it holds the tone.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the decoder is a third of a second ahead of the mix, a quarter
+    // second of the mix holds the tone without a gap.
+    for (int i = 0; i < 1000 && m_Player.GetBufferedSoundSeconds() < 0.34; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(m_Player.GetBufferedSoundSeconds(), 0.34);
     int rate = 0, channels = 0;
     system->getSoftwareFormat(&rate, &channels);
     std::vector<float> out(size_t(rate / 4) * 2);
