@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -33,7 +32,6 @@ bool FFmpegMoviePlayer::StartMovie(const MovieRequest& request)
     ReleaseMovie();
     m_Request = request;
     m_Stop = false;
-    m_Opened = false;
     m_Ended = false;
     m_Error.clear();
     m_Queue.clear();
@@ -93,7 +91,6 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
         m_Changed.notify_all();
         return;
     }
-    m_Opened = true;
     m_Duration = reader.GetDuration();
     m_HasSound = reader.HasAudio();
     std::vector<float> sound;

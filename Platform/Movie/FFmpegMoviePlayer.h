@@ -75,7 +75,6 @@ private:
     std::condition_variable m_Changed;
     MovieReader* m_Reader = nullptr;
     bool m_Stop = false;
-    bool m_Opened = false;
     bool m_Ended = false;
     std::string m_Error;
     std::deque<MovieVideoFrame> m_Queue;

@@ -67,8 +67,6 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool HasAudio() const;
-    int GetAudioSampleRate() const { return m_Settings.audioSampleRate; }
-    int GetAudioChannels() const { return m_Settings.audioChannels; }
     // Seconds, or 0 when the container does not say.
     double GetDuration() const { return m_Duration; }
 
