@@ -22,6 +22,7 @@ namespace
 // left out: their contents name further files and addresses to open.
 const char* const kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,ogg,flv,asf,m4v";
 const int kMemoryBufferSize = 16384;
+const size_t kConversionSlack = 256;
 
 std::string ErrorText(int code)
 {
@@ -342,10 +343,16 @@ bool MovieReader::ConvertVideo(MovieVideoFrame& out, std::string& error)
     }
     out.width = frame->width;
     out.height = frame->height;
-    out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+    // The converter's vector code may write a little past the end of a row;
+    // past the last row that lands in this slack, not in the next block of
+    // the heap. The frame then gives the slack back (keeping the memory).
+    const size_t bytes = size_t(out.width) * size_t(out.height) * 4;
+    out.rgba.resize(bytes + kConversionSlack);
     uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {out.width * 4, 0, 0, 0};
-    if (sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height)
+    const int rows = sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    out.rgba.resize(bytes);
+    if (rows != frame->height)
     {
         error = "cannot convert a video frame";
         return false;
