@@ -35,7 +35,7 @@ bool FFmpegMoviePlayer::StartMovie(const MovieRequest& request)
     m_Ended = false;
     m_Error.clear();
     m_Queue.clear();
-    m_Duration = 0.0;
+    m_SoundSeconds = 0.0;
     m_HasSound = false;
     m_Preloaded = false;
     m_Paused = false;
@@ -91,7 +91,6 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
         m_Changed.notify_all();
         return;
     }
-    m_Duration = reader.GetDuration();
     m_HasSound = reader.HasAudio();
     std::vector<float> sound;
     while (!m_Stop)
@@ -116,6 +115,8 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
             }
         }
         lock.lock();
+        if (step == MovieReader::kStepAudio && settings.audioSampleRate > 0)
+            m_SoundSeconds += double(sound.size() / size_t(settings.audioChannels)) / settings.audioSampleRate;
         if (step == MovieReader::kStepVideoFrame)
         {
             m_Changed.wait(lock, [&] { return m_Stop || m_Queue.size() < kQueuedFrames; });
@@ -313,7 +314,10 @@ void FFmpegMoviePlayer::UpdateMovie(double now)
                 m_Changed.notify_all();
             if (m_Queue.empty() && !m_Error.empty())
                 playbackError = ErrorMessage(m_Error);
-            else if (m_Queue.empty() && m_Ended && t >= std::max(m_Duration, m_LastFrameTime + m_FrameGap))
+            // The end is where the pictures or the sound decoded end, not
+            // what the container claims: a file cannot hold the game
+            // paused with a made-up length.
+            else if (m_Queue.empty() && m_Ended && t >= std::max(m_SoundSeconds, m_LastFrameTime + m_FrameGap))
                 finished = true;
         }
     }

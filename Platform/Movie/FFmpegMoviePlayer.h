@@ -4,8 +4,8 @@
 // take the frame due at their time, start the sound with the first frame,
 // and send the device layer its notifications: preload finished (the first
 // frame is decoded, or the movie failed before it) and playback finished
-// (the last frame has had its time, or an error stopped the movie, which
-// is logged with the movie's name).
+// (the last frame has had its time and the sound decoded has played, or
+// an error stopped the movie, which is logged with the movie's name).
 //
 // The sound plays as a user stream of the audio kit on the system the
 // sound output names, at that system's rate; without one the movie is
@@ -78,7 +78,8 @@ private:
     bool m_Ended = false;
     std::string m_Error;
     std::deque<MovieVideoFrame> m_Queue;
-    double m_Duration = 0.0;
+    // Seconds of sound decoded so far.
+    double m_SoundSeconds = 0.0;
     bool m_HasSound = false;
     int m_SoundChannels = 2;
     int m_SoundRate = 0;

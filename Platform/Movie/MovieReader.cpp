@@ -297,8 +297,6 @@ bool MovieReader::OpenStreams(std::string& error)
             d.audioStream = -1;
     }
     d.audioEnded = d.audio == nullptr;
-    if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0)
-        m_Duration = double(d.format->duration) / AV_TIME_BASE;
     d.frame = av_frame_alloc();
     d.packet = av_packet_alloc();
     if (d.frame == nullptr || d.packet == nullptr)

@@ -67,8 +67,6 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool HasAudio() const;
-    // Seconds, or 0 when the container does not say.
-    double GetDuration() const { return m_Duration; }
 
     // Any thread: a waiting open or read gives up with an error.
     void Interrupt() { m_Interrupted = true; }
@@ -89,7 +87,6 @@ private:
     MovieReaderSettings m_Settings;
     int m_Width = 0;
     int m_Height = 0;
-    double m_Duration = 0.0;
     std::atomic<bool> m_Interrupted{false};
     double m_Deadline = 0.0;
     bool m_Finished = false;
