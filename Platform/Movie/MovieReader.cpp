@@ -23,6 +23,9 @@ namespace
 const char* const kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,ogg,flv,asf,m4v";
 const int kMemoryBufferSize = 16384;
 const size_t kConversionSlack = 256;
+// The longest a frame's time may lie after the one before it (or the first
+// after the start).
+const double kMaxFrameGapSeconds = 10.0;
 
 std::string ErrorText(int code)
 {
@@ -367,7 +370,9 @@ bool MovieReader::ConvertVideo(MovieVideoFrame& out, std::string& error)
         AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : AVRational{25, 1};
         time = d.lastVideoTime + av_q2d(av_inv_q(rate));
     }
-    out.time = std::max(0.0, time);
+    // A damaged or hostile time stamp may not hold the picture for ages.
+    const double previous = d.lastVideoTime < 0.0 ? 0.0 : d.lastVideoTime;
+    out.time = std::min(std::max(0.0, time), previous + kMaxFrameGapSeconds);
     d.lastVideoTime = out.time;
     return true;
 }

@@ -30,7 +30,9 @@ struct MovieReaderSettings
 
 struct MovieVideoFrame
 {
-    double time = 0.0; // seconds from the start of the movie
+    // Seconds from the start of the movie; at most 10 s after the frame
+    // before (a damaged time stamp may not stall the movie).
+    double time = 0.0;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba; // width x height x 4 bytes, top row first
