@@ -438,39 +438,28 @@ MovieReader::Step MovieReader::ReadNext(MovieVideoFrame& frameOut, std::vector<f
     m_Deadline = SecondsSinceStartup() + m_Settings.timeoutSeconds;
     for (;;)
     {
-        if (!d.videoEnded)
+        // What each decoder has ready, the picture first; a decoder that
+        // asks for more input is passed over.
+        AVCodecContext* ready = !d.videoEnded ? d.video : !d.audioEnded ? d.audio : nullptr;
+        for (int pass = 0; ready != nullptr && pass < 2; ++pass)
         {
-            int result = avcodec_receive_frame(d.video, d.frame);
+            const bool isVideo = ready == d.video;
+            const int result = avcodec_receive_frame(ready, d.frame);
             if (result == 0)
             {
                 std::string message;
-                bool converted = ConvertVideo(frameOut, message);
+                const bool converted = isVideo ? ConvertVideo(frameOut, message) : ConvertAudio(audio, message);
                 av_frame_unref(d.frame);
                 if (!converted)
                     return Fail(message, error);
-                return kStepVideoFrame;
+                return isVideo ? kStepVideoFrame : kStepAudio;
             }
             if (result == AVERROR_EOF)
-                d.videoEnded = true;
+                (isVideo ? d.videoEnded : d.audioEnded) = true;
             else if (result != AVERROR(EAGAIN))
-                return Fail("the video could not be decoded: " + ErrorText(result), error);
-        }
-        if (!d.audioEnded)
-        {
-            int result = avcodec_receive_frame(d.audio, d.frame);
-            if (result == 0)
-            {
-                std::string message;
-                bool converted = ConvertAudio(audio, message);
-                av_frame_unref(d.frame);
-                if (!converted)
-                    return Fail(message, error);
-                return kStepAudio;
-            }
-            if (result == AVERROR_EOF)
-                d.audioEnded = true;
-            else if (result != AVERROR(EAGAIN))
-                return Fail("the sound could not be decoded: " + ErrorText(result), error);
+                return Fail(std::string(isVideo ? "the video" : "the sound") + " could not be decoded: " + ErrorText(result),
+                            error);
+            ready = isVideo && !d.audioEnded ? d.audio : nullptr;
         }
         if (d.videoEnded && d.audioEnded)
         {
