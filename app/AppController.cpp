@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/GL/GLSurface.h"
+#include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
@@ -32,6 +33,14 @@ void PrintLine(const char* line)
     std::fflush(stdout);
 }
 
+// A finger lifted from a playing movie.
+void DeliverMovieTouches(const PlatformTouch* changed, size_t changedCount, const PlatformTouch*, size_t)
+{
+    for (size_t i = 0; i < changedCount; ++i)
+        if (changed[i].phase == kTouchEnded)
+            MovieTouchEnded(TimeManager::GetRealTime());
+}
+
 std::string ParentFolder(const std::string& path)
 {
     std::string trimmed = path;
@@ -45,7 +54,8 @@ std::string ParentFolder(const std::string& path)
 } // namespace
 
 AppController::AppController(const PlayerOptions& options)
-    : m_Options(options), m_ResignedActive(false), m_FramesRun(0)
+    : m_Options(options), m_MovieTouches(&DeliverMovieTouches), m_MovieShown(false), m_ResignedActive(false),
+      m_FramesRun(0)
 {
 }
 
@@ -98,23 +108,36 @@ bool AppController::StartNivex()
     startup.width = m_Options.width;
     startup.height = m_Options.height;
     startup.screenshots = m_Options.screenshots;
+    startup.fixedClock = m_Options.fixedFrameTime > 0.0;
     return ShellInitApplication(startup);
 }
 
 void AppController::PlayScriptedTouches()
 {
     double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : FramePacer::kRepaintInterval;
-    m_TouchScript.PlayUntil(double(m_FramesRun) * frameInterval, m_Touches);
+    m_TouchScript.PlayUntil(double(m_FramesRun) * frameInterval, CurrentTouches());
 }
 
 void AppController::Repaint()
 {
-    if (PlayerPauseState() == kPlayerRunning)
+    // Fingers on the screen when a movie starts or ends are cancelled, as
+    // a view put over them or taken away does.
+    const bool moviePlaying = IsMoviePlaying();
+    if (moviePlaying != m_MovieShown)
+    {
+        CurrentTouches().CancelAll(SecondsSinceStartup());
+        m_MovieShown = moviePlaying;
+    }
+    if (PlayerPauseState() == kPlayerRunning || moviePlaying)
         PlayScriptedTouches();
     ShellUpdateInput();
     bool running = PlayerPauseState() == kPlayerRunning;
     bool quit = ShellRunFrame();
-    if (running)
+    // The player loop stands still while a movie plays; the movie's
+    // repaints count as frames of the run and advance its clock.
+    if (!running && moviePlaying)
+        ShellRunMovieFrame();
+    if (running || moviePlaying)
     {
         ++m_FramesRun;
         ++gFixedClockFrames;
@@ -141,10 +164,14 @@ void AppController::HandleWindowEvents()
             case kShellEventBecomeActive: ApplicationDidBecomeActive(); break;
             case kShellEventEnterBackground: PrintLine("-> applicationDidEnterBackground()"); break;
             case kShellEventEnterForeground: PrintLine("-> applicationWillEnterForeground()"); break;
-            case kShellEventTouchBegan: m_Touches.Begin(event.finger, event.x, event.y, event.timestamp); break;
-            case kShellEventTouchMoved: m_Touches.Move(event.finger, event.x, event.y, event.timestamp); break;
-            case kShellEventTouchEnded: m_Touches.End(event.finger, event.x, event.y, event.timestamp); break;
-            case kShellEventTouchCancelled: m_Touches.Cancel(event.finger, event.timestamp); break;
+            case kShellEventTouchBegan: CurrentTouches().Begin(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchMoved: CurrentTouches().Move(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchEnded: CurrentTouches().End(event.finger, event.x, event.y, event.timestamp); break;
+            case kShellEventTouchCancelled: CurrentTouches().Cancel(event.finger, event.timestamp); break;
+            case kShellEventKeyDown:
+                if (m_MovieShown)
+                    MovieKeyPressed(event.key == kShellKeyEscape ? kMovieKeyEscape : kMovieKeySpace);
+                break;
             default: break;
         }
     }
@@ -160,7 +187,7 @@ void AppController::ApplicationWillResignActive()
     PrintLine("-> applicationDidResignActive()");
     // The window no longer gets the fingers' ends, as a phone cancels the
     // touches of an interrupted application.
-    m_Touches.CancelAll(SecondsSinceStartup());
+    CurrentTouches().CancelAll(SecondsSinceStartup());
     ShellSetPaused(true);
     m_ResignedActive = true;
 }

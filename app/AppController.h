@@ -28,6 +28,8 @@ private:
     void HandleWindowEvents();
     // The touch script's events due by the coming frame.
     void PlayScriptedTouches();
+    // The tracker the fingers reach: the game's, or the movie's while one plays.
+    TouchTracker& CurrentTouches() { return m_MovieShown ? m_MovieTouches : m_Touches; }
 
     void ApplicationWillResignActive();
     void ApplicationDidBecomeActive();
@@ -39,6 +41,9 @@ private:
     // Window fingers, the mouse and the touch script all reach the engine
     // through this one tracker.
     TouchTracker m_Touches;
+    // While a movie plays the fingers touch the movie instead of the game.
+    TouchTracker m_MovieTouches;
+    bool m_MovieShown;
     TouchScriptPlayer m_TouchScript;
     bool m_ResignedActive;
     int m_FramesRun;

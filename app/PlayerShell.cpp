@@ -13,12 +13,17 @@
 #include "Platform/Image/LibraryImageCodec.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Audio/OpenALAudioKit.h"
+#include "Platform/Movie/FFmpegMoviePlayer.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Shell/ShellSurface.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Export/Generated/Application.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/MovieFrameDrawer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -42,12 +47,37 @@ bool gEngineInitialized = false;
 ShellStartup gStartup;
 // What the last present read of the device's statistics.
 GfxDeviceStats::DrawStats gPresentedFrameStats;
+// Frames drawn so far, by the player loop or by a playing movie: what
+// --screenshot counts.
+int gDrawnFrames = 0;
+FFmpegMoviePlayer* gMoviePlayer = nullptr;
+MovieFrameDrawer gMovieDrawer;
+
+// Movies play over FFmpeg; their sound goes to the audio manager's system,
+// under its master group (the listener volume applies).
+void InstallMoviePlayer(bool waitsForDecoder)
+{
+    static FFmpegMoviePlayer player;
+    player.SetWaitsForDecoder(waitsForDecoder);
+    player.SetSoundOutput([](AudioKit::System*& system, AudioKit::ChannelGroup& group) {
+        AudioManager* manager = AudioManagerInstanceIfExists();
+        if (manager == nullptr || manager->GetSystem() == nullptr)
+            return false;
+        system = manager->GetSystem();
+        group = manager->GetMasterGroup();
+        return true;
+    });
+    gMoviePlayer = &player;
+    SetMoviePlatform(&player);
+}
 
 void PrintFailure(const char* message)
 {
     std::fputs(message, stdout);
     std::fflush(stdout);
 }
+
+void WriteNumberedScreenshot(int frame);
 
 // After the frame is drawn and before it is presented: the colour buffer
 // still holds it.
@@ -65,7 +95,13 @@ void CaptureScreenshot()
     }
     scriptRequest = TakePendingScreenshotPath();
 
-    std::map<int, std::string>::iterator it = gScreenshots.find(GetGlobalFrameCount() + 1);
+    WriteNumberedScreenshot(++gDrawnFrames);
+}
+
+// The --screenshot file of this drawn frame, when one was asked for.
+void WriteNumberedScreenshot(int frame)
+{
+    std::map<int, std::string>::iterator it = gScreenshots.find(frame);
     if (it == gScreenshots.end() || gMainSurface == nullptr)
         return;
     std::vector<unsigned char> pixels;
@@ -188,6 +224,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallLibraryImageCodec();
     // Scripts' downloads run over libcurl, pumped by the run loop.
     InstallCurlHttpTransport();
+    InstallMoviePlayer(startup.fixedClock);
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
@@ -248,12 +285,41 @@ bool ShellRunFrame()
 
 void ShellSetPaused(bool paused)
 {
+    // A playing movie holds the pause until it ends, whatever the window does.
+    if (!paused && IsMoviePlaying())
+        return;
     PlayerSetPause(paused ? kPlayerPausedBySystem : kPlayerRunning);
     PlayerPrefs::Sync();
 }
 
+void ShellRunMovieFrame()
+{
+    MovieUpdate(TimeManager::GetRealTime());
+    ++gDrawnFrames;
+    if (!IsMoviePlaying())
+    {
+        gMovieDrawer.Release();
+        return;
+    }
+    // Headless, frames are only drawn for a screenshot.
+    const bool screenshot = gScreenshots.count(gDrawnFrames) != 0;
+    if (gMainSurface == nullptr || (!gMainSurface->HasWindow() && !screenshot))
+        return;
+    const MovieRequest& request = GetPlayingMovieRequest();
+    const MovieVideoFrame* frame = gMoviePlayer != nullptr ? gMoviePlayer->GetCurrentFrame() : nullptr;
+    gMovieDrawer.Draw(frame != nullptr ? frame->rgba.data() : nullptr, frame != nullptr ? frame->width : 0,
+                      frame != nullptr ? frame->height : 0, gMoviePlayer != nullptr ? gMoviePlayer->GetFrameSerial() : 0,
+                      request.backgroundColor, request.scalingMode, gMainSurface->GetWidth(), gMainSurface->GetHeight());
+    WriteNumberedScreenshot(gDrawnFrames);
+    if (gMainSurface->HasWindow() && !gMainSurface->Present())
+        std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+}
+
 void ShellQuit()
 {
+    // The movie's sound stops before the audio kit closes.
+    if (gMoviePlayer != nullptr)
+        gMoviePlayer->ReleaseMovie();
     PlayerShutdown(true, true);
     ReleaseGfxDevice();
     if (gMainSurface != nullptr)

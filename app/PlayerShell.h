@@ -18,7 +18,11 @@ struct ShellStartup
     int width = 320;
     int height = 480;
     // Frame number (from 1) -> PNG file written once that frame is drawn.
+    // Frames drawn while a movie plays count too.
     std::map<int, std::string> screenshots;
+    // The clock is simulated (a fixed frame time): a movie then waits for
+    // its decoder at each repaint, so that runs repeat exactly.
+    bool fixedClock = false;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface
@@ -32,6 +36,10 @@ void ShellUpdateInput();
 // One player loop unless paused. True when a script asked to quit during it.
 bool ShellRunFrame();
 void ShellSetPaused(bool paused);
+// A repaint while a movie plays (the player loop stands still): the movie
+// advances to the clock's time, and its frame is drawn and presented (or,
+// headless, only drawn for a screenshot of this frame).
+void ShellRunMovieFrame();
 void ShellQuit();
 // Reads the device's draw statistics and shows the main surface's frame;
 // the device's PresentFrame calls it.

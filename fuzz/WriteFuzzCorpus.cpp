@@ -7,7 +7,8 @@
 // fields, raw and compressed, then cut, flipped and with counts raised;
 // materials and shaders are written by their own transfers, whole, cut
 // short and with flipped counts; lights, cameras and render and lightmap
-// settings likewise, cut, flipped and with values out of range.
+// settings likewise, cut, flipped and with values out of range; movies by
+// the movie kit's fixture writer.
 
 #include <cstdio>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Platform/Movie/MovieFixtureWriter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/TextAsset.h"
@@ -67,6 +69,41 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
 {
     bytes.resize(std::min(bytes.size(), keep));
     return bytes;
+}
+
+// Tiny movies in both containers the fixture writer knows, one without
+// sound, and the first cut short and with its middle overwritten.
+bool WriteMovieSeeds(const std::string& folder)
+{
+    MovieFixture movie;
+    movie.width = 16;
+    movie.height = 16;
+    movie.framesPerSecond = 10;
+    movie.frameColors = {{{200, 40, 40}}, {{40, 200, 40}}};
+    movie.toneFrequency = 440.0;
+    movie.sampleRate = 8000;
+    std::string error;
+    std::vector<uint8_t> mp4, avi, silent;
+    bool ok = EncodeMovieFixture(movie, mp4, error);
+    movie.container = "avi";
+    ok = ok && EncodeMovieFixture(movie, avi, error);
+    movie.container = "mp4";
+    movie.toneFrequency = 0.0;
+    ok = ok && EncodeMovieFixture(movie, silent, error);
+    if (!ok)
+    {
+        std::fprintf(stderr, "cannot encode the movies: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<uint8_t> overwritten = mp4;
+    for (size_t i = overwritten.size() / 3; i < overwritten.size() * 2 / 3; ++i)
+        overwritten[i] = uint8_t(i * 131u + 7u);
+    ok &= Save(folder, "tiny.mp4", mp4);
+    ok &= Save(folder, "tiny.avi", avi);
+    ok &= Save(folder, "silent.mp4", silent);
+    ok &= Save(folder, "truncated.mp4", Cut(mp4, mp4.size() / 2));
+    ok &= Save(folder, "overwritten.mp4", overwritten);
+    return ok;
 }
 
 // The first file of an asset bundle: its table of contents at local ID 1
@@ -779,5 +816,9 @@ int main(int argc, char** argv)
     const std::string animations = std::string(argv[1]) + "/Animation";
     CreateDirectoryRecursive(animations);
     ok &= SaveAnimations(animations);
+
+    const std::string movies = std::string(argv[1]) + "/MovieDecode";
+    CreateDirectoryRecursive(movies);
+    ok &= WriteMovieSeeds(movies);
     return ok ? 0 : 1;
 }

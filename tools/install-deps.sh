@@ -13,6 +13,7 @@ PACKAGES=(
   libmono-system-configuration4.0-cil libmono-system-security4.0-cil libmono-security4.0-cil
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libsndfile1-dev libmpg123-dev libopenmpt-dev libenet-dev libsodium-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb clang libclang-rt-14-dev openssl
 )
 

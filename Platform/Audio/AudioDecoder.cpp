@@ -4,6 +4,7 @@
 #include <mpg123.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -318,4 +319,41 @@ Result OpenAudioDecoder(int soundType, std::unique_ptr<AudioByteSource> source, 
         return kResultFormat;
     }
     return TryType(soundType, source, decoder) ? kResultOK : kResultFormat;
+}
+
+namespace
+{
+class UserPCMDecoder : public AudioDecoder
+{
+public:
+    UserPCMDecoder(PCMReadCallback read, void* userData) : m_Read(read), m_UserData(userData) {}
+    long Read(float* out, long frames) override
+    {
+        int written = 0;
+        if (m_Read(m_UserData, out, int(frames), &written) != kResultOK || written < 0)
+            return 0;
+        return std::min<long>(written, frames);
+    }
+    // The source decides what comes next; there is no start to go back to.
+    bool Rewind() override { return true; }
+
+private:
+    PCMReadCallback m_Read;
+    void* m_UserData;
+};
+} // namespace
+
+Result OpenUserPCMDecoder(const CreateSoundInfo* info, std::unique_ptr<AudioDecoder>& decoder)
+{
+    if (info == nullptr || info->pcmreadcallback == nullptr || info->numchannels < 1 || info->numchannels > 2 ||
+        info->defaultfrequency <= 0)
+        return kResultInvalidParam;
+    decoder.reset(new UserPCMDecoder(info->pcmreadcallback, info->userdata));
+    decoder->type = kSoundTypeRaw;
+    decoder->format = kSoundFormatPCMFloat;
+    decoder->bits = 32;
+    decoder->channels = info->numchannels;
+    decoder->frequency = info->defaultfrequency;
+    decoder->frames = 0;
+    return kResultOK;
 }

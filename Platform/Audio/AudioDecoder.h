@@ -30,3 +30,6 @@ public:
 // kResultFormat when no decoder accepts the bytes.
 AudioKit::Result OpenAudioDecoder(int soundType, std::unique_ptr<AudioByteSource> source,
                                   std::unique_ptr<AudioDecoder>& decoder);
+
+// A decoder whose frames come from a user stream's read callback (kModeOpenUser).
+AudioKit::Result OpenUserPCMDecoder(const AudioKit::CreateSoundInfo* info, std::unique_ptr<AudioDecoder>& decoder);

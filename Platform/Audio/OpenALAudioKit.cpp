@@ -521,20 +521,32 @@ public:
 
     Result createSound(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info, Sound* sound) override
     {
-        if (!sound || !nameOrData)
+        const bool user = (mode & kModeOpenUser) != 0;
+        if (!sound || (!nameOrData && !user))
             return kResultInvalidParam;
         sound->id = 0;
         int type = info ? info->suggestedsoundtype : kSoundTypeUnknown;
         if (type == kSoundTypeXMA || type == 9)
             return kResultFormat;
-        std::unique_ptr<AudioByteSource> source;
-        Result r = OpenAudioByteSource(nameOrData, mode, info, source);
-        if (r != kResultOK)
-            return r;
         std::unique_ptr<AudioDecoder> decoder;
-        r = OpenAudioDecoder(type == kSoundTypeAudioQueue ? kSoundTypeMPEG : type, std::move(source), decoder);
-        if (r != kResultOK)
-            return r;
+        if (user)
+        {
+            // Made as it is asked for: always a stream.
+            Result r = OpenUserPCMDecoder(info, decoder);
+            if (r != kResultOK)
+                return r;
+            mode |= kModeCreateStream;
+        }
+        else
+        {
+            std::unique_ptr<AudioByteSource> source;
+            Result r = OpenAudioByteSource(nameOrData, mode, info, source);
+            if (r != kResultOK)
+                return r;
+            r = OpenAudioDecoder(type == kSoundTypeAudioQueue ? kSoundTypeMPEG : type, std::move(source), decoder);
+            if (r != kResultOK)
+                return r;
+        }
         std::unique_ptr<SoundSlot> slot(new SoundSlot);
         slot->mode = mode;
         slot->stream = (mode & kModeCreateStream) != 0;

@@ -153,7 +153,7 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup(), 0};
+        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup(), 0, 0};
         bool emit = true;
         switch (event.type)
         {
@@ -201,6 +201,14 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
                 out.type = m_MouseDown ? kShellEventTouchBegan : kShellEventTouchEnded;
                 out.x = float(event.button.x) * m_ContentScale;
                 out.y = float(event.button.y) * m_ContentScale;
+                break;
+            case SDL_KEYDOWN:
+                // Text typed into the on-screen keyboard reaches it through
+                // its own event watch; only the movie keys come here.
+                emit = event.key.repeat == 0 &&
+                       (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_SPACE);
+                out.type = kShellEventKeyDown;
+                out.key = event.key.keysym.sym == SDLK_ESCAPE ? kShellKeyEscape : kShellKeySpace;
                 break;
             case SDL_MOUSEMOTION:
                 // Without a pressed button the mouse is hovering, which a

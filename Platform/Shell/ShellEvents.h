@@ -13,6 +13,14 @@ enum ShellEventType
     kShellEventTouchMoved = 6,
     kShellEventTouchEnded = 7,
     kShellEventTouchCancelled = 8,
+    kShellEventKeyDown = 9,         // a key the shell acts on (ShellKey)
+};
+
+// The keys the shell acts on itself (a movie's controls).
+enum ShellKey
+{
+    kShellKeyEscape = 0,
+    kShellKeySpace = 1,
 };
 
 struct ShellEvent
@@ -26,4 +34,6 @@ struct ShellEvent
     // Which finger a touch event is about: 0 for the mouse, the window's
     // finger ID + 1 for touch-screen fingers.
     long long finger;
+    // Which key a key event is about (ShellKey).
+    int key;
 };

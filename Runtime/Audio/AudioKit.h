@@ -60,6 +60,8 @@ enum : uint32_t
     kModeCreateStream = 0x80,
     kModeCreateSample = 0x100,
     kModeCreateCompressedSample = 0x200,
+    // Ours: a stream whose frames the creation's PCM read callback supplies.
+    kModeOpenUser = 0x400,
     kModeOpenMemory = 0x800,
     kModeMPEGSearch = 0x8000,
     kModeIgnoreTags = 0x02000000,
@@ -251,6 +253,10 @@ typedef Result (*FileOpenCallback)(const char* name, int unicode, unsigned* file
 typedef Result (*FileCloseCallback)(void* handle, void* userData);
 typedef Result (*FileReadCallback)(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void* userData);
 typedef Result (*FileSeekCallback)(void* handle, unsigned position, void* userData);
+// Fills out with up to `frames` interleaved float frames of a user stream
+// (numchannels floats each) and says how many it wrote; 0 written ends the
+// stream. Runs on the kit's feeder thread.
+typedef Result (*PCMReadCallback)(void* userData, float* out, int frames, int* framesWritten);
 
 struct CreateSoundInfo
 {
@@ -268,6 +274,9 @@ struct CreateSoundInfo
     FileSeekCallback userseek = nullptr;
     void* userdata = nullptr;
     const unsigned* audioqueuepolicy = nullptr; // 0: device decoder first, 1: software only
+    // kModeOpenUser: the frames' source; numchannels (1 or 2) and
+    // defaultfrequency give their layout and rate.
+    PCMReadCallback pcmreadcallback = nullptr;
 };
 
 // The attenuation (0 silent, 1 full; clamped by the kit) of a 3D channel at

@@ -1,9 +1,12 @@
 #include "Runtime/Device/MoviePlayback.h"
 
+#include <cctype>
+#include <vector>
+
 #include "Runtime/Device/OnScreenKeyboard.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PlatformClock.h"
 
 namespace
 {
@@ -15,29 +18,76 @@ MoviePlatform* gMoviePlatform = nullptr;
 std::string gBundleFolder;
 bool gPlaying = false;
 bool gStarted = false;
+// The transparent view over the movie that takes the cancelling touch.
+bool gCancelViewShown = false;
+double gCancelViewStart = 0.0;
 // Negative until a movie has ended: the first movie waits for no gap.
 double gLastMovieEnd = -1.0;
 double gPendingStart = -1.0;
-double gMovieStartTime = 0.0;
 MovieRequest gRequest;
 int gVibrations = 0;
 SystemURLOpener gURLOpener = nullptr;
 bool gIdleTimerDisabled = false;
 IdleTimerApplier gIdleTimerApplier = nullptr;
 
-void StartPendingMovie(double now)
+double Now()
+{
+    return TimeManager::GetRealTime();
+}
+
+void StartPendingMovie()
 {
     gPendingStart = -1.0;
     gStarted = true;
-    gMovieStartTime = now;
     if (gMoviePlatform == nullptr || !gMoviePlatform->StartMovie(gRequest))
         MovieFinished();
+}
+
+bool IsWebURL(const std::string& url)
+{
+    std::string scheme;
+    for (char c : url.substr(0, 8))
+        scheme += char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme.compare(0, 7, "http://") == 0 || scheme.compare(0, 8, "https://") == 0;
+}
+
+// The path below the bundle with "." and ".." applied; false when ".."
+// would climb out of it.
+bool NormalizeInsideBundle(const std::string& path, std::string& normalized)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= path.size())
+    {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(begin, end - begin);
+        if (part == "..")
+        {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        begin = end + 1;
+    }
+    normalized.clear();
+    for (const std::string& part : parts)
+        normalized += "/" + part;
+    return true;
 }
 } // namespace
 
 void SetMoviePlatform(MoviePlatform* platform)
 {
     gMoviePlatform = platform;
+}
+
+MoviePlatform* GetMoviePlatform()
+{
+    return gMoviePlatform;
 }
 
 void SetMovieBundleFolder(const std::string& folder)
@@ -64,14 +114,29 @@ std::string ResolveMoviePath(const std::string& path, bool isURL)
 {
     if (isURL)
         return path;
-    std::string inBundle = !path.empty() && path[0] == '/' ? path : "Data/Raw/" + path;
+    std::string inBundle;
+    if (!NormalizeInsideBundle(!path.empty() && path[0] == '/' ? path : "Data/Raw/" + path, inBundle))
+        return std::string();
     // Without a folder of its own the movie is looked up in the player's application folder.
     std::string folder = gBundleFolder.empty() ? GetApplicationFolder() : gBundleFolder;
     if (folder.empty())
-        return inBundle[0] == '/' ? inBundle.substr(1) : inBundle;
+        return inBundle.substr(1);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return inBundle[0] == '/' ? folder + inBundle : folder + "/" + inBundle;
+    return folder == "/" ? inBundle : folder + inBundle;
+}
+
+std::string MovieNameForLog(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = url.find_first_of("/?#", hostStart);
+    const size_t at = url.rfind('@', hostEnd == std::string::npos ? url.size() : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return url;
+    return url.substr(0, hostStart) + url.substr(at + 1);
 }
 
 void PlayMovie(const std::string& path, const unsigned char color[4], int controlMode, int scalingMode, bool isURL)
@@ -89,14 +154,28 @@ void PlayMovie(const std::string& path, const unsigned char color[4], int contro
 
     gPlaying = true;
     gStarted = false;
+    gCancelViewShown = false;
     PlayerSetPause(kPlayerPausedBySystem);
     KeyboardDetachView();
-    const double now = SecondsSinceStartup();
+    // Refused requests still pause and resume, as a movie that fails to open does.
+    if (isURL && !IsWebURL(path))
+    {
+        ErrorString("Refusing to play the movie URL '" + MovieNameForLog(path) + "': only http and https URLs are played");
+        MovieFinished();
+        return;
+    }
+    if (!isURL && gRequest.url.empty())
+    {
+        ErrorString("Refusing to play the movie '" + path + "': its path leaves the application bundle");
+        MovieFinished();
+        return;
+    }
+    const double now = Now();
     const double gap = now - gLastMovieEnd;
     if (gLastMovieEnd >= 0.0 && gap < kMovieGapSeconds && gMoviePlatform != nullptr)
         gPendingStart = now + (kMovieGapSeconds - gap) + kMovieStartSlack;
     else
-        StartPendingMovie(now);
+        StartPendingMovie();
 }
 
 bool IsMoviePlaying()
@@ -104,10 +183,23 @@ bool IsMoviePlaying()
     return gPlaying;
 }
 
+const MovieRequest& GetPlayingMovieRequest()
+{
+    return gRequest;
+}
+
 void MovieUpdate(double now)
 {
-    if (gPlaying && !gStarted && gPendingStart >= 0.0 && now >= gPendingStart)
-        StartPendingMovie(now);
+    if (!gPlaying)
+        return;
+    if (!gStarted)
+    {
+        if (gPendingStart >= 0.0 && now >= gPendingStart)
+            StartPendingMovie();
+        return;
+    }
+    if (gMoviePlatform != nullptr)
+        gMoviePlatform->UpdateMovie(now);
 }
 
 double MoviePendingStartTime()
@@ -115,32 +207,95 @@ double MoviePendingStartTime()
     return gPendingStart;
 }
 
+void MoviePreloadDidFinish(const std::string& error)
+{
+    if (!gPlaying)
+        return;
+    ConsolePrintf("-> moviePreloadDidFinish()\n");
+    if (!error.empty())
+    {
+        ErrorString(error);
+        MovieFinished();
+        return;
+    }
+    if (gRequest.cancelOnTouch)
+    {
+        gCancelViewShown = true;
+        gCancelViewStart = Now();
+    }
+}
+
+void MoviePlayBackDidFinish()
+{
+    if (!gPlaying)
+        return;
+    ConsolePrintf("-> moviePlayBackDidFinish()\n");
+    MovieFinished();
+}
+
 void MovieFinished()
 {
     if (!gPlaying)
         return;
     gPlaying = false;
+    if (gStarted && gMoviePlatform != nullptr)
+        gMoviePlatform->ReleaseMovie();
     gStarted = false;
+    gCancelViewShown = false;
     gPendingStart = -1.0;
     PlayerSetPause(kPlayerRunning);
-    gLastMovieEnd = SecondsSinceStartup();
+    gLastMovieEnd = Now();
     KeyboardAttachView();
 }
 
-void MovieTouchEnded(double now)
+namespace
 {
-    if (!gPlaying || !gStarted || !gRequest.cancelOnTouch || now - gMovieStartTime < kCancelIgnoreSeconds)
-        return;
-    ConsolePrintf("-> moviePlayBackCancelled()\n");
+void StopPlayingMovie()
+{
     if (gMoviePlatform != nullptr)
         gMoviePlatform->StopMovie();
-    MovieFinished();
+    MoviePlayBackDidFinish();
+}
+
+void TogglePause()
+{
+    if (gMoviePlatform != nullptr)
+        gMoviePlatform->SetMoviePaused(!gMoviePlatform->IsMoviePaused());
+}
+} // namespace
+
+void MovieTouchEnded(double now)
+{
+    if (!gPlaying || !gStarted)
+        return;
+    if (gRequest.controlMode == 0)
+    {
+        TogglePause();
+        return;
+    }
+    if (!gCancelViewShown || now - gCancelViewStart < kCancelIgnoreSeconds)
+        return;
+    ConsolePrintf("-> moviePlayBackCancelled()\n");
+    gCancelViewShown = false;
+    StopPlayingMovie();
+}
+
+void MovieKeyPressed(int key)
+{
+    if (!gPlaying || !gStarted)
+        return;
+    // Hidden controls (modes 2 and 3) leave the keys alone.
+    if (key == kMovieKeyEscape && (gRequest.controlMode == 0 || gRequest.controlMode == 1))
+        StopPlayingMovie();
+    else if (key == kMovieKeySpace && gRequest.controlMode == 0)
+        TogglePause();
 }
 
 void MovieResetForTests()
 {
     gPlaying = false;
     gStarted = false;
+    gCancelViewShown = false;
     gPendingStart = -1.0;
     gLastMovieEnd = -1.0;
     gVibrations = 0;

@@ -53,10 +53,17 @@ public:
         return m_CanPlay;
     }
     void StopMovie() override { ++m_StopCount; }
+    void ReleaseMovie() override { ++m_ReleaseCount; }
+    void SetMoviePaused(bool paused) override { m_Paused = paused; }
+    bool IsMoviePaused() const override { return m_Paused; }
+    void UpdateMovie(double now) override { m_LastUpdate = now; }
 
     bool m_CanPlay = true;
+    bool m_Paused = false;
     int m_StartCount = 0;
     int m_StopCount = 0;
+    int m_ReleaseCount = 0;
+    double m_LastUpdate = -1.0;
     MovieRequest m_Last;
 };
 

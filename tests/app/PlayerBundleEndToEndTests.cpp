@@ -81,7 +81,9 @@ TEST_F(PlayerBundleEndToEndTest, AScriptDownloadsABundleTakesItsAssetsAndUnloads
     ASSERT_TRUE(MakeManagedFolder(data));
     ASSERT_TRUE(WriteMainData(data));
     setenv("NIVEX_TEST_BUNDLE_URL", server.Url("/files/hero.nivex3d").c_str(), 1);
-    PlayerRun run = Run("--headless --frames 20000 --frame-time 0.02 '" + data + "'");
+    // The frame count only bounds a hang: the queued load finishes on the
+    // loading thread's clock, which unpaced frames can outrun many times over.
+    PlayerRun run = Run("--headless --frames 1000000 --frame-time 0.02 '" + data + "'");
     unsetenv("NIVEX_TEST_BUNDLE_URL");
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;

@@ -362,3 +362,59 @@ TEST(AudioKitRenderByCall, ANegativeFrequencyPlaysForwardAndKeepsItsSign)
     EXPECT_NEAR(1000.0, MeasureFrequency(left, 100, 11000, 44100), 5.0);
     system->release();
 }
+
+// A user stream plays what its callback writes, in order, silence included,
+// and ends when the callback writes nothing.
+TEST(AudioKitRenderByCall, AUserStreamPlaysItsCallbacksFramesUntilItWritesNone)
+{
+    System* system = MakeSystem(kOutputRenderByCall);
+    ASSERT_NE(system, nullptr);
+    struct Feed
+    {
+        long written = 0;
+        long total = 3000;
+    } feed;
+    CreateSoundInfo info;
+    info.numchannels = 1;
+    info.defaultfrequency = 44100;
+    info.userdata = &feed;
+    // A ramp of 1/4096 per frame, so that the order of the frames shows.
+    info.pcmreadcallback = [](void* user, float* out, int frames, int* written) -> Result {
+        Feed& f = *static_cast<Feed*>(user);
+        int count = int(std::min<long>(frames, f.total - f.written));
+        for (int i = 0; i < count; ++i)
+            out[i] = float(f.written + i + 1) / 4096.0f;
+        f.written += count;
+        *written = count;
+        return kResultOK;
+    };
+    Sound sound;
+    ASSERT_EQ(kResultOK, system->createSound(nullptr, kModeOpenUser | k2D, &info, &sound));
+    int type = 0, format = 0, channels = 0, bits = 0;
+    ASSERT_EQ(kResultOK, system->soundGetFormat(sound, &type, &format, &channels, &bits));
+    EXPECT_EQ(kSoundFormatPCMFloat, format);
+    EXPECT_EQ(1, channels);
+    Channel channel;
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, sound, false, &channel));
+    std::vector<float> out(size_t(8820) * 2);
+    system->renderFrames(out.data(), 8820);
+    // Mono plays centred: the same on both sides, each frame after the last.
+    long rising = 0, nonZero = 0;
+    for (long i = 1; i < 8820; ++i)
+    {
+        if (out[size_t(i * 2)] != 0.0f)
+            ++nonZero;
+        if (out[size_t(i * 2)] > out[size_t(i * 2 - 2)])
+            ++rising;
+    }
+    EXPECT_NEAR(nonZero, 3000, 2);
+    EXPECT_NEAR(rising, 3000, 2);
+    bool playing = true;
+    EXPECT_EQ(kResultInvalidHandle, system->channelIsPlaying(channel, &playing));
+
+    CreateSoundInfo missing;
+    missing.numchannels = 2;
+    missing.defaultfrequency = 44100;
+    EXPECT_EQ(kResultInvalidParam, system->createSound(nullptr, kModeOpenUser, &missing, &sound));
+    system->release();
+}

@@ -17,6 +17,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "tests/Support/EngineClasses.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Runtime/Device/MoviePlaybackFixture.h"
 
 extern "C" LocationInfo iPhoneInput_CUSTOM_get_lastLocation();
 extern "C" AccelerationEvent iPhoneInput_CUSTOM_GetAccelerationEvent(int index);
@@ -164,37 +166,14 @@ TEST_F(KeyboardTest, AutorotationAnswersByRawOrientation)
         EXPECT_FALSE(KeyboardShouldAutorotate(orientation)) << orientation;
 }
 
-class MovieTest : public ::testing::Test
+class MovieTest : public MoviePlaybackFixture
 {
 protected:
     void SetUp() override
     {
-        MovieResetForTests();
+        MoviePlaybackFixture::SetUp();
         SetMovieBundleFolder("/bundle");
-        // The player only changes its pause state once the build settings exist.
-        EnsureEngineClassRegistry();
-        if (GetGlobalManagerIfExists(kBuildSettingsSlot) == nullptr)
-        {
-            m_BuildSettings = Object::Produce<BuildSettings>();
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = m_BuildSettings;
-        }
-        PlayerSetPause(kPlayerRunning);
     }
-    void TearDown() override
-    {
-        MovieFinished();
-        SetMoviePlatform(nullptr);
-        SetMovieBundleFolder("");
-        MovieResetForTests();
-        PlayerSetPause(kPlayerRunning);
-        if (m_BuildSettings != nullptr)
-        {
-            GetGlobalManagerTable().managers[kBuildSettingsSlot] = nullptr;
-            DeleteObject(m_BuildSettings);
-        }
-    }
-    BuildSettings* m_BuildSettings = nullptr;
-    const unsigned char m_Color[4] = {255, 0, 51, 255};
 };
 
 TEST_F(MovieTest, PathsResolveInsideTheBundle)
@@ -202,6 +181,116 @@ TEST_F(MovieTest, PathsResolveInsideTheBundle)
     EXPECT_EQ("/bundle/Data/Raw/intro.mp4", ResolveMoviePath("intro.mp4", false));
     EXPECT_EQ("/bundle/intro.mp4", ResolveMoviePath("/intro.mp4", false));
     EXPECT_EQ("http://host/a.mp4", ResolveMoviePath("http://host/a.mp4", true));
+    // ".." may move about inside the bundle, never out of it.
+    EXPECT_EQ("/bundle/Data/intro.mp4", ResolveMoviePath("../intro.mp4", false));
+    EXPECT_EQ("/bundle/intro.mp4", ResolveMoviePath("./a/../../../intro.mp4", false));
+    EXPECT_EQ("", ResolveMoviePath("../../../etc/passwd", false));
+    EXPECT_EQ("", ResolveMoviePath("/../intro.mp4", false));
+}
+
+TEST(MovieNames, AnAddresssUserAndPasswordStayOutOfTheLog)
+{
+    EXPECT_EQ("https://host/a.mp4", MovieNameForLog("https://user:secret@host/a.mp4"));
+    EXPECT_EQ("http://host:8080/a@b.mp4", MovieNameForLog("http://host:8080/a@b.mp4"));
+    EXPECT_EQ("http://host", MovieNameForLog("http://me@host"));
+    EXPECT_EQ("/bundle/Data/Raw/a@b.mp4", MovieNameForLog("/bundle/Data/Raw/a@b.mp4"));
+}
+
+TEST_F(MovieTest, RefusedAddressesAndPathsAreLoggedAndTheMovieEndsAtOnce)
+{
+    ScriptedMoviePlatform platform;
+    SetMoviePlatform(&platform);
+    struct Case
+    {
+        const char* path;
+        bool isURL;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"file:///etc/passwd", true,
+         "Refusing to play the movie URL 'file:///etc/passwd': only http and https URLs are played"},
+        {"ftp://host/a.mp4", true, "Refusing to play the movie URL 'ftp://host/a.mp4': only http and https URLs are played"},
+        {"../../../secret.mp4", false,
+         "Refusing to play the movie '../../../secret.mp4': its path leaves the application bundle"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        PlayMovie(c.path, m_Color, 0, 1, c.isURL);
+        EXPECT_TRUE(log.Contains(c.error)) << c.path;
+        EXPECT_FALSE(IsMoviePlaying());
+        EXPECT_EQ(kPlayerRunning, PlayerPauseState());
+        MovieResetForTests();
+    }
+    EXPECT_EQ(0, platform.m_StartCount);
+    PlayMovie("HTTPS://host/a.mp4", m_Color, 0, 1, true);
+    EXPECT_EQ(1, platform.m_StartCount);
+}
+
+TEST_F(MovieTest, NotificationsPrintTheControllersLinesAndAPreloadErrorEndsTheMovie)
+{
+    ScriptedMoviePlatform platform;
+    SetMoviePlatform(&platform);
+    testing::internal::CaptureStdout();
+    PlayMovie("intro.mp4", m_Color, 0, 1, false);
+    MovieUpdate(1.0);
+    EXPECT_EQ(1.0, platform.m_LastUpdate);
+    MoviePreloadDidFinish("");
+    EXPECT_TRUE(IsMoviePlaying());
+    MoviePlayBackDidFinish();
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_EQ(1, platform.m_ReleaseCount);
+    // Late notifications of an ended movie change nothing.
+    MoviePlayBackDidFinish();
+    EXPECT_EQ("-> moviePreloadDidFinish()\n-> moviePlayBackDidFinish()\n", testing::internal::GetCapturedStdout());
+
+    MovieResetForTests();
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    PlayMovie("broken.mp4", m_Color, 0, 1, false);
+    MoviePreloadDidFinish("The movie broken.mp4 could not be played: no video");
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("-> moviePreloadDidFinish()\nThe movie broken.mp4"));
+    EXPECT_TRUE(log.Contains("The movie broken.mp4 could not be played: no video"));
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_EQ(kPlayerRunning, PlayerPauseState());
+    EXPECT_EQ(2, platform.m_ReleaseCount);
+}
+
+// Desktop controls by script mode: what a click, Space and Escape do.
+TEST_F(MovieTest, ClicksAndKeysFollowTheControlMode)
+{
+    ScriptedMoviePlatform platform;
+    SetMoviePlatform(&platform);
+    struct Case
+    {
+        int mode;
+        bool clickPauses, spacePauses, escapeStops;
+    };
+    const Case cases[] = {
+        {0, true, true, true},
+        {1, false, false, true},
+        {3, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        MovieResetForTests();
+        platform.m_Paused = false;
+        PlayMovie("a.mp4", m_Color, c.mode, 1, false);
+        MoviePreloadDidFinish("");
+        MovieTouchEnded(1e9);
+        EXPECT_EQ(c.clickPauses, platform.m_Paused);
+        MovieTouchEnded(1e9);
+        EXPECT_FALSE(platform.m_Paused);
+        MovieKeyPressed(kMovieKeySpace);
+        EXPECT_EQ(c.spacePauses, platform.m_Paused);
+        EXPECT_TRUE(IsMoviePlaying());
+        const int stops = platform.m_StopCount;
+        MovieKeyPressed(kMovieKeyEscape);
+        EXPECT_EQ(c.escapeStops, !IsMoviePlaying());
+        EXPECT_EQ(c.escapeStops ? stops + 1 : stops, platform.m_StopCount);
+        MovieFinished();
+    }
 }
 
 TEST_F(MovieTest, PausedBySystemWhilePlayingAndSecondRequestIgnored)
@@ -224,6 +313,21 @@ TEST_F(MovieTest, PausedBySystemWhilePlayingAndSecondRequestIgnored)
     MovieFinished();
     EXPECT_FALSE(IsMoviePlaying());
     EXPECT_EQ(kPlayerRunning, PlayerPauseState());
+}
+
+TEST_F(MovieTest, TheKeyboardsViewIsDetachedForTheMovieAndAttachedAfterIt)
+{
+    KeyboardResetForTests();
+    KeyboardCreateDelegate();
+    KeyboardAttachView();
+    ScriptedMoviePlatform platform;
+    SetMoviePlatform(&platform);
+    PlayMovie("intro.mp4", m_Color, 3, 1, false);
+    EXPECT_FALSE(KeyboardIsViewAttached());
+    MoviePreloadDidFinish("");
+    MoviePlayBackDidFinish();
+    EXPECT_TRUE(KeyboardIsViewAttached());
+    KeyboardResetForTests();
 }
 
 TEST_F(MovieTest, EmptyPathIsIgnoredAndNothingPlayableResumesAtOnce)
@@ -259,11 +363,17 @@ TEST_F(MovieTest, CancelTouchIgnoredForHalfASecond)
 {
     ScriptedMoviePlatform platform;
     SetMoviePlatform(&platform);
-    const double start = SecondsSinceStartup();
     PlayMovie("a.mp4", m_Color, 2, 1, false);
-    MovieTouchEnded(start - 10.0);
+    // The cancel view comes with the first frame.
+    MovieTouchEnded(SecondsSinceStartup() + 10.0);
     EXPECT_TRUE(IsMoviePlaying());
-    MovieTouchEnded(start + 10.0);
+    const double start = SecondsSinceStartup();
+    MoviePreloadDidFinish("");
+    MovieTouchEnded(start + 0.45);
+    EXPECT_TRUE(IsMoviePlaying());
+    testing::internal::CaptureStdout();
+    MovieTouchEnded(start + 0.55);
+    EXPECT_EQ("-> moviePlayBackCancelled()\n-> moviePlayBackDidFinish()\n", testing::internal::GetCapturedStdout());
     EXPECT_FALSE(IsMoviePlaying());
     EXPECT_EQ(1, platform.m_StopCount);
 }
