@@ -18,6 +18,8 @@ class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btConvexShape;
 class btTransform;
+class btBvhTriangleMeshShape;
+class btTriangleIndexVertexArray;
 
 namespace nivex::physkit {
 
@@ -77,7 +79,13 @@ namespace consts {
 // 2 (invalid operation).
 enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
 
-enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3 };
+enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3, kShapeConvex = 5, kShapeMesh = 6 };
+// Capsule flags: the swept shape (a sphere moving from one cap to the other).
+enum CapsuleFlag : uint32_t { kCapsuleSweptShape = 1 };
+// Mesh shape flags: smooth sphere collisions (stored only).
+enum MeshShapeFlag : uint32_t { kMeshSmoothSphereCollisions = 1 };
+// Cooking flags of a mesh description.
+enum CookingFlag : uint32_t { kCookFlipNormals = 1, kCookComputeConvex = 4 };
 
 // Shape flags.
 enum ShapeFlag : uint32_t {
@@ -155,6 +163,8 @@ struct MaterialDesc {
 };
 
 class CCDSkeleton;
+class ConvexMesh;
+class TriangleMesh;
 class Actor;
 class Scene;
 class Sdk;
@@ -171,6 +181,10 @@ struct ShapeDesc {
     uint16_t materialIndex = 0;
     void* userData = nullptr;
     CCDSkeleton* ccdSkeleton = nullptr;
+    // Convex (type 5) and triangle-mesh (type 6) shapes: the kit mesh and its flags.
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
 };
 
 struct BodyDesc {
@@ -231,6 +245,10 @@ public:
     float getHeight() const { return m_Desc.height; }
     Bounds getWorldBounds() const;
     CCDSkeleton* getCCDSkeleton() const { return m_Desc.ccdSkeleton; }
+    ConvexMesh* getConvexMesh() const { return m_Desc.convexMesh; }
+    TriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
+    uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
+    uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
     bool checkOverlapSphere(const Vec3& centre, float radius) const;
     // Ray cast against this shape only.
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHit& hit) const;
@@ -572,6 +590,40 @@ public:
     float sweptRadius = 0;
 };
 
+// A cooked mesh made by the SDK from a stream; shapes hold it while they live
+// (a mesh released while shapes use it goes when the last of them does).
+class ConvexMesh {
+public:
+    uint32_t getNbPoints() const { return uint32_t(points.size()); }
+    uint32_t getNbHullPoints() const { return uint32_t(hullPoints.size()); }
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles;
+    std::vector<Vec3> hullPoints;
+    uint32_t flags = 0;
+
+    // The layer's own bookkeeping: shapes using it, and release asked.
+    uint32_t m_ShapeRefs = 0;
+    bool m_Released = false;
+};
+
+class TriangleMesh {
+public:
+    TriangleMesh();
+    ~TriangleMesh();
+    uint32_t getNbPoints() const { return uint32_t(points.size()); }
+    uint32_t getNbTriangles() const { return uint32_t(triangles.size() / 3); }
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles;  // in stored order, already flipped when cooked with flip
+    uint32_t flags = 0;
+
+    // The layer's own: Bullet's arrays and BVH, shapes using it, release asked.
+    void build();
+    std::unique_ptr<btTriangleIndexVertexArray> m_Arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
+    uint32_t m_ShapeRefs = 0;
+    bool m_Released = false;
+};
+
 struct SimpleTriangleMesh {
     uint32_t numVertices = 0, numTriangles = 0;
     uint32_t pointStrideBytes = 12, triangleStrideBytes = 12;
@@ -593,6 +645,18 @@ public:
     float getParameter(int parameter) const;
     CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
     void releaseCCDSkeleton(CCDSkeleton& skeleton);
+    // Kit meshes from cooked streams: null, with a message, when the stream's
+    // magic, version, kind, counts, indices or check word do not hold.
+    TriangleMesh* createTriangleMesh(const Stream& stream);
+    ConvexMesh* createConvexMesh(const Stream& stream);
+    // A mesh of another SDK, or one released already, is refused.
+    void releaseTriangleMesh(TriangleMesh& mesh);
+    void releaseConvexMesh(ConvexMesh& mesh);
+    // Live kit meshes (those released while shapes still hold them count until they go).
+    uint32_t getNbTriangleMeshes() const { return uint32_t(m_TriangleMeshes.size()); }
+    uint32_t getNbConvexMeshes() const { return uint32_t(m_ConvexMeshes.size()); }
+    // Called by shapes as they stop using a mesh.
+    void dropMeshUse(TriangleMesh* triangleMesh, ConvexMesh* convexMesh);
     OutputStream* getOutputStream() const { return m_Output; }
 
     // Refusal through the output stream; answers false for convenience.
@@ -608,7 +672,16 @@ private:
     std::unordered_map<int, float> m_Parameters;
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
+    std::vector<std::unique_ptr<TriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<ConvexMesh>> m_ConvexMeshes;
 };
+
+// Cooking: the collision description into our own stream format (magic,
+// version, kind, flags, counts, float triples, 32-bit indices in stored
+// order, hull points for convex meshes, a check word). Touches no SDK or
+// world, so it may run on any thread; refusals go to output when given.
+bool CookTriangleMesh(const SimpleTriangleMesh& desc, Stream& stream, OutputStream* output = nullptr);
+bool CookConvexMesh(const SimpleTriangleMesh& desc, Stream& stream, OutputStream* output = nullptr);
 
 // Answers null (and one line on the output stream) for any other version.
 Sdk* CreatePhysicsSDK(uint32_t version, Allocator* allocator, OutputStream* output,
@@ -618,6 +691,8 @@ void ReleasePhysicsSDK(Sdk* sdk);
 // Validation of descriptors (the same checks the create calls run).
 bool IsValidShapeDesc(const ShapeDesc& desc);
 bool IsValidBodyDesc(const BodyDesc& desc);
+// Triggers, triangle meshes and swept capsules carry no mass.
+bool ShapeCountsForMass(const ShapeDesc& desc);
 
 // Inertia of a single shape of the given mass about its own centre, in its
 // own frame (closed forms).
