@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
@@ -25,13 +26,6 @@ class HingeJoint : public Joint
     DECLARE_OBJECT_CLASS(HingeJoint, Joint, 59)
 public:
     using Joint::Joint;
-};
-
-class MeshCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(MeshCollider, Collider, 64)
-public:
-    using Collider::Collider;
 };
 
 class FixedJoint : public Joint

@@ -10,7 +10,9 @@
 #include "Runtime/Dynamics/CollisionConversion.h"
 #include "Runtime/Dynamics/KitConversions.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsMeshKit.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -151,8 +153,8 @@ void PhysicsManager::InitializePhysics()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking comes with the mesh collider; nothing here can fail yet.
     gPhysicsSDK->setParameter(kParamAsyncRaycast, 0);
+    SetPhysicsMeshKit(&GetBulletPhysicsMeshKit());
     CreatePhysicsScenes();
 }
 
@@ -167,6 +169,13 @@ void PhysicsManager::CleanupPhysics()
         gDynamicScene->setUserTriggerReport(nullptr);
         gDynamicScene->setUserContactReport(nullptr);
     }
+    // The SDK frees every kit mesh: meshes must not hand theirs out again.
+    std::vector<Object*> meshes;
+    Object::FindObjectsOfClassID(Mesh::kClassID, &meshes);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ForgetKitMeshes();
+    if (GetPhysicsMeshKit() == &GetBulletPhysicsMeshKit())
+        SetPhysicsMeshKit(nullptr);
     ReleasePhysicsSDK(gPhysicsSDK);
     gPhysicsSDK = nullptr;
     gDynamicScene = nullptr;
