@@ -58,6 +58,7 @@ protected:
             registered = true;
             Rigidbody::InitializeClass();
             Collider::InitializeClass();
+            MeshCollider::InitializeClass();
             for (const MessageIdentifier* m : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, Collider::kClassID);
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
