@@ -60,6 +60,8 @@ enum ObjectKind : int { kActorObject = 0, kTriggerObject = 1 };
 constexpr float kStaticFrictionSpeed = 0.25f;
 // Rays and sweeps are never longer than this.
 constexpr float kMaxQueryLength = 1000000.0f;
+// Bullet's radius of a swept capsule is never below this.
+constexpr float kSweptCapsuleMinRadius = 0.01f;
 // A body sleeps after this long below its thresholds.
 constexpr float kSleepDelay = 0.4f;
 

@@ -138,9 +138,14 @@ void Shape::rebuildGeometry() {
     case kShapeSphere:
         m_Geometry = std::make_unique<btSphereShape>(m_Desc.radius);
         break;
-    case kShapeCapsule:
-        m_Geometry = std::make_unique<btCapsuleShape>(m_Desc.radius, m_Desc.height);
+    case kShapeCapsule: {
+        // A swept capsule (a ray) of almost no radius is given a little body in Bullet.
+        float r = m_Desc.radius;
+        if (m_Desc.capsuleFlags & kCapsuleSweptShape)
+            r = std::max(r, kSweptCapsuleMinRadius);
+        m_Geometry = std::make_unique<btCapsuleShape>(r, m_Desc.height);
         break;
+    }
     case kShapeConvex: {
         const std::vector<Vec3>& hull = m_Desc.convexMesh->hullPoints;
         auto convex = std::make_unique<btConvexHullShape>(&hull[0].x, int(hull.size()), int(sizeof(Vec3)));

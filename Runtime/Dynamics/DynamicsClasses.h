@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 
 class Joint : public Component
@@ -33,13 +34,6 @@ class FixedJoint : public Joint
     DECLARE_OBJECT_CLASS(FixedJoint, Joint, 138)
 public:
     using Joint::Joint;
-};
-
-class RaycastCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(RaycastCollider, Collider, 140)
-public:
-    using Collider::Collider;
 };
 
 class CharacterController : public Collider

@@ -59,6 +59,7 @@ protected:
             Rigidbody::InitializeClass();
             Collider::InitializeClass();
             MeshCollider::InitializeClass();
+            RaycastCollider::InitializeClass();
             for (const MessageIdentifier* m : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, Collider::kClassID);
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
