@@ -69,6 +69,8 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc, bool holding)
 }
 
 Scene::~Scene() {
+    m_PendingBreaks.clear();
+    m_Joints.clear();
     while (!m_Actors.empty())
         releaseActor(*m_Actors.back());
 }
@@ -135,6 +137,7 @@ void Scene::releaseActor(Actor& actor) {
     if (it == m_Actors.end())
         return;
     forgetActor(actor);
+    detachJoints(actor);
     for (Shape* s : actor.m_Shapes) {
         forgetShape(*s);
         m_ShapesBySerial.erase(s->m_Serial);
@@ -412,9 +415,11 @@ void Scene::simulate(float dt) {
     m_LastDt = dt;
     for (Actor* a : m_Actors)
         a->beforeStep(dt);
+    jointsBeforeStep(dt);
     m_World->world->stepSimulation(dt, 0, dt);
     for (Actor* a : m_Actors)
         a->afterStep(dt);
+    jointsAfterStep(dt);
     collectReports();
 }
 
@@ -579,6 +584,12 @@ bool Scene::fetchResults(bool) {
     if (m_ContactReport)
         for (auto& c : contacts)
             m_ContactReport->onContactNotify(c.pair, c.events);
+    // A broken joint the notify takes (answers true) is released by the kit.
+    auto breaks = std::move(m_PendingBreaks);
+    m_PendingBreaks.clear();
+    for (const PendingBreak& b : breaks)
+        if (m_Notify && m_Notify->onJointBreak(b.impulse, b.joint))
+            releaseJoint(*b.joint);
     return true;
 }
 

@@ -20,6 +20,8 @@ class btConvexShape;
 class btTransform;
 class btBvhTriangleMeshShape;
 class btTriangleIndexVertexArray;
+class btGeneric6DofSpring2Constraint;
+struct btJointFeedback;
 
 namespace nivex::physkit {
 
@@ -163,6 +165,7 @@ struct MaterialDesc {
 };
 
 class CCDSkeleton;
+class Joint;
 class ConvexMesh;
 class TriangleMesh;
 class Actor;
@@ -365,6 +368,7 @@ public:
 private:
     friend class Scene;
     friend class Shape;
+    friend class Joint;
     Actor(Scene& scene, const ActorDesc& desc, uint32_t serial);
     ~Actor();
     bool movable() const;
@@ -397,6 +401,124 @@ private:
     bool m_InWorld = false;
     float m_CcdRadius = 0;
     Vec3 m_ComBeforeStep;
+};
+
+
+// ---- Joints ----
+enum JointType : int { kJointD6 = 1, kJointRevolute = 2, kJointDistance = 3 };
+enum JointState : int { kJointUnbound = 0, kJointSimulating = 1, kJointBroken = 2 };
+enum D6Motion : int { kMotionLocked = 0, kMotionLimited = 1, kMotionFree = 2 };
+enum D6DriveType : int { kDrivePosition = 1, kDriveVelocity = 2 };
+enum D6Flag : uint32_t { kD6SlerpDrive = 1 };
+enum RevoluteFlag : uint32_t { kRevoluteLimitEnabled = 1, kRevoluteMotorEnabled = 2, kRevoluteSpringEnabled = 4 };
+enum DistanceFlag : uint32_t { kDistanceMaxEnabled = 1, kDistanceMinEnabled = 2, kDistanceSpringEnabled = 4 };
+
+constexpr float kMaxFloat = 3.40282347e38f;
+
+struct SoftLimitDesc {
+    float value = 0, restitution = 0, spring = 0, damping = 0;
+};
+struct SoftLimitPairDesc {
+    SoftLimitDesc low, high;
+};
+struct DriveDesc {
+    int driveType = 0;  // bit set of D6DriveType
+    float spring = 0, damping = 0, forceLimit = kMaxFloat;
+};
+struct LimitDesc {
+    float value = 0, restitution = 0, hardness = 1;
+};
+struct LimitPairDesc {
+    LimitDesc low, high;
+};
+struct MotorDesc {
+    float velTarget = 0, maxForce = 0;
+    bool freeSpin = false;
+};
+struct SpringDesc {
+    float spring = 0, damper = 0, targetValue = 0;
+};
+
+// One descriptor for every kind; each kind reads its own part. Frames: the
+// anchor with axis = X, normal = Y and axis x normal = Z, in each actor's frame
+// (the world's when the actor is null).
+struct JointDesc {
+    int type = kJointD6;
+    Actor* actor[2] = {nullptr, nullptr};
+    Vec3 localAnchor[2];
+    Vec3 localAxis[2] = {{1, 0, 0}, {1, 0, 0}};
+    Vec3 localNormal[2] = {{0, 1, 0}, {0, 1, 0}};
+    float maxForce = kMaxFloat, maxTorque = kMaxFloat;
+    void* userData = nullptr;
+
+    // D6.
+    int xMotion = kMotionFree, yMotion = kMotionFree, zMotion = kMotionFree;
+    int swing1Motion = kMotionFree, swing2Motion = kMotionFree, twistMotion = kMotionFree;
+    SoftLimitDesc linearLimit, swing1Limit, swing2Limit;
+    SoftLimitPairDesc twistLimit;
+    DriveDesc xDrive, yDrive, zDrive, swingDrive, twistDrive, slerpDrive;
+    Vec3 drivePosition;
+    Quat driveOrientation;
+    Vec3 driveLinearVelocity, driveAngularVelocity;
+    int projectionMode = 0;
+    float projectionDistance = 1, projectionAngle = 0.0872f;
+    uint32_t d6Flags = 0;
+
+    // Revolute.
+    LimitPairDesc limit;
+    MotorDesc motor;
+    SpringDesc spring;
+    uint32_t revoluteFlags = 0;
+
+    // Distance.
+    float minDistance = 0, maxDistance = 0;
+    SpringDesc distanceSpring;
+    uint32_t distanceFlags = 0;
+};
+
+// The first rule a descriptor breaks, or null when it is valid.
+const char* JointDescProblem(const JointDesc& desc);
+
+class Joint {
+public:
+    void* userData = nullptr;
+    int getType() const { return m_Desc.type; }
+    int getState() const { return m_State; }
+    Actor* getActor(int i) const { return m_Desc.actor[i]; }
+    // The descriptor as loaded (actors, frames and every kind's fields).
+    void saveToDesc(JointDesc& desc) const { desc = m_Desc; }
+    // Refused (with the rule) when the new descriptor is not valid; a broken joint takes nothing.
+    bool loadFromDesc(const JointDesc& desc);
+    void setBreakable(float maxForce, float maxTorque);
+    // Revolute.
+    void setSpring(const SpringDesc& spring);
+    void setMotor(const MotorDesc& motor);
+    void setLimits(const LimitPairDesc& limits);
+    void setFlags(uint32_t revoluteFlags);
+    uint32_t getFlags() const { return m_Desc.revoluteFlags; }
+    float getAngle() const;
+    float getVelocity() const;
+    // D6 drive targets.
+    void setDrivePosition(const Vec3& p);
+    void setDriveOrientation(const Quat& q);
+    void setDriveLinearVelocity(const Vec3& v);
+    void setDriveAngularVelocity(const Vec3& w);
+    ~Joint();
+
+private:
+    friend class Scene;
+    Joint(Scene& scene, const JointDesc& desc);
+    void build();
+    void unbuild();
+    void refreshFrames();
+    void beforeStep(float dt);
+    bool checkBreak(float dt, float& impulse);
+    Scene* m_Scene;
+    JointDesc m_Desc;
+    int m_State = kJointSimulating;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> m_Constraint;
+    std::unique_ptr<btJointFeedback> m_Feedback;
+    Vec3 m_DistanceForce;  // the distance joint's force of the last step
 };
 
 struct TriggerReport {
@@ -448,6 +570,10 @@ public:
     void setTiming(float maxTimestep, uint32_t maxIter, int method);
 
     Actor* createActor(const ActorDesc& desc);
+    // Null, with the rule broken on the output stream, when the kit refuses it.
+    Joint* createJoint(const JointDesc& desc);
+    void releaseJoint(Joint& joint);
+    uint32_t getNbJoints() const { return uint32_t(m_Joints.size()); }
     void releaseActor(Actor& actor);
     const std::vector<Actor*>& getActors() const { return m_Actors; }
     uint32_t getNbActors() const { return uint32_t(m_Actors.size()); }
@@ -521,6 +647,7 @@ private:
     friend struct std::default_delete<Scene>;
     friend class Actor;
     friend class Shape;
+    friend class Joint;
     struct World;
     Scene(Sdk& sdk, const SceneDesc& desc, bool holding);
     ~Scene();
@@ -540,6 +667,15 @@ private:
     void combineMaterials();
     Shape* shapeOf(const btCollisionObject* object, int childIndex) const;
 
+    void jointsBeforeStep(float dt);
+    void jointsAfterStep(float dt);
+    void detachJoints(Actor& actor);
+    std::vector<std::unique_ptr<Joint>> m_Joints;
+    struct PendingBreak {
+        Joint* joint;
+        float impulse;
+    };
+    std::vector<PendingBreak> m_PendingBreaks;
     Sdk* m_Sdk;
     bool m_Holding;
     Vec3 m_Gravity;
