@@ -213,6 +213,13 @@ void Joint::build() {
         b->activate(true);
 }
 
+bool Joint::reload(const JointDesc& desc) {
+    // Changes to a broken joint go nowhere, without a message.
+    if (m_State == kJointBroken)
+        return false;
+    return loadFromDesc(desc);
+}
+
 bool Joint::loadFromDesc(const JointDesc& desc) {
     if (m_State == kJointBroken)
         return m_Scene->getSdk().refuse("Joint: a broken joint takes no descriptor", kErrInvalidOperation);
@@ -239,31 +246,31 @@ void Joint::setBreakable(float maxForce, float maxTorque) {
 void Joint::setSpring(const SpringDesc& spring) {
     JointDesc d = m_Desc;
     d.spring = spring;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setMotor(const MotorDesc& motor) {
     JointDesc d = m_Desc;
     d.motor = motor;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setLimits(const LimitPairDesc& limits) {
     JointDesc d = m_Desc;
     d.limit = limits;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setFlags(uint32_t flags) {
     JointDesc d = m_Desc;
     d.revoluteFlags = flags;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setDrivePosition(const Vec3& p) {
     JointDesc d = m_Desc;
     d.drivePosition = p;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setDriveOrientation(const Quat& q) {
@@ -273,19 +280,19 @@ void Joint::setDriveOrientation(const Quat& q) {
         m_Scene->getSdk().refuse("Joint: a value is not finite");
         return;
     }
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setDriveLinearVelocity(const Vec3& v) {
     JointDesc d = m_Desc;
     d.driveLinearVelocity = v;
-    loadFromDesc(d);
+    reload(d);
 }
 
 void Joint::setDriveAngularVelocity(const Vec3& w) {
     JointDesc d = m_Desc;
     d.driveAngularVelocity = w;
-    loadFromDesc(d);
+    reload(d);
 }
 
 float Joint::getAngle() const {

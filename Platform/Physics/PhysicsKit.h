@@ -508,6 +508,7 @@ public:
 private:
     friend class Scene;
     Joint(Scene& scene, const JointDesc& desc);
+    bool reload(const JointDesc& desc);
     void build();
     void unbuild();
     void refreshFrames();
