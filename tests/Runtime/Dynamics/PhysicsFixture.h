@@ -33,7 +33,9 @@ protected:
         if (recorder == nullptr || recorder->log == nullptr)
             return;
         std::string line = recorder->label + " " + GetMessageHandler().MessageIDToName(messageID);
-        if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
+        if (GetMessageHandler().MessageIDToParameterClass(messageID) == 100002)
+            line += " " + std::to_string(data.GetFloat());
+        else if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
         {
             auto* record = reinterpret_cast<ContactRecord*>(data.data);
             Collider* other = record->flipped ? record->collider0 : record->collider1;
@@ -64,6 +66,7 @@ protected:
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, Collider::kClassID);
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, MessageIdentifier::kCollisionParameter);
+            GameObject::AddMessageCallback(Component::kClassID, kOnJointBreak, &Record, 100002);
             PhysicsManager::InitializePhysics();
             GameObject::BuildClassMessageTable();
         }
