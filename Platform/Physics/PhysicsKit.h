@@ -522,6 +522,95 @@ private:
     Vec3 m_DistanceForce;  // the distance joint's force of the last step
 };
 
+
+// ---- Character controllers ----
+struct DVec3 {
+    double x = 0, y = 0, z = 0;
+};
+enum ControllerFlag : uint32_t { kCollisionSides = 1, kCollisionUp = 2, kCollisionDown = 4 };
+class Controller;
+struct ControllerShapeHit {
+    Controller* controller = nullptr;
+    Shape* shape = nullptr;
+    DVec3 worldPos;
+    Vec3 worldNormal;
+    Vec3 dir;
+    float length = 0;
+};
+struct ControllerHitReport {
+    virtual ~ControllerHitReport() = default;
+    // Every shape a move touches, before the move returns; answers 0 (no action).
+    virtual int onShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual int onControllerHit(Controller& controller, Controller& other) = 0;
+};
+struct CapsuleControllerDesc {
+    DVec3 position;       // the capsule's centre
+    float slopeLimit = 0.707f;  // cosine of the steepest walkable slope
+    float skinWidth = 0.1f;
+    float stepOffset = 0.5f;
+    float radius = 0.5f, height = 1;  // height: between the cap centres
+    int upDirection = 1;
+    int climbingMode = 1;
+    uint32_t interactionFlag = 0;
+    ControllerHitReport* callback = nullptr;
+    void* userData = nullptr;
+};
+// The refusal of a controller descriptor, or null when it is valid.
+const char* ControllerDescProblem(const CapsuleControllerDesc& desc);
+
+class Controller {
+public:
+    void* userData = nullptr;
+    // Collide and slide by disp; collisionFlags gets the kit's flags. Moves
+    // shorter than minDist do nothing; activeGroups masks the shapes met.
+    void move(const Vec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags, float sharpness = 1.0f);
+    bool setPosition(const DVec3& position);
+    DVec3 getPosition() const { return m_Position; }
+    DVec3 getFilteredPosition() const { return m_Position; }
+    Actor* getActor() const { return m_Actor; }
+    void setStepOffset(float offset);
+    float getStepOffset() const { return m_Desc.stepOffset; }
+    void setCollision(bool enabled);
+    void reportSceneChanged() {}
+    bool setRadius(float radius);
+    bool setHeight(float height);
+    float getRadius() const { return m_Desc.radius; }
+    float getHeight() const { return m_Desc.height; }
+    float getSlopeLimit() const { return m_Desc.slopeLimit; }
+    float getSkinWidth() const { return m_Desc.skinWidth; }
+
+private:
+    friend class ControllerManager;
+    Controller(class ControllerManager& manager, Scene& scene, const CapsuleControllerDesc& desc);
+    ~Controller();
+    void placeActor();
+    class ControllerManager* m_Manager;
+    Scene* m_Scene;
+    CapsuleControllerDesc m_Desc;
+    DVec3 m_Position;
+    Actor* m_Actor = nullptr;
+};
+
+class ControllerManager {
+public:
+    explicit ControllerManager(Allocator* allocator) : m_Allocator(allocator) {}
+    ~ControllerManager();
+    // Null, with the rule on the scene's output stream, when the descriptor is refused.
+    Controller* createController(Scene* scene, const CapsuleControllerDesc& desc);
+    void releaseController(Controller& controller);
+    void purgeControllers();
+    // Refreshes the filtered positions (they equal the positions).
+    void updateControllers() {}
+    uint32_t getNbControllers() const { return uint32_t(m_Controllers.size()); }
+    Controller* controllerOfActor(const Actor* actor) const;
+
+private:
+    Allocator* m_Allocator;
+    std::vector<Controller*> m_Controllers;
+};
+ControllerManager* CreateControllerManager(Allocator* allocator);
+void ReleaseControllerManager(ControllerManager* manager);
+
 struct TriggerReport {
     virtual ~TriggerReport() = default;
     virtual void onTrigger(Shape& triggerShape, Shape& otherShape, uint32_t status) = 0;
@@ -649,6 +738,7 @@ private:
     friend class Actor;
     friend class Shape;
     friend class Joint;
+    friend class Controller;
     struct World;
     Scene(Sdk& sdk, const SceneDesc& desc, bool holding);
     ~Scene();
