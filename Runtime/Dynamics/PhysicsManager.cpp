@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/VersionNumber.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CollisionConversion.h"
 #include "Runtime/Dynamics/KitConversions.h"
@@ -170,12 +171,14 @@ void PhysicsManager::InitializePhysics()
     gPhysicsSDK->setParameter(kParamAsyncRaycast, 0);
     SetPhysicsMeshKit(&GetBulletPhysicsMeshKit());
     CreatePhysicsScenes();
+    CharacterController::InitializeControllerManager();
 }
 
 void PhysicsManager::CleanupPhysics()
 {
     if (gPhysicsSDK == nullptr)
         return;
+    CharacterController::CleanupControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->m_Reports.reset();
     if (gDynamicScene != nullptr)
@@ -545,6 +548,8 @@ void PhysicsManager::DispatchMessages()
         }
     }
 }
+
+void PhysicsManager::AfterBehaviourUpdate() { CharacterController::UpdateControllerPoses(); }
 
 void PhysicsManager::AfterFixedSteps()
 {

@@ -89,7 +89,7 @@ public:
     void BeforeFixedSteps() override;
     void FixedStep() override;
     void AfterFixedSteps() override;
-    void AfterBehaviourUpdate() override {}
+    void AfterBehaviourUpdate() override;
     void AfterLevelObjectsDestroyed() override;
     bool RaycastAny(const Ray& ray, float distance, int layerMask) override { return RaycastTest(ray, distance, layerMask); }
     bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask) override;
