@@ -35,6 +35,8 @@ protected:
         std::string line = recorder->label + " " + GetMessageHandler().MessageIDToName(messageID);
         if (GetMessageHandler().MessageIDToParameterClass(messageID) == 100002)
             line += " " + std::to_string(data.GetFloat());
+        else if (GetMessageHandler().MessageIDToParameterClass(messageID) == MessageIdentifier::kControllerHitParameter)
+            ;  // the managed hit; null without the runtime
         else if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
         {
             auto* record = reinterpret_cast<ContactRecord*>(data.data);
@@ -67,6 +69,8 @@ protected:
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, MessageIdentifier::kCollisionParameter);
             GameObject::AddMessageCallback(Component::kClassID, kOnJointBreak, &Record, 100002);
+            GameObject::AddMessageCallback(Component::kClassID, kControllerColliderHit, &Record,
+                                           MessageIdentifier::kControllerHitParameter);
             PhysicsManager::InitializePhysics();
             GameObject::BuildClassMessageTable();
         }
