@@ -67,6 +67,10 @@ Shape* Actor::createShape(const ShapeDesc& desc) {
         m_Scene->getSdk().refuse("Shape descriptor is invalid (non-finite pose or size, negative size or radius <= 0)");
         return nullptr;
     }
+    if (desc.type == kShapeWheel && !m_Body) {
+        m_Scene->getSdk().refuse("A wheel shape goes on a body only", kErrInvalidOperation);
+        return nullptr;
+    }
     if (desc.type == kShapeMesh && movable()) {
         m_Scene->getSdk().refuse("A triangle mesh shape goes on a static actor or a kinematic body only",
                                  kErrInvalidOperation);
@@ -108,7 +112,7 @@ void Actor::rebuildCompound() {
         Pose comInv = Inverse(m_ActorToCom);
         float swept = 0;
         for (Shape* s : m_Shapes) {
-            if (s->m_Desc.shapeFlags & kShapeTriggerMask)
+            if ((s->m_Desc.shapeFlags & kShapeTriggerMask) || s->m_Desc.type == kShapeWheel)
                 continue;
             m_Compound->addChildShape(ToBt(Mul(comInv, s->m_Desc.localPose)), s->m_Geometry.get());
             if (s->m_Desc.ccdSkeleton)

@@ -33,6 +33,9 @@ inline Quat Normalized(const Quat& q) {
 }
 inline Pose NormalizedPose(const Pose& p) { return {Normalized(p.q), p.p}; }
 
+// The wheel descriptor's rules (radius and wheel values).
+bool IsValidWheel(const WheelDesc& wheel, float radius);
+
 // The world of one scene; the solver pass first refreshes every contact's
 // combined material (static or dynamic friction by sliding speed).
 class KitWorld : public btDiscreteDynamicsWorld {

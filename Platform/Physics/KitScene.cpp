@@ -112,6 +112,9 @@ Actor* Scene::createActor(const ActorDesc& desc) {
         if (!IsValidShapeDesc(s)) {
             m_Sdk->refuse("Shape descriptor is invalid (non-finite pose or size, negative size or radius <= 0)");
             return nullptr;
+        } else if (s.type == kShapeWheel && !desc.body) {
+            m_Sdk->refuse("A wheel shape goes on a body only", kErrInvalidOperation);
+            return nullptr;
         } else if (s.type == kShapeMesh && desc.body && !(desc.body->flags & kBodyKinematic)) {
             m_Sdk->refuse("A triangle mesh shape goes on a static actor or a kinematic body only", kErrInvalidOperation);
             return nullptr;
@@ -415,6 +418,8 @@ void Scene::simulate(float dt) {
     m_LastDt = dt;
     for (Actor* a : m_Actors)
         a->beforeStep(dt);
+    for (Actor* a : m_Actors)
+        a->stepWheels(dt);
     jointsBeforeStep(dt);
     m_World->world->stepSimulation(dt, 0, dt);
     for (Actor* a : m_Actors)

@@ -17,6 +17,8 @@ bool ValidSize(const ShapeDesc& d) {
         return Finite(d.radius) && d.radius > 0;
     case kShapeCapsule:
         return Finite(d.radius) && d.radius > 0 && Finite(d.height) && d.height >= 0;
+    case kShapeWheel:
+        return IsValidWheel(d.wheel, d.radius);
     case kShapeConvex:
         return d.convexMesh != nullptr && !d.convexMesh->m_Released;
     case kShapeMesh:
@@ -40,7 +42,7 @@ Vec3 HullHalfExtents(const ConvexMesh& m) {
 bool ShapeCountsForMass(const ShapeDesc& d) {
     if (d.shapeFlags & kShapeTriggerMask)
         return false;
-    if (d.type == kShapeMesh)
+    if (d.type == kShapeMesh || d.type == kShapeWheel)
         return false;
     return !(d.type == kShapeCapsule && (d.capsuleFlags & kCapsuleSweptShape));
 }
@@ -153,6 +155,10 @@ void Shape::rebuildGeometry() {
         m_Geometry = std::move(convex);
         break;
     }
+    case kShapeWheel:
+        // Bounds only: a wheel is a ray, never a collision shape of its body.
+        m_Geometry = std::make_unique<btSphereShape>(m_Desc.radius);
+        break;
     case kShapeMesh:
         // The BVH belongs to the kit mesh and is shared; the wrapper is this shape's own.
         m_Geometry = std::make_unique<btScaledBvhTriangleMeshShape>(m_Desc.triangleMesh->m_Bvh.get(), btVector3(1, 1, 1));

@@ -81,7 +81,9 @@ namespace consts {
 // 2 (invalid operation).
 enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
 
-enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3, kShapeConvex = 5, kShapeMesh = 6 };
+enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3, kShapeWheel = 4, kShapeConvex = 5, kShapeMesh = 6 };
+// Wheel flags: 2 and 4 give the slips as velocities (the only model the layer has).
+enum WheelFlag : uint32_t { kWheelAxleSpeedOverride = 1, kWheelLongitudinalSlipVelocity = 2, kWheelLateralSlipVelocity = 4 };
 // Capsule flags: the swept shape (a sphere moving from one cap to the other).
 enum CapsuleFlag : uint32_t { kCapsuleSweptShape = 1 };
 // Mesh shape flags: smooth sphere collisions (stored only).
@@ -172,6 +174,30 @@ class Actor;
 class Scene;
 class Sdk;
 
+// Tyre force against slip: rising to the extremum, falling to the asymptote,
+// then flat, all times the stiffness factor.
+struct TireFunctionDesc {
+    float extremumSlip = 1, extremumValue = 0.02f, asymptoteSlip = 2, asymptoteValue = 0.01f, stiffnessFactor = 1000000;
+    float force(float slip) const;
+};
+struct SpringDesc {
+    float spring = 0, damper = 0, targetValue = 0;
+};
+struct WheelDesc {
+    float suspensionTravel = 1;
+    SpringDesc suspension;
+    TireFunctionDesc longitudalTireForceFunction, lateralTireForceFunction;
+    float inverseWheelMass = 1;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0, brakeTorque = 0, steerAngle = 0;
+};
+// What a wheel touches: the first fifteen values as the kit gives them.
+struct WheelContactData {
+    Vec3 contactPoint, contactNormal, longitudalDirection, lateralDirection;
+    float contactForce = 0, longitudalSlip = 0, lateralSlip = 0;
+    float contactPosition = 0;
+};
+
 struct ShapeDesc {
     ShapeType type = kShapeBox;
     Pose localPose;
@@ -184,6 +210,8 @@ struct ShapeDesc {
     uint16_t materialIndex = 0;
     void* userData = nullptr;
     CCDSkeleton* ccdSkeleton = nullptr;
+    // Wheels (type 4): radius above, the rest here.
+    WheelDesc wheel;
     // Convex (type 5) and triangle-mesh (type 6) shapes: the kit mesh and its flags.
     ConvexMesh* convexMesh = nullptr;
     TriangleMesh* triangleMesh = nullptr;
@@ -252,6 +280,25 @@ public:
     TriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
     uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
     uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
+    // Wheels; refused values (the descriptor's rules) change nothing.
+    void setSuspensionTravel(float travel);
+    float getSuspensionTravel() const { return m_Desc.wheel.suspensionTravel; }
+    void setSuspension(const SpringDesc& spring);
+    void setLongitudalTireForceFunction(const TireFunctionDesc& f);
+    void setLateralTireForceFunction(const TireFunctionDesc& f);
+    void setInverseWheelMass(float inverseMass);
+    float getInverseWheelMass() const { return m_Desc.wheel.inverseWheelMass; }
+    void setMotorTorque(float torque);
+    float getMotorTorque() const { return m_Desc.wheel.motorTorque; }
+    void setBrakeTorque(float torque);
+    float getBrakeTorque() const { return m_Desc.wheel.brakeTorque; }
+    void setSteerAngle(float radians);
+    float getSteerAngle() const { return m_Desc.wheel.steerAngle; }
+    float getAxleSpeed() const { return m_AxleSpeed; }
+    // The touched shape (null when airborne) and its contact data.
+    Shape* getContact(WheelContactData& data) const;
+    const WheelDesc& getWheel() const { return m_Desc.wheel; }
+
     bool checkOverlapSphere(const Vec3& centre, float radius) const;
     // Ray cast against this shape only.
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHit& hit) const;
@@ -270,6 +317,14 @@ private:
     std::unique_ptr<btCollisionObject> m_TriggerObject;
     int m_ChildIndex = -1;  // index in the body's compound
     uint32_t m_Serial = 0;
+    // Wheels: the axle's speed and the last step's contact.
+    void wheelStep(float dt, uint32_t groundedWheels);
+    bool wheelProbe();
+    bool setWheel(const WheelDesc& wheel);
+    float m_AxleSpeed = 0;
+    float m_LastCompression = -1;
+    uint32_t m_ContactSerial = 0;
+    WheelContactData m_Contact;
 };
 
 struct RaycastHit {
@@ -399,6 +454,7 @@ private:
     bool m_HasKinematicTarget = false;
     Pose m_KinematicTarget;
     bool m_InWorld = false;
+    void stepWheels(float dt);
     float m_CcdRadius = 0;
     Vec3 m_ComBeforeStep;
 };
@@ -434,9 +490,6 @@ struct LimitPairDesc {
 struct MotorDesc {
     float velTarget = 0, maxForce = 0;
     bool freeSpin = false;
-};
-struct SpringDesc {
-    float spring = 0, damper = 0, targetValue = 0;
 };
 
 // One descriptor for every kind; each kind reads its own part. Frames: the
