@@ -158,7 +158,9 @@ void Shape::wheelStep(float dt, uint32_t groundedWheels) {
     float longSlip = m_AxleSpeed * r - float(v.dot(fwd));
     float latSlip = -float(v.dot(lat));
     auto clamp = [](float f, float limit) { return std::max(-limit, std::min(limit, f)); };
-    float bodyLimitLong = std::fabs(longSlip) * share(fwd) / dt, wheelLimit = std::fabs(longSlip) / (r * r * invI * dt);
+    // The wheel takes the tyre's reaction with its inertia and, up to its torque, the brake.
+    float bodyLimitLong = std::fabs(longSlip) * share(fwd) / dt;
+    float wheelLimit = (std::fabs(longSlip) / (r * invI * dt) + w.brakeTorque) / r;
     float longForce = clamp(w.longitudalTireForceFunction.force(longSlip), std::min(bodyLimitLong, wheelLimit));
     float latForce = clamp(w.lateralTireForceFunction.force(latSlip), std::fabs(latSlip) * share(lat) / dt);
 

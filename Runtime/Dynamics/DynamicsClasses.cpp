@@ -2,7 +2,6 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(WheelCollider)
 
 void RegisterDynamicsClasses()
 {

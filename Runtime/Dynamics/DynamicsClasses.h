@@ -17,12 +17,6 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-
-class WheelCollider : public Collider
-{
-    DECLARE_OBJECT_CLASS(WheelCollider, Collider, 146)
-public:
-    using Collider::Collider;
-};
+#include "Runtime/Dynamics/WheelCollider.h"
 
 void RegisterDynamicsClasses();

@@ -64,6 +64,7 @@ protected:
             Collider::InitializeClass();
             MeshCollider::InitializeClass();
             RaycastCollider::InitializeClass();
+            WheelCollider::InitializeClass();
             for (const MessageIdentifier* m : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, Collider::kClassID);
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
