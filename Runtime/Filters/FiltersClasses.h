@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 
 class Material;
 
@@ -88,13 +89,6 @@ class ParticleRenderer : public Renderer
     DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer, 26)
 public:
     using Renderer::Renderer;
-};
-
-class WorldParticleCollider : public Component
-{
-    DECLARE_OBJECT_CLASS(WorldParticleCollider, Component, 76)
-public:
-    using Component::Component;
 };
 
 class MeshParticleEmitter : public ParticleEmitter

@@ -37,6 +37,8 @@ protected:
             line += " " + std::to_string(data.GetFloat());
         else if (GetMessageHandler().MessageIDToParameterClass(messageID) == MessageIdentifier::kControllerHitParameter)
             ;  // the managed hit; null without the runtime
+        else if (GetMessageHandler().MessageIDToParameterClass(messageID) == GameObject::kClassID)
+            line += std::string(" ") + data.GetObject<GameObject>()->GetName();
         else if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
         {
             auto* record = reinterpret_cast<ContactRecord*>(data.data);
@@ -70,6 +72,7 @@ protected:
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, MessageIdentifier::kCollisionParameter);
             GameObject::AddMessageCallback(Component::kClassID, kOnJointBreak, &Record, 100002);
+            GameObject::AddMessageCallback(Component::kClassID, kOnParticleCollision, &Record, GameObject::kClassID);
             GameObject::AddMessageCallback(Component::kClassID, kControllerColliderHit, &Record,
                                            MessageIdentifier::kControllerHitParameter);
             PhysicsManager::InitializePhysics();
