@@ -188,6 +188,20 @@ void Controller::move(const Vec3& dispIn, uint32_t groups, float minDist, uint32
                 best = hit;
             any = true;
         }
+        if (any) {
+            // The contact is where the swept capsule touches: its support point against the normal.
+            btVector3 centre = from + motion * best.t, n = ToBt(best.normal);
+            btVector3 half(0, h / 2, 0);
+            btVector3 onAxis;
+            if (n.y() > 1e-3f)
+                onAxis = centre - half;
+            else if (n.y() < -1e-3f)
+                onAxis = centre + half;
+            else
+                onAxis = btVector3(centre.x(), std::max(centre.y() - h / 2, std::min(centre.y() + h / 2, btScalar(best.point.y))),
+                                   centre.z());
+            best.point = FromBt(onAxis - n * (r + skin));
+        }
         return any;
     };
     // Walkable ground: gentle enough, and no higher than a step above where the move began.

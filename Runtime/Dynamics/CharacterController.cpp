@@ -304,7 +304,8 @@ int CharacterController::Move(const Vector3f& motion)
     if ((flags & 4) && m_VerticalSpeed < 0)
         m_VerticalSpeed = 0;
     physkit::DVec3 now = m_Controller->getPosition();
-    float inverseDt = TimeManagerInstance().GetInvDeltaTime();
+    TimeManager* time = TimeManagerInstanceIfExists();
+    float inverseDt = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
     m_Velocity = Vector3f(float(now.x - old.x), float(now.y - old.y), float(now.z - old.z)) * inverseDt;
     Transform& t = GetOwnTransform();
     Vector3f offset = WorldCentre() - t.GetPosition();
@@ -314,7 +315,8 @@ int CharacterController::Move(const Vector3f& motion)
 
 bool CharacterController::SimpleMove(const Vector3f& speed)
 {
-    float dt = TimeManagerInstance().GetDeltaTime();
+    TimeManager* time = TimeManagerInstanceIfExists();
+    float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     float g = manager != nullptr ? manager->GetGravity().y : -9.81f;
     m_VerticalSpeed += g * dt;

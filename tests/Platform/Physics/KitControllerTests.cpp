@@ -153,6 +153,22 @@ TEST_F(KitControllerTest, ShortMovesDoNothingAndBadDescriptorsAreRefused) {
     EXPECT_EQ(manager->getNbControllers(), 1u);
 }
 
+TEST_F(KitControllerTest, AMoveRecoversFromPenetrationAndReportsTheTrueContact) {
+    Ground();
+    CapsuleControllerDesc d;
+    d.radius = 0.3f;
+    d.height = 1.4f;
+    d.skinWidth = 0.02f;
+    d.position = {0, 0.7, 0};  // its bottom 0.3 below the floor
+    d.callback = &hits;
+    Controller* c = manager->createController(scene, d);
+    uint32_t flags = 0;
+    c->move({0, -0.1f, 0}, ~0u, 0, flags);
+    EXPECT_EQ(flags, uint32_t(kCollisionDown));
+    EXPECT_NEAR(Bottom(c), 0.02f, 0.01f);
+    ASSERT_FALSE(hits.shapes.empty());
+}
+
 TEST_F(KitControllerTest, ControllersMeetingEachOtherAreNoShapeHits) {
     Ground();
     Controller* a = Make(0, 0);
