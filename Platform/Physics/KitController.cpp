@@ -223,9 +223,9 @@ void Controller::move(const Vec3& dispIn, uint32_t groups, float minDist, uint32
         return ground.worldNormal.y >= slopeCos && ground.worldImpact.y - bottomAtStart <= m_Desc.stepOffset + 1e-3f;
     };
 
-    // 1. Recover from penetration: push out along the contacts.
+    // 1. Recover from penetration: push out along the contacts, to the skin width.
     for (int pass = 0; pass < kMaxRecoveryPasses; ++pass) {
-        btCapsuleShape body(r, h);
+        btCapsuleShape body(r + skin, h);  // out to the skin width
         btCollisionObject probe;
         probe.setCollisionShape(&body);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
