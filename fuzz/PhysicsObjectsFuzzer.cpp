@@ -6,48 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "PhysicsFuzzSupport.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
-#include "Runtime/Threads/MainThread.h"
-
-namespace
-{
-PhysicsManager* Start()
-{
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    TimeManager* time = Object::Produce<TimeManager>();
-    time->SetFixedDeltaTime(0.02f);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
-    PhysicsManager* manager = Object::Produce<PhysicsManager>();
-    manager->Reset();
-    GetGlobalManagerTable().managers[kPhysicsManagerSlot] = manager;
-    manager->Awake(kDefaultAwakeFromLoad);
-    return manager;
-}
-
-bool Read(Object& object, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    return !transfer.HasFailed();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PhysicsManager* manager = Start();
+    static PhysicsManager* manager = StartPhysicsForFuzzing();
     if (size < 1 || manager == nullptr || GetPhysicsSDK() == nullptr)
         return 0;
     const int kClasses[] = {PhysicsManager::kClassID,  Rigidbody::kClassID,      BoxCollider::kClassID,
@@ -63,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PhysicMaterial* material = nullptr;
     if (classID == PhysicsManager::kClassID)
     {
-        Read(*manager, data + 1, size - 1);
+        ReadObjectForFuzzing(*manager, data + 1, size - 1);
         manager->Awake(kDefaultAwakeFromLoad);
     }
     else if (classID == PhysicMaterial::kClassID)
     {
         material = Object::Produce<PhysicMaterial>();
         material->Reset();
-        Read(*material, data + 1, size - 1);
+        ReadObjectForFuzzing(*material, data + 1, size - 1);
         material->Awake(kDidLoadFromDisk);
         faller->QueryComponent<SphereCollider>()->SetMaterial(material);
     }
@@ -83,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             AddComponentsByName(*holder, "Rigidbody", nullptr);
         Component* component = static_cast<Component*>(Object::CreateObjectOfClass(classID));
         component->Reset();
-        Read(*component, data + 1, size - 1);
+        ReadObjectForFuzzing(*component, data + 1, size - 1);
         holder->AttachComponent(*component);
         component->Awake(kDidLoadFromDisk);
         if (classID == ConstantForce::kClassID)

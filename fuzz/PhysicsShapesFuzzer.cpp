@@ -6,35 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "PhysicsFuzzSupport.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
-#include "Runtime/Threads/MainThread.h"
 
 namespace
 {
-PhysicsManager* Start()
-{
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    TimeManager* time = Object::Produce<TimeManager>();
-    time->SetFixedDeltaTime(0.02f);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
-    PhysicsManager* manager = Object::Produce<PhysicsManager>();
-    manager->Reset();
-    GetGlobalManagerTable().managers[kPhysicsManagerSlot] = manager;
-    manager->Awake(kDefaultAwakeFromLoad);
-    return manager;
-}
-
 Mesh* QuadMesh()
 {
     Mesh* mesh = Object::Produce<Mesh>();
@@ -44,20 +24,11 @@ Mesh* QuadMesh()
     mesh->SetTriangles(t, 6, 0, false);
     return mesh;
 }
-
-void Read(Object& object, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PhysicsManager* manager = Start();
+    static PhysicsManager* manager = StartPhysicsForFuzzing();
     static Mesh* quad = QuadMesh();
     if (size < 1 || manager == nullptr || GetPhysicsSDK() == nullptr)
         return 0;
@@ -95,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AddComponentsByName(*holder, "Rigidbody", "SphereCollider", nullptr);
     Component* component = static_cast<Component*>(Object::CreateObjectOfClass(classID));
     component->Reset();
-    Read(*component, data + 1, size - 1);
+    ReadObjectForFuzzing(*component, data + 1, size - 1);
     holder->AttachComponent(*component);
     component->CheckConsistency();
     if (classID == MeshCollider::kClassID && (data[0] / (2 * kKinds)) % 2 == 0)

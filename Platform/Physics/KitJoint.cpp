@@ -243,35 +243,15 @@ void Joint::setBreakable(float maxForce, float maxTorque) {
     m_Desc.maxTorque = maxTorque;
 }
 
-void Joint::setSpring(const SpringDesc& spring) {
-    JointDesc d = m_Desc;
-    d.spring = spring;
-    reload(d);
-}
+void Joint::setSpring(const SpringDesc& spring) { change([&](JointDesc& d) { d.spring = spring; }); }
 
-void Joint::setMotor(const MotorDesc& motor) {
-    JointDesc d = m_Desc;
-    d.motor = motor;
-    reload(d);
-}
+void Joint::setMotor(const MotorDesc& motor) { change([&](JointDesc& d) { d.motor = motor; }); }
 
-void Joint::setLimits(const LimitPairDesc& limits) {
-    JointDesc d = m_Desc;
-    d.limit = limits;
-    reload(d);
-}
+void Joint::setLimits(const LimitPairDesc& limits) { change([&](JointDesc& d) { d.limit = limits; }); }
 
-void Joint::setFlags(uint32_t flags) {
-    JointDesc d = m_Desc;
-    d.revoluteFlags = flags;
-    reload(d);
-}
+void Joint::setFlags(uint32_t flags) { change([&](JointDesc& d) { d.revoluteFlags = flags; }); }
 
-void Joint::setDrivePosition(const Vec3& p) {
-    JointDesc d = m_Desc;
-    d.drivePosition = p;
-    reload(d);
-}
+void Joint::setDrivePosition(const Vec3& p) { change([&](JointDesc& d) { d.drivePosition = p; }); }
 
 void Joint::setDriveOrientation(const Quat& q) {
     JointDesc d = m_Desc;
@@ -283,17 +263,9 @@ void Joint::setDriveOrientation(const Quat& q) {
     reload(d);
 }
 
-void Joint::setDriveLinearVelocity(const Vec3& v) {
-    JointDesc d = m_Desc;
-    d.driveLinearVelocity = v;
-    reload(d);
-}
+void Joint::setDriveLinearVelocity(const Vec3& v) { change([&](JointDesc& d) { d.driveLinearVelocity = v; }); }
 
-void Joint::setDriveAngularVelocity(const Vec3& w) {
-    JointDesc d = m_Desc;
-    d.driveAngularVelocity = w;
-    reload(d);
-}
+void Joint::setDriveAngularVelocity(const Vec3& w) { change([&](JointDesc& d) { d.driveAngularVelocity = w; }); }
 
 float Joint::getAngle() const {
     if (!m_Constraint || m_State == kJointBroken)

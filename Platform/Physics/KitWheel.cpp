@@ -45,46 +45,14 @@ bool Shape::setWheel(const WheelDesc& wheel) {
     return true;
 }
 
-void Shape::setSuspensionTravel(float travel) {
-    WheelDesc w = m_Desc.wheel;
-    w.suspensionTravel = travel;
-    setWheel(w);
-}
-void Shape::setSuspension(const SpringDesc& spring) {
-    WheelDesc w = m_Desc.wheel;
-    w.suspension = spring;
-    setWheel(w);
-}
-void Shape::setLongitudalTireForceFunction(const TireFunctionDesc& f) {
-    WheelDesc w = m_Desc.wheel;
-    w.longitudalTireForceFunction = f;
-    setWheel(w);
-}
-void Shape::setLateralTireForceFunction(const TireFunctionDesc& f) {
-    WheelDesc w = m_Desc.wheel;
-    w.lateralTireForceFunction = f;
-    setWheel(w);
-}
-void Shape::setInverseWheelMass(float inverseMass) {
-    WheelDesc w = m_Desc.wheel;
-    w.inverseWheelMass = inverseMass;
-    setWheel(w);
-}
-void Shape::setMotorTorque(float torque) {
-    WheelDesc w = m_Desc.wheel;
-    w.motorTorque = torque;
-    setWheel(w);
-}
-void Shape::setBrakeTorque(float torque) {
-    WheelDesc w = m_Desc.wheel;
-    w.brakeTorque = torque;
-    setWheel(w);
-}
-void Shape::setSteerAngle(float radians) {
-    WheelDesc w = m_Desc.wheel;
-    w.steerAngle = radians;
-    setWheel(w);
-}
+void Shape::setSuspensionTravel(float travel) { changeWheel([&](WheelDesc& w) { w.suspensionTravel = travel; }); }
+void Shape::setSuspension(const SpringDesc& spring) { changeWheel([&](WheelDesc& w) { w.suspension = spring; }); }
+void Shape::setLongitudalTireForceFunction(const TireFunctionDesc& f) { changeWheel([&](WheelDesc& w) { w.longitudalTireForceFunction = f; }); }
+void Shape::setLateralTireForceFunction(const TireFunctionDesc& f) { changeWheel([&](WheelDesc& w) { w.lateralTireForceFunction = f; }); }
+void Shape::setInverseWheelMass(float inverseMass) { changeWheel([&](WheelDesc& w) { w.inverseWheelMass = inverseMass; }); }
+void Shape::setMotorTorque(float torque) { changeWheel([&](WheelDesc& w) { w.motorTorque = torque; }); }
+void Shape::setBrakeTorque(float torque) { changeWheel([&](WheelDesc& w) { w.brakeTorque = torque; }); }
+void Shape::setSteerAngle(float radians) { changeWheel([&](WheelDesc& w) { w.steerAngle = radians; }); }
 
 Shape* Shape::getContact(WheelContactData& data) const {
     if (m_ContactSerial == 0)

@@ -321,6 +321,11 @@ private:
     void wheelStep(float dt, uint32_t groundedWheels);
     bool wheelProbe();
     bool setWheel(const WheelDesc& wheel);
+    template <class Edit> void changeWheel(Edit&& edit) {
+        WheelDesc w = m_Desc.wheel;
+        edit(w);
+        setWheel(w);
+    }
     float m_AxleSpeed = 0;
     float m_LastCompression = -1;
     uint32_t m_ContactSerial = 0;
@@ -562,6 +567,11 @@ private:
     friend class Scene;
     Joint(Scene& scene, const JointDesc& desc);
     bool reload(const JointDesc& desc);
+    template <class Edit> void change(Edit&& edit) {
+        JointDesc d = m_Desc;
+        edit(d);
+        reload(d);
+    }
     void build();
     void unbuild();
     void refreshFrames();

@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/CollisionConversion.h"
 #include "Runtime/Dynamics/KitConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -19,7 +20,6 @@ IMPLEMENT_OBJECT_CLASS(CharacterController)
 
 namespace
 {
-const float kMinSize = 0.00001f;
 const float kDegToRad = 3.14159265358979323846f / 180.0f;
 
 class ControllerManagerAllocator : public physkit::Allocator
@@ -182,11 +182,7 @@ void CharacterController::Awake(AwakeFromLoadMode mode)
 
 void CharacterController::GetGlobalExtents(float& radius, float& height)
 {
-    Vector3f s = GetOwnTransform().GetLossyScale();
-    float r = m_Radius * std::max(std::fabs(s.x), std::fabs(s.z));
-    float h = std::max(std::fabs(m_Height * s.y), kMinSize) - 2 * r;
-    radius = std::max(r, kMinSize);
-    height = std::max(h, kMinSize);
+    CapsuleKitExtents(m_Radius, m_Height, GetOwnTransform().GetLossyScale(), radius, height);
 }
 
 Vector3f CharacterController::WorldCentre() { return GetOwnTransform().TransformPoint(m_Center); }

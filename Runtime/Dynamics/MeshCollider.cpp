@@ -239,17 +239,12 @@ void MeshCollider::TransformChanged(int flags)
     Collider::TransformChanged(flags);
     if (m_Shape == nullptr)
         return;
-    if (Rigidbody* body = GetAttachedRigidbody())
+    if (Rigidbody* body = PoseShapeOnActor())
     {
-        physkit::Pose pose;
-        if (ComputeShapePose(GetOwnTransform(), *body->GetGameObject().QueryComponent<Transform>(), pose))
-            m_Shape->setLocalPose(pose);
         if (&body->GetGameObject() == &GetGameObject() && !(flags & 8))
             return;
         RecomputeBodyMass();
     }
-    else
-        UpdateShapePose();
     if (flags & 8)
         UpdateShapeSize();
 }

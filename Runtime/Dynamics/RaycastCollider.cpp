@@ -20,16 +20,11 @@ const float kMinSize = 0.00001f;
 const float kTriggerRadius = 0.05f;
 // 180 degrees about X: the kit capsule's +Y along the ray's -Y.
 const Quaternionf kFlip(1, 0, 0, 0);
-
-void OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
-{
-    static_cast<RaycastCollider*>(receiver)->TransformChanged(data.GetInt());
-}
 } // namespace
 
 void RaycastCollider::InitializeClass()
 {
-    GameObject::AddMessageCallback(kClassID, kTransformChanged, &OnTransformChangedMessage, 100000);
+    GameObject::AddMessageCallback(kClassID, kTransformChanged, &Collider::OnTransformChangedMessage, 100000);
 }
 
 template <class TransferFunction>
@@ -118,54 +113,18 @@ void RaycastCollider::UpdateShapeSize()
 
 bool RaycastCollider::ComputeShapePose(Transform& own, Transform& body, physkit::Pose& out)
 {
-    Vector3f position;
-    Quaternionf rotation;
-    CalculateTransform(position, rotation);
-    Matrix4x4f world;
-    world.MakeRotationTranslation(position, rotation);
-    Matrix4x4f toBody = body.GetUnscaledWorldToLocalMatrix();
-    Matrix4x4f relative;
-    MultiplyMatrices4x4(&toBody, &world, &relative);
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            if ((row < 3 || col == 3) && !std::isfinite(relative.Get(row, col)))
-            {
-                ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
-                return false;
-            }
-    (void)own;
-    out = ToKit(relative.GetTranslation(), QuaternionFromRotationMatrix(Matrix3x3f::FromMatrix4x4f(relative)));
-    return true;
+    // The ray's midpoint, from the unscaled length in local space.
+    return ComputeShapePoseAt(own, body, m_Center - Vector3f(0, m_Length / 2, 0), kFlip, out);
 }
 
-void RaycastCollider::UpdateShapePose()
-{
-    Vector3f position;
-    Quaternionf rotation;
-    CalculateTransform(position, rotation);
-    if (!(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)))
-    {
-        ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
-        return;
-    }
-    physkit::Actor& actor = m_Shape->getActor();
-    actor.setGlobalPosition(ToKit(position));
-    actor.setGlobalOrientationQuat(ToKit(rotation));
-}
+void RaycastCollider::UpdateShapePose() { SetShapeGlobalPoseAt(m_Center - Vector3f(0, m_Length / 2, 0), kFlip); }
 
 void RaycastCollider::TransformChanged(int flags)
 {
     // No base step: a parent change re-poses the ray on the actor it has.
     if (m_Shape == nullptr)
         return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-    {
-        physkit::Pose pose;
-        if (ComputeShapePose(GetOwnTransform(), *body->GetGameObject().QueryComponent<Transform>(), pose))
-            m_Shape->setLocalPose(pose);
-    }
-    else
-        UpdateShapePose();
+    PoseShapeOnActor();
     if (flags & 8)
         UpdateShapeSize();
 }

@@ -23,11 +23,6 @@ const float kWakeCounter = 0.39999998f;
 // The friction-free material the physics manager makes with the scene.
 const uint16_t kFrictionlessMaterial = 2;
 
-void OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
-{
-    static_cast<WheelCollider*>(receiver)->TransformChanged(data.GetInt());
-}
-
 physkit::TireFunctionDesc ToKit(const WheelFrictionCurve& c)
 {
     return {c.extremumSlip, c.extremumValue, c.asymptoteSlip, c.asymptoteValue, c.stiffnessFactor};
@@ -43,7 +38,7 @@ bool Differs(const WheelFrictionCurve& a, const WheelFrictionCurve& b)
 
 void WheelCollider::InitializeClass()
 {
-    GameObject::AddMessageCallback(kClassID, kTransformChanged, &OnTransformChangedMessage, 100000);
+    GameObject::AddMessageCallback(kClassID, kTransformChanged, &Collider::OnTransformChangedMessage, 100000);
 }
 
 WheelCollider::WheelCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Collider(allocator, mode)
@@ -155,14 +150,7 @@ void WheelCollider::TransformChanged(int flags)
     // No base step: a parent change re-poses the wheel, it is not re-created.
     if (m_Shape == nullptr)
         return;
-    if (Rigidbody* body = GetAttachedRigidbody())
-    {
-        physkit::Pose pose;
-        if (ComputeShapePose(GetOwnTransform(), *body->GetGameObject().QueryComponent<Transform>(), pose))
-            m_Shape->setLocalPose(pose);
-    }
-    else
-        UpdateShapePose();
+    PoseShapeOnActor();
     if (flags & 8)
         UpdateShapeSize();
     WakeActor();
