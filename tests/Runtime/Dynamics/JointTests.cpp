@@ -223,3 +223,28 @@ TEST_F(JointTest, RefusalsAndMissingBodiesLeaveNoKitJoint)
     EXPECT_EQ(fixed.GetKitJoint(), nullptr);
     Steps(2);
 }
+
+TEST_F(JointTest, AnchorChangesOnlyAnchorsAndAnInactiveConnectedBodyMeansTheWorld)
+{
+    GameObject& a = Body("A", Vector3f(0, 5, 0));
+    GameObject& b = Body("B", Vector3f(2, 5, 0));
+    HingeJoint& hinge = Join<HingeJoint>(a);
+    hinge.SetConnectedBody(b.QueryComponent<Rigidbody>()->GetInstanceID());
+    physkit::JointDesc before = Desc(hinge);
+    EXPECT_EQ(before.actor[1], b.QueryComponent<Rigidbody>()->GetActor());
+    hinge.SetAnchor(Vector3f(1, 0, 0));
+    physkit::JointDesc after = Desc(hinge);
+    EXPECT_FLOAT_EQ(after.localAnchor[0].x, 1);
+    EXPECT_FLOAT_EQ(after.localAnchor[1].x, -1);
+    EXPECT_EQ(after.localAxis[0].x, before.localAxis[0].x);
+    EXPECT_EQ(after.localNormal[0].y, before.localNormal[0].y);
+    EXPECT_EQ(after.actor[1], before.actor[1]);
+
+    b.SetActiveFlagInternal(false);
+    hinge.Awake(kDefaultAwakeFromLoad);
+    physkit::JointDesc world = Desc(hinge);
+    EXPECT_EQ(world.actor[1], nullptr);
+    // The frames of actor 1 are still taken relative to the inactive body's transform.
+    EXPECT_FLOAT_EQ(world.localAnchor[1].x, -1);
+    b.SetActiveFlagInternal(true);
+}
