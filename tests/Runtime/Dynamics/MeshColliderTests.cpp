@@ -1,5 +1,7 @@
 // Mesh colliders over the real kit: shared and own kit meshes, scale and
 // winding, the mesh's user list, and texture coordinates of hits.
+#include <thread>
+
 #include "Runtime/Dynamics/PhysicsMeshKit.h"
 #include "Support/LogCapture.h"
 #include "tests/Runtime/Dynamics/PhysicsFixture.h"
@@ -192,7 +194,10 @@ TEST_F(MeshColliderTest, CookingThroughTheKitKeepsTheMeshDescription)
     Mesh* loaded = NewQuadMesh(m_Objects);
     uint32_t before = GetPhysicsSDK()->getNbTriangleMeshes() + GetPhysicsSDK()->getNbConvexMeshes();
     loaded->SetMeshUsageFlags(6);
-    loaded->ThreadAwake();
+    // Cooking runs on the loading thread: it touches no world.
+    std::thread loader([&] { loaded->ThreadAwake(); });
+    loader.join();
+    EXPECT_EQ(GetPhysicsSDK()->getNbTriangleMeshes() + GetPhysicsSDK()->getNbConvexMeshes(), before);
     loaded->Awake(kDidLoadThreaded);
     EXPECT_EQ(GetPhysicsSDK()->getNbTriangleMeshes() + GetPhysicsSDK()->getNbConvexMeshes(), before + 2);
     DestroyObjectImmediate(loaded);
