@@ -6,40 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "fuzz/ReadStoredObject.h"
+#include "PhysicsFuzzSupport.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
-#include "Runtime/Threads/MainThread.h"
-
-namespace
-{
-PhysicsManager* Start()
-{
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    TimeManager* time = Object::Produce<TimeManager>();
-    time->SetFixedDeltaTime(0.02f);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
-    PhysicsManager* manager = Object::Produce<PhysicsManager>();
-    manager->Reset();
-    GetGlobalManagerTable().managers[kPhysicsManagerSlot] = manager;
-    manager->Awake(kDefaultAwakeFromLoad);
-    return manager;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PhysicsManager* manager = Start();
+    static PhysicsManager* manager = StartPhysicsForFuzzing();
     if (size < 1 || manager == nullptr || GetPhysicsSDK() == nullptr)
         return 0;
     const int kClasses[] = {PhysicsManager::kClassID,  Rigidbody::kClassID,      BoxCollider::kClassID,

@@ -67,6 +67,15 @@ Shape* Actor::createShape(const ShapeDesc& desc) {
         m_Scene->getSdk().refuse("Shape descriptor is invalid (non-finite pose or size, negative size or radius <= 0)");
         return nullptr;
     }
+    if (desc.type == kShapeWheel && !m_Body) {
+        m_Scene->getSdk().refuse("A wheel shape goes on a body only", kErrInvalidOperation);
+        return nullptr;
+    }
+    if (desc.type == kShapeMesh && movable()) {
+        m_Scene->getSdk().refuse("A triangle mesh shape goes on a static actor or a kinematic body only",
+                                 kErrInvalidOperation);
+        return nullptr;
+    }
     if (!m_Body && !m_Shapes.empty()) {
         m_Scene->getSdk().refuse("A static actor holds one shape", kErrInvalidOperation);
         return nullptr;
@@ -103,7 +112,7 @@ void Actor::rebuildCompound() {
         Pose comInv = Inverse(m_ActorToCom);
         float swept = 0;
         for (Shape* s : m_Shapes) {
-            if (s->m_Desc.shapeFlags & kShapeTriggerMask)
+            if ((s->m_Desc.shapeFlags & kShapeTriggerMask) || s->m_Desc.type == kShapeWheel)
                 continue;
             m_Compound->addChildShape(ToBt(Mul(comInv, s->m_Desc.localPose)), s->m_Geometry.get());
             if (s->m_Desc.ccdSkeleton)
@@ -202,6 +211,12 @@ void Actor::raiseBodyFlag(uint32_t flag) {
 void Actor::clearBodyFlag(uint32_t flag) {
     if (!m_Body)
         return;
+    if (flag & kBodyKinematic)
+        for (const Shape* s : m_Shapes)
+            if (s->m_Desc.type == kShapeMesh) {
+                m_Scene->getSdk().refuse("A body holding a triangle mesh shape stays kinematic", kErrInvalidOperation);
+                return;
+            }
     m_BodyFlags &= ~flag;
     applyBodyFlags();
 }
@@ -375,7 +390,7 @@ bool Actor::updateMassFromShapes(float density, float totalMass) {
     std::vector<Part> parts;
     double volumeSum = 0;
     for (const Shape* s : m_Shapes)
-        if (!(s->m_Desc.shapeFlags & kShapeTriggerMask)) {
+        if (ShapeCountsForMass(s->m_Desc)) {
             parts.push_back({s, ShapeVolume(s->m_Desc)});
             volumeSum += parts.back().volume;
         }

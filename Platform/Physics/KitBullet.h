@@ -33,6 +33,9 @@ inline Quat Normalized(const Quat& q) {
 }
 inline Pose NormalizedPose(const Pose& p) { return {Normalized(p.q), p.p}; }
 
+// The wheel descriptor's rules (radius and wheel values).
+bool IsValidWheel(const WheelDesc& wheel, float radius);
+
 // The world of one scene; the solver pass first refreshes every contact's
 // combined material (static or dynamic friction by sliding speed).
 class KitWorld : public btDiscreteDynamicsWorld {
@@ -60,6 +63,8 @@ enum ObjectKind : int { kActorObject = 0, kTriggerObject = 1 };
 constexpr float kStaticFrictionSpeed = 0.25f;
 // Rays and sweeps are never longer than this.
 constexpr float kMaxQueryLength = 1000000.0f;
+// Bullet's radius of a swept capsule is never below this.
+constexpr float kSweptCapsuleMinRadius = 0.01f;
 // A body sleeps after this long below its thresholds.
 constexpr float kSleepDelay = 0.4f;
 

@@ -69,6 +69,8 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc, bool holding)
 }
 
 Scene::~Scene() {
+    m_PendingBreaks.clear();
+    m_Joints.clear();
     while (!m_Actors.empty())
         releaseActor(*m_Actors.back());
 }
@@ -110,6 +112,12 @@ Actor* Scene::createActor(const ActorDesc& desc) {
         if (!IsValidShapeDesc(s)) {
             m_Sdk->refuse("Shape descriptor is invalid (non-finite pose or size, negative size or radius <= 0)");
             return nullptr;
+        } else if (s.type == kShapeWheel && !desc.body) {
+            m_Sdk->refuse("A wheel shape goes on a body only", kErrInvalidOperation);
+            return nullptr;
+        } else if (s.type == kShapeMesh && desc.body && !(desc.body->flags & kBodyKinematic)) {
+            m_Sdk->refuse("A triangle mesh shape goes on a static actor or a kinematic body only", kErrInvalidOperation);
+            return nullptr;
         }
     Actor* actor = new Actor(*this, desc, m_NextSerial++);
     m_Actors.push_back(actor);
@@ -132,6 +140,7 @@ void Scene::releaseActor(Actor& actor) {
     if (it == m_Actors.end())
         return;
     forgetActor(actor);
+    detachJoints(actor);
     for (Shape* s : actor.m_Shapes) {
         forgetShape(*s);
         m_ShapesBySerial.erase(s->m_Serial);
@@ -409,9 +418,13 @@ void Scene::simulate(float dt) {
     m_LastDt = dt;
     for (Actor* a : m_Actors)
         a->beforeStep(dt);
+    for (Actor* a : m_Actors)
+        a->stepWheels(dt);
+    jointsBeforeStep(dt);
     m_World->world->stepSimulation(dt, 0, dt);
     for (Actor* a : m_Actors)
         a->afterStep(dt);
+    jointsAfterStep(dt);
     collectReports();
 }
 
@@ -576,6 +589,12 @@ bool Scene::fetchResults(bool) {
     if (m_ContactReport)
         for (auto& c : contacts)
             m_ContactReport->onContactNotify(c.pair, c.events);
+    // A broken joint the notify takes (answers true) is released by the kit.
+    auto breaks = std::move(m_PendingBreaks);
+    m_PendingBreaks.clear();
+    for (const PendingBreak& b : breaks)
+        if (m_Notify && m_Notify->onJointBreak(b.impulse, b.joint))
+            releaseJoint(*b.joint);
     return true;
 }
 
@@ -710,7 +729,15 @@ bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir
     // A short segment over the shape's bounds keeps far hits precise.
     float a = std::max(0.0f, t0 - 0.5f), b = std::min(length, t1 + 0.5f);
     btVector3 from = o + dir * a, to = o + dir * b;
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    // Keeps the triangle index Bullet reports for concave shapes.
+    struct Closest : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int triangle = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } cb(from, to);
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btCollisionShape*>(shape.m_Geometry.get()));
     probe.setWorldTransform(world);
@@ -727,6 +754,21 @@ bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir
     hit.worldNormal = FromBt(cb.m_hitNormalWorld.normalized());
     hit.faceID = 0;
     hit.u = hit.v = 0;
+    const TriangleMesh* mesh = shape.m_Desc.triangleMesh;
+    if (shape.m_Desc.type == kShapeMesh && cb.triangle >= 0 && uint32_t(cb.triangle) < mesh->getNbTriangles()) {
+        // Bullet's triangle index is the face index; (u, v) weigh vertices 1 and 2.
+        hit.faceID = uint32_t(cb.triangle);
+        const uint32_t* t = &mesh->triangles[size_t(cb.triangle) * 3];
+        btVector3 a = world * ToBt(mesh->points[t[0]]), b = world * ToBt(mesh->points[t[1]]),
+                  c = world * ToBt(mesh->points[t[2]]);
+        btVector3 e1 = b - a, e2 = c - a, p = ToBt(hit.worldImpact) - a;
+        btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), p1 = p.dot(e1), p2 = p.dot(e2);
+        btScalar den = d11 * d22 - d12 * d12;
+        if (den > 0) {
+            hit.u = float((d22 * p1 - d12 * p2) / den);
+            hit.v = float((d11 * p2 - d12 * p1) / den);
+        }
+    }
     return true;
 }
 

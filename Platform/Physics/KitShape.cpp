@@ -1,4 +1,6 @@
 // Shapes: validation, Bullet geometry, closed-form volumes and inertia.
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
 #include <cmath>
 
 #include "Platform/Physics/KitBullet.h"
@@ -15,10 +17,35 @@ bool ValidSize(const ShapeDesc& d) {
         return Finite(d.radius) && d.radius > 0;
     case kShapeCapsule:
         return Finite(d.radius) && d.radius > 0 && Finite(d.height) && d.height >= 0;
+    case kShapeWheel:
+        return IsValidWheel(d.wheel, d.radius);
+    case kShapeConvex:
+        return d.convexMesh != nullptr && !d.convexMesh->m_Released;
+    case kShapeMesh:
+        return d.triangleMesh != nullptr && !d.triangleMesh->m_Released;
     }
     return false;
 }
+
+// Half extents of a convex mesh's hull about the shape origin.
+Vec3 HullHalfExtents(const ConvexMesh& m) {
+    Vec3 e;
+    for (const Vec3& p : m.hullPoints) {
+        e.x = std::max(e.x, std::fabs(p.x));
+        e.y = std::max(e.y, std::fabs(p.y));
+        e.z = std::max(e.z, std::fabs(p.z));
+    }
+    return e;
+}
 }  // namespace
+
+bool ShapeCountsForMass(const ShapeDesc& d) {
+    if (d.shapeFlags & kShapeTriggerMask)
+        return false;
+    if (d.type == kShapeMesh || d.type == kShapeWheel)
+        return false;
+    return !(d.type == kShapeCapsule && (d.capsuleFlags & kCapsuleSweptShape));
+}
 
 bool IsValidShapeDesc(const ShapeDesc& d) { return ValidPose(d.localPose) && ValidSize(d) && d.group < 32; }
 
@@ -39,12 +66,24 @@ float ShapeVolume(const ShapeDesc& d) {
         return 4.0f / 3.0f * kPi * d.radius * d.radius * d.radius;
     case kShapeCapsule:
         return kPi * d.radius * d.radius * d.height + 4.0f / 3.0f * kPi * d.radius * d.radius * d.radius;
+    case kShapeConvex: {
+        Vec3 e = d.convexMesh ? HullHalfExtents(*d.convexMesh) : Vec3{};
+        return 8.0f * e.x * e.y * e.z;
+    }
+    default:
+        break;
     }
     return 0;
 }
 
 Vec3 ShapeInertia(const ShapeDesc& d, float mass) {
     switch (d.type) {
+    case kShapeConvex: {
+        ShapeDesc box = d;
+        box.type = kShapeBox;
+        box.dimensions = d.convexMesh ? HullHalfExtents(*d.convexMesh) : Vec3{};
+        return ShapeInertia(box, mass);
+    }
     case kShapeBox: {
         float x = 2 * d.dimensions.x, y = 2 * d.dimensions.y, z = 2 * d.dimensions.z;
         return {mass / 12 * (y * y + z * z), mass / 12 * (x * x + z * z), mass / 12 * (x * x + y * y)};
@@ -63,16 +102,29 @@ Vec3 ShapeInertia(const ShapeDesc& d, float mass) {
         float ix = mc * (3 * r * r + h * h) / 12 + ms * (0.4f * r * r + h * h / 4 + 3 * h * r / 8);
         return {ix, iy, ix};
     }
+    default:
+        break;
     }
     return {1, 1, 1};
 }
 
 Shape::Shape(Actor& actor, const ShapeDesc& desc) : userData(desc.userData), m_Actor(&actor), m_Desc(desc) {
     m_Desc.localPose = NormalizedPose(desc.localPose);
+    if (m_Desc.type == kShapeMesh)
+        ++m_Desc.triangleMesh->m_ShapeRefs;
+    if (m_Desc.type == kShapeConvex)
+        ++m_Desc.convexMesh->m_ShapeRefs;
     rebuildGeometry();
 }
 
-Shape::~Shape() = default;
+Shape::~Shape() {
+    // Bullet's objects hold the geometry: it goes before the mesh it reads.
+    m_TriggerObject.reset();
+    m_Geometry.reset();
+    if (m_Desc.type == kShapeMesh || m_Desc.type == kShapeConvex)
+        m_Actor->getScene().getSdk().dropMeshUse(m_Desc.type == kShapeMesh ? m_Desc.triangleMesh : nullptr,
+                                                 m_Desc.type == kShapeConvex ? m_Desc.convexMesh : nullptr);
+}
 
 void Shape::rebuildGeometry() {
     switch (m_Desc.type) {
@@ -88,8 +140,30 @@ void Shape::rebuildGeometry() {
     case kShapeSphere:
         m_Geometry = std::make_unique<btSphereShape>(m_Desc.radius);
         break;
-    case kShapeCapsule:
-        m_Geometry = std::make_unique<btCapsuleShape>(m_Desc.radius, m_Desc.height);
+    case kShapeCapsule: {
+        // A swept capsule (a ray) of almost no radius is given a little body in Bullet.
+        float r = m_Desc.radius;
+        if (m_Desc.capsuleFlags & kCapsuleSweptShape)
+            r = std::max(r, kSweptCapsuleMinRadius);
+        m_Geometry = std::make_unique<btCapsuleShape>(r, m_Desc.height);
+        break;
+    }
+    case kShapeConvex: {
+        const std::vector<Vec3>& hull = m_Desc.convexMesh->hullPoints;
+        auto convex = std::make_unique<btConvexHullShape>(&hull[0].x, int(hull.size()), int(sizeof(Vec3)));
+        convex->setMargin(0.01f);
+        m_Geometry = std::move(convex);
+        break;
+    }
+    case kShapeWheel:
+        // Bounds only: a wheel is a ray, never a collision shape of its body.
+        m_Geometry = std::make_unique<btSphereShape>(m_Desc.radius);
+        break;
+    case kShapeMesh:
+        // The BVH belongs to the kit mesh and is shared; the wrapper is this shape's own.
+        m_Geometry = std::make_unique<btScaledBvhTriangleMeshShape>(m_Desc.triangleMesh->m_Bvh.get(), btVector3(1, 1, 1));
+        break;
+    default:
         break;
     }
     m_Geometry->setUserPointer(this);

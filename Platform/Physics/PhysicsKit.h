@@ -18,6 +18,10 @@ class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btConvexShape;
 class btTransform;
+class btBvhTriangleMeshShape;
+class btTriangleIndexVertexArray;
+class btGeneric6DofSpring2Constraint;
+struct btJointFeedback;
 
 namespace nivex::physkit {
 
@@ -77,7 +81,15 @@ namespace consts {
 // 2 (invalid operation).
 enum ErrorCode : int { kErrInvalidParameter = 1, kErrInvalidOperation = 2, kErrDebugWarning = 206 };
 
-enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3 };
+enum ShapeType : int { kShapeSphere = 1, kShapeBox = 2, kShapeCapsule = 3, kShapeWheel = 4, kShapeConvex = 5, kShapeMesh = 6 };
+// Wheel flags: 2 and 4 give the slips as velocities (the only model the layer has).
+enum WheelFlag : uint32_t { kWheelAxleSpeedOverride = 1, kWheelLongitudinalSlipVelocity = 2, kWheelLateralSlipVelocity = 4 };
+// Capsule flags: the swept shape (a sphere moving from one cap to the other).
+enum CapsuleFlag : uint32_t { kCapsuleSweptShape = 1 };
+// Mesh shape flags: smooth sphere collisions (stored only).
+enum MeshShapeFlag : uint32_t { kMeshSmoothSphereCollisions = 1 };
+// Cooking flags of a mesh description.
+enum CookingFlag : uint32_t { kCookFlipNormals = 1, kCookComputeConvex = 4 };
 
 // Shape flags.
 enum ShapeFlag : uint32_t {
@@ -155,9 +167,36 @@ struct MaterialDesc {
 };
 
 class CCDSkeleton;
+class Joint;
+class ConvexMesh;
+class TriangleMesh;
 class Actor;
 class Scene;
 class Sdk;
+
+// Tyre force against slip: rising to the extremum, falling to the asymptote,
+// then flat, all times the stiffness factor.
+struct TireFunctionDesc {
+    float extremumSlip = 1, extremumValue = 0.02f, asymptoteSlip = 2, asymptoteValue = 0.01f, stiffnessFactor = 1000000;
+    float force(float slip) const;
+};
+struct SpringDesc {
+    float spring = 0, damper = 0, targetValue = 0;
+};
+struct WheelDesc {
+    float suspensionTravel = 1;
+    SpringDesc suspension;
+    TireFunctionDesc longitudalTireForceFunction, lateralTireForceFunction;
+    float inverseWheelMass = 1;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0, brakeTorque = 0, steerAngle = 0;
+};
+// What a wheel touches: the first fifteen values as the kit gives them.
+struct WheelContactData {
+    Vec3 contactPoint, contactNormal, longitudalDirection, lateralDirection;
+    float contactForce = 0, longitudalSlip = 0, lateralSlip = 0;
+    float contactPosition = 0;
+};
 
 struct ShapeDesc {
     ShapeType type = kShapeBox;
@@ -171,6 +210,12 @@ struct ShapeDesc {
     uint16_t materialIndex = 0;
     void* userData = nullptr;
     CCDSkeleton* ccdSkeleton = nullptr;
+    // Wheels (type 4): radius above, the rest here.
+    WheelDesc wheel;
+    // Convex (type 5) and triangle-mesh (type 6) shapes: the kit mesh and its flags.
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
 };
 
 struct BodyDesc {
@@ -231,6 +276,29 @@ public:
     float getHeight() const { return m_Desc.height; }
     Bounds getWorldBounds() const;
     CCDSkeleton* getCCDSkeleton() const { return m_Desc.ccdSkeleton; }
+    ConvexMesh* getConvexMesh() const { return m_Desc.convexMesh; }
+    TriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
+    uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
+    uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
+    // Wheels; refused values (the descriptor's rules) change nothing.
+    void setSuspensionTravel(float travel);
+    float getSuspensionTravel() const { return m_Desc.wheel.suspensionTravel; }
+    void setSuspension(const SpringDesc& spring);
+    void setLongitudalTireForceFunction(const TireFunctionDesc& f);
+    void setLateralTireForceFunction(const TireFunctionDesc& f);
+    void setInverseWheelMass(float inverseMass);
+    float getInverseWheelMass() const { return m_Desc.wheel.inverseWheelMass; }
+    void setMotorTorque(float torque);
+    float getMotorTorque() const { return m_Desc.wheel.motorTorque; }
+    void setBrakeTorque(float torque);
+    float getBrakeTorque() const { return m_Desc.wheel.brakeTorque; }
+    void setSteerAngle(float radians);
+    float getSteerAngle() const { return m_Desc.wheel.steerAngle; }
+    float getAxleSpeed() const { return m_AxleSpeed; }
+    // The touched shape (null when airborne) and its contact data.
+    Shape* getContact(WheelContactData& data) const;
+    const WheelDesc& getWheel() const { return m_Desc.wheel; }
+
     bool checkOverlapSphere(const Vec3& centre, float radius) const;
     // Ray cast against this shape only.
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDistance, struct RaycastHit& hit) const;
@@ -249,6 +317,19 @@ private:
     std::unique_ptr<btCollisionObject> m_TriggerObject;
     int m_ChildIndex = -1;  // index in the body's compound
     uint32_t m_Serial = 0;
+    // Wheels: the axle's speed and the last step's contact.
+    void wheelStep(float dt, uint32_t groundedWheels);
+    bool wheelProbe();
+    bool setWheel(const WheelDesc& wheel);
+    template <class Edit> void changeWheel(Edit&& edit) {
+        WheelDesc w = m_Desc.wheel;
+        edit(w);
+        setWheel(w);
+    }
+    float m_AxleSpeed = 0;
+    float m_LastCompression = -1;
+    uint32_t m_ContactSerial = 0;
+    WheelContactData m_Contact;
 };
 
 struct RaycastHit {
@@ -347,6 +428,7 @@ public:
 private:
     friend class Scene;
     friend class Shape;
+    friend class Joint;
     Actor(Scene& scene, const ActorDesc& desc, uint32_t serial);
     ~Actor();
     bool movable() const;
@@ -377,9 +459,220 @@ private:
     bool m_HasKinematicTarget = false;
     Pose m_KinematicTarget;
     bool m_InWorld = false;
+    void stepWheels(float dt);
     float m_CcdRadius = 0;
     Vec3 m_ComBeforeStep;
 };
+
+
+// ---- Joints ----
+enum JointType : int { kJointD6 = 1, kJointRevolute = 2, kJointDistance = 3 };
+enum JointState : int { kJointUnbound = 0, kJointSimulating = 1, kJointBroken = 2 };
+enum D6Motion : int { kMotionLocked = 0, kMotionLimited = 1, kMotionFree = 2 };
+enum D6DriveType : int { kDrivePosition = 1, kDriveVelocity = 2 };
+enum D6Flag : uint32_t { kD6SlerpDrive = 1 };
+enum RevoluteFlag : uint32_t { kRevoluteLimitEnabled = 1, kRevoluteMotorEnabled = 2, kRevoluteSpringEnabled = 4 };
+enum DistanceFlag : uint32_t { kDistanceMaxEnabled = 1, kDistanceMinEnabled = 2, kDistanceSpringEnabled = 4 };
+
+constexpr float kMaxFloat = 3.40282347e38f;
+
+struct SoftLimitDesc {
+    float value = 0, restitution = 0, spring = 0, damping = 0;
+};
+struct SoftLimitPairDesc {
+    SoftLimitDesc low, high;
+};
+struct DriveDesc {
+    int driveType = 0;  // bit set of D6DriveType
+    float spring = 0, damping = 0, forceLimit = kMaxFloat;
+};
+struct LimitDesc {
+    float value = 0, restitution = 0, hardness = 1;
+};
+struct LimitPairDesc {
+    LimitDesc low, high;
+};
+struct MotorDesc {
+    float velTarget = 0, maxForce = 0;
+    bool freeSpin = false;
+};
+
+// One descriptor for every kind; each kind reads its own part. Frames: the
+// anchor with axis = X, normal = Y and axis x normal = Z, in each actor's frame
+// (the world's when the actor is null).
+struct JointDesc {
+    int type = kJointD6;
+    Actor* actor[2] = {nullptr, nullptr};
+    Vec3 localAnchor[2];
+    Vec3 localAxis[2] = {{1, 0, 0}, {1, 0, 0}};
+    Vec3 localNormal[2] = {{0, 1, 0}, {0, 1, 0}};
+    float maxForce = kMaxFloat, maxTorque = kMaxFloat;
+    void* userData = nullptr;
+
+    // D6.
+    int xMotion = kMotionFree, yMotion = kMotionFree, zMotion = kMotionFree;
+    int swing1Motion = kMotionFree, swing2Motion = kMotionFree, twistMotion = kMotionFree;
+    SoftLimitDesc linearLimit, swing1Limit, swing2Limit;
+    SoftLimitPairDesc twistLimit;
+    DriveDesc xDrive, yDrive, zDrive, swingDrive, twistDrive, slerpDrive;
+    Vec3 drivePosition;
+    Quat driveOrientation;
+    Vec3 driveLinearVelocity, driveAngularVelocity;
+    int projectionMode = 0;
+    float projectionDistance = 1, projectionAngle = 0.0872f;
+    uint32_t d6Flags = 0;
+
+    // Revolute.
+    LimitPairDesc limit;
+    MotorDesc motor;
+    SpringDesc spring;
+    uint32_t revoluteFlags = 0;
+
+    // Distance.
+    float minDistance = 0, maxDistance = 0;
+    SpringDesc distanceSpring;
+    uint32_t distanceFlags = 0;
+};
+
+// The first rule a descriptor breaks, or null when it is valid.
+const char* JointDescProblem(const JointDesc& desc);
+
+class Joint {
+public:
+    void* userData = nullptr;
+    int getType() const { return m_Desc.type; }
+    int getState() const { return m_State; }
+    Actor* getActor(int i) const { return m_Desc.actor[i]; }
+    // The descriptor as loaded (actors, frames and every kind's fields).
+    void saveToDesc(JointDesc& desc) const { desc = m_Desc; }
+    // Refused (with the rule) when the new descriptor is not valid; a broken joint takes nothing.
+    bool loadFromDesc(const JointDesc& desc);
+    void setBreakable(float maxForce, float maxTorque);
+    // Revolute.
+    void setSpring(const SpringDesc& spring);
+    void setMotor(const MotorDesc& motor);
+    void setLimits(const LimitPairDesc& limits);
+    void setFlags(uint32_t revoluteFlags);
+    uint32_t getFlags() const { return m_Desc.revoluteFlags; }
+    float getAngle() const;
+    float getVelocity() const;
+    // D6 drive targets.
+    void setDrivePosition(const Vec3& p);
+    void setDriveOrientation(const Quat& q);
+    void setDriveLinearVelocity(const Vec3& v);
+    void setDriveAngularVelocity(const Vec3& w);
+    ~Joint();
+
+private:
+    friend class Scene;
+    Joint(Scene& scene, const JointDesc& desc);
+    bool reload(const JointDesc& desc);
+    template <class Edit> void change(Edit&& edit) {
+        JointDesc d = m_Desc;
+        edit(d);
+        reload(d);
+    }
+    void build();
+    void unbuild();
+    void refreshFrames();
+    void beforeStep(float dt);
+    bool checkBreak(float dt, float& impulse);
+    Scene* m_Scene;
+    JointDesc m_Desc;
+    int m_State = kJointSimulating;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> m_Constraint;
+    std::unique_ptr<btJointFeedback> m_Feedback;
+    Vec3 m_DistanceForce;  // the distance joint's force of the last step
+};
+
+
+// ---- Character controllers ----
+struct DVec3 {
+    double x = 0, y = 0, z = 0;
+};
+enum ControllerFlag : uint32_t { kCollisionSides = 1, kCollisionUp = 2, kCollisionDown = 4 };
+class Controller;
+struct ControllerShapeHit {
+    Controller* controller = nullptr;
+    Shape* shape = nullptr;
+    DVec3 worldPos;
+    Vec3 worldNormal;
+    Vec3 dir;
+    float length = 0;
+};
+struct ControllerHitReport {
+    virtual ~ControllerHitReport() = default;
+    // Every shape a move touches, before the move returns; answers 0 (no action).
+    virtual int onShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual int onControllerHit(Controller& controller, Controller& other) = 0;
+};
+struct CapsuleControllerDesc {
+    DVec3 position;       // the capsule's centre
+    float slopeLimit = 0.707f;  // cosine of the steepest walkable slope
+    float skinWidth = 0.1f;
+    float stepOffset = 0.5f;
+    float radius = 0.5f, height = 1;  // height: between the cap centres
+    int upDirection = 1;
+    int climbingMode = 1;
+    uint32_t interactionFlag = 0;
+    ControllerHitReport* callback = nullptr;
+    void* userData = nullptr;
+};
+// The refusal of a controller descriptor, or null when it is valid.
+const char* ControllerDescProblem(const CapsuleControllerDesc& desc);
+
+class Controller {
+public:
+    void* userData = nullptr;
+    // Collide and slide by disp; collisionFlags gets the kit's flags. Moves
+    // shorter than minDist do nothing; activeGroups masks the shapes met.
+    void move(const Vec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags, float sharpness = 1.0f);
+    bool setPosition(const DVec3& position);
+    DVec3 getPosition() const { return m_Position; }
+    DVec3 getFilteredPosition() const { return m_Position; }
+    Actor* getActor() const { return m_Actor; }
+    void setStepOffset(float offset);
+    float getStepOffset() const { return m_Desc.stepOffset; }
+    void setCollision(bool enabled);
+    void reportSceneChanged() {}
+    bool setRadius(float radius);
+    bool setHeight(float height);
+    float getRadius() const { return m_Desc.radius; }
+    float getHeight() const { return m_Desc.height; }
+    float getSlopeLimit() const { return m_Desc.slopeLimit; }
+    float getSkinWidth() const { return m_Desc.skinWidth; }
+
+private:
+    friend class ControllerManager;
+    Controller(class ControllerManager& manager, Scene& scene, const CapsuleControllerDesc& desc);
+    ~Controller();
+    void placeActor();
+    class ControllerManager* m_Manager;
+    Scene* m_Scene;
+    CapsuleControllerDesc m_Desc;
+    DVec3 m_Position;
+    Actor* m_Actor = nullptr;
+};
+
+class ControllerManager {
+public:
+    explicit ControllerManager(Allocator* allocator) : m_Allocator(allocator) {}
+    ~ControllerManager();
+    // Null, with the rule on the scene's output stream, when the descriptor is refused.
+    Controller* createController(Scene* scene, const CapsuleControllerDesc& desc);
+    void releaseController(Controller& controller);
+    void purgeControllers();
+    // Refreshes the filtered positions (they equal the positions).
+    void updateControllers() {}
+    uint32_t getNbControllers() const { return uint32_t(m_Controllers.size()); }
+    Controller* controllerOfActor(const Actor* actor) const;
+
+private:
+    Allocator* m_Allocator;
+    std::vector<Controller*> m_Controllers;
+};
+ControllerManager* CreateControllerManager(Allocator* allocator);
+void ReleaseControllerManager(ControllerManager* manager);
 
 struct TriggerReport {
     virtual ~TriggerReport() = default;
@@ -430,6 +723,10 @@ public:
     void setTiming(float maxTimestep, uint32_t maxIter, int method);
 
     Actor* createActor(const ActorDesc& desc);
+    // Null, with the rule broken on the output stream, when the kit refuses it.
+    Joint* createJoint(const JointDesc& desc);
+    void releaseJoint(Joint& joint);
+    uint32_t getNbJoints() const { return uint32_t(m_Joints.size()); }
     void releaseActor(Actor& actor);
     const std::vector<Actor*>& getActors() const { return m_Actors; }
     uint32_t getNbActors() const { return uint32_t(m_Actors.size()); }
@@ -503,6 +800,8 @@ private:
     friend struct std::default_delete<Scene>;
     friend class Actor;
     friend class Shape;
+    friend class Joint;
+    friend class Controller;
     struct World;
     Scene(Sdk& sdk, const SceneDesc& desc, bool holding);
     ~Scene();
@@ -522,6 +821,15 @@ private:
     void combineMaterials();
     Shape* shapeOf(const btCollisionObject* object, int childIndex) const;
 
+    void jointsBeforeStep(float dt);
+    void jointsAfterStep(float dt);
+    void detachJoints(Actor& actor);
+    std::vector<std::unique_ptr<Joint>> m_Joints;
+    struct PendingBreak {
+        Joint* joint;
+        float impulse;
+    };
+    std::vector<PendingBreak> m_PendingBreaks;
     Sdk* m_Sdk;
     bool m_Holding;
     Vec3 m_Gravity;
@@ -572,6 +880,40 @@ public:
     float sweptRadius = 0;
 };
 
+// A cooked mesh made by the SDK from a stream; shapes hold it while they live
+// (a mesh released while shapes use it goes when the last of them does).
+class ConvexMesh {
+public:
+    uint32_t getNbPoints() const { return uint32_t(points.size()); }
+    uint32_t getNbHullPoints() const { return uint32_t(hullPoints.size()); }
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles;
+    std::vector<Vec3> hullPoints;
+    uint32_t flags = 0;
+
+    // The layer's own bookkeeping: shapes using it, and release asked.
+    uint32_t m_ShapeRefs = 0;
+    bool m_Released = false;
+};
+
+class TriangleMesh {
+public:
+    TriangleMesh();
+    ~TriangleMesh();
+    uint32_t getNbPoints() const { return uint32_t(points.size()); }
+    uint32_t getNbTriangles() const { return uint32_t(triangles.size() / 3); }
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles;  // in stored order, already flipped when cooked with flip
+    uint32_t flags = 0;
+
+    // The layer's own: Bullet's arrays and BVH, shapes using it, release asked.
+    void build();
+    std::unique_ptr<btTriangleIndexVertexArray> m_Arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
+    uint32_t m_ShapeRefs = 0;
+    bool m_Released = false;
+};
+
 struct SimpleTriangleMesh {
     uint32_t numVertices = 0, numTriangles = 0;
     uint32_t pointStrideBytes = 12, triangleStrideBytes = 12;
@@ -593,6 +935,18 @@ public:
     float getParameter(int parameter) const;
     CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
     void releaseCCDSkeleton(CCDSkeleton& skeleton);
+    // Kit meshes from cooked streams: null, with a message, when the stream's
+    // magic, version, kind, counts, indices or check word do not hold.
+    TriangleMesh* createTriangleMesh(const Stream& stream);
+    ConvexMesh* createConvexMesh(const Stream& stream);
+    // A mesh of another SDK, or one released already, is refused.
+    void releaseTriangleMesh(TriangleMesh& mesh);
+    void releaseConvexMesh(ConvexMesh& mesh);
+    // Live kit meshes (those released while shapes still hold them count until they go).
+    uint32_t getNbTriangleMeshes() const { return uint32_t(m_TriangleMeshes.size()); }
+    uint32_t getNbConvexMeshes() const { return uint32_t(m_ConvexMeshes.size()); }
+    // Called by shapes as they stop using a mesh.
+    void dropMeshUse(TriangleMesh* triangleMesh, ConvexMesh* convexMesh);
     OutputStream* getOutputStream() const { return m_Output; }
 
     // Refusal through the output stream; answers false for convenience.
@@ -608,7 +962,16 @@ private:
     std::unordered_map<int, float> m_Parameters;
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
+    std::vector<std::unique_ptr<TriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<ConvexMesh>> m_ConvexMeshes;
 };
+
+// Cooking: the collision description into our own stream format (magic,
+// version, kind, flags, counts, float triples, 32-bit indices in stored
+// order, hull points for convex meshes, a check word). Touches no SDK or
+// world, so it may run on any thread; refusals go to output when given.
+bool CookTriangleMesh(const SimpleTriangleMesh& desc, Stream& stream, OutputStream* output = nullptr);
+bool CookConvexMesh(const SimpleTriangleMesh& desc, Stream& stream, OutputStream* output = nullptr);
 
 // Answers null (and one line on the output stream) for any other version.
 Sdk* CreatePhysicsSDK(uint32_t version, Allocator* allocator, OutputStream* output,
@@ -618,6 +981,8 @@ void ReleasePhysicsSDK(Sdk* sdk);
 // Validation of descriptors (the same checks the create calls run).
 bool IsValidShapeDesc(const ShapeDesc& desc);
 bool IsValidBodyDesc(const BodyDesc& desc);
+// Triggers, triangle meshes and swept capsules carry no mass.
+bool ShapeCountsForMass(const ShapeDesc& desc);
 
 // Inertia of a single shape of the given mass about its own centre, in its
 // own frame (closed forms).

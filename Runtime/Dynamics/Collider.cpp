@@ -19,12 +19,6 @@ IMPLEMENT_ABSTRACT_OBJECT_CLASS_WITH_CALLBACKS(Collider, &Collider::InitializeCl
 
 namespace
 {
-void OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
-{
-    // The physics manager switches this off for every collider class while
-    // it writes simulated poses back.
-    static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
-}
 void OnLayersChangedMessage(Object* receiver, int, const MessageData&)
 {
     Collider* c = static_cast<Collider*>(receiver);
@@ -44,6 +38,27 @@ bool FinitePose(const Matrix4x4f& m)
     return std::isfinite(m.Get(3, 3));
 }
 } // namespace
+
+void Collider::OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
+{
+    // The physics manager switches this off for every collider class while
+    // it writes simulated poses back.
+    static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
+}
+
+Rigidbody* Collider::PoseShapeOnActor()
+{
+    Rigidbody* body = GetAttachedRigidbody();
+    if (body != nullptr)
+    {
+        Pose pose;
+        if (ComputeShapePose(GetOwnTransform(), *body->GetGameObject().QueryComponent<Transform>(), pose))
+            m_Shape->setLocalPose(pose);
+    }
+    else
+        UpdateShapePose();
+    return body;
+}
 
 void Collider::InitializeClass()
 {

@@ -23,6 +23,9 @@ public:
     Collider(BaseAllocator* allocator, ObjectCreationMode mode);
     ~Collider() override;
     static void InitializeClass();
+    // The "OnTransformChanged" handler (int mask); classes with a handler of
+    // their own register this same one for their class.
+    static void OnTransformChangedMessage(Object* receiver, int messageID, const MessageData& data);
 
     void Awake(AwakeFromLoadMode mode) override;
     void MakeInactive(int mode) override;
@@ -50,6 +53,9 @@ public:
     nivex::physkit::Shape* EnsureShape();
     bool Raycast(const Ray& ray, float distance, RaycastHit& hit);
     Transform& GetOwnTransform();
+    // Poses the live shape again: relative to its body when it has one (the
+    // body, or null, is answered), else in the world.
+    Rigidbody* PoseShapeOnActor();
     // A shape needs a game object with a transform and a running kit.
     bool CanHaveShape();
 

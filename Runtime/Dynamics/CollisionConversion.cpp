@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -109,3 +110,58 @@ MonoObject* ConvertContactRecordToCollision(const ContactRecord& record)
 }
 
 void InstallCollisionConversion() { SetCollisionArgumentConverter(&ConvertArgument); }
+
+namespace
+{
+struct HitLayout
+{
+    MonoClass* klass = nullptr;
+    bool valid = false;
+    int controller = -1, collider = -1, point = -1, normal = -1, direction = -1, length = -1, push = -1;
+};
+HitLayout gHitLayout;
+
+bool ResolveHit(HitLayout& layout)
+{
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    if (manager == nullptr)
+        return false;
+    MonoClass* klass = manager->GetCommonClasses().controllerColliderHit;
+    if (klass == layout.klass && klass != nullptr)
+        return layout.valid;
+    layout = HitLayout();
+    layout.klass = klass;
+    if (klass == nullptr)
+        return false;
+    layout.controller = Offset(klass, "m_Controller");
+    layout.collider = Offset(klass, "m_Collider");
+    layout.point = Offset(klass, "m_Point");
+    layout.normal = Offset(klass, "m_Normal");
+    layout.direction = Offset(klass, "m_MoveDirection");
+    layout.length = Offset(klass, "m_MoveLength");
+    layout.push = Offset(klass, "m_Push");
+    layout.valid = layout.controller == 16 && layout.collider == 24 && layout.point == 32 && layout.normal == 44 &&
+                   layout.direction == 56 && layout.length == 68 && layout.push == 72;
+    if (!layout.valid)
+        ErrorString("The managed ControllerColliderHit does not have the layout the engine fills");
+    return layout.valid;
+}
+} // namespace
+
+MonoObject* CreateControllerColliderHit(CharacterController& controller, const ControllerHitRecord& record)
+{
+    if (!ResolveHit(gHitLayout))
+        return nullptr;
+    MonoObject* hit = mono_object_new(mono_domain_get(), gHitLayout.klass);
+    if (hit == nullptr)
+        return nullptr;
+    char* base = reinterpret_cast<char*>(hit);
+    PutObject(base + gHitLayout.controller, &controller);
+    PutObject(base + gHitLayout.collider, record.collider);
+    std::memcpy(base + gHitLayout.point, &record.point, sizeof(Vector3f));
+    std::memcpy(base + gHitLayout.normal, &record.normal, sizeof(Vector3f));
+    std::memcpy(base + gHitLayout.direction, &record.moveDirection, sizeof(Vector3f));
+    std::memcpy(base + gHitLayout.length, &record.moveLength, sizeof(float));
+    base[gHitLayout.push] = 0;
+    return hit;
+}

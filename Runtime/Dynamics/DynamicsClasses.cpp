@@ -2,16 +2,6 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_ABSTRACT_OBJECT_CLASS(Joint)
-IMPLEMENT_OBJECT_CLASS(HingeJoint)
-IMPLEMENT_OBJECT_CLASS(MeshCollider)
-IMPLEMENT_OBJECT_CLASS(FixedJoint)
-IMPLEMENT_OBJECT_CLASS(RaycastCollider)
-IMPLEMENT_OBJECT_CLASS(CharacterController)
-IMPLEMENT_OBJECT_CLASS(CharacterJoint)
-IMPLEMENT_OBJECT_CLASS(SpringJoint)
-IMPLEMENT_OBJECT_CLASS(WheelCollider)
-IMPLEMENT_OBJECT_CLASS(ConfigurableJoint)
 
 void RegisterDynamicsClasses()
 {

@@ -6,11 +6,16 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/VersionNumber.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CollisionConversion.h"
 #include "Runtime/Dynamics/KitConversions.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsMeshKit.h"
+#include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -108,10 +113,22 @@ PhysicsManager* GetPhysicsManagerIfExists()
 }
 
 // The kit's report objects: they only collect, the fixed step delivers.
-class PhysicsReports : public TriggerReport, public ContactReport
+class PhysicsReports : public TriggerReport, public ContactReport, public physkit::Notify
 {
 public:
     explicit PhysicsReports(PhysicsManager& manager) : m_Manager(manager) {}
+    // The kit releases the broken joint itself once this answers true.
+    bool onJointBreak(float impulse, void* kitJoint) override
+    {
+        Joint* joint = static_cast<Joint*>(static_cast<physkit::Joint*>(kitJoint)->userData);
+        if (joint == nullptr)
+            return true;
+        joint->ForgetBrokenKitJoint();
+        m_Manager.m_BrokenJoints.push_back({impulse, joint->GetInstanceID()});
+        return true;
+    }
+    void onWake(Actor**, uint32_t) override {}
+    void onSleep(Actor**, uint32_t) override {}
     void onTrigger(Shape& trigger, Shape& other, uint32_t status) override
     {
         m_Manager.m_TriggerEvents.push_back(
@@ -151,22 +168,32 @@ void PhysicsManager::InitializePhysics()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking comes with the mesh collider; nothing here can fail yet.
     gPhysicsSDK->setParameter(kParamAsyncRaycast, 0);
+    SetPhysicsMeshKit(&GetBulletPhysicsMeshKit());
     CreatePhysicsScenes();
+    CharacterController::InitializeControllerManager();
 }
 
 void PhysicsManager::CleanupPhysics()
 {
     if (gPhysicsSDK == nullptr)
         return;
+    CharacterController::CleanupControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->m_Reports.reset();
     if (gDynamicScene != nullptr)
     {
         gDynamicScene->setUserTriggerReport(nullptr);
         gDynamicScene->setUserContactReport(nullptr);
+        gDynamicScene->setUserNotify(nullptr);
     }
+    // The SDK frees every kit mesh: meshes must not hand theirs out again.
+    std::vector<Object*> meshes;
+    Object::FindObjectsOfClassID(Mesh::kClassID, &meshes);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ForgetKitMeshes();
+    if (GetPhysicsMeshKit() == &GetBulletPhysicsMeshKit())
+        SetPhysicsMeshKit(nullptr);
     ReleasePhysicsSDK(gPhysicsSDK);
     gPhysicsSDK = nullptr;
     gDynamicScene = nullptr;
@@ -207,6 +234,8 @@ PhysicsManager::~PhysicsManager()
             gDynamicScene->setUserTriggerReport(nullptr);
         if (gDynamicScene->getUserContactReport() == m_Reports.get())
             gDynamicScene->setUserContactReport(nullptr);
+        if (gDynamicScene->getUserNotify() == m_Reports.get())
+            gDynamicScene->setUserNotify(nullptr);
     }
 }
 
@@ -215,6 +244,7 @@ void PhysicsManager::InstallReports()
     m_Reports = std::make_unique<PhysicsReports>(*this);
     gDynamicScene->setUserTriggerReport(m_Reports.get());
     gDynamicScene->setUserContactReport(m_Reports.get());
+    gDynamicScene->setUserNotify(m_Reports.get());
 }
 
 template <class TransferFunction>
@@ -500,7 +530,26 @@ void PhysicsManager::DispatchMessages()
     }
     contacts.clear();
     m_ContactEvents.swap(contacts);
+
+    // Joint breaks: the message to an active joint's object, then the joint goes at once.
+    std::vector<BrokenJointRecord> breaks;
+    breaks.swap(m_BrokenJoints);
+    for (const BrokenJointRecord& record : breaks)
+    {
+        Joint* joint = dynamic_pptr_cast<Joint>(InstanceIDToObjectIfLoaded(record.jointInstanceID));
+        if (joint != nullptr && joint->IsActive())
+            joint->GetGameObject().SendMessage(kOnJointBreak, MessageData::FromFloat(record.impulse));
+        joint = dynamic_pptr_cast<Joint>(InstanceIDToObjectIfLoaded(record.jointInstanceID));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetImmediateDestroyForbidden(false);
+            DestroyObjectImmediate(joint);
+            SetImmediateDestroyForbidden(true);
+        }
+    }
 }
+
+void PhysicsManager::AfterBehaviourUpdate() { CharacterController::UpdateControllerPoses(); }
 
 void PhysicsManager::AfterFixedSteps()
 {
@@ -540,7 +589,7 @@ void PhysicsManager::AfterFixedSteps()
 
 void PhysicsManager::AfterLevelObjectsDestroyed()
 {
-    if (gPhysicsSDK == nullptr || gDynamicScene->getNbActors() > 0)
+    if (gPhysicsSDK == nullptr || gDynamicScene->getNbActors() > 0 || gDynamicScene->getNbJoints() > 0)
         return;
     // Materials keep their settings: save them, rebuild, make them again.
     std::vector<PhysicMaterial*> materials;
@@ -557,6 +606,7 @@ void PhysicsManager::AfterLevelObjectsDestroyed()
     }
     gDynamicScene->setUserTriggerReport(nullptr);
     gDynamicScene->setUserContactReport(nullptr);
+    gDynamicScene->setUserNotify(nullptr);
     m_Reports.reset();
     gPhysicsSDK->releaseScene(*gDynamicScene);
     gDynamicScene = nullptr;

@@ -21,6 +21,13 @@ nivex::physkit::Sdk* GetPhysicsSDK();
 nivex::physkit::Scene* GetDynamicsScene();
 nivex::physkit::Scene* GetHoldingScene();
 
+// A joint break the kit reported during a step; the joint resolves at delivery.
+struct BrokenJointRecord
+{
+    float impulse = 0;
+    int jointInstanceID = 0;
+};
+
 struct InterpolationNode
 {
     Vector3f previousPosition;
@@ -82,7 +89,7 @@ public:
     void BeforeFixedSteps() override;
     void FixedStep() override;
     void AfterFixedSteps() override;
-    void AfterBehaviourUpdate() override {}
+    void AfterBehaviourUpdate() override;
     void AfterLevelObjectsDestroyed() override;
     bool RaycastAny(const Ray& ray, float distance, int layerMask) override { return RaycastTest(ray, distance, layerMask); }
     bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask) override;
@@ -117,6 +124,7 @@ private:
     std::vector<Collider*> m_OverlapResults;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<ContactRecord> m_ContactEvents;
+    std::vector<BrokenJointRecord> m_BrokenJoints;
     int m_SolverIterationCount;
     std::vector<InterpolationNode*> m_InterpolatedBodies;
     std::vector<Rigidbody*> m_BodyBuckets[64];

@@ -39,20 +39,11 @@ template <class C>
 void PrimitiveTransformChanged(C& c, int flags)
 {
     c.Collider::TransformChanged(flags);
-    Shape* shape = c.GetShape();
-    if (shape == nullptr)
+    if (c.GetShape() == nullptr)
         return;
-    Rigidbody* body = c.GetAttachedRigidbody();
-    if (body != nullptr)
-    {
-        Pose pose;
-        if (c.ComputeShapePose(c.GetOwnTransform(), *body->GetGameObject().template QueryComponent<Transform>(), pose))
-            shape->setLocalPose(pose);
-        if (&body->GetGameObject() != &c.GetGameObject() || (flags & 8) || (flags & kGeometryChanged))
-            c.RecomputeBodyMass();
-    }
-    else
-        c.UpdateShapePose();
+    Rigidbody* body = c.PoseShapeOnActor();
+    if (body != nullptr && (&body->GetGameObject() != &c.GetGameObject() || (flags & 8) || (flags & kGeometryChanged)))
+        c.RecomputeBodyMass();
     if (flags & 8)
         c.UpdateShapeSize();
 }
@@ -314,13 +305,17 @@ void CapsuleCollider::Awake(AwakeFromLoadMode mode)
     Collider::Awake(mode);
 }
 
+void CapsuleKitExtents(float radius, float height, const Vector3f& s, float& kitRadius, float& kitHeight)
+{
+    float r = radius * std::max(std::fabs(s.x), std::fabs(s.z));
+    float h = std::max(std::fabs(height * s.y), kMinSize) - 2 * r;
+    kitRadius = std::max(r, kMinSize);
+    kitHeight = std::max(h, kMinSize);
+}
+
 void CapsuleCollider::GetGlobalExtents(float& radius, float& height)
 {
-    Vector3f s = GetOwnTransform().GetLossyScale();
-    float r = m_Radius * std::max(std::fabs(s.x), std::fabs(s.z));
-    float h = std::max(std::fabs(m_Height * s.y), kMinSize) - 2 * r;
-    radius = std::max(r, kMinSize);
-    height = std::max(h, kMinSize);
+    CapsuleKitExtents(m_Radius, m_Height, GetOwnTransform().GetLossyScale(), radius, height);
 }
 
 Quaternionf CapsuleCollider::AxisRotation() const

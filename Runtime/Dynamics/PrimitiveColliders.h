@@ -3,6 +3,12 @@
 // kit shape, kept in step with the transform.
 #include "Runtime/Dynamics/Collider.h"
 
+// Kit radius and kit height (between the cap centres) of an upright capsule
+// of this radius and total height under the lossy scale s: the larger of the
+// X and Z scales scales the radius, the Y scale the height; neither below
+// 0.00001.
+void CapsuleKitExtents(float radius, float height, const Vector3f& s, float& kitRadius, float& kitHeight);
+
 class BoxCollider : public Collider
 {
     DECLARE_OBJECT_CLASS(BoxCollider, Collider, 65)

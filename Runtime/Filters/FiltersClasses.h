@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 
 // Renderer classes whose drawing is not built yet: nothing to draw, so
 // they stay out of the scene.
@@ -48,13 +49,6 @@ class ParticleRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer, 26)
     NIVEX_RENDERER_WITHOUT_DRAWING(ParticleRenderer)
-};
-
-class WorldParticleCollider : public Component
-{
-    DECLARE_OBJECT_CLASS(WorldParticleCollider, Component, 76)
-public:
-    using Component::Component;
 };
 
 class MeshParticleEmitter : public ParticleEmitter

@@ -28,16 +28,16 @@ public:
             delete reinterpret_cast<int*>(mesh);
     }
 
-    bool CookConvexMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) override
+    bool CookConvexMesh(const PhysicsMeshDescription& description, MemoryStream& stream) override
     {
         return Cook(true, description, stream);
     }
-    bool CookTriangleMesh(const PhysicsMeshDescription& description, CookedMeshStream& stream) override
+    bool CookTriangleMesh(const PhysicsMeshDescription& description, MemoryStream& stream) override
     {
         return Cook(false, description, stream);
     }
-    PhysicsKitMesh* CreateConvexMesh(const CookedMeshStream& stream) override { return Create(stream, 'C'); }
-    PhysicsKitMesh* CreateTriangleMesh(const CookedMeshStream& stream) override { return Create(stream, 'T'); }
+    PhysicsKitMesh* CreateConvexMesh(const MemoryStream& stream) override { return Create(stream, 'C'); }
+    PhysicsKitMesh* CreateTriangleMesh(const MemoryStream& stream) override { return Create(stream, 'T'); }
     void ReleaseConvexMesh(PhysicsKitMesh* mesh) override { releasedConvex.push_back(mesh); }
     void ReleaseTriangleMesh(PhysicsKitMesh* mesh) override { releasedTriangle.push_back(mesh); }
 
@@ -47,7 +47,7 @@ public:
     std::vector<PhysicsKitMesh*> releasedTriangle;
 
 private:
-    bool Cook(bool convex, const PhysicsMeshDescription& description, CookedMeshStream& stream)
+    bool Cook(bool convex, const PhysicsMeshDescription& description, MemoryStream& stream)
     {
         Cooked record{convex, description, {}, {}};
         const Vector3f* points = static_cast<const Vector3f*>(description.points);
@@ -56,14 +56,14 @@ private:
         record.triangles.assign(triangles, triangles + description.triangleCount * 3);
         cooked.push_back(record);
         const char tag = convex ? 'C' : 'T';
-        stream.Write(&tag, 1);
+        stream.storeByte(uint8_t(tag));
         return true;
     }
 
     // A mesh only from a stream this kit cooked for the same kind.
-    PhysicsKitMesh* Create(const CookedMeshStream& stream, char tag)
+    PhysicsKitMesh* Create(const MemoryStream& stream, char tag)
     {
-        if (stream.GetBytes().size() != 1 || stream.GetBytes()[0] != uint8_t(tag))
+        if (stream.GetWritePosition() != 1 || stream.GetData()[0] != uint8_t(tag))
             return nullptr;
         PhysicsKitMesh* mesh = reinterpret_cast<PhysicsKitMesh*>(new int(tag));
         created.push_back(mesh);

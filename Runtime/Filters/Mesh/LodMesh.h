@@ -116,7 +116,7 @@ struct MeshIntermediateUserNode : public IntrusiveListNode
 };
 
 class ChannelAssigns;
-class CookedMeshStream;
+class MemoryStream;
 struct PhysicsKitMesh;
 class VBO;
 struct VertexStreamLayout;
@@ -281,13 +281,15 @@ public:
     // Kinds with 2 or 4 cook the collision points through the upper 3x3 of
     // scaleMatrix. False, the stream untouched, with fewer than 3 collision
     // indices, no collision vertices or no physics kit.
-    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, CookedMeshStream& stream) const;
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const;
     // A kit mesh of its own for a collider (null when cooking or creation fails).
     PhysicsKitMesh* CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const;
     // The cached kit mesh at unit scale, made on first request; a failure
     // leaves the slot empty so the next request tries again.
     PhysicsKitMesh* GetSharedConvexMesh();
     PhysicsKitMesh* GetSharedTriangleMesh();
+    // The physics kit is shutting down and frees every kit mesh itself.
+    void ForgetKitMeshes();
     // Loading thread: cooks the collision data m_MeshUsageFlags asks for
     // (4 triangles, 2 convex) into streams that awakening turns into kit meshes.
     void ThreadAwake() override;
@@ -393,8 +395,8 @@ private:
     PhysicsKitMesh* m_SharedConvexMesh;
     PhysicsKitMesh* m_SharedTriangleMesh;
     // Cooked on the loading thread, until awakening creates the kit meshes.
-    CookedMeshStream* m_CookedConvexStream;
-    CookedMeshStream* m_CookedTriangleStream;
+    MemoryStream* m_CookedConvexStream;
+    MemoryStream* m_CookedTriangleStream;
     uint32_t m_ChannelsInVBO;
     uint32_t m_MissingChannels;
     bool m_VerticesDirty;

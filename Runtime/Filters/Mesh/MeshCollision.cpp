@@ -17,7 +17,7 @@ const int kUsageTriangleCollision = 4;
 const int kUsageConvexCollision = 2;
 } // namespace
 
-bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, CookedMeshStream& stream) const
+bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind, MemoryStream& stream) const
 {
     if (m_CollisionTriangles.size() < 3 || m_CollisionVertexCount <= 0)
         return false;
@@ -62,7 +62,7 @@ bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scaleMatrix, int sca
 
 PhysicsKitMesh* Mesh::CreatePhysicsMesh(bool convex, const Matrix4x4f& scaleMatrix, int scaleKind) const
 {
-    CookedMeshStream stream;
+    MemoryStream stream(nullptr, 0);
     if (!CookCollisionMesh(convex, scaleMatrix, scaleKind, stream))
         return nullptr;
     PhysicsMeshKit* kit = GetPhysicsMeshKit();
@@ -91,12 +91,12 @@ void Mesh::ThreadAwake()
         return;
     if ((m_MeshUsageFlags & kUsageTriangleCollision) && m_CookedTriangleStream == nullptr)
     {
-        m_CookedTriangleStream = new CookedMeshStream();
+        m_CookedTriangleStream = new MemoryStream(nullptr, 0);
         CookCollisionMesh(false, Matrix4x4f::identity, 1, *m_CookedTriangleStream);
     }
     if ((m_MeshUsageFlags & kUsageConvexCollision) && m_CookedConvexStream == nullptr)
     {
-        m_CookedConvexStream = new CookedMeshStream();
+        m_CookedConvexStream = new MemoryStream(nullptr, 0);
         CookCollisionMesh(true, Matrix4x4f::identity, 1, *m_CookedConvexStream);
     }
 }
@@ -125,6 +125,12 @@ void Mesh::AwakeCollisionData(AwakeFromLoadMode mode)
         delete m_CookedConvexStream;
         m_CookedConvexStream = nullptr;
     }
+}
+
+void Mesh::ForgetKitMeshes()
+{
+    m_SharedTriangleMesh = nullptr;
+    m_SharedConvexMesh = nullptr;
 }
 
 void Mesh::ReleaseCollisionData()

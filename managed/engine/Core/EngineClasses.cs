@@ -18,7 +18,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
-    [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
 

@@ -33,7 +33,13 @@ protected:
         if (recorder == nullptr || recorder->log == nullptr)
             return;
         std::string line = recorder->label + " " + GetMessageHandler().MessageIDToName(messageID);
-        if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
+        if (GetMessageHandler().MessageIDToParameterClass(messageID) == 100002)
+            line += " " + std::to_string(data.GetFloat());
+        else if (GetMessageHandler().MessageIDToParameterClass(messageID) == MessageIdentifier::kControllerHitParameter)
+            ;  // the managed hit; null without the runtime
+        else if (GetMessageHandler().MessageIDToParameterClass(messageID) == GameObject::kClassID)
+            line += std::string(" ") + data.GetObject<GameObject>()->GetName();
+        else if (MessageIdentifier::kCollisionParameter == GetMessageHandler().MessageIDToParameterClass(messageID))
         {
             auto* record = reinterpret_cast<ContactRecord*>(data.data);
             Collider* other = record->flipped ? record->collider0 : record->collider1;
@@ -58,10 +64,17 @@ protected:
             registered = true;
             Rigidbody::InitializeClass();
             Collider::InitializeClass();
+            MeshCollider::InitializeClass();
+            RaycastCollider::InitializeClass();
+            WheelCollider::InitializeClass();
             for (const MessageIdentifier* m : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, Collider::kClassID);
             for (const MessageIdentifier* m : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
                 GameObject::AddMessageCallback(Component::kClassID, *m, &Record, MessageIdentifier::kCollisionParameter);
+            GameObject::AddMessageCallback(Component::kClassID, kOnJointBreak, &Record, 100002);
+            GameObject::AddMessageCallback(Component::kClassID, kOnParticleCollision, &Record, GameObject::kClassID);
+            GameObject::AddMessageCallback(Component::kClassID, kControllerColliderHit, &Record,
+                                           MessageIdentifier::kControllerHitParameter);
             PhysicsManager::InitializePhysics();
             GameObject::BuildClassMessageTable();
         }
