@@ -7,14 +7,13 @@
 // The managed runtime is started once over the test data folder that the
 // build lays out beside this executable (tests/managed/Data).
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "FuzzManagedRuntime.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -34,46 +33,14 @@ namespace
 const char* const kScriptClasses[] = {"FieldKinds", "Enemy", "NestingScript", "PrivateFieldsDerived"};
 const int kScriptClassCount = int(sizeof(kScriptClasses) / sizeof(kScriptClasses[0]));
 
-std::string DataFolderBesideExecutable()
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string executable(path, size_t(length));
-    const size_t slash = executable.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
-    return folder + "/../tests/managed/Data";
-}
-
 std::vector<MonoScript*> StartScripts()
 {
     std::vector<MonoScript*> scripts;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    const std::string data = DataFolderBesideExecutable();
-    const std::string managed = data + "/Managed";
-    SetBaseDirectory(data);
-    if (!StartMonoRuntime({managed}, managed))
-    {
-        std::fprintf(stderr, "The managed runtime did not start over %s; inputs are not read\n", managed.c_str());
+    MonoManager* manager = StartFuzzManagedRuntime();
+    if (manager == nullptr)
         return scripts;
-    }
-    MonoManager* manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
     for (const char* className : kScriptClasses)
-    {
-        MonoScript* script = Object::Produce<MonoScript>();
-        script->SetName(className);
-        script->SetScriptClassName(className);
-        script->SetNameSpace("NivexTests");
-        script->SetAssemblyName("NivexEngineTests.dll");
-        script->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        manager->AddScript(script);
-        scripts.push_back(script);
-    }
+        scripts.push_back(MakeFuzzTestScript(*manager, className));
     return scripts;
 }
 } // namespace

@@ -15,6 +15,8 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/Image/ImageFixtureWriter.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/TextAsset.h"
@@ -24,6 +26,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/PVSStreamWriter.h"
 #include "tools/lib/PrimitiveMeshes.h"
@@ -206,6 +210,130 @@ std::vector<uint8_t> StoredShader(const char* text)
     WriteObjectToMemory(*shader, bytes, 0);
     DeleteObject(shader);
     return bytes;
+}
+
+// Animation inputs: an operations byte, a clip count byte, then the stored
+// Animation and each clip with a 16-bit length in front.
+std::vector<uint8_t> StoredBytes(Object& object)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacher store(bytes, 0);
+    BinaryWriteTransfer writer;
+    writer.Attach(store);
+    object.VirtualTransferWrite(writer);
+    writer.Finish();
+    return bytes;
+}
+
+void AppendPiece(std::vector<uint8_t>& input, const std::vector<uint8_t>& piece)
+{
+    input.push_back(uint8_t(piece.size() & 0xFF));
+    input.push_back(uint8_t(piece.size() >> 8));
+    input.insert(input.end(), piece.begin(), piece.end());
+}
+
+template <class Curve, class Value>
+void Line(Curve& curve, float t0, const Value& v0, float t1, const Value& v1, const Value& slope)
+{
+    KeyframeTpl<Value> keys[2];
+    keys[0].time = t0;
+    keys[0].value = v0;
+    keys[1].time = t1;
+    keys[1].value = v1;
+    keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = slope;
+    curve.Assign(keys, keys + 2);
+}
+
+AnimationClip* CorpusClip(const char* name, int wrapMode, float length, bool events)
+{
+    AnimationClip* clip = Object::Produce<AnimationClip>();
+    clip->SetName(name);
+    clip->SetWrapMode(wrapMode);
+    clip->GetPositionCurves().emplace_back();
+    Line(clip->GetPositionCurves().back().curve, 0.0f, Vector3f(0, 0, 0), length, Vector3f(1, 2, 0), Vector3f(1, 1, 0));
+    clip->GetRotationCurves().emplace_back();
+    clip->GetRotationCurves().back().path = "A/B";
+    Line(clip->GetRotationCurves().back().curve, 0.0f, Quaternionf::identity, length, Quaternionf(0, 1, 0, 0),
+         Quaternionf(0, 0, 0, 0));
+    clip->GetScaleCurves().emplace_back();
+    clip->GetScaleCurves().back().path = "C";
+    Line(clip->GetScaleCurves().back().curve, 0.0f, Vector3f(1, 1, 1), length, Vector3f(2, 2, 2), Vector3f(0, 0, 0));
+    const struct
+    {
+        const char* path;
+        int classID;
+        const char* attribute;
+    } floats[] = {{"", 114, "glow"}, {"", 21, "_Glow"}, {"", 21, "[1]._Color.r"}, {"", 21, "_MainTex.offset.y"},
+                  {"", 21, "[7]._Color.g"}, {"", 45, "m_Enabled"}, {"A", 4, "m_LocalPosition.z"}, {"Gone", 4, "m_LocalScale"}};
+    for (const auto& f : floats)
+    {
+        clip->GetFloatCurves().emplace_back();
+        FloatCurve& curve = clip->GetFloatCurves().back();
+        curve.path = f.path;
+        curve.classID = f.classID;
+        curve.attribute = f.attribute;
+        Line(curve.curve, 0.0f, 0.0f, length, 1.0f, 1.0f);
+    }
+    if (events)
+    {
+        const char* names[] = {"OnFloat", "OnInt", "OnString", "OnObject", "OnEvent", "OnBool", "OnRoutine",
+                               "OnThrow", "OnDestroyNow", "OnDeactivate"};
+        float time = 0.0f;
+        for (const char* function : names)
+        {
+            AnimationEvent event;
+            event.time = time;
+            event.functionName = function;
+            event.data = "text";
+            event.floatParameter = 0.5f;
+            clip->AddEvent(event);
+            time += length / 9.0f;
+        }
+    }
+    clip->Awake(kDefaultAwakeFromLoad);
+    return clip;
+}
+
+bool SaveAnimations(const std::string& folder)
+{
+    Animation* animation = Object::Produce<Animation>();
+    animation->SetWrapMode(kWrapLoop);
+    const std::vector<uint8_t> component = StoredBytes(*animation);
+    AnimationClip* walk = CorpusClip("Walk", kWrapLoop, 1.0f, false);
+    AnimationClip* wave = CorpusClip("Wave", kWrapOnce, 0.5f, true);
+    AnimationClip* bounce = CorpusClip("Bounce", kWrapPingPong, 2.0f, true);
+    AnimationClip* pose = CorpusClip("Pose", kWrapLoop, 0.0f, false);
+    const std::vector<uint8_t> clips[] = {StoredBytes(*walk), StoredBytes(*wave), StoredBytes(*bounce),
+                                          StoredBytes(*pose)};
+    bool ok = true;
+    const struct
+    {
+        const char* name;
+        uint8_t operations;
+        std::vector<int> clips;
+    } inputs[] = {{"walk_and_wave_cross_fades", 0x00, {0, 1}},
+                  {"queued_layers_additive", 0xC5, {0, 1, 2}},
+                  {"blend_stop_sync_mixing", 0x3E, {2, 0, 1, 3}},
+                  {"zero_length_pose", 0x1B, {3}}};
+    std::vector<uint8_t> longest;
+    for (const auto& input : inputs)
+    {
+        std::vector<uint8_t> bytes = {input.operations, uint8_t(input.clips.size() - 1)};
+        AppendPiece(bytes, component);
+        for (int index : input.clips)
+            AppendPiece(bytes, clips[index]);
+        ok &= Save(folder, input.name, bytes);
+        if (bytes.size() > longest.size())
+            longest = bytes;
+    }
+    ok &= Save(folder, "cut_short", Cut(longest, longest.size() * 2 / 3));
+    std::vector<uint8_t> flipped = longest;
+    for (size_t i = 40; i < flipped.size(); i += 97)
+        flipped[i] ^= 0xFF;
+    ok &= Save(folder, "flipped_bytes", flipped);
+    for (Object* object : std::initializer_list<Object*>{animation, walk, wave, bounce, pose})
+        DeleteObject(object);
+    return ok;
 }
 
 bool SaveMaterials(const std::string& folder)
@@ -425,5 +553,9 @@ int main(int argc, char** argv)
     const std::string pvs = std::string(argv[1]) + "/PVS";
     CreateDirectoryRecursive(pvs);
     ok &= SavePVS(pvs);
+
+    const std::string animations = std::string(argv[1]) + "/Animation";
+    CreateDirectoryRecursive(animations);
+    ok &= SaveAnimations(animations);
     return ok ? 0 : 1;
 }

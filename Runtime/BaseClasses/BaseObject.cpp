@@ -639,3 +639,18 @@ bool IsImmediateDestroyForbidden()
 {
     return gImmediateDestroyForbidden;
 }
+
+namespace
+{
+bool gImmediateDestroyForbiddenByAnimationEvents = false;
+}
+
+void SetImmediateDestroyForbiddenByAnimationEvents(bool forbidden)
+{
+    gImmediateDestroyForbiddenByAnimationEvents = forbidden;
+}
+
+bool IsImmediateDestroyForbiddenByAnimationEvents()
+{
+    return gImmediateDestroyForbiddenByAnimationEvents;
+}

@@ -205,6 +205,9 @@ void DeleteObjectUnlocked(Object* object);
 
 void SetImmediateDestroyForbidden(bool forbidden);
 bool IsImmediateDestroyForbidden();
+// While clip-event handlers run: what they animate must stay until the event is done.
+void SetImmediateDestroyForbiddenByAnimationEvents(bool forbidden);
+bool IsImmediateDestroyForbiddenByAnimationEvents();
 
 void WeakenManagedHandle(Object* object);
 bool StrengthenManagedHandle(Object* object);

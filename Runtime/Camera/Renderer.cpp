@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/DestroyObject.h"
@@ -31,12 +32,6 @@ void OnLayersChangedMessage(Object* receiver, int, const MessageData&)
 }
 } // namespace
 
-RendererAnimationHooks& GetRendererAnimationHooks()
-{
-    static RendererAnimationHooks hooks;
-    return hooks;
-}
-
 void Renderer::InitializeClass()
 {
     GameObject::AddMessageCallback(kClassID, kTransformChanged, &OnTransformChangedMessage, MessageData::kIntType);
@@ -51,8 +46,8 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererTy
 
 Renderer::~Renderer()
 {
-    if (m_CullingAnimation != nullptr && GetRendererAnimationHooks().removeCullingRenderer != nullptr)
-        GetRendererAnimationHooks().removeCullingRenderer(*m_CullingAnimation, *this);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->RemoveCullingRenderer(this);
     m_PendingNode.RemoveFromList();
     RemoveFromScene();
 }
@@ -143,8 +138,8 @@ void Renderer::SetVisibleInScene(bool drawable)
     }
     RemoveFromScene();
     SetPendingSceneUpdate(false);
-    if (m_CullingAnimation != nullptr && GetRendererAnimationHooks().updateVisibilityFromRenderers != nullptr)
-        GetRendererAnimationHooks().updateVisibilityFromRenderers(*m_CullingAnimation);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibilityFromRenderers();
 }
 
 void Renderer::SetPendingSceneUpdate(bool pending)
@@ -301,16 +296,16 @@ void Renderer::GetRenderInfo(SceneSlot& slot, int flags)
 
 void Renderer::BecameVisible()
 {
-    if (m_CullingAnimation != nullptr && GetRendererAnimationHooks().setVisible != nullptr)
-        GetRendererAnimationHooks().setVisible(*m_CullingAnimation, true);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->SetVisible(true);
     SendMessage(kBecameVisible, MessageData());
 }
 
 void Renderer::BecameInvisible()
 {
     SendMessage(kBecameInvisible, MessageData());
-    if (m_CullingAnimation != nullptr && GetRendererAnimationHooks().updateVisibilityFromRenderers != nullptr)
-        GetRendererAnimationHooks().updateVisibilityFromRenderers(*m_CullingAnimation);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibilityFromRenderers();
 }
 
 int Renderer::GetLayer()

@@ -92,6 +92,8 @@ public:
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
 
+    // The animation that culls by this renderer's visibility; it is told
+    // when the renderer becomes visible or invisible and when it goes.
     Animation* GetCullingAnimation() const { return m_CullingAnimation; }
     void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
 
@@ -114,12 +116,3 @@ protected:
     bool m_Drawable;
 };
 
-// What the animation system does when a culling renderer's visibility
-// changes; empty until animations cull by their renderers.
-struct RendererAnimationHooks
-{
-    void (*setVisible)(Animation& animation, bool visible) = nullptr;
-    void (*updateVisibilityFromRenderers)(Animation& animation) = nullptr;
-    void (*removeCullingRenderer)(Animation& animation, Renderer& renderer) = nullptr;
-};
-RendererAnimationHooks& GetRendererAnimationHooks();

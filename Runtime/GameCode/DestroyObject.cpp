@@ -410,6 +410,13 @@ void DestroyObjectImmediate(Object* object, bool skipRemovalCheck)
                       0, __FILE__, __LINE__, kLogModeError, object != nullptr ? object->GetInstanceID() : 0);
         return;
     }
+    if (IsImmediateDestroyForbiddenByAnimationEvents())
+    {
+        ReportMessage("Destroying object immediately is not permitted during animation events. "
+                      "You must use Destroy instead.",
+                      0, __FILE__, __LINE__, kLogModeError, object != nullptr ? object->GetInstanceID() : 0);
+        return;
+    }
     if (object == nullptr)
         return;
 

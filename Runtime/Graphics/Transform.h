@@ -143,6 +143,16 @@ public:
     // The local scale kind of a scale (1, 2, 4 or 12).
     static int ClassifyScale(const Vector3f& scale);
 
+    // Channel writes of the animation system, which tells the hierarchy once
+    // after a whole sample (SendTransformChanged).
+    Quaternionf& GetLocalRotationForAnimation() { return m_LocalRotation; }
+    Vector3f& GetLocalPositionForAnimation() { return m_LocalPosition; }
+    Vector3f& GetLocalScaleForAnimation() { return m_LocalScale; }
+    void ReclassifyLocalScale() { ClassifyLocalScale(); }
+    // Set by the curve binding on every transform with a bound channel.
+    bool IsAnimated() const { return m_IsAnimated != 0; }
+    void SetAnimated(bool animated) { m_IsAnimated = animated ? 1 : 0; }
+
 private:
     void ClassifyLocalScale() { m_InternalScaleKind = ClassifyScale(m_LocalScale); }
     void SendTransformChangedToThisOnly(int mask);
@@ -168,6 +178,7 @@ private:
     mutable Matrix4x4f m_CachedLocalToWorld;
     mutable int m_CachedScaleKind;
     mutable bool m_HasCachedMatrix;
+    uint8_t m_IsAnimated = 0;
 };
 
 // The Transform of an active game object named by a path from a root, e.g.

@@ -166,6 +166,31 @@ MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
     return wrapper;
 }
 
+void ReleaseManagedWrapperByHandle(void* record)
+{
+    uint32_t handle;
+    std::memcpy(&handle, record, sizeof(handle));
+    if (handle == 0)
+        return;
+    if (MonoObject* wrapper = mono_gchandle_get_target(handle))
+    {
+        // The wrapper's first instance field holds the record's address.
+        void* iter = nullptr;
+        for (MonoClassField* field = mono_class_get_fields(mono_object_get_class(wrapper), &iter); field != nullptr;
+             field = mono_class_get_fields(mono_object_get_class(wrapper), &iter))
+        {
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0)
+                continue;
+            void* none = nullptr;
+            std::memcpy(FieldAddress(wrapper, int(mono_field_get_offset(field))), &none, sizeof(none));
+            break;
+        }
+    }
+    mono_gchandle_free(handle);
+    handle = 0;
+    std::memcpy(record, &handle, sizeof(handle));
+}
+
 // ---------------------------------------------------------------------------
 // Managed to native
 

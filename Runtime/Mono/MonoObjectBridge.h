@@ -36,6 +36,9 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread);
 // record's first 32-bit word holds its GC handle; the wrapper's first field
 // holds the record's address.
 MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass);
+// The record is going away: its wrapper's native pointer is cleared and the
+// handle freed (nothing when the first word is 0).
+void ReleaseManagedWrapperByHandle(void* record);
 
 // Managed to native. Both return null for a null reference or a wrapper whose
 // object is gone; the required form (for internal-call bodies) then also

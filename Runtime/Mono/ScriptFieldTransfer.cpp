@@ -148,6 +148,17 @@ void TransferValueField(MonoObject* holder, MonoClassField* field, const char* n
     {
         Native value = Native();
         char* address = FieldAddress(holder, field);
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            // The tree records the field's own address: curves bind to it.
+            if (address != nullptr)
+            {
+                transfer.Transfer(*reinterpret_cast<Native*>(address), name, flags);
+                if (align)
+                    transfer.Align();
+                return;
+            }
+        }
         if (TransferFunction::IsWriting() && address != nullptr)
             std::memcpy(&value, address, sizeof(value));
         transfer.Transfer(value, name, flags);

@@ -21,7 +21,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationEvent { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
