@@ -20,8 +20,6 @@ namespace NivexEngine
 
     [StructLayout(LayoutKind.Sequential)] public class ControllerColliderHit { }
 
-    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
-
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
 
