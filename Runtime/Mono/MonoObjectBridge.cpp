@@ -125,6 +125,27 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread)
     return GetOrCreateManagedObject(InstanceIDToObjectThreadSafe(instanceID));
 }
 
+namespace
+{
+// The first instance field of the class, its bases first (a state wrapper's
+// pointer is declared by its base class).
+MonoClassField* FirstInstanceField(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (MonoClassField* inherited = FirstInstanceField(mono_class_get_parent(klass)))
+        return inherited;
+    void* iter = nullptr;
+    for (MonoClassField* field = mono_class_get_fields(klass, &iter); field != nullptr;
+         field = mono_class_get_fields(klass, &iter))
+    {
+        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
+            return field;
+    }
+    return nullptr;
+}
+} // namespace
+
 MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
 {
     if (record == nullptr || klass == nullptr)
@@ -144,17 +165,7 @@ MonoObject* GetOrCreateManagedWrapperByHandle(void* record, MonoClass* klass)
     MonoObject* wrapper = NewManagedObjectOfClass(klass);
     if (wrapper == nullptr)
         return nullptr;
-    void* iter = nullptr;
-    MonoClassField* firstField = nullptr;
-    for (MonoClassField* field = mono_class_get_fields(klass, &iter); field != nullptr;
-         field = mono_class_get_fields(klass, &iter))
-    {
-        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
-        {
-            firstField = field;
-            break;
-        }
-    }
+    MonoClassField* firstField = FirstInstanceField(klass);
     if (firstField == nullptr)
     {
         ErrorString(std::string("Managed class ") + mono_class_get_name(klass) + " has no field for its native record");
@@ -175,15 +186,10 @@ void ReleaseManagedWrapperByHandle(void* record)
     if (MonoObject* wrapper = mono_gchandle_get_target(handle))
     {
         // The wrapper's first instance field holds the record's address.
-        void* iter = nullptr;
-        for (MonoClassField* field = mono_class_get_fields(mono_object_get_class(wrapper), &iter); field != nullptr;
-             field = mono_class_get_fields(mono_object_get_class(wrapper), &iter))
+        if (MonoClassField* field = FirstInstanceField(mono_object_get_class(wrapper)))
         {
-            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0)
-                continue;
             void* none = nullptr;
             std::memcpy(FieldAddress(wrapper, int(mono_field_get_offset(field))), &none, sizeof(none));
-            break;
         }
     }
     mono_gchandle_free(handle);

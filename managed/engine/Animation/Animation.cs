@@ -227,13 +227,13 @@ namespace NivexEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern AnimationState GetState(string name);
+        public extern AnimationState GetState(string name);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern AnimationState GetStateAtIndex(int index);
+        public extern AnimationState GetStateAtIndex(int index);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern int GetStateCount();
+        public extern int GetStateCount();
 
         // The clip of the named state, or null when there is no such state.
         public AnimationClip GetClip(string name)
