@@ -127,22 +127,24 @@ MonoObject* ManagedObjectForInstanceID(int instanceID, bool fromLoadingThread)
 
 namespace
 {
-// The first instance field of the class, its bases first (a state wrapper's
-// pointer is declared by its base class).
+// The instance field that comes first in the object, inherited ones
+// included (a wrapper class may take its pointer field from its base).
 MonoClassField* FirstInstanceField(MonoClass* klass)
 {
-    if (klass == nullptr)
-        return nullptr;
-    if (MonoClassField* inherited = FirstInstanceField(mono_class_get_parent(klass)))
-        return inherited;
-    void* iter = nullptr;
-    for (MonoClassField* field = mono_class_get_fields(klass, &iter); field != nullptr;
-         field = mono_class_get_fields(klass, &iter))
+    MonoClassField* first = nullptr;
+    for (MonoClass* c = klass; c != nullptr; c = mono_class_get_parent(c))
     {
-        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
-            return field;
+        void* iter = nullptr;
+        for (MonoClassField* field = mono_class_get_fields(c, &iter); field != nullptr;
+             field = mono_class_get_fields(c, &iter))
+        {
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0)
+                continue;
+            if (first == nullptr || mono_field_get_offset(field) < mono_field_get_offset(first))
+                first = field;
+        }
     }
-    return nullptr;
+    return first;
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 // synced layers, clips added and removed, culling, manager membership, the
 // serialized form and the manager's frame and fixed-step passes.
 
+#include <cstring>
+
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/MeshRenderer.h"
@@ -282,19 +284,36 @@ TEST_F(AnimationComponentTest, SerializedFormRoundTripsWithItsFieldsInOrder)
     // vector of two, the mode and three bools aligned to 4.
     EXPECT_EQ(12u + 8u + 4u + 2u * 8u + 4u + 4u, bytes.size());
 
-    GameObject& other = NewObject("Other");
-    Animation& copy = Add<Animation>(other);
-    MemoryCacher reader(bytes, bytes.size());
-    BinaryReadTransfer transfer;
-    transfer.Attach(reader, 0, bytes.size());
-    copy.VirtualTransferRead(transfer);
-    transfer.End();
+    // Read detached, as loading does, then attached: the stored game object
+    // reference is the writer's.
+    auto readAttached = [this](std::vector<uint8_t>& stored, const char* owner) -> Animation& {
+        Animation* animation = Object::Produce<Animation>();
+        MemoryCacher reader(stored, stored.size());
+        BinaryReadTransfer transfer;
+        transfer.Attach(reader, 0, stored.size());
+        animation->VirtualTransferRead(transfer);
+        transfer.End();
+        NewObject(owner).AttachComponent(*animation);
+        return *animation;
+    };
+    Animation& copy = readAttached(bytes, "Other");
     EXPECT_EQ(walk, copy.GetClip());
     EXPECT_EQ(2, copy.GetClipCount());
     EXPECT_EQ(kWrapPingPong, copy.GetWrapMode());
     EXPECT_TRUE(copy.GetAnimatePhysics());
     EXPECT_FALSE(copy.GetPlayAutomatically());
     EXPECT_FALSE(copy.GetAnimateOnlyIfVisible());
+
+    // References that resolve to objects of other classes count as none
+    // (outside a file a reference is stored as its instance ID).
+    auto refer = [&bytes](size_t at, int instanceID) { std::memcpy(&bytes[at], &instanceID, 4); };
+    refer(12, root.GetInstanceID());
+    refer(32, root.QueryComponent<Transform>()->GetInstanceID());
+    Animation& odd = readAttached(bytes, "Third");
+    EXPECT_EQ(nullptr, odd.GetClip());
+    EXPECT_EQ(2, odd.GetClipCount());
+    EXPECT_EQ(1, odd.GetAnimationStateCount());
+    EXPECT_FALSE(odd.PlayDefault(kStopAll));
 }
 
 TEST_F(AnimationComponentTest, PhysicsAnimationsAdvanceOncePerFixedStepAndNeverInTheFramePass)

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -170,12 +171,13 @@ TEST_F(AnimationScriptTest, DestroyingImmediatelyInAHandlerIsRefusedAndDestroySt
 {
     MonoBehaviour* script = NewScripted("AnimationEventScript");
     const int id = script->GetGameObject().GetInstanceID();
-    Animation& animation =
-        Play(script->GetGameObject(), EventClip({Event(0.2f, "OnDestroyNow"), Event(0.4f, "OnDestroyLater")}));
+    Animation& animation = Play(script->GetGameObject(), EventClip({Event(0.1f, "OnDestroyAnimationNow"),
+                                                                    Event(0.2f, "OnDestroyNow"),
+                                                                    Event(0.4f, "OnDestroyLater")}));
     LogCapture log;
     Advance(animation, 0.5);
-    EXPECT_EQ("OnDestroyNow,OnDestroyLater", Take());
-    EXPECT_EQ(1u, log.Count("Destroying object immediately is not permitted during animation events. You must use "
+    EXPECT_EQ("OnDestroyAnimationNow True,OnDestroyNow,OnDestroyLater", Take());
+    EXPECT_EQ(2u, log.Count("Destroying object immediately is not permitted during animation events. You must use "
                             "Destroy instead."));
     EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id));
     Frame();
@@ -207,5 +209,31 @@ TEST_F(AnimationScriptTest, AScriptFieldKeepsItsAnimatedValueAfterItsInstanceIsR
     script->ReleaseScriptInstance();
     Advance(animation, 0.8);
     EXPECT_FALSE(script->HasInstance());
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationScriptTest, ADestroyedStateCutsItsManagedWrapper)
+{
+    MonoBehaviour* script = NewScripted("AnimationEventScript");
+    Animation& animation = Play(script->GetGameObject(), EventClip({}));
+    AnimationState* state = animation.GetState("Clip");
+    MonoClass* stateClass = EnsureManagedRuntime().manager->GetCommonClasses().animationState;
+    ASSERT_NE(nullptr, stateClass);
+    MonoObject* wrapper = GetOrCreateManagedWrapperByHandle(state, stateClass);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_NE(0u, state->GetManagedHandle());
+    EXPECT_EQ(wrapper, GetOrCreateManagedWrapperByHandle(state, stateClass));
+    MonoClassField* pointer = mono_class_get_field_from_name(stateClass, "m_NativePtr");
+    ASSERT_NE(nullptr, pointer);
+    void* native = nullptr;
+    mono_field_get_value(wrapper, pointer, &native);
+    EXPECT_EQ(static_cast<void*>(state), native);
+    const uint32_t handle = state->GetManagedHandle();
+    animation.RemoveClip("Clip");
+    mono_field_get_value(wrapper, pointer, &native);
+    EXPECT_EQ(nullptr, native);
+    EXPECT_EQ(nullptr, mono_gchandle_get_target(handle));
 }
 } // namespace

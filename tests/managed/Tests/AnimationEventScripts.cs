@@ -24,6 +24,11 @@ namespace NivexTests
         void OnDeactivate() { ScriptTrace.Add("OnDeactivate"); gameObject.active = false; }
         void OnDestroyNow() { ScriptTrace.Add("OnDestroyNow"); DestroyImmediate(gameObject); }
         void OnDestroyLater() { ScriptTrace.Add("OnDestroyLater"); Destroy(gameObject); }
+        void OnDestroyAnimationNow()
+        {
+            ScriptTrace.Add("OnDestroyAnimationNow " + (GetComponent("Animation") != null));
+            DestroyImmediate(GetComponent("Animation"));
+        }
 
         IEnumerator OnRoutine()
         {
