@@ -24,6 +24,7 @@ namespace NivexTests
         public static List<string> Seen = new List<string>();
         public static AnimationEvent Kept;
         public static AnimationState FiringState;
+        public float glow;
 
         void Half(AnimationEvent e)
         {
@@ -485,6 +486,12 @@ namespace NivexTests
             clip.wrapMode = WrapMode.ClampForever;
             root.SampleAnimation(clip, 1.5f);
             Near(2f, ArmX(root), "clamped at the end");
+            AnimationApiEventScript script = (AnimationApiEventScript)root.AddComponent(typeof(AnimationApiEventScript));
+            clip.SetCurve("", typeof(AnimationApiEventScript), "glow", AnimationCurve.Linear(0, 0, 1, 1));
+            clip.wrapMode = WrapMode.Loop;
+            root.SampleAnimation(clip, 1.25f);
+            Near(0.25f, script.glow, "a script field takes the sampled value");
+            Near(0.5f, ArmX(root), "beside the transform");
             Check.Throws<NullReferenceException>(() => root.SampleAnimation(null, 0), "a null clip");
             Object.DestroyImmediate(root);
         }
