@@ -134,15 +134,25 @@ namespace NivexTests
                       x => x.AddClip(LinearClip(), "extra", 0, 30, false), "AddClip with frames");
             SameAfter(x => x.Play(), x => x.PlayWithMode(0), "Play default");
 
-            GameObject root;
-            Animation animation = NewAnimated(out root);
-            AnimationState whole = animation["run"];
-            AnimationState part = animation.CrossFadeQueued("run", 0, 2, 0);
-            whole.AddMixingTransform(root.transform);
-            part.AddMixingTransform(root.transform, true);
-            AnimationApiNative.Advance(animation, 0.5);
-            Near(1, ArmX(root), "recursive mixing takes the child");
-            Object.DestroyImmediate(root);
+            // The mixing transform is the root; the curve drives its child.
+            float[] armX = new float[3];
+            for (int form = 0; form < 3; ++form)
+            {
+                GameObject root;
+                Animation animation = NewAnimated(out root);
+                AnimationState run = animation["run"];
+                if (form == 0)
+                    run.AddMixingTransform(root.transform);
+                else
+                    run.AddMixingTransform(root.transform, form == 1);
+                animation.Play("run");
+                AnimationApiNative.Advance(animation, 0.5);
+                armX[form] = ArmX(root);
+                Object.DestroyImmediate(root);
+            }
+            Near(1, armX[0], "AddMixingTransform (t) takes the child");
+            Near(1, armX[1], "as (t, true) does");
+            Near(0, armX[2], "(t, false) leaves it");
         }
 
         public static void MembersBindAndReadBack()
