@@ -101,6 +101,8 @@ public:
     void SetClips(const Animations& clips);
     AnimationClip* GetClip() const;
     void SetClip(AnimationClip* clip) { m_Animation = clip; }
+    // By reference alone: a clip not loaded (or gone) stays referenced by its ID.
+    void SetClipReference(PPtr<AnimationClip> clip) { m_Animation = clip; }
 
     // States.
     AnimationState* GetState(const std::string& name);

@@ -88,7 +88,8 @@ public:
     float GetSpeed() const { return m_Speed; }
     void SetSyncedSpeed(float speed) { m_SyncedSpeed = speed; }
     float GetSyncedSpeed() const { return m_SyncedSpeed; }
-    void SetNormalizedSpeed(float speed) { SetSpeed(speed * GetLength()); }
+    // Both speeds only: unlike SetSpeed it leaves the event cursor and the stop time.
+    void SetNormalizedSpeed(float speed) { m_Speed = m_SyncedSpeed = speed * GetLength(); }
     float GetNormalizedSpeed() const;
     void SetLayer(int layer);
     int GetLayer() const { return m_Layer; }

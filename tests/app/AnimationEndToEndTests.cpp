@@ -110,23 +110,6 @@ protected:
         clip.AddEvent(event);
     }
 
-    static std::vector<std::string> ProbeLines(const std::string& output)
-    {
-        std::vector<std::string> lines;
-        size_t at = 0;
-        while (at < output.size())
-        {
-            size_t end = output.find('\n', at);
-            if (end == std::string::npos)
-                end = output.size();
-            const std::string line = output.substr(at, end - at);
-            if (line.rfind("late ", 0) == 0 || line.rfind("event ", 0) == 0)
-                lines.push_back(line);
-            at = end + 1;
-        }
-        return lines;
-    }
-
     static float NumberAfter(const std::string& line, const char* word)
     {
         const size_t at = line.find(word);

@@ -142,6 +142,25 @@ protected:
         return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
     }
 
+    // The lines of the player's output that start with "late " or "event "
+    // (what the animation probes print), in order.
+    static std::vector<std::string> ProbeLines(const std::string& output)
+    {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (at < output.size())
+        {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+                end = output.size();
+            const std::string line = output.substr(at, end - at);
+            if (line.rfind("late ", 0) == 0 || line.rfind("event ", 0) == 0)
+                lines.push_back(line);
+            at = end + 1;
+        }
+        return lines;
+    }
+
     std::string m_ScriptClass;
     std::string m_ScriptSource;
     // Assets written into "mainData" after the probe object, the first at

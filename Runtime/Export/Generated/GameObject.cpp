@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -311,6 +313,16 @@ extern "C" void GameObject_CUSTOM_StopAnimation(MonoObject* self)
 {
     if (Self(self) != nullptr)
         ErrorString("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();");
+}
+
+// One-shot sampling of the clip onto the hierarchy, wrapped by the clip's own mode.
+extern "C" void GameObject_CUSTOM_SampleAnimation(MonoObject* self, MonoObject* clip, float time)
+{
+    GameObject* gameObject = Self(self);
+    if (gameObject == nullptr)
+        return;
+    if (AnimationClip* native = NativeObjectOrRecord<AnimationClip>(clip))
+        SampleAnimation(*gameObject, *native, time, native->GetWrapMode());
 }
 
 // The component shortcuts of GameObject and Component, by class ID.

@@ -19,8 +19,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class Collider : Component { }
 
 
-    [StructLayout(LayoutKind.Sequential)] public sealed class AnimationState : NativeReference { }
-
     [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
 
