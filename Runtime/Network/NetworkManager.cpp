@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -76,6 +77,38 @@ NetworkManager::~NetworkManager()
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
+    m_PingThread.Join(false);
+    for (PingTime* record : m_PendingPings)
+        record->Release();
+    m_PendingPings.clear();
+}
+
+namespace
+{
+void* PingThreadEntry(void* record)
+{
+    PingWorker(static_cast<PingTime*>(record));
+    return nullptr;
+}
+} // namespace
+
+void NetworkManager::StartPingWorker(PingTime* record)
+{
+    // The previous measurement has ended; its thread is joined before the
+    // handle is reused.
+    m_PingThread.Join(false);
+    m_PingThread.Start(&PingThreadEntry, record);
+}
+
+void NetworkManager::Ping(PingTime* record)
+{
+    if (record == nullptr)
+        return;
+    record->Retain();
+    if (m_PingThread.IsRunning())
+        m_PendingPings.push_back(record);
+    else
+        StartPingWorker(record);
 }
 
 bool NetworkManager::EnsurePeer()
@@ -495,8 +528,15 @@ void NetworkManager::NetworkFrameUpdate()
         SendToAll(kFailedToConnect, -5);
     }
 
-    // The connection tester and the ping worker take their turns here once
-    // they exist; without them the steps find nothing to do.
+    // The connection tester takes its turn here once it exists.
+
+    // One queued ping starts per frame, once the worker is free.
+    if (!m_PendingPings.empty() && !m_PingThread.IsRunning())
+    {
+        PingTime* record = m_PendingPings.front();
+        m_PendingPings.pop_front();
+        StartPingWorker(record);
+    }
 
     while (m_Packet != nullptr)
     {
@@ -938,6 +978,8 @@ void NetworkManager::RPCReceiveViewIDBatch(const NetRPCParameters& call)
 
 void NetworkManager::BeforeQuit()
 {
+    // The ping worker ends within its one-second time-out.
+    m_PingThread.Join(false);
     InputManager* input = InputManagerInstanceIfExists();
     if (input == nullptr || !input->GetQuitRequested())
         return;

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,11 +18,13 @@
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetKit.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/DynamicBitset.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class NetworkView;
 class Object;
+class PingTime;
 struct Quaternionf;
 struct Vector3f;
 
@@ -123,6 +126,11 @@ public:
     int ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
     void Disconnect(int timeoutMs, bool resetSettings);
     void CloseConnection(int playerID, bool sendNotification);
+
+    // Measures an ICMP echo on the ping worker: retains the record, starts
+    // the worker with it or queues it behind the running one.
+    void Ping(PingTime* record);
+    size_t GetPendingPingCountForTests() const { return m_PendingPings.size(); }
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -319,6 +327,12 @@ private:
     IntrusiveList m_SynchronisedViews;
     IntrusiveList m_NonSynchronisedViews;
     std::vector<BufferedRPC> m_RPCBuffer;
+    // The ping worker measures one record at a time; the rest wait here.
+    // Both are used on the main thread only.
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PendingPings;
+
+    void StartPingWorker(PingTime* record);
 };
 
 // The manager in slot 15, null when there is none.
