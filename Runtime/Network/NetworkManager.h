@@ -25,6 +25,7 @@
 class NetworkView;
 class Object;
 class PingTime;
+class ConnectionTester;
 struct Quaternionf;
 struct Vector3f;
 
@@ -110,6 +111,10 @@ public:
     typedef std::map<AssetGUID, PPtr<GameObject>> AssetToPrefab;
 
     static const int kProtocolVersion = 1;
+    static const uint16_t kDefaultConnectionTesterPort = 10737;
+    // Never looked up: a name under ".invalid" does not resolve, so a tester
+    // must be set before a test can run.
+    static constexpr const char* kDefaultConnectionTesterHost = "tester.nivex.invalid";
     static const int kBatchSize = 50;
 
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -131,6 +136,17 @@ public:
     // the worker with it or queues it behind the running one.
     void Ping(PingTime* record);
     size_t GetPendingPingCountForTests() const { return m_PendingPings.size(); }
+
+    // The connection test: the stored result unless forced (the NAT form
+    // forces both); a tester is made on first use.
+    int TestConnection(bool forceNAT, bool force);
+    std::string GetConnectionTesterIP();
+    int GetConnectionTesterPort() const { return m_ConnectionTesterAddress.port; }
+    // Stores the tester's address and port and resets the tester.
+    void SetConnectionTesterAddress(const std::string& ip, int port);
+    void SetConnectionTesterPort(int port);
+    ConnectionTester* GetConnectionTesterForTests() { return m_ConnectionTester.get(); }
+    SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -329,10 +345,14 @@ private:
     std::vector<BufferedRPC> m_RPCBuffer;
     // The ping worker measures one record at a time; the rest wait here.
     // Both are used on the main thread only.
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTestResult = -1;
     Thread m_PingThread;
     std::deque<PingTime*> m_PendingPings;
 
     void StartPingWorker(PingTime* record);
+    void ResolveConnectionTesterAddress();
+    void ResetConnectionTester();
 };
 
 // The manager in slot 15, null when there is none.

@@ -274,6 +274,43 @@ extern "C" mono_bool Network_CUSTOM_HavePublicAddress()
     return HavePublicAddress();
 }
 
+extern "C" int Network_CUSTOM_TestConnection(mono_bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(false, forceTest != 0) : -1;
+}
+
+extern "C" int Network_CUSTOM_TestConnectionNAT()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(true, true) : -1;
+}
+
+extern "C" MonoString* Network_CUSTOM_get_connectionTesterIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetConnectionTesterIP() : std::string());
+}
+
+// The address changes; the stored port stays.
+extern "C" void Network_CUSTOM_set_connectionTesterIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetConnectionTesterAddress(ManagedStringToStdString(ip), manager->GetConnectionTesterPort());
+}
+
+extern "C" int Network_CUSTOM_get_connectionTesterPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetConnectionTesterPort() : 0;
+}
+
+extern "C" void Network_CUSTOM_set_connectionTesterPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetConnectionTesterPort(port);
+}
+
 // Ping: the managed object's only field is its reference to the record.
 
 namespace
