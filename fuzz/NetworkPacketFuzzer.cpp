@@ -16,9 +16,10 @@
 //     managed runtime starts once over the test data beside this executable;
 //   9 the payload of a networked instantiate or destroy, on a server from a
 //     client and on a client from its server (second byte: which);
-//  10 the service readers (second byte): even, a packet from the connection
-//     tester to a running NAT test; odd, an ICMP answer as the ping worker
-//     reads it (with the IPv4 header in front when bit 1 is set).
+//  10 the service readers (second byte modulo 4): 0, a packet from the
+//     connection tester to a running NAT test; 1 and 3, an ICMP answer as the
+//     ping worker reads it (3: with the IPv4 header in front); 2, the tester
+//     program's requests.
 // The rest is the input. Nothing may crash, read past the input or allocate
 // for a count the input cannot hold.
 
@@ -52,6 +53,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/ScriptedNetPeer.h"
+#include "tools/NetServices/ConnectionTesterService.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -400,6 +402,14 @@ void Services(const uint8_t* data, size_t size)
     if (data[0] & 1)
     {
         IsEchoReply(data + 1, size - 1, (data[0] & 2) != 0);
+        return;
+    }
+    if (data[0] & 2)
+    {
+        int port = 0;
+        SystemAddress reported;
+        ReadConnectionTestRequest(data + 1, size - 1, port);
+        ReadNatTypeRequest(data + 1, size - 1, reported);
         return;
     }
     Scene scene(true);
