@@ -275,6 +275,16 @@ void ClosePingSocket(int fd)
 const uint64_t kPingTimeoutMilliseconds = 1000;
 } // namespace
 
+bool SystemAllowsPingSocket()
+{
+    bool rawSocket = false;
+    int fd = OpenSystemPingSocket(rawSocket);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 void SetPingSocketOpenerForTests(PingSocketOpener opener)
 {
     gPingSocketOpener = opener != nullptr ? opener : &OpenSystemPingSocket;

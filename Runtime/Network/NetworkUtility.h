@@ -90,3 +90,5 @@ void PingWorker(PingTime* record);
 typedef int (*PingSocketOpener)(bool& rawSocket);
 // Tests replace the opener (to take the refusal path); null restores it.
 void SetPingSocketOpenerForTests(PingSocketOpener opener);
+// Whether the system lets this process open either kind of ping socket.
+bool SystemAllowsPingSocket();

@@ -1,13 +1,10 @@
 // A player's script pings the loopback address through the managed Ping and
 // reads the measurement as the ping worker completes it.
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "NetworkPlayersFixture.h"
+#include "Runtime/Network/NetworkUtility.h"
 
 namespace
 {
@@ -59,17 +56,6 @@ public class PingProbe : MonoBehaviour
 }
 )";
 
-bool PingSocketOpens()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
-        fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 class PlayerPingEndToEndTest : public NetworkPlayersFixture
 {
 protected:
@@ -84,7 +70,7 @@ TEST_F(PlayerPingEndToEndTest, AScriptPingsLoopbackAndAnEmptyAddressStaysNotDone
     EXPECT_TRUE(EndedCleanly(player)) << out;
     EXPECT_NE(out.find("probe: ip 127.0.0.1"), std::string::npos) << out;
     EXPECT_NE(out.find("probe: destroyed done False time -1 ip ''"), std::string::npos) << out;
-    if (PingSocketOpens())
+    if (SystemAllowsPingSocket())
     {
         EXPECT_NE(out.find("probe: loopback done True time "), std::string::npos) << out;
         EXPECT_EQ(out.find("probe: loopback done True time -"), std::string::npos) << out;

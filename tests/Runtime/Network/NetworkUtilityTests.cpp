@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -101,18 +98,6 @@ int RefuseSocket(bool& rawSocket)
     rawSocket = false;
     return -1;
 }
-
-// Whether this machine lets the tests open either kind of ICMP socket.
-bool PingSocketOpens()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
-        fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
 } // namespace
 
 TEST(PingTest, TheEchoRequestCarriesItsChecksumInMachineOrder)
@@ -171,7 +156,7 @@ TEST(PingTest, TheWorkerMeasuresLoopbackOrTakesTheRefusalPath)
     PingWorker(record);
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(record->GetReferenceCountForTests(), 1);
-    if (PingSocketOpens())
+    if (SystemAllowsPingSocket())
     {
         EXPECT_TRUE(record->GetIsDone()) << errors;
         EXPECT_GE(record->GetTime(), 0) << errors;
@@ -201,7 +186,7 @@ TEST(PingTest, FailuresBeforeSendingLeaveTheRecordNotDone)
     };
     for (const Case& c : cases)
     {
-        if (!c.refuseSocket && std::string(c.ip) != "" && !PingSocketOpens())
+        if (!c.refuseSocket && std::string(c.ip) != "" && !SystemAllowsPingSocket())
             continue;
         SetPingSocketOpenerForTests(c.refuseSocket ? &RefuseSocket : nullptr);
         PingTime* record = new PingTime(c.ip);
