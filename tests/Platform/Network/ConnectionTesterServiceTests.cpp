@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LoopbackFixture.h"
-#include "ServiceProcess.h"
+#include "tests/Support/ServiceProcess.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
