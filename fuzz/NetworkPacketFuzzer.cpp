@@ -15,7 +15,11 @@
 //     script declaring every argument kind (second byte: the method); the
 //     managed runtime starts once over the test data beside this executable;
 //   9 the payload of a networked instantiate or destroy, on a server from a
-//     client and on a client from its server (second byte: which).
+//     client and on a client from its server (second byte: which);
+//  10 the service readers (second byte modulo 4): 0, a packet from the
+//     connection tester to a running NAT test; 1 and 3, an ICMP answer as the
+//     ping worker reads it (3: with the IPv4 header in front); 2, the tester
+//     program's requests.
 // The rest is the input. Nothing may crash, read past the input or allocate
 // for a count the input cannot hold.
 
@@ -44,9 +48,12 @@
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/BitstreamPacker.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetRPC.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/ScriptedNetPeer.h"
+#include "tools/NetServices/ConnectionTesterService.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -388,6 +395,34 @@ void Strings(const uint8_t* data, size_t size)
 }
 } // namespace
 
+void Services(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    if (data[0] & 1)
+    {
+        IsEchoReply(data + 1, size - 1, (data[0] & 2) != 0);
+        return;
+    }
+    if (data[0] & 2)
+    {
+        int port = 0;
+        SystemAddress reported;
+        ReadConnectionTestRequest(data + 1, size - 1, port);
+        ReadNatTypeRequest(data + 1, size - 1, reported);
+        return;
+    }
+    Scene scene(true);
+    const SystemAddress tester = Loopback(23467);
+    scene.m_Manager->SetConnectionTesterAddress("127.0.0.1", tester.port);
+    ScriptedNetPeer* testerPeer = gKit.last;
+    scene.m_Manager->TestConnection(true, true);
+    testerPeer->Queue({kNetMsgConnectionRequestAccepted}, tester);
+    testerPeer->Queue(std::vector<uint8_t>(data + 1, data + size), tester);
+    scene.m_Manager->NetworkFrameUpdate();
+    scene.m_Manager->TestConnection(false, false);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
@@ -395,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
-    switch (data[0] % 10)
+    switch (data[0] % 11)
     {
         case 0: Dispatch(rest, restSize, true); break;
         case 1: Dispatch(rest, restSize, false); break;
@@ -406,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6: Strings(rest, restSize); break;
         case 7: State(rest, restSize); break;
         case 8: Call(rest, restSize); break;
-        default: Networked(rest, restSize); break;
+        case 9: Networked(rest, restSize); break;
+        default: Services(rest, restSize); break;
     }
     return 0;
 }

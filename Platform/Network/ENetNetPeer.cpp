@@ -118,7 +118,7 @@ bool ENetNetPeer::Startup(int maxPeers, int threadSleepMs, uint16_t localPort)
     if (m_Host != nullptr || maxPeers < 1 || maxPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID)
         return false;
     ENetAddress address;
-    address.host = ENET_HOST_ANY;
+    address.host = m_BindAddress != 0 ? m_BindAddress : ENET_HOST_ANY;
     address.port = localPort;
     m_Host = enet_host_create(&address, size_t(maxPeers), kChannelCount, 0, 0);
     if (m_Host == nullptr)

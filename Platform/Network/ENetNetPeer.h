@@ -26,6 +26,7 @@ public:
     ~ENetNetPeer() override;
 
     bool Startup(int maxPeers, int threadSleepMs, uint16_t localPort) override;
+    void SetBindAddress(uint32_t addressNetworkOrder) override { m_BindAddress = addressNetworkOrder; }
     void Shutdown(int blockMs) override;
     bool IsActive() const override;
 
@@ -66,6 +67,7 @@ public:
     int InterceptDatagram(_ENetHost* host);
 
 private:
+    uint32_t m_BindAddress = 0;  // ENET_HOST_ANY
     struct Connection;
 
     void ServiceLoop();

@@ -144,6 +144,9 @@ public:
     // Binds the port (0: any) and starts the service thread; maxPeers 1-4095;
     // threadSleepMs is how long the thread waits for traffic between passes.
     virtual bool Startup(int maxPeers, int threadSleepMs, uint16_t localPort) = 0;
+    // The address the next Startup binds (network order); all addresses by
+    // default. Kits without the choice ignore it.
+    virtual void SetBindAddress(uint32_t addressNetworkOrder) { (void)addressNetworkOrder; }
     // Services up to blockMs so that disconnections leave, then stops.
     virtual void Shutdown(int blockMs) = 0;
     virtual bool IsActive() const = 0;

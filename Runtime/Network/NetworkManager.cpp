@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -69,6 +71,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
     m_ServerAddress = SystemAddress::Unassigned();
     m_ConnectPassword.clear();
     m_MaxConnections = 0;
+    m_ConnectionTesterAddress.port = kDefaultConnectionTesterPort;
 }
 
 NetworkManager::~NetworkManager()
@@ -76,6 +79,90 @@ NetworkManager::~NetworkManager()
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
+    m_PingThread.Join(false);
+    for (PingTime* record : m_PendingPings)
+        record->Release();
+    m_PendingPings.clear();
+}
+
+namespace
+{
+void* PingThreadEntry(void* record)
+{
+    PingWorker(static_cast<PingTime*>(record));
+    return nullptr;
+}
+} // namespace
+
+void NetworkManager::StartPingWorker(PingTime* record)
+{
+    // The previous measurement has ended; its thread is joined before the
+    // handle is reused.
+    m_PingThread.Join(false);
+    m_PingThread.Start(&PingThreadEntry, record);
+}
+
+void NetworkManager::ResolveConnectionTesterAddress()
+{
+    if (m_ConnectionTesterAddress.binaryAddress != SystemAddress::Unassigned().binaryAddress)
+        return;
+    if (!m_ConnectionTesterAddress.SetBinaryAddress(kDefaultConnectionTesterHost))
+        ErrorString("Cannot resolve connection tester address, you must be connected to the internet before "
+                    "performing this or set the address to something accessible to you.");
+}
+
+int NetworkManager::TestConnection(bool forceNAT, bool force)
+{
+    if (m_ConnectionTestResult != kConnectionTestUndetermined && !force)
+        return m_ConnectionTestResult;
+    if (m_ConnectionTester == nullptr)
+    {
+        ResolveConnectionTesterAddress();
+        m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+    }
+    m_ConnectionTestResult = m_ConnectionTester->Run(forceNAT);
+    return m_ConnectionTestResult;
+}
+
+std::string NetworkManager::GetConnectionTesterIP()
+{
+    return m_ConnectionTesterAddress.ToString(false);
+}
+
+void NetworkManager::ResetConnectionTester()
+{
+    if (m_ConnectionTester == nullptr)
+        m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+    else
+        m_ConnectionTester->SetAddress(m_ConnectionTesterAddress);
+    m_ConnectionTestResult = kConnectionTestUndetermined;
+}
+
+void NetworkManager::SetConnectionTesterAddress(const std::string& ip, int port)
+{
+    SystemAddress address;
+    if (!address.SetBinaryAddress(ip.c_str()))
+        ErrorString(StringPrintf("The connection tester address %s does not resolve", ip.c_str()));
+    m_ConnectionTesterAddress.binaryAddress = address.binaryAddress;
+    m_ConnectionTesterAddress.port = uint16_t(port);
+    ResetConnectionTester();
+}
+
+void NetworkManager::SetConnectionTesterPort(int port)
+{
+    m_ConnectionTesterAddress.port = uint16_t(port);
+    ResetConnectionTester();
+}
+
+void NetworkManager::Ping(PingTime* record)
+{
+    if (record == nullptr)
+        return;
+    record->Retain();
+    if (m_PingThread.IsRunning())
+        m_PendingPings.push_back(record);
+    else
+        StartPingWorker(record);
 }
 
 bool NetworkManager::EnsurePeer()
@@ -495,8 +582,16 @@ void NetworkManager::NetworkFrameUpdate()
         SendToAll(kFailedToConnect, -5);
     }
 
-    // The connection tester and the ping worker take their turns here once
-    // they exist; without them the steps find nothing to do.
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestResult = m_ConnectionTester->Update();
+
+    // One queued ping starts per frame, once the worker is free.
+    if (!m_PendingPings.empty() && !m_PingThread.IsRunning())
+    {
+        PingTime* record = m_PendingPings.front();
+        m_PendingPings.pop_front();
+        StartPingWorker(record);
+    }
 
     while (m_Packet != nullptr)
     {
@@ -567,6 +662,16 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             SendToAll(kFailedToConnect, kNetMsgConnectionAttemptFailed);
             break;
         case kNetMsgNewIncomingConnection:
+            if (packet.address == m_ConnectionTesterAddress)
+            {
+                // The tester reached this host's server from outside.
+                if (m_ConnectionTester != nullptr)
+                {
+                    m_ConnectionTestResult = kConnectionTestPublicConnectable;
+                    m_ConnectionTester->ReportPublicAddressConfirmed();
+                }
+                return kStopThisFrame;
+            }
             if (m_PeerType == kNetworkServer)
                 NetworkInfo("New connection established (%s)", packet.address.ToString().c_str());
             else
@@ -658,6 +763,8 @@ void NetworkManager::HandleConnectionAccepted(NetPacket& packet)
 
 void NetworkManager::HandleConnectionClosed(NetPacket& packet, int identifier)
 {
+    if (packet.address == m_ConnectionTesterAddress)
+        return;
     if (m_PeerType == kNetworkServer)
     {
         NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s",
@@ -941,7 +1048,12 @@ void NetworkManager::BeforeQuit()
     InputManager* input = InputManagerInstanceIfExists();
     if (input == nullptr || !input->GetQuitRequested())
         return;
+    // The ping worker ends within its one-second time-out.
+    m_PingThread.Join(false);
     Disconnect(100, true);
+    m_ConnectionTesterAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultConnectionTesterPort);
+    m_ConnectionTester.reset();
+    m_ConnectionTestResult = kConnectionTestUndetermined;
     m_MinimumAllocatableViewIDs = 100;
     m_UseNat = false;
     m_MaxConnections = 0;

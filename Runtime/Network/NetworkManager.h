@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,11 +18,14 @@
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetKit.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/DynamicBitset.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class NetworkView;
 class Object;
+class PingTime;
+class ConnectionTester;
 struct Quaternionf;
 struct Vector3f;
 
@@ -107,6 +111,10 @@ public:
     typedef std::map<AssetGUID, PPtr<GameObject>> AssetToPrefab;
 
     static const int kProtocolVersion = 1;
+    static const uint16_t kDefaultConnectionTesterPort = 10737;
+    // Never looked up: a name under ".invalid" does not resolve, so a tester
+    // must be set before a test can run.
+    static constexpr const char* kDefaultConnectionTesterHost = "tester.nivex.invalid";
     static const int kBatchSize = 50;
 
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -123,6 +131,22 @@ public:
     int ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
     void Disconnect(int timeoutMs, bool resetSettings);
     void CloseConnection(int playerID, bool sendNotification);
+
+    // Measures an ICMP echo on the ping worker: retains the record, starts
+    // the worker with it or queues it behind the running one.
+    void Ping(PingTime* record);
+    size_t GetPendingPingCountForTests() const { return m_PendingPings.size(); }
+
+    // The connection test: the stored result unless forced (the NAT form
+    // forces both); a tester is made on first use.
+    int TestConnection(bool forceNAT, bool force);
+    std::string GetConnectionTesterIP();
+    int GetConnectionTesterPort() const { return m_ConnectionTesterAddress.port; }
+    // Stores the tester's address and port and resets the tester.
+    void SetConnectionTesterAddress(const std::string& ip, int port);
+    void SetConnectionTesterPort(int port);
+    ConnectionTester* GetConnectionTesterForTests() { return m_ConnectionTester.get(); }
+    SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -319,6 +343,16 @@ private:
     IntrusiveList m_SynchronisedViews;
     IntrusiveList m_NonSynchronisedViews;
     std::vector<BufferedRPC> m_RPCBuffer;
+    // The ping worker measures one record at a time; the rest wait here.
+    // Both are used on the main thread only.
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTestResult = -1;
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PendingPings;
+
+    void StartPingWorker(PingTime* record);
+    void ResolveConnectionTesterAddress();
+    void ResetConnectionTester();
 };
 
 // The manager in slot 15, null when there is none.

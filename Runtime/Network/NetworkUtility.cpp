@@ -4,12 +4,15 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Network/NetKit.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -149,4 +152,222 @@ bool HavePublicAddress()
             return true;
     }
     return false;
+}
+
+PingTime::PingTime(const std::string& ip) : m_IP(ip)
+{
+}
+
+int PingTime::GetTime()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Time;
+}
+
+bool PingTime::GetIsDone()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Done;
+}
+
+std::string PingTime::GetIP()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_IP;
+}
+
+void PingTime::SetTime(int milliseconds)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Time = milliseconds;
+}
+
+void PingTime::SetIsDone(bool done)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Done = done;
+}
+
+void PingTime::Retain()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    ++m_ReferenceCount;
+}
+
+void PingTime::Release()
+{
+    m_Mutex.Lock();
+    bool last = --m_ReferenceCount == 0;
+    m_Mutex.Unlock();
+    if (last)
+        delete this;
+}
+
+int PingTime::GetReferenceCountForTests()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_ReferenceCount;
+}
+
+void BuildEchoRequest(uint8_t request[kEchoRequestSize])
+{
+    std::memset(request, 0, kEchoRequestSize);
+    request[0] = ICMP_ECHO;
+    std::memset(request + 8, 'X', kEchoRequestSize - 9);
+    // RFC 1071 over 16-bit words as they lie in memory; stored the same way.
+    uint32_t sum = 0;
+    for (int i = 0; i < kEchoRequestSize; i += 2)
+    {
+        uint16_t word;
+        std::memcpy(&word, request + i, 2);
+        sum += word;
+    }
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    uint16_t checksum = uint16_t(~sum);
+    std::memcpy(request + 2, &checksum, 2);
+}
+
+bool IsEchoReply(const uint8_t* data, size_t length, bool withIPHeader)
+{
+    size_t offset = 0;
+    if (withIPHeader)
+    {
+        if (length < 20 || (data[0] >> 4) != 4)
+            return false;
+        offset = size_t(data[0] & 0x0F) * 4;
+        if (offset < 20)
+            return false;
+    }
+    if (length < offset + 8)
+        return false;
+    return data[offset] == ICMP_ECHOREPLY && data[offset + 1] == 0;
+}
+
+namespace
+{
+int OpenSystemPingSocket(bool& rawSocket)
+{
+    rawSocket = false;
+    int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (fd >= 0)
+        return fd;
+    rawSocket = true;
+    return socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+}
+
+PingSocketOpener gPingSocketOpener = &OpenSystemPingSocket;
+
+bool SetReceiveTimeout(int fd, uint64_t milliseconds)
+{
+    timeval timeout;
+    timeout.tv_sec = long(milliseconds / 1000);
+    timeout.tv_usec = long(milliseconds % 1000) * 1000;
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0;
+}
+
+void ClosePingSocket(int fd)
+{
+    if (close(fd) != 0)
+        perror("Ping: Error closing socket");
+}
+
+const uint64_t kPingTimeoutMilliseconds = 1000;
+} // namespace
+
+bool SystemAllowsPingSocket()
+{
+    bool rawSocket = false;
+    int fd = OpenSystemPingSocket(rawSocket);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+void SetPingSocketOpenerForTests(PingSocketOpener opener)
+{
+    gPingSocketOpener = opener != nullptr ? opener : &OpenSystemPingSocket;
+}
+
+void PingWorker(PingTime* record)
+{
+    record->SetTime(-1);
+    record->SetIsDone(false);
+    std::string ip = record->GetIP();
+    if (ip.empty())
+    {
+        ErrorString("No IP present in PingTime structure.");
+        record->Release();
+        return;
+    }
+    bool rawSocket = false;
+    int fd = gPingSocketOpener(rawSocket);
+    if (fd < 0)
+    {
+        perror("Ping: Error creating socket");
+        record->Release();
+        return;
+    }
+    if (!SetReceiveTimeout(fd, kPingTimeoutMilliseconds))
+    {
+        perror("Ping: Error setting socket options");
+        ClosePingSocket(fd);
+        record->Release();
+        return;
+    }
+    sockaddr_in target;
+    std::memset(&target, 0, sizeof(target));
+    target.sin_family = AF_INET;
+    if (inet_aton(ip.c_str(), &target.sin_addr) == 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0)
+    {
+        perror("Ping: Error during connect");
+        ClosePingSocket(fd);
+        record->Release();
+        return;
+    }
+    uint8_t request[kEchoRequestSize];
+    BuildEchoRequest(request);
+    uint64_t sent = GetNetTime();
+    if (send(fd, request, sizeof(request), 0) != ssize_t(sizeof(request)))
+    {
+        perror("Ping: Error sending ICMP packet");
+        ClosePingSocket(fd);
+        record->Release();
+        return;
+    }
+    // A raw socket also sees other ICMP traffic from the target (on loopback
+    // our own request); only an echo reply answers, within the one second.
+    int time = -1;
+    uint8_t answer[128];
+    for (;;)
+    {
+        uint64_t elapsed = GetNetTime() - sent;
+        if (elapsed >= kPingTimeoutMilliseconds || !SetReceiveTimeout(fd, kPingTimeoutMilliseconds - elapsed))
+        {
+            std::fprintf(stderr, "Ping: Error receiving ICMP packet response. Possibly a timeout.\n");
+            break;
+        }
+        ssize_t received = recv(fd, answer, sizeof(answer), 0);
+        if (received < 0)
+        {
+            perror("Ping: Error receiving ICMP packet response. Possibly a timeout.");
+            break;
+        }
+        if (received == 0)
+        {
+            ConsolePrintf("Ping: Nothing to receive\n");
+            break;
+        }
+        if (IsEchoReply(answer, size_t(received), rawSocket))
+        {
+            time = int(GetNetTime() - sent);
+            break;
+        }
+    }
+    ClosePingSocket(fd);
+    record->SetTime(time);
+    record->SetIsDone(true);
+    record->Release();
 }

@@ -274,6 +274,96 @@ extern "C" mono_bool Network_CUSTOM_HavePublicAddress()
     return HavePublicAddress();
 }
 
+extern "C" int Network_CUSTOM_TestConnection(mono_bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(false, forceTest != 0) : -1;
+}
+
+extern "C" int Network_CUSTOM_TestConnectionNAT()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(true, true) : -1;
+}
+
+extern "C" MonoString* Network_CUSTOM_get_connectionTesterIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetConnectionTesterIP() : std::string());
+}
+
+// The address changes; the stored port stays.
+extern "C" void Network_CUSTOM_set_connectionTesterIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetConnectionTesterAddress(ManagedStringToStdString(ip), manager->GetConnectionTesterPort());
+}
+
+extern "C" int Network_CUSTOM_get_connectionTesterPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetConnectionTesterPort() : 0;
+}
+
+extern "C" void Network_CUSTOM_set_connectionTesterPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetConnectionTesterPort(port);
+}
+
+// Ping: the managed object's only field is its reference to the record.
+
+namespace
+{
+PingTime*& PingRecord(MonoObject* self)
+{
+    static const int offset = [self] {
+        MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
+        return field != nullptr ? int(mono_field_get_offset(field)) : 16;
+    }();
+    return *reinterpret_cast<PingTime**>(reinterpret_cast<char*>(self) + offset);
+}
+} // namespace
+
+extern "C" void Ping_CUSTOM_ctor(MonoObject* self, MonoString* address)
+{
+    if (self == nullptr)
+        return RecordNullReferenceException();
+    PingTime* record = new PingTime(ManagedStringToStdString(address));
+    PingRecord(self) = record;
+    if (NetworkManager* manager = Manager())
+        manager->Ping(record);
+}
+
+extern "C" void Ping_CUSTOM_DestroyPing(MonoObject* self)
+{
+    if (self == nullptr)
+        return;
+    PingTime*& record = PingRecord(self);
+    if (record == nullptr)
+        return;
+    record->Release();
+    record = nullptr;
+}
+
+extern "C" mono_bool Ping_CUSTOM_get_isDone(MonoObject* self)
+{
+    PingTime* record = self != nullptr ? PingRecord(self) : nullptr;
+    return record != nullptr && record->GetIsDone();
+}
+
+extern "C" int Ping_CUSTOM_get_time(MonoObject* self)
+{
+    PingTime* record = self != nullptr ? PingRecord(self) : nullptr;
+    return record != nullptr ? record->GetTime() : -1;
+}
+
+extern "C" MonoString* Ping_CUSTOM_get_ip(MonoObject* self)
+{
+    PingTime* record = self != nullptr ? PingRecord(self) : nullptr;
+    return StdStringToManagedString(record != nullptr ? record->GetIP() : std::string());
+}
+
 // NetworkPlayer.
 
 extern "C" MonoString* NetworkPlayer_CUSTOM_Internal_GetIPAddress(int index)

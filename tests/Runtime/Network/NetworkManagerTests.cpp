@@ -7,6 +7,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/NetRPC.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/ScriptedNetPeer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Support/EngineClasses.h"
@@ -538,4 +539,42 @@ TEST_F(NetworkManagerTest, BeforeQuitResetsOnlyWhenReallyQuitting)
     EXPECT_EQ(m_Manager->GetMinimumAllocatableViewIDs(), 100);
     table.managers[kInputManagerSlot] = saved;
     DeleteObject(input);
+}
+
+TEST_F(NetworkManagerTest, PingsRunOneAtATimeAndTheQueueStartsOnePerFrame)
+{
+    PingTime* first = new PingTime("127.0.0.1");
+    PingTime* second = new PingTime("127.0.0.1");
+    m_Manager->Ping(first);
+    m_Manager->Ping(second);
+    EXPECT_EQ(m_Manager->GetPendingPingCountForTests(), 1u);
+    EXPECT_EQ(second->GetReferenceCountForTests(), 2);
+    // The worker drops its reference when it ends (done or refused).
+    auto waitForWorker = [](PingTime* record) {
+        for (int i = 0; i < 300 && record->GetReferenceCountForTests() > 1; ++i)
+            Thread::SleepSeconds(0.01);
+        return record->GetReferenceCountForTests() == 1;
+    };
+    ASSERT_TRUE(waitForWorker(first));
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_EQ(m_Manager->GetPendingPingCountForTests(), 0u);
+    ASSERT_TRUE(waitForWorker(second));
+    EXPECT_EQ(first->GetIsDone(), second->GetIsDone());
+    first->Release();
+    second->Release();
+}
+
+TEST_F(NetworkManagerTest, QueuedPingsAreReleasedWithTheManager)
+{
+    PingTime* running = new PingTime("127.0.0.1");
+    PingTime* queued = new PingTime("127.0.0.1");
+    m_Manager->Ping(running);
+    m_Manager->Ping(queued);
+    DeleteObject(m_Manager);
+    m_Manager = nullptr;
+    EXPECT_EQ(running->GetReferenceCountForTests(), 1);
+    EXPECT_EQ(queued->GetReferenceCountForTests(), 1);
+    EXPECT_FALSE(queued->GetIsDone());
+    running->Release();
+    queued->Release();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Network/NetworkUtility.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -88,4 +89,118 @@ TEST_F(NetworkUtilityTest, PublicAddressAndLocalAddressFallBackToTheList)
     gInterfaces.clear();
     EXPECT_FALSE(HavePublicAddress());
     EXPECT_EQ(GetLocalIP(), "0.0.0.0");
+}
+
+namespace
+{
+int RefuseSocket(bool& rawSocket)
+{
+    rawSocket = false;
+    return -1;
+}
+} // namespace
+
+TEST(PingTest, TheEchoRequestCarriesItsChecksumInMachineOrder)
+{
+    uint8_t request[kEchoRequestSize];
+    BuildEchoRequest(request);
+    EXPECT_EQ(request[0], 8);
+    EXPECT_EQ(request[1], 0);
+    EXPECT_EQ(request[2], 0x4E);
+    EXPECT_EQ(request[3], 0xAE);
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ(request[i], 0) << i;
+    for (int i = 8; i < 63; ++i)
+        EXPECT_EQ(request[i], 'X') << i;
+    EXPECT_EQ(request[63], 0);
+}
+
+TEST(PingTest, OnlyAnEchoReplyAnswers)
+{
+    // A 20-byte IPv4 header, then the ICMP message's type and code.
+    auto withHeader = [](uint8_t type, uint8_t headerWords, size_t length) {
+        std::vector<uint8_t> bytes(length, 0);
+        bytes[0] = uint8_t(0x40 | headerWords);
+        if (length > size_t(headerWords) * 4)
+            bytes[size_t(headerWords) * 4] = type;
+        return bytes;
+    };
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        bool raw;
+        bool answers;
+        const char* what;
+    };
+    const Case cases[] = {
+        {withHeader(0, 5, 28), true, true, "echo reply behind its IP header"},
+        {withHeader(0, 6, 32), true, true, "echo reply behind an IP header with options"},
+        {withHeader(8, 5, 28), true, false, "our own echo request seen on loopback"},
+        {withHeader(3, 5, 28), true, false, "destination unreachable"},
+        {withHeader(0, 5, 27), true, false, "reply cut short"},
+        {withHeader(0, 2, 28), true, false, "header length below the minimum"},
+        {std::vector<uint8_t>(8, 0), false, true, "echo reply of a datagram socket"},
+        {std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}, false, false, "echo request of a datagram socket"},
+        {std::vector<uint8_t>{0, 0, 0}, false, false, "three bytes"},
+        {std::vector<uint8_t>{0, 1, 0, 0, 0, 0, 0, 0}, false, false, "reply with a code"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsEchoReply(c.bytes.data(), c.bytes.size(), c.raw), c.answers) << c.what;
+}
+
+TEST(PingTest, TheWorkerMeasuresLoopbackOrTakesTheRefusalPath)
+{
+    PingTime* record = new PingTime("127.0.0.1");
+    record->Retain();
+    testing::internal::CaptureStderr();
+    PingWorker(record);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(record->GetReferenceCountForTests(), 1);
+    if (SystemAllowsPingSocket())
+    {
+        EXPECT_TRUE(record->GetIsDone()) << errors;
+        EXPECT_GE(record->GetTime(), 0) << errors;
+        EXPECT_LT(record->GetTime(), 1000);
+    }
+    else
+    {
+        EXPECT_NE(errors.find("Ping: Error creating socket"), std::string::npos) << errors;
+        EXPECT_FALSE(record->GetIsDone());
+    }
+    EXPECT_EQ(record->GetIP(), "127.0.0.1");
+    record->Release();
+}
+
+TEST(PingTest, FailuresBeforeSendingLeaveTheRecordNotDone)
+{
+    struct Case
+    {
+        const char* ip;
+        bool refuseSocket;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", false, "No IP present in PingTime structure."},
+        {"127.0.0.1", true, "Ping: Error creating socket"},
+        {"not an address", false, "Ping: Error during connect"},
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.refuseSocket && std::string(c.ip) != "" && !SystemAllowsPingSocket())
+            continue;
+        SetPingSocketOpenerForTests(c.refuseSocket ? &RefuseSocket : nullptr);
+        PingTime* record = new PingTime(c.ip);
+        record->Retain();
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        PingWorker(record);
+        std::string errors = testing::internal::GetCapturedStderr();
+        SetPingSocketOpenerForTests(nullptr);
+        bool reported = log.Contains(c.message) || errors.find(c.message) != std::string::npos;
+        EXPECT_TRUE(reported) << c.message << "\n" << errors;
+        EXPECT_FALSE(record->GetIsDone()) << c.message;
+        EXPECT_EQ(record->GetTime(), -1) << c.message;
+        EXPECT_EQ(record->GetReferenceCountForTests(), 1) << c.message;
+        record->Release();
+    }
 }
