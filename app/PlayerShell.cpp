@@ -22,6 +22,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -31,8 +32,6 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-
-const unsigned char kShellClearColor[3] = {32, 64, 96};
 
 namespace
 {
@@ -48,14 +47,6 @@ void PrintFailure(const char* message)
 {
     std::fputs(message, stdout);
     std::fflush(stdout);
-}
-
-// Cameras do not draw yet: every frame starts from the clear colour.
-void ClearFrame()
-{
-    const ColorRGBAf color(kShellClearColor[0] / 255.0f, kShellClearColor[1] / 255.0f,
-                           kShellClearColor[2] / 255.0f, 1.0f);
-    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
 }
 
 // After the frame is drawn and before it is presented: the colour buffer
@@ -126,7 +117,7 @@ GfxDevice* ShellCreateGfxDevice()
     device->SetViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
     SetGfxPresentFunction(&ShellPresentFrame);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.renderCameras = &ClearFrame;
+    InstallCameraRenderHooks();
     hooks.updateCaptureScreenshot = &CaptureScreenshot;
     return device;
 }

@@ -44,5 +44,3 @@ int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsign
                      unsigned int depthTexture, unsigned int depthRenderbuffer);
 
 GLSurface* GetMainSurface();
-// The colour frames are cleared to until cameras draw them: (32, 64, 96).
-extern const unsigned char kShellClearColor[3];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "fuzz/ReadStoredObject.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
@@ -34,15 +35,6 @@ PhysicsManager* Start()
     return manager;
 }
 
-bool Read(Object& object, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacher store(bytes, bytes.size());
-    BinaryReadTransfer transfer(0);
-    transfer.Attach(store, 0, bytes.size());
-    object.VirtualTransferRead(transfer);
-    return !transfer.HasFailed();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -63,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PhysicMaterial* material = nullptr;
     if (classID == PhysicsManager::kClassID)
     {
-        Read(*manager, data + 1, size - 1);
+        ReadStoredObject(*manager, data + 1, size - 1);
         manager->Awake(kDefaultAwakeFromLoad);
     }
     else if (classID == PhysicMaterial::kClassID)
     {
         material = Object::Produce<PhysicMaterial>();
         material->Reset();
-        Read(*material, data + 1, size - 1);
+        ReadStoredObject(*material, data + 1, size - 1);
         material->Awake(kDidLoadFromDisk);
         faller->QueryComponent<SphereCollider>()->SetMaterial(material);
     }
@@ -83,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             AddComponentsByName(*holder, "Rigidbody", nullptr);
         Component* component = static_cast<Component*>(Object::CreateObjectOfClass(classID));
         component->Reset();
-        Read(*component, data + 1, size - 1);
+        ReadStoredObject(*component, data + 1, size - 1);
         holder->AttachComponent(*component);
         component->Awake(kDidLoadFromDisk);
         if (classID == ConstantForce::kClassID)

@@ -6,7 +6,8 @@
 // and ones whose fields disagree with their data; meshes are stored Mesh
 // fields, raw and compressed, then cut, flipped and with counts raised;
 // materials and shaders are written by their own transfers, whole, cut
-// short and with flipped counts.
+// short and with flipped counts; lights, cameras and render and lightmap
+// settings likewise, cut, flipped and with values out of range.
 
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -230,6 +232,85 @@ bool SaveMaterials(const std::string& folder)
     ok &= Save(folder, "shader_broken", StoredShader("Shader \"B\" { SubShader { Pass { Cull } } "));
     return ok;
 }
+
+// One rendering object of a level, with its selector byte (0 light, 1
+// camera, 2 render settings, 3 lightmap settings) in front of its stream.
+std::vector<uint8_t> Selected(uint8_t selector, Object& object)
+{
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(object, bytes, 0);
+    bytes.insert(bytes.begin(), selector);
+    return bytes;
+}
+
+// The golden scenes' light, camera and settings; then cut short, with bytes
+// flipped and with values out of range.
+bool SaveLevelRender(const std::string& folder)
+{
+    bool ok = true;
+    Light* light = Object::Produce<Light>();
+    light->Reset();
+    light->SetType(kLightSpot);
+    light->SetRange(10.0f);
+    light->SetDrawHalo(true);
+    const std::vector<uint8_t> spot = Selected(0, *light);
+    ok &= Save(folder, "light_spot", spot);
+    ok &= Save(folder, "light_cut", Cut(spot, spot.size() / 2));
+    light->SetRange(0.0f);
+    ok &= Save(folder, "light_no_range", Selected(0, *light));
+    light->SetRange(-5.0f);
+    light->SetSpotAngle(500.0f);
+    light->SetType(9);
+    ok &= Save(folder, "light_out_of_range", Selected(0, *light));
+    std::vector<uint8_t> flipped = spot;
+    for (size_t i = 1; i < flipped.size(); i += 7)
+        flipped[i] ^= 0xA5;
+    ok &= Save(folder, "light_flipped", flipped);
+    DeleteObject(light);
+
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    const std::vector<uint8_t> view = Selected(1, *camera);
+    ok &= Save(folder, "camera", view);
+    ok &= Save(folder, "camera_cut", Cut(view, view.size() / 3));
+    camera->SetNear(50.0f);
+    camera->SetFar(0.001f);
+    camera->SetFov(-20.0f);
+    ok &= Save(folder, "camera_out_of_range", Selected(1, *camera));
+    DeleteObject(camera);
+
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    settings->SetUseFog(true);
+    settings->SetFogMode(2);
+    settings->SetFogDensity(0.1f);
+    const std::vector<uint8_t> fog = Selected(2, *settings);
+    ok &= Save(folder, "render_settings_fog", fog);
+    ok &= Save(folder, "render_settings_cut", Cut(fog, 9));
+    // The stored fog mode (after the flag, its padding and four colour floats) made 7, then -1.
+    std::vector<uint8_t> mode = fog;
+    mode[1 + 20] = 7;
+    ok &= Save(folder, "render_settings_fog_mode_7", mode);
+    mode[1 + 20] = 0xFF, mode[1 + 21] = 0xFF, mode[1 + 22] = 0xFF, mode[1 + 23] = 0xFF;
+    ok &= Save(folder, "render_settings_fog_mode_minus_1", mode);
+    settings->SetFogDensity(5.0f);
+    settings->SetHaloStrength(-3.0f);
+    ok &= Save(folder, "render_settings_out_of_range", Selected(2, *settings));
+    DeleteObject(settings);
+
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->Reset();
+    lightmaps->SetLightmaps(std::vector<LightmapData>(2));
+    const std::vector<uint8_t> maps = Selected(3, *lightmaps);
+    ok &= Save(folder, "lightmap_settings", maps);
+    std::vector<uint8_t> count = maps;
+    count[1] = 0xFF, count[2] = 0xFF, count[3] = 0xFF, count[4] = 0x7F;
+    ok &= Save(folder, "lightmap_settings_huge_count", count);
+    DeleteObject(lightmaps);
+    return ok;
+}
+
 // Occlusion streams from the stream writer: two cells over three targets,
 // then cut short, with bits flipped, with a missing symbol tree and with a
 // tree child outside its tree.
@@ -384,6 +465,9 @@ int main(int argc, char** argv)
     const std::string materials = std::string(argv[1]) + "/Material";
     CreateDirectory(materials);
     ok &= SaveMaterials(materials);
+    const std::string levelRender = std::string(argv[1]) + "/LevelRender";
+    CreateDirectory(levelRender);
+    ok &= SaveLevelRender(levelRender);
 
     // Streamed bundles from the bundle writer, sound and with each fault it can make.
     const std::string webStreams = std::string(argv[1]) + "/WebStream";

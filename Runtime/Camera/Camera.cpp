@@ -41,12 +41,6 @@ int CurrentScreenOrientation()
 }
 } // namespace
 
-std::vector<int>& GetRecordedCameraRenders()
-{
-    static std::vector<int> renders;
-    return renders;
-}
-
 void Camera::InitializeClass()
 {
     GameObject::AddMessageCallback(kClassID, kTransformChanged, &OnTransformChangedMessage, MessageData::kIntType);
@@ -651,16 +645,6 @@ void Camera::DoCull(bool force)
                        &m_IntermediateRenderers, m_VisibleList, true, frame);
     }
     AdjustRenderNesting(false);
-}
-
-void Camera::Render(int /*flags*/, Shader* /*replacementShader*/, const std::string& /*replacementTag*/)
-{
-    const Vector3f position = GetPosition();
-    TimeManager* time = TimeManagerInstanceIfExists();
-    m_Velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
-    m_LastPosition = position;
-    GetRecordedCameraRenders().push_back(GetInstanceID());
-    ClearIntermediateRenderers();
 }
 
 void Camera::ClearIntermediateRenderers()

@@ -21,6 +21,8 @@
 #include "Runtime/Utilities/BitField.h"
 
 class CameraRenderable;
+class Cubemap;
+class Material;
 class GfxDevice;
 class RenderTexture;
 class Shader;
@@ -138,9 +140,35 @@ public:
     // Renderers submitted for this camera's next render only.
     std::vector<BaseRenderer*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
 
-    // Stand-in until the render loop exists: records that it ran (see
-    // GetRecordedCameraRenders) and moves the velocity on.
+    // Render flags: explicit (post-render steps even when disabled), set the
+    // target and viewport, prepare the filters (added internally), and for
+    // script renders do not save and restore the device state.
+    enum RenderFlags
+    {
+        kRenderFlagExplicit = 1,
+        kRenderFlagSetTarget = 2,
+        kRenderFlagPrepareFilters = 4,
+        kRenderFlagDontRestore = 8,
+    };
+    // Renders the last cull's visible list: target, matrices, shader values,
+    // clear, render loop, the camera's messages and layers (CameraRender.cpp).
     void Render(int flags, Shader* replacementShader, const std::string& replacementTag);
+    // The scripts' renders: pending scene updates, a forced cull, an explicit
+    // render, the device state saved around it unless flag 8.
+    void RenderFromScript(int flags, Shader* replacementShader, const std::string& replacementTag);
+    void SetupRender(int flags);
+    void SetCameraShaderProps();
+    void DoRender(bool suppressMessages, Shader* shader, const std::string& tag);
+    // Clears as the clear flags say, then the skybox for flag 1.
+    void Clear();
+    Material* GetSkyboxMaterial() const;
+    void RenderSkyboxIfNeeded();
+    bool UsesScreenGrab() const;
+    void UpdateDepthTextures();
+    void ReleaseTempTextures();
+    // False (with the message for a null or non-ARGB32/RGB24 map) when the
+    // device cannot render into cube maps.
+    bool RenderToCubemap(Cubemap* cubemap, int faceMask);
 
     std::vector<CameraRenderable*>& GetRenderables() { return m_Renderables; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
@@ -199,8 +227,27 @@ private:
     RenderTexture* m_DepthNormalsTexture;
 };
 
-// The cameras whose Render ran, in order, until the render loop draws them.
-std::vector<int>& GetRecordedCameraRenders();
+// The device viewport, the active target, the current camera and the
+// device matrices, around a script's render.
+struct SavedCameraState
+{
+    void Save();
+    // The saved camera set up again when it still exists.
+    void Restore();
+
+    int viewport[4] = {0, 0, 0, 0};
+    int renderTexture = 0;
+    int camera = 0;
+    Matrix4x4f world, view, projection;
+};
+
+// Clear flags 4 clear nothing, 3 (and 1 with a skybox) depth and stencil,
+// any other value everything; inside the rectangle only.
+void ClearWithCameraFlags(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skybox, float depth,
+                          int stencil);
+// The player loop's camera passes: the render manager's off-screen and
+// on-screen cameras.
+void InstallCameraRenderHooks();
 
 // Integer rectangle (x, y, width, height).
 struct RectInt

@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class Skybox : public Behaviour
@@ -29,24 +31,6 @@ public:
     // The camera draws its GUI layer itself: the layer joins no list.
     void AttachToManagers() override {}
     void DetachFromManagers() override {}
-};
-
-class RenderSettings : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager, 104)
-public:
-    using LevelGameManager::LevelGameManager;
-};
-
-class Light : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(Light, Behaviour, 108)
-public:
-    using Behaviour::Behaviour;
-
-    // Fall-off by normalized squared distance (distance^2 / range^2): 1 / (1 + 25 x),
-    // faded linearly to 0 between 0.8^2 and 1, and 0 beyond 1.
-    static float AttenuationCurve(float x);
 };
 
 class Projector : public Behaviour
@@ -91,52 +75,30 @@ public:
     using RenderLayer::RenderLayer;
 };
 
+// What lights ask of the halo manager; the effects that draw halos install
+// theirs (tests a recording one).
+class HaloBackend
+{
+public:
+    virtual ~HaloBackend() {}
+    virtual int AddHalo() = 0;
+    virtual void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size,
+                            int layerMask) = 0;
+    virtual void DeleteHalo(int handle) = 0;
+};
+
 class HaloManager : public LevelGameManager
 {
     DECLARE_OBJECT_CLASS(HaloManager, LevelGameManager, 127)
 public:
     using LevelGameManager::LevelGameManager;
-};
 
-class Texture2D;
-
-// One lightmap of a level: the direct map and, optionally, the indirect one.
-struct LightmapData
-{
-    DECLARE_SERIALIZE(LightmapData)
-    PPtr<Texture2D> m_Lightmap;
-    PPtr<Texture2D> m_IndirectLightmap;
-};
-
-template <class TransferFunction>
-void LightmapData::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Lightmap, "m_Lightmap");
-    transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
-}
-
-// The level's lightmaps, indexed by the renderers' lightmap index. Only the
-// list is kept so far.
-class LightmapSettings : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, 157)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    enum
-    {
-        // Renderer indices 254 and 255 are reserved.
-        kMaxLightmaps = 254,
-    };
-
-    using LevelGameManager::LevelGameManager;
-
-    const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
-    void SetLightmaps(const std::vector<LightmapData>& lightmaps) { m_Lightmaps = lightmaps; }
-    // Appends as many as keep the total at kMaxLightmaps; the rest is reported.
-    void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
-
-private:
-    std::vector<LightmapData> m_Lightmaps;
+    // Without an installed backend no halo is drawn: AddHalo answers 0,
+    // which stops the light's halo update.
+    static int AddHalo();
+    static void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size, int layerMask);
+    static void DeleteHalo(int handle);
+    static void SetBackend(HaloBackend* backend);
 };
 
 class WindZone : public Behaviour
@@ -154,3 +116,8 @@ public:
 };
 
 void RegisterCameraClasses();
+
+// The classes of this area that live in files of their own.
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"

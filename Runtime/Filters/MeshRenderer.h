@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class MaterialPropertyBlock;
+struct BatchInstance;
 
 class MeshRenderer : public Renderer
 {
@@ -22,6 +23,9 @@ public:
     void MakeInactive(int mode) override;
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    // Draws queued mesh renderers in runs: static batches and small meshes
+    // merged, the rest one by one (RenderLoops/BatchRenderer.cpp).
+    static void RenderMultiple(const BatchInstance* instances, size_t count, const ChannelAssigns& channels);
     bool ApplyCustomProperties(int materialIndex) override;
     void GetLocalAABB(AABB& aabb) override;
     int GetStaticBatchIndex() override;

@@ -219,6 +219,7 @@ void SetShellCreateGfxDeviceFunction(ShellCreateGfxDeviceFunction function);
 typedef void (*GfxPresentFunction)();
 void SetGfxPresentFunction(GfxPresentFunction function);
 
-// Set while the render loop draws; lowered until the render loop exists.
+// Raised while the render loop draws a list; lowered around its batch
+// flushes and queue callbacks.
 bool IsInsideRenderLoop();
 void SetInsideRenderLoop(bool inside);

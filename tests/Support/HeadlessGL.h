@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         GLSurfaceRequest request;
-        request.width = kSize;
-        request.height = kSize;
+        request.width = m_SurfaceSize;
+        request.height = m_SurfaceSize;
         request.colorFormat = kGLColorRGBA8888;
         request.depthBits = 16;
         ASSERT_TRUE(m_Surface.Create(request)) << "the headless ES 1.1 context is needed";
@@ -66,7 +66,7 @@ protected:
         SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
         EXPECT_TRUE(InitializeGfxDevice());
         GfxDevice& device = GetGfxDevice();
-        device.SetViewport(0, 0, kSize, kSize);
+        device.SetViewport(0, 0, m_SurfaceSize, m_SurfaceSize);
         return device;
     }
     // A device drawing in clip space: identity view and projection.
@@ -90,6 +90,8 @@ protected:
     static ColorRGBA32 ReadAt(float fx, float fy) { return ReadPixel(int(fx * kSize), int(fy * kSize)); }
 
     EGLHeadlessSurface m_Surface;
+    // Fixtures that draw larger pictures (golden images) set it before SetUp.
+    int m_SurfaceSize = kSize;
 
 private:
     static void FailOnGLError(const char* call, GLenum error)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "External/zelvik/Library/ShaderLibraryState.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Shader.h"
@@ -31,7 +32,7 @@ protected:
         for (Object* object : m_Made)
             DeleteObject(object);
         ReleaseBuiltinTexturesForTests();
-        Zelvik::SetCurrentFogMode(0);
+        SetCurrentFogMode(0);
         // The error shader and the default shader go with the library.
         Shader::StaticCleanup();
         HeadlessGLTest::TearDown();

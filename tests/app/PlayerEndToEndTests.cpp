@@ -5,11 +5,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Image/PNGFile.h"
+#include "Support/GoldenImage.h"
 #include "PlayerProcessFixture.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -146,27 +150,61 @@ TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
         << empty.output;
 }
 
-TEST_F(PlayerEndToEndTest, AScreenshotShowsTheClearColour)
+// The sample scene: a lit ground plane, a cube and a sphere seen by the
+// main camera on its background colour (49, 77, 121).
+TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
 {
     std::string shot = PathJoin(m_Folder, "frame2.png");
     PlayerRun run = Run("--headless --frames 3 --size 64x96 --screenshot 2:'" + shot + "' '" +
                         std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Screenshot of frame 2 written to " + shot), std::string::npos) << run.output;
+    EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
 
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
     ASSERT_TRUE(ReadPNGFile(shot, width, height, rgba));
     ASSERT_EQ(width, 64);
     ASSERT_EQ(height, 96);
-    // (32, 64, 96), within what a 565 colour buffer keeps.
-    const int expected[3] = {32, 64, 96};
-    for (size_t pixel : {size_t(0), size_t(64 * 48 + 32), size_t(64 * 96 - 1)})
+    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/sample-scene-64x96.png", width, height, rgba));
+
+    // Within what a 565 colour buffer keeps.
+    const int kTolerance = 8;
+    const int background[3] = {49, 77, 121};
+    const int corners[4][2] = {{0, 0}, {63, 0}, {0, 95}, {63, 95}};
+    for (const int* corner : corners)
     {
+        const ColorRGBA32 c = PixelOf(rgba, width, height, corner[0], corner[1]);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(int(rgba[pixel * 4 + channel]), expected[channel], 8) << "pixel " << pixel;
-        EXPECT_EQ(rgba[pixel * 4 + 3], 255);
+            EXPECT_NEAR(int(c[channel]), background[channel], kTolerance) << corner[0] << ", " << corner[1];
     }
+    // The cube's front face, centre (0, 0.5, -0.5) seen from (0, 1, -10) with
+    // a 60 degree field of view: lit by the white light tilted 70 degrees
+    // down (n . l = cos 70) under the ambient grey 0.2 (halved on the
+    // device), doubled by the diffuse combiner.
+    const float cameraHeight = 1.0f, cubeCentreHeight = 0.5f, distance = 9.5f;
+    const float ndcY = (cubeCentreHeight - cameraHeight) / distance / std::tan(30.0f * 3.14159265f / 180.0f);
+    const int probeY = int((ndcY + 1.0f) * 0.5f * float(height));
+    const int lit = std::min(255, int(255.0f * 2.0f * (0.1f + std::cos(70.0f * 3.14159265f / 180.0f)) + 0.5f));
+    const ColorRGBA32 cube = PixelOf(rgba, width, height, 32, probeY);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(cube[channel]), lit, kTolerance) << "cube probe at y " << probeY;
+}
+
+// What tools/run-game.sh runs without a display: its screenshot shows a scene.
+TEST_F(PlayerEndToEndTest, TheHeadlessGameRunWritesAPictureOfMoreThanOneColour)
+{
+    std::string shot = PathJoin(m_Folder, "nivex-screenshot.png");
+    PlayerRun run = Run("--headless --frames 90 --screenshot 90:'" + shot + "' '" +
+                        std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ReadPNGFile(shot, width, height, rgba));
+    size_t differing = 0;
+    for (size_t i = 4; i < rgba.size(); i += 4)
+        differing += std::memcmp(&rgba[i], &rgba[0], 3) != 0 ? 1 : 0;
+    EXPECT_GT(differing, rgba.size() / 4 / 20);
 }
 
 TEST_F(PlayerEndToEndTest, AMissingMainDataEndsStartUp)

@@ -71,6 +71,8 @@ protected:
     {
         RegisterEngineClassesOnce();
         SerializedFileWriter writer;
+        if (m_AdjustWriter)
+            m_AdjustWriter(writer);
         std::vector<std::pair<int, Object*>> objects;
         auto place = [&](int localID, Object* object) {
             objects.push_back({localID, object});
@@ -151,6 +153,8 @@ protected:
     std::function<void(int slot, Object& manager)> m_AdjustGlobalManager;
     // The stored fields of the probe's script, in the script's field order.
     std::vector<uint8_t> m_ScriptFieldBytes;
+    // Adds external references (and their objects' mappings) before anything is written.
+    std::function<void(SerializedFileWriter& writer)> m_AdjustWriter;
     // Changes the script's game object and adds game objects to the level.
     std::function<void(GameObject& probe, std::vector<GameObject*>& level)> m_AdjustLevel;
 

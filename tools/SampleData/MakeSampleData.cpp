@@ -1,7 +1,9 @@
 // Writes the sample data folder the player runs on when given no other:
 // "mainData" with every global manager at its slot's local ID, the level
-// managers, and the first level's few game objects (a small hierarchy); and
-// the level's (empty) shared assets.
+// managers, and the first level's few game objects (a small hierarchy: a
+// camera, a directional light, a ground plane, a cube and a sphere drawn
+// with the built-in meshes and diffuse material); and the level's (empty)
+// shared assets.
 //
 // Usage: nivex-sample-data <data folder>
 
@@ -15,11 +17,16 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
@@ -38,14 +45,28 @@ struct SampleObject
     const char* name;
     const char* parent; // null for a root
     float x, y, z;
+    // Degrees about x (the light's tilt down).
+    float pitch;
+    // Local ID of the built-in mesh drawn with the default diffuse material; 0 for none.
+    int32_t meshLocalID;
 };
 
+// Built-in meshes of "nivex default resources".
+const int32_t kCubeMeshLocalID = 10202;
+const int32_t kSphereMeshLocalID = 10207;
+const int32_t kPlaneMeshLocalID = 10209;
+
 const SampleObject kSampleObjects[] = {
-    {"Main Camera", nullptr, 0.0f, 1.0f, -10.0f},
-    {"Ground", nullptr, 0.0f, 0.0f, 0.0f},
-    {"Player", nullptr, 0.0f, 0.5f, 0.0f},
-    {"Player Head", "Player", 0.0f, 0.75f, 0.0f},
+    {"Main Camera", nullptr, 0.0f, 1.0f, -10.0f, 0.0f, 0},
+    {"Directional Light", nullptr, 0.0f, 3.0f, 0.0f, 70.0f, 0},
+    {"Ground", nullptr, 0.0f, 0.0f, 0.0f, 0.0f, kPlaneMeshLocalID},
+    {"Player", nullptr, 0.0f, 0.5f, 0.0f, 0.0f, kCubeMeshLocalID},
+    {"Player Head", "Player", 0.0f, 0.75f, 0.0f, 0.0f, kSphereMeshLocalID},
 };
+
+// The camera's default background, (49, 77, 121, 5) in bytes.
+const ColorRGBAf kSampleBackground(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
+const ColorRGBAf kSampleAmbient(0.2f, 0.2f, 0.2f, 1.0f);
 
 class SampleDataBuilder
 {
@@ -96,9 +117,6 @@ private:
 // error shader, which needs a device.
 void MapBuiltinShaders(ScriptMapper& mapper, SerializedFileWriter& writer)
 {
-    SerializedExternalRef resources;
-    resources.pathName = kBuiltinResourcesVirtualPath;
-    writer.AddExternalRef(resources);
     const struct
     {
         const char* name;
@@ -110,6 +128,20 @@ void MapBuiltinShaders(ScriptMapper& mapper, SerializedFileWriter& writer)
         mapper.AddShader(*standIn, entry.name);
         writer.MapReference(standIn->GetInstanceID(), 1, entry.localID);
     }
+}
+
+// Stand-ins of built-in assets: only their instance IDs are written, as
+// references into the built-in resources file.
+template <class T> T* BuiltinReference(SerializedFileWriter& writer, int32_t localID)
+{
+    static std::map<int32_t, T*> made;
+    T*& object = made[localID];
+    if (object == nullptr)
+    {
+        object = Object::Produce<T>();
+        writer.MapReference(object->GetInstanceID(), 1, localID);
+    }
+    return object;
 }
 
 Object* NewManager(int classID)
@@ -143,6 +175,10 @@ int main(int argc, char** argv)
     }
 
     SampleDataBuilder builder;
+    // External reference 1: the built-in resources.
+    SerializedExternalRef resources;
+    resources.pathName = kBuiltinResourcesVirtualPath;
+    builder.GetWriter().AddExternalRef(resources);
     GlobalManagerTable& table = GetGlobalManagerTable();
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
@@ -165,7 +201,11 @@ int main(int argc, char** argv)
         if (table.classIDs[slot] == -1)
             continue;
         if (Object* manager = NewManager(table.classIDs[slot]))
+        {
+            if (slot == kRenderSettingsSlot)
+                static_cast<RenderSettings*>(manager)->SetAmbientLight(kSampleAmbient);
             builder.Add(*manager);
+        }
     }
 
     std::map<std::string, Transform*> transforms;
@@ -179,11 +219,40 @@ int main(int argc, char** argv)
             return 1;
         }
         transform->SetLocalPosition(Vector3f(sample.x, sample.y, sample.z));
+        transform->SetLocalEulerAngles(Vector3f(sample.pitch, 0.0f, 0.0f));
         if (sample.parent != nullptr)
             transform->SetParent(transforms[sample.parent], Transform::kLocalValuesStay);
         transforms[sample.name] = transform;
         builder.Add(*gameObject);
         builder.Add(*transform);
+        if (std::string(sample.name) == "Main Camera")
+        {
+            gameObject->SetTag(kMainCameraTag);
+            Camera* camera =
+                static_cast<Camera*>(ProduceAndAttachComponent(*gameObject, Camera::kClassID, nullptr, nullptr));
+            camera->SetClearFlags(Camera::kClearSolidColor);
+            camera->SetBackgroundColor(kSampleBackground);
+            builder.Add(*camera);
+        }
+        if (std::string(sample.name) == "Directional Light")
+        {
+            Light* light = static_cast<Light*>(ProduceAndAttachComponent(*gameObject, Light::kClassID, nullptr, nullptr));
+            light->SetType(kLightDirectional);
+            light->SetColor(ColorRGBAf(1, 1, 1, 1));
+            builder.Add(*light);
+        }
+        if (sample.meshLocalID != 0)
+        {
+            MeshFilter* filter =
+                static_cast<MeshFilter*>(ProduceAndAttachComponent(*gameObject, MeshFilter::kClassID, nullptr, nullptr));
+            MeshRenderer* renderer = static_cast<MeshRenderer*>(
+                ProduceAndAttachComponent(*gameObject, MeshRenderer::kClassID, nullptr, nullptr));
+            filter->SetSharedMesh(BuiltinReference<Mesh>(builder.GetWriter(), sample.meshLocalID));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(BuiltinReference<Material>(builder.GetWriter(), kDefaultDiffuseMaterialLocalID), 0);
+            builder.Add(*filter);
+            builder.Add(*renderer);
+        }
     }
 
     if (!CreateDirectory(dataFolder) && !DirectoryExists(dataFolder))

@@ -6,6 +6,7 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -240,7 +241,7 @@ TexEnvInfo Pass::GetStageTexEnvInfo(int stage, const ShaderProperties* props) co
 void Pass::ApplyFixedFunctionState(const ShaderProperties* props)
 {
     GfxDevice& device = GetGfxDevice();
-    const int fogMode = m_State.fogMode == -1 ? CurrentFogMode() : m_State.fogMode;
+    const int fogMode = m_State.fogMode == -1 ? ::CurrentFogMode() : m_State.fogMode;
     if (fogMode != kFogDisabled)
     {
         GfxFogParams fog;

@@ -12,7 +12,6 @@ namespace Zelvik
 namespace
 {
 int gGlobalMaximumLOD = kDefaultGlobalMaximumLOD;
-int gCurrentFogMode = 0;
 bool gInitialized = false;
 ShaderProperties* gGlobalProperties = nullptr;
 
@@ -49,16 +48,6 @@ TexEnv& GetDefaultTexEnv(int dimension)
     if (dimension < 0 || dimension > kTexDimAny)
         dimension = kTexDimAny;
     return DefaultTexEnvs()[dimension];
-}
-
-int CurrentFogMode()
-{
-    return gCurrentFogMode;
-}
-
-void SetCurrentFogMode(int mode)
-{
-    gCurrentFogMode = mode;
 }
 
 void InitShaderLibrary()

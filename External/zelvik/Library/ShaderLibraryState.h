@@ -1,9 +1,9 @@
 #pragma once
 // Process-wide state of the shader library: the global property set every
 // lookup falls back to, one default texture environment per dimension, the
-// global maximum level of detail, the global fog mode passes without their
-// own use, and the name of the shader being parsed (messages of later
-// fallback and dependency resolution quote it). Main thread only.
+// global maximum level of detail, and the name of the shader being parsed
+// (messages of later fallback and dependency resolution quote it). Main
+// thread only.
 
 #include <string>
 
@@ -24,11 +24,6 @@ ShaderProperties* GetGlobalProperties();
 // The library's environment for dimension 0..5 (no texture); other values
 // give the one of dimension "any".
 TexEnv& GetDefaultTexEnv(int dimension);
-
-// The fog mode of passes that set none (0 none, 1 linear, 2 exp, 3 exp2):
-// the render settings set it; 0 until they do.
-int CurrentFogMode();
-void SetCurrentFogMode(int mode);
 
 // Runs once until the next cleanup: maximum LOD, the global property set and
 // the six default environments.

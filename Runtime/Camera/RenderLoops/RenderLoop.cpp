@@ -1,13 +1,10 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
-struct RenderLoop
-{
-    Camera* camera;
-};
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 
 RenderLoop* CreateRenderLoop(Camera& camera)
 {
-    return new RenderLoop{&camera};
+    return new RenderLoop(camera);
 }
 
 void DeleteRenderLoop(RenderLoop* loop)

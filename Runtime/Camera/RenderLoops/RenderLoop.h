@@ -1,6 +1,6 @@
 #pragma once
-// The render-loop context every camera owns from its construction on. Until
-// the render loop is built it holds only its camera.
+// The render-loop context every camera owns from its construction on
+// (RenderLoopPrivate.h has its contents).
 
 class Camera;
 struct RenderLoop;

@@ -96,7 +96,6 @@ protected:
         m_RenderManager = Object::Produce<RenderManager>();
         table.managers[kRenderManagerSlot] = m_RenderManager;
         m_RenderManager->SetWindowRect(Rectf(0, 0, 480, 320));
-        GetRecordedCameraRenders().clear();
         m_Cube = MakeCubeMesh();
     }
 

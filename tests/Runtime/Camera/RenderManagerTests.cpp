@@ -9,12 +9,15 @@
 
 namespace
 {
-std::vector<int> IDs(std::initializer_list<Camera*> cameras)
+// The cameras that were culled (and so rendered), by name, from the log.
+std::vector<std::string> Culled(const std::vector<std::string>& log)
 {
-    std::vector<int> ids;
-    for (Camera* c : cameras)
-        ids.push_back(c->GetInstanceID());
-    return ids;
+    std::vector<std::string> names;
+    const std::string suffix = " OnPreCull";
+    for (const std::string& line : log)
+        if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(line.substr(0, line.size() - suffix.size()));
+    return names;
 }
 } // namespace
 
@@ -29,17 +32,19 @@ TEST_F(CameraTest, CamerasRenderByDepthOffScreenFirst)
     m_Assets.push_back(texture->GetInstanceID());
     offscreen.SetTargetTexture(PPtr<RenderTexture>(texture));
     ASSERT_EQ(m_RenderManager->GetOffscreenCameras().size(), 1u);
+    for (Camera* camera : {&one, &minusOne, &zero, &secondZero, &offscreen})
+        Recorder(camera->GetGameObject());
 
     m_RenderManager->RenderOffscreenCameras();
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&offscreen, &minusOne, &zero, &secondZero, &one}));
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"Offscreen", "MinusOne", "Zero", "SecondZero", "One"}));
     EXPECT_EQ(m_RenderManager->GetCurrentCamera(), &one);
 
     // A new depth re-sorts the camera.
-    GetRecordedCameraRenders().clear();
+    m_Log.clear();
     minusOne.SetDepth(3);
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&zero, &secondZero, &one, &minusOne}));
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"Zero", "SecondZero", "One", "MinusOne"}));
 }
 
 TEST_F(CameraTest, CameraChangesDuringRenderingWaitForTheEndOfTheList)
@@ -56,12 +61,16 @@ TEST_F(CameraTest, CameraChangesDuringRenderingWaitForTheEndOfTheList)
         if (message == "OnPreCull")
             shy.SetEnabled(false);
     };
+    Recorder(late.GetGameObject());
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first}));
+    // Late waits for the end of the list; Shy is culled and then, disabled
+    // by its own cull, not rendered.
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"First", "Shy"}));
+    EXPECT_FALSE(shy.GetEnabled());
     EXPECT_FALSE(m_RenderManager->IsInsideRender());
-    GetRecordedCameraRenders().clear();
+    m_Log.clear();
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &late}));
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"First", "Late"}));
 }
 
 TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
@@ -70,6 +79,7 @@ TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
     Camera& doomed = MakeCamera("Doomed", Vector3f(0, 0, 0), 1);
     Camera& last = MakeCamera("Last", Vector3f(0, 0, 0), 2);
     GameObject* doomedObject = &doomed.GetGameObject();
+    Recorder(doomed.GetGameObject());
     Recorder(first.GetGameObject()).onMessage = [&](const std::string& message) {
         if (message == "OnPreCull" && doomedObject != nullptr)
         {
@@ -77,8 +87,9 @@ TEST_F(CameraTest, CameraDestroyedWhileTheListRendersIsSkippedAndLeavesIt)
             doomedObject = nullptr;
         }
     };
+    Recorder(last.GetGameObject());
     m_RenderManager->RenderCameras();
-    EXPECT_EQ(GetRecordedCameraRenders(), IDs({&first, &last}));
+    EXPECT_EQ(Culled(m_Log), (std::vector<std::string>{"First", "Last"}));
     EXPECT_EQ(m_RenderManager->GetOnscreenCameras().size(), 2u);
 }
 

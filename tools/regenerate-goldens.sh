@@ -1,0 +1,15 @@
+#!/bin/bash
+# Rewrites the golden pictures of the rendering tests from what the build
+# draws now: tests/Runtime/Camera/Goldens (the scenes built in code) and
+# tests/app/Goldens (the player's sample scene). Only on purpose, after a
+# change that is meant to alter a picture; look at every rewritten PNG (and
+# `git diff --stat`) before committing, and never to make a failing test pass.
+#   bash tools/regenerate-goldens.sh [build folder]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+cmake --build "$build" -j3 --target test_Camera test_app
+export NIVEX_REGENERATE_GOLDENS=1
+"$build/tests/test_Camera" --gtest_filter='GoldenScene*'
+"$build/app/test_app" --gtest_filter='PlayerEndToEndTest.AScreenshotShowsTheSampleScene'
+git -C "$root" status --short -- tests/Runtime/Camera/Goldens tests/app/Goldens
