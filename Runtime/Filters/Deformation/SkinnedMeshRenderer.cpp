@@ -128,7 +128,6 @@ void SkinnedMeshRenderer::Reset()
 void SkinnedMeshRenderer::Awake(AwakeFromLoadMode mode)
 {
     Super::Awake(mode);
-    m_BoneCheckDirty = true;
     UpdateCachedMesh();
     UpdateListMembership(IsActive());
 }
