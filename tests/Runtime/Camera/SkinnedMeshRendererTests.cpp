@@ -11,6 +11,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
 #include "Support/ShaderAssets.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
@@ -341,4 +343,31 @@ TEST_F(SkinnedMeshRendererTest, StoredFormRoundTripsWithItsTypeTree)
     EXPECT_EQ(last[2]->m_Type, "PPtr<Mesh>");
     EXPECT_EQ(last[3]->m_Name, "m_Bones");
     EXPECT_EQ(last[3]->m_MetaFlag & 1, 1);
+}
+
+TEST_F(SkinnedMeshRendererTest, TheSerializedFileWriterWritesItAndTheFileReadsBack)
+{
+    SkinnedMeshRenderer& r = MakeRenderer(m_Mesh, 2);
+    r.SetQuality(2);
+    r.SetUpdateWhenOffscreen(true);
+    SerializedFileWriter writer;
+    writer.MapReference(m_Mesh->GetInstanceID(), 0, 1);
+    writer.MapReference(m_Bones[0].GetInstanceID(), 0, 3);
+    writer.MapReference(m_Bones[1].GetInstanceID(), 0, 4);
+    ASSERT_TRUE(writer.AddObject(1, *m_Mesh));
+    ASSERT_TRUE(writer.AddObject(2, r));
+    std::vector<uint8_t> bytes = writer.WriteToMemory();
+    std::vector<uint8_t*> blocks = {bytes.data()};
+    SerializedFile file;
+    ASSERT_TRUE(file.OpenFromMemory(blocks.data(), bytes.size(), 0, 0));
+    Object* object = nullptr;
+    file.ProduceAndReadObject(2, 0, kCreateObjectDefault, false, nullptr, object);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->ClassID(), 137);
+    SkinnedMeshRenderer& loaded = *static_cast<SkinnedMeshRenderer*>(object);
+    EXPECT_EQ(loaded.GetQuality(), 2);
+    EXPECT_TRUE(loaded.GetUpdateWhenOffscreen());
+    EXPECT_EQ(loaded.GetBones().size(), 2u);
+    loaded.SetGameObjectInternal(nullptr);
+    DeleteObject(&loaded);
 }
