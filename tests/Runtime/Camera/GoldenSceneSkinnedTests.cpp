@@ -12,18 +12,15 @@
 #include "RenderSceneFixture.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Support/GoldenImage.h"
+#include "Support/SkinnedTube.h"
 
 namespace
 {
 const float kPi = 3.14159265358979f;
 const char* const kLitWhite = "Shader \"LitWhite\" { SubShader { Pass { Material { Diffuse (1,1,1,1) Ambient "
                               "(1,1,1,1) } Lighting On } } }";
-constexpr int kRings = 8;
-constexpr int kSegments = 12;
-constexpr float kRadius = 0.3f;
-constexpr float kLength = 2.0f;
-// Bone 1 sits at the middle of the tube; rings above it follow it.
-constexpr float kJoint = 1.0f;
+constexpr float kRadius = SkinnedTube::kRadius;
+constexpr float kJoint = SkinnedTube::kJoint;
 } // namespace
 
 class GoldenSceneSkinnedTest : public RenderSceneTest
@@ -49,39 +46,10 @@ protected:
         m_Material = &MakeMaterial(kLitWhite);
     }
 
-    // Ring r at height r * length / 7; segment angle s * 30 degrees, so one
-    // vertex line faces the camera (-z) exactly.
     Mesh& MakeTube()
     {
-        std::vector<Vector3f> positions, normals;
-        std::vector<int> triangles;
-        std::vector<BoneInfluence> skin;
-        for (int r = 0; r < kRings; ++r)
-        {
-            const float y = kLength * float(r) / float(kRings - 1);
-            for (int s = 0; s < kSegments; ++s)
-            {
-                const float angle = 2.0f * kPi * float(s) / float(kSegments);
-                const Vector3f n(std::cos(angle), 0, std::sin(angle));
-                positions.push_back(Vector3f(n.x * kRadius, y, n.z * kRadius));
-                normals.push_back(n);
-                skin.push_back({{1, 0, 0, 0}, {y < kJoint ? 0 : 1, 0, 0, 0}});
-            }
-        }
-        for (int r = 0; r + 1 < kRings; ++r)
-            for (int s = 0; s < kSegments; ++s)
-            {
-                const int a = r * kSegments + s, b = r * kSegments + (s + 1) % kSegments;
-                const int d = a + kSegments, c = b + kSegments;
-                triangles.insert(triangles.end(), {a, d, c, a, c, b});
-            }
-        Mesh& mesh = MakeMesh(positions, normals, triangles);
-        mesh.SetBoneWeights(skin.data(), skin.size());
-        Matrix4x4f poses[2];
-        poses[0].SetIdentity();
-        poses[1].SetIdentity();
-        poses[1].SetTranslation(Vector3f(0, -kJoint, 0));
-        mesh.SetBindPoses(poses, 2);
+        Mesh& mesh = MakeMesh({Vector3f::zero}, {Vector3f(0, 1, 0)}, {});
+        SkinnedTube::Build(mesh);
         return mesh;
     }
 
