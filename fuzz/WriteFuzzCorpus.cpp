@@ -115,30 +115,38 @@ std::vector<uint8_t> StoredMesh(Mesh& mesh)
     return bytes;
 }
 
-// A skinned quad with every channel and both collision usage flags.
-bool WriteMeshCorpus(const std::string& folder)
+// A unit quad of two triangles with one UV set, skinned on three bones
+// (identity bind poses); the last vertex has no weight at all.
+void BuildSkinnedQuad(Mesh& mesh)
 {
-    Mesh* mesh = Object::Produce<Mesh>();
     const Vector3f v[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
-    mesh->SetVertices(v, 4);
+    mesh.SetVertices(v, 4);
     const int indices[] = {0, 1, 2, 2, 1, 3};
-    mesh->SetTriangles(indices, 6, 0, false);
-    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f)};
-    mesh->SetNormals(n, 4);
-    const Vector4f t[] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, 0)};
-    mesh->SetTangents(t, 4);
+    mesh.SetTriangles(indices, 6, 0, false);
     const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
-    mesh->SetUV(uv, 4);
-    const ColorRGBAf c[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
-                            ColorRGBAf(1, 1, 1, 1)};
-    mesh->SetColors(c, 4);
+    mesh.SetUV(uv, 4);
     const BoneInfluence skin[4] = {{{0.5f, 0.3f, 0.2f, 0}, {0, 1, 2, 0}},
                                    {{1, 0, 0, 0}, {1, 0, 0, 0}},
                                    {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 1}},
                                    {{0, 0, 0, 0}, {2, 0, 0, 0}}};
-    mesh->SetBoneWeights(skin, 4);
+    mesh.SetBoneWeights(skin, 4);
     const Matrix4x4f poses[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
-    mesh->SetBindPoses(poses, 3);
+    mesh.SetBindPoses(poses, 3);
+}
+
+// A skinned quad with every channel and both collision usage flags.
+bool WriteMeshCorpus(const std::string& folder)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    BuildSkinnedQuad(*mesh);
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f)};
+    mesh->SetNormals(n, 4);
+    const Vector4f t[] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, 0)};
+    mesh->SetTangents(t, 4);
+    const ColorRGBAf c[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                            ColorRGBAf(1, 1, 1, 1)};
+    mesh->SetColors(c, 4);
     mesh->SetMeshUsageFlags(6);
     mesh->SetName("Corpus");
 
@@ -207,22 +215,12 @@ std::vector<uint8_t> SkinnedPair(const std::vector<uint8_t>& mesh, int quality, 
 bool WriteSkinnedMeshCorpus(const std::string& folder)
 {
     Mesh* mesh = Object::Produce<Mesh>();
-    const Vector3f v[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
-    mesh->SetVertices(v, 4);
-    const int indices[] = {0, 1, 2, 2, 1, 3};
-    mesh->SetTriangles(indices, 6, 0, false);
+    BuildSkinnedQuad(*mesh);
     const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
     mesh->SetNormals(n, 4);
-    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
-    mesh->SetUV(uv, 4);
-    BoneInfluence skin[4] = {{{0.5f, 0.3f, 0.2f, 0}, {0, 1, 2, 0}},
-                             {{1, 0, 0, 0}, {1, 0, 0, 0}},
-                             {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 1}},
-                             {{0, 0, 0, 0}, {2, 0, 0, 0}}};
-    mesh->SetBoneWeights(skin, 4);
-    const Matrix4x4f poses[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
-    mesh->SetBindPoses(poses, 3);
     const std::vector<uint8_t> good = StoredMesh(*mesh);
+    BoneInfluence skin[4];
+    std::copy(mesh->GetSkin().begin(), mesh->GetSkin().end(), skin);
     skin[2].boneIndex[3] = 40;
     mesh->SetBoneWeights(skin, 4);
     const std::vector<uint8_t> badIndex = StoredMesh(*mesh);
