@@ -16,7 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "ScriptedPlayerFixture.h"
 #include "Support/GoldenImage.h"
-#include "Support/SkinnedTube.h"
+#include "tools/lib/SkinnedTube.h"
 
 namespace
 {

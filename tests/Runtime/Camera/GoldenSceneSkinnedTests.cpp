@@ -12,7 +12,7 @@
 #include "RenderSceneFixture.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Support/GoldenImage.h"
-#include "Support/SkinnedTube.h"
+#include "tools/lib/SkinnedTube.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The skinned tube of the skinning pictures: 8 rings of 12 segments along +y
+// The skinned tube of the sample level and the skinning pictures: 8 rings of 12 segments along +y
 // (length 2, radius 0.3), rings below the joint (y = 1) on bone 0 and the
 // others on bone 1, bind poses identity and translation (0, -1, 0). Segment
 // angles are multiples of 30 degrees, so one vertex line faces -z exactly.
