@@ -173,6 +173,21 @@ TEST_F(SkinnedMeshRendererTest, BonesDeformTheVertexBufferAndFlaggedBoundsFollow
     EXPECT_EQ(GetLastSkinningDispatch().calls, calls);
 }
 
+TEST_F(SkinnedMeshRendererTest, VerticesLandInTheRenderersUnscaledLocalSpace)
+{
+    SkinnedMeshRenderer& r = MakeRenderer(m_Mesh, 2);
+    r.SetQuality(1);
+    Transform& own = r.GetRenderTransform();
+    own.SetPosition(Vector3f(5, 0, 0));
+    own.SetLocalScale(Vector3f(2, 2, 2));
+    Bone(1).SetPosition(Vector3f(0, 0, 2));
+    ASSERT_TRUE(r.SkinMesh(kPosition | kNormal));
+    // The root is the world-to-local matrix without the scale: the bones'
+    // world places, moved by -5 in x, and no halving.
+    EXPECT_EQ(SkinnedPosition(r, 1), Vector3f(-4, 0, 2));
+    EXPECT_EQ(SkinnedPosition(r, 0), Vector3f(-5, 0, 0));
+}
+
 TEST_F(SkinnedMeshRendererTest, InvisibleRendererIsSkinnedOnlyBeforeItsFirstDrawAfterBecomingVisible)
 {
     SkinnedMeshRenderer& r = MakeRenderer(m_Mesh, 2);
