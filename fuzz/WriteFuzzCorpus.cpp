@@ -11,6 +11,7 @@
 // the movie kit's fixture writer.
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Platform/Movie/MovieFixtureWriter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/CameraClasses.h"
@@ -157,30 +159,38 @@ std::vector<uint8_t> StoredMesh(Mesh& mesh)
     return bytes;
 }
 
-// A skinned quad with every channel and both collision usage flags.
-bool WriteMeshCorpus(const std::string& folder)
+// A unit quad of two triangles with one UV set, skinned on three bones
+// (identity bind poses); the last vertex has no weight at all.
+void BuildSkinnedQuad(Mesh& mesh)
 {
-    Mesh* mesh = Object::Produce<Mesh>();
     const Vector3f v[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
-    mesh->SetVertices(v, 4);
+    mesh.SetVertices(v, 4);
     const int indices[] = {0, 1, 2, 2, 1, 3};
-    mesh->SetTriangles(indices, 6, 0, false);
-    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f)};
-    mesh->SetNormals(n, 4);
-    const Vector4f t[] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, 0)};
-    mesh->SetTangents(t, 4);
+    mesh.SetTriangles(indices, 6, 0, false);
     const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
-    mesh->SetUV(uv, 4);
-    const ColorRGBAf c[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
-                            ColorRGBAf(1, 1, 1, 1)};
-    mesh->SetColors(c, 4);
+    mesh.SetUV(uv, 4);
     const BoneInfluence skin[4] = {{{0.5f, 0.3f, 0.2f, 0}, {0, 1, 2, 0}},
                                    {{1, 0, 0, 0}, {1, 0, 0, 0}},
                                    {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 1}},
                                    {{0, 0, 0, 0}, {2, 0, 0, 0}}};
-    mesh->SetBoneWeights(skin, 4);
+    mesh.SetBoneWeights(skin, 4);
     const Matrix4x4f poses[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
-    mesh->SetBindPoses(poses, 3);
+    mesh.SetBindPoses(poses, 3);
+}
+
+// A skinned quad with every channel and both collision usage flags.
+bool WriteMeshCorpus(const std::string& folder)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    BuildSkinnedQuad(*mesh);
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f)};
+    mesh->SetNormals(n, 4);
+    const Vector4f t[] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, 0)};
+    mesh->SetTangents(t, 4);
+    const ColorRGBAf c[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                            ColorRGBAf(1, 1, 1, 1)};
+    mesh->SetColors(c, 4);
     mesh->SetMeshUsageFlags(6);
     mesh->SetName("Corpus");
 
@@ -223,6 +233,52 @@ bool WriteMeshCorpus(const std::string& folder)
     cube->SetMeshCompression(2);
     ok &= Save(folder, "compressed_cube", StoredMesh(*cube));
     DeleteObject(cube);
+    return ok;
+}
+
+// A stored mesh and a stored skinned mesh renderer in the skinned-mesh
+// target's framing: a 32-bit mesh length, the mesh, the renderer.
+std::vector<uint8_t> SkinnedPair(const std::vector<uint8_t>& mesh, int quality, int boneCount)
+{
+    SkinnedMeshRenderer* renderer = Object::Produce<SkinnedMeshRenderer>();
+    renderer->SetQuality(quality);
+    renderer->SetBones(std::vector<PPtr<Transform>>(size_t(boneCount)));
+    std::vector<uint8_t> stored;
+    WriteObjectToMemory(*renderer, stored, 0);
+    DeleteObject(renderer);
+    const uint32_t length = uint32_t(mesh.size());
+    std::vector<uint8_t> bytes(4 + mesh.size() + stored.size());
+    std::memcpy(bytes.data(), &length, 4);
+    std::copy(mesh.begin(), mesh.end(), bytes.begin() + 4);
+    std::copy(stored.begin(), stored.end(), bytes.begin() + 4 + std::ptrdiff_t(mesh.size()));
+    return bytes;
+}
+
+// The skinned quad with 3 bind poses under each bones-per-vertex setting,
+// with too few bones, with a bone index past the bones, and cut short.
+bool WriteSkinnedMeshCorpus(const std::string& folder)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    BuildSkinnedQuad(*mesh);
+    const Vector3f n[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    mesh->SetNormals(n, 4);
+    const std::vector<uint8_t> good = StoredMesh(*mesh);
+    BoneInfluence skin[4];
+    std::copy(mesh->GetSkin().begin(), mesh->GetSkin().end(), skin);
+    skin[2].boneIndex[3] = 40;
+    mesh->SetBoneWeights(skin, 4);
+    const std::vector<uint8_t> badIndex = StoredMesh(*mesh);
+    DeleteObject(mesh);
+
+    bool ok = true;
+    for (int quality : {1, 2, 4})
+        ok &= Save(folder, "quad_quality" + std::to_string(quality), SkinnedPair(good, quality, 3));
+    ok &= Save(folder, "quad_quality3", SkinnedPair(good, 3, 3));
+    ok &= Save(folder, "two_bones_three_poses", SkinnedPair(good, 4, 2));
+    ok &= Save(folder, "bone_index_past_bones", SkinnedPair(badIndex, 4, 3));
+    const std::vector<uint8_t> pair = SkinnedPair(good, 2, 3);
+    ok &= Save(folder, "cut_in_mesh", Cut(pair, pair.size() / 3));
+    ok &= Save(folder, "cut_in_renderer", Cut(pair, pair.size() - 6));
     return ok;
 }
 
@@ -740,6 +796,9 @@ int main(int argc, char** argv)
     const std::string meshes = std::string(argv[1]) + "/Mesh";
     CreateDirectory(meshes);
     ok &= WriteMeshCorpus(meshes);
+    const std::string skinned = std::string(argv[1]) + "/SkinnedMesh";
+    CreateDirectory(skinned);
+    ok &= WriteSkinnedMeshCorpus(skinned);
     // Shaders build their passes on a device.
     static EGLHeadlessSurface surface;
     if (CreateHeadlessGfxDevice(surface, 16, 16) == nullptr)

@@ -1,5 +1,7 @@
 #include "Runtime/Filters/FiltersClasses.h"
 
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/ShadersClasses.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -14,7 +16,6 @@ IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter)
 IMPLEMENT_OBJECT_CLASS(TrailRenderer)
 IMPLEMENT_OBJECT_CLASS(TextMesh)
 IMPLEMENT_OBJECT_CLASS(LineRenderer)
-IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer)
 
 void RegisterFiltersClasses()
 {

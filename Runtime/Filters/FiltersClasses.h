@@ -84,10 +84,4 @@ class LineRenderer : public Renderer
     NIVEX_RENDERER_WITHOUT_DRAWING(LineRenderer)
 };
 
-class SkinnedMeshRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, 137)
-    NIVEX_RENDERER_WITHOUT_DRAWING(SkinnedMeshRenderer)
-};
-
 void RegisterFiltersClasses();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/InputManager.h"
@@ -92,6 +93,7 @@ PlayerLoopHooks MakePlayerLoopHooks()
     hooks.releaseCachedGeometry = &ExpireSceneSlots;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
     hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
+    hooks.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
     return hooks;
 }
 } // namespace

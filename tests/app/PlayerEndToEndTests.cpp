@@ -150,8 +150,8 @@ TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
         << empty.output;
 }
 
-// The sample scene: a lit ground plane, a cube and a sphere seen by the
-// main camera on its background colour (49, 77, 121).
+// The sample scene: a lit ground plane, a cube, a sphere and a bent skinned
+// tube seen by the main camera on its background colour (49, 77, 121).
 TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
 {
     std::string shot = PathJoin(m_Folder, "frame2.png");
@@ -189,6 +189,23 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     const ColorRGBA32 cube = PixelOf(rgba, width, height, 32, probeY);
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(int(cube[channel]), lit, kTolerance) << "cube probe at y " << probeY;
+
+    // The skinned tube at x = 2.5, posed in the file with its upper half
+    // turned towards -x at the joint (y = 1): the bent half covers x = 1.9 at
+    // the joint's height, and where the straight half would stand (x = 2.5,
+    // y = 1.8) the background shows.
+    auto columnOf = [&](float x) {
+        const float aspect = float(width) / float(height);
+        return int((x / 9.7f / (std::tan(30.0f * 3.14159265f / 180.0f) * aspect) + 1.0f) * 0.5f * float(width));
+    };
+    auto rowOf = [&](float y) {
+        return int(((y - cameraHeight) / 9.7f / std::tan(30.0f * 3.14159265f / 180.0f) + 1.0f) * 0.5f * float(height));
+    };
+    const ColorRGBA32 bent = PixelOf(rgba, width, height, columnOf(1.9f), rowOf(1.0f));
+    const ColorRGBA32 straight = PixelOf(rgba, width, height, columnOf(2.5f), rowOf(1.8f));
+    EXPECT_GT(std::abs(int(bent.r) - background[0]), kTolerance) << "the bent half of the tube";
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(straight[channel]), background[channel], kTolerance) << "above the joint";
 }
 
 // What tools/run-game.sh runs without a display: its screenshot shows a scene.

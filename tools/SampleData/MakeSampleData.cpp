@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tools/lib/SkinnedTube.h"
 
 namespace
 {
@@ -252,6 +254,44 @@ int main(int argc, char** argv)
             renderer->SetMaterial(BuiltinReference<Material>(builder.GetWriter(), kDefaultDiffuseMaterialLocalID), 0);
             builder.Add(*filter);
             builder.Add(*renderer);
+        }
+    }
+
+    // A skinned tube beside the player, its upper bone turned 90 degrees in
+    // the file so that the level shows it bent.
+    {
+        Mesh* tube = Object::Produce<Mesh>();
+        tube->SetName("Skinned Tube");
+        SkinnedTube::Build(*tube);
+        builder.Add(*tube);
+        GameObject* tubeObject = NewGameObjectWithComponents("Skinned Tube", "Transform", "SkinnedMeshRenderer", nullptr);
+        GameObject* rootBone = NewGameObjectWithComponents("Tube Root Bone", "Transform", nullptr);
+        GameObject* upperBone = NewGameObjectWithComponents("Tube Upper Bone", "Transform", nullptr);
+        if (tubeObject == nullptr || rootBone == nullptr || upperBone == nullptr)
+        {
+            std::fprintf(stderr, "Could not create the skinned tube\n");
+            return 1;
+        }
+        const Vector3f at(2.5f, 0.0f, 0.0f);
+        Transform* root = rootBone->QueryComponent<Transform>();
+        Transform* upper = upperBone->QueryComponent<Transform>();
+        tubeObject->QueryComponent<Transform>()->SetLocalPosition(at);
+        root->SetLocalPosition(at);
+        upper->SetParent(root, Transform::kLocalValuesStay);
+        upper->SetLocalPosition(Vector3f(0, SkinnedTube::kJoint, 0));
+        upper->SetLocalEulerAngles(Vector3f(0, 0, 90));
+        // The mesh's bind poses hold the bones' rest places in the tube's own
+        // space; the bones stand where the tube does.
+        SkinnedMeshRenderer* renderer = tubeObject->QueryComponent<SkinnedMeshRenderer>();
+        renderer->SetBones({PPtr<Transform>(root), PPtr<Transform>(upper)});
+        renderer->SetSharedMesh(PPtr<Mesh>(tube));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(BuiltinReference<Material>(builder.GetWriter(), kDefaultDiffuseMaterialLocalID), 0);
+        for (GameObject* gameObject : {tubeObject, rootBone, upperBone})
+        {
+            builder.Add(*gameObject);
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                builder.Add(*gameObject->GetComponentPtrAtIndex(i));
         }
     }
 
