@@ -102,3 +102,57 @@ TEST(TransformVerticesTest, TheVectorFormEqualsTheScalarReferenceBitForBit)
         EXPECT_EQ(vector, scalar) << "mask " << mask;
     }
 }
+
+// The shapes the batcher hands over: two vertices of position, normal and
+// two copied words (uv0) 32 bytes apart come back unchanged through the
+// identity; the same positions and words read 48 bytes apart pack to five
+// words; a translation moves positions only, tangent w passing through.
+TEST(TransformVerticesTest, IdentityReproducesWiderStridesCompactAndTranslationLeavesDirections)
+{
+    struct Vertex32
+    {
+        float position[3];
+        float normal[3];
+        float uv0[2];
+    };
+    const Vertex32 in32[2] = {{{1, -2, 3}, {0, 1, 0}, {0.5f, 0.25f}}, {{-4, 5, -6}, {0.6f, 0, 0.8f}, {1, 0}}};
+    VertexChannelSource sources[6];
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(in32);
+    sources[0] = {base, sizeof(Vertex32)};
+    sources[1] = {base + offsetof(Vertex32, normal), sizeof(Vertex32)};
+    sources[3] = {base + offsetof(Vertex32, uv0), sizeof(Vertex32)};
+    Vertex32 out32[2];
+    TransformVertices(sources, 0x0Bu, Matrix4x4f::identity, 2, out32, false);
+    EXPECT_EQ(std::memcmp(out32, in32, sizeof(in32)), 0);
+
+    float in48[2][12] = {{1, 2, 3, 9, 9, 9, 0.5f, 0.75f, 9, 9, 9, 9}, {4, 5, 6, 9, 9, 9, 0.25f, 1, 9, 9, 9, 9}};
+    sources[0] = {in48[0], sizeof(in48[0])};
+    sources[3] = {&in48[0][6], sizeof(in48[0])};
+    float packed[11];
+    packed[10] = -7;
+    TransformVertices(sources, 0x09u, Matrix4x4f::identity, 2, packed, false);
+    const float expected[10] = {1, 2, 3, 0.5f, 0.75f, 4, 5, 6, 0.25f, 1};
+    EXPECT_EQ(std::memcmp(packed, expected, sizeof(expected)), 0);
+    EXPECT_EQ(packed[10], -7.0f) << "one vertex past the count was written";
+
+    struct VertexNT
+    {
+        float position[3];
+        float normal[3];
+        float tangent[4];
+    };
+    const VertexNT inNT = {{1, 2, 3}, {0, 0, 1}, {1, 0, 0, -1}};
+    base = reinterpret_cast<const uint8_t*>(&inNT);
+    sources[0] = {base, sizeof(VertexNT)};
+    sources[1] = {base + offsetof(VertexNT, normal), sizeof(VertexNT)};
+    sources[3] = {};
+    sources[5] = {base + offsetof(VertexNT, tangent), sizeof(VertexNT)};
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetTranslation(Vector3f(10, 20, 30));
+    VertexNT outNT;
+    TransformVertices(sources, 0x23u, moved, 1, &outNT, false);
+    EXPECT_EQ(outNT.position[0], 11.0f);
+    EXPECT_EQ(outNT.position[2], 33.0f);
+    EXPECT_EQ(std::memcmp(outNT.normal, inNT.normal, sizeof(inNT.normal)), 0);
+    EXPECT_EQ(std::memcmp(outNT.tangent, inNT.tangent, sizeof(inNT.tangent)), 0);
+}
