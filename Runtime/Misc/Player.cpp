@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -174,7 +175,7 @@ bool PlayerLoop(bool batch, bool render)
     }
 
     CallHook(hooks.renderBufferFrameUpdate);
-    CallHook(hooks.textMeshReleaseUnused);
+    TextMeshGenerator2::GarbageCollect();
 
     if (playing)
     {
