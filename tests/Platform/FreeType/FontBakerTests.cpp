@@ -40,7 +40,9 @@ TEST_F(FontBakerTest, EveryCodeOfTheRangesIsBakedWithFreeTypesMetrics)
     for (unsigned code = 32; code < 256; ++code)
     {
         if (code <= 126 || code >= 160)
+        {
             EXPECT_NE(nullptr, Find(code)) << code;
+        }
     }
     EXPECT_EQ(19, s_Baked->lineSpacing);
 
