@@ -4,6 +4,8 @@
 
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/GoldenBytes.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -241,4 +243,59 @@ TEST(FontTest, StoredFormRoundTripsAndMatchesTheGolden)
     copy->m_ConvertCase = Font::kDynamicFont;
     std::vector<uint8_t> dynamicBytes = WriteObject(*copy);
     EXPECT_EQ(bytes.size() - 2 * 40, dynamicBytes.size());
+}
+
+TEST(FontTest, TypeTreePinsVersionsAndFlags)
+{
+    TestFonts fonts;
+    Font* font = fonts.NewFont();
+    TypeTreeNode root;
+    {
+        TypeTreeBuilder builder(root, 0, font, sizeof(Font));
+        font->VirtualTransferTypeTree(builder);
+    }
+    EXPECT_EQ(3, root.m_Version);
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int flags;
+    };
+    const Field fields[] = {
+        {"m_Name", "string", 0x4001},
+        {"m_AsciiStartOffset", "int", 0},
+        {"m_FontCountX", "int", 0},
+        {"m_FontCountY", "int", 0},
+        {"m_Kerning", "float", 0},
+        {"m_LineSpacing", "float", 0},
+        {"m_PerCharacterKerning", "vector", 0x40000},
+        {"m_ConvertCase", "int", 0},
+        {"m_DefaultMaterial", "PPtr<Material>", 0},
+        {"m_CharacterRects", "vector", 0x1},
+        {"m_Texture", "PPtr<Texture>", 0x1},
+        {"m_KerningValues", "map", 0x1},
+        {"m_GridFont", "bool", 0x4001},
+        {"m_FontData", "vector", 0x4001},
+        {"m_FontSize", "float", 0x1},
+        {"m_Ascent", "float", 0x1},
+        {"m_DefaultStyle", "UInt32", 0x1},
+        {"m_FontNames", "vector", 0x1},
+    };
+    ASSERT_EQ(std::size(fields), root.m_Children.size());
+    // Child n of a node (the type tree keeps children in a list).
+    auto child = [](const TypeTreeNode& node, size_t n) -> const TypeTreeNode& {
+        return *std::next(node.m_Children.begin(), std::ptrdiff_t(n));
+    };
+    for (size_t i = 0; i < std::size(fields); ++i)
+    {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(fields[i].name, child(root, i).m_Name);
+        EXPECT_EQ(fields[i].type, child(root, i).m_Type);
+        EXPECT_EQ(fields[i].flags, child(root, i).m_MetaFlag & ~0x8000);
+    }
+    const TypeTreeNode& record = child(child(child(root, 9), 0), 1);
+    EXPECT_EQ("CharacterInfo", record.m_Type);
+    EXPECT_EQ(2, record.m_Version);
+    const TypeTreeNode& pair = child(child(child(root, 11), 0), 1);
+    EXPECT_EQ("UInt16", child(child(pair, 0), 0).m_Type);
 }
