@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "Platform/FreeType/FontFace.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
@@ -98,4 +103,83 @@ void ApplyBakedFont(const BakedFont& baked, Font& font)
     font.m_LineSpacing = baked.lineSpacing;
     font.m_CharacterRects = baked.characters;
     font.m_KerningValues.assign(baked.kerning.begin(), baked.kerning.end());
+}
+
+// The built-in font resources
+
+namespace
+{
+enum
+{
+    kFontMaterialLocalID = 10100,
+    kFontShaderLocalID = 10101,
+    kFontLocalID = 10102,
+    kFontTextureLocalID = 10103,
+};
+
+// Blended text in the material's colour, alpha = glyph coverage x colour alpha.
+const char* const kFontShaderText =
+    "Shader \"GUI/Text Shader\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Font Texture\", 2D) = \"white\" { }\n"
+    "  _Color (\"Text Color\", Color) = (1,1,1,1)\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Transparent\" }\n"
+    "  Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "    Color [_Color]\n"
+    "    SetTexture [_MainTex] { combine primary, texture alpha * primary }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+} // namespace
+
+bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& path, std::string& error)
+{
+    BakedFont baked;
+    if (!BakeFont(path, FontBakeOptions(), baked, error))
+        return false;
+
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetName("Font.shader");
+    shader->SetScript(kFontShaderText);
+
+    Texture2D* texture = Object::Produce<Texture2D>();
+    texture->Reset();
+    texture->SetName("Arial.ttf");
+    bool written = texture->InitTexture(BakedFont::kAtlasSize, BakedFont::kAtlasSize, kTexFormatAlpha8, 0, 1);
+    if (written)
+        std::copy(baked.atlas.begin(), baked.atlas.end(), texture->GetRawImageData(0));
+    texture->GetSettings().m_FilterMode = 0;
+
+    Material* material = Material::CreateFromShader(shader, 0);
+    material->SetName("Arial.ttf");
+    material->SetTexture(FastPropertyName("_MainTex"), texture);
+
+    Font* font = Object::Produce<Font>();
+    font->Reset();
+    font->SetName("Arial.ttf");
+    ApplyBakedFont(baked, *font);
+    font->m_Texture = texture;
+    font->m_DefaultMaterial = material;
+
+    writer.MapReference(shader->GetInstanceID(), 0, kFontShaderLocalID);
+    writer.MapReference(texture->GetInstanceID(), 0, kFontTextureLocalID);
+    writer.MapReference(material->GetInstanceID(), 0, kFontMaterialLocalID);
+    writer.MapReference(font->GetInstanceID(), 0, kFontLocalID);
+    written = written && shader->IsSupported();
+    written = writer.AddObject(kFontShaderLocalID, *shader) && written;
+    written = writer.AddObject(kFontTextureLocalID, *texture) && written;
+    written = writer.AddObject(kFontMaterialLocalID, *material) && written;
+    written = writer.AddObject(kFontLocalID, *font) && written;
+    if (!written)
+        error = "the built-in font resources could not be written";
+    DeleteObject(font);
+    DeleteObject(material);
+    DeleteObject(texture);
+    DeleteObject(shader);
+    return written;
 }

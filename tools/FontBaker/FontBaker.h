@@ -39,3 +39,10 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
 // Fills a font's stored fields from a baked font (texture and material are
 // left to the caller).
 void ApplyBakedFont(const BakedFont& baked, Font& font);
+
+class SerializedFileWriter;
+
+// Adds the built-in font "Arial.ttf" baked from the file at path: the Font,
+// its Alpha8 Texture2D, its Material and the shader "Font.shader". Nothing is
+// added when the file cannot be baked (error says why).
+bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& path, std::string& error);
