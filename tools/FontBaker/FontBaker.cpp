@@ -9,12 +9,6 @@
 #include "Runtime/Shaders/Shader.h"
 #include "tools/lib/SerializedFileWriter.h"
 
-namespace
-{
-// The font's kerning order: the low 8 bits of each code, taken signed.
-int KerningKey(unsigned code) { return int(int8_t(uint8_t(code & 0xFF))); }
-} // namespace
-
 bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont& out, std::string& error)
 {
     FontFace face;
@@ -84,10 +78,10 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
                     out.kerning.push_back({{uint16_t(first), uint16_t(second)}, amount});
             }
         std::stable_sort(out.kerning.begin(), out.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
-            const int af = KerningKey(a.first.first), bf = KerningKey(b.first.first);
+            const int af = Font::KerningKey(a.first.first), bf = Font::KerningKey(b.first.first);
             if (af != bf)
                 return af < bf;
-            return KerningKey(a.first.second) < KerningKey(b.first.second);
+            return Font::KerningKey(a.first.second) < Font::KerningKey(b.first.second);
         });
     }
     return true;

@@ -36,8 +36,7 @@ bool CharacterKeyLess(const CharacterInfo& a, const CharacterInfo& b)
     return a.style < b.style;
 }
 
-// The pair-kerning comparison: the low 8 bits of each code, taken signed.
-int KerningKey(unsigned int code) { return int(int8_t(uint8_t(code & 0xFF))); }
+int KerningKey(unsigned int code) { return Font::KerningKey(code); }
 bool KerningLess(const KerningPair& a, int first, int second)
 {
     const int af = KerningKey(a.first.first);

@@ -102,6 +102,9 @@ public:
     void SetFontNames(const std::vector<std::string>& names);
     bool ResetCachedTexture();
 
+    // The pair-kerning order: the low 8 bits of a code, taken signed.
+    static int KerningKey(unsigned int code) { return int(int8_t(uint8_t(code & 0xFF))); }
+
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
     bool IsGridFont() const { return m_GridFont; }
 
