@@ -7,7 +7,8 @@
 // fields, raw and compressed, then cut, flipped and with counts raised;
 // materials and shaders are written by their own transfers, whole, cut
 // short and with flipped counts; lights, cameras and render and lightmap
-// settings likewise, cut, flipped and with values out of range; movies by
+// settings likewise, cut, flipped and with values out of range; fonts made
+// in code and baked from the packaged font; movies by
 // the movie kit's fixture writer.
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "tools/FontBaker/FontBaker.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -711,6 +713,20 @@ bool SaveFonts(const std::string& folder)
                    font.m_FontData = {'t', 't', 'f', 0};
                    font.m_FontSize = 16;
                }));
+    BakedFont baked;
+    std::string error;
+    if (!BakeFont(NIVEX_DEJAVU_SANS, FontBakeOptions(), baked, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    Font* bakedFont = Object::Produce<Font>();
+    bakedFont->Reset();
+    ApplyBakedFont(baked, *bakedFont);
+    std::vector<uint8_t> bakedBytes;
+    WriteObjectToMemory(*bakedFont, bakedBytes, 0);
+    DeleteObject(bakedFont);
+    ok &= Save(folder, "baked_font", bakedBytes);
     ok &= Save(folder, "design_size_one", StoredFont([](Font& font) {
                    FillRectangleFont(font);
                    font.m_FontSize = 1;
