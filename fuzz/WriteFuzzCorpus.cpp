@@ -7,7 +7,8 @@
 // fields, raw and compressed, then cut, flipped and with counts raised;
 // materials and shaders are written by their own transfers, whole, cut
 // short and with flipped counts; lights, cameras and render and lightmap
-// settings likewise, cut, flipped and with values out of range; movies by
+// settings likewise, cut, flipped and with values out of range; fonts made
+// in code and baked from the packaged font; movies by
 // the movie kit's fixture writer.
 
 #include <cstdio>
@@ -25,6 +26,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "tools/FontBaker/FontBaker.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -697,6 +700,96 @@ bool WriteNetworkViewCorpus(const std::string& folder)
     return ok;
 }
 
+// Fonts: a grid font, a rectangle font with pair kerning in stored order and
+// out of it, a dynamic font, and the faults: unusable grid counts, NaN
+// floats, records of any index, and the stored form cut short.
+std::vector<uint8_t> StoredFont(void (*fill)(Font&))
+{
+    Font* font = Object::Produce<Font>();
+    font->Reset();
+    fill(*font);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*font, bytes, 0);
+    DeleteObject(font);
+    return bytes;
+}
+
+void FillRectangleFont(Font& font)
+{
+    font.m_GridFont = false;
+    font.m_LineSpacing = 19;
+    for (unsigned code = 32; code < 127; ++code)
+    {
+        CharacterInfo info;
+        info.index = code;
+        info.width = code == 32 ? 5 : 9;
+        info.vert = Rectf(0, -2, 8, -11);
+        info.uv = Rectf(float(code % 16) / 16, float(code / 16) / 16, 1.0f / 16, 1.0f / 16);
+        font.m_CharacterRects.push_back(info);
+    }
+    font.m_KerningValues.push_back({{'A', 'V'}, -1});
+    font.m_KerningValues.push_back({{'V', 'A'}, -1});
+}
+
+bool SaveFonts(const std::string& folder)
+{
+    bool ok = true;
+    const std::vector<uint8_t> rectangles = StoredFont(FillRectangleFont);
+    ok &= Save(folder, "rectangle_font", rectangles);
+    ok &= Save(folder, "rectangle_font_cut", Cut(rectangles, rectangles.size() / 3));
+    ok &= Save(folder, "grid_font", StoredFont([](Font& font) {
+                   font.m_AsciiStartOffset = 32;
+                   font.m_LineSpacing = 1;
+                   font.m_PerCharacterKerning = {{65, 0.5f}, {9, 4}};
+               }));
+    ok &= Save(folder, "grid_zero_counts", StoredFont([](Font& font) {
+                   font.m_FontCountX = 0;
+                   font.m_FontCountY = -1;
+               }));
+    ok &= Save(folder, "nan_floats", StoredFont([](Font& font) {
+                   FillRectangleFont(font);
+                   const float nan = std::numeric_limits<float>::quiet_NaN();
+                   font.m_Kerning = nan;
+                   font.m_LineSpacing = nan;
+                   font.m_CharacterRects[10].vert = Rectf(nan, nan, nan, nan);
+                   font.m_CharacterRects[11].width = std::numeric_limits<float>::infinity();
+               }));
+    ok &= Save(folder, "unordered_kerning_any_index", StoredFont([](Font& font) {
+                   FillRectangleFont(font);
+                   font.m_KerningValues.clear();
+                   font.m_KerningValues.push_back({{'V', 'A'}, -1});
+                   font.m_KerningValues.push_back({{'A', 'V'}, -1});
+                   font.m_KerningValues.push_back({{0xFFFF, 0}, 1e30f});
+                   font.m_CharacterRects[3].index = 0xFFFFFFFFu;
+                   font.m_CharacterRects[4].index = 0x7FFFFFFFu;
+                   font.m_CharacterRects[5].index = 300;
+               }));
+    ok &= Save(folder, "dynamic_font", StoredFont([](Font& font) {
+                   font.m_ConvertCase = Font::kDynamicFont;
+                   font.m_FontData = {'t', 't', 'f', 0};
+                   font.m_FontSize = 16;
+               }));
+    BakedFont baked;
+    std::string error;
+    if (!BakeFont(NIVEX_DEJAVU_SANS, FontBakeOptions(), baked, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    Font* bakedFont = Object::Produce<Font>();
+    bakedFont->Reset();
+    ApplyBakedFont(baked, *bakedFont);
+    std::vector<uint8_t> bakedBytes;
+    WriteObjectToMemory(*bakedFont, bakedBytes, 0);
+    DeleteObject(bakedFont);
+    ok &= Save(folder, "baked_font", bakedBytes);
+    ok &= Save(folder, "design_size_one", StoredFont([](Font& font) {
+                   FillRectangleFont(font);
+                   font.m_FontSize = 1;
+               }));
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -793,6 +886,9 @@ int main(int argc, char** argv)
     std::vector<uint8_t> images2 = rgba4;
     images2[24] = 2;
     ok &= Save(textures, "two_images_one_stored", images2);
+    const std::string fonts = std::string(argv[1]) + "/Font";
+    CreateDirectory(fonts);
+    ok &= SaveFonts(fonts);
     const std::string meshes = std::string(argv[1]) + "/Mesh";
     CreateDirectory(meshes);
     ok &= WriteMeshCorpus(meshes);

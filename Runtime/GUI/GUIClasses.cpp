@@ -1,8 +1,9 @@
 #include "Runtime/GUI/GUIClasses.h"
 
+#include "Runtime/Filters/Misc/Font.h"
+
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(Font)
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GUIElement)
 IMPLEMENT_OBJECT_CLASS(GUITexture)
 IMPLEMENT_OBJECT_CLASS(GUIText)

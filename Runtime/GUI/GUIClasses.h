@@ -7,13 +7,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 
-class Font : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(Font, NamedObject, 128)
-public:
-    using NamedObject::NamedObject;
-};
-
 class GUIElement : public Behaviour
 {
     DECLARE_OBJECT_CLASS(GUIElement, Behaviour, 133)

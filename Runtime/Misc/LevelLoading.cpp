@@ -25,6 +25,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ShadersClasses.h"
@@ -177,7 +178,7 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
 
     UnloadUnusedAssets(true);
 
-    CallHook(gHooks.clearTextMeshCache);
+    TextMeshGenerator2::ClearCache();
     CallHook(gHooks.releaseAllRenderTextures);
     CallHook(gHooks.invalidateGraphicsState);
     CallHook(gHooks.collectManagedGarbage);
@@ -317,7 +318,7 @@ void CleanupAllObjects()
 
     CallHook(gHooks.releaseRenderingHelperObject);
     ObjectIDMapLock lock;
-    CallHook(gHooks.clearTextMeshCache);
+    TextMeshGenerator2::ClearCache();
     CallHook(gHooks.cleanupRenderBufferManager);
 
     // Everything but the managers: first what would be saved, then the rest.
@@ -375,7 +376,7 @@ void CleanupAllObjects()
 
 void CleanupEngine()
 {
-    CallHook(gHooks.clearTextMeshCache);
+    TextMeshGenerator2::ClearCache();
     CleanupAllObjects();
     Object::CallClassCleanupCallbacks();
     CallHook(gHooks.releaseShaderSystem);

@@ -11,6 +11,7 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -176,7 +177,7 @@ bool PlayerLoop(bool batch, bool render)
     }
 
     CallHook(hooks.renderBufferFrameUpdate);
-    CallHook(hooks.textMeshReleaseUnused);
+    TextMeshGenerator2::GarbageCollect();
 
     if (playing)
     {

@@ -24,7 +24,6 @@ struct PlayerLoopHooks
     // Releases per-frame geometry not made in this cache frame (low 16 bits).
     void (*releaseCachedGeometry)(int cacheFrame) = nullptr;
     void (*renderBufferFrameUpdate)() = nullptr;
-    void (*textMeshReleaseUnused)() = nullptr;
     void (*processPendingSceneUpdates)() = nullptr;
     void (*deleteFrameObjects)() = nullptr;
 

@@ -3,11 +3,13 @@
 // device first, so that a text the device cannot run fails the build here.
 
 #include <cstdio>
+#include <string>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
+#include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
 
 int main(int argc, char** argv)
@@ -26,8 +28,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no headless graphics context: the default shaders cannot be built\n");
         return 1;
     }
-    if (!WriteDefaultResources(argv[1]))
+    // The built-in font is baked from the packaged font first: a file that
+    // cannot be read stops the generator before anything is written.
+    std::string fontError;
+    const auto addFont = [&](SerializedFileWriter& writer) {
+        return AddBuiltinFontResources(writer, NIVEX_DEJAVU_SANS, fontError);
+    };
+    if (!WriteDefaultResources(argv[1], addFont))
     {
+        if (!fontError.empty())
+        {
+            std::fprintf(stderr, "%s\n", fontError.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "could not write the default resources into %s\n", argv[1]);
         return 1;
     }

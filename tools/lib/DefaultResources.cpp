@@ -5,9 +5,11 @@
 #include "tools/lib/PrimitiveMeshes.h"
 #include "tools/lib/SerializedFileWriter.h"
 
-bool WriteDefaultResources(const std::string& folder)
+bool WriteDefaultResources(const std::string& folder, const std::function<bool(SerializedFileWriter&)>& addMore)
 {
     SerializedFileWriter writer;
+    if (addMore && !addMore(writer))
+        return false;
     bool added = AddPrimitiveMeshResources(writer);
     added = AddDefaultShaderResources(writer) && added;
     return added && writer.WriteToFile(folder + "/" + kBuiltinResourcesFileName);

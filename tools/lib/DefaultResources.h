@@ -4,7 +4,13 @@
 // of its contents. The shaders are built while they are added, so a graphics
 // device must exist.
 
+#include <functional>
 #include <string>
 
+class SerializedFileWriter;
+
 // Writes the file into folder; false when any part cannot be written.
-bool WriteDefaultResources(const std::string& folder);
+// addMore adds the parts built by tools outside this library (the built-in
+// font, baked by the resource generator); its failure writes nothing.
+bool WriteDefaultResources(const std::string& folder,
+                           const std::function<bool(SerializedFileWriter&)>& addMore = nullptr);

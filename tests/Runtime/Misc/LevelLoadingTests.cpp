@@ -35,7 +35,6 @@ protected:
         m_SavedHooks = GetLevelLoadingHooks();
         LevelLoadingHooks& hooks = GetLevelLoadingHooks();
         hooks.flushCuller = [] { gHookCalls.push_back("flush culler"); };
-        hooks.clearTextMeshCache = [] { gHookCalls.push_back("clear text cache"); };
         hooks.reseedParticleRandomGenerators = [] { gHookCalls.push_back("reseed"); };
         InstallLevelLoadHooks();
         GetPlayerLevelRecord() = PlayerLevelRecord();
@@ -161,7 +160,7 @@ TEST_F(LevelLoadingTest, ALevelLoadReplacesTheLevelAndFillsItsMissingManagers)
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(oldSceneID)) << "the previous level's managers go";
     EXPECT_EQ(globalTimeManagerID, GetGlobalManagerIfExists(kTimeManagerSlot)->GetInstanceID());
     EXPECT_EQ(2, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{"flush culler", "clear text cache", "reseed"}), gHookCalls);
+    EXPECT_EQ((std::vector<std::string>{"flush culler", "reseed"}), gHookCalls);
     ReleaseOperations();
 }
 

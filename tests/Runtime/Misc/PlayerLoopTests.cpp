@@ -112,7 +112,6 @@ void InstallRecordingHooks()
     hooks.updateWebStreams = [] { Record("web streams"); };
     hooks.releaseCachedGeometry = [](int) { Record("release cached geometry"); };
     hooks.renderBufferFrameUpdate = [] { Record("render buffers"); };
-    hooks.textMeshReleaseUnused = [] { Record("text meshes"); };
     hooks.processPendingSceneUpdates = [] { Record("scene updates"); };
     hooks.deleteFrameObjects = [] { Record("delete frame objects"); };
     hooks.animationUpdate = [] { Record("animation"); };
@@ -231,7 +230,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderAndTheFirstFramePresentsNothi
     Steps frame = Frame(0.05);
     Steps expected = {
         "present", "reset frame stats", "begin frame", "web streams", "release cached geometry",
-        "render buffers", "text meshes", "delayed 4",
+        "render buffers", "delayed 4",
         "physics BeforeFixedSteps",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",

@@ -1,0 +1,179 @@
+#include "tools/FontBaker/FontBaker.h"
+
+#include <algorithm>
+
+#include "Platform/FreeType/FontFace.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont& out, std::string& error)
+{
+    FontFace face;
+    std::string reason;
+    if (!face.Open(path, options.pixelSize, reason))
+    {
+        error = "cannot read font file '" + path + "': " + reason;
+        return false;
+    }
+    out = BakedFont();
+    out.ascender = face.Ascender();
+    out.lineSpacing = float(face.LineHeight());
+    out.atlas.assign(size_t(BakedFont::kAtlasSize) * BakedFont::kAtlasSize, 0);
+
+    std::vector<unsigned> codes;
+    for (const auto& range : options.ranges)
+        for (unsigned code = range.first; code <= range.second; ++code)
+            codes.push_back(code);
+
+    // Shelves from the top of the atlas down, one free texel around each glyph.
+    const int size = BakedFont::kAtlasSize;
+    int penX = 1, penY = 1, shelf = 0;
+    for (unsigned code : codes)
+    {
+        const GlyphImage glyph = face.RenderGlyph(code);
+        if (!glyph.present)
+            continue;
+        CharacterInfo info;
+        info.index = code;
+        info.width = glyph.advance;
+        if (glyph.width > 0 && glyph.rows > 0)
+        {
+            if (penX + glyph.width + 1 > size)
+            {
+                penX = 1;
+                penY += shelf + 1;
+                shelf = 0;
+            }
+            if (penY + glyph.rows + 1 > size)
+            {
+                error = "the glyphs of '" + path + "' do not fit a 256 x 256 atlas";
+                return false;
+            }
+            for (int row = 0; row < glyph.rows; ++row)
+            {
+                const int imageRow = size - 1 - (penY + row);
+                std::copy_n(&glyph.pixels[size_t(row) * size_t(glyph.width)], glyph.width,
+                            &out.atlas[size_t(imageRow) * size_t(size) + size_t(penX)]);
+            }
+            info.uv = Rectf(float(penX) / size, float(size - (penY + glyph.rows)) / size, float(glyph.width) / size,
+                            float(glyph.rows) / size);
+            info.vert = Rectf(float(glyph.left), float(glyph.top - out.ascender), float(glyph.width),
+                              -float(glyph.rows));
+            penX += glyph.width + 1;
+            shelf = std::max(shelf, glyph.rows);
+        }
+        out.characters.push_back(info);
+    }
+
+    if (face.HasKerning())
+    {
+        for (unsigned first : codes)
+            for (unsigned second : codes)
+            {
+                const float amount = face.Kerning(first, second);
+                if (amount != 0)
+                    out.kerning.push_back({{uint16_t(first), uint16_t(second)}, amount});
+            }
+        std::stable_sort(out.kerning.begin(), out.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
+            const int af = Font::KerningKey(a.first.first), bf = Font::KerningKey(b.first.first);
+            if (af != bf)
+                return af < bf;
+            return Font::KerningKey(a.first.second) < Font::KerningKey(b.first.second);
+        });
+    }
+    return true;
+}
+
+void ApplyBakedFont(const BakedFont& baked, Font& font)
+{
+    font.m_GridFont = false;
+    font.m_ConvertCase = 0;
+    font.m_AsciiStartOffset = 0;
+    font.m_Kerning = 1;
+    font.m_FontSize = 0;
+    font.m_LineSpacing = baked.lineSpacing;
+    font.m_CharacterRects = baked.characters;
+    font.m_KerningValues.assign(baked.kerning.begin(), baked.kerning.end());
+}
+
+// The built-in font resources
+
+namespace
+{
+enum
+{
+    kFontMaterialLocalID = 10100,
+    kFontShaderLocalID = 10101,
+    kFontLocalID = 10102,
+    kFontTextureLocalID = 10103,
+};
+
+// Blended text in the material's colour, alpha = glyph coverage x colour alpha.
+const char* const kFontShaderText =
+    "Shader \"GUI/Text Shader\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Font Texture\", 2D) = \"white\" { }\n"
+    "  _Color (\"Text Color\", Color) = (1,1,1,1)\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Transparent\" }\n"
+    "  Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "    Color [_Color]\n"
+    "    SetTexture [_MainTex] { combine primary, texture alpha * primary }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+} // namespace
+
+bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& path, std::string& error)
+{
+    BakedFont baked;
+    if (!BakeFont(path, FontBakeOptions(), baked, error))
+        return false;
+
+    Shader* shader = Object::Produce<Shader>();
+    shader->Reset();
+    shader->SetName("Font.shader");
+    shader->SetScript(kFontShaderText);
+
+    Texture2D* texture = Object::Produce<Texture2D>();
+    texture->Reset();
+    texture->SetName("Arial.ttf");
+    bool written = texture->InitTexture(BakedFont::kAtlasSize, BakedFont::kAtlasSize, kTexFormatAlpha8, 0, 1);
+    if (written)
+        std::copy(baked.atlas.begin(), baked.atlas.end(), texture->GetRawImageData(0));
+    texture->GetSettings().m_FilterMode = 0;
+
+    Material* material = Material::CreateFromShader(shader, 0);
+    material->SetName("Arial.ttf");
+    material->SetTexture(FastPropertyName("_MainTex"), texture);
+
+    Font* font = Object::Produce<Font>();
+    font->Reset();
+    font->SetName("Arial.ttf");
+    ApplyBakedFont(baked, *font);
+    font->m_Texture = texture;
+    font->m_DefaultMaterial = material;
+
+    writer.MapReference(shader->GetInstanceID(), 0, kFontShaderLocalID);
+    writer.MapReference(texture->GetInstanceID(), 0, kFontTextureLocalID);
+    writer.MapReference(material->GetInstanceID(), 0, kFontMaterialLocalID);
+    writer.MapReference(font->GetInstanceID(), 0, kFontLocalID);
+    written = written && shader->IsSupported();
+    written = writer.AddObject(kFontShaderLocalID, *shader) && written;
+    written = writer.AddObject(kFontTextureLocalID, *texture) && written;
+    written = writer.AddObject(kFontMaterialLocalID, *material) && written;
+    written = writer.AddObject(kFontLocalID, *font) && written;
+    if (!written)
+        error = "the built-in font resources could not be written";
+    DeleteObject(font);
+    DeleteObject(material);
+    DeleteObject(texture);
+    DeleteObject(shader);
+    return written;
+}
