@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/InputManager.h"
@@ -91,6 +92,7 @@ PlayerLoopHooks MakePlayerLoopHooks()
     hooks.updateWebStreams = &NivexWebStream::UpdateAll;
     hooks.releaseCachedGeometry = &ExpireSceneSlots;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
+    hooks.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
     hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
     return hooks;
 }
