@@ -25,6 +25,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ShadersClasses.h"
@@ -181,6 +182,8 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     CallHook(gHooks.releaseAllRenderTextures);
     CallHook(gHooks.invalidateGraphicsState);
     CallHook(gHooks.collectManagedGarbage);
+    // Every load plays the level's particle effects from the same draws.
+    ReseedParticleRandomGenerators();
     const PlayerLoopHooks& loopHooks = GetPlayerLoopHooks();
     CallHook(loopHooks.updateAllEmitters);
     CallHook(loopHooks.processPendingSceneUpdates);

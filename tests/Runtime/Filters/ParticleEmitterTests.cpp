@@ -1,6 +1,8 @@
 // Emission counts, capacity, the script-facing record calls and the list
 // the player loop walks.
 #include "ParticleTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 TEST(ParticleArrayTest, CapacityFollowsItsOwnRules)
 {
@@ -250,4 +252,56 @@ TEST_F(ParticleEmitterTest, UpdateAllEmittersWalksActiveEmittersOnly)
     EXPECT_GT(a.GetParticles().size(), 0u);
     b.GetGameObject().MakeActive();
     EXPECT_TRUE(b.IsListed());
+}
+
+TEST_F(ParticleEmitterTest, StoredFormKeepsTheTrailingBoolsUnaligned)
+{
+    GameObject& go = Make("Stored", "EllipsoidParticleEmitter", "MeshParticleEmitter");
+    struct Case
+    {
+        Object* emitter;
+        const char* type;
+        std::vector<std::string> tail;
+    };
+    const Case cases[] = {
+        {go.QueryComponent<EllipsoidParticleEmitter>(), "EllipsoidParticleEmitter",
+         {"rndRotation", "Simulate in Worldspace?", "m_OneShot", "m_Ellipsoid", "m_MinEmitterRange"}},
+        {go.QueryComponent<MeshParticleEmitter>(), "MeshParticleEmitter",
+         {"m_OneShot", "m_InterpolateTriangles", "m_Systematic", "m_MinNormalVelocity", "m_MaxNormalVelocity",
+          "m_Mesh"}},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTreeNode tree;
+        GenerateTypeTree(*c.emitter, tree);
+        EXPECT_EQ(tree.m_Type, c.type);
+        EXPECT_EQ(tree.m_Version, 2);
+        std::vector<std::string> names;
+        for (const TypeTreeNode& child : tree.m_Children)
+            names.push_back(child.m_Name);
+        ASSERT_GE(names.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(names.end() - long(c.tail.size()), names.end()), c.tail) << c.type;
+        // The base does not align after its last bool (the ellipsoid's own
+        // alignment marks it); the mesh shape's bools follow it directly.
+        const bool aligned = (FindTypeTreeChild(tree, "m_OneShot")->m_MetaFlag & kAlignAfterField) != 0;
+        EXPECT_EQ(aligned, c.tail.size() == 5) << c.type;
+        // The byte image: 1 bool after the three at the end of the base, then
+        // the shape's aligned fields; a round trip keeps every value.
+        std::vector<uint8_t> bytes;
+        ParticleEmitter& e = *static_cast<ParticleEmitter*>(c.emitter);
+        e.m_OneShot = true;
+        e.m_MaxEnergy = 7;
+        WriteObjectToMemory(e, bytes, 0);
+        e.m_OneShot = false;
+        e.m_MaxEnergy = 1;
+        ASSERT_TRUE(ReadObjectFromMemory(e, bytes, 0));
+        EXPECT_TRUE(e.m_OneShot);
+        EXPECT_EQ(e.m_MaxEnergy, 7.0f);
+    }
+    const TypeTreeNode* flags = nullptr;
+    TypeTreeNode mesh;
+    GenerateTypeTree(*cases[1].emitter, mesh);
+    flags = FindTypeTreeChild(mesh, "m_Systematic");
+    ASSERT_NE(flags, nullptr);
+    EXPECT_NE(flags->m_MetaFlag & kAlignAfterField, 0);
 }
