@@ -33,3 +33,43 @@ TEST(ParticleUVTest, FrameOverLife)
         EXPECT_EQ(ParticleUVFrame(c.count, c.cycles, c.energy, c.startEnergy), c.frame)
             << c.count << " " << c.cycles << " " << c.energy;
 }
+
+class ParticleRendererTest : public ParticleTest
+{
+};
+
+TEST_F(ParticleRendererTest, DrawableWhileParticlesExistWithPaddedBounds)
+{
+    GameObject& go = Make("Drawn", "EllipsoidParticleEmitter", "ParticleRenderer");
+    EllipsoidParticleEmitter& e = *go.QueryComponent<EllipsoidParticleEmitter>();
+    ParticleRenderer& r = *go.QueryComponent<ParticleRenderer>();
+    r.UpdateSceneNode();
+    EXPECT_FALSE(r.IsDrawable());
+    e.GetInfo().maxParticleSize = 2;
+    e.EmitParticle(Vector3f(1, 2, 3), Vector3f(0, 0, 0), 1, 5, ColorRGBA32(), 0, 0);
+    e.EmitParticle(Vector3f(3, 2, 3), Vector3f(0, 0, 0), 1, 5, ColorRGBA32(), 0, 0);
+    r.UpdateSceneNode();
+    EXPECT_TRUE(r.IsDrawable());
+    AABB world;
+    r.GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, Vector3f(2, 2, 3));
+    EXPECT_NEAR(world.m_Extent.x, 1 + 2 * 0.70710677f, 1e-5f);
+    EXPECT_NEAR(world.m_Extent.y, 2 * 0.70710677f, 1e-5f);
+    e.ClearParticles();
+    r.UpdateSceneNode();
+    EXPECT_FALSE(r.IsDrawable());
+}
+
+TEST_F(ParticleRendererTest, AwakeBuildsTheAtlasFromTheStoredTiles)
+{
+    GameObject& go = Make("Atlas", "EllipsoidParticleEmitter", "ParticleRenderer");
+    ParticleRenderer& r = *go.QueryComponent<ParticleRenderer>();
+    r.m_UVAnimation.xTile = 0;
+    r.m_UVAnimation.yTile = 3;
+    r.m_UVAnimation.cycles = -1;
+    r.CheckConsistency();
+    EXPECT_EQ(r.m_UVAnimation.xTile, 1);
+    EXPECT_EQ(r.m_UVAnimation.cycles, 0.0f);
+    r.Awake(kDefaultAwakeFromLoad);
+    EXPECT_EQ(r.GetUVRects().size(), 3u);
+}
