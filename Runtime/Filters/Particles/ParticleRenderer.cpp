@@ -167,7 +167,7 @@ bool ParticleRenderer::GetSimulationBox(MinMaxBox& box, bool& worldSpace)
     return !emitter->GetParticles().empty() && box.m_Min.x <= box.m_Max.x;
 }
 
-void ParticleRenderer::GetLocalAABB(AABB& aabb)
+void ParticleRenderer::GetBounds(AABB& aabb, bool world)
 {
     MinMaxBox box;
     bool worldSpace = true;
@@ -178,29 +178,13 @@ void ParticleRenderer::GetLocalAABB(AABB& aabb)
     }
     AABB simulation = MinMaxBoxToAABB(box);
     Transform* transform = GetGameObject().QueryComponent<Transform>();
-    if (!worldSpace || transform == nullptr)
+    if (worldSpace == world || transform == nullptr)
     {
         aabb = simulation;
         return;
     }
-    TransformAABBByMatrix(simulation, transform->GetUnscaledWorldToLocalMatrix(), aabb);
-}
-
-void ParticleRenderer::GetWorldAABB(AABB& aabb)
-{
-    MinMaxBox box;
-    bool worldSpace = true;
-    if (!GetSimulationBox(box, worldSpace))
-    {
-        aabb = AABB::zero;
-        return;
-    }
-    AABB simulation = MinMaxBoxToAABB(box);
-    Transform* transform = GetGameObject().QueryComponent<Transform>();
-    if (worldSpace || transform == nullptr)
-    {
-        aabb = simulation;
-        return;
-    }
-    TransformAABBByMatrix(simulation, transform->GetUnscaledLocalToWorldMatrix(), aabb);
+    // Position and rotation only: the particles are never scaled.
+    TransformAABBByMatrix(simulation,
+                          world ? transform->GetUnscaledLocalToWorldMatrix() : transform->GetUnscaledWorldToLocalMatrix(),
+                          aabb);
 }

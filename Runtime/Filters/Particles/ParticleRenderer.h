@@ -53,8 +53,8 @@ public:
     void UpdateSceneNode() override;
 
     void Render(int, const ChannelAssigns&) override {}
-    void GetLocalAABB(AABB& aabb) override;
-    void GetWorldAABB(AABB& aabb) override;
+    void GetLocalAABB(AABB& aabb) override { GetBounds(aabb, false); }
+    void GetWorldAABB(AABB& aabb) override { GetBounds(aabb, true); }
 
     void GenerateUVRects() { GenerateParticleUVRects(m_UVAnimation.xTile, m_UVAnimation.yTile, m_UVRects); }
     const std::vector<Rectf>& GetUVRects() const { return m_UVRects; }
@@ -70,6 +70,7 @@ private:
     ParticleEmitter* GetEmitter();
     // The particles' box padded for their size, in the simulation space.
     bool GetSimulationBox(MinMaxBox& box, bool& worldSpace);
+    void GetBounds(AABB& aabb, bool world);
 
     std::vector<Rectf> m_UVRects;
 };
