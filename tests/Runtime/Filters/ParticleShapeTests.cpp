@@ -131,3 +131,23 @@ TEST_F(ParticleShapeTest, MeshModesPickVerticesAndTriangles)
     none.Emit(5, 1);
     EXPECT_TRUE(none.GetParticles().empty());
 }
+
+TEST_F(ParticleShapeTest, UnusableMeshesKeepNoNewParticles)
+{
+    Mesh* wide = Triangle(true);
+    ASSERT_TRUE(wide->SetUse16BitIndices(false));
+    MeshParticleEmitter& e = MeshEmitter(wide);
+    LogCapture log;
+    e.Emit(3, 1);
+    EXPECT_TRUE(e.GetParticles().empty());
+    EXPECT_TRUE(log.Contains("Mesh particle emitter requires 16 bit index buffers. Please use a mesh with fewer vertices."));
+
+    // A strip without one non-degenerate triangle emits nothing and returns.
+    Mesh* strip = Triangle(false);
+    const int degenerate[] = {0, 0, 1, 1, 2, 2};
+    ASSERT_TRUE(strip->SetTriangles(degenerate, 6, 0, true));
+    MeshParticleEmitter& s = MeshEmitter(strip);
+    s.m_InterpolateTriangles = true;
+    s.Emit(3, 1);
+    EXPECT_TRUE(s.GetParticles().empty());
+}
