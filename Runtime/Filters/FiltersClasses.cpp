@@ -8,11 +8,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-IMPLEMENT_ABSTRACT_OBJECT_CLASS(ParticleEmitter)
-IMPLEMENT_OBJECT_CLASS(ParticleAnimator)
-IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter)
-IMPLEMENT_OBJECT_CLASS(ParticleRenderer)
-IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter)
 IMPLEMENT_OBJECT_CLASS(TrailRenderer)
 IMPLEMENT_OBJECT_CLASS(TextMesh)
 IMPLEMENT_OBJECT_CLASS(LineRenderer)

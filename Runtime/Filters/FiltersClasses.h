@@ -14,6 +14,11 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 
 // Renderer classes whose drawing is not built yet: nothing to draw, so
@@ -23,47 +28,6 @@ public:                                                                         
     TYPE(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode) { m_Drawable = false; } \
     void Render(int, const ChannelAssigns&) override {}                                                      \
     void GetLocalAABB(AABB& aabb) override { aabb = AABB::zero; }
-
-class ParticleEmitter : public Component
-{
-    DECLARE_OBJECT_CLASS(ParticleEmitter, Component, 88)
-public:
-    using Component::Component;
-};
-
-class ParticleAnimator : public Component
-{
-    DECLARE_OBJECT_CLASS(ParticleAnimator, Component, 12)
-public:
-    using Component::Component;
-};
-
-class EllipsoidParticleEmitter : public ParticleEmitter
-{
-    DECLARE_OBJECT_CLASS(EllipsoidParticleEmitter, ParticleEmitter, 15)
-public:
-    using ParticleEmitter::ParticleEmitter;
-};
-
-class ParticleRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer, 26)
-    NIVEX_RENDERER_WITHOUT_DRAWING(ParticleRenderer)
-};
-
-class MeshParticleEmitter : public ParticleEmitter
-{
-    DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter, 87)
-public:
-    using ParticleEmitter::ParticleEmitter;
-
-    // Handed over by the mesh filter of the same game object; not stored.
-    void SetMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
-    PPtr<Mesh> GetMesh() const { return m_Mesh; }
-
-private:
-    PPtr<Mesh> m_Mesh;
-};
 
 class TrailRenderer : public Renderer
 {

@@ -25,3 +25,14 @@ void ColorRGBAfToPackedColorRGBA(uint8_t* destination, const ColorRGBAf& colour)
     destination[2] = PackChannel(colour.b);
     destination[3] = PackChannel(colour.a);
 }
+
+ColorRGBA32 ColorRGBA32::Lerp(const ColorRGBA32& a, const ColorRGBA32& b, uint32_t w)
+{
+    const uint32_t kLanes = 0x00FF00FFu;
+    uint32_t wa = a.GetPacked(), wb = b.GetPacked();
+    uint32_t redBlueA = wa & kLanes, redBlueB = wb & kLanes;
+    uint32_t greenAlphaA = (wa >> 8) & kLanes, greenAlphaB = (wb >> 8) & kLanes;
+    uint32_t redBlue = (redBlueA + (((redBlueB - redBlueA) * w) >> 8)) & kLanes;
+    uint32_t greenAlpha = (greenAlphaA + (((greenAlphaB - greenAlphaA) * w) >> 8)) & kLanes;
+    return FromPacked(redBlue | (greenAlpha << 8));
+}

@@ -78,6 +78,14 @@ struct ColorRGBA32
     bool operator==(const ColorRGBA32& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
 
+    uint32_t GetPacked() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
+    static ColorRGBA32 FromPacked(uint32_t w) { return ColorRGBA32(uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)); }
+
+    // Integer blend with weight w in 0..255: each channel a + floor((b - a) * w / 256),
+    // two channels at a time in 16-bit lanes (red with blue, green with alpha).
+    // w = 255 stops one step short of b on a rising channel.
+    static ColorRGBA32 Lerp(const ColorRGBA32& a, const ColorRGBA32& b, uint32_t w);
+
     // Serialized as "ColorRGBA" with one "unsigned int" child "rgba".
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

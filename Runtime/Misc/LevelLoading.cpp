@@ -26,6 +26,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ShadersClasses.h"
@@ -182,6 +183,8 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     CallHook(gHooks.releaseAllRenderTextures);
     CallHook(gHooks.invalidateGraphicsState);
     CallHook(gHooks.collectManagedGarbage);
+    // Every load plays the level's particle effects from the same draws.
+    ReseedParticleRandomGenerators();
     const PlayerLoopHooks& loopHooks = GetPlayerLoopHooks();
     CallHook(loopHooks.updateAllEmitters);
     CallHook(loopHooks.processPendingSceneUpdates);

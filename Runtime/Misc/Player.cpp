@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
@@ -93,6 +94,7 @@ PlayerLoopHooks MakePlayerLoopHooks()
     hooks.updateWebStreams = &NivexWebStream::UpdateAll;
     hooks.releaseCachedGeometry = &ExpireSceneSlots;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
+    hooks.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
     hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
     hooks.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
     return hooks;

@@ -1,5 +1,7 @@
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 
+#include <vector>
+
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -45,7 +47,10 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleUpdateInfo&
         toWorld = transform->GetUnscaledLocalToWorldMatrix();
         toLocal = transform->GetUnscaledWorldToLocalMatrix();
     }
-    const int selfID = GetInstanceID();
+    // Messages go out after the loop: a handler may clear these particles or
+    // destroy this component.
+    std::vector<int> hitObjects;
+    const int selfObjectID = GetGameObjectInstanceID();
     const int mask = int(m_CollidesWith.m_Bits);
     for (size_t i = 0; i < particles.size();)
     {
@@ -81,18 +86,8 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleUpdateInfo&
         }
         p.position = placed;
         p.velocity = v;
-        if (m_SendCollisionMessage && hit.collider != nullptr)
-        {
-            GameObject& other = hit.collider->GetGameObject();
-            GetGameObject().SendMessage(kOnParticleCollision, MessageData::FromObject(GameObject::kClassID, &other));
-            // A receiver may have destroyed this component or the particles' owner.
-            if (dynamic_pptr_cast<WorldParticleCollider>(InstanceIDToObjectIfLoaded(selfID)) != this)
-                return;
-            other.SendMessage(kOnParticleCollision, MessageData::FromObject(GameObject::kClassID, &GetGameObject()));
-            if (dynamic_pptr_cast<WorldParticleCollider>(InstanceIDToObjectIfLoaded(selfID)) != this ||
-                i >= particles.size())
-                return;
-        }
+        if (m_SendCollisionMessage && hit.collider != nullptr && hit.collider->GetGameObjectPtr() != nullptr)
+            hitObjects.push_back(hit.collider->GetGameObjectInstanceID());
         Particle& q = particles[i];
         q.energy -= m_CollisionEnergyLoss;
         if (q.energy <= 0 || SqrMagnitude(v) < m_MinKillVelocity * m_MinKillVelocity)
@@ -103,5 +98,16 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleUpdateInfo&
         }
         info.bounds.ExtendByPoint(q.position);
         ++i;
+    }
+    for (int otherID : hitObjects)
+    {
+        GameObject* self = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(selfObjectID));
+        GameObject* other = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(otherID));
+        if (self != nullptr && other != nullptr)
+            self->SendMessage(kOnParticleCollision, MessageData::FromObject(GameObject::kClassID, other));
+        self = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(selfObjectID));
+        other = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(otherID));
+        if (self != nullptr && other != nullptr)
+            other->SendMessage(kOnParticleCollision, MessageData::FromObject(GameObject::kClassID, self));
     }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Random/XorshiftRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -10,6 +11,7 @@ const float kTwoPi = 6.2831855f;
 // 2^-23 exactly, so that the largest 23-bit draw stays below 1.
 const float kFloat01Scale = 1.0f / 8388608.0f;
 const float kOneThird = 0.33333334f;
+const float kFractionScale = 1.1920930e-7f;
 }
 
 void XorshiftRandom::Reseed(uint32_t seed)
@@ -57,6 +59,34 @@ int XorshiftRandom::RangeInt(int min, int max)
         return int(uint32_t(min) - NextUInt32() % span);
     }
     return min;
+}
+
+float XorshiftRandom::RandomFraction()
+{
+    return float(NextUInt32() & 0x7FFFFFu) * kFractionScale;
+}
+
+float XorshiftRandom::FractionRange(float a, float b)
+{
+    float c = RandomFraction();
+    float fromA = c * a;
+    float fromB = (1.0f - c) * b;
+    return fromA + fromB;
+}
+
+Vector3f XorshiftRandom::FractionOnUnitSphere()
+{
+    float z = FractionRange(-1.0f, 1.0f);
+    float angle = FractionRange(0.0f, kTwoPi);
+    float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return Vector3f(ring * std::cos(angle), ring * std::sin(angle), z);
+}
+
+Vector3f XorshiftRandom::FractionInsideUnitSphere()
+{
+    Vector3f point = FractionOnUnitSphere();
+    float radius = std::pow(RandomFraction(), kOneThird);
+    return Vector3f(point.x * radius, point.y * radius, point.z * radius);
 }
 
 Quaternionf XorshiftRandom::RandomRotation()

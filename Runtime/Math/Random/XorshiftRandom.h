@@ -31,6 +31,16 @@ public:
     // draw when they are equal.
     int RangeInt(int min, int max);
 
+    // The particle code's fraction: the low 23 bits times 1.1920930e-7 (the
+    // float one step above 2^-23), so the largest draw gives exactly 1.
+    float RandomFraction();
+    // c * a + (1 - c) * b with c = RandomFraction.
+    float FractionRange(float a, float b);
+    // z = FractionRange(-1, 1), angle = FractionRange(0, 2 pi).
+    Vector3f FractionOnUnitSphere();
+    // The unit vector times the cube root of RandomFraction.
+    Vector3f FractionInsideUnitSphere();
+
     Quaternionf RandomRotation();
     Vector2f OnUnitCircle();
     Vector2f InsideUnitCircle();

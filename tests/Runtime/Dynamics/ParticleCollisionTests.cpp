@@ -85,6 +85,21 @@ TEST_F(ParticleCollisionTest, BothObjectsHearOfTheCollisionThisOneFirst)
     EXPECT_EQ(log, (std::vector<std::string>{"Emitter OnParticleCollision Floor", "Floor OnParticleCollision Emitter"}));
 }
 
+TEST_F(ParticleCollisionTest, MessagesFollowTheLoopSoAHandlerMayClearTheParticles)
+{
+    std::vector<std::string> log;
+    ParticleArray particles{Falling(), Falling(0.4f)};
+    particles[1].position.x = 2;
+    Recorder(*emitter, log).onMessage = [&] { particles.clear(); };
+    Recorder(*floor, log);
+    collider->m_SendCollisionMessage = true;
+    collider->m_BounceFactor = 1;
+    collider->Update(particles, info, 0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"Emitter OnParticleCollision Floor", "Floor OnParticleCollision Emitter",
+                                             "Emitter OnParticleCollision Floor", "Floor OnParticleCollision Emitter"}));
+    EXPECT_TRUE(particles.empty());
+}
+
 TEST_F(ParticleCollisionTest, LocalSpaceEmitterBouncesInWorldSpaceAndStoresLocally)
 {
     // Turned -90 degrees about Z: local +X points down the world's -Y.
