@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -146,8 +147,7 @@ void Camera::SetupRender(int flags)
 {
     GfxDevice& device = GetGfxDevice();
     RenderManager* manager = GetRenderManagerPtr();
-    // The screen is the only target until render textures are targets.
-    m_CurrentTargetTexture = nullptr;
+    m_CurrentTargetTexture = UsesScreenGrab() ? nullptr : static_cast<RenderTexture*>(m_TargetTexture);
     const RectInt viewport = RectfToRectInt(GetScreenViewportRect());
     if (manager != nullptr)
     {
@@ -160,6 +160,15 @@ void Camera::SetupRender(int flags)
     if (flags & kRenderFlagSetTarget)
     {
         RectInt rect = viewport;
+        if (m_CurrentTargetTexture != nullptr)
+        {
+            RenderTexture::SetActive(m_CurrentTargetTexture, m_CurrentTargetTexture->GetIsCubemap() ? m_TargetCubeFace : -1);
+            rect = RectfToRectInt(GetRenderTargetRect());
+        }
+        else
+        {
+            RenderTexture::SetActive(nullptr);
+        }
         FlipRectForScreenOrientation(rect);
         device.SetViewport(rect.x, rect.y, rect.width, rect.height);
     }
@@ -217,9 +226,8 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             if (manager != nullptr)
                 manager->InvokeOnRenderObject();
         }
-        // Image filters come with the render targets.
     }
-    m_CurrentTargetTexture = nullptr;
+    m_CurrentTargetTexture = m_TargetTexture;
     // The GUI layer draws once the immediate-mode GUI exists.
     AdjustRenderNesting(false);
     ClearIntermediateRenderers();
@@ -294,6 +302,7 @@ void SavedCameraState::Save()
     camera = manager != nullptr && manager->GetCurrentCamera() != nullptr
                  ? manager->GetCurrentCamera()->GetInstanceID()
                  : 0;
+    renderTexture = RenderTexture::GetActive() != nullptr ? RenderTexture::GetActive()->GetInstanceID() : 0;
     world = device.GetWorldMatrix();
     view = device.GetViewMatrix();
     projection = device.GetProjectionMatrix();
@@ -307,6 +316,8 @@ void SavedCameraState::Restore()
         manager->SetCurrentCamera(saved);
     if (saved != nullptr)
         saved->SetupRender(0);
+    RenderTexture::SetActive(dynamic_pptr_cast<RenderTexture>(InstanceIDToObjectIfLoaded(renderTexture)), 0,
+                             kRenderTextureKeepViewport);
     device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
