@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -329,4 +330,69 @@ TEST_F(RenderTargets, APictureDrawnIntoATextureIsSampledOnTheScreen)
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(3, 60), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(30, 34), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(60, 3), 0));
+}
+
+namespace
+{
+class TempBuffers : public RenderTargets
+{
+protected:
+    void TearDown() override
+    {
+        CleanupRenderBufferManager();
+        RenderTargets::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TempBuffers, ReleasedBuffersServeTheSameRequestUntilSixteenFramesPass)
+{
+    Device();
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    RenderTexture* first = buffers.GetTempBuffer(64, 32, 2, 0, false, false);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("TempBuffer 1", first->GetName());
+    EXPECT_EQ(Object::kHideFlagsDontSave, first->GetHideFlags());
+    first->SetWrapMode(0);
+    buffers.ReleaseTempBuffer(first);
+    EXPECT_EQ(first, buffers.GetTempBuffer(64, 32, 2, 0, false, false));
+    EXPECT_EQ(1, first->GetWrapMode()) << "a reused buffer gets fresh settings, clamped";
+    RenderTexture* other = buffers.GetTempBuffer(64, 32, 2, kRenderTextureFormatRGB565, false, false);
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(first, other);
+    EXPECT_STREQ("TempBuffer 2", other->GetName());
+
+    const int id = first->GetInstanceID();
+    buffers.ReleaseTempBuffer(first);
+    for (int frame = 0; frame < 15; ++frame)
+        buffers.GarbageCollect();
+    EXPECT_EQ(first, buffers.GetTempBuffer(64, 32, 2, 0, false, false)) << "reusable at f + 15";
+    buffers.ReleaseTempBuffer(first);
+    for (int frame = 0; frame < 15; ++frame)
+        buffers.GarbageCollect();
+    EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id));
+    buffers.GarbageCollect();
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(id)) << "destroyed reaching f + 16";
+    EXPECT_EQ(0u, buffers.GetFreeCount());
+    EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(other->GetInstanceID())) << "a lent buffer is never collected";
+
+    LogCapture log;
+    buffers.ReleaseTempBuffer(other);
+    buffers.ReleaseTempBuffer(other);
+    EXPECT_EQ(1u, log.Count("Attempting to release RenderTexture that were not gotten as a temp buffer"));
+    EXPECT_EQ(1u, buffers.GetFreeCount()) << "the second release does not pool it twice";
+}
+
+TEST_F(TempBuffers, RequestsThatCannotBeServedGiveNull)
+{
+    Device();
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    EXPECT_EQ(nullptr, buffers.GetTempBuffer(-1, -1, 0, 0, false, false)) << "no current camera";
+    EXPECT_EQ(nullptr, buffers.GetTempBuffer(64, 32, 0, 0, true, true));
+    EXPECT_EQ(nullptr, buffers.GetTempBuffer(48, 48, 0, 0, true, true));
+    RenderTexture* cube = buffers.GetTempBuffer(64, 64, 0, 0, true, true);
+    ASSERT_NE(nullptr, cube);
+    EXPECT_EQ(4, cube->GetDimension());
+    buffers.Cleanup();
+    EXPECT_EQ(0u, buffers.GetTakenCount());
 }
