@@ -259,6 +259,20 @@ TEST_F(RenderState, ProjectionIsRotatedForTheScreenOrientation)
     GLint matrixMode = 0;
     GLES().GetIntegerv(gl::MATRIX_MODE, &matrixMode);
     EXPECT_EQ(GLint(gl::MODELVIEW), matrixMode);
+
+    // A render texture is never turned with the screen.
+    int colorBytes = 0, depthBytes = 0;
+    RenderSurface* color =
+        device->CreateRenderColorSurface(device->AllocateTextureID(), 16, 16, 0, false, false, false, colorBytes);
+    RenderSurface* depth = device->CreateRenderDepthSurface(0, 16, 16, 0, false, false, depthBytes);
+    ASSERT_TRUE(device->SetRenderTarget(color, depth, 0));
+    device->SetProjectionMatrix(m);
+    GLES().GetFloatv(gl::PROJECTION_MATRIX, loaded.m_Data);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], loaded[i], 1e-6f) << i;
+    device->SetRenderTarget(nullptr, nullptr, 0);
+    device->DestroyRenderSurface(color, colorBytes);
+    device->DestroyRenderSurface(depth, depthBytes);
 }
 
 TEST_F(RenderState, ACornerQuadLandsWhereTheOrientationTurnsIt)
