@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -173,6 +174,11 @@ public:
     std::vector<CameraRenderable*>& GetRenderables() { return m_Renderables; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The OnRenderImage chain.
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // Copies the camera's screen rectangle into the intermediate texture
+    // when the camera renders straight to the screen with filters.
+    void GrabScreenForFilters();
 
 private:
     void DoCull(bool force);
@@ -187,7 +193,7 @@ private:
     void GetTargetSize(float& width, float& height) const;
     void ClearIntermediateRenderers();
 
-    // The camera's OnRenderImage filter chain comes with the image filters.
+    ImageFilters m_ImageFilters;
     VisibleSlotList m_VisibleList;
     uint32_t m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

@@ -96,8 +96,21 @@ void Camera::RenderSkyboxIfNeeded()
 
 bool Camera::UsesScreenGrab() const
 {
-    // No image filters yet, so nothing ever needs a grabbed copy.
-    return false;
+    if (m_TargetTexture.GetInstanceID() != 0)
+        return false;
+    // Drawing over what the screen already shows: the camera renders to the
+    // screen and its filters get a grabbed copy. (This device has no
+    // anti-aliased screen that would need the same.)
+    return m_ClearFlags != kClearSkybox && m_ClearFlags != kClearSolidColor;
+}
+
+void Camera::GrabScreenForFilters()
+{
+    RenderTexture* intermediate = m_ImageFilters.GetIntermediateTexture();
+    if (!UsesScreenGrab() || m_ImageFilters.IsEmpty() || intermediate == nullptr)
+        return;
+    const RectInt rect = RectfToRectInt(GetScreenViewportRect());
+    intermediate->GrabPixels(rect.x, rect.y, rect.width, rect.height);
 }
 
 void Camera::SetCameraShaderProps()
@@ -147,7 +160,12 @@ void Camera::SetupRender(int flags)
 {
     GfxDevice& device = GetGfxDevice();
     RenderManager* manager = GetRenderManagerPtr();
-    m_CurrentTargetTexture = UsesScreenGrab() ? nullptr : static_cast<RenderTexture*>(m_TargetTexture);
+    if (flags & kRenderFlagPrepareFilters)
+        m_ImageFilters.Prepare();
+    RenderTexture* intermediate = m_ImageFilters.GetIntermediateTexture();
+    m_CurrentTargetTexture = UsesScreenGrab()          ? nullptr
+                             : intermediate != nullptr ? intermediate
+                                                       : static_cast<RenderTexture*>(m_TargetTexture);
     const RectInt viewport = RectfToRectInt(GetScreenViewportRect());
     if (manager != nullptr)
     {
@@ -226,7 +244,13 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             if (manager != nullptr)
                 manager->InvokeOnRenderObject();
         }
+        if (!explicitShader)
+        {
+            GrabScreenForFilters();
+            m_ImageFilters.DoRender(m_TargetTexture);
+        }
     }
+    m_ImageFilters.ReleaseIntermediate();
     m_CurrentTargetTexture = m_TargetTexture;
     // The GUI layer draws once the immediate-mode GUI exists.
     AdjustRenderNesting(false);
