@@ -31,6 +31,18 @@ bool SizeAllowed(int width, int height, bool powerOfTwo)
     return width <= caps.maxRenderTextureSize && height <= caps.maxRenderTextureSize;
 }
 
+RenderSurface* NewSurface(TextureID texture, int width, int height, bool powerOfTwo, bool isColor, int format)
+{
+    RenderSurface* surface = new RenderSurface();
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->powerOfTwo = powerOfTwo;
+    surface->isColor = isColor;
+    surface->format = format;
+    return surface;
+}
+
 // An allocation GL refused (out of memory, a size it will not take).
 bool AllocationFailed()
 {
@@ -71,13 +83,7 @@ RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int width,
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!SizeAllowed(width, height, powerOfTwo) || cubeMap || !caps.SupportsRenderTextureFormat(format))
         return nullptr;
-    RenderSurface* surface = new RenderSurface();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->powerOfTwo = powerOfTwo;
-    surface->isColor = true;
-    surface->format = format;
+    RenderSurface* surface = NewSurface(texture, width, height, powerOfTwo, true, format);
     surface->mipMaps = mipMaps && caps.hasAutoMipMapsForRenderTextures;
     if (IsDepthRenderTextureFormat(format) || texture == 0)
         return surface;
@@ -120,12 +126,7 @@ RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width,
     bytes = 0;
     if (!SizeAllowed(width, height, powerOfTwo))
         return nullptr;
-    RenderSurface* surface = new RenderSurface();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->powerOfTwo = powerOfTwo;
-    surface->format = depthFormat;
+    RenderSurface* surface = NewSurface(texture, width, height, powerOfTwo, false, depthFormat);
     const GLESFunctions& gles = GLES();
     if (texture != 0)
     {
