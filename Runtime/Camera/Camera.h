@@ -170,6 +170,9 @@ public:
     // False (with the message for a null or non-ARGB32/RGB24 map) when the
     // device cannot render into cube maps.
     bool RenderToCubemap(Cubemap* cubemap, int faceMask);
+    // A 2D render texture is refused with a message; a cube one answers
+    // false silently, as this device draws into no cube faces.
+    bool RenderToCubemapRT(RenderTexture* texture, int faceMask);
 
     std::vector<CameraRenderable*>& GetRenderables() { return m_Renderables; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }

@@ -318,6 +318,20 @@ bool Camera::RenderToCubemap(Cubemap* cubemap, int /*faceMask*/)
     return false;
 }
 
+bool Camera::RenderToCubemapRT(RenderTexture* texture, int /*faceMask*/)
+{
+    if (texture == nullptr || !texture->GetIsCubemap())
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToTexture || !caps.hasRenderToCubemap)
+        return false;
+    // A cube colour surface is never made on this device.
+    return false;
+}
+
 void SavedCameraState::Save()
 {
     GfxDevice& device = GetGfxDevice();

@@ -194,3 +194,16 @@ TEST_F(ImageFilterTest, AnInvertingFilterTurnsTheCameraPictureOnTheScreen)
     ImageFilters::Blit(nullptr, nullptr, gInvert, 5);
     EXPECT_EQ(1u, log.Count("Invalid pass number for Graphics.Blit"));
 }
+
+TEST_F(CameraTargetTest, RenderingToACubeRenderTextureWantsACube)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0));
+    RenderTexture& flat = MakeTarget(16, 16);
+    LogCapture log;
+    EXPECT_FALSE(camera.RenderToCubemapRT(&flat, 63));
+    EXPECT_EQ(1u, log.Count("Render texture must be a cubemap"));
+    flat.SetCubemap(true);
+    log.Clear();
+    EXPECT_FALSE(camera.RenderToCubemapRT(&flat, 63));
+    EXPECT_TRUE(log.Entries().empty()) << "a cube is refused silently here";
+}
