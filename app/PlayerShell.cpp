@@ -152,6 +152,7 @@ GfxDevice* ShellCreateGfxDevice()
     GfxDevice* device = CreateGfxDevice();
     device->SetViewport(0, 0, gMainSurface->GetWidth(), gMainSurface->GetHeight());
     SetGfxPresentFunction(&ShellPresentFrame);
+    SetGfxResolveMSAAFunction(&NivexResolveMSAA);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     InstallCameraRenderHooks();
     hooks.updateCaptureScreenshot = &CaptureScreenshot;

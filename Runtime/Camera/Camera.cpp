@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/RenderTexture.h"
 
 #include <cmath>
 
@@ -27,11 +28,10 @@ void OnTransformChangedMessage(Object* receiver, int, const MessageData&)
     static_cast<Camera*>(receiver)->TransformChanged();
 }
 
-// No render texture is ever active before render targets exist: every
-// rectangle is on the screen.
+// Rectangles on a render texture are never turned with the screen.
 bool IsRenderTextureActive()
 {
-    return false;
+    return RenderTexture::GetActive() != nullptr;
 }
 
 int CurrentScreenOrientation()

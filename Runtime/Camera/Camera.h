@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -169,10 +170,18 @@ public:
     // False (with the message for a null or non-ARGB32/RGB24 map) when the
     // device cannot render into cube maps.
     bool RenderToCubemap(Cubemap* cubemap, int faceMask);
+    // A 2D render texture is refused with a message; a cube one answers
+    // false silently, as this device draws into no cube faces.
+    bool RenderToCubemapRT(RenderTexture* texture, int faceMask);
 
     std::vector<CameraRenderable*>& GetRenderables() { return m_Renderables; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The OnRenderImage chain.
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // Copies the camera's screen rectangle into the intermediate texture
+    // when the camera renders straight to the screen with filters.
+    void GrabScreenForFilters();
 
 private:
     void DoCull(bool force);
@@ -187,7 +196,7 @@ private:
     void GetTargetSize(float& width, float& height) const;
     void ClearIntermediateRenderers();
 
-    // The camera's OnRenderImage filter chain comes with the image filters.
+    ImageFilters m_ImageFilters;
     VisibleSlotList m_VisibleList;
     uint32_t m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -95,8 +96,21 @@ void Camera::RenderSkyboxIfNeeded()
 
 bool Camera::UsesScreenGrab() const
 {
-    // No image filters yet, so nothing ever needs a grabbed copy.
-    return false;
+    if (m_TargetTexture.GetInstanceID() != 0)
+        return false;
+    // Drawing over what the screen already shows: the camera renders to the
+    // screen and its filters get a grabbed copy. (This device has no
+    // anti-aliased screen that would need the same.)
+    return m_ClearFlags != kClearSkybox && m_ClearFlags != kClearSolidColor;
+}
+
+void Camera::GrabScreenForFilters()
+{
+    RenderTexture* intermediate = m_ImageFilters.GetIntermediateTexture();
+    if (!UsesScreenGrab() || m_ImageFilters.IsEmpty() || intermediate == nullptr)
+        return;
+    const RectInt rect = RectfToRectInt(GetScreenViewportRect());
+    intermediate->GrabPixels(rect.x, rect.y, rect.width, rect.height);
 }
 
 void Camera::SetCameraShaderProps()
@@ -146,8 +160,12 @@ void Camera::SetupRender(int flags)
 {
     GfxDevice& device = GetGfxDevice();
     RenderManager* manager = GetRenderManagerPtr();
-    // The screen is the only target until render textures are targets.
-    m_CurrentTargetTexture = nullptr;
+    if (flags & kRenderFlagPrepareFilters)
+        m_ImageFilters.Prepare();
+    RenderTexture* intermediate = m_ImageFilters.GetIntermediateTexture();
+    m_CurrentTargetTexture = UsesScreenGrab()          ? nullptr
+                             : intermediate != nullptr ? intermediate
+                                                       : static_cast<RenderTexture*>(m_TargetTexture);
     const RectInt viewport = RectfToRectInt(GetScreenViewportRect());
     if (manager != nullptr)
     {
@@ -160,6 +178,15 @@ void Camera::SetupRender(int flags)
     if (flags & kRenderFlagSetTarget)
     {
         RectInt rect = viewport;
+        if (m_CurrentTargetTexture != nullptr)
+        {
+            RenderTexture::SetActive(m_CurrentTargetTexture, m_CurrentTargetTexture->GetIsCubemap() ? m_TargetCubeFace : -1);
+            rect = RectfToRectInt(GetRenderTargetRect());
+        }
+        else
+        {
+            RenderTexture::SetActive(nullptr);
+        }
         FlipRectForScreenOrientation(rect);
         device.SetViewport(rect.x, rect.y, rect.width, rect.height);
     }
@@ -217,9 +244,14 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             if (manager != nullptr)
                 manager->InvokeOnRenderObject();
         }
-        // Image filters come with the render targets.
+        if (!explicitShader)
+        {
+            GrabScreenForFilters();
+            m_ImageFilters.DoRender(m_TargetTexture);
+        }
     }
-    m_CurrentTargetTexture = nullptr;
+    m_ImageFilters.ReleaseIntermediate();
+    m_CurrentTargetTexture = m_TargetTexture;
     // The GUI layer draws once the immediate-mode GUI exists.
     AdjustRenderNesting(false);
     ClearIntermediateRenderers();
@@ -286,6 +318,20 @@ bool Camera::RenderToCubemap(Cubemap* cubemap, int /*faceMask*/)
     return false;
 }
 
+bool Camera::RenderToCubemapRT(RenderTexture* texture, int /*faceMask*/)
+{
+    if (texture == nullptr || !texture->GetIsCubemap())
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToTexture || !caps.hasRenderToCubemap)
+        return false;
+    // A cube colour surface is never made on this device.
+    return false;
+}
+
 void SavedCameraState::Save()
 {
     GfxDevice& device = GetGfxDevice();
@@ -294,6 +340,7 @@ void SavedCameraState::Save()
     camera = manager != nullptr && manager->GetCurrentCamera() != nullptr
                  ? manager->GetCurrentCamera()->GetInstanceID()
                  : 0;
+    renderTexture = RenderTexture::GetActive() != nullptr ? RenderTexture::GetActive()->GetInstanceID() : 0;
     world = device.GetWorldMatrix();
     view = device.GetViewMatrix();
     projection = device.GetProjectionMatrix();
@@ -307,6 +354,8 @@ void SavedCameraState::Restore()
         manager->SetCurrentCamera(saved);
     if (saved != nullptr)
         saved->SetupRender(0);
+    RenderTexture::SetActive(dynamic_pptr_cast<RenderTexture>(InstanceIDToObjectIfLoaded(renderTexture)), 0,
+                             kRenderTextureKeepViewport);
     device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -271,6 +272,7 @@ bool InitializeGfxDevice()
     GetLevelLoadingHooks().invalidateGraphicsState = &DeviceInvalidateState;
     SetScreenFullScreenForbiddenQuery(&FullScreenForbidden);
     InstallTextureHooks();
+    InstallRenderBufferManagerHooks();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ImageReference;
+struct RenderSurface;
 class VBO;
 class DynamicVBO;
 class ChannelAssigns;
@@ -69,6 +70,28 @@ public:
     // The GL frame-buffer name the shell last bound (0: the window or pbuffer).
     unsigned int GetCurrentFramebuffer() const;
     void SetCurrentFramebuffer(unsigned int framebuffer);
+
+    // Render targets (RenderTextureGLES.cpp). Surfaces are null when the
+    // device cannot make them (see each); bytes is what they count in the
+    // render-texture memory statistics.
+    unsigned int EnsureFramebuffer();
+    RenderSurface* CreateRenderColorSurface(TextureID texture, int width, int height, int format, bool powerOfTwo,
+                                            bool cubeMap, bool mipMaps, int& bytes);
+    RenderSurface* CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                            bool powerOfTwo, bool shadowMap, int& bytes);
+    // Falls back to the screen when the surface is active; forgets all
+    // cached state.
+    void DestroyRenderSurface(RenderSurface*& surface, int bytes);
+    // Both null: the screen. False when the targets were already active.
+    bool SetRenderTarget(RenderSurface* color, RenderSurface* depth, int cubeFace);
+    RenderSurface* GetActiveRenderColorSurface() const;
+    RenderSurface* GetActiveRenderDepthSurface() const;
+    void CopyFramebufferToTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width, int height);
+    int GetDefaultRenderTextureFormat() const;
+    // Nothing to do with the OpenGL depth convention.
+    void SetFlipProjection(bool) {}
+    // False while a depth-format colour surface is the target.
+    bool AreColorWritesAllowed() const;
 
     // Render state (state objects are interned and live as long as the device).
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state);
@@ -218,6 +241,13 @@ void SetShellCreateGfxDeviceFunction(ShellCreateGfxDeviceFunction function);
 // The shell's presentation of a finished frame, which PresentFrame calls.
 typedef void (*GfxPresentFunction)();
 void SetGfxPresentFunction(GfxPresentFunction function);
+
+// The shell's resolve of a multisampled screen into a render texture's
+// buffers; answers 1 when it did. Without one nothing is resolved.
+typedef int (*GfxResolveMSAAFunction)(unsigned int framebuffer, unsigned int colorTexture,
+                                      unsigned int colorRenderbuffer, unsigned int depthTexture,
+                                      unsigned int depthRenderbuffer);
+void SetGfxResolveMSAAFunction(GfxResolveMSAAFunction function);
 
 // Raised while the render loop draws a list; lowered around its batch
 // flushes and queue callbacks.

@@ -2,8 +2,6 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(RenderTexture)
-
 void RegisterGraphicsClasses()
 {
     Transform::RegisterClassStub();

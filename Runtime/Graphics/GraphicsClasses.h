@@ -7,24 +7,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
-
-// Render targets are not built yet: the class exists so that files and
-// inheritance tests know it, and has no image or device texture.
-class RenderTexture : public Texture
-{
-    DECLARE_OBJECT_CLASS(RenderTexture, Texture, 84)
-public:
-    using Texture::Texture;
-
-    int GetDimension() const override { return 2; }
-    bool ExtractImage(const ImageReference&, int) const override { return false; }
-    int GetDataWidth() const override { return 0; }
-    int GetDataHeight() const override { return 0; }
-    void Reupload() override {}
-};
 
 void RegisterGraphicsClasses();

@@ -46,22 +46,6 @@ Component* LoadedComponent(const GameObject::ComponentPair& entry)
     return reinterpret_cast<Component*>(word);
 }
 
-// Deletes each listed object that is in memory, derives from the class, was
-// not kept by the walk and is not marked do-not-save. The caller holds the
-// ID-map lock.
-void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID)
-{
-    for (int instanceID : instanceIDs)
-    {
-        Object* object = InstanceIDToObjectIfLoadedLocked(instanceID);
-        if (object == nullptr || !Object::IsDerivedFrom(object, classID))
-            continue;
-        if (IsMarked(*object, GarbageCollector::kUsed) || IsDontSave(*object))
-            continue;
-        DeleteObjectUnlocked(object);
-    }
-}
-
 // The persistent manager's stream lock, then the ID-map lock: deleting file
 // objects and closing streams reach the stream lock, which must never be
 // taken under the ID-map lock.
@@ -87,6 +71,22 @@ private:
     PersistentManager* m_PersistentManager;
 };
 } // namespace
+
+// Deletes each listed object that is in memory, derives from the class, was
+// not kept by the walk and is not marked do-not-save. The caller holds the
+// ID-map lock.
+void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID)
+{
+    for (int instanceID : instanceIDs)
+    {
+        Object* object = InstanceIDToObjectIfLoadedLocked(instanceID);
+        if (object == nullptr || !Object::IsDerivedFrom(object, classID))
+            continue;
+        if (IsMarked(*object, GarbageCollector::kUsed) || IsDontSave(*object))
+            continue;
+        DeleteObjectUnlocked(object);
+    }
+}
 
 void SetUnusedAssetScriptingServices(UnusedAssetScriptingServices* services)
 {

@@ -40,6 +40,11 @@ public:
 void SetUnusedAssetScriptingServices(UnusedAssetScriptingServices* services);
 UnusedAssetScriptingServices* GetUnusedAssetScriptingServices();
 
+// The deletion step: destroys each listed object that is in memory, derives
+// from the class, was not reached by the walk and is not marked do-not-save;
+// nothing is loaded to test an ID. The caller holds the ID-map lock.
+void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID);
+
 // includeScriptReferences: objects that managed scripts still refer to are kept.
 void UnloadUnusedAssets(bool includeScriptReferences);
 

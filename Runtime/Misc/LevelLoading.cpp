@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/Culler.h"
@@ -180,7 +181,7 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     UnloadUnusedAssets(true);
 
     TextMeshGenerator2::ClearCache();
-    CallHook(gHooks.releaseAllRenderTextures);
+    RenderTexture::ReleaseAll();
     CallHook(gHooks.invalidateGraphicsState);
     CallHook(gHooks.collectManagedGarbage);
     // Every load plays the level's particle effects from the same draws.

@@ -21,7 +21,6 @@ struct LevelLoadingHooks
 {
     // Processes the culler's pending scene changes before objects go.
     void (*flushCuller)() = nullptr;
-    void (*releaseAllRenderTextures)() = nullptr;
     // Forgets the device's cached GL state.
     void (*invalidateGraphicsState)() = nullptr;
     // A full collection of the managed heap.

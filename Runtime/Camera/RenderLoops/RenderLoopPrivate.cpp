@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/Material.h"
@@ -143,10 +144,13 @@ RenderLoop::~RenderLoop()
 
 void RenderLoop::ReleaseTempBuffers()
 {
-    // Temporary render buffers come with the render targets; nothing records
-    // one here yet.
+    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
     for (int i = 0; i < tempBufferCount; ++i)
+    {
+        if (buffers != nullptr)
+            buffers->ReleaseTempBuffer(tempBuffers[i]);
         tempBuffers[i] = nullptr;
+    }
     tempBufferCount = 0;
 }
 

@@ -240,6 +240,10 @@ typedef signed long int GLsizeiptr;
     X(VERTEX_ARRAY_BINDING_OES, 0x85B5) \
     X(VIEWPORT, 0x0BA2) \
     X(SCISSOR_BOX, 0x0C10) \
+    X(RED_BITS, 0x0D52) \
+    X(GREEN_BITS, 0x0D53) \
+    X(BLUE_BITS, 0x0D54) \
+    X(ALPHA_BITS, 0x0D55) \
     X(CURRENT_COLOR, 0x0B00) \
     X(COLOR_WRITEMASK, 0x0C23) \
     X(BLEND_SRC, 0x0BE1) \

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class DynamicGLESVBO;
+struct RenderSurface;
 struct TextureCombiners;
 namespace Zelvik
 {
@@ -93,10 +94,14 @@ struct GfxDeviceGLES
     const DeviceDepthState* currentDepthState;
     const DeviceRasterState* currentRasterState;
 
-    // Render targets: the screen is the only target until render textures
-    // and depth-format colour surfaces exist.
-    bool renderTextureActive;
-    bool colorTargetIsDepth;
+    // Render targets: the one frame-buffer object (0 until made), the
+    // active surfaces (null: the screen) and the screen's frame buffer
+    // (-1 until first asked).
+    unsigned int renderFramebuffer;
+    RenderSurface* activeColorSurface;
+    RenderSurface* activeDepthSurface;
+    int activeCubeFace;
+    int screenFramebuffer;
 
     // Texture units.
     TextureUnitStateGLES textures[kMaxTextureUnits];

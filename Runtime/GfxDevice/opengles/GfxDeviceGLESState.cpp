@@ -72,7 +72,8 @@ bool GfxRasterState::operator<(const GfxRasterState& o) const
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : renderTextureActive(false), colorTargetIsDepth(false), activeTextureUnit(-1), texGenFromPositionMask(0),
+    : renderFramebuffer(0), activeColorSurface(nullptr), activeDepthSurface(nullptr), activeCubeFace(-1),
+      screenFramebuffer(-1), activeTextureUnit(-1), texGenFromPositionMask(0),
       texGenFromNormalMask(0), lastCombiners(nullptr), lastCombinerProps(nullptr), enabledArrays(0),
       immediateVertex(), immediateMode(kPrimitiveTriangles), framebuffer(0), textureIDCounter(0)
 {
@@ -185,7 +186,7 @@ void GfxDevice::SetBlendState(const DeviceBlendState* state, float alphaRef)
     const GLESFunctions& gles = GLES();
     const GfxBlendState& desc = state->sourceState;
 
-    const int mask = s.colorTargetIsDepth ? 0 : state->renderTargetWriteMask;
+    const int mask = AreColorWritesAllowed() ? state->renderTargetWriteMask : 0;
     if (mask != s.colorWriteMask)
     {
         gles.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
@@ -389,7 +390,7 @@ void GfxDevice::Clear(unsigned int clearFlags, const ColorRGBAf& color, float de
     GfxDeviceGLES& s = *m_State;
     const GLESFunctions& gles = GLES();
     GLbitfield bits = 0;
-    if ((clearFlags & kGfxClearColor) != 0 && !s.colorTargetIsDepth)
+    if ((clearFlags & kGfxClearColor) != 0 && AreColorWritesAllowed())
     {
         if (s.colorWriteMask != 15)
         {
@@ -439,7 +440,8 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_State->projectionMatrix = matrix;
     const GLESFunctions& gles = GLES();
     gles.MatrixMode(gl::PROJECTION);
-    const int orientation = m_State->renderTextureActive || ScreenManagerInstanceIfExists() == nullptr
+    const int orientation = m_State->activeColorSurface != nullptr || m_State->activeDepthSurface != nullptr ||
+                                    ScreenManagerInstanceIfExists() == nullptr
                                 ? kScreenOrientationUnknown
                                 : ScreenManagerInstance().GetScreenOrientation();
     // The frame buffer keeps the phone's portrait shape; other orientations

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/MatrixStack.h"
@@ -172,14 +173,30 @@ TEST_F(RenderState, ClearingColourPutsTheNextBlendObjectsMaskBack)
     EXPECT_EQ(std::vector<double>({0, 0, 0, 0}), calls->CallsNamed("glColorMask")[0].args);
 
     // With a depth-format colour target a colour clear clears depth only.
-    device->GetGLESState().colorTargetIsDepth = true;
+    int colorBytes = 0, depthBytes = 0;
+    RenderSurface* depthColor = device->CreateRenderColorSurface(device->AllocateTextureID(), 16, 16,
+                                                                 kRenderTextureFormatDepth, false, false, false,
+                                                                 colorBytes);
+    RenderSurface* depth = device->CreateRenderDepthSurface(0, 16, 16, 1, false, false, depthBytes);
+    ASSERT_TRUE(depthColor != nullptr && depth != nullptr);
+    ASSERT_TRUE(device->SetRenderTarget(depthColor, depth, 0));
+    EXPECT_EQ(GLenum(gl::FRAMEBUFFER_COMPLETE_OES), GLES().CheckFramebufferStatusOES(gl::FRAMEBUFFER_OES))
+        << "depth alone is complete";
+    device->SetBlendState(Blend(kBlendOne, kBlendZero), 0.0f);
+    GLint mask[4] = {1, 1, 1, 1};
+    GLES().GetIntegerv(gl::COLOR_WRITEMASK, mask);
+    EXPECT_EQ(0, mask[0] | mask[1] | mask[2] | mask[3]) << "a blend object writes no colour into depth";
     calls->Clear();
     device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
     EXPECT_EQ(0u, calls->Count("glColorMask"));
     EXPECT_EQ(0u, calls->Count("glClearColor"));
     ASSERT_EQ(1u, calls->Count("glClear"));
     EXPECT_EQ(double(gl::DEPTH_BUFFER_BIT), calls->CallsNamed("glClear")[0].args[0]);
-    device->GetGLESState().colorTargetIsDepth = false;
+    GLES().GetIntegerv(gl::COLOR_WRITEMASK, mask);
+    EXPECT_EQ(0, mask[0] | mask[1] | mask[2] | mask[3]);
+    device->SetRenderTarget(nullptr, nullptr, 0);
+    device->DestroyRenderSurface(depthColor, colorBytes);
+    device->DestroyRenderSurface(depth, depthBytes);
 }
 
 TEST_F(RenderState, WindingFollowsNegativeScaleAndRevertBackfacing)
@@ -242,6 +259,20 @@ TEST_F(RenderState, ProjectionIsRotatedForTheScreenOrientation)
     GLint matrixMode = 0;
     GLES().GetIntegerv(gl::MATRIX_MODE, &matrixMode);
     EXPECT_EQ(GLint(gl::MODELVIEW), matrixMode);
+
+    // A render texture is never turned with the screen.
+    int colorBytes = 0, depthBytes = 0;
+    RenderSurface* color =
+        device->CreateRenderColorSurface(device->AllocateTextureID(), 16, 16, 0, false, false, false, colorBytes);
+    RenderSurface* depth = device->CreateRenderDepthSurface(0, 16, 16, 0, false, false, depthBytes);
+    ASSERT_TRUE(device->SetRenderTarget(color, depth, 0));
+    device->SetProjectionMatrix(m);
+    GLES().GetFloatv(gl::PROJECTION_MATRIX, loaded.m_Data);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], loaded[i], 1e-6f) << i;
+    device->SetRenderTarget(nullptr, nullptr, 0);
+    device->DestroyRenderSurface(color, colorBytes);
+    device->DestroyRenderSurface(depth, depthBytes);
 }
 
 TEST_F(RenderState, ACornerQuadLandsWhereTheOrientationTurnsIt)
