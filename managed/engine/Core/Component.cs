@@ -8,7 +8,7 @@ namespace NivexEngine
     public partial class Component
     {
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Rigidbody rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Camera camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -214,7 +214,7 @@ namespace NivexEngine
         public extern void SampleAnimation(AnimationClip animation, float time);
 
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Rigidbody rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Camera camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -1,0 +1,970 @@
+// Internal-call bodies of the physics queries and settings, rigidbodies,
+// colliders and physic materials.
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+// The hit record crosses as 48 bytes on x86-64: five words of numbers, the
+// barycentric pair, then the collider reference at 40.
+static_assert(sizeof(RaycastHit) == 48, "RaycastHit crosses as 48 bytes");
+static_assert(offsetof(RaycastHit, distance) == 28 && offsetof(RaycastHit, barycentric) == 32 &&
+                  offsetof(RaycastHit, collider) == 40,
+              "RaycastHit fields sit where the managed record has them");
+
+namespace
+{
+const int kHitNumbersSize = int(offsetof(RaycastHit, collider));
+
+int FieldOffset(MonoClass* klass, const char* name)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    // Value-type field offsets include the object header.
+    return field != nullptr ? int(mono_field_get_offset(field)) - int(sizeof(void*) * 2) : -1;
+}
+
+// The managed RaycastHit class once its layout has been checked against the
+// native record; null (and an error logged once) when it differs.
+MonoClass* RaycastHitClass()
+{
+    static MonoClass* checked = nullptr;
+    static MonoClass* refused = nullptr;
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    MonoClass* klass = manager != nullptr ? manager->FindEngineClass("RaycastHit", true) : nullptr;
+    if (klass == nullptr || klass == checked)
+        return klass;
+    if (klass == refused)
+        return nullptr;
+    uint32_t alignment = 0;
+    bool expected = mono_class_value_size(klass, &alignment) == int(sizeof(RaycastHit)) &&
+                    FieldOffset(klass, "m_Point") == 0 && FieldOffset(klass, "m_Normal") == 12 &&
+                    FieldOffset(klass, "m_FaceID") == 24 && FieldOffset(klass, "m_Distance") == 28 &&
+                    FieldOffset(klass, "m_UV") == 32 && FieldOffset(klass, "m_Collider") == 40;
+    if (!expected)
+    {
+        ErrorString("The managed RaycastHit does not have the layout the engine fills");
+        refused = klass;
+        return nullptr;
+    }
+    checked = klass;
+    return klass;
+}
+
+// A direction the queries can normalise: a finite length above 1e-5 (a NaN
+// length fails the comparison and counts as too short).
+bool UsableDirection(const Vector3f& direction, Vector3f& normalised)
+{
+    float length = Magnitude(direction);
+    if (!(length > 0.00001f) || !std::isfinite(length))
+        return false;
+    normalised = direction / length;
+    return true;
+}
+
+bool Finite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void StoreCollider(RaycastHit* managedHit, MonoObject* collider)
+{
+    std::memcpy(reinterpret_cast<char*>(managedHit) + offsetof(RaycastHit, collider), &collider, sizeof(collider));
+}
+
+// Writes a native hit into a managed record on the stack: the numbers, then
+// the collider's wrapper in place of the native pointer.
+void WriteHit(RaycastHit* managedHit, const RaycastHit& hit)
+{
+    std::memcpy(static_cast<void*>(managedHit), &hit, size_t(kHitNumbersSize));
+    StoreCollider(managedHit, hit.collider != nullptr ? GetOrCreateManagedObject(hit.collider) : nullptr);
+}
+
+// A new managed array of the hits, filled element by element; a native
+// pointer never sits in a reference slot of it.
+MonoArray* HitArray(const RaycastHit* hits, size_t count)
+{
+    MonoClass* klass = RaycastHitClass();
+    if (klass == nullptr)
+        return nullptr;
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, uintptr_t(count));
+    for (size_t i = 0; i < count; ++i)
+    {
+        char* element = mono_array_addr_with_size(array, int(sizeof(RaycastHit)), uintptr_t(i));
+        std::memcpy(element, &hits[i], size_t(kHitNumbersSize));
+        MonoObject* collider = hits[i].collider != nullptr ? GetOrCreateManagedObject(hits[i].collider) : nullptr;
+        mono_gc_wbarrier_generic_store(element + offsetof(RaycastHit, collider), collider);
+    }
+    return array;
+}
+
+MonoArray* HitArray(const std::vector<RaycastHit>& hits) { return HitArray(hits.data(), hits.size()); }
+
+MonoObject* Wrapper(Object* object) { return object != nullptr ? GetOrCreateManagedObject(object) : nullptr; }
+
+template <class T>
+T* Resolve(MonoObject* managed)
+{
+    return PPtr<T>::FromInstanceID(managed != nullptr ? GetWrapperInstanceID(managed) : 0).Dereference();
+}
+
+PhysicsManager* Manager() { return GetPhysicsManagerIfExists(); }
+} // namespace
+
+// ---- Physics ----
+
+extern "C" void Physics_CUSTOM_INTERNAL_get_gravity(Vector3f* value)
+{
+    PhysicsManager* manager = Manager();
+    *value = manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
+}
+
+extern "C" void Physics_CUSTOM_INTERNAL_set_gravity(const Vector3f* value)
+{
+    if (PhysicsManager* manager = Manager())
+        manager->SetGravity(*value);
+}
+
+#define PHYSICS_FLOAT_SETTING(name, Getter, Setter)                                                                   \
+    extern "C" float Physics_CUSTOM_get_##name()                                                                     \
+    {                                                                                                                \
+        PhysicsManager* manager = Manager();                                                                         \
+        return manager != nullptr ? manager->Getter() : 0.0f;                                                        \
+    }                                                                                                                \
+    extern "C" void Physics_CUSTOM_set_##name(float value)                                                           \
+    {                                                                                                                \
+        if (PhysicsManager* manager = Manager())                                                                     \
+            manager->Setter(value);                                                                                  \
+    }
+
+PHYSICS_FLOAT_SETTING(minPenetrationForPenalty, GetMinPenetrationForPenalty, SetMinPenetrationForPenalty)
+PHYSICS_FLOAT_SETTING(bounceThreshold, GetBounceThreshold, SetBounceThreshold)
+PHYSICS_FLOAT_SETTING(sleepVelocity, GetSleepVelocity, SetSleepVelocity)
+PHYSICS_FLOAT_SETTING(sleepAngularVelocity, GetSleepAngularVelocity, SetSleepAngularVelocity)
+PHYSICS_FLOAT_SETTING(maxAngularVelocity, GetMaxAngularVelocity, SetMaxAngularVelocity)
+#undef PHYSICS_FLOAT_SETTING
+
+extern "C" int Physics_CUSTOM_get_solverIterationCount()
+{
+    PhysicsManager* manager = Manager();
+    return manager != nullptr ? manager->GetSolverIterationCount() : 0;
+}
+
+extern "C" void Physics_CUSTOM_set_solverIterationCount(int count)
+{
+    if (PhysicsManager* manager = Manager())
+        manager->SetSolverIterationCount(count);
+}
+
+// Kept for old scripts: there is no penalty force.
+extern "C" float Physics_CUSTOM_get_penetrationPenaltyForce() { return 0.0f; }
+extern "C" void Physics_CUSTOM_set_penetrationPenaltyForce(float) {}
+
+extern "C" mono_bool Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector3f* origin, const Vector3f* direction,
+                                                                   RaycastHit* hit, float distance, int layerMask)
+{
+    StoreCollider(hit, nullptr);
+    Vector3f unit;
+    PhysicsManager* manager = Manager();
+    if (manager == nullptr || !UsableDirection(*direction, unit) || std::isnan(distance) || !Finite(*origin))
+        return false;
+    RaycastHit found;
+    if (!manager->Raycast(Ray(*origin, unit), distance, found, layerMask))
+        return false;
+    WriteHit(hit, found);
+    return true;
+}
+
+extern "C" mono_bool Physics_CUSTOM_INTERNAL_CALL_Internal_RaycastTest(const Vector3f* origin,
+                                                                       const Vector3f* direction, float distance,
+                                                                       int layerMask)
+{
+    Vector3f unit;
+    PhysicsManager* manager = Manager();
+    if (manager == nullptr || !UsableDirection(*direction, unit) || std::isnan(distance) || !Finite(*origin))
+        return false;
+    return manager->RaycastTest(Ray(*origin, unit), distance, layerMask);
+}
+
+extern "C" MonoArray* Physics_CUSTOM_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction,
+                                                              float distance, int layerMask)
+{
+    Vector3f unit;
+    PhysicsManager* manager = Manager();
+    if (manager == nullptr || !UsableDirection(*direction, unit) || std::isnan(distance) || !Finite(*origin))
+        return HitArray(nullptr, 0);
+    return HitArray(manager->RaycastAll(Ray(*origin, unit), distance, layerMask));
+}
+
+extern "C" mono_bool Physics_CUSTOM_INTERNAL_CALL_Internal_CapsuleCast(const Vector3f* point1, const Vector3f* point2,
+                                                                       float radius, const Vector3f* direction,
+                                                                       RaycastHit* hit, float distance, int layerMask)
+{
+    StoreCollider(hit, nullptr);
+    Vector3f unit;
+    PhysicsManager* manager = Manager();
+    if (manager == nullptr || !UsableDirection(*direction, unit) || std::isnan(distance) || !std::isfinite(radius) ||
+        !Finite(*point1) || !Finite(*point2))
+        return false;
+    RaycastHit found;
+    if (!manager->CapsuleCast(*point1, *point2, radius, unit, found, distance, layerMask))
+        return false;
+    WriteHit(hit, found);
+    return true;
+}
+
+extern "C" MonoArray* Physics_CUSTOM_INTERNAL_CALL_CapsuleCastAll(const Vector3f* point1, const Vector3f* point2,
+                                                                  float radius, const Vector3f* direction,
+                                                                  float distance, int layerMask)
+{
+    Vector3f unit;
+    PhysicsManager* manager = Manager();
+    if (manager == nullptr || !UsableDirection(*direction, unit) || std::isnan(distance) || !std::isfinite(radius) ||
+        !Finite(*point1) || !Finite(*point2))
+        return HitArray(nullptr, 0);
+    return HitArray(manager->CapsuleCastAll(*point1, *point2, radius, unit, distance, layerMask));
+}
+
+extern "C" MonoArray* Physics_CUSTOM_INTERNAL_CALL_OverlapSphere(const Vector3f* position, float radius, int layerMask)
+{
+    MonoManager* mono = MonoManagerInstanceIfExists();
+    MonoClass* colliderClass = mono != nullptr ? mono->GetManagedClassForClassID(Collider::kClassID) : nullptr;
+    if (colliderClass == nullptr)
+        return nullptr;
+    static const std::vector<Collider*> none;
+    PhysicsManager* manager = Manager();
+    const std::vector<Collider*>& found = manager != nullptr && std::isfinite(radius) && Finite(*position)
+                                              ? manager->OverlapSphere(*position, radius, layerMask)
+                                              : none;
+    MonoArray* array = mono_array_new(mono_domain_get(), colliderClass, uintptr_t(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        mono_array_setref(array, i, Wrapper(found[i]));
+    return array;
+}
+
+extern "C" mono_bool Physics_CUSTOM_INTERNAL_CALL_CheckSphere(const Vector3f* position, float radius, int layerMask)
+{
+    PhysicsManager* manager = Manager();
+    return manager != nullptr && std::isfinite(radius) && Finite(*position) &&
+           manager->CheckSphere(*position, radius, layerMask);
+}
+
+extern "C" mono_bool Physics_CUSTOM_INTERNAL_CALL_CheckCapsule(const Vector3f* start, const Vector3f* end, float radius,
+                                                               int layerMask)
+{
+    PhysicsManager* manager = Manager();
+    return manager != nullptr && std::isfinite(radius) && Finite(*start) && Finite(*end) &&
+           manager->CheckCapsule(*start, *end, radius, layerMask);
+}
+
+extern "C" void Physics_CUSTOM_IgnoreCollision(MonoObject* collider1, MonoObject* collider2, mono_bool ignore)
+{
+    Collider* a = NativeObjectOrRecord<Collider>(collider1);
+    if (a == nullptr)
+        return;
+    Collider* b = NativeObjectOrRecord<Collider>(collider2);
+    if (b == nullptr)
+        return;
+    if (PhysicsManager* manager = Manager())
+        manager->IgnoreCollision(*a, *b, ignore != 0);
+}
+
+extern "C" void Physics_CUSTOM_IgnoreLayerCollision(int layer1, int layer2, mono_bool ignore)
+{
+    if (PhysicsManager* manager = Manager())
+        manager->IgnoreLayerCollision(layer1, layer2, ignore != 0);
+}
+
+extern "C" mono_bool Physics_CUSTOM_GetIgnoreLayerCollision(int layer1, int layer2)
+{
+    PhysicsManager* manager = Manager();
+    return manager != nullptr && manager->GetIgnoreLayerCollision(layer1, layer2);
+}
+
+// ---- RaycastHit ----
+
+// The collider converts without an exception: null or a non-collider is none.
+extern "C" void RaycastHit_CUSTOM_INTERNAL_CALL_CalculateRaycastTexCoord(MonoObject* collider, const Vector2f* uv,
+                                                                         const Vector3f* /*point*/, int face,
+                                                                         int textureIndex, Vector2f* value)
+{
+    Collider* native = dynamic_pptr_cast<Collider>(NativeObjectFromManagedIfExists(collider));
+    *value = CalculateRaycastTexCoord(native, *uv, face, textureIndex);
+}
+
+// ---- Rigidbody ----
+
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_velocity(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetVelocity();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_velocity(MonoObject* managed, const Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetVelocity(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_angularVelocity(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetAngularVelocity();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_angularVelocity(MonoObject* managed, const Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetAngularVelocity(*value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_drag(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetDrag()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_drag(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetDrag(value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_angularDrag(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetAngularDrag()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_angularDrag(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetAngularDrag(value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_mass(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetMass()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_mass(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetMass(value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_sleepVelocity(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetSleepVelocity()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_sleepVelocity(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetSleepVelocity(value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_sleepAngularVelocity(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetSleepAngularVelocity()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_sleepAngularVelocity(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetSleepAngularVelocity(value);
+}
+
+extern "C" float Rigidbody_CUSTOM_get_maxAngularVelocity(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? float(self->GetMaxAngularVelocity()) : float(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_maxAngularVelocity(MonoObject* managed, float value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetMaxAngularVelocity(value);
+}
+
+extern "C" mono_bool Rigidbody_CUSTOM_get_useGravity(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? mono_bool(self->GetUseGravity()) : mono_bool(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_useGravity(MonoObject* managed, mono_bool value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetUseGravity(value != 0);
+}
+
+extern "C" mono_bool Rigidbody_CUSTOM_get_isKinematic(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? mono_bool(self->GetIsKinematic()) : mono_bool(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_isKinematic(MonoObject* managed, mono_bool value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetIsKinematic(value != 0);
+}
+
+extern "C" mono_bool Rigidbody_CUSTOM_get_freezeRotation(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? mono_bool(self->GetFreezeRotation()) : mono_bool(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_freezeRotation(MonoObject* managed, mono_bool value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetFreezeRotation(value != 0);
+}
+
+extern "C" mono_bool Rigidbody_CUSTOM_get_detectCollisions(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? mono_bool(self->GetDetectCollisions()) : mono_bool(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_detectCollisions(MonoObject* managed, mono_bool value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetDetectCollisions(value != 0);
+}
+
+extern "C" mono_bool Rigidbody_CUSTOM_get_useConeFriction(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? mono_bool(self->GetUseConeFriction()) : mono_bool(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_useConeFriction(MonoObject* managed, mono_bool value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetUseConeFriction(value != 0);
+}
+
+extern "C" int Rigidbody_CUSTOM_get_constraints(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? int(self->GetConstraints()) : int(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_constraints(MonoObject* managed, int value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetConstraints(value);
+}
+
+extern "C" int Rigidbody_CUSTOM_get_collisionDetectionMode(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? int(self->GetCollisionDetectionMode()) : int(0);
+}
+extern "C" void Rigidbody_CUSTOM_set_collisionDetectionMode(MonoObject* managed, int value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetCollisionDetectionMode(value);
+}
+
+extern "C" int Rigidbody_CUSTOM_get_interpolation(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? int(self->GetInterpolation()) : 0;
+}
+extern "C" void Rigidbody_CUSTOM_set_interpolation(MonoObject* managed, int value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetInterpolation(uint8_t(value));
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_centerOfMass(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetCenterOfMass();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_centerOfMass(MonoObject* managed, const Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetCenterOfMass(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_worldCenterOfMass(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetWorldCenterOfMass();
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_inertiaTensorRotation(MonoObject* managed, Quaternionf* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetInertiaTensorRotation();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_inertiaTensorRotation(MonoObject* managed, const Quaternionf* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetInertiaTensorRotation(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_inertiaTensor(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetInertiaTensor();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_inertiaTensor(MonoObject* managed, const Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetInertiaTensor(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_position(MonoObject* managed, Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetPosition();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_position(MonoObject* managed, const Vector3f* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetPosition(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_get_rotation(MonoObject* managed, Quaternionf* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *value = self->GetRotation();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_set_rotation(MonoObject* managed, const Quaternionf* value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetRotation(*value);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_SetDensity(MonoObject* managed, float density)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetDensity(density);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddForce(MonoObject* managed, const Vector3f* force, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddForce(*force, mode);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddRelativeForce(MonoObject* managed, const Vector3f* force, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddRelativeForce(*force, mode);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddTorque(MonoObject* managed, const Vector3f* force, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddTorque(*force, mode);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddRelativeTorque(MonoObject* managed, const Vector3f* force, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddRelativeTorque(*force, mode);
+}
+
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddForceAtPosition(MonoObject* managed, const Vector3f* force,
+                                                                  const Vector3f* position, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddForceAtPosition(*force, *position, mode);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce(MonoObject* managed, float force,
+                                                                 const Vector3f* position, float radius,
+                                                                 float upwardsModifier, int mode)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->AddExplosionForce(force, *position, radius, upwardsModifier, mode);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds(MonoObject* managed, const Vector3f* position,
+                                                                    Vector3f* result)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *result = self->ClosestPointOnBounds(*position);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_GetRelativePointVelocity(MonoObject* managed, const Vector3f* point,
+                                                                        Vector3f* result)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *result = self->GetRelativePointVelocity(*point);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_GetPointVelocity(MonoObject* managed, const Vector3f* point,
+                                                                Vector3f* result)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        *result = self->GetPointVelocity(*point);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition(MonoObject* managed, const Vector3f* position)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->MovePosition(*position);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation(MonoObject* managed, const Quaternionf* rotation)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->MoveRotation(*rotation);
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_Sleep(MonoObject* managed)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->Sleep();
+}
+extern "C" void Rigidbody_CUSTOM_INTERNAL_CALL_WakeUp(MonoObject* managed)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->WakeUp();
+}
+extern "C" mono_bool Rigidbody_CUSTOM_INTERNAL_CALL_IsSleeping(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr && self->IsSleeping();
+}
+
+// The direction is tested before `this` is converted: a too short one
+// answers even for a destroyed body.
+extern "C" mono_bool Rigidbody_CUSTOM_INTERNAL_CALL_SweepTest(MonoObject* managed, const Vector3f* direction,
+                                                              RaycastHit* hit, float distance)
+{
+    StoreCollider(hit, nullptr);
+    Vector3f unit;
+    if (!UsableDirection(*direction, unit))
+        return false;
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    if (self == nullptr || std::isnan(distance))
+        return false;
+    RaycastHit found;
+    if (!self->SweepTest(unit, distance, found))
+        return false;
+    WriteHit(hit, found);
+    return true;
+}
+
+extern "C" MonoArray* Rigidbody_CUSTOM_INTERNAL_CALL_SweepTestAll(MonoObject* managed, const Vector3f* direction,
+                                                                  float distance)
+{
+    Vector3f unit;
+    if (!UsableDirection(*direction, unit))
+        return HitArray(nullptr, 0);
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    if (self == nullptr)
+        return nullptr;
+    if (std::isnan(distance))
+        return HitArray(nullptr, 0);
+    return HitArray(self->SweepTestAll(unit, distance));
+}
+
+// ---- Collider ----
+
+extern "C" mono_bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* managed, const Ray* ray, RaycastHit* hit,
+                                                                    float distance)
+{
+    StoreCollider(hit, nullptr);
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    if (self == nullptr || std::isnan(distance) || !Finite(ray->origin) || !Finite(ray->direction))
+        return false;
+    RaycastHit found;
+    if (!self->Raycast(*ray, distance, found))
+        return false;
+    std::memcpy(static_cast<void*>(hit), &found, size_t(kHitNumbersSize));
+    // The very wrapper that asked, not a fresh lookup.
+    StoreCollider(hit, managed);
+    return true;
+}
+
+extern "C" void Collider_CUSTOM_INTERNAL_get_bounds(MonoObject* managed, AABB* value)
+{
+    if (Collider* self = NativeObjectOrRecord<Collider>(managed))
+        *value = self->WorldBounds();
+}
+
+extern "C" MonoObject* Collider_CUSTOM_get_sharedMaterial(MonoObject* managed)
+{
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    return self != nullptr ? Wrapper(self->GetMaterial()) : nullptr;
+}
+
+extern "C" void Collider_CUSTOM_set_sharedMaterial(MonoObject* managed, MonoObject* material)
+{
+    if (Collider* self = NativeObjectOrRecord<Collider>(managed))
+        self->SetMaterial(Resolve<PhysicMaterial>(material));
+}
+
+// The collider's own copy of its material, made on first read.
+extern "C" MonoObject* Collider_CUSTOM_get_material(MonoObject* managed)
+{
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    if (self == nullptr)
+        return nullptr;
+    PhysicMaterial* current = self->GetMaterial();
+    PhysicMaterial* own = PhysicMaterial::GetInstantiated(current, self);
+    if (own != current)
+        self->SetMaterial(own);
+    return Wrapper(own);
+}
+
+extern "C" void Collider_CUSTOM_set_material(MonoObject* managed, MonoObject* material)
+{
+    if (Collider* self = NativeObjectOrRecord<Collider>(managed))
+        self->SetMaterial(Resolve<PhysicMaterial>(material));
+}
+
+extern "C" void Collider_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds(MonoObject* managed, const Vector3f* position,
+                                                                   Vector3f* result)
+{
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    if (self == nullptr)
+        return;
+    AABB bounds = self->WorldBounds();
+    Vector3f low = bounds.GetMin(), high = bounds.GetMax();
+    *result = Vector3f(std::min(std::max(position->x, low.x), high.x), std::min(std::max(position->y, low.y), high.y),
+                       std::min(std::max(position->z, low.z), high.z));
+}
+
+extern "C" MonoObject* Collider_CUSTOM_get_attachedRigidbody(MonoObject* managed)
+{
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    return self != nullptr ? Wrapper(self->GetAttachedRigidbody()) : nullptr;
+}
+
+extern "C" mono_bool Collider_CUSTOM_get_isTrigger(MonoObject* managed)
+{
+    Collider* self = NativeObjectOrRecord<Collider>(managed);
+    return self != nullptr ? mono_bool(self->GetIsTrigger()) : mono_bool(0);
+}
+extern "C" void Collider_CUSTOM_set_isTrigger(MonoObject* managed, mono_bool value)
+{
+    if (Collider* self = NativeObjectOrRecord<Collider>(managed))
+        self->SetIsTrigger(value != 0);
+}
+
+
+// ---- Primitive colliders ----
+
+
+extern "C" void BoxCollider_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (BoxCollider* self = NativeObjectOrRecord<BoxCollider>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void BoxCollider_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (BoxCollider* self = NativeObjectOrRecord<BoxCollider>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" void BoxCollider_CUSTOM_INTERNAL_get_size(MonoObject* managed, Vector3f* value)
+{
+    if (BoxCollider* self = NativeObjectOrRecord<BoxCollider>(managed))
+        *value = self->GetSize();
+}
+extern "C" void BoxCollider_CUSTOM_INTERNAL_set_size(MonoObject* managed, const Vector3f* value)
+{
+    if (BoxCollider* self = NativeObjectOrRecord<BoxCollider>(managed))
+        self->SetSize(*value);
+}
+
+extern "C" void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (SphereCollider* self = NativeObjectOrRecord<SphereCollider>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void SphereCollider_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (SphereCollider* self = NativeObjectOrRecord<SphereCollider>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" float SphereCollider_CUSTOM_get_radius(MonoObject* managed)
+{
+    SphereCollider* self = NativeObjectOrRecord<SphereCollider>(managed);
+    return self != nullptr ? float(self->GetRadius()) : float(0);
+}
+extern "C" void SphereCollider_CUSTOM_set_radius(MonoObject* managed, float value)
+{
+    if (SphereCollider* self = NativeObjectOrRecord<SphereCollider>(managed))
+        self->SetRadius(value);
+}
+
+extern "C" void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void CapsuleCollider_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" float CapsuleCollider_CUSTOM_get_radius(MonoObject* managed)
+{
+    CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed);
+    return self != nullptr ? float(self->GetRadius()) : float(0);
+}
+extern "C" void CapsuleCollider_CUSTOM_set_radius(MonoObject* managed, float value)
+{
+    if (CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed))
+        self->SetRadius(value);
+}
+
+extern "C" float CapsuleCollider_CUSTOM_get_height(MonoObject* managed)
+{
+    CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed);
+    return self != nullptr ? float(self->GetHeight()) : float(0);
+}
+extern "C" void CapsuleCollider_CUSTOM_set_height(MonoObject* managed, float value)
+{
+    if (CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed))
+        self->SetHeight(value);
+}
+
+extern "C" int CapsuleCollider_CUSTOM_get_direction(MonoObject* managed)
+{
+    CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed);
+    return self != nullptr ? int(self->GetDirection()) : int(0);
+}
+extern "C" void CapsuleCollider_CUSTOM_set_direction(MonoObject* managed, int value)
+{
+    if (CapsuleCollider* self = NativeObjectOrRecord<CapsuleCollider>(managed))
+        self->SetDirection(value);
+}
+
+extern "C" void RaycastCollider_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (RaycastCollider* self = NativeObjectOrRecord<RaycastCollider>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void RaycastCollider_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (RaycastCollider* self = NativeObjectOrRecord<RaycastCollider>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" float RaycastCollider_CUSTOM_get_length(MonoObject* managed)
+{
+    RaycastCollider* self = NativeObjectOrRecord<RaycastCollider>(managed);
+    return self != nullptr ? float(self->GetLength()) : float(0);
+}
+extern "C" void RaycastCollider_CUSTOM_set_length(MonoObject* managed, float value)
+{
+    if (RaycastCollider* self = NativeObjectOrRecord<RaycastCollider>(managed))
+        self->SetLength(value);
+}
+
+
+// ---- PhysicMaterial ----
+
+extern "C" void PhysicMaterial_CUSTOM_Internal_CreateDynamicsMaterial(MonoObject* managed, MonoString* name)
+{
+    if (managed == nullptr)
+        return;
+    PhysicMaterial* material = Object::Produce<PhysicMaterial>();
+    material->Reset();
+    material->SetName(ManagedStringToStdString(name).c_str());
+    material->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    BindNewManagedWrapper(managed, material);
+}
+
+extern "C" float PhysicMaterial_CUSTOM_get_dynamicFriction(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? float(self->GetDynamicFriction()) : float(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_dynamicFriction(MonoObject* managed, float value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetDynamicFriction(value);
+}
+
+extern "C" float PhysicMaterial_CUSTOM_get_staticFriction(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? float(self->GetStaticFriction()) : float(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_staticFriction(MonoObject* managed, float value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetStaticFriction(value);
+}
+
+extern "C" float PhysicMaterial_CUSTOM_get_bounciness(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? float(self->GetBounciness()) : float(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_bounciness(MonoObject* managed, float value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetBounciness(value);
+}
+
+extern "C" float PhysicMaterial_CUSTOM_get_dynamicFriction2(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? float(self->GetDynamicFriction2()) : float(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_dynamicFriction2(MonoObject* managed, float value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetDynamicFriction2(value);
+}
+
+extern "C" float PhysicMaterial_CUSTOM_get_staticFriction2(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? float(self->GetStaticFriction2()) : float(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_staticFriction2(MonoObject* managed, float value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetStaticFriction2(value);
+}
+
+extern "C" int PhysicMaterial_CUSTOM_get_frictionCombine(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? int(self->GetFrictionCombine()) : int(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_frictionCombine(MonoObject* managed, int value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetFrictionCombine(value);
+}
+
+extern "C" int PhysicMaterial_CUSTOM_get_bounceCombine(MonoObject* managed)
+{
+    PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed);
+    return self != nullptr ? int(self->GetBounceCombine()) : int(0);
+}
+extern "C" void PhysicMaterial_CUSTOM_set_bounceCombine(MonoObject* managed, int value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetBounceCombine(value);
+}
+
+extern "C" void PhysicMaterial_CUSTOM_INTERNAL_get_frictionDirection2(MonoObject* managed, Vector3f* value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        *value = self->GetFrictionDirection2();
+}
+extern "C" void PhysicMaterial_CUSTOM_INTERNAL_set_frictionDirection2(MonoObject* managed, const Vector3f* value)
+{
+    if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
+        self->SetFrictionDirection2(*value);
+}
+
+// The registration entries of the bodies above (written from the manifest).
+#include "Runtime/Export/Generated/Physics.entries.inc"

@@ -1,0 +1,70 @@
+// The physics script API reached from C#: queries, settings, bodies, colliders
+// and materials over the real kit. The checks are in
+// tests/managed/Tests/PhysicsScripts.cs and throw on a failure.
+#include <gtest/gtest.h>
+
+#include "Runtime/Dynamics/DynamicsClasses.h"
+#include "ScriptSceneFixture.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+class PhysicsScriptTest : public ScriptSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (GetPhysicsSDK() == nullptr)
+            PhysicsManager::InitializePhysics();
+        ASSERT_NE(GetPhysicsSDK(), nullptr);
+        m_Manager = Object::Produce<PhysicsManager>();
+        m_Manager->Reset();
+        Place(kPhysicsManagerSlot, m_Manager);
+        m_Manager->Awake(kDefaultAwakeFromLoad);
+    }
+    static std::string Run(const char* methodName) { return RunCheck("PhysicsChecks", methodName, nullptr, 0); }
+
+    PhysicsManager* m_Manager = nullptr;
+};
+} // namespace
+
+TEST_F(PhysicsScriptTest, QueriesFollowDefaultsMasksAndDirections)
+{
+    EXPECT_EQ("", Run("QueriesFollowTheDefaultsAndMasks"));
+    EXPECT_EQ("", Run("OverlapSphereKeepsOnlyShapesThatOverlap"));
+    EXPECT_EQ("", Run("HitRecords"));
+}
+
+TEST_F(PhysicsScriptTest, SettingsAndLayerCollisions)
+{
+    EXPECT_EQ("", Run("SettingsAndLayerCollisions"));
+    LogCapture log;
+    EXPECT_EQ("", Run("IgnoreLayerCollisionOutOfRange"));
+    EXPECT_EQ(1u, log.Count("layer numbers must be between 0 and 32"));
+}
+
+TEST_F(PhysicsScriptTest, HitArraysSurviveCollections)
+{
+    EXPECT_EQ("", Run("CollectorSafety"));
+}
+
+TEST_F(PhysicsScriptTest, ForceOverloadsAgreeAfterAStep)
+{
+    ASSERT_EQ("", Run("PushBodies"));
+    m_Manager->FixedStep();
+    EXPECT_EQ("", Run("PushedBodiesAgree"));
+}
+
+TEST_F(PhysicsScriptTest, BodyMembersAndDestroyedBodies)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("BodyMembers"));
+}
+
+TEST_F(PhysicsScriptTest, CollidersAndMaterials)
+{
+    EXPECT_EQ("", Run("CollidersAndMaterials"));
+}
