@@ -1,5 +1,6 @@
 // Internal-call bodies of the physics queries and settings, rigidbodies,
-// colliders and physic materials.
+// colliders, physic materials, constant forces, character controllers and
+// the hinge and spring joints.
 
 #include <cmath>
 #include <cstddef>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -964,6 +968,415 @@ extern "C" void PhysicMaterial_CUSTOM_INTERNAL_set_frictionDirection2(MonoObject
 {
     if (PhysicMaterial* self = NativeObjectOrRecord<PhysicMaterial>(managed))
         self->SetFrictionDirection2(*value);
+}
+
+// ---- MeshCollider ----
+
+
+extern "C" MonoObject* MeshCollider_CUSTOM_get_sharedMesh(MonoObject* managed)
+{
+    MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed);
+    return self != nullptr ? Wrapper(self->GetSharedMesh().Dereference()) : nullptr;
+}
+extern "C" void MeshCollider_CUSTOM_set_sharedMesh(MonoObject* managed, MonoObject* mesh)
+{
+    if (MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed))
+        self->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh != nullptr ? GetWrapperInstanceID(mesh) : 0));
+}
+
+extern "C" mono_bool MeshCollider_CUSTOM_get_convex(MonoObject* managed)
+{
+    MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed);
+    return self != nullptr ? mono_bool(self->GetConvex()) : mono_bool(0);
+}
+extern "C" void MeshCollider_CUSTOM_set_convex(MonoObject* managed, mono_bool value)
+{
+    if (MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed))
+        self->SetConvex(value != 0);
+}
+
+extern "C" mono_bool MeshCollider_CUSTOM_get_smoothSphereCollisions(MonoObject* managed)
+{
+    MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed);
+    return self != nullptr ? mono_bool(self->GetSmoothSphereCollisions()) : mono_bool(0);
+}
+extern "C" void MeshCollider_CUSTOM_set_smoothSphereCollisions(MonoObject* managed, mono_bool value)
+{
+    if (MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed))
+        self->SetSmoothSphereCollisions(value != 0);
+}
+
+
+// ---- ConstantForce ----
+
+// The four forces are plain fields; a non-finite one is refused.
+
+extern "C" void ConstantForce_CUSTOM_INTERNAL_get_force(MonoObject* managed, Vector3f* value)
+{
+    if (ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed))
+        *value = self->m_Force;
+}
+extern "C" void ConstantForce_CUSTOM_INTERNAL_set_force(MonoObject* managed, const Vector3f* value)
+{
+    ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed);
+    if (self == nullptr)
+        return;
+    if (!Finite(*value))
+        ErrorString("ConstantForce.force must be finite");
+    else
+        self->m_Force = *value;
+}
+
+extern "C" void ConstantForce_CUSTOM_INTERNAL_get_relativeForce(MonoObject* managed, Vector3f* value)
+{
+    if (ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed))
+        *value = self->m_RelativeForce;
+}
+extern "C" void ConstantForce_CUSTOM_INTERNAL_set_relativeForce(MonoObject* managed, const Vector3f* value)
+{
+    ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed);
+    if (self == nullptr)
+        return;
+    if (!Finite(*value))
+        ErrorString("ConstantForce.relativeForce must be finite");
+    else
+        self->m_RelativeForce = *value;
+}
+
+extern "C" void ConstantForce_CUSTOM_INTERNAL_get_torque(MonoObject* managed, Vector3f* value)
+{
+    if (ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed))
+        *value = self->m_Torque;
+}
+extern "C" void ConstantForce_CUSTOM_INTERNAL_set_torque(MonoObject* managed, const Vector3f* value)
+{
+    ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed);
+    if (self == nullptr)
+        return;
+    if (!Finite(*value))
+        ErrorString("ConstantForce.torque must be finite");
+    else
+        self->m_Torque = *value;
+}
+
+extern "C" void ConstantForce_CUSTOM_INTERNAL_get_relativeTorque(MonoObject* managed, Vector3f* value)
+{
+    if (ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed))
+        *value = self->m_RelativeTorque;
+}
+extern "C" void ConstantForce_CUSTOM_INTERNAL_set_relativeTorque(MonoObject* managed, const Vector3f* value)
+{
+    ConstantForce* self = NativeObjectOrRecord<ConstantForce>(managed);
+    if (self == nullptr)
+        return;
+    if (!Finite(*value))
+        ErrorString("ConstantForce.relativeTorque must be finite");
+    else
+        self->m_RelativeTorque = *value;
+}
+
+
+// ---- CharacterController ----
+
+
+extern "C" int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* managed, const Vector3f* motion)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? self->Move(*motion) : 0;
+}
+extern "C" mono_bool CharacterController_CUSTOM_INTERNAL_CALL_SimpleMove(MonoObject* managed, const Vector3f* speed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr && self->SimpleMove(*speed);
+}
+
+extern "C" mono_bool CharacterController_CUSTOM_get_isGrounded(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? mono_bool(self->IsGrounded()) : mono_bool(0);
+}
+
+extern "C" void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* managed, Vector3f* value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        *value = self->GetVelocity();
+}
+
+extern "C" int CharacterController_CUSTOM_get_collisionFlags(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? int(self->GetCollisionFlags()) : int(0);
+}
+
+extern "C" float CharacterController_CUSTOM_get_radius(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? float(self->GetRadius()) : float(0);
+}
+extern "C" void CharacterController_CUSTOM_set_radius(MonoObject* managed, float value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetRadius(value);
+}
+
+extern "C" float CharacterController_CUSTOM_get_height(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? float(self->GetHeight()) : float(0);
+}
+extern "C" void CharacterController_CUSTOM_set_height(MonoObject* managed, float value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetHeight(value);
+}
+
+extern "C" float CharacterController_CUSTOM_get_slopeLimit(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? float(self->GetSlopeLimit()) : float(0);
+}
+extern "C" void CharacterController_CUSTOM_set_slopeLimit(MonoObject* managed, float value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetSlopeLimit(value);
+}
+
+extern "C" float CharacterController_CUSTOM_get_stepOffset(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? float(self->GetStepOffset()) : float(0);
+}
+extern "C" void CharacterController_CUSTOM_set_stepOffset(MonoObject* managed, float value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetStepOffset(value);
+}
+
+extern "C" void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void CharacterController_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" mono_bool CharacterController_CUSTOM_get_detectCollisions(MonoObject* managed)
+{
+    CharacterController* self = NativeObjectOrRecord<CharacterController>(managed);
+    return self != nullptr ? mono_bool(self->GetDetectCollisions()) : mono_bool(0);
+}
+extern "C" void CharacterController_CUSTOM_set_detectCollisions(MonoObject* managed, mono_bool value)
+{
+    if (CharacterController* self = NativeObjectOrRecord<CharacterController>(managed))
+        self->SetDetectCollisions(value != 0);
+}
+
+
+// ---- Joints ----
+
+extern "C" MonoObject* Joint_CUSTOM_get_connectedBody(MonoObject* managed)
+{
+    Joint* self = NativeObjectOrRecord<Joint>(managed);
+    return self != nullptr ? Wrapper(self->GetConnectedBody()) : nullptr;
+}
+extern "C" void Joint_CUSTOM_set_connectedBody(MonoObject* managed, MonoObject* body)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        self->SetConnectedBody(body != nullptr ? GetWrapperInstanceID(body) : 0);
+}
+
+extern "C" void Joint_CUSTOM_INTERNAL_get_axis(MonoObject* managed, Vector3f* value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        *value = self->GetAxis();
+}
+extern "C" void Joint_CUSTOM_INTERNAL_set_axis(MonoObject* managed, const Vector3f* value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        self->SetAxis(*value);
+}
+
+extern "C" void Joint_CUSTOM_INTERNAL_get_anchor(MonoObject* managed, Vector3f* value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        *value = self->GetAnchor();
+}
+extern "C" void Joint_CUSTOM_INTERNAL_set_anchor(MonoObject* managed, const Vector3f* value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        self->SetAnchor(*value);
+}
+
+extern "C" float Joint_CUSTOM_get_breakForce(MonoObject* managed)
+{
+    Joint* self = NativeObjectOrRecord<Joint>(managed);
+    return self != nullptr ? float(self->GetBreakForce()) : float(0);
+}
+extern "C" void Joint_CUSTOM_set_breakForce(MonoObject* managed, float value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        self->SetBreakForce(value);
+}
+
+extern "C" float Joint_CUSTOM_get_breakTorque(MonoObject* managed)
+{
+    Joint* self = NativeObjectOrRecord<Joint>(managed);
+    return self != nullptr ? float(self->GetBreakTorque()) : float(0);
+}
+extern "C" void Joint_CUSTOM_set_breakTorque(MonoObject* managed, float value)
+{
+    if (Joint* self = NativeObjectOrRecord<Joint>(managed))
+        self->SetBreakTorque(value);
+}
+
+
+namespace
+{
+// The managed motor: two floats, then freeSpin as one byte at 8.
+struct ManagedJointMotor
+{
+    float targetVelocity, force;
+    uint8_t freeSpin;
+};
+static_assert(offsetof(ManagedJointMotor, freeSpin) == 8 && sizeof(ManagedJointMotor) == 12,
+              "JointMotor crosses with freeSpin as one byte at 8");
+static_assert(sizeof(JointLimits) == 24 && sizeof(JointSpring) == 12, "joint records cross as their floats");
+} // namespace
+
+extern "C" void HingeJoint_CUSTOM_INTERNAL_get_motor(MonoObject* managed, ManagedJointMotor* value)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    if (self == nullptr)
+        return;
+    const JointMotor& motor = self->GetMotor();
+    value->targetVelocity = motor.targetVelocity;
+    value->force = motor.force;
+    value->freeSpin = motor.freeSpin != 0 ? 1 : 0;
+}
+extern "C" void HingeJoint_CUSTOM_INTERNAL_set_motor(MonoObject* managed, const ManagedJointMotor* value)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    if (self == nullptr)
+        return;
+    JointMotor motor;
+    motor.targetVelocity = value->targetVelocity;
+    motor.force = value->force;
+    motor.freeSpin = value->freeSpin != 0 ? 1 : 0;
+    self->SetMotor(motor);
+}
+
+extern "C" void HingeJoint_CUSTOM_INTERNAL_get_limits(MonoObject* managed, JointLimits* value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        *value = self->GetLimits();
+}
+extern "C" void HingeJoint_CUSTOM_INTERNAL_set_limits(MonoObject* managed, const JointLimits* value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        self->SetLimits(*value);
+}
+
+extern "C" void HingeJoint_CUSTOM_INTERNAL_get_spring(MonoObject* managed, JointSpring* value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        *value = self->GetSpring();
+}
+extern "C" void HingeJoint_CUSTOM_INTERNAL_set_spring(MonoObject* managed, const JointSpring* value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        self->SetSpring(*value);
+}
+
+extern "C" mono_bool HingeJoint_CUSTOM_get_useMotor(MonoObject* managed)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    return self != nullptr ? mono_bool(self->GetUseMotor()) : mono_bool(0);
+}
+extern "C" void HingeJoint_CUSTOM_set_useMotor(MonoObject* managed, mono_bool value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        self->SetUseMotor(value != 0);
+}
+
+extern "C" mono_bool HingeJoint_CUSTOM_get_useLimits(MonoObject* managed)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    return self != nullptr ? mono_bool(self->GetUseLimits()) : mono_bool(0);
+}
+extern "C" void HingeJoint_CUSTOM_set_useLimits(MonoObject* managed, mono_bool value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        self->SetUseLimits(value != 0);
+}
+
+extern "C" mono_bool HingeJoint_CUSTOM_get_useSpring(MonoObject* managed)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    return self != nullptr ? mono_bool(self->GetUseSpring()) : mono_bool(0);
+}
+extern "C" void HingeJoint_CUSTOM_set_useSpring(MonoObject* managed, mono_bool value)
+{
+    if (HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed))
+        self->SetUseSpring(value != 0);
+}
+
+extern "C" float HingeJoint_CUSTOM_get_velocity(MonoObject* managed)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    return self != nullptr ? float(self->GetVelocity()) : float(0);
+}
+
+extern "C" float HingeJoint_CUSTOM_get_angle(MonoObject* managed)
+{
+    HingeJoint* self = NativeObjectOrRecord<HingeJoint>(managed);
+    return self != nullptr ? float(self->GetAngle()) : float(0);
+}
+
+extern "C" float SpringJoint_CUSTOM_get_spring(MonoObject* managed)
+{
+    SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed);
+    return self != nullptr ? float(self->GetSpring()) : float(0);
+}
+extern "C" void SpringJoint_CUSTOM_set_spring(MonoObject* managed, float value)
+{
+    if (SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed))
+        self->SetSpring(value);
+}
+
+extern "C" float SpringJoint_CUSTOM_get_damper(MonoObject* managed)
+{
+    SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed);
+    return self != nullptr ? float(self->GetDamper()) : float(0);
+}
+extern "C" void SpringJoint_CUSTOM_set_damper(MonoObject* managed, float value)
+{
+    if (SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed))
+        self->SetDamper(value);
+}
+
+extern "C" float SpringJoint_CUSTOM_get_minDistance(MonoObject* managed)
+{
+    SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed);
+    return self != nullptr ? float(self->GetMinDistance()) : float(0);
+}
+extern "C" void SpringJoint_CUSTOM_set_minDistance(MonoObject* managed, float value)
+{
+    if (SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed))
+        self->SetMinDistance(value);
+}
+
+extern "C" float SpringJoint_CUSTOM_get_maxDistance(MonoObject* managed)
+{
+    SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed);
+    return self != nullptr ? float(self->GetMaxDistance()) : float(0);
+}
+extern "C" void SpringJoint_CUSTOM_set_maxDistance(MonoObject* managed, float value)
+{
+    if (SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed))
+        self->SetMaxDistance(value);
 }
 
 // The registration entries of the bodies above (written from the manifest).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
 #include "tests/Support/LogCapture.h"
 
@@ -53,6 +55,7 @@ TEST_F(PhysicsScriptTest, HitArraysSurviveCollections)
 
 TEST_F(PhysicsScriptTest, ForceOverloadsAgreeAfterAStep)
 {
+    StartFrames();
     ASSERT_EQ("", Run("PushBodies"));
     m_Manager->FixedStep();
     EXPECT_EQ("", Run("PushedBodiesAgree"));
@@ -67,4 +70,29 @@ TEST_F(PhysicsScriptTest, BodyMembersAndDestroyedBodies)
 TEST_F(PhysicsScriptTest, CollidersAndMaterials)
 {
     EXPECT_EQ("", Run("CollidersAndMaterials"));
+}
+
+TEST_F(PhysicsScriptTest, HingeLimitsKeepTheirReservedWords)
+{
+    MonoObject* managed = nullptr;
+    ASSERT_EQ("", RunCheck("PhysicsChecks", "MakeHinge", nullptr, 0, &managed));
+    HingeJoint* hinge = dynamic_pptr_cast<HingeJoint>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, hinge);
+    JointLimits limits;
+    limits.minHardness = 0.25f;
+    limits.maxHardness = 0.75f;
+    hinge->SetLimits(limits);
+    EXPECT_EQ("", Run("ChangeHingeLimits"));
+    EXPECT_EQ(-30.0f, hinge->GetLimits().min);
+    EXPECT_EQ(0.25f, hinge->GetLimits().minHardness);
+    EXPECT_EQ(0.75f, hinge->GetLimits().maxHardness);
+    EXPECT_EQ("", Run("JointMembers"));
+}
+
+TEST_F(PhysicsScriptTest, ConstantForcesMeshCollidersAndControllers)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("ForcesAndControllers"));
+    EXPECT_EQ(1u, log.Count("ConstantForce.force must be finite"));
+    EXPECT_EQ("hit Wall", Take().substr(0, 8));
 }

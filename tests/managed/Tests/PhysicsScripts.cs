@@ -285,5 +285,107 @@ namespace NivexTests
             Check.Throws<NullReferenceException>(() => { Bounds b = capsule.bounds; }, "a destroyed collider");
             Check.Throws<NullReferenceException>(() => Physics.IgnoreCollision(box, null), "IgnoreCollision with null");
         }
+
+        static HingeJoint s_Hinge;
+
+        public static HingeJoint MakeHinge()
+        {
+            GameObject go = new GameObject("Hinged");
+            go.AddComponent(typeof(Rigidbody));
+            s_Hinge = (HingeJoint)go.AddComponent(typeof(HingeJoint));
+            Check.True(go.hingeJoint == s_Hinge && s_Hinge.hingeJoint == s_Hinge, "the hinge shortcuts");
+            return s_Hinge;
+        }
+
+        public static void ChangeHingeLimits()
+        {
+            JointLimits limits = s_Hinge.limits;
+            limits.min = -30;
+            limits.max = 45;
+            s_Hinge.limits = limits;
+            Check.Equal(-30f, s_Hinge.limits.min, "min");
+            Check.Equal(45f, s_Hinge.limits.max, "max");
+        }
+
+        public static void JointMembers()
+        {
+            HingeJoint hinge = s_Hinge;
+            JointMotor motor = new JointMotor();
+            motor.targetVelocity = 90;
+            motor.force = 10;
+            motor.freeSpin = true;
+            hinge.motor = motor;
+            Check.True(hinge.motor.freeSpin, "freeSpin true");
+            Check.Equal(90f, hinge.motor.targetVelocity, "targetVelocity");
+            Check.Equal(10f, hinge.motor.force, "force");
+            motor.freeSpin = false;
+            hinge.motor = motor;
+            Check.True(!hinge.motor.freeSpin, "freeSpin false");
+            JointSpring spring = new JointSpring();
+            spring.spring = 5;
+            spring.damper = 2;
+            spring.targetPosition = 15;
+            hinge.spring = spring;
+            Check.Equal(15f, hinge.spring.targetPosition, "spring target");
+            hinge.useMotor = true;
+            Check.True(hinge.useMotor, "useMotor");
+            hinge.breakForce = 100;
+            Check.Equal(100f, hinge.breakForce, "breakForce");
+            hinge.axis = new Vector3(0, 0, 1);
+            Near(new Vector3(0, 0, 1), hinge.axis, "axis");
+
+            GameObject other = new GameObject("Other");
+            Rigidbody otherBody = (Rigidbody)other.AddComponent(typeof(Rigidbody));
+            hinge.connectedBody = otherBody;
+            Check.True(hinge.connectedBody == otherBody, "connectedBody");
+            hinge.connectedBody = null;
+            Check.True(hinge.connectedBody == null, "no connected body");
+
+            SpringJoint springJoint = (SpringJoint)other.AddComponent(typeof(SpringJoint));
+            springJoint.maxDistance = 2;
+            springJoint.spring = 30;
+            Check.Equal(2f, springJoint.maxDistance, "maxDistance");
+            Check.Equal(30f, springJoint.spring, "spring");
+
+            NivexEngine.Object.DestroyImmediate(hinge);
+            Check.Throws<NullReferenceException>(() => { JointLimits l = hinge.limits; }, "a destroyed joint's limits");
+            Check.Throws<NullReferenceException>(() => { bool b = hinge.useMotor; }, "a destroyed joint's flag");
+            Check.Throws<NullReferenceException>(() => hinge.breakForce = 1, "a destroyed joint's setter");
+        }
+
+        public static void ForcesAndControllers()
+        {
+            GameObject pushed = new GameObject("Pushed");
+            pushed.AddComponent(typeof(Rigidbody));
+            ConstantForce force = (ConstantForce)pushed.AddComponent(typeof(ConstantForce));
+            Check.True(pushed.constantForce == force, "the constantForce shortcut");
+            force.force = new Vector3(0, 10, 0);
+            force.relativeTorque = new Vector3(1, 0, 0);
+            Near(new Vector3(0, 10, 0), force.force, "force");
+            Near(new Vector3(1, 0, 0), force.relativeTorque, "relativeTorque");
+            force.force = new Vector3(float.NaN, 0, 0);
+            Near(new Vector3(0, 10, 0), force.force, "a NaN force is refused");
+
+            MeshCollider mesh = (MeshCollider)new GameObject("Meshed").AddComponent(typeof(MeshCollider));
+            Check.True(mesh.sharedMesh == null && mesh.meshAlias == null, "no mesh");
+            mesh.convex = true;
+            Check.True(mesh.convex, "convex");
+
+            GameObject wall = Box("Wall", new Vector3(3, 1, 0), 0);
+            GameObject walker = new GameObject("Walker");
+            walker.transform.position = new Vector3(0, 1, 0);
+            CharacterController controller = (CharacterController)walker.AddComponent(typeof(CharacterController));
+            walker.AddComponent(typeof(ControllerHitReader));
+            CollisionFlags flags = controller.Move(new Vector3(5, 0, 0));
+            Check.Equal(CollisionFlags.Sides, flags, "a move into the wall");
+            Check.Equal(CollisionFlags.Sides, controller.collisionFlags, "the flags of the last move");
+            Check.True(!controller.isGrounded, "not grounded");
+            Check.True(walker.transform.position.x < 2.5f, "the wall stopped the move");
+            Drop(wall);
+            controller.radius = 0.25f;
+            Near(0.25f, controller.radius, "radius");
+            controller.stepOffset = 0.2f;
+            Near(0.2f, controller.stepOffset, "stepOffset");
+        }
     }
 }
