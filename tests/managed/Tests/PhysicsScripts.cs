@@ -284,6 +284,8 @@ namespace NivexTests
             Check.Throws<NullReferenceException>(() => { float h = capsule.height; }, "a destroyed collider");
             Check.Throws<NullReferenceException>(() => { Bounds b = capsule.bounds; }, "a destroyed collider");
             Check.Throws<NullReferenceException>(() => Physics.IgnoreCollision(box, null), "IgnoreCollision with null");
+            Drop(go);
+            Drop(other);
         }
 
         static HingeJoint s_Hinge;
@@ -371,16 +373,17 @@ namespace NivexTests
             mesh.convex = true;
             Check.True(mesh.convex, "convex");
 
-            GameObject wall = Box("Wall", new Vector3(3, 1, 0), 0);
+            // Away from what other checks leave in the scene.
+            GameObject wall = Box("Wall", new Vector3(203, 1, 0), 0);
             GameObject walker = new GameObject("Walker");
-            walker.transform.position = new Vector3(0, 1, 0);
+            walker.transform.position = new Vector3(200, 1, 0);
             CharacterController controller = (CharacterController)walker.AddComponent(typeof(CharacterController));
             walker.AddComponent(typeof(ControllerHitReader));
             CollisionFlags flags = controller.Move(new Vector3(5, 0, 0));
             Check.Equal(CollisionFlags.Sides, flags, "a move into the wall");
             Check.Equal(CollisionFlags.Sides, controller.collisionFlags, "the flags of the last move");
             Check.True(!controller.isGrounded, "not grounded");
-            Check.True(walker.transform.position.x < 2.5f, "the wall stopped the move");
+            Check.True(walker.transform.position.x < 202.5f, "the wall stopped the move");
             Drop(wall);
             controller.radius = 0.25f;
             Near(0.25f, controller.radius, "radius");
