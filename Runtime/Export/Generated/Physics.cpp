@@ -1,6 +1,6 @@
 // Internal-call bodies of the physics queries and settings, rigidbodies,
-// colliders, physic materials, constant forces, character controllers and
-// the hinge and spring joints.
+// colliders, physic materials, constant forces, character controllers,
+// wheels and the hinge and spring joints.
 
 #include <cmath>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Intersection.h"
@@ -1377,6 +1378,150 @@ extern "C" void SpringJoint_CUSTOM_set_maxDistance(MonoObject* managed, float va
 {
     if (SpringJoint* self = NativeObjectOrRecord<SpringJoint>(managed))
         self->SetMaxDistance(value);
+}
+
+// ---- WheelCollider ----
+
+static_assert(sizeof(WheelFrictionCurve) == 20, "WheelFrictionCurve crosses as five floats");
+static_assert(sizeof(WheelGroundHit) == 72 && offsetof(WheelGroundHit, collider) == 64,
+              "WheelHit crosses as 72 bytes with its collider at 64");
+
+
+extern "C" void WheelCollider_CUSTOM_INTERNAL_get_center(MonoObject* managed, Vector3f* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        *value = self->GetCenter();
+}
+extern "C" void WheelCollider_CUSTOM_INTERNAL_set_center(MonoObject* managed, const Vector3f* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetCenter(*value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_radius(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetRadius()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_radius(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetRadius(value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_suspensionDistance(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetSuspensionDistance()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_suspensionDistance(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetSuspensionDistance(value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_mass(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetMass()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_mass(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetMass(value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_motorTorque(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetMotorTorque()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_motorTorque(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetMotorTorque(value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_brakeTorque(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetBrakeTorque()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_brakeTorque(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetBrakeTorque(value);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_steerAngle(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetSteerAngle()) : float(0);
+}
+extern "C" void WheelCollider_CUSTOM_set_steerAngle(MonoObject* managed, float value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetSteerAngle(value);
+}
+
+extern "C" void WheelCollider_CUSTOM_INTERNAL_get_suspensionSpring(MonoObject* managed, JointSpring* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        *value = self->GetSuspensionSpring();
+}
+extern "C" void WheelCollider_CUSTOM_INTERNAL_set_suspensionSpring(MonoObject* managed, const JointSpring* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetSuspensionSpring(*value);
+}
+
+extern "C" void WheelCollider_CUSTOM_INTERNAL_get_forwardFriction(MonoObject* managed, WheelFrictionCurve* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        *value = self->GetForwardFriction();
+}
+extern "C" void WheelCollider_CUSTOM_INTERNAL_set_forwardFriction(MonoObject* managed, const WheelFrictionCurve* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetForwardFriction(*value);
+}
+
+extern "C" void WheelCollider_CUSTOM_INTERNAL_get_sidewaysFriction(MonoObject* managed, WheelFrictionCurve* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        *value = self->GetSidewaysFriction();
+}
+extern "C" void WheelCollider_CUSTOM_INTERNAL_set_sidewaysFriction(MonoObject* managed, const WheelFrictionCurve* value)
+{
+    if (WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed))
+        self->SetSidewaysFriction(*value);
+}
+
+extern "C" mono_bool WheelCollider_CUSTOM_get_isGrounded(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? mono_bool(self->IsGrounded()) : mono_bool(0);
+}
+
+extern "C" float WheelCollider_CUSTOM_get_rpm(MonoObject* managed)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    return self != nullptr ? float(self->GetRpm()) : float(0);
+}
+
+// Without contact the script's record is left as it was passed.
+extern "C" mono_bool WheelCollider_CUSTOM_GetGroundHit(MonoObject* managed, WheelGroundHit* hit)
+{
+    WheelCollider* self = NativeObjectOrRecord<WheelCollider>(managed);
+    if (self == nullptr)
+        return false;
+    WheelGroundHit found;
+    if (!self->GetGroundHit(found))
+        return false;
+    std::memcpy(static_cast<void*>(hit), &found, offsetof(WheelGroundHit, collider));
+    MonoObject* collider = Wrapper(found.collider);
+    std::memcpy(reinterpret_cast<char*>(hit) + offsetof(WheelGroundHit, collider), &collider, sizeof(collider));
+    return true;
 }
 
 // The registration entries of the bodies above (written from the manifest).

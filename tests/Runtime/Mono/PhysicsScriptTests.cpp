@@ -96,3 +96,8 @@ TEST_F(PhysicsScriptTest, ConstantForcesMeshCollidersAndControllers)
     EXPECT_EQ(1u, log.Count("ConstantForce.force must be finite"));
     EXPECT_EQ("hit Wall", Take().substr(0, 8));
 }
+
+TEST_F(PhysicsScriptTest, WheelsInTheAir)
+{
+    EXPECT_EQ("", Run("Wheels"));
+}

@@ -390,5 +390,37 @@ namespace NivexTests
             controller.stepOffset = 0.2f;
             Near(0.2f, controller.stepOffset, "stepOffset");
         }
+
+        public static void Wheels()
+        {
+            GameObject car = new GameObject("Car");
+            car.transform.position = new Vector3(-300, 50, 0);
+            car.AddComponent(typeof(Rigidbody));
+            WheelCollider wheel = (WheelCollider)car.AddComponent(typeof(WheelCollider));
+            wheel.radius = 0.4f;
+            Near(0.4f, wheel.radius, "radius");
+            wheel.motorTorque = 20;
+            Near(20, wheel.motorTorque, "motorTorque");
+            WheelFrictionCurve curve = wheel.forwardFriction;
+            Near(20000, curve.extremumValue, "the default extremum");
+            curve.stiffnessFactor = 0.5f;
+            wheel.forwardFriction = curve;
+            Near(0.5f, wheel.forwardFriction.stiffnessFactor, "stiffnessFactor");
+            JointSpring spring = wheel.suspensionSpring;
+            spring.spring = 40;
+            wheel.suspensionSpring = spring;
+            Near(40, wheel.suspensionSpring.spring, "suspension spring");
+
+            WheelHit hit = new WheelHit();
+            hit.force = 7;
+            hit.forwardSlip = 0.5f;
+            Near(7, hit.force, "forwardSlip leaves force");
+            Check.True(!wheel.isGrounded, "in the air");
+            Check.True(!wheel.GetGroundHit(out hit), "no ground");
+            Near(7, hit.force, "the record is left as passed");
+            Near(0.5f, hit.forwardSlip, "the record is left as passed");
+            Drop(car);
+            Check.Throws<NullReferenceException>(() => { float r = wheel.rpm; }, "a destroyed wheel");
+        }
     }
 }
