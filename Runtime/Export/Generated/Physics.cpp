@@ -1,6 +1,6 @@
 // Internal-call bodies of the physics queries and settings, rigidbodies,
 // colliders, physic materials, constant forces, character controllers,
-// wheels and the hinge and spring joints.
+// wheels and joints.
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/D6Joints.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -1522,6 +1523,396 @@ extern "C" mono_bool WheelCollider_CUSTOM_GetGroundHit(MonoObject* managed, Whee
     MonoObject* collider = Wrapper(found.collider);
     std::memcpy(reinterpret_cast<char*>(hit) + offsetof(WheelGroundHit, collider), &collider, sizeof(collider));
     return true;
+}
+
+// ---- Character and configurable joints ----
+
+static_assert(sizeof(SoftJointLimit) == 16 && sizeof(JointDrive) == 16, "soft limits and drives cross as four words");
+
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_swingAxis(MonoObject* managed, Vector3f* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetSwingAxis();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_swingAxis(MonoObject* managed, const Vector3f* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetSwingAxis(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_lowTwistLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetLowTwistLimit();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_lowTwistLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetLowTwistLimit(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_highTwistLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetHighTwistLimit();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_highTwistLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetHighTwistLimit(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_swing1Limit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetSwing1Limit();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_swing1Limit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetSwing1Limit(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_swing2Limit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetSwing2Limit();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_swing2Limit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetSwing2Limit(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_targetRotation(MonoObject* managed, Quaternionf* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetTargetRotation();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_targetRotation(MonoObject* managed, const Quaternionf* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetTargetRotation(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_targetAngularVelocity(MonoObject* managed, Vector3f* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetTargetAngularVelocity();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_targetAngularVelocity(MonoObject* managed, const Vector3f* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetTargetAngularVelocity(*value);
+}
+
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_get_rotationDrive(MonoObject* managed, JointDrive* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        *value = self->GetRotationDrive();
+}
+extern "C" void CharacterJoint_CUSTOM_INTERNAL_set_rotationDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (CharacterJoint* self = NativeObjectOrRecord<CharacterJoint>(managed))
+        self->SetRotationDrive(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_secondaryAxis(MonoObject* managed, Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetSecondaryAxis();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_secondaryAxis(MonoObject* managed, const Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetSecondaryAxis(*value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_xMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(0)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_xMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(0, value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_yMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(1)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_yMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(1, value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_zMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(2)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_zMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(2, value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_angularXMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(3)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_angularXMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(3, value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_angularYMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(4)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_angularYMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(4, value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_angularZMotion(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetMotion(5)) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_angularZMotion(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetMotion(5, value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_linearLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetLinearLimit();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_linearLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetLinearLimit(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_lowAngularXLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetLowAngularXLimit();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_lowAngularXLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetLowAngularXLimit(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_highAngularXLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetHighAngularXLimit();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_highAngularXLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetHighAngularXLimit(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_angularYLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetAngularYLimit();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_angularYLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetAngularYLimit(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_angularZLimit(MonoObject* managed, SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetAngularZLimit();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_angularZLimit(MonoObject* managed, const SoftJointLimit* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetAngularZLimit(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_targetPosition(MonoObject* managed, Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetTargetPosition();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_targetPosition(MonoObject* managed, const Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetTargetPosition(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_targetVelocity(MonoObject* managed, Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetTargetVelocity();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_targetVelocity(MonoObject* managed, const Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetTargetVelocity(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_targetAngularVelocity(MonoObject* managed, Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetTargetAngularVelocity();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_targetAngularVelocity(MonoObject* managed, const Vector3f* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetTargetAngularVelocity(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_targetRotation(MonoObject* managed, Quaternionf* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetTargetRotation();
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_targetRotation(MonoObject* managed, const Quaternionf* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetTargetRotation(*value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_xDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_xDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(0, *value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_yDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(1);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_yDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(1, *value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_zDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(2);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_zDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(2, *value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_angularYZDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(3);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_angularYZDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(3, *value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_angularXDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(4);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_angularXDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(4, *value);
+}
+
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_get_slerpDrive(MonoObject* managed, JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        *value = self->GetDrive(5);
+}
+extern "C" void ConfigurableJoint_CUSTOM_INTERNAL_set_slerpDrive(MonoObject* managed, const JointDrive* value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetDrive(5, *value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_rotationDriveMode(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetRotationDriveMode()) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_rotationDriveMode(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetRotationDriveMode(value);
+}
+
+extern "C" int ConfigurableJoint_CUSTOM_get_projectionMode(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? int(self->GetProjectionMode()) : int(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_projectionMode(MonoObject* managed, int value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetProjectionMode(value);
+}
+
+extern "C" float ConfigurableJoint_CUSTOM_get_projectionDistance(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? float(self->GetProjectionDistance()) : float(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_projectionDistance(MonoObject* managed, float value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetProjectionDistance(value);
+}
+
+extern "C" float ConfigurableJoint_CUSTOM_get_projectionAngle(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? float(self->GetProjectionAngle()) : float(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_projectionAngle(MonoObject* managed, float value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetProjectionAngle(value);
+}
+
+extern "C" mono_bool ConfigurableJoint_CUSTOM_get_configuredInWorldSpace(MonoObject* managed)
+{
+    ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed);
+    return self != nullptr ? mono_bool(self->GetConfiguredInWorldSpace()) : mono_bool(0);
+}
+extern "C" void ConfigurableJoint_CUSTOM_set_configuredInWorldSpace(MonoObject* managed, mono_bool value)
+{
+    if (ConfigurableJoint* self = NativeObjectOrRecord<ConfigurableJoint>(managed))
+        self->SetConfiguredInWorldSpace(value != 0);
 }
 
 // The registration entries of the bodies above (written from the manifest).

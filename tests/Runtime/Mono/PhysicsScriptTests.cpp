@@ -87,6 +87,7 @@ TEST_F(PhysicsScriptTest, HingeLimitsKeepTheirReservedWords)
     EXPECT_EQ(0.25f, hinge->GetLimits().minHardness);
     EXPECT_EQ(0.75f, hinge->GetLimits().maxHardness);
     EXPECT_EQ("", Run("JointMembers"));
+    EXPECT_EQ("", Run("CharacterAndConfigurableJoints"));
 }
 
 TEST_F(PhysicsScriptTest, ConstantForcesMeshCollidersAndControllers)

@@ -422,5 +422,46 @@ namespace NivexTests
             Drop(car);
             Check.Throws<NullReferenceException>(() => { float r = wheel.rpm; }, "a destroyed wheel");
         }
+
+        public static void CharacterAndConfigurableJoints()
+        {
+            GameObject go = new GameObject("Ragdoll");
+            go.transform.position = new Vector3(0, -300, 0);
+            go.AddComponent(typeof(Rigidbody));
+            CharacterJoint character = (CharacterJoint)go.AddComponent(typeof(CharacterJoint));
+            SoftJointLimit limit = character.swing1Limit;
+            limit.limit = 30;
+            limit.bouncinessAlias = 0.5f;
+            character.swing1Limit = limit;
+            Check.Equal(30f, character.swing1Limit.limit, "swing1Limit");
+            Check.Equal(0.5f, character.swing1Limit.bounciness, "bouncinessAlias");
+            character.targetAngularVelocity = new Vector3(0, 1, 0);
+            Near(new Vector3(0, 1, 0), character.targetAngularVelocity, "targetAngularVelocity");
+
+            GameObject other = new GameObject("Configured");
+            other.transform.position = new Vector3(0, -310, 0);
+            other.AddComponent(typeof(Rigidbody));
+            ConfigurableJoint joint = (ConfigurableJoint)other.AddComponent(typeof(ConfigurableJoint));
+            joint.xMotion = ConfigurableJointMotion.Locked;
+            joint.angularZMotion = ConfigurableJointMotion.Limited;
+            Check.Equal(ConfigurableJointMotion.Locked, joint.xMotion, "xMotion");
+            Check.Equal(ConfigurableJointMotion.Free, joint.yMotion, "yMotion stays free");
+            Check.Equal(ConfigurableJointMotion.Limited, joint.angularZMotion, "angularZMotion");
+            JointDrive drive = joint.angularXDrive;
+            drive.mode = JointDriveMode.Position;
+            drive.positionSpring = 12;
+            joint.angularXDrive = drive;
+            Check.Equal(12f, joint.angularXDrive.positionSpring, "angularXDrive");
+            Check.Equal(0f, joint.angularYZDrive.positionSpring, "angularYZDrive is its own drive");
+            joint.projectionDistance = 0.5f;
+            Check.Equal(0.5f, joint.projectionDistance, "projectionDistance");
+            joint.configuredInWorldSpace = true;
+            Check.True(joint.configuredInWorldSpace, "configuredInWorldSpace");
+            joint.targetPosition = new Vector3(1, 2, 3);
+            Near(new Vector3(1, 2, 3), joint.targetPosition, "targetPosition");
+            Drop(go);
+            Drop(other);
+            Check.Throws<NullReferenceException>(() => { SoftJointLimit l = joint.linearLimit; }, "a destroyed joint");
+        }
     }
 }
