@@ -19,13 +19,7 @@ protected:
         ScriptSceneFixture::SetUp();
         if (HasFatalFailure())
             return;
-        if (GetPhysicsSDK() == nullptr)
-            PhysicsManager::InitializePhysics();
-        ASSERT_NE(GetPhysicsSDK(), nullptr);
-        m_Manager = Object::Produce<PhysicsManager>();
-        m_Manager->Reset();
-        Place(kPhysicsManagerSlot, m_Manager);
-        m_Manager->Awake(kDefaultAwakeFromLoad);
+        m_Manager = PlacePhysicsManager();
     }
     static std::string Run(const char* methodName) { return RunCheck("PhysicsChecks", methodName, nullptr, 0); }
 
