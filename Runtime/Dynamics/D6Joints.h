@@ -31,6 +31,7 @@ public:
     const JointDrive& GetRotationDrive() const { return m_RotationDrive; }
     const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
     const Vector3f& GetSwingAxis() const { return m_SwingAxis; }
+    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
 
 private:
     void FillLimitsAndDrives(nivex::physkit::JointDesc& desc) const;
@@ -81,6 +82,19 @@ public:
     void SetTargetVelocity(const Vector3f& v);
     void SetTargetAngularVelocity(const Vector3f& w);
     const Vector3f& GetSecondaryAxis() const { return m_SecondaryAxis; }
+    const SoftJointLimit& GetLinearLimit() const { return m_LinearLimit; }
+    const SoftJointLimit& GetLowAngularXLimit() const { return m_LowAngularXLimit; }
+    const SoftJointLimit& GetHighAngularXLimit() const { return m_HighAngularXLimit; }
+    const SoftJointLimit& GetAngularYLimit() const { return m_AngularYLimit; }
+    const SoftJointLimit& GetAngularZLimit() const { return m_AngularZLimit; }
+    int GetProjectionMode() const { return m_ProjectionMode; }
+    float GetProjectionDistance() const { return m_ProjectionDistance; }
+    float GetProjectionAngle() const { return m_ProjectionAngle; }
+    int GetRotationDriveMode() const { return m_RotationDriveMode; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    const Vector3f& GetTargetVelocity() const { return m_TargetVelocity; }
+    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
 
 private:
     void SetupD6Desc(nivex::physkit::JointDesc& desc) const;

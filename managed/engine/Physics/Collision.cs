@@ -36,8 +36,4 @@ namespace NivexEngine
 
         public virtual IEnumerator GetEnumerator() { return contacts.GetEnumerator(); }
     }
-
-    // The rigidbody's script members come with the physics script API.
-    [StructLayout(LayoutKind.Sequential)]
-    public class Rigidbody : Component { }
 }

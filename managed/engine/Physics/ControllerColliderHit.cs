@@ -17,6 +17,7 @@ namespace NivexEngine
 
         public CharacterController controller { get { return m_Controller; } }
         public Collider collider { get { return m_Collider; } }
+        public Rigidbody rigidbody { get { return m_Collider.attachedRigidbody; } }
         public GameObject gameObject { get { return m_Collider.gameObject; } }
         public Transform transform { get { return m_Collider.transform; } }
         public Vector3 point { get { return m_Point; } }
@@ -25,8 +26,4 @@ namespace NivexEngine
         public float moveLength { get { return m_MoveLength; } }
         public bool push { get { return m_Push; } set { m_Push = value; } }
     }
-
-    // The controller's script members come with the physics script API.
-    [StructLayout(LayoutKind.Sequential)]
-    public class CharacterController : Collider { }
 }

@@ -18,13 +18,7 @@ protected:
         ScriptSceneFixture::SetUp();
         if (HasFatalFailure())
             return;
-        if (GetPhysicsSDK() == nullptr)
-            PhysicsManager::InitializePhysics();
-        ASSERT_NE(GetPhysicsSDK(), nullptr);
-        PhysicsManager* manager = Object::Produce<PhysicsManager>();
-        manager->Reset();
-        Place(kPhysicsManagerSlot, manager);
-        manager->Awake(kDefaultAwakeFromLoad);
+        PlacePhysicsManager();
     }
 };
 } // namespace

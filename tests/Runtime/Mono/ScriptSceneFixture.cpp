@@ -3,6 +3,7 @@
 #include "ManagedRuntimeFixture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
@@ -75,6 +76,18 @@ void ScriptSceneFixture::StartFrames()
     Place(kTimeManagerSlot, time);
     Place(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
     ResetPlayerLoopState();
+}
+
+PhysicsManager* ScriptSceneFixture::PlacePhysicsManager()
+{
+    if (GetPhysicsSDK() == nullptr)
+        PhysicsManager::InitializePhysics();
+    EXPECT_NE(GetPhysicsSDK(), nullptr);
+    PhysicsManager* manager = Object::Produce<PhysicsManager>();
+    manager->Reset();
+    Place(kPhysicsManagerSlot, manager);
+    manager->Awake(kDefaultAwakeFromLoad);
+    return manager;
 }
 
 void ScriptSceneFixture::Place(int slot, GameManager* manager)

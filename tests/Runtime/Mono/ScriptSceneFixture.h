@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoTypes.h"
 
 class GameManager;
+class PhysicsManager;
 class GameObject;
 class MonoBehaviour;
 class MonoScript;
@@ -33,6 +34,9 @@ protected:
     void StartFrames();
     // Puts the manager in the global slot; tear-down deletes it.
     void Place(int slot, GameManager* manager);
+    // Starts the physics kit once per process and places a fresh, awake
+    // physics manager.
+    PhysicsManager* PlacePhysicsManager();
 
     // The script asset of the test class, made once per test.
     MonoScript* Script(const std::string& className);

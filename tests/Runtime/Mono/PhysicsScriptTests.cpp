@@ -1,0 +1,98 @@
+// The physics script API reached from C#: queries, settings, bodies, colliders
+// and materials over the real kit. The checks are in
+// tests/managed/Tests/PhysicsScripts.cs and throw on a failure.
+#include <gtest/gtest.h>
+
+#include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "ScriptSceneFixture.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+class PhysicsScriptTest : public ScriptSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Manager = PlacePhysicsManager();
+    }
+    static std::string Run(const char* methodName) { return RunCheck("PhysicsChecks", methodName, nullptr, 0); }
+
+    PhysicsManager* m_Manager = nullptr;
+};
+} // namespace
+
+TEST_F(PhysicsScriptTest, QueriesFollowDefaultsMasksAndDirections)
+{
+    EXPECT_EQ("", Run("QueriesFollowTheDefaultsAndMasks"));
+    EXPECT_EQ("", Run("OverlapSphereKeepsOnlyShapesThatOverlap"));
+    EXPECT_EQ("", Run("HitRecords"));
+}
+
+TEST_F(PhysicsScriptTest, SettingsAndLayerCollisions)
+{
+    EXPECT_EQ("", Run("SettingsAndLayerCollisions"));
+    LogCapture log;
+    EXPECT_EQ("", Run("IgnoreLayerCollisionOutOfRange"));
+    EXPECT_EQ(1u, log.Count("layer numbers must be between 0 and 32"));
+}
+
+TEST_F(PhysicsScriptTest, HitArraysSurviveCollections)
+{
+    EXPECT_EQ("", Run("CollectorSafety"));
+}
+
+TEST_F(PhysicsScriptTest, ForceOverloadsAgreeAfterAStep)
+{
+    StartFrames();
+    ASSERT_EQ("", Run("PushBodies"));
+    m_Manager->FixedStep();
+    EXPECT_EQ("", Run("PushedBodiesAgree"));
+}
+
+TEST_F(PhysicsScriptTest, BodyMembersAndDestroyedBodies)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("BodyMembers"));
+}
+
+TEST_F(PhysicsScriptTest, CollidersAndMaterials)
+{
+    EXPECT_EQ("", Run("CollidersAndMaterials"));
+}
+
+TEST_F(PhysicsScriptTest, HingeLimitsKeepTheirReservedWords)
+{
+    MonoObject* managed = nullptr;
+    ASSERT_EQ("", RunCheck("PhysicsChecks", "MakeHinge", nullptr, 0, &managed));
+    HingeJoint* hinge = dynamic_pptr_cast<HingeJoint>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, hinge);
+    JointLimits limits;
+    limits.minHardness = 0.25f;
+    limits.maxHardness = 0.75f;
+    hinge->SetLimits(limits);
+    EXPECT_EQ("", Run("ChangeHingeLimits"));
+    EXPECT_EQ(-30.0f, hinge->GetLimits().min);
+    EXPECT_EQ(0.25f, hinge->GetLimits().minHardness);
+    EXPECT_EQ(0.75f, hinge->GetLimits().maxHardness);
+    EXPECT_EQ("", Run("JointMembers"));
+    EXPECT_EQ("", Run("CharacterAndConfigurableJoints"));
+}
+
+TEST_F(PhysicsScriptTest, ConstantForcesMeshCollidersAndControllers)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("ForcesAndControllers"));
+    EXPECT_EQ(1u, log.Count("ConstantForce.force must be finite"));
+    EXPECT_EQ("hit Wall", Take().substr(0, 8));
+}
+
+TEST_F(PhysicsScriptTest, WheelsInTheAir)
+{
+    EXPECT_EQ("", Run("Wheels"));
+}
