@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -644,6 +645,12 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
         }
         identifier = packet.data[9];
     }
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->IsFromMasterServer(packet.address))
+    {
+        HandleMasterServerPacket(*master, packet, identifier);
+        return kContinue;
+    }
 
     switch (identifier)
     {
@@ -726,12 +733,40 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             HandleRemoveRPCs(packet);
             break;
         default:
-            // The NAT, proxy and master server messages (a redirect counts only from the master server,
-            // which is not set up) all land here for now.
+            // The NAT and proxy messages land here for now; a redirect counts
+            // only from the master server.
             ReportUnhandled(identifier, packet.address);
             break;
     }
     return kContinue;
+}
+
+void NetworkManager::HandleMasterServerPacket(MasterServerInterface& master, NetPacket& packet, int identifier)
+{
+    switch (identifier)
+    {
+        case kNetMsgConnectionAttemptFailed:
+            ErrorString(StringPrintf(
+                "The connection request to master server at %s failed. Are you sure it can be connected to?",
+                packet.address.ToString().c_str()));
+            SendToAll(kFailedToConnectToMasterServer, kNetMsgConnectionAttemptFailed);
+            master.ResetConnectionState();
+            break;
+        case kNetMsgDisconnectionNotification:
+        case kNetMsgConnectionLost:
+            ErrorString("Lost connection to master server, reconnecting and resending host info");
+            master.ResetConnectionState();
+            master.SendHostUpdate();
+            break;
+        default:
+            master.HandlePacket(packet);
+            break;
+    }
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
+{
+    m_FacilitatorAddress = facilitator;
 }
 
 void NetworkManager::HandleRPC(NetPacket& packet)

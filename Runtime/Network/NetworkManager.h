@@ -147,6 +147,8 @@ public:
     void SetConnectionTesterPort(int port);
     ConnectionTester* GetConnectionTesterForTests() { return m_ConnectionTester.get(); }
     SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // Takes a new facilitator (the master server's redirect).
+    void ChangeFacilitator(const SystemAddress& facilitator);
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -305,6 +307,7 @@ private:
                                 bool requireSendersIDs, bool& refused);
     void DestroyViewObject(NetworkView& view);
     void RegisterScriptRPCs();
+    void HandleMasterServerPacket(class MasterServerInterface& master, NetPacket& packet, int identifier);
 
     bool m_MessageQueueRunning = true;
     float m_SendRate = 15.0f;
