@@ -732,8 +732,21 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
         case kNetMsgRemoveRPCs:
             HandleRemoveRPCs(packet);
             break;
+        case kNetMsgProxyClientMessage:
+        case kNetMsgProxyServerInit:
+            // Only the proxy this server uses may speak for proxied clients or
+            // confirm a relay: from anyone else these would add or drop
+            // players and fake the server's start.
+            if (!m_UseProxy || m_ProxyAddress.IsUnassigned() || packet.address != m_ProxyAddress)
+            {
+                NetworkError("Dropped proxy message %d from %s, which is not the proxy in use", identifier,
+                             packet.address.ToString().c_str());
+                break;
+            }
+            ReportUnhandled(identifier, packet.address);
+            break;
         default:
-            // The NAT and proxy messages land here for now; a redirect counts
+            // The NAT messages land here for now; a redirect counts
             // only from the master server.
             ReportUnhandled(identifier, packet.address);
             break;

@@ -92,6 +92,8 @@ enum NetworkEngineMessage
     kNetMsgClientInit = 131,
     kNetMsgRelayToServer = 133,
     kNetMsgRelayToClient = 134,
+    kNetMsgProxyClientMessage = 135,
+    kNetMsgProxyServerInit = 136,
     kNetMsgMasterServerRedirect = 201,
 };
 
