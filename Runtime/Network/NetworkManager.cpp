@@ -149,6 +149,17 @@ void NetworkManager::SetConnectionTesterAddress(const std::string& ip, int port)
     ResetConnectionTester();
 }
 
+void NetworkManager::SetServiceAddress(SystemAddress& address, const std::string& ip, const char* service)
+{
+    SystemAddress parsed;
+    if (!parsed.SetBinaryAddress(ip.c_str()))
+    {
+        ErrorString(StringPrintf("The %s address %s does not resolve", service, ip.c_str()));
+        return;
+    }
+    address.binaryAddress = parsed.binaryAddress;
+}
+
 void NetworkManager::SetConnectionTesterPort(int port)
 {
     m_ConnectionTesterAddress.port = uint16_t(port);
@@ -705,7 +716,7 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             SendToAll(kFailedToConnect, kNetMsgConnectionBanned);
             break;
         case kNetMsgInvalidPassword:
-            if (!m_ProxyAddress.IsUnassigned() && packet.address == m_ProxyAddress)
+            if (m_ProxyAddress.binaryAddress != SystemAddress::Unassigned().binaryAddress && packet.address == m_ProxyAddress)
                 ErrorString("The proxy server is using a password and has refused our connection because we did not "
                             "set it correctly.");
             else
@@ -737,7 +748,8 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             // Only the proxy this server uses may speak for proxied clients or
             // confirm a relay: from anyone else these would add or drop
             // players and fake the server's start.
-            if (!m_UseProxy || m_ProxyAddress.IsUnassigned() || packet.address != m_ProxyAddress)
+            if (!m_UseProxy || m_ProxyAddress.binaryAddress == SystemAddress::Unassigned().binaryAddress ||
+                packet.address != m_ProxyAddress)
             {
                 NetworkError("Dropped proxy message %d from %s, which is not the proxy in use", identifier,
                              packet.address.ToString().c_str());
@@ -1106,4 +1118,7 @@ void NetworkManager::BeforeQuit()
     m_UseNat = false;
     m_MaxConnections = 0;
     m_UseProxy = false;
+    m_ProxyAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultProxyPort);
+    m_ProxyPassword.clear();
+    m_FacilitatorAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultFacilitatorPort);
 }

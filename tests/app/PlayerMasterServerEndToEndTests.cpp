@@ -33,6 +33,15 @@ public class MasterProbe : MonoBehaviour
         MasterServer.port = int.Parse(Environment.GetEnvironmentVariable("NIVEX_MASTER_PORT"));
         if (server)
         {
+            Say("services " + Network.natFacilitatorIP + ":" + Network.natFacilitatorPort + " " + Network.proxyIP +
+                ":" + Network.proxyPort + " " + Network.useNat + " " + Network.useProxy + " [" + Network.proxyPassword + "]");
+            Network.proxyIP = "127.0.0.1";
+            Network.proxyPort = 1234;
+            Network.natFacilitatorIP = "127.0.0.2";
+            Network.natFacilitatorPort = 1235;
+            Network.proxyPassword = "ppw";
+            Say("set " + Network.proxyIP + ":" + Network.proxyPort + " " + Network.natFacilitatorIP + ":" +
+                Network.natFacilitatorPort + " [" + Network.proxyPassword + "]");
             Network.incomingPassword = "pw";
             Network.InitializeServer(8, 0, false);
         }
@@ -120,6 +129,11 @@ TEST_F(PlayerMasterServerEndToEndTest, AClientListsTheGameAServerRegistered)
     // The default host is never looked up.
     EXPECT_NE(serverOut.find("probe: default :23466 10"), std::string::npos) << serverOut;
     EXPECT_NE(serverOut.find("probe: event RegistrationSucceeded"), std::string::npos) << serverOut;
+    // The service settings: defaults never looked up, then what the script set.
+    EXPECT_NE(serverOut.find("probe: services 255.255.255.255:50005 255.255.255.255:10746 False False []"),
+              std::string::npos)
+        << serverOut;
+    EXPECT_NE(serverOut.find("probe: set 127.0.0.1:1234 127.0.0.2:1235 [ppw]"), std::string::npos) << serverOut;
     EXPECT_NE(clientOut.find("probe: event HostListReceived"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("probe: host 1 [kart] [Kart night] 1/9 nat False password True [bring snacks] port "),
               std::string::npos)

@@ -312,6 +312,92 @@ extern "C" void Network_CUSTOM_set_connectionTesterPort(int port)
         manager->SetConnectionTesterPort(port);
 }
 
+// The NAT and proxy settings.
+
+extern "C" mono_bool Network_CUSTOM_get_useNat()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseNat();
+}
+
+extern "C" void Network_CUSTOM_set_useNat(mono_bool use)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseNat(use != 0);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_natFacilitatorIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetFacilitatorIP() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_natFacilitatorIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetFacilitatorIP(ManagedStringToStdString(ip));
+}
+
+extern "C" int Network_CUSTOM_get_natFacilitatorPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetFacilitatorPort() : NetworkManager::kDefaultFacilitatorPort;
+}
+
+extern "C" void Network_CUSTOM_set_natFacilitatorPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetFacilitatorPort(port);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_proxyIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetProxyIP() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_proxyIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyIP(ManagedStringToStdString(ip));
+}
+
+extern "C" int Network_CUSTOM_get_proxyPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetProxyPort() : NetworkManager::kDefaultProxyPort;
+}
+
+extern "C" void Network_CUSTOM_set_proxyPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyPort(port);
+}
+
+extern "C" mono_bool Network_CUSTOM_get_useProxy()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseProxy();
+}
+
+extern "C" void Network_CUSTOM_set_useProxy(mono_bool use)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseProxy(use != 0);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_proxyPassword()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetProxyPassword() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_proxyPassword(MonoString* password)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyPassword(ManagedStringToStdString(password));
+}
+
 // MasterServer. Without the manager every call does nothing and the getters
 // answer the defaults.
 

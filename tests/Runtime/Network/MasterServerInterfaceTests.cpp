@@ -183,7 +183,7 @@ TEST_F(MasterServerInterfaceTest, RepliesFromOtherSystemsAndBoundlessMessagesCha
     m_Network->NetworkFrameUpdate();
     EXPECT_EQ(m_Master->GetIPAddress(), "127.0.0.1");
     EXPECT_EQ(m_Master->GetPort(), 23466);
-    EXPECT_TRUE(m_Network->GetFacilitatorAddress().IsUnassigned());
+    EXPECT_EQ(m_Network->GetFacilitatorAddress(), SystemAddress(SystemAddress::Unassigned().binaryAddress, 50005));
 
     // A message longer than its packet logs only the bytes present.
     m_Peer->Queue({202, 0x7F, 0xFF, 0xFF, 0xFF, 'h', 'i', '\n'}, m_Address);
