@@ -3,6 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+const char* const kHostColumnNames[kHostColumnCount] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
+const int kHostColumnTypes[kHostColumnCount] = {kHostCellNumeric, kHostCellString, kHostCellNumeric,
+                                                kHostCellNumeric, kHostCellNumeric, kHostCellBinary,
+                                                kHostCellNumeric, kHostCellString};
+
 namespace
 {
 void WriteValue(BitStream& stream, const HostCell& cell)

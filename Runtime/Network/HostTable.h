@@ -39,6 +39,11 @@ enum HostCellType
     kHostCellBinary = 2,
 };
 
+// The eight cells of a host row, in order.
+static const int kHostColumnCount = 8;
+extern const char* const kHostColumnNames[kHostColumnCount];
+extern const int kHostColumnTypes[kHostColumnCount];
+
 struct HostCell
 {
     std::string name;

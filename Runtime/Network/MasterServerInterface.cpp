@@ -21,10 +21,6 @@ double CalendarSeconds()
 }
 MasterServerInterface::Clock gClock = &CalendarSeconds;
 
-const char* const kColumnNames[8] = {"NAT",           "Game name",   "Connected players", "Player limit",
-                                     "Password protected", "IP address", "Port",        "Comment"};
-const int kColumnTypes[8] = {kHostCellNumeric, kHostCellString, kHostCellNumeric, kHostCellNumeric,
-                             kHostCellNumeric, kHostCellBinary, kHostCellNumeric, kHostCellString};
 // A host-list row: row ID, address, port and time of the master server, the
 // eight host cells, the registering peer's GUID.
 const size_t kHostRowCells = 13;
@@ -192,8 +188,8 @@ bool MasterServerInterface::UpdateHostData()
     std::vector<HostCell> cells(8);
     for (size_t i = 0; i < cells.size(); ++i)
     {
-        cells[i].name = kColumnNames[i];
-        cells[i].type = kColumnTypes[i];
+        cells[i].name = kHostColumnNames[i];
+        cells[i].type = kHostColumnTypes[i];
     }
     cells[0].number = manager->GetUseNat() ? 1 : 0;
     cells[1].text = m_GameName;

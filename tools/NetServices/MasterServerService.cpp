@@ -8,10 +8,6 @@
 
 namespace
 {
-const char* const kHostColumns[8] = {"NAT",           "Game name",  "Connected players", "Player limit",
-                                     "Password protected", "IP address", "Port",         "Comment"};
-const int kHostTypes[8] = {kHostCellNumeric, kHostCellString, kHostCellNumeric, kHostCellNumeric,
-                           kHostCellNumeric, kHostCellBinary, kHostCellNumeric, kHostCellString};
 const uint8_t kProtocol[3] = {2, 0, 0};
 const size_t kMaxRows = 1024;
 
@@ -44,7 +40,7 @@ bool MasterServerService::IsHostRow(const std::vector<HostCell>& cells)
     if (cells.size() != 8)
         return false;
     for (size_t i = 0; i < 8; ++i)
-        if (cells[i].name != kHostColumns[i] || cells[i].type != kHostTypes[i])
+        if (cells[i].name != kHostColumnNames[i] || cells[i].type != kHostColumnTypes[i])
             return false;
     return cells[5].text.size() % 16 == 0;
 }
@@ -183,7 +179,7 @@ void MasterServerService::Query(const NetPacket& packet, const HostTableRequest&
     table.columns = {Column("Row ID", kHostCellNumeric), Column("System address", kHostCellString),
                      Column("Port", kHostCellNumeric), Column("Time", kHostCellNumeric)};
     for (size_t i = 0; i < 8; ++i)
-        table.columns.push_back(Column(kHostColumns[i], kHostTypes[i]));
+        table.columns.push_back(Column(kHostColumnNames[i], kHostColumnTypes[i]));
     table.columns.push_back(Column("GUID", kHostCellString));
     for (const auto& entry : found->second)
     {
