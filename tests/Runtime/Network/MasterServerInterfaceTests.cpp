@@ -254,3 +254,33 @@ TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightCellsOnceWithinTwoSec
     EXPECT_TRUE(updates[0].hasRow);
     EXPECT_EQ(updates[0].row, 9u);
 }
+
+TEST_F(MasterServerInterfaceTest, AFailedOrLostMasterServerConnectionIsReportedAndRegistrationResent)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    LogCapture log;
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_EQ(m_Peer->connectTargets[0], m_Address);
+    m_Peer->Queue({kNetMsgConnectionAttemptFailed}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("The connection request to master server at 127.0.0.1:23466 failed. Are you sure it can "
+                             "be connected to?"));
+
+    // Once connected the stored registration goes out; a lost connection reconnects.
+    gClock += 10;
+    m_Peer->connected.push_back(m_Address);
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(Registrations().size(), 1u);
+    m_Peer->connected.clear();
+    m_Peer->connectTargets.clear();
+    m_Peer->Queue({kNetMsgConnectionLost}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Lost connection to master server, reconnecting and resending host info"));
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    m_Peer->connected.push_back(m_Address);
+    m_Peer->sent.clear();
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(Registrations().size(), 1u);
+}
