@@ -54,6 +54,9 @@
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/ScriptedNetPeer.h"
 #include "tools/NetServices/ConnectionTesterService.h"
+#include "tools/NetServices/MasterServerService.h"
+#include "Runtime/Network/HostTable.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -423,6 +426,57 @@ void Services(const uint8_t* data, size_t size)
     scene.m_Manager->TestConnection(false, false);
 }
 
+// The master server's replies as the client reads them (on the network
+// manager's peer or the private query peer), and the program's readers.
+void Master(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const SystemAddress masterAddress = Loopback(23470);
+    if (data[0] & 1)
+    {
+        HostTableRequest request;
+        ReadHostTableRequest(data + 1, size - 1, request);
+        BitStream in(data + 1, size - 1, false);
+        HostTable table;
+        ReadHostTable(in, table);
+        ScriptedNetPeer peer;
+        MasterServerSettings settings;
+        settings.message = (data[0] & 2) ? "hello" : "";
+        MasterServerService service(peer, settings);
+        std::vector<uint8_t> bytes(data + 1, data + size);
+        NetPacket packet;
+        packet.address = masterAddress;
+        packet.length = uint32_t(bytes.size());
+        packet.data = bytes.empty() ? nullptr : bytes.data();
+        service.Handle(packet);
+        service.Handle(packet);
+        return;
+    }
+    Scene scene(true);
+    MasterServerInterface* master = Object::Produce<MasterServerInterface>();
+    ScriptedNetPeer* queryPeer = gKit.last;
+    GetGlobalManagerTable().managers[kMasterServerInterfaceSlot] = master;
+    master->SetIPAddress("127.0.0.1");
+    master->SetPort(masterAddress.port);
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    if (data[0] & 2)
+    {
+        scene.m_Peer->Queue(bytes, masterAddress);
+        scene.m_Manager->NetworkFrameUpdate();
+    }
+    else
+    {
+        master->QueryHostList("kart");
+        queryPeer->Queue({kNetMsgConnectionRequestAccepted}, masterAddress);
+        queryPeer->Queue(bytes, masterAddress);
+        master->NetworkFrameUpdate();
+    }
+    master->PollHostList();
+    GetGlobalManagerTable().managers[kMasterServerInterfaceSlot] = nullptr;
+    DeleteObject(master);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
@@ -430,7 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
-    switch (data[0] % 11)
+    switch (data[0] % 12)
     {
         case 0: Dispatch(rest, restSize, true); break;
         case 1: Dispatch(rest, restSize, false); break;
@@ -442,7 +496,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 7: State(rest, restSize); break;
         case 8: Call(rest, restSize); break;
         case 9: Networked(rest, restSize); break;
-        default: Services(rest, restSize); break;
+        case 10: Services(rest, restSize); break;
+        default: Master(rest, restSize); break;
     }
     return 0;
 }

@@ -2,8 +2,6 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 
-IMPLEMENT_OBJECT_CLASS(MasterServerInterface)
-
 void RegisterNetworkClasses()
 {
     NetworkView::RegisterClassStub();

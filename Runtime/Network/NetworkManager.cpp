@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -146,6 +147,17 @@ void NetworkManager::SetConnectionTesterAddress(const std::string& ip, int port)
     m_ConnectionTesterAddress.binaryAddress = address.binaryAddress;
     m_ConnectionTesterAddress.port = uint16_t(port);
     ResetConnectionTester();
+}
+
+void NetworkManager::SetServiceAddress(SystemAddress& address, const std::string& ip, const char* service)
+{
+    SystemAddress parsed;
+    if (!parsed.SetBinaryAddress(ip.c_str()))
+    {
+        ErrorString(StringPrintf("The %s address %s does not resolve", service, ip.c_str()));
+        return;
+    }
+    address.binaryAddress = parsed.binaryAddress;
 }
 
 void NetworkManager::SetConnectionTesterPort(int port)
@@ -644,6 +656,12 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
         }
         identifier = packet.data[9];
     }
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->IsFromMasterServer(packet.address))
+    {
+        HandleMasterServerPacket(*master, packet, identifier);
+        return kContinue;
+    }
 
     switch (identifier)
     {
@@ -698,7 +716,7 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             SendToAll(kFailedToConnect, kNetMsgConnectionBanned);
             break;
         case kNetMsgInvalidPassword:
-            if (!m_ProxyAddress.IsUnassigned() && packet.address == m_ProxyAddress)
+            if (m_ProxyAddress.binaryAddress != SystemAddress::Unassigned().binaryAddress && packet.address == m_ProxyAddress)
                 ErrorString("The proxy server is using a password and has refused our connection because we did not "
                             "set it correctly.");
             else
@@ -725,13 +743,55 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
         case kNetMsgRemoveRPCs:
             HandleRemoveRPCs(packet);
             break;
+        case kNetMsgProxyClientMessage:
+        case kNetMsgProxyServerInit:
+            // Only the proxy this server uses may speak for proxied clients or
+            // confirm a relay: from anyone else these would add or drop
+            // players and fake the server's start.
+            if (!m_UseProxy || m_ProxyAddress.binaryAddress == SystemAddress::Unassigned().binaryAddress ||
+                packet.address != m_ProxyAddress)
+            {
+                NetworkError("Dropped proxy message %d from %s, which is not the proxy in use", identifier,
+                             packet.address.ToString().c_str());
+                break;
+            }
+            ReportUnhandled(identifier, packet.address);
+            break;
         default:
-            // The NAT, proxy and master server messages (a redirect counts only from the master server,
-            // which is not set up) all land here for now.
+            // The NAT messages land here for now; a redirect counts
+            // only from the master server.
             ReportUnhandled(identifier, packet.address);
             break;
     }
     return kContinue;
+}
+
+void NetworkManager::HandleMasterServerPacket(MasterServerInterface& master, NetPacket& packet, int identifier)
+{
+    switch (identifier)
+    {
+        case kNetMsgConnectionAttemptFailed:
+            ErrorString(StringPrintf(
+                "The connection request to master server at %s failed. Are you sure it can be connected to?",
+                packet.address.ToString().c_str()));
+            SendToAll(kFailedToConnectToMasterServer, kNetMsgConnectionAttemptFailed);
+            master.ResetConnectionState();
+            break;
+        case kNetMsgDisconnectionNotification:
+        case kNetMsgConnectionLost:
+            ErrorString("Lost connection to master server, reconnecting and resending host info");
+            master.ResetConnectionState();
+            master.SendHostUpdate();
+            break;
+        default:
+            master.HandlePacket(packet);
+            break;
+    }
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
+{
+    m_FacilitatorAddress = facilitator;
 }
 
 void NetworkManager::HandleRPC(NetPacket& packet)
@@ -1058,4 +1118,7 @@ void NetworkManager::BeforeQuit()
     m_UseNat = false;
     m_MaxConnections = 0;
     m_UseProxy = false;
+    m_ProxyAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultProxyPort);
+    m_ProxyPassword.clear();
+    m_FacilitatorAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultFacilitatorPort);
 }

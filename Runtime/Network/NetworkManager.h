@@ -92,6 +92,8 @@ enum NetworkEngineMessage
     kNetMsgClientInit = 131,
     kNetMsgRelayToServer = 133,
     kNetMsgRelayToClient = 134,
+    kNetMsgProxyClientMessage = 135,
+    kNetMsgProxyServerInit = 136,
     kNetMsgMasterServerRedirect = 201,
 };
 
@@ -116,6 +118,8 @@ public:
     // must be set before a test can run.
     static constexpr const char* kDefaultConnectionTesterHost = "tester.nivex.invalid";
     static const int kBatchSize = 50;
+    static const uint16_t kDefaultFacilitatorPort = 50005;
+    static const uint16_t kDefaultProxyPort = 10746;
 
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -147,6 +151,8 @@ public:
     void SetConnectionTesterPort(int port);
     ConnectionTester* GetConnectionTesterForTests() { return m_ConnectionTester.get(); }
     SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // Takes a new facilitator (the master server's redirect).
+    void ChangeFacilitator(const SystemAddress& facilitator);
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -241,6 +247,18 @@ public:
     void SetUseProxy(bool use) { m_UseProxy = use; }
     SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
     void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
+    // The scripts' service settings: address texts without port (a text
+    // that does not resolve is reported and leaves the address as it was).
+    std::string GetProxyIP() const { return m_ProxyAddress.ToString(false); }
+    void SetProxyIP(const std::string& ip) { SetServiceAddress(m_ProxyAddress, ip, "proxy"); }
+    int GetProxyPort() const { return m_ProxyAddress.port; }
+    void SetProxyPort(int port) { m_ProxyAddress.port = uint16_t(port); }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    std::string GetFacilitatorIP() const { return m_FacilitatorAddress.ToString(false); }
+    void SetFacilitatorIP(const std::string& ip) { SetServiceAddress(m_FacilitatorAddress, ip, "NAT facilitator"); }
+    int GetFacilitatorPort() const { return m_FacilitatorAddress.port; }
+    void SetFacilitatorPort(int port) { m_FacilitatorAddress.port = uint16_t(port); }
 
     // Helpers of the other network parts.
     ConnectedPlayer* GetPlayer(int playerID);
@@ -305,6 +323,7 @@ private:
                                 bool requireSendersIDs, bool& refused);
     void DestroyViewObject(NetworkView& view);
     void RegisterScriptRPCs();
+    void HandleMasterServerPacket(class MasterServerInterface& master, NetPacket& packet, int identifier);
 
     bool m_MessageQueueRunning = true;
     float m_SendRate = 15.0f;
@@ -333,9 +352,11 @@ private:
     // The addresses of the services the manager talks to besides the game's
     // peers; unassigned until those services are set up.
     SystemAddress m_MasterServerAddress;
-    SystemAddress m_FacilitatorAddress;
+    SystemAddress m_FacilitatorAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultFacilitatorPort);
     SystemAddress m_ConnectionTesterAddress;
-    SystemAddress m_ProxyAddress;
+    SystemAddress m_ProxyAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultProxyPort);
+    // Passed to the proxy only; never logged.
+    std::string m_ProxyPassword;
     bool m_UseProxy = false;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, AssetGUID> m_PrefabToAsset;
@@ -353,6 +374,7 @@ private:
     void StartPingWorker(PingTime* record);
     void ResolveConnectionTesterAddress();
     void ResetConnectionTester();
+    static void SetServiceAddress(SystemAddress& address, const std::string& ip, const char* service);
 };
 
 // The manager in slot 15, null when there is none.

@@ -3,6 +3,7 @@
 // queued by hand, everything sent is recorded, and remote procedure calls
 // run through the same registry as the real kit's.
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -74,7 +75,10 @@ public:
         return true;
     }
     void CloseConnection(const SystemAddress& target, bool) override { closed.push_back(target); }
-    bool IsConnected(const SystemAddress&) const override { return false; }
+    bool IsConnected(const SystemAddress& target) const override
+    {
+        return std::find(connected.begin(), connected.end(), target) != connected.end();
+    }
     bool Ping(const char* host, uint16_t port) override
     {
         uint32_t address;
@@ -157,6 +161,8 @@ public:
     std::vector<SystemAddress> pinged;
     std::vector<SystemAddress> closed;
     std::vector<Sent> sent;
+    // The systems IsConnected answers true for.
+    std::vector<SystemAddress> connected;
 
 private:
     void DropQueue()

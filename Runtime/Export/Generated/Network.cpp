@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/BitstreamPacker.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/PackMonoRPC.h"
@@ -309,6 +310,227 @@ extern "C" void Network_CUSTOM_set_connectionTesterPort(int port)
 {
     if (NetworkManager* manager = Manager())
         manager->SetConnectionTesterPort(port);
+}
+
+// The NAT and proxy settings.
+
+extern "C" mono_bool Network_CUSTOM_get_useNat()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseNat();
+}
+
+extern "C" void Network_CUSTOM_set_useNat(mono_bool use)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseNat(use != 0);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_natFacilitatorIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetFacilitatorIP() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_natFacilitatorIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetFacilitatorIP(ManagedStringToStdString(ip));
+}
+
+extern "C" int Network_CUSTOM_get_natFacilitatorPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetFacilitatorPort() : NetworkManager::kDefaultFacilitatorPort;
+}
+
+extern "C" void Network_CUSTOM_set_natFacilitatorPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetFacilitatorPort(port);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_proxyIP()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetProxyIP() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_proxyIP(MonoString* ip)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyIP(ManagedStringToStdString(ip));
+}
+
+extern "C" int Network_CUSTOM_get_proxyPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetProxyPort() : NetworkManager::kDefaultProxyPort;
+}
+
+extern "C" void Network_CUSTOM_set_proxyPort(int port)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyPort(port);
+}
+
+extern "C" mono_bool Network_CUSTOM_get_useProxy()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseProxy();
+}
+
+extern "C" void Network_CUSTOM_set_useProxy(mono_bool use)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseProxy(use != 0);
+}
+
+extern "C" MonoString* Network_CUSTOM_get_proxyPassword()
+{
+    NetworkManager* manager = Manager();
+    return StdStringToManagedString(manager != nullptr ? manager->GetProxyPassword() : std::string());
+}
+
+extern "C" void Network_CUSTOM_set_proxyPassword(MonoString* password)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyPassword(ManagedStringToStdString(password));
+}
+
+// MasterServer. Without the manager every call does nothing and the getters
+// answer the defaults.
+
+namespace
+{
+MasterServerInterface* Master()
+{
+    return GetMasterServerInterfacePtr();
+}
+
+// Writes one field of a managed HostData by its offset.
+template <class T>
+void SetHostField(MonoObject* host, const char* name, const T& value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(host), name);
+    if (field != nullptr)
+        mono_field_set_value(host, field, const_cast<T*>(&value));
+}
+
+void SetHostString(MonoObject* host, const char* name, const std::string& text)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(host), name);
+    if (field != nullptr)
+        mono_field_set_value(host, field, StdStringToManagedString(text));
+}
+} // namespace
+
+extern "C" void MasterServer_CUSTOM_RegisterHost(MonoString* gameType, MonoString* gameName, MonoString* comment)
+{
+    if (MasterServerInterface* master = Master())
+        master->RegisterHost(ManagedStringToStdString(gameType), ManagedStringToStdString(gameName),
+                             ManagedStringToStdString(comment));
+}
+
+extern "C" void MasterServer_CUSTOM_UnregisterHost()
+{
+    if (MasterServerInterface* master = Master())
+        master->UnregisterHost();
+}
+
+extern "C" void MasterServer_CUSTOM_RequestHostList(MonoString* gameType)
+{
+    if (MasterServerInterface* master = Master())
+        master->QueryHostList(ManagedStringToStdString(gameType));
+}
+
+extern "C" void MasterServer_CUSTOM_ClearHostList()
+{
+    if (MasterServerInterface* master = Master())
+        master->ClearHostList();
+}
+
+extern "C" MonoArray* MasterServer_CUSTOM_PollHostList()
+{
+    MonoManager* mono = MonoManagerInstanceIfExists();
+    MonoClass* hostClass = mono != nullptr ? mono->GetCommonClasses().hostData : nullptr;
+    if (hostClass == nullptr)
+        return nullptr;
+    std::vector<HostData> hosts;
+    if (MasterServerInterface* master = Master())
+        hosts = master->PollHostList();
+    MonoDomain* domain = mono_domain_get();
+    MonoArray* array = mono_array_new(domain, hostClass, uintptr_t(hosts.size()));
+    for (size_t i = 0; i < hosts.size(); ++i)
+    {
+        const HostData& host = hosts[i];
+        MonoObject* object = mono_object_new(domain, hostClass);
+        SetHostField(object, "m_Nat", int32_t(host.useNat));
+        SetHostString(object, "m_GameType", host.gameType);
+        SetHostString(object, "m_GameName", host.gameName);
+        SetHostField(object, "m_ConnectedPlayers", int32_t(host.connectedPlayers));
+        SetHostField(object, "m_PlayerLimit", int32_t(host.playerLimit));
+        MonoArray* ips = mono_array_new(domain, mono_get_string_class(), uintptr_t(host.IP.size()));
+        for (size_t a = 0; a < host.IP.size(); ++a)
+            mono_array_setref(ips, a, StdStringToManagedString(host.IP[a]));
+        MonoClassField* ipField = mono_class_get_field_from_name(hostClass, "m_IP");
+        if (ipField != nullptr)
+            mono_field_set_value(object, ipField, ips);
+        SetHostField(object, "m_Port", int32_t(host.port));
+        SetHostField(object, "m_PasswordProtected", int32_t(host.passwordProtected ? 1 : 0));
+        SetHostString(object, "m_Comment", host.comment);
+        SetHostString(object, "m_GUID", host.guid);
+        mono_array_setref(array, i, object);
+    }
+    return array;
+}
+
+extern "C" MonoString* MasterServer_CUSTOM_get_ipAddress()
+{
+    MasterServerInterface* master = Master();
+    return StdStringToManagedString(master != nullptr ? master->GetIPAddress() : std::string());
+}
+
+extern "C" void MasterServer_CUSTOM_set_ipAddress(MonoString* address)
+{
+    if (MasterServerInterface* master = Master())
+        master->SetIPAddress(ManagedStringToStdString(address));
+}
+
+extern "C" int MasterServer_CUSTOM_get_port()
+{
+    MasterServerInterface* master = Master();
+    return master != nullptr ? master->GetPort() : MasterServerInterface::kDefaultPort;
+}
+
+extern "C" void MasterServer_CUSTOM_set_port(int port)
+{
+    if (MasterServerInterface* master = Master())
+        master->SetPort(port);
+}
+
+extern "C" int MasterServer_CUSTOM_get_updateRate()
+{
+    MasterServerInterface* master = Master();
+    return master != nullptr ? master->GetUpdateRate() : 10;
+}
+
+extern "C" void MasterServer_CUSTOM_set_updateRate(int rate)
+{
+    if (MasterServerInterface* master = Master())
+        master->SetUpdateRate(rate);
+}
+
+extern "C" mono_bool MasterServer_CUSTOM_get_dedicatedServer()
+{
+    MasterServerInterface* master = Master();
+    return master != nullptr && master->GetDedicatedServer();
+}
+
+extern "C" void MasterServer_CUSTOM_set_dedicatedServer(mono_bool dedicated)
+{
+    if (MasterServerInterface* master = Master())
+        master->SetDedicatedServer(dedicated != 0);
 }
 
 // Ping: the managed object's only field is its reference to the record.

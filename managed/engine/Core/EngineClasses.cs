@@ -21,7 +21,6 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
 
     public sealed class RPC : Attribute { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class HostData { }
 
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
     // AssetBundleRequest in Resources/Resources.cs, WWW in Utils/WWW.cs.

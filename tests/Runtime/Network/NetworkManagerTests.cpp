@@ -578,3 +578,36 @@ TEST_F(NetworkManagerTest, QueuedPingsAreReleasedWithTheManager)
     running->Release();
     queued->Release();
 }
+
+TEST_F(NetworkManagerTest, ProxyMessagesCountOnlyFromTheProxyInUse)
+{
+    StartServer();
+    Join(m_ClientA);
+    const SystemAddress proxy = Address("127.0.0.1", 5100);
+    BitStream client;
+    client.WriteUInt8(kNetMsgProxyClientMessage);
+    m_ClientB.Write(client);
+    client.WriteUInt8(kNetMsgDisconnectionNotification);
+    std::vector<uint8_t> clientMessage(client.GetData(), client.GetData() + client.GetNumberOfBytesUsed());
+    struct Case
+    {
+        bool useProxy;
+        SystemAddress from;
+    };
+    // Without use-proxy, from a plain client, and from a system that is not the proxy.
+    for (const Case& c : {Case{false, proxy}, Case{true, m_ClientA}, Case{true, Address("127.0.0.1", 5101)}})
+    {
+        m_Manager->SetUseProxy(c.useProxy);
+        m_Manager->SetProxyAddress(proxy);
+        LogCapture log;
+        m_Peer->Queue(clientMessage, c.from);
+        m_Peer->Queue({kNetMsgProxyServerInit, 0, 0, 0x5B, 0xAA}, c.from);
+        m_Manager->NetworkFrameUpdate();
+        EXPECT_EQ(log.Count("Dropped proxy message 135 from " + c.from.ToString() + ", which is not the proxy in use"),
+                  1);
+        EXPECT_EQ(log.Count("Dropped proxy message 136 from " + c.from.ToString() + ", which is not the proxy in use"),
+                  1);
+        EXPECT_EQ(m_Manager->GetConnections(), std::vector<int>{1});
+    }
+    m_Manager->SetUseProxy(false);
+}

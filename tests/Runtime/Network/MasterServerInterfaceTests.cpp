@@ -1,0 +1,286 @@
+// The master server client in one process: the manager's and the query
+// peer are scripted, so the master server's replies are queued by hand.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Network/BitStream.h"
+#include "Runtime/Network/HostTable.h"
+#include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/ScriptedNetPeer.h"
+#include "tests/Support/EngineClasses.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+double gClock = 0.0;
+double FakeClock()
+{
+    return gClock;
+}
+
+bool ListInterfaces(std::vector<InterfaceAddress>& out)
+{
+    for (const char* text : {"127.0.0.1", "10.1.2.3"})
+    {
+        InterfaceAddress entry;
+        entry.name = "test0";
+        entry.up = entry.hasAddress = entry.ipv4 = true;
+        inet_pton(AF_INET, text, &entry.address);
+        out.push_back(entry);
+    }
+    return true;
+}
+
+std::vector<uint8_t> Bytes(const BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+HostCell Cell(int type, double number, const std::string& text = std::string())
+{
+    HostCell cell;
+    cell.type = type;
+    cell.number = number;
+    cell.text = text;
+    return cell;
+}
+
+// A reply of rows of 13 cells; each row's IP block and GUID as given (an
+// empty GUID leaves the cell out).
+std::vector<uint8_t> Reply(const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    HostTable table;
+    const int types[13] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 1};
+    for (int type : types)
+        table.columns.push_back(Cell(type, 0));
+    int n = 0;
+    for (const auto& row : rows)
+    {
+        ++n;
+        std::vector<HostCell> cells = {Cell(0, n),      Cell(1, 0, "127.0.0.1"), Cell(0, 5000), Cell(0, 0),
+                                       Cell(0, 1),      Cell(1, 0, "Game " + std::to_string(n)),
+                                       Cell(0, 2),      Cell(0, 9),
+                                       Cell(0, 1),      Cell(2, 0, row.first),   Cell(0, 7000 + n),
+                                       Cell(1, 0, "c"), Cell(1, 0, row.second)};
+        cells[12].present = !row.second.empty();
+        table.rows.push_back(cells);
+    }
+    BitStream stream;
+    stream.WriteUInt8(kNetMsgTableQueryReply);
+    WriteHostTable(stream, table);
+    return Bytes(stream);
+}
+
+std::string Entry(const char* text)
+{
+    std::string entry(text);
+    entry.resize(16, '\0');
+    return entry;
+}
+
+class MasterServerInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        InstallNetKit(&m_Kit);
+        SetInterfaceListerForTests(&ListInterfaces);
+        gClock = 1000.0;
+        MasterServerInterface::SetClockForTests(&FakeClock);
+        m_Network = Object::Produce<NetworkManager>();
+        m_Peer = m_Kit.last;
+        m_Master = Object::Produce<MasterServerInterface>();
+        m_QueryPeer = m_Kit.last;
+        GetGlobalManagerTable().managers[kNetworkManagerSlot] = m_Network;
+        GetGlobalManagerTable().managers[kMasterServerInterfaceSlot] = m_Master;
+        m_Master->SetIPAddress("127.0.0.1");
+        m_Master->SetPort(m_Address.port);
+    }
+    void TearDown() override
+    {
+        GetGlobalManagerTable().managers[kNetworkManagerSlot] = nullptr;
+        GetGlobalManagerTable().managers[kMasterServerInterfaceSlot] = nullptr;
+        DeleteObject(m_Master);
+        DeleteObject(m_Network);
+        MasterServerInterface::SetClockForTests(nullptr);
+        SetInterfaceListerForTests(nullptr);
+        InstallNetKit(nullptr);
+    }
+    void Query(const std::vector<uint8_t>& reply, const SystemAddress& from)
+    {
+        m_Master->QueryHostList("kart");
+        m_QueryPeer->Queue({kNetMsgConnectionRequestAccepted}, from);
+        m_QueryPeer->Queue(reply, from);
+        m_Master->NetworkFrameUpdate();
+    }
+    std::vector<HostTableRequest> Registrations()
+    {
+        std::vector<HostTableRequest> found;
+        for (const ScriptedNetPeer::Sent& sent : m_Peer->sent)
+        {
+            HostTableRequest request;
+            if (ReadHostTableRequest(sent.data.data(), sent.data.size(), request))
+                found.push_back(request);
+        }
+        return found;
+    }
+
+    ScriptedNetKit m_Kit;
+    NetworkManager* m_Network = nullptr;
+    MasterServerInterface* m_Master = nullptr;
+    ScriptedNetPeer* m_Peer = nullptr;
+    ScriptedNetPeer* m_QueryPeer = nullptr;
+    SystemAddress m_Address = SystemAddress(htonl(0x7F000001), 23466);
+};
+} // namespace
+
+TEST_F(MasterServerInterfaceTest, HostListRowsAreCheckedOneByOne)
+{
+    LogCapture log;
+    Query(Reply({{Entry("10.0.0.1") + Entry("10.0.0.2"), "11"},
+                 {std::string(20, '1'), "12"},
+                 {Entry("10.0.0.3"), ""},
+                 {"1234567890123456", "14"}}),
+          m_Address);
+    std::vector<HostData> hosts = m_Master->PollHostList();
+    ASSERT_EQ(hosts.size(), 3u);
+    EXPECT_EQ(hosts[0].IP, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(hosts[0].gameType, "kart");
+    EXPECT_EQ(hosts[0].gameName, "Game 1");
+    EXPECT_EQ(hosts[0].port, 7001);
+    EXPECT_EQ(hosts[0].guid, "11");
+    EXPECT_TRUE(hosts[0].passwordProtected);
+    EXPECT_TRUE(log.Contains("Malformed data inside IP information packet. Size was 20"));
+    EXPECT_TRUE(hosts[1].IP.empty());
+    EXPECT_EQ(log.Count("Received malformed data in the host list from the master server\n"), 1);
+    EXPECT_EQ(hosts[2].IP, std::vector<std::string>{"1234567890123456"});
+
+    // An empty reply empties the list.
+    Query(Reply({}), m_Address);
+    EXPECT_TRUE(m_Master->PollHostList().empty());
+}
+
+TEST_F(MasterServerInterfaceTest, RepliesFromOtherSystemsAndBoundlessMessagesChangeNothing)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    LogCapture log;
+    // A redirect from a peer that is not the master server is not taken.
+    SystemAddress stranger(htonl(0x7F000001), 40000);
+    BitStream redirect;
+    redirect.WriteUInt8(kNetMsgMasterServerRedirect);
+    SystemAddress(htonl(0x0A000001), 1).Write(redirect);
+    SystemAddress(htonl(0x0A000002), 2).Write(redirect);
+    m_Peer->Queue(Bytes(redirect), stranger);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(m_Master->GetIPAddress(), "127.0.0.1");
+    EXPECT_EQ(m_Master->GetPort(), 23466);
+    EXPECT_EQ(m_Network->GetFacilitatorAddress(), SystemAddress(SystemAddress::Unassigned().binaryAddress, 50005));
+
+    // A message longer than its packet logs only the bytes present.
+    m_Peer->Queue({202, 0x7F, 0xFF, 0xFF, 0xFF, 'h', 'i', '\n'}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Message from master server: hi?"));
+
+    // The master server's own redirect moves both addresses.
+    m_Peer->Queue(Bytes(redirect), m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(m_Master->GetIPAddress(), "10.0.0.1");
+    EXPECT_EQ(m_Network->GetFacilitatorAddress(), SystemAddress(htonl(0x0A000002), 2));
+}
+
+TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightCellsOnceWithinTwoSeconds)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    const SystemAddress clients[3] = {SystemAddress(htonl(0x7F000001), 41001), SystemAddress(htonl(0x7F000001), 41002),
+                                      SystemAddress(htonl(0x7F000001), 41003)};
+    for (const SystemAddress& client : clients)
+        m_Peer->Queue({131, 0, 0, 0, 1}, client);
+    m_Network->NetworkFrameUpdate();
+    ASSERT_EQ(m_Network->GetConnections().size(), 3u);
+    m_Peer->connected.push_back(m_Address);
+
+    struct Case
+    {
+        bool dedicated;
+        double players, limit;
+    };
+    for (const Case& c : {Case{false, 4, 9}, Case{true, 3, 8}})
+    {
+        m_Peer->sent.clear();
+        gClock += 10;
+        m_Master->SetDedicatedServer(c.dedicated);
+        m_Master->UnregisterHost();
+        m_Master->RegisterHost("kart", "Kart", "hi");
+        m_Master->RegisterHost("kart", "Kart", "again");
+        std::vector<HostTableRequest> sent = Registrations();
+        ASSERT_EQ(sent.size(), 1u);
+        const HostTableRequest& request = sent[0];
+        EXPECT_EQ(request.identifier, kNetMsgTableUpdateRow);
+        EXPECT_EQ(std::vector<uint8_t>(request.protocol, request.protocol + 3), (std::vector<uint8_t>{2, 0, 0}));
+        EXPECT_EQ(request.table, "kart");
+        ASSERT_EQ(request.cells.size(), 8u);
+        const char* names[8] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
+                                "IP address", "Port", "Comment"};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(request.cells[i].name, names[i]);
+        EXPECT_EQ(request.cells[2].number, c.players);
+        EXPECT_EQ(request.cells[3].number, c.limit);
+        EXPECT_EQ(request.cells[5].text, Entry("10.1.2.3"));
+        EXPECT_EQ(request.cells[6].number, m_Network->GetLocalPort());
+        EXPECT_EQ(request.cells[7].text, "hi");
+    }
+
+    // The row ID makes updates name the row; at update rate 1 they follow.
+    m_Peer->Queue({200, 0, 0, 0, 9}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(m_Master->GetRowIdentifier(), 9);
+    m_Master->SetUpdateRate(1);
+    m_Peer->sent.clear();
+    m_Peer->Queue({131, 0, 0, 0, 1}, SystemAddress(htonl(0x7F000001), 41004));
+    m_Network->NetworkFrameUpdate();
+    gClock += 2;
+    m_Master->NetworkFrameUpdate();
+    std::vector<HostTableRequest> updates = Registrations();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_TRUE(updates[0].hasRow);
+    EXPECT_EQ(updates[0].row, 9u);
+}
+
+TEST_F(MasterServerInterfaceTest, AFailedOrLostMasterServerConnectionIsReportedAndRegistrationResent)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    LogCapture log;
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_EQ(m_Peer->connectTargets[0], m_Address);
+    m_Peer->Queue({kNetMsgConnectionAttemptFailed}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("The connection request to master server at 127.0.0.1:23466 failed. Are you sure it can "
+                             "be connected to?"));
+
+    // Once connected the stored registration goes out; a lost connection reconnects.
+    gClock += 10;
+    m_Peer->connected.push_back(m_Address);
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(Registrations().size(), 1u);
+    m_Peer->connected.clear();
+    m_Peer->connectTargets.clear();
+    m_Peer->Queue({kNetMsgConnectionLost}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Lost connection to master server, reconnecting and resending host info"));
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    m_Peer->connected.push_back(m_Address);
+    m_Peer->sent.clear();
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(Registrations().size(), 1u);
+}

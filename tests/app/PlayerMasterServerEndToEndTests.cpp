@@ -1,0 +1,145 @@
+// Two players and the project's master server program on loopback: the
+// server player registers its game, the client player lists it through
+// MasterServer.PollHostList and reads every field of the host record.
+
+#include <string>
+
+#include "NetworkPlayersFixture.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "tests/Support/ServiceProcess.h"
+
+namespace
+{
+const char* const kMasterServerScript = R"(
+using System;
+using System.IO;
+using System.Threading;
+using NivexEngine;
+
+public class MasterProbe : MonoBehaviour
+{
+    bool server;
+    float nextQuery;
+    string signal;
+
+    void Say(string text) { Console.WriteLine("probe: " + text); }
+
+    void Start()
+    {
+        server = Environment.GetEnvironmentVariable("NIVEX_ROLE") == "server";
+        signal = Environment.GetEnvironmentVariable("NIVEX_SIGNAL");
+        Say("default " + MasterServer.ipAddress + ":" + MasterServer.port + " " + MasterServer.updateRate);
+        MasterServer.ipAddress = "127.0.0.1";
+        MasterServer.port = int.Parse(Environment.GetEnvironmentVariable("NIVEX_MASTER_PORT"));
+        if (server)
+        {
+            Say("services " + Network.natFacilitatorIP + ":" + Network.natFacilitatorPort + " " + Network.proxyIP +
+                ":" + Network.proxyPort + " " + Network.useNat + " " + Network.useProxy + " [" + Network.proxyPassword + "]");
+            Network.proxyIP = "127.0.0.1";
+            Network.proxyPort = 1234;
+            Network.natFacilitatorIP = "127.0.0.2";
+            Network.natFacilitatorPort = 1235;
+            Network.proxyPassword = "ppw";
+            Say("set " + Network.proxyIP + ":" + Network.proxyPort + " " + Network.natFacilitatorIP + ":" +
+                Network.natFacilitatorPort + " [" + Network.proxyPassword + "]");
+            Network.incomingPassword = "pw";
+            Network.InitializeServer(8, 0, false);
+        }
+    }
+
+    void OnServerInitialized()
+    {
+        MasterServer.RegisterHost("kart", "Kart night", "bring snacks");
+    }
+
+    void OnMasterServerEvent(MasterServerEvent e)
+    {
+        Say("event " + e);
+        if (e == MasterServerEvent.RegistrationSucceeded)
+            File.WriteAllText(signal + ".registered", "");
+    }
+
+    void Update()
+    {
+        Thread.Sleep(5);
+        if (server)
+        {
+            if (File.Exists(signal + ".listed") || Time.realtimeSinceStartup > 30)
+                Application.Quit();
+            return;
+        }
+        if (Time.realtimeSinceStartup > 30)
+        {
+            Say("no host listed");
+            Application.Quit();
+        }
+        HostData[] hosts = MasterServer.PollHostList();
+        if (hosts.Length == 0)
+        {
+            if (Time.realtimeSinceStartup > nextQuery)
+            {
+                nextQuery = Time.realtimeSinceStartup + 0.5f;
+                MasterServer.RequestHostList("kart");
+            }
+            return;
+        }
+        HostData h = hosts[0];
+        Say("host " + hosts.Length + " [" + h.gameType + "] [" + h.gameName + "] " + h.connectedPlayers + "/" +
+            h.playerLimit + " nat " + h.useNat + " password " + h.passwordProtected + " [" + h.comment + "] port " +
+            h.port + " ips " + h.ip.Length + " first " + h.ip[0] + " guid " + (h.guid.Length > 0));
+        MasterServer.ClearHostList();
+        Say("cleared " + MasterServer.PollHostList().Length);
+        File.WriteAllText(signal + ".listed", "");
+        Application.Quit();
+    }
+}
+)";
+
+class PlayerMasterServerEndToEndTest : public NetworkPlayersFixture
+{
+protected:
+    PlayerMasterServerEndToEndTest() : NetworkPlayersFixture("MasterProbe", kMasterServerScript) {}
+};
+} // namespace
+
+TEST_F(PlayerMasterServerEndToEndTest, AClientListsTheGameAServerRegistered)
+{
+    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
+    int count = GetIPs(addresses);
+    bool outside = false;
+    for (int i = 0; i < count; ++i)
+        outside = outside || std::string(addresses[i]) != "127.0.0.1";
+    if (!outside)
+        GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
+
+    ServiceProcess master;
+    ASSERT_TRUE(master.Start(NIVEX_MASTER_SERVER, {}));
+    std::string signal = FilePath("signal");
+    std::map<std::string, std::string> environment = {{"NIVEX_MASTER_PORT", std::to_string(master.Port())},
+                                                      {"NIVEX_SIGNAL", signal}};
+    environment["NIVEX_ROLE"] = "server";
+    size_t server = Start("server", environment);
+    ASSERT_TRUE(WaitForFile(signal + ".registered", 30)) << Output(server);
+    environment["NIVEX_ROLE"] = "client";
+    size_t client = Start("client", environment);
+    std::string clientOut = Finish(client, 40);
+    std::string serverOut = Finish(server, 40);
+    EXPECT_TRUE(EndedCleanly(client)) << clientOut;
+    EXPECT_TRUE(EndedCleanly(server)) << serverOut;
+    // The default host is never looked up.
+    EXPECT_NE(serverOut.find("probe: default :23466 10"), std::string::npos) << serverOut;
+    EXPECT_NE(serverOut.find("probe: event RegistrationSucceeded"), std::string::npos) << serverOut;
+    // The service settings: defaults never looked up, then what the script set.
+    EXPECT_NE(serverOut.find("probe: services 255.255.255.255:50005 255.255.255.255:10746 False False []"),
+              std::string::npos)
+        << serverOut;
+    EXPECT_NE(serverOut.find("probe: set 127.0.0.1:1234 127.0.0.2:1235 [ppw]"), std::string::npos) << serverOut;
+    EXPECT_NE(clientOut.find("probe: event HostListReceived"), std::string::npos) << clientOut;
+    EXPECT_NE(clientOut.find("probe: host 1 [kart] [Kart night] 1/9 nat False password True [bring snacks] port "),
+              std::string::npos)
+        << clientOut;
+    EXPECT_NE(clientOut.find(" guid True"), std::string::npos) << clientOut;
+    EXPECT_EQ(clientOut.find("first 127.0.0.1"), std::string::npos) << clientOut;
+    EXPECT_NE(clientOut.find("probe: cleared 0"), std::string::npos) << clientOut;
+    EXPECT_EQ(master.Stop(), 0);
+}
