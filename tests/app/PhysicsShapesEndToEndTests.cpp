@@ -2,6 +2,9 @@
 // over a floor made of a mesh collider (a quad mesh written into the level):
 // the joint breaks at once under the crate's weight, the crate falls onto
 // the floor, and its script logs the break with its impulse and the floor.
+// Beside it an emitter high above the floor sends its particles down onto
+// it; its world particle collider reports the hits to the emitter's script,
+// which logs the floor after the crate's landing.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 
 #include "ScriptedPlayerFixture.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/File.h"
@@ -38,6 +43,19 @@ public class CrateProbe : MonoBehaviour
         System.Console.WriteLine("shapes collision " + collision.gameObject.name);
     }
 }
+
+public class EmitterProbe : MonoBehaviour
+{
+    bool hit;
+
+    void OnParticleCollision(GameObject other)
+    {
+        if (hit)
+            return;
+        hit = true;
+        System.Console.WriteLine("shapes particle " + other.name);
+    }
+}
 )";
 
 class PhysicsShapesEndToEnd : public ScriptedPlayerFixture
@@ -63,6 +81,28 @@ protected:
             AddComponentsByName(crate, "Rigidbody", "BoxCollider", "FixedJoint", nullptr);
             crate.QueryComponent<Rigidbody>()->SetMass(5);
             crate.QueryComponent<FixedJoint>()->SetBreakForce(10);
+
+            // Particles born 6 above the floor at 5 per second downwards
+            // (no gravity) reach it after 1.2 s, well after the crate's fall
+            // of about 0.7 s, and far enough aside never to meet the crate.
+            GameObject* emitter = NewGameObjectWithComponents("Emitter", "Transform", "EllipsoidParticleEmitter",
+                                                              "ParticleAnimator", "WorldParticleCollider", nullptr);
+            emitter->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 6, 5));
+            EllipsoidParticleEmitter* shape = emitter->QueryComponent<EllipsoidParticleEmitter>();
+            shape->m_Ellipsoid = Vector3f(0.1f, 0.1f, 0.1f);
+            shape->m_WorldVelocity = Vector3f(0, -5, 0);
+            shape->m_MinEmission = shape->m_MaxEmission = 10;
+            emitter->QueryComponent<WorldParticleCollider>()->m_SendCollisionMessage = true;
+            MonoScript* script = Object::Produce<MonoScript>();
+            script->SetName("EmitterProbe");
+            script->SetScriptClassName("EmitterProbe");
+            script->SetNameSpace("");
+            script->SetAssemblyName("Assembly-CSharp.dll");
+            m_ExtraObjects.push_back(script);
+            MonoBehaviour* probe = Object::Produce<MonoBehaviour>();
+            probe->SetScript(PPtr<MonoScript>(script));
+            emitter->AttachComponent(*probe);
+            level.push_back(emitter);
         };
     }
 
@@ -81,7 +121,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PhysicsShapesEndToEnd, CrateBreaksItsJointAndLandsOnTheMeshFloor)
+TEST_F(PhysicsShapesEndToEnd, CrateBreaksItsJointAndLandsThenParticlesHitTheMeshFloor)
 {
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
@@ -91,10 +131,11 @@ TEST_F(PhysicsShapesEndToEnd, CrateBreaksItsJointAndLandsOnTheMeshFloor)
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
     std::vector<std::string> lines = Lines(run.output);
-    ASSERT_EQ(lines.size(), 2u) << run.output;
+    ASSERT_EQ(lines.size(), 3u) << run.output;
     ASSERT_EQ(lines[0].rfind("shapes break ", 0), 0u) << lines[0];
     float impulse = float(std::atof(lines[0].c_str() + 13));
     EXPECT_GT(impulse, 0.5f) << lines[0];
     EXPECT_LT(impulse, 2.0f) << lines[0];
     EXPECT_EQ(lines[1], "shapes collision Floor");
+    EXPECT_EQ(lines[2], "shapes particle Floor");
 }
