@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -45,25 +50,6 @@ void GenerateParticleUVRects(int xTile, int yTile, std::vector<Rectf>& rects)
     }
 }
 
-int ParticleUVFrame(int rectCount, float cycles, float energy, float startEnergy)
-{
-    if (rectCount <= 0)
-        return 0;
-    const float frames = float(rectCount) * cycles;
-    const int64_t n = frames > 0 && frames < 2e9f ? int64_t(frames) : 0;
-    const float k = frames > 0 && frames < 2e9f ? frames / 1.001f : 0.0f;
-    float life = energy / (startEnergy != 0 ? startEnergy : 1.0f);
-    if (!(life > 0))
-        life = 0;
-    if (life > 1)
-        life = 1;
-    int64_t frame = n - int64_t(k * life) - 1;
-    frame %= rectCount;
-    if (frame < 0)
-        frame += rectCount;
-    return int(frame);
-}
-
 template <class TransferFunction>
 void ParticleRenderer::UVAnimation::Transfer(TransferFunction& transfer)
 {
@@ -72,7 +58,7 @@ void ParticleRenderer::UVAnimation::Transfer(TransferFunction& transfer)
     transfer.Transfer(cycles, "cycles", kRecordedFieldFlag0x800);
 }
 
-ParticleRenderer::ParticleRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode)
+ParticleRenderer::ParticleRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode, kRendererParticle)
 {
     // Out of the scene until the emitter has particles.
     m_Drawable = false;
@@ -187,4 +173,70 @@ void ParticleRenderer::GetBounds(AABB& aabb, bool world)
     TransformAABBByMatrix(simulation,
                           world ? transform->GetUnscaledLocalToWorldMatrix() : transform->GetUnscaledWorldToLocalMatrix(),
                           aabb);
+}
+
+void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)
+{
+    ParticleEmitter* emitter = GetEmitter();
+    if (emitter == nullptr || emitter->GetParticles().empty())
+        return;
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    ParticleArray& particles = emitter->GetParticles();
+    const bool worldSpace = emitter->GetInfo().useWorldSpace;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    GfxDevice& device = GetGfxDevice();
+
+    ParticleQuadSettings settings;
+    settings.mode = m_StretchParticles;
+    if (m_StretchParticles == kUprightQuad)
+    {
+        settings.axisA = Vector3f(0, 1, 0);
+        Transform* eye = camera->GetGameObject().QueryComponent<Transform>();
+        const Vector3f forward = eye != nullptr ? Quaternionf::RotateVector(eye->GetRotation(), Vector3f(0, 0, 1))
+                                                : Vector3f(0, 0, 1);
+        settings.axisB = NormalizeSafe(Cross(settings.axisA, forward));
+    }
+    settings.cameraVelocity = camera->GetVelocity();
+    if (worldSpace || transform == nullptr)
+        settings.toCamera = device.GetViewMatrix();
+    else
+    {
+        // Position and rotation only: the particles are never scaled.
+        const Matrix4x4f localToWorld = transform->GetUnscaledLocalToWorldMatrix();
+        MultiplyMatrices4x4(&device.GetViewMatrix(), &localToWorld, &settings.toCamera);
+        settings.cameraVelocity = transform->InverseTransformDirection(settings.cameraVelocity);
+    }
+    settings.cameraVelocityScale = m_CameraVelocityScale;
+    settings.lengthScale = m_LengthScale;
+    settings.velocityScale = m_VelocityScale;
+    const float farWidth = camera->GetFarPlaneWorldWidth();
+    settings.orthographic = camera->GetOrthographic();
+    settings.sizeLimit = settings.orthographic ? farWidth * m_MaxParticleSize
+                                               : farWidth * m_MaxParticleSize / camera->GetFar();
+    settings.uvRects = m_UVRects.empty() ? nullptr : m_UVRects.data();
+    settings.uvRectCount = int(m_UVRects.size());
+    settings.cycles = m_UVAnimation.cycles;
+    settings.swapRedBlue = GetGraphicsCaps().needsSwapRedBlueInVertexColors;
+
+    if (m_StretchParticles == kSortedBillboard)
+        SortParticlesBackToFront(settings.toCamera, particles);
+
+    const uint32_t count = uint32_t(particles.size());
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    const uint32_t kChannels = 1 | 2 | 4 | 8;
+    if (!vbo.Lock(kChannels, count * 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices))
+        return;
+    WriteParticleQuads(settings, particles.data(), count, static_cast<ParticleQuadVertex*>(vertices));
+    vbo.Unlock(count * 4, 0);
+
+    // The vertices are in camera space already.
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    device.SetViewMatrix(Matrix4x4f::identity);
+    vbo.Draw(channels, count * 2);
+    device.SetViewMatrix(savedView);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SerializeMacros.h"
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Particles/ParticleQuads.h"
 #include "Runtime/Math/Rect.h"
 
 // The atlas rectangles of x by y tiles, left to right and rows from the top
@@ -12,12 +13,6 @@
 // bits: above 65536 rectangles (tile counts from a damaged file) there are
 // none, with an error.
 void GenerateParticleUVRects(int xTile, int yTile, std::vector<Rectf>& rects);
-
-// The atlas frame a particle shows: frame 0 at birth, running through the
-// rectangles "cycles" times as the energy falls to 0. The life fraction is
-// clamped to 0..1 (a start energy of 0 counts as 1) and the frame wraps as a
-// signed value, so -1 is the last frame.
-int ParticleUVFrame(int rectCount, float cycles, float energy, float startEnergy);
 
 class ParticleEmitter;
 
@@ -52,7 +47,9 @@ public:
     // In the scene exactly while the emitter has particles.
     void UpdateSceneNode() override;
 
-    void Render(int, const ChannelAssigns&) override {}
+    // Every particle as a camera-space quad through the dynamic vertex
+    // buffer, drawn with an identity view matrix; the subset is ignored.
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
     void GetLocalAABB(AABB& aabb) override { GetBounds(aabb, false); }
     void GetWorldAABB(AABB& aabb) override { GetBounds(aabb, true); }
 

@@ -85,6 +85,8 @@ public:
     size_t GetVertexCapacity() const { return m_VertexCapacity; }
     size_t GetIndexCapacity() const { return m_IndexCapacity; }
     const uint16_t* GetQuadIndices() const { return m_QuadIndices.empty() ? nullptr : m_QuadIndices.data(); }
+    // What the last lock handed out, until the next lock (tests read drawn geometry).
+    const void* GetVertexData() const { return m_Vertices; }
 
 private:
     GfxDevice& m_Device;
