@@ -150,12 +150,14 @@ TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
         << empty.output;
 }
 
-// The sample scene: a lit ground plane, a cube, a sphere and a bent skinned
-// tube seen by the main camera on its background colour (49, 77, 121).
+// The sample scene: a lit ground plane, a cube, a sphere, a bent skinned
+// tube and a particle fountain seen by the main camera on its background
+// colour (49, 77, 121); a fixed frame time makes the fountain's births the
+// same on every run.
 TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
 {
     std::string shot = PathJoin(m_Folder, "frame2.png");
-    PlayerRun run = Run("--headless --frames 3 --size 64x96 --screenshot 2:'" + shot + "' '" +
+    PlayerRun run = Run("--headless --frames 3 --frame-time 0.02 --size 64x96 --screenshot 2:'" + shot + "' '" +
                         std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Screenshot of frame 2 written to " + shot), std::string::npos) << run.output;
@@ -206,6 +208,41 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     EXPECT_GT(std::abs(int(bent.r) - background[0]), kTolerance) << "the bent half of the tube";
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(int(straight[channel]), background[channel], kTolerance) << "above the joint";
+}
+
+// The sample level's particle fountain: with a fixed frame time the
+// thirtieth frame is the same picture on every run.
+TEST_F(PlayerEndToEndTest, TheSampleFountainAtFrameThirty)
+{
+    const std::string shot = PathJoin(m_Folder, "frame30.png");
+    PlayerRun run = Run("--headless --frames 30 --frame-time 0.02 --size 64x96 --screenshot 30:'" + shot + "' '" +
+                        std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ReadPNGFile(shot, width, height, rgba));
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 96);
+    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/sample-particles-frame30.png", width, height, rgba));
+
+    // The camera at (0, 1, -10) with a 60 degree field of view; the fountain
+    // rises from (-2, 0.3, 0). After 0.6 s its particles (at most 1.2 s old,
+    // rising at 2 +- 0.4 and slowed by 1.5) fill the air just above it and
+    // never reach 1.5 above their birth.
+    const float t = std::tan(30.0f * 3.14159265f / 180.0f);
+    auto pixel = [&](float x, float y) {
+        const float aspect = float(width) / float(height);
+        const int column = int((x / 10.0f / (t * aspect) + 1.0f) * 0.5f * float(width));
+        const int row = int(((y - 1.0f) / 10.0f / t + 1.0f) * 0.5f * float(height));
+        return PixelOf(rgba, width, height, column, row);
+    };
+    const int background[3] = {49, 77, 121};
+    auto brightness = [](const ColorRGBA32& c) { return int(c.r) + int(c.g) + int(c.b); };
+    EXPECT_GT(brightness(pixel(-2.0f, 0.8f)), background[0] + background[1] + background[2] + 60);
+    const ColorRGBA32 above = pixel(-2.0f, 2.8f);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(above[channel]), background[channel], 8) << "above the fountain";
 }
 
 // What tools/run-game.sh runs without a display: its screenshot shows a scene.

@@ -2,8 +2,8 @@
 // "mainData" with every global manager at its slot's local ID, the level
 // managers, and the first level's few game objects (a small hierarchy: a
 // camera, a directional light, a ground plane, a cube and a sphere drawn
-// with the built-in meshes and diffuse material); and the level's (empty)
-// shared assets.
+// with the built-in meshes and diffuse material, a skinned tube and a
+// particle fountain); and the level's (empty) shared assets.
 //
 // Usage: nivex-sample-data <data folder>
 
@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/lib/DefaultParticleResources.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/SkinnedTube.h"
@@ -293,6 +295,35 @@ int main(int argc, char** argv)
             for (int i = 0; i < gameObject->ComponentCount(); ++i)
                 builder.Add(*gameObject->GetComponentPtrAtIndex(i));
         }
+    }
+
+    // A fountain of soft particles left of the cube, drawn with the default
+    // particle material: born in a small ellipsoid, rising and slowing.
+    {
+        GameObject* sparks = NewGameObjectWithComponents("Sparks", "Transform", "EllipsoidParticleEmitter",
+                                                         "ParticleAnimator", "ParticleRenderer", nullptr);
+        if (sparks == nullptr)
+        {
+            std::fprintf(stderr, "Could not create the particle fountain\n");
+            return 1;
+        }
+        sparks->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-2.0f, 0.3f, 0.0f));
+        EllipsoidParticleEmitter* emitter = sparks->QueryComponent<EllipsoidParticleEmitter>();
+        emitter->m_Ellipsoid = Vector3f(0.2f, 0.1f, 0.2f);
+        emitter->m_MinSize = 0.3f;
+        emitter->m_MaxSize = 0.5f;
+        emitter->m_MinEnergy = 0.8f;
+        emitter->m_MaxEnergy = 1.2f;
+        emitter->m_MinEmission = emitter->m_MaxEmission = 40.0f;
+        emitter->m_WorldVelocity = Vector3f(0.0f, 2.0f, 0.0f);
+        emitter->m_RndVelocity = Vector3f(0.6f, 0.4f, 0.6f);
+        sparks->QueryComponent<ParticleAnimator>()->m_Force = Vector3f(0.0f, -1.5f, 0.0f);
+        ParticleRenderer* renderer = sparks->QueryComponent<ParticleRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(BuiltinReference<Material>(builder.GetWriter(), kDefaultParticleMaterialLocalID), 0);
+        builder.Add(*sparks);
+        for (int i = 0; i < sparks->ComponentCount(); ++i)
+            builder.Add(*sparks->GetComponentPtrAtIndex(i));
     }
 
     if (!CreateDirectory(dataFolder) && !DirectoryExists(dataFolder))
