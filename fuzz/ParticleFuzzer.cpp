@@ -2,8 +2,9 @@
 // objects, the way a level file or a bundle delivers them: an ellipsoid
 // emitter and a mesh emitter (with a stored mesh of its own), each with an
 // animator, a world collider and a renderer. Ten updates run, then the
-// renderers' scene updates and bounds. Settings may be NaN, negative or huge,
-// tile counts enormous, meshes with 32-bit or strip indices.
+// renderers' scene updates and bounds, and each renderer draws once for a
+// camera against the recording GL table. Settings may be NaN, negative or
+// huge, tile counts enormous, meshes with 32-bit or strip indices.
 //
 // Input: length-prefixed pieces (16-bit little-endian length, cut to what is
 // left) in this order: ellipsoid emitter, mesh emitter, mesh, animator,
@@ -13,10 +14,15 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/MainThread.h"
 #include "RecordingGfxDevice.h"
 
@@ -95,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (GameObject* go : objects)
             if (ParticleEmitter* emitter = go->QueryComponent<ParticleEmitter>())
                 emitter->UpdateParticleSystem(0.02f);
+    // The camera at (0, 0, -10) looking along +z draws each renderer once.
+    RenderManager* renderManager = Object::Produce<RenderManager>();
+    GetGlobalManagerTable().managers[kRenderManagerSlot] = renderManager;
+    renderManager->SetWindowRect(Rectf(0, 0, 64, 64));
+    GameObject* eye = NewGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+    eye->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -10));
+    Camera* camera = eye->QueryComponent<Camera>();
+    renderManager->SetCurrentCamera(camera);
     for (GameObject* go : objects)
     {
         ParticleRenderer& renderer = *go->QueryComponent<ParticleRenderer>();
@@ -102,8 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AABB bounds;
         renderer.GetWorldAABB(bounds);
         renderer.GetLocalAABB(bounds);
+        if (GfxDevice* device = GetGfxDeviceIfExists())
+        {
+            device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+            renderer.Render(0, ChannelAssigns());
+        }
         DestroyObjectImmediate(go);
     }
+    renderManager->SetCurrentCamera(nullptr);
+    DestroyObjectImmediate(eye);
+    GetGlobalManagerTable().managers[kRenderManagerSlot] = nullptr;
+    DeleteObject(renderManager);
     DeleteObject(mesh);
     return 0;
 }
