@@ -20,10 +20,36 @@
 
 namespace
 {
+bool HasReportedLine(const std::string& output);
+
 class PlayerEndToEndTest : public PlayerProcessFixture
 {
 protected:
     PlayerEndToEndTest() : PlayerProcessFixture("/tmp/nivex-player-test-XXXXXX") {}
+
+    // The sample data run headless in a 64 x 96 window at a fixed frame time
+    // of 0.02 s, one frame past the screenshot's; the picture, top row first,
+    // or nothing (with a failure) when the run or the file went wrong.
+    std::vector<unsigned char> SampleScreenshot(int frame)
+    {
+        const std::string shot = PathJoin(m_Folder, "frame" + std::to_string(frame) + ".png");
+        PlayerRun run = Run("--headless --frames " + std::to_string(frame + 1) + " --frame-time 0.02 --size 64x96 " +
+                            "--screenshot " + std::to_string(frame) + ":'" + shot + "' '" +
+                            std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Screenshot of frame " + std::to_string(frame) + " written to " + shot),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgba;
+        if (!ReadPNGFile(shot, width, height, rgba) || width != 64 || height != 96)
+        {
+            ADD_FAILURE() << "no 64 x 96 screenshot at " << shot << ": " << run.output;
+            return std::vector<unsigned char>();
+        }
+        return rgba;
+    }
 
     // A data folder of the test's own, sharing the build's managed assemblies.
     std::string MakeDataFolder(const std::vector<unsigned char>* mainData)
@@ -156,18 +182,9 @@ TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
 // same on every run.
 TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
 {
-    std::string shot = PathJoin(m_Folder, "frame2.png");
-    PlayerRun run = Run("--headless --frames 3 --frame-time 0.02 --size 64x96 --screenshot 2:'" + shot + "' '" +
-                        std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Screenshot of frame 2 written to " + shot), std::string::npos) << run.output;
-    EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
-
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    ASSERT_TRUE(ReadPNGFile(shot, width, height, rgba));
-    ASSERT_EQ(width, 64);
-    ASSERT_EQ(height, 96);
+    const std::vector<unsigned char> rgba = SampleScreenshot(2);
+    ASSERT_FALSE(rgba.empty());
+    const int width = 64, height = 96;
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/sample-scene-64x96.png", width, height, rgba));
 
     // Within what a 565 colour buffer keeps.
@@ -214,16 +231,9 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
 // thirtieth frame is the same picture on every run.
 TEST_F(PlayerEndToEndTest, TheSampleFountainAtFrameThirty)
 {
-    const std::string shot = PathJoin(m_Folder, "frame30.png");
-    PlayerRun run = Run("--headless --frames 30 --frame-time 0.02 --size 64x96 --screenshot 30:'" + shot + "' '" +
-                        std::string(NIVEX_SAMPLE_DATA_FOLDER) + "'");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    ASSERT_TRUE(ReadPNGFile(shot, width, height, rgba));
-    ASSERT_EQ(width, 64);
-    ASSERT_EQ(height, 96);
+    const std::vector<unsigned char> rgba = SampleScreenshot(30);
+    ASSERT_FALSE(rgba.empty());
+    const int width = 64, height = 96;
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/sample-particles-frame30.png", width, height, rgba));
 
     // The camera at (0, 1, -10) with a 60 degree field of view; the fountain

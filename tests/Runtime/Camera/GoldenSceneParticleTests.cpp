@@ -52,19 +52,9 @@ protected:
         RenderSceneTest::TearDown();
     }
 
-    // An emitter that emits nothing, drawn by a renderer of the material.
     ParticleEmitter& MakeParticles(const char* name, Material& material, int mode = ParticleRenderer::kBillboard)
     {
-        GameObject& go = MakeObject(name, Vector3f::zero);
-        ParticleEmitter& emitter = *static_cast<ParticleEmitter*>(
-            ProduceAndAttachComponent(go, EllipsoidParticleEmitter::kClassID, nullptr, nullptr));
-        emitter.m_Emit = false;
-        ParticleRenderer& renderer = *static_cast<ParticleRenderer*>(
-            ProduceAndAttachComponent(go, ParticleRenderer::kClassID, nullptr, nullptr));
-        renderer.m_StretchParticles = mode;
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(PPtr<Material>(&material), 0);
-        return emitter;
+        return *MakeParticleRenderer(name, material, mode).GetGameObject().QueryComponent<ParticleEmitter>();
     }
     static ParticleEmitter::ScriptParticle Scripted(const Vector3f& position, float size, const ColorRGBAf& color,
                                                     const Vector3f& velocity = Vector3f::zero)

@@ -40,20 +40,11 @@ protected:
         RenderSceneTest::TearDown();
     }
 
-    // An emitter that emits nothing, with a renderer of the given mode whose
-    // size cap is out of the way.
+    // With its size cap out of the way.
     ParticleRenderer& MakeParticles(int mode, const Vector3f& position = Vector3f::zero)
     {
-        GameObject& go = MakeObject("Particles", position);
-        ParticleEmitter& emitter = *static_cast<ParticleEmitter*>(
-            ProduceAndAttachComponent(go, EllipsoidParticleEmitter::kClassID, nullptr, nullptr));
-        emitter.m_Emit = false;
-        ParticleRenderer& renderer = *static_cast<ParticleRenderer*>(
-            ProduceAndAttachComponent(go, ParticleRenderer::kClassID, nullptr, nullptr));
-        renderer.m_StretchParticles = mode;
+        ParticleRenderer& renderer = MakeParticleRenderer("Particles", *m_Material, mode, position);
         renderer.m_MaxParticleSize = 100;
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(PPtr<Material>(m_Material), 0);
         return renderer;
     }
     static ParticleEmitter& EmitterOf(ParticleRenderer& r)

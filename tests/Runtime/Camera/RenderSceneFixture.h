@@ -132,6 +132,23 @@ protected:
         return renderer;
     }
 
+    // A game object whose ellipsoid emitter emits nothing (its particles are
+    // set by the test), drawn by a particle renderer of the mode.
+    ParticleRenderer& MakeParticleRenderer(const char* name, Material& material, int mode,
+                                           const Vector3f& position = Vector3f::zero)
+    {
+        GameObject& go = MakeObject(name, position);
+        static_cast<ParticleEmitter*>(
+            ProduceAndAttachComponent(go, EllipsoidParticleEmitter::kClassID, nullptr, nullptr))
+            ->m_Emit = false;
+        ParticleRenderer& renderer = *static_cast<ParticleRenderer*>(
+            ProduceAndAttachComponent(go, ParticleRenderer::kClassID, nullptr, nullptr));
+        renderer.m_StretchParticles = mode;
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Material>(&material), 0);
+        return renderer;
+    }
+
     // Looking along +z from the position, solid-colour clear.
     Camera& MakeCamera(const Vector3f& position, const ColorRGBAf& background = ColorRGBAf(0, 0, 0, 1))
     {
