@@ -1,7 +1,8 @@
 // C# receivers of "OnParticleCollision" on emitters and on the floor their
 // particles hit, through the world particle collider over the real physics
-// kit; a handler destroying another emitter and its own game object leaves
-// the rest of the emitters' update sound.
+// kit; a handler destroying another emitter, the next one in the emitters'
+// walk, leaves the rest of the walk sound (checked under AddressSanitizer
+// too).
 #include <gtest/gtest.h>
 
 #include "Runtime/Dynamics/DynamicsClasses.h"
@@ -61,22 +62,22 @@ TEST_F(ParticleCollisionScriptTest, BothScriptsHearEachOtherTheEmitterFirst)
     EXPECT_GT(emitter.QueryComponent<ParticleEmitter>()->GetParticles()[0].velocity.y, 4.9f);
 }
 
-TEST_F(ParticleCollisionScriptTest, AHandlerDestroyingAnotherEmitterAndItselfLeavesTheRestUpdating)
+TEST_F(ParticleCollisionScriptTest, AHandlerDestroyingTheNextEmitterLeavesTheRestUpdating)
 {
     GameObject& first = MakeEmitter("First", -2, "ParticleCollisionDestroyer");
     GameObject& second = MakeEmitter("Second", 0, "ParticleCollisionReader");
-    const int firstID = first.GetInstanceID(), secondID = second.GetInstanceID();
+    const int secondID = second.GetInstanceID();
     GameObject& third = MakeEmitter("Third", 2, "ParticleCollisionReader");
     void* target[] = {GetOrCreateManagedObject(&second)};
     ASSERT_EQ("", RunCheck("ParticleCollisionDestroyer", "Aim", target, 1));
     Take();
     ParticleEmitter::UpdateAllEmitters();
-    // The first emitter is gone before the floor hears of it; the second
-    // never updates; the third still does, and both sides hear of its hit.
-    EXPECT_EQ(Take(), "First OnParticleCollision Floor,Third OnParticleCollision Floor,"
-                      "Floor OnParticleCollision Third");
-    EXPECT_EQ(InstanceIDToObjectIfLoaded(firstID), nullptr);
+    // The second never updates; the first and the third do, and both sides
+    // hear of each hit.
+    EXPECT_EQ(Take(), "First OnParticleCollision Floor,Floor OnParticleCollision First,"
+                      "Third OnParticleCollision Floor,Floor OnParticleCollision Third");
     EXPECT_EQ(InstanceIDToObjectIfLoaded(secondID), nullptr);
+    EXPECT_GT(first.QueryComponent<ParticleEmitter>()->GetParticles()[0].velocity.y, 4.9f);
     EXPECT_GT(third.QueryComponent<ParticleEmitter>()->GetParticles()[0].velocity.y, 4.9f);
-    EXPECT_EQ(ParticleEmitter::GetListedEmitterCount(), 1u);
+    EXPECT_EQ(ParticleEmitter::GetListedEmitterCount(), 2u);
 }

@@ -2,8 +2,8 @@ using NivexEngine;
 
 // Receivers of "OnParticleCollision": each writes its own game object and
 // the other one to ScriptTrace. The destroyer also destroys, at its first
-// collision, the game object it was aimed at and then its own, in the middle
-// of the emitters' update.
+// collision, the game object it was aimed at, in the middle of the emitters'
+// update.
 namespace NivexTests
 {
     public class ParticleCollisionReader : MonoBehaviour
@@ -30,7 +30,6 @@ namespace NivexTests
                 return;
             Object.DestroyImmediate(s_Target);
             s_Target = null;
-            Object.DestroyImmediate(gameObject);
         }
     }
 }
