@@ -19,6 +19,8 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/ShaderAssets.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "tools/lib/DefaultParticleResources.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -109,6 +111,35 @@ TEST_F(ShaderFiles, TheBuiltinLookupFindsTheDefaultShadersAndMaterial)
     Material* copy = Track(Material::GetInstantiatedMaterial(nullptr, owner));
     EXPECT_NE(material, copy);
     EXPECT_STREQ("Default-Diffuse.mat (Instance)", copy->GetName());
+}
+
+TEST_F(ShaderFiles, TheBuiltinParticleMaterialAddsASoftRoundTexture)
+{
+    ASSERT_TRUE(WriteDefaultResources(m_Folder));
+    AddBuiltinResourcesPathRemap(*m_Manager, m_Folder);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+
+    Material* material = ResourceManager::GetBuiltinResource<Material>("Default-Particle.mat");
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("Particles/Additive", material->GetShader()->GetName());
+    EXPECT_TRUE(material->GetShader()->IsSupported());
+    EXPECT_EQ(3000, material->GetRenderQueue());
+    EXPECT_NE(nullptr, material->SetPass(0));
+    Texture2D* texture = dynamic_pptr_cast<Texture2D>(material->GetTexture(FastPropertyName("_MainTex")));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, ResourceManager::GetBuiltinResource<Texture2D>("Default-Particle.psd"));
+    const int side = kDefaultParticleTextureSize;
+    ASSERT_EQ(side, texture->GetDataWidth());
+    // Bright in the middle, falling to nothing at the rim, the same in every channel.
+    const uint8_t* texels = texture->GetRawImageData();
+    ASSERT_NE(nullptr, texels);
+    auto at = [&](int x, int y) { return texels + (size_t(y) * size_t(side) + size_t(x)) * 4; };
+    EXPECT_GT(at(side / 2, side / 2)[0], 240);
+    EXPECT_EQ(at(0, 0)[3], 0);
+    EXPECT_LE(at(side / 2, 0)[0], 2);
+    EXPECT_GT(at(side / 2, side / 2)[0], at(side / 2, side / 4)[0]);
+    EXPECT_GT(at(side / 2, side / 4)[0], 0);
+    EXPECT_EQ(at(side / 4, side / 2)[1], at(side / 4, side / 2)[3]);
 }
 
 TEST_F(ShaderFiles, TheSampleDataMapsTheBuiltinShaders)
