@@ -39,8 +39,8 @@ const uint32_t kGUIVertexChannels =
     (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 
 // Kept from the first need until the class's clean-up.
-Shader* s_GUITextureShader = nullptr;
-Material* s_GUITextureMaterial = nullptr;
+PPtr<Shader> s_GUITextureShader;
+PPtr<Material> s_GUITextureMaterial;
 
 const FastPropertyName& MainTexProperty()
 {
@@ -165,17 +165,25 @@ void BindGUITexture(Zelvik::ShaderProperties& props, Texture& texture, int uploa
 
 Shader* GetGUITextureShader()
 {
-    if (s_GUITextureShader == nullptr)
-        s_GUITextureShader = ResourceManager::GetBuiltinResource<Shader>(kGUITextureShaderName);
-    return s_GUITextureShader;
+    Shader* shader = s_GUITextureShader;
+    if (shader == nullptr)
+    {
+        shader = ResourceManager::GetBuiltinResource<Shader>(kGUITextureShaderName);
+        s_GUITextureShader = shader;
+    }
+    return shader;
 }
 
 Material* GetGUITextureMaterial()
 {
-    if (s_GUITextureMaterial == nullptr)
+    Material* material = s_GUITextureMaterial;
+    if (material == nullptr)
         if (Shader* shader = GetGUITextureShader())
-            s_GUITextureMaterial = Material::CreateFromShader(shader, kHiddenFlags);
-    return s_GUITextureMaterial;
+        {
+            material = Material::CreateFromShader(shader, kHiddenFlags);
+            s_GUITextureMaterial = material;
+        }
+    return material;
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder,
@@ -227,8 +235,11 @@ GUITexture::~GUITexture() = default;
 
 void GUITexture::CleanupClass()
 {
-    s_GUITextureShader = nullptr;
-    s_GUITextureMaterial = nullptr;
+    // The hidden material is this class's own.
+    if (Material* material = s_GUITextureMaterial)
+        DeleteObject(material);
+    s_GUITextureShader = PPtr<Shader>();
+    s_GUITextureMaterial = PPtr<Material>();
 }
 
 template <class TransferFunction>
