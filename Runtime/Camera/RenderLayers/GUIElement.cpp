@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GUIElement)
@@ -38,6 +40,22 @@ void GUIElement::AttachToManagers()
 void GUIElement::DetachFromManagers()
 {
     State().pending.push_back(std::make_pair(false, GetInstanceID()));
+}
+
+Rectf GUIElement::GetWindowRect()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetWindowRect() : Rectf();
+}
+
+Rectf GUIElement::GetRenderingPixelRect()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return Rectf();
+    if (Camera* camera = manager->GetCurrentCamera())
+        return camera->GetPixelRect();
+    return manager->GetWindowSizeRect();
 }
 
 bool GUIElement::HitTest(const Vector2f& point, const Camera* camera)

@@ -28,6 +28,12 @@ public:
     // In pixels; without a camera the render manager's window stands in.
     virtual Rectf GetScreenRect(const Camera* camera) = 0;
 
+    // The render manager's window rectangle (empty without a manager), and
+    // the pixel rectangle of the camera being rendered, else the window's
+    // size at the origin.
+    static Rectf GetWindowRect();
+    static Rectf GetRenderingPixelRect();
+
     // Half-open: the right and top edges lie outside.
     bool HitTest(const Vector2f& point, const Camera* camera);
 

@@ -66,7 +66,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     const Vector3f v = camera->ScreenToViewportPoint(Vector3f(screenPoint.x, screenPoint.y, camera->GetNear()));
     if (!(v.x >= 0.0f && v.x < 1.0f && v.y >= 0.0f && v.y < 1.0f))
         return nullptr;
-    const Rectf window = GetRenderManager().GetWindowRect();
+    const Rectf window = GUIElement::GetWindowRect();
     const Vector2f p(v.x * window.width, v.y * window.height);
     const uint32_t mask = camera->GetCullingMask() & ~(1u << 2);
 

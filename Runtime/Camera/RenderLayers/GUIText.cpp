@@ -43,14 +43,6 @@ Placement PlacementOf(const GUIText& text)
 }
 
 float Round(float v) { return std::floor(v + 0.5f); }
-
-Rectf CurrentCameraRect()
-{
-    RenderManager& manager = GetRenderManager();
-    if (Camera* camera = manager.GetCurrentCamera())
-        return camera->GetPixelRect();
-    return manager.GetWindowSizeRect();
-}
 } // namespace
 
 GUIText::GUIText(BaseAllocator* allocator, ObjectCreationMode mode) : GUIElement(allocator, mode) {}
@@ -174,7 +166,7 @@ void GUIText::RenderGUIElement()
 
     SavedMatrixState saved;
     const Placement p = PlacementOf(*this);
-    const Rectf r = CurrentCameraRect();
+    const Rectf r = GetRenderingPixelRect();
     Matrix4x4f translation, scaling, view;
     if (!m_PixelCorrect)
     {
@@ -212,12 +204,12 @@ Rectf GUIText::GetScreenRect(const Camera* camera)
     const AABB box = builder.GetBounds();
     const Vector3f c = box.m_Center, e = box.m_Extent;
     const Placement p = PlacementOf(*this);
-    const Rectf window = GetRenderManager().GetWindowRect();
+    const Rectf window = GetWindowRect();
     const float W = window.width, H = window.height;
     if (!m_PixelCorrect)
     {
         const float sx = p.scale.x * 0.05f, sy = p.scale.y * 0.05f;
-        const Rectf s = camera != nullptr ? camera->GetPixelRect() : GetRenderManager().GetWindowSizeRect();
+        const Rectf s = camera != nullptr ? camera->GetPixelRect() : Rectf(0, 0, W, H);
         const float x0 = p.position.x + m_PixelOffset.x / s.width + c.x * sx - e.x * sx;
         const float y0 = p.position.y + m_PixelOffset.y / s.height + c.y * sy - e.y * sy;
         return Rectf(x0 * W, y0 * H, 2 * e.x * sx * W, 2 * e.y * sy * H);

@@ -335,7 +335,8 @@ Rectf GUITexture::CalculateScreenRect(const Rectf& reference)
 
 Rectf GUITexture::GetScreenRect(const Camera* camera)
 {
-    const Rectf reference = camera != nullptr ? camera->GetPixelRect() : GetRenderManager().GetWindowSizeRect();
+    const Rectf window = GetWindowRect();
+    const Rectf reference = camera != nullptr ? camera->GetPixelRect() : Rectf(0, 0, window.width, window.height);
     return CalculateScreenRect(reference);
 }
 
@@ -352,8 +353,7 @@ void GUITexture::RenderGUIElement()
         RecordTextureSize(texture);
         BuildProperties();
     }
-    Camera* camera = GetRenderManager().GetCurrentCamera();
-    const Rectf r = camera != nullptr ? camera->GetPixelRect() : GetRenderManager().GetWindowSizeRect();
+    const Rectf r = GetRenderingPixelRect();
 
     SavedMatrixState saved;
     LoadPixelMatrix(Rectf(0, 0, r.width, r.height), *device, true);
