@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GUIElement)
@@ -40,6 +41,18 @@ void GUIElement::AttachToManagers()
 void GUIElement::DetachFromManagers()
 {
     State().pending.push_back(std::make_pair(false, GetInstanceID()));
+}
+
+GUIElement::Placement GUIElement::GetPlacement() const
+{
+    Placement p;
+    if (GameObject* go = GetGameObjectPtr())
+        if (Transform* transform = go->QueryComponent<Transform>())
+        {
+            p.position = transform->GetPosition();
+            p.scale = transform->GetLossyScale();
+        }
+    return p;
 }
 
 Rectf GUIElement::GetWindowRect()

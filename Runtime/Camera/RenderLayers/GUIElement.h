@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Remapper.h"
 
 class Camera;
@@ -33,6 +34,14 @@ public:
     // size at the origin.
     static Rectf GetWindowRect();
     static Rectf GetRenderingPixelRect();
+
+    // The transform's world position and lossy scale (origin and 1 without one).
+    struct Placement
+    {
+        Vector3f position = Vector3f(0, 0, 0);
+        Vector3f scale = Vector3f(1, 1, 1);
+    };
+    Placement GetPlacement() const;
 
     // Half-open: the right and top edges lie outside.
     bool HitTest(const Vector2f& point, const Camera* camera);

@@ -24,24 +24,6 @@ namespace
 {
 const uint32_t kTextVertexChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
 
-struct Placement
-{
-    Vector3f position = Vector3f(0, 0, 0);
-    Vector3f scale = Vector3f(1, 1, 1);
-};
-
-Placement PlacementOf(const GUIText& text)
-{
-    Placement p;
-    if (GameObject* go = text.GetGameObjectPtr())
-        if (Transform* transform = go->QueryComponent<Transform>())
-        {
-            p.position = transform->GetPosition();
-            p.scale = transform->GetLossyScale();
-        }
-    return p;
-}
-
 float Round(float v) { return std::floor(v + 0.5f); }
 } // namespace
 
@@ -165,7 +147,7 @@ void GUIText::RenderGUIElement()
     vbo.Unlock(uint32_t(vertexCount), uint32_t(indexCount));
 
     SavedMatrixState saved;
-    const Placement p = PlacementOf(*this);
+    const Placement p = GetPlacement();
     const Rectf r = GetRenderingPixelRect();
     Matrix4x4f translation, scaling, view;
     if (!m_PixelCorrect)
@@ -203,7 +185,7 @@ Rectf GUIText::GetScreenRect(const Camera* camera)
     SetupBuilder(builder, font);
     const AABB box = builder.GetBounds();
     const Vector3f c = box.m_Center, e = box.m_Extent;
-    const Placement p = PlacementOf(*this);
+    const Placement p = GetPlacement();
     const Rectf window = GetWindowRect();
     const float W = window.width, H = window.height;
     if (!m_PixelCorrect)

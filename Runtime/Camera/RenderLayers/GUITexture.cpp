@@ -319,12 +319,9 @@ void GUITexture::BuildProperties()
 
 Rectf GUITexture::CalculateScreenRect(const Rectf& reference)
 {
-    Vector3f pos(0, 0, 0), scale(1, 1, 1);
-    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr)
-    {
-        pos = transform->GetPosition();
-        scale = transform->GetLossyScale();
-    }
+    const Placement placement = GetPlacement();
+    const Vector3f& pos = placement.position;
+    const Vector3f& scale = placement.scale;
     const Rectf& inset = m_PixelInset;
     const float x0 = inset.x + (pos.x - scale.x / 2) * reference.width;
     const float x1 = inset.x + inset.width + (pos.x + scale.x / 2) * reference.width;

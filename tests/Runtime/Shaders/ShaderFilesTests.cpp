@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/ShaderAssets.h"
+#include "Support/PersistentObjects.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -41,19 +42,7 @@ protected:
     void TearDown() override
     {
         GetBuiltinResourceManager().ResetForTests();
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
-        std::vector<int> ids;
-        for (Object* object : loaded)
-        {
-            if (object->IsPersistent())
-                ids.push_back(object->GetInstanceID());
-        }
-        for (int id : ids)
-        {
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DeleteObject(object);
-        }
+        DeleteLoadedPersistentObjects();
         delete m_Manager;
         DeleteFileOrFolderRecursive(m_Folder);
         ShaderAssetTest::TearDown();

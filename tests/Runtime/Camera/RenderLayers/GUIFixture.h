@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/DefaultResources.h"
+#include "Support/PersistentObjects.h"
 
 // The vertices and indices of the last indexed draw from client memory.
 struct RecordedGUIDraw
@@ -78,15 +79,7 @@ protected:
         GUITexture::CleanupClass();
         TextMeshGenerator2::ClearCache();
         GetBuiltinResourceManager().ResetForTests();
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
-        std::vector<int> ids;
-        for (Object* object : loaded)
-            if (object->IsPersistent())
-                ids.push_back(object->GetInstanceID());
-        for (int id : ids)
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DeleteObject(object);
+        DeleteLoadedPersistentObjects();
         delete m_Manager;
         DeleteFileOrFolderRecursive(m_Folder);
         RenderSceneTest::TearDown();
