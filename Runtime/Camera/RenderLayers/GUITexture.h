@@ -86,7 +86,7 @@ public:
     GUITexture(BaseAllocator* allocator, ObjectCreationMode mode);
     ~GUITexture() override;
 
-    // Forgets the built-in shader and material.
+    // Forgets the built-in shader and destroys the hidden material.
     static void InitializeClass() {}
     static void CleanupClass();
 
