@@ -26,7 +26,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/CameraClasses.h"
@@ -790,6 +793,62 @@ bool SaveFonts(const std::string& folder)
     return ok;
 }
 
+// Text components, each behind its kind byte (0 text mesh, 1 GUI text, 2
+// GUI texture): plain ones, anchors and alignments outside their tables, NaN
+// sizes, borders far beyond the image, and a stored form cut short.
+template <class T>
+std::vector<uint8_t> StoredTextComponent(uint8_t kind, void (*fill)(T&))
+{
+    T* object = Object::Produce<T>();
+    object->Reset();
+    fill(*object);
+    std::vector<uint8_t> bytes;
+    WriteObjectToMemory(*object, bytes, 0);
+    DeleteObject(object);
+    bytes.insert(bytes.begin(), kind);
+    return bytes;
+}
+
+bool SaveTextComponents(const std::string& folder)
+{
+    bool ok = true;
+    const std::vector<uint8_t> mesh = StoredTextComponent<TextMesh>(0, [](TextMesh& t) {
+        t.m_Text = "Ab c\tdef\n\tg  hij\n\nk";
+        t.m_Anchor = 4;
+        t.m_Alignment = 1;
+    });
+    ok &= Save(folder, "text_mesh", mesh);
+    ok &= Save(folder, "text_mesh_cut", Cut(mesh, mesh.size() / 2));
+    ok &= Save(folder, "text_mesh_bad_anchor_nan", StoredTextComponent<TextMesh>(0, [](TextMesh& t) {
+                   t.m_Text = "x\ty";
+                   t.m_Anchor = -7;
+                   t.m_Alignment = 300;
+                   t.m_CharacterSize = std::numeric_limits<float>::quiet_NaN();
+                   t.m_TabSize = 0;
+               }));
+    ok &= Save(folder, "gui_text", StoredTextComponent<GUIText>(1, [](GUIText& t) {
+                   t.m_Text = "Nivex 42";
+                   t.m_Anchor = 4;
+                   t.m_Alignment = 1;
+               }));
+    ok &= Save(folder, "gui_text_bad_anchor_nan", StoredTextComponent<GUIText>(1, [](GUIText& t) {
+                   t.m_Text = "a\n\tb";
+                   t.m_Anchor = 9;
+                   t.m_Alignment = -1;
+                   t.m_LineSpacing = std::numeric_limits<float>::quiet_NaN();
+                   t.m_PixelCorrect = false;
+               }));
+    ok &= Save(folder, "gui_texture_borders", StoredTextComponent<GUITexture>(2, [](GUITexture& t) {
+                   t.m_PixelInset = Rectf(-32, -32, 64, 64);
+                   t.SetBorders(4, 4, 4, 4);
+               }));
+    ok &= Save(folder, "gui_texture_huge_borders", StoredTextComponent<GUITexture>(2, [](GUITexture& t) {
+                   t.SetBorders(-2000000000, 2000000000, -1, 1 << 30);
+                   t.m_Color = ColorRGBAf(-1, 2, 0.5f, 1);
+               }));
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -889,6 +948,9 @@ int main(int argc, char** argv)
     const std::string fonts = std::string(argv[1]) + "/Font";
     CreateDirectory(fonts);
     ok &= SaveFonts(fonts);
+    const std::string texts = std::string(argv[1]) + "/TextComponents";
+    CreateDirectory(texts);
+    ok &= SaveTextComponents(texts);
     const std::string meshes = std::string(argv[1]) + "/Mesh";
     CreateDirectory(meshes);
     ok &= WriteMeshCorpus(meshes);

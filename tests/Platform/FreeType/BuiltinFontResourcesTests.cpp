@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/ShaderAssets.h"
+#include "Support/PersistentObjects.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -35,15 +36,7 @@ protected:
     {
         TextMeshGenerator2::ClearCache();
         GetBuiltinResourceManager().ResetForTests();
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
-        std::vector<int> ids;
-        for (Object* object : loaded)
-            if (object->IsPersistent())
-                ids.push_back(object->GetInstanceID());
-        for (int id : ids)
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DeleteObject(object);
+        DeleteLoadedPersistentObjects();
         delete m_Manager;
         DeleteFileOrFolderRecursive(m_Folder);
         ShaderAssetTest::TearDown();

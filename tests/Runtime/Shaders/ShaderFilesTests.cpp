@@ -21,6 +21,7 @@
 #include "Support/ShaderAssets.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/lib/DefaultParticleResources.h"
+#include "Support/PersistentObjects.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -43,19 +44,7 @@ protected:
     void TearDown() override
     {
         GetBuiltinResourceManager().ResetForTests();
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
-        std::vector<int> ids;
-        for (Object* object : loaded)
-        {
-            if (object->IsPersistent())
-                ids.push_back(object->GetInstanceID());
-        }
-        for (int id : ids)
-        {
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DeleteObject(object);
-        }
+        DeleteLoadedPersistentObjects();
         delete m_Manager;
         DeleteFileOrFolderRecursive(m_Folder);
         ShaderAssetTest::TearDown();
