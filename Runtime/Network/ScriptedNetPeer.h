@@ -149,6 +149,20 @@ public:
         return m_RPC.HandlePacket(data, length, sender, error);
     }
     NetRPCRegistry& Registry() { return m_RPC; }
+    void AttachNatPunchthrough(const SystemAddress& facilitator) override
+    {
+        natAttached = true;
+        natFacilitator = facilitator;
+    }
+    void DetachNatPunchthrough() override { natAttached = false; }
+    bool IsNatPunchthroughAttached() const override { return natAttached; }
+    bool OpenNAT(const NetGUID& target, const SystemAddress& facilitator) override
+    {
+        if (!natAttached || !IsConnected(facilitator))
+            return false;
+        openedNAT.push_back(target);
+        return true;
+    }
 
     bool startupFails = false;
     int maxIncoming = 0;
@@ -163,6 +177,9 @@ public:
     std::vector<Sent> sent;
     // The systems IsConnected answers true for.
     std::vector<SystemAddress> connected;
+    bool natAttached = false;
+    SystemAddress natFacilitator;
+    std::vector<NetGUID> openedNAT;
 
 private:
     void DropQueue()
