@@ -66,12 +66,14 @@ public:
     void InitializeSecurity() override { security = true; }
     void DisableSecurity() override { security = false; }
     void SetOccasionalPing(bool) override {}
-    bool Connect(const char* host, uint16_t port, const char*, int, int, int) override
+    bool Connect(const char* host, uint16_t port, const char* password, int passwordLength, int, int) override
     {
         uint32_t address;
         if (!m_Active || !ResolveIPv4(host, address))
             return false;
         connectTargets.push_back(SystemAddress(address, port));
+        connectPasswords.push_back(password != nullptr && passwordLength > 0 ? std::string(password, size_t(passwordLength))
+                                                                              : std::string());
         return true;
     }
     void CloseConnection(const SystemAddress& target, bool) override { closed.push_back(target); }
@@ -172,6 +174,7 @@ public:
     int received = 0;
     int released = 0;
     std::vector<SystemAddress> connectTargets;
+    std::vector<std::string> connectPasswords;
     std::vector<SystemAddress> pinged;
     std::vector<SystemAddress> closed;
     std::vector<Sent> sent;
