@@ -10,6 +10,17 @@
 
 namespace
 {
+// A host row needs an address besides 127.0.0.1.
+bool HasOutsideAddress()
+{
+    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
+    int count = GetIPs(addresses);
+    for (int i = 0; i < count; ++i)
+        if (std::string(addresses[i]) != "127.0.0.1")
+            return true;
+    return false;
+}
+
 const char* const kMasterServerScript = R"(
 using System;
 using System.IO;
@@ -104,12 +115,7 @@ protected:
 
 TEST_F(PlayerMasterServerEndToEndTest, AClientListsTheGameAServerRegistered)
 {
-    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
-    int count = GetIPs(addresses);
-    bool outside = false;
-    for (int i = 0; i < count; ++i)
-        outside = outside || std::string(addresses[i]) != "127.0.0.1";
-    if (!outside)
+    if (!HasOutsideAddress())
         GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
 
     ServiceProcess master;
@@ -202,12 +208,7 @@ protected:
 
 TEST_F(PlayerMasterServerRedirectEndToEndTest, ARedirectedRegistrationLandsAnewAndALostMasterIsReported)
 {
-    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
-    int count = GetIPs(addresses);
-    bool outside = false;
-    for (int i = 0; i < count; ++i)
-        outside = outside || std::string(addresses[i]) != "127.0.0.1";
-    if (!outside)
+    if (!HasOutsideAddress())
         GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
 
     ServiceProcess second;
