@@ -570,7 +570,9 @@ public class NetProxy : MonoBehaviour
             connecting = true;
             Say("connect " + (int)Network.Connect("127.0.0.1", int.Parse(File.ReadAllText(portFile))));
         }
-        if (role == "client" && quitIn < 0 && File.Exists(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE")))
+        // A client the proxy refuses ends on its failure alone.
+        if (role == "client" && quitIn < 0 && Environment.GetEnvironmentVariable("NIVEX_PROXY_PASSWORD") == "ppw" &&
+            File.Exists(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE")))
         {
             Network.Disconnect();
             quitIn = 10;
