@@ -1,7 +1,9 @@
 // Two players and the project's facilitator program on loopback: a server
 // that uses NAT keeps a connection to the facilitator; a client asks for an
-// unknown GUID first, then joins the password-protected server by its GUID
-// through a host record; the facilitator ends and the server reconnects.
+// unknown GUID first, tries a host record without NAT (by address, with a
+// wrong password), then joins the password-protected server by its GUID
+// through a host record with NAT; the facilitator ends and the server
+// reconnects.
 
 #include <string>
 
@@ -39,15 +41,17 @@ public class NatProbe : MonoBehaviour
     void OnFailedToConnect(NetworkConnectionError error)
     {
         Say("failed " + error);
-        if (stage != 1)
+        if (stage != 1 && stage != 2)
             return;
-        stage = 2;
+        // A record without NAT goes by its address (here with a wrong
+        // password); one with NAT by its GUID.
         HostData host = new HostData();
-        host.useNat = true;
+        host.useNat = stage == 2;
         host.guid = File.ReadAllText(signal + ".guid");
         host.ip = new string[] { "127.0.0.1" };
-        host.port = 1;
-        Say("by host record " + (int)Network.Connect(host, "pw"));
+        host.port = int.Parse(File.ReadAllText(signal + ".port"));
+        Say("by host record " + host.useNat + " " + (int)Network.Connect(host, stage == 2 ? "pw" : "wrong"));
+        ++stage;
     }
 
     void OnConnectedToServer()
@@ -70,6 +74,7 @@ public class NatProbe : MonoBehaviour
         if (role == "server" && !wroteGuid)
         {
             wroteGuid = true;
+            File.WriteAllText(signal + ".port", Network.player.port.ToString());
             File.WriteAllText(signal + ".tmp", Network.player.guid);
             File.Move(signal + ".tmp", signal + ".guid");
         }
@@ -131,10 +136,24 @@ TEST_F(PlayerNatEndToEndTest, AClientJoinsAServerByItsGUIDThroughTheFacilitator)
               std::string::npos)
         << clientOut;
     EXPECT_NE(clientOut.find("nat: failed NATTargetNotConnected"), std::string::npos) << clientOut;
-    // The host record uses NAT, so it goes by its GUID, and the password
-    // given joins the protected server.
-    EXPECT_NE(clientOut.find("nat: by host record 0"), std::string::npos) << clientOut;
-    EXPECT_NE(clientOut.find("Sent connect request to facilitator at " + at), std::string::npos) << clientOut;
+    // A host record without NAT goes by its address: the server itself
+    // refuses the wrong password.
+    size_t direct = clientOut.find("nat: by host record False 0");
+    ASSERT_NE(direct, std::string::npos) << clientOut;
+    EXPECT_NE(clientOut.find("The remote system is using a password and has refused our connection because we did "
+                             "not set the correct password.",
+                             direct),
+              std::string::npos)
+        << clientOut;
+    // With NAT it goes by its GUID, and the password given joins the
+    // protected server: the facilitator heard of the unknown GUID and of
+    // this one only.
+    EXPECT_NE(clientOut.find("nat: by host record True 0"), std::string::npos) << clientOut;
+    const std::string request = "Sent connect request to facilitator at " + at;
+    size_t requests = 0;
+    for (size_t pos = clientOut.find(request); pos != std::string::npos; pos = clientOut.find(request, pos + 1))
+        ++requests;
+    EXPECT_EQ(requests, 2u) << clientOut;
     EXPECT_NE(clientOut.find("Doing NAT punch through to "), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("Successfully performed NAT punchthrough to 127.0.0.1:"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("nat: connected"), std::string::npos) << clientOut;
