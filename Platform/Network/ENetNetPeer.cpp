@@ -992,7 +992,9 @@ void ENetNetPeer::HandlePunchDatagram(const SystemAddress& from, const NetGUID& 
         return;
     for (PunchAttempt& attempt : m_Punches)
     {
-        if (attempt.other != sender || attempt.done)
+        // Only from the host the facilitator named: a translator may change
+        // the port, never the address.
+        if (attempt.other != sender || attempt.done || from.binaryAddress != attempt.address.binaryAddress)
             continue;
         // The first punch from the other side opens the way; one answer
         // makes sure the other side gets one too (an attempt that is done
