@@ -2,6 +2,11 @@
 // project's facilitator program on loopback; the facilitator service's
 // answers in one process; punch orders and outcomes from the wrong systems.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -111,10 +116,28 @@ TEST_F(FacilitatorTest, OrdersFromOtherSystemsAndReportsFromPeersAreDropped)
     EXPECT_TRUE(log.Contains("Dropped a NAT punch-through report 74 from " + impostorAt.ToString()));
 
     // Attached to it, the order is followed; no punch comes back from the
-    // silent peer, so after 5 s the target reports 73 with the bit clear.
+    // silent peer's host, so after 5 s the target reports 73 with the bit
+    // clear.
     target->AttachNatPunchthrough(impostorAt);
     ASSERT_TRUE(impostor->Send(out, kNetPriorityHigh, kNetReliableOrdered, 0, joined.address, false));
     silent->Shutdown(0);
+    // A punch with the right GUID from another host counts for nothing.
+    int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(raw, 0);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+    ASSERT_EQ(bind(raw, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(target->GetInternalID().port);
+    uint8_t punch[netlayer::kPunchDatagramBytes];
+    netlayer::WritePunchDatagram(punch, NetGUID(99));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sendto(raw, punch, sizeof(punch), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+                  ssize_t(sizeof(punch)));
+    close(raw);
     ReceivedPacket failed;
     ASSERT_TRUE(WaitFor(*target, kNetMsgNatPunchthroughFailed, &failed, 7000));
     EXPECT_EQ(failed.data, (std::vector<uint8_t>{kNetMsgNatPunchthroughFailed, 0x00}));
