@@ -18,9 +18,13 @@ int main(int argc, char** argv)
     bool ok = ParseServiceOptions(argc, argv, options, error);
     for (size_t i = 0; ok && i < options.rest.size(); ++i)
     {
-        if (options.rest[i] == "--password" && i + 1 < options.rest.size() &&
-            options.rest[i + 1].size() <= kMaxServiceStringBytes)
+        if (options.rest[i] == "--password" && i + 1 < options.rest.size())
+        {
             password = options.rest[++i];
+            ok = password.size() <= kMaxServiceStringBytes;
+            if (!ok)
+                error = "--password takes at most 4095 bytes";
+        }
         else if (options.rest[i] == "--no-ports")
             noPorts = true;
         else
