@@ -72,8 +72,8 @@ public:
         if (!m_Active || !ResolveIPv4(host, address))
             return false;
         connectTargets.push_back(SystemAddress(address, port));
-        connectPasswords.push_back(password != nullptr && passwordLength > 0 ? std::string(password, size_t(passwordLength))
-                                                                              : std::string());
+        bool hasPassword = password != nullptr && passwordLength > 0;
+        connectPasswords.push_back(hasPassword ? std::string(password, size_t(passwordLength)) : std::string());
         return true;
     }
     void CloseConnection(const SystemAddress& target, bool) override { closed.push_back(target); }
