@@ -708,11 +708,20 @@ void ENetNetPeer::HandleReceive(Connection& connection, const uint8_t* data, siz
                                                connection.address.ToString().c_str()));
         return;
     }
+    // A time stamp, alone or inside the proxy's relay forms (133, then 27;
+    // 134 or 135 and an address, then 27): the sender's clock becomes ours,
+    // as the handshake measured the two, so that every hop keeps it.
+    size_t stamp = 0;
     if (data[0] == kNetMsgTimestamp && length >= 9)
+        stamp = 1;
+    else if (data[0] == 133 && length >= 10 && data[1] == kNetMsgTimestamp)
+        stamp = 2;
+    else if ((data[0] == 134 || data[0] == 135) && length >= 16 && data[7] == kNetMsgTimestamp)
+        stamp = 8;
+    if (stamp != 0)
     {
-        // The sender's clock becomes ours, as the handshake measured the two.
         std::vector<uint8_t> copy(data, data + length);
-        StoreTime(copy.data() + 1, uint64_t(int64_t(LoadTime(copy.data() + 1)) - connection.clockOffset));
+        StoreTime(copy.data() + stamp, uint64_t(int64_t(LoadTime(copy.data() + stamp)) - connection.clockOffset));
         QueuePacket(copy.data(), copy.size(), connection.address, connection.remoteGUID);
         return;
     }
