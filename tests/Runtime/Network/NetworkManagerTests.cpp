@@ -566,12 +566,21 @@ TEST_F(NetworkManagerTest, PingsRunOneAtATimeAndTheQueueStartsOnePerFrame)
 
 TEST_F(NetworkManagerTest, QueuedPingsAreReleasedWithTheManager)
 {
+    // The first measurement holds the worker a while (an echo on loopback
+    // may otherwise end before the second is asked for, which then runs
+    // instead of waiting); it ends refused.
+    SetPingSocketOpenerForTests([](bool&) {
+        Thread::SleepSeconds(0.3);
+        return -1;
+    });
     PingTime* running = new PingTime("127.0.0.1");
     PingTime* queued = new PingTime("127.0.0.1");
     m_Manager->Ping(running);
     m_Manager->Ping(queued);
+    EXPECT_EQ(m_Manager->GetPendingPingCountForTests(), 1u);
     DeleteObject(m_Manager);
     m_Manager = nullptr;
+    SetPingSocketOpenerForTests(nullptr);
     EXPECT_EQ(running->GetReferenceCountForTests(), 1);
     EXPECT_EQ(queued->GetReferenceCountForTests(), 1);
     EXPECT_FALSE(queued->GetIsDone());
