@@ -468,7 +468,8 @@ namespace
 {
 // A server and a client that both use the project's proxy program: the
 // server's relay, the client's join, a server-made prefab with its state,
-// calls both ways, and the client's leaving as the server sees it.
+// calls both ways, a client-made prefab with its state, and the client's
+// leaving as the server sees it.
 const char* const kProxyScript = R"(
 using System;
 using System.IO;
@@ -477,7 +478,8 @@ using NivexEngine;
 
 public class CubeProbe : MonoBehaviour
 {
-    bool hello, replied;
+    bool hello, replied, seen;
+    public static bool serverStateArrived, gotReply, clientStateArrived;
     static void Say(string text) { Console.WriteLine("proxy: " + text); }
 
     void OnNetworkInstantiate(NetworkMessageInfo info) { Say("cube from " + info.sender); }
@@ -489,7 +491,7 @@ public class CubeProbe : MonoBehaviour
     void Reply(string text, NetworkMessageInfo info)
     {
         Say("reply " + text + " from " + info.sender);
-        File.WriteAllText(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE"), "done");
+        gotReply = true;
     }
 
     void Update()
@@ -497,9 +499,19 @@ public class CubeProbe : MonoBehaviour
         if (Network.isClient && hello && !replied && transform.position.x == 4)
         {
             replied = true;
+            serverStateArrived = true;
             Say("state arrived " + transform.position.y + " " + transform.position.z);
             networkView.RPC("Reply", RPCMode.Server, "from client");
         }
+        // The client's own cube, moved by the client, as the server sees it.
+        if (Network.isServer && !seen && transform.position.x == 10)
+        {
+            seen = true;
+            clientStateArrived = true;
+            Say("client state arrived " + transform.position.y + " " + transform.position.z);
+        }
+        if (Network.isServer && gotReply && clientStateArrived)
+            File.WriteAllText(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE"), "done");
     }
 }
 
@@ -509,8 +521,9 @@ public class NetProxy : MonoBehaviour
     string role = Environment.GetEnvironmentVariable("NIVEX_NET_ROLE");
     string portFile = Environment.GetEnvironmentVariable("NIVEX_NET_PORT_FILE");
     bool connecting;
-    GameObject cube;
+    GameObject cube, own;
     int moveIn = -1;
+    int moveOwnIn = -1;
     int quitIn = -1;
 
     static void Say(string text) { Console.WriteLine("proxy: " + text); }
@@ -565,6 +578,13 @@ public class NetProxy : MonoBehaviour
             cube.transform.position = new Vector3(4, 5, 6);
             cube.networkView.RPC("Hello", RPCMode.Others, "from server");
         }
+        if (role == "client" && CubeProbe.serverStateArrived && own == null)
+        {
+            own = (GameObject)Network.Instantiate(prefab, new Vector3(7, 8, 9), Quaternion.identity, 0);
+            moveOwnIn = 20;
+        }
+        if (moveOwnIn > 0 && --moveOwnIn == 0)
+            own.transform.position = new Vector3(10, 11, 12);
         if (role == "client" && !connecting && File.Exists(portFile))
         {
             connecting = true;
@@ -618,6 +638,9 @@ TEST_F(PlayerProxyEndToEndTest, AServerAndItsClientPlayThroughTheProxy)
     EXPECT_NE(clientOut.find("proxy: hello from server"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("proxy: state arrived 5 6"), std::string::npos) << clientOut;
     EXPECT_NE(serverOut.find("proxy: reply from client from 1"), std::string::npos) << serverOut;
+    // The client's own prefab and its state reach the server through the proxy.
+    EXPECT_NE(serverOut.find("proxy: cube from 1"), std::string::npos) << serverOut;
+    EXPECT_NE(serverOut.find("proxy: client state arrived 11 12"), std::string::npos) << serverOut;
     EXPECT_NE(serverOut.find("A proxied client has disconnected from this server. Player ID 1, IP 127.0.0.1:" +
                              clientPort),
               std::string::npos)
