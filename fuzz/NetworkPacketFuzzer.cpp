@@ -19,7 +19,16 @@
 //  10 the service readers (second byte modulo 4): 0, a packet from the
 //     connection tester to a running NAT test; 1 and 3, an ICMP answer as the
 //     ping worker reads it (3: with the IPv4 header in front); 2, the tester
-//     program's requests.
+//     program's requests;
+//  11 the master server's replies and the master program's requests;
+//  12 the proxy (second byte bit 0): clear, a packet from the proxy to a
+//     server that uses it and has one proxied player (135 with everything
+//     inside it, 136); set, the proxied client init reader and the proxy
+//     program's handling of the packet from a client and from a server;
+//  13 NAT punch-through (second byte): bit 0 set, the layer's punch-through
+//     readers and the facilitator program's handling; clear, a packet to a
+//     client waiting for its NAT target, from the facilitator (bit 1) or
+//     from the target.
 // The rest is the input. Nothing may crash, read past the input or allocate
 // for a count the input cannot hold.
 
@@ -54,7 +63,11 @@
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/ScriptedNetPeer.h"
 #include "tools/NetServices/ConnectionTesterService.h"
+#include "tools/NetServices/FacilitatorService.h"
 #include "tools/NetServices/MasterServerService.h"
+#include "tools/NetServices/ProxyService.h"
+#include "Platform/Network/NatPunchthrough.h"
+#include "Runtime/Network/ProxyMessages.h"
 #include "Runtime/Network/HostTable.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Threads/MainThread.h"
@@ -477,6 +490,98 @@ void Master(const uint8_t* data, size_t size)
     DeleteObject(master);
 }
 
+namespace
+{
+NetPacket PacketOver(std::vector<uint8_t>& bytes, const SystemAddress& from, uint64_t guid)
+{
+    NetPacket packet;
+    packet.address = from;
+    packet.guid = NetGUID(guid);
+    packet.length = uint32_t(bytes.size());
+    packet.data = bytes.empty() ? nullptr : bytes.data();
+    return packet;
+}
+} // namespace
+
+void Proxy(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    const SystemAddress proxy = Loopback(10746);
+    if (data[0] & 1)
+    {
+        ProxiedClientInit init;
+        ReadProxiedClientInit(bytes.data(), bytes.size(), init);
+        int32_t version;
+        uint16_t port;
+        ReadProxyServerInitAnswer(bytes.data(), bytes.size(), version, port);
+        ScriptedNetPeer peer;
+        peer.Startup(64, 1, 0);
+        ProxyService service(peer, 0, true);
+        std::vector<uint8_t> serverInit = {kNetMsgProxyServerInit, 0, 0, 0, 1};
+        NetPacket packet = PacketOver(serverInit, Loopback(23466), 1);
+        service.Handle(packet);
+        packet = PacketOver(bytes, Loopback(5001), 2);
+        service.Handle(packet);
+        packet = PacketOver(bytes, Loopback(23466), 1);
+        service.Handle(packet);
+        return;
+    }
+    Scene scene(true);
+    scene.m_Manager->SetUseProxy(true);
+    scene.m_Manager->SetProxyIP("127.0.0.1");
+    scene.m_Manager->SetProxyPort(proxy.port);
+    BitStream join;
+    join.WriteUInt8(kNetMsgProxyClientMessage);
+    Loopback(5002).Write(join);
+    for (uint8_t b : {131, 0, 0, 0, 1, 0, 0, 0, 1})
+        join.WriteUInt8(b);
+    scene.m_Peer->Queue(std::vector<uint8_t>(join.GetData(), join.GetData() + join.GetNumberOfBytesUsed()), proxy);
+    scene.m_Peer->Queue(bytes, proxy);
+    scene.m_Manager->NetworkFrameUpdate();
+    scene.m_Manager->SetUseProxy(false);
+}
+
+void Nat(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    const SystemAddress facilitator = Loopback(50005);
+    if (data[0] & 1)
+    {
+        NetGUID guid;
+        netlayer::ReadNatOpenRequest(bytes.data(), bytes.size(), guid);
+        netlayer::PunchOrder order;
+        netlayer::ReadPunchOrder(bytes.data(), bytes.size(), order);
+        netlayer::ReadPunchDatagram(bytes.data(), bytes.size(), guid);
+        ScriptedNetPeer peer;
+        peer.Startup(64, 1, 0);
+        FacilitatorService service(peer);
+        std::vector<uint8_t> joined = {kNetMsgNewIncomingConnection};
+        NetPacket packet = PacketOver(joined, Loopback(5001), 1);
+        service.Handle(packet);
+        packet = PacketOver(joined, Loopback(5002), 2);
+        service.Handle(packet);
+        packet = PacketOver(bytes, Loopback(5001), 1);
+        service.Handle(packet);
+        std::vector<uint8_t> left = {kNetMsgConnectionLost};
+        packet = PacketOver(left, Loopback(5002), 2);
+        service.Handle(packet);
+        return;
+    }
+    Scene scene(true);
+    scene.m_Manager->Disconnect(0, true);
+    scene.m_Manager->SetFacilitatorIP("127.0.0.1");
+    scene.m_Manager->ConnectToGUID(NetGUID(2), 0, "pw");
+    scene.m_Peer->connected.push_back(facilitator);
+    scene.m_Peer->Queue({kNetMsgConnectionRequestAccepted}, facilitator);
+    scene.m_Peer->Queue(bytes, (data[0] & 2) ? facilitator : Loopback(5002), NetGUID(2));
+    scene.m_Manager->NetworkFrameUpdate();
+    scene.m_Manager->SetUseNat(false);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
@@ -484,7 +589,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
-    switch (data[0] % 12)
+    switch (data[0] % 14)
     {
         case 0: Dispatch(rest, restSize, true); break;
         case 1: Dispatch(rest, restSize, false); break;
@@ -497,7 +602,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 8: Call(rest, restSize); break;
         case 9: Networked(rest, restSize); break;
         case 10: Services(rest, restSize); break;
-        default: Master(rest, restSize); break;
+        case 11: Master(rest, restSize); break;
+        case 12: Proxy(rest, restSize); break;
+        default: Nat(rest, restSize); break;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Platform/Network/ENetHandshake.h"
+#include "Platform/Network/NatPunchthrough.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -185,6 +186,7 @@ void ENetNetPeer::Shutdown(int blockMs)
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_BoundPort = 0;
+    m_Punches.clear();
     DropQueue();
 }
 
@@ -321,6 +323,12 @@ bool ENetNetPeer::Ping(const char* host, uint16_t port)
 
 int ENetNetPeer::InterceptDatagram(ENetHost* host)
 {
+    NetGUID puncher;
+    if (netlayer::ReadPunchDatagram(host->receivedData, host->receivedDataLength, puncher))
+    {
+        HandlePunchDatagram(FromENet(host->receivedAddress), puncher);
+        return 1;
+    }
     uint64_t clock = 0;
     netlayer::PingKind kind = netlayer::ReadPingDatagram(host->receivedData, host->receivedDataLength, clock);
     if (kind == netlayer::kNotPing)
@@ -677,11 +685,43 @@ void ENetNetPeer::HandleReceive(Connection& connection, const uint8_t* data, siz
     }
     if (length == 0 || netlayer::IsLayerMessage(data[0]))
         return;
-    if (data[0] == kNetMsgTimestamp && length >= 9)
+    if (data[0] == netlayer::kNatPunchOrder)
     {
-        // The sender's clock becomes ours, as the handshake measured the two.
+        HandlePunchOrder(connection, data, length);
+        return;
+    }
+    if (data[0] == kNetMsgNatConnectionToTargetLost && connection.address == m_NatFacilitator && length == 9)
+    {
+        // The facilitator cannot tell when a punch ended: once the way is
+        // open, the target leaving is no longer this attempt's concern.
+        uint64_t target = 0;
+        for (int i = 1; i < 9; ++i)
+            target = (target << 8) | data[i];
+        for (const PunchAttempt& attempt : m_Punches)
+            if (attempt.other == NetGUID(target) && attempt.done)
+                return;
+    }
+    if (data[0] == kNetMsgNatPunchthroughFailed || data[0] == kNetMsgNatPunchthroughSucceeded)
+    {
+        // Punch outcomes are this layer's own reports, never a peer's.
+        m_PendingErrors.push_back(StringPrintf("Dropped a NAT punch-through report %d from %s", int(data[0]),
+                                               connection.address.ToString().c_str()));
+        return;
+    }
+    // A time stamp, alone or inside the proxy's relay forms (133, then 27;
+    // 134 or 135 and an address, then 27): the sender's clock becomes ours,
+    // as the handshake measured the two, so that every hop keeps it.
+    size_t stamp = 0;
+    if (data[0] == kNetMsgTimestamp && length >= 9)
+        stamp = 1;
+    else if (data[0] == 133 && length >= 10 && data[1] == kNetMsgTimestamp)
+        stamp = 2;
+    else if ((data[0] == 134 || data[0] == 135) && length >= 16 && data[7] == kNetMsgTimestamp)
+        stamp = 8;
+    if (stamp != 0)
+    {
         std::vector<uint8_t> copy(data, data + length);
-        StoreTime(copy.data() + 1, uint64_t(int64_t(LoadTime(copy.data() + 1)) - connection.clockOffset));
+        StoreTime(copy.data() + stamp, uint64_t(int64_t(LoadTime(copy.data() + stamp)) - connection.clockOffset));
         QueuePacket(copy.data(), copy.size(), connection.address, connection.remoteGUID);
         return;
     }
@@ -814,6 +854,7 @@ void ENetNetPeer::Refuse(Connection& connection, uint32_t code)
 void ENetNetPeer::CheckDeadlines()
 {
     uint64_t now = GetNetTime();
+    CheckPunches(now);
     std::vector<ENetPeer*> expired;
     for (auto& entry : m_Connections)
     {
@@ -872,4 +913,131 @@ void ENetNetPeer::DropQueue()
     for (NetPacket* packet : m_Queue)
         DeallocatePacket(packet);
     m_Queue.clear();
+}
+
+// The NAT punch-through client.
+
+void ENetNetPeer::AttachNatPunchthrough(const SystemAddress& facilitator)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    m_NatAttached = true;
+    m_NatFacilitator = facilitator;
+}
+
+void ENetNetPeer::DetachNatPunchthrough()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    m_NatAttached = false;
+    m_Punches.clear();
+}
+
+bool ENetNetPeer::IsNatPunchthroughAttached() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return m_NatAttached;
+}
+
+bool ENetNetPeer::OpenNAT(const NetGUID& target, const SystemAddress& facilitator)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Connection* connection = FindConnection(facilitator);
+    if (!m_NatAttached || connection == nullptr || connection->state != Connection::kConnected)
+        return false;
+    m_NatFacilitator = facilitator;
+    BitStream out;
+    netlayer::WriteNatOpenRequest(out, target);
+    return SendRaw(*connection, out.GetData(), out.GetNumberOfBytesUsed(), kNetReliableOrdered);
+}
+
+void ENetNetPeer::HandlePunchOrder(const Connection& connection, const uint8_t* data, size_t length)
+{
+    netlayer::PunchOrder order;
+    if (!m_NatAttached || connection.address != m_NatFacilitator)
+    {
+        m_PendingErrors.push_back(StringPrintf("Dropped a NAT punch order from %s, which is not the facilitator",
+                                               connection.address.ToString().c_str()));
+        return;
+    }
+    if (!netlayer::ReadPunchOrder(data, length, order) || order.otherAddress.IsUnassigned())
+    {
+        m_PendingErrors.push_back(StringPrintf("Dropped a malformed NAT punch order (%u bytes) from %s",
+                                               unsigned(length), connection.address.ToString().c_str()));
+        return;
+    }
+    uint64_t now = GetNetTime();
+    PunchAttempt attempt;
+    attempt.other = NetGUID(order.otherGUID);
+    attempt.address = order.otherAddress;
+    attempt.initiator = order.initiator;
+    attempt.deadline = now + netlayer::kPunchAttemptMs;
+    attempt.nextPunch = now;
+    // A new order for the same system replaces the old attempt.
+    for (auto it = m_Punches.begin(); it != m_Punches.end(); ++it)
+        if (it->other == attempt.other)
+        {
+            m_Punches.erase(it);
+            break;
+        }
+    m_Punches.push_back(attempt);
+    CheckPunches(now);
+}
+
+void ENetNetPeer::SendPunchDatagram(const SystemAddress& to)
+{
+    if (m_Host == nullptr)
+        return;
+    uint8_t datagram[netlayer::kPunchDatagramBytes];
+    netlayer::WritePunchDatagram(datagram, m_GUID);
+    ENetAddress address = ToENet(to);
+    ENetBuffer buffer;
+    buffer.data = datagram;
+    buffer.dataLength = sizeof(datagram);
+    enet_socket_send(m_Host->socket, &address, &buffer, 1);
+}
+
+void ENetNetPeer::HandlePunchDatagram(const SystemAddress& from, const NetGUID& sender)
+{
+    if (!m_NatAttached)
+        return;
+    for (PunchAttempt& attempt : m_Punches)
+    {
+        // Only from the host the facilitator named: a translator may change
+        // the port, never the address.
+        if (attempt.other != sender || attempt.done || from.binaryAddress != attempt.address.binaryAddress)
+            continue;
+        // The first punch from the other side opens the way; one answer
+        // makes sure the other side gets one too (an attempt that is done
+        // answers no more, so the two never bounce punches for ever).
+        attempt.done = true;
+        attempt.address = from;
+        SendPunchDatagram(from);
+        uint8_t report[2] = {uint8_t(kNetMsgNatPunchthroughSucceeded), uint8_t(attempt.initiator ? 1 : 0)};
+        QueuePacket(report, sizeof(report), from, sender);
+        return;
+    }
+}
+
+void ENetNetPeer::CheckPunches(uint64_t now)
+{
+    for (size_t i = 0; i < m_Punches.size();)
+    {
+        PunchAttempt& attempt = m_Punches[i];
+        if (now > attempt.deadline)
+        {
+            if (!attempt.done)
+            {
+                // 73 and one bit: set when this side asked.
+                uint8_t report[2] = {uint8_t(kNetMsgNatPunchthroughFailed), uint8_t(attempt.initiator ? 0x80 : 0)};
+                QueuePacket(report, sizeof(report), attempt.address, attempt.other);
+            }
+            m_Punches.erase(m_Punches.begin() + long(i));
+            continue;
+        }
+        if (!attempt.done && now >= attempt.nextPunch)
+        {
+            SendPunchDatagram(attempt.address);
+            attempt.nextPunch = now + netlayer::kPunchIntervalMs;
+        }
+        ++i;
+    }
 }

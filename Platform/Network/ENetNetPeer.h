@@ -63,6 +63,11 @@ public:
     bool HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender,
                          std::string& error) override;
 
+    void AttachNatPunchthrough(const SystemAddress& facilitator) override;
+    void DetachNatPunchthrough() override;
+    bool IsNatPunchthroughAttached() const override;
+    bool OpenNAT(const NetGUID& target, const SystemAddress& facilitator) override;
+
     // Called by the host's datagram intercept.
     int InterceptDatagram(_ENetHost* host);
 
@@ -89,6 +94,10 @@ private:
     int AcceptedCount() const;
     void DropQueue();
     void WakeServiceThread();
+    void HandlePunchOrder(const Connection& connection, const uint8_t* data, size_t length);
+    void HandlePunchDatagram(const SystemAddress& from, const NetGUID& sender);
+    void SendPunchDatagram(const SystemAddress& to);
+    void CheckPunches(uint64_t now);
 
     mutable std::recursive_mutex m_Mutex;
     _ENetHost* m_Host = nullptr;
@@ -109,4 +118,19 @@ private:
     // Reports of the service thread, written out by ReceiveIgnoreRPC.
     std::vector<std::string> m_PendingErrors;
     NetRPCRegistry m_RPC;
+
+    // The NAT punch-through client: attached or not, the facilitator whose
+    // orders it follows, and the attempts those orders started.
+    struct PunchAttempt
+    {
+        NetGUID other;
+        SystemAddress address;
+        bool initiator = false;
+        bool done = false;
+        uint64_t deadline = 0;
+        uint64_t nextPunch = 0;
+    };
+    bool m_NatAttached = false;
+    SystemAddress m_NatFacilitator;
+    std::vector<PunchAttempt> m_Punches;
 };

@@ -26,6 +26,20 @@ MasterServerInterface::Clock gClock = &CalendarSeconds;
 const size_t kHostRowCells = 13;
 const double kIdleQuerySeconds = 20.0;
 
+// A numeric cell from the master server as an int: values past the int
+// range are held at its ends, absent cells are 0 (the table reader refuses
+// cells that are not finite).
+int CellInt(const HostCell& cell)
+{
+    if (!cell.present)
+        return 0;
+    if (cell.number >= 2147483647.0)
+        return 2147483647;
+    if (cell.number <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(cell.number);
+}
+
 void SendToAll(const MessageIdentifier& message, int value)
 {
     SendMessageToAllGameObjects(message, MessageData::FromInt(value));
@@ -431,18 +445,18 @@ void MasterServerInterface::HandleHostList(const NetPacket& packet)
     for (const std::vector<HostCell>& row : table.rows)
     {
         if (row.size() < kHostRowCells || !row[5].present || row[5].type != kHostCellString || !row[9].present ||
-            row[9].type != kHostCellBinary || row[9].text.empty() || !row[10].present || row[10].number == 0 ||
+            row[9].type != kHostCellBinary || row[9].text.empty() || CellInt(row[10]) == 0 ||
             !row[12].present || row[12].type != kHostCellString)
         {
             ErrorString("Received malformed data in the host list from the master server\n");
             continue;
         }
         HostData host;
-        host.useNat = row[4].present ? int(row[4].number) : 0;
+        host.useNat = CellInt(row[4]);
         host.gameType = m_GameType;
         host.gameName = row[5].text;
-        host.connectedPlayers = row[6].present ? int(row[6].number) : 0;
-        host.playerLimit = row[7].present ? int(row[7].number) : 0;
+        host.connectedPlayers = CellInt(row[6]);
+        host.playerLimit = CellInt(row[7]);
         host.passwordProtected = row[8].present && row[8].number != 0;
         const std::string& block = row[9].text;
         if (block.size() % kInterfaceAddressLength != 0)
@@ -456,7 +470,7 @@ void MasterServerInterface::HandleHostList(const NetPacket& packet)
                     break;
                 host.IP.push_back(entry);
             }
-        host.port = int(row[10].number);
+        host.port = CellInt(row[10]);
         host.comment = row[11].present ? row[11].text : std::string();
         host.guid = row[12].text;
         m_HostList.push_back(host);

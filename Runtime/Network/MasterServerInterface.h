@@ -75,6 +75,8 @@ public:
 
     // The master server's address as contacted (resolved on first contact).
     const SystemAddress& GetMasterAddress() const { return m_MasterAddress; }
+    // A redirect of the host updates (the network manager's peer) moves here.
+    void SetMasterAddress(const SystemAddress& address) { m_MasterAddress = address; }
     bool IsFromMasterServer(const SystemAddress& sender) const;
     NetPeer* GetQueryPeerForTests() { return m_QueryPeer.get(); }
     int GetRowIdentifier() const { return m_RowID; }

@@ -123,3 +123,20 @@ NetKit* GetNetKit()
 {
     return gNetKit;
 }
+
+NetGUID ParseNetGUID(const std::string& text)
+{
+    if (text.empty() || text.size() > 20)
+        return NetGUID::Unassigned();
+    uint64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return NetGUID::Unassigned();
+        uint64_t digit = uint64_t(c - '0');
+        if (value > (~uint64_t(0) - digit) / 10)
+            return NetGUID::Unassigned();
+        value = value * 10 + digit;
+    }
+    return NetGUID(value);
+}

@@ -61,6 +61,9 @@ struct NetGUID
     bool operator!=(const NetGUID& o) const { return value != o.value; }
 };
 
+// A GUID from its decimal text; any other text (signs, spaces, a value of
+// 2^64 or more) gives the unassigned GUID.
+NetGUID ParseNetGUID(const std::string& text);
 // A fresh identity from the system's random source, never all ones.
 NetGUID GenerateNetGUID();
 // Milliseconds of the monotonic clock.
@@ -86,6 +89,14 @@ enum NetKitMessage
     kNetMsgModifiedPacket = 26,
     kNetMsgTimestamp = 27,
     kNetMsgPong = 28,
+    // The NAT punch-through client's reports. 69 and 71 come from the
+    // facilitator with the target's 64-bit GUID; 73 (one bit: set when this
+    // side asked) and 74 (a byte: 1 when this side asked) are queued by the
+    // client itself, from the other system's address and with its GUID.
+    kNetMsgNatTargetNotConnected = 69,
+    kNetMsgNatConnectionToTargetLost = 71,
+    kNetMsgNatPunchthroughFailed = 73,
+    kNetMsgNatPunchthroughSucceeded = 74,
 };
 
 enum NetReliability
@@ -193,6 +204,22 @@ public:
     // Runs the handler of one RPC packet; false with the error text set.
     virtual bool HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender,
                                  std::string& error) = 0;
+
+    // The NAT punch-through client. While attached it follows the punch
+    // orders of that facilitator (and of no other system) and queues their
+    // outcomes (73, 74); attaching again names another facilitator. Kits
+    // without punch-through ignore it.
+    virtual void AttachNatPunchthrough(const SystemAddress& facilitator) { (void)facilitator; }
+    virtual void DetachNatPunchthrough() {}
+    virtual bool IsNatPunchthroughAttached() const { return false; }
+    // Asks the facilitator to open the way to the system known there by
+    // target; false when detached or not connected to the facilitator.
+    virtual bool OpenNAT(const NetGUID& target, const SystemAddress& facilitator)
+    {
+        (void)target;
+        (void)facilitator;
+        return false;
+    }
 };
 
 class NetKit

@@ -9,6 +9,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/ProxyMessages.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -24,6 +25,15 @@ const char* const kNetworkDestroy = "__RPCNetworkDestroy";
 const int kConnectAttempts = 12;
 const int kConnectIntervalMs = 500;
 const double kInternalConnectTimeout = 5.0;
+const char* const kFacilitatorUnresolved =
+    "Cannot resolve facilitator address, make sure you are connected to the internet before attempting operations "
+    "which require access to the facilitator (like connection testing) or set the address to something accessible "
+    "to you.";
+
+bool IsAssigned(const SystemAddress& address)
+{
+    return address.binaryAddress != SystemAddress::Unassigned().binaryAddress;
+}
 
 // The manager whose packet is being handled; the kit's RPC handlers find it here.
 NetworkManager* gHandlingManager = nullptr;
@@ -276,10 +286,132 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_Allocator.FeedAvailableBatch(uint32_t(m_Allocator.AllocateBatch(0)));
     m_PeerType = kNetworkServer;
     NetworkInfo("Running as server. Player ID is 0.");
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        ResolveFacilitatorAddress(kFacilitatorUnresolved);
+        if (!ConnectToFacilitator())
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
+    if (!m_UseProxy)
+    {
+        SendToAll(kServerInitialized, 0);
+        return 0;
+    }
+    // The relayed client init carries no password, so the proxy lets every
+    // client through whatever this server asks of direct ones.
+    if (HasIncomingPassword())
+        WarningString("This server uses an incoming password and the proxy: clients that join through the proxy are "
+                      "not asked for the password.");
+    ResolveProxyAddress();
+    std::string proxy = m_ProxyAddress.ToString(false);
+    if (!IsAssigned(m_ProxyAddress) ||
+        !m_Peer->Connect(proxy.c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()),
+                         kConnectAttempts, kConnectIntervalMs))
+        ErrorString(StringPrintf("Failed to connect to proxy server at %s.", m_ProxyAddress.ToString().c_str()));
+    // The start completes when the proxy answers.
+    return 0;
+}
+
+void NetworkManager::SetUseNat(bool use)
+{
+    if (use == m_UseNat)
+        return;
+    m_UseNat = use;
+    RefreshNatPlugin();
+}
+
+void NetworkManager::RefreshNatPlugin()
+{
+    if (m_Peer == nullptr)
+        return;
     if (m_UseNat)
-        // The facilitator is not configured in this build, so it cannot be reached.
-        ErrorString("Failed to connect to NAT facilitator\n");
-    SendToAll(kServerInitialized, 0);
+        m_Peer->AttachNatPunchthrough(m_FacilitatorAddress);
+    else
+        m_Peer->DetachNatPunchthrough();
+}
+
+bool NetworkManager::IsFacilitator(const SystemAddress& address) const
+{
+    return IsAssigned(m_FacilitatorAddress) && address == m_FacilitatorAddress;
+}
+
+bool NetworkManager::IsProxy(const SystemAddress& address) const
+{
+    return IsAssigned(m_ProxyAddress) && address == m_ProxyAddress;
+}
+
+bool NetworkManager::ResolveFacilitatorAddress(const char* failure)
+{
+    if (IsAssigned(m_FacilitatorAddress))
+        return true;
+    SystemAddress resolved;
+    if (!resolved.SetBinaryAddress(kDefaultFacilitatorHost))
+    {
+        ErrorString(failure);
+        return false;
+    }
+    m_FacilitatorAddress.binaryAddress = resolved.binaryAddress;
+    RefreshNatPlugin();
+    return true;
+}
+
+SystemAddress NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (resolve)
+        ResolveFacilitatorAddress(kFacilitatorUnresolved);
+    return m_FacilitatorAddress;
+}
+
+void NetworkManager::SetFacilitatorIP(const std::string& ip)
+{
+    SetServiceAddress(m_FacilitatorAddress, ip, "NAT facilitator");
+    RefreshNatPlugin();
+}
+
+void NetworkManager::SetFacilitatorPort(int port)
+{
+    m_FacilitatorAddress.port = uint16_t(port);
+    RefreshNatPlugin();
+}
+
+bool NetworkManager::ConnectToFacilitator()
+{
+    // An address that never resolved is not tried (it would be broadcast).
+    if (m_Peer == nullptr || !IsAssigned(m_FacilitatorAddress))
+        return false;
+    RefreshNatPlugin();
+    std::string host = m_FacilitatorAddress.ToString(false);
+    return m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0, kConnectAttempts, kConnectIntervalMs);
+}
+
+void NetworkManager::ResolveProxyAddress()
+{
+    if (IsAssigned(m_ProxyAddress))
+        return;
+    SystemAddress resolved;
+    if (resolved.SetBinaryAddress(kDefaultProxyHost))
+        m_ProxyAddress.binaryAddress = resolved.binaryAddress;
+    else
+        ErrorString("Cannot resolve proxy address, make sure you are connected to the internet before connecting to "
+                    "a server.");
+}
+
+int NetworkManager::ConnectToGUID(const NetGUID& target, int localPort, const std::string& password)
+{
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (!StartClientPeer(localPort))
+        return -2;
+    ResolveFacilitatorAddress("Cannot resolve facilitator address, make sure you are connected to the internet "
+                              "before connecting to a server with NAT punchthrough enabled");
+    if (!ConnectToFacilitator())
+    {
+        ErrorString(StringPrintf("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+        return -2;
+    }
+    NetworkInfo("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+    m_NatTarget = target;
+    m_ConnectPassword = password;
     return 0;
 }
 
@@ -303,7 +435,28 @@ int NetworkManager::Connect(const std::string& host, int remotePort, int localPo
 
 int NetworkManager::ConnectStep(const std::string& host, int port, const std::string& password)
 {
-    m_UseNat = false;
+    SetUseNat(false);
+    if (m_UseProxy && m_Peer != nullptr)
+    {
+        ResolveProxyAddress();
+        std::string proxy = m_ProxyAddress.ToString(false);
+        SystemAddress server;
+        if (!IsAssigned(m_ProxyAddress) || port < 0 || port > 65535 || !server.SetBinaryAddress(host.c_str()) ||
+            !m_Peer->Connect(proxy.c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()),
+                             kConnectAttempts, kConnectIntervalMs))
+        {
+            ErrorString(StringPrintf("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+            return -2;
+        }
+        NetworkInfo("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        server.port = uint16_t(port);
+        m_ServerAddress = server;
+        // It travels in the proxied client init.
+        if (!password.empty())
+            m_ConnectPassword = password;
+        NetworkInfo("Running as client. No player ID set yet.");
+        return 0;
+    }
     if (port < 0 || port > 65535 || m_Peer == nullptr ||
         !m_Peer->Connect(host.c_str(), uint16_t(port), password.data(), int(password.size()), kConnectAttempts,
                          kConnectIntervalMs))
@@ -531,20 +684,32 @@ std::vector<int> NetworkManager::GetConnections() const
     return ids;
 }
 
+namespace
+{
+// Scripts see the proxy of a proxied server as this player.
+const int kProxyPlayerID = -2;
+} // namespace
+
 std::string NetworkManager::GetIPAddress(int playerID) const
 {
+    if (playerID == kProxyPlayerID && m_UseProxy && m_PeerType == kNetworkServer)
+        return m_ProxyAddress.ToString(false);
     const ConnectedPlayer* player = GetPlayer(playerID);
     return player != nullptr ? player->address.ToString(false) : std::string();
 }
 
 int NetworkManager::GetPort(int playerID) const
 {
+    if (playerID == kProxyPlayerID && m_UseProxy && m_PeerType == kNetworkServer)
+        return m_RelayPort;
     const ConnectedPlayer* player = GetPlayer(playerID);
     return player != nullptr ? player->address.port : 0;
 }
 
 std::string NetworkManager::GetGUID(int playerID) const
 {
+    if (playerID == kProxyPlayerID && m_UseProxy && m_PeerType == kNetworkServer && m_Peer != nullptr)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     const ConnectedPlayer* player = GetPlayer(playerID);
     return player != nullptr ? player->guid : std::string();
 }
@@ -671,8 +836,7 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             HandleRPC(packet);
             break;
         case kNetMsgConnectionRequestAccepted:
-            HandleConnectionAccepted(packet);
-            break;
+            return HandleConnectionAccepted(packet);
         case kNetMsgConnectionAttemptFailed:
             ErrorString(StringPrintf(
                 "The connection request to %s failed. Are you sure the server can be connected to?",
@@ -705,7 +869,12 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             break;
         case kNetMsgDisconnectionNotification:
         case kNetMsgConnectionLost:
-            HandleConnectionClosed(packet, identifier);
+            return HandleConnectionClosedBy(packet, identifier);
+        case kNetMsgNatTargetNotConnected:
+        case kNetMsgNatConnectionToTargetLost:
+        case kNetMsgNatPunchthroughFailed:
+        case kNetMsgNatPunchthroughSucceeded:
+            HandleNatMessage(packet, identifier);
             break;
         case kNetMsgRSAPublicKeyMismatch:
             ErrorString("We preset an RSA public key which does not match what the system we connected to is using.");
@@ -748,18 +917,20 @@ NetworkManager::PacketResult NetworkManager::HandlePacket(NetPacket& packet)
             // Only the proxy this server uses may speak for proxied clients or
             // confirm a relay: from anyone else these would add or drop
             // players and fake the server's start.
-            if (!m_UseProxy || m_ProxyAddress.binaryAddress == SystemAddress::Unassigned().binaryAddress ||
-                packet.address != m_ProxyAddress)
+            if (!m_UseProxy || m_PeerType != kNetworkServer || !IsProxy(packet.address))
             {
                 NetworkError("Dropped proxy message %d from %s, which is not the proxy in use", identifier,
                              packet.address.ToString().c_str());
                 break;
             }
-            ReportUnhandled(identifier, packet.address);
+            if (identifier == kNetMsgProxyServerInit)
+                HandleProxyServerInit(packet);
+            else
+                HandleProxiedMessage(packet);
             break;
         default:
-            // The NAT messages land here for now; a redirect counts
-            // only from the master server.
+            // A redirect counts only from the master server, which the
+            // master server client's handler took above.
             ReportUnhandled(identifier, packet.address);
             break;
     }
@@ -783,15 +954,215 @@ void NetworkManager::HandleMasterServerPacket(MasterServerInterface& master, Net
             master.ResetConnectionState();
             master.SendHostUpdate();
             break;
+        case kNetMsgMasterServerRedirect:
+            HandleMasterServerRedirect(master, packet);
+            break;
         default:
             master.HandlePacket(packet);
             break;
     }
 }
 
+void NetworkManager::HandleMasterServerRedirect(MasterServerInterface& master, NetPacket& packet)
+{
+    BitStream in(packet.data, packet.length, false);
+    SystemAddress newMaster, newFacilitator;
+    if (!in.SkipBits(8) || !newMaster.Read(in) || !newFacilitator.Read(in))
+    {
+        ReportMalformed(kNetMsgMasterServerRedirect, packet.address);
+        return;
+    }
+    ChangeFacilitator(newFacilitator);
+    m_PreviousMasterServerAddress = master.GetMasterAddress();
+    master.SetMasterAddress(newMaster);
+    m_Peer->CloseConnection(m_PreviousMasterServerAddress, true);
+    master.ResetConnectionState();
+    NetworkInfo("Redirecting master server host updates to %s", newMaster.ToString().c_str());
+    NetworkInfo("Changing facilitator location to %s", newFacilitator.ToString().c_str());
+    master.SendHostUpdate();
+}
+
 void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
 {
+    if (m_Peer != nullptr && IsAssigned(m_FacilitatorAddress))
+        m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
     m_FacilitatorAddress = facilitator;
+    RefreshNatPlugin();
+    if (m_Peer == nullptr || !m_Peer->IsConnected(m_PreviousFacilitatorAddress))
+        return;
+    if (!ConnectToFacilitator())
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::HandleProxyServerInit(NetPacket& packet)
+{
+    int32_t version = 0;
+    uint16_t relayPort = 0;
+    if (!ReadProxyServerInitAnswer(packet.data, packet.length, version, relayPort))
+    {
+        ReportMalformed(kNetMsgProxyServerInit, packet.address);
+        return;
+    }
+    NetworkLog("Proxy version %d", int(version));
+    if (relayPort == 0)
+    {
+        NetworkLog("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToAll(kServerInitialized, -1);
+        return;
+    }
+    m_RelayPort = relayPort;
+    NetworkLog("Successfully initialized relay service from proxy server. Using port %u.", unsigned(relayPort));
+    SendToAll(kServerInitialized, -2);
+}
+
+void NetworkManager::HandleProxiedMessage(NetPacket& packet)
+{
+    // 135, the client's address, then the client's own message from byte 7
+    // (a time-stamped one names its identifier at byte 16).
+    const size_t kInner = 7, kInnerStamped = 16;
+    BitStream in(packet.data, packet.length, false);
+    SystemAddress client;
+    if (packet.length <= kInner || !in.SkipBits(8) || !client.Read(in) ||
+        (packet.data[kInner] == kNetMsgTimestamp && packet.length <= kInnerStamped))
+    {
+        ReportMalformed(kNetMsgProxyClientMessage, packet.address);
+        return;
+    }
+    int inner = packet.data[kInner] == kNetMsgTimestamp ? packet.data[kInnerStamped] : packet.data[kInner];
+    // The client's message as if the client had sent it.
+    NetPacket relayed;
+    relayed.address = client;
+    relayed.guid = packet.guid;
+    relayed.data = packet.data + kInner;
+    relayed.length = packet.length - uint32_t(kInner);
+    const ConnectedPlayer* player = GetPlayer(GetPlayerIDFromAddress(client));
+    if (inner != kNetMsgClientInit && (player == nullptr || !player->proxied))
+    {
+        NetworkError("Dropped relayed message %d for %s, which is not a proxied player", inner,
+                     client.ToString().c_str());
+        return;
+    }
+    switch (inner)
+    {
+        case kNetMsgRPC:
+        {
+            std::string error;
+            HandlingScope scope(this);
+            if (!m_Peer->HandleRPCPacket(relayed.data, relayed.length, client, error))
+                NetworkError("Error receiving proxy RPC: %s", error.c_str());
+            return;
+        }
+        case kNetMsgDisconnectionNotification:
+            NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                        GetPlayerIDFromAddress(client), client.ToString().c_str());
+            RemovePlayer(client);
+            return;
+        case kNetMsgStateUpdate:
+        case kNetMsgStateUpdateReliable:
+            NetworkLog("State update from client %s, through proxy", client.ToString().c_str());
+            HandleStateUpdate(relayed);
+            return;
+        case kNetMsgClientInit:
+        {
+            BitStream join(relayed.data, relayed.length, false);
+            int32_t proxyVersion = 0;
+            if (!join.SkipBits(8) || !join.ReadInt32(proxyVersion))
+            {
+                ReportMalformed(kNetMsgProxyClientMessage, packet.address);
+                return;
+            }
+            NetworkLog("Proxy version %d", int(proxyVersion));
+            JoinClient(join, client, packet.guid, true);
+            return;
+        }
+        default:
+            NetworkError("Unhandled relayed message %d from %s", inner, packet.address.ToString().c_str());
+            return;
+    }
+}
+
+void NetworkManager::HandleNatMessage(NetPacket& packet, int identifier)
+{
+    BitStream in(packet.data, packet.length, false);
+    in.SkipBits(8);
+    switch (identifier)
+    {
+        case kNetMsgNatTargetNotConnected:
+        case kNetMsgNatConnectionToTargetLost:
+        {
+            // Only the facilitator speaks of NAT targets.
+            NetGUID target;
+            if (!IsFacilitator(packet.address))
+            {
+                NetworkError("Dropped NAT message %d from %s, which is not the facilitator", identifier,
+                             packet.address.ToString().c_str());
+                return;
+            }
+            if (!in.ReadUInt64(target.value))
+            {
+                ReportMalformed(identifier, packet.address);
+                return;
+            }
+            if (identifier == kNetMsgNatTargetNotConnected)
+                ErrorString(StringPrintf("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                                         packet.address.ToString().c_str()));
+            else
+                ErrorString(StringPrintf("Connection to target %s lost\n", target.ToString().c_str()));
+            SendToAll(kFailedToConnect, identifier);
+            return;
+        }
+        case kNetMsgNatPunchthroughFailed:
+        {
+            bool initiator = false;
+            if (!in.ReadBit(initiator))
+            {
+                ReportMalformed(identifier, packet.address);
+                return;
+            }
+            if (initiator)
+            {
+                ErrorString(StringPrintf("Initiating NAT punchthrough attempt to target %s failed\n",
+                                         packet.guid.ToString().c_str()));
+                SendToAll(kFailedToConnect, kNetMsgNatPunchthroughFailed);
+            }
+            else
+                ErrorString(StringPrintf("Receiving NAT punchthrough attempt from target %s failed\n",
+                                         packet.guid.ToString().c_str()));
+            return;
+        }
+        default:
+        {
+            uint8_t initiator = 0;
+            if (!in.ReadUInt8(initiator))
+            {
+                ReportMalformed(identifier, packet.address);
+                return;
+            }
+            if (initiator == 0)
+            {
+                NetworkInfo("Successfully accepted NAT punchthrough connection from %s\n",
+                            packet.address.ToString().c_str());
+                return;
+            }
+            // Only the server this client asked for, while it waits for it.
+            if (!m_UseNat || m_PeerType != kNetworkDisconnected || m_NatTarget.IsUnassigned() ||
+                packet.guid != m_NatTarget)
+            {
+                NetworkError("Dropped a NAT punch-through outcome from %s that this peer did not ask for",
+                             packet.address.ToString().c_str());
+                return;
+            }
+            NetworkInfo("Successfully performed NAT punchthrough to %s\n", packet.address.ToString().c_str());
+            m_ServerAddress = packet.address;
+            std::string host = packet.address.ToString(false);
+            if (!m_Peer->Connect(host.c_str(), packet.address.port, m_ConnectPassword.data(),
+                                 int(m_ConnectPassword.size()), kConnectAttempts, kConnectIntervalMs))
+                ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                            "existing connections.");
+            return;
+        }
+    }
 }
 
 void NetworkManager::HandleRPC(NetPacket& packet)
@@ -802,44 +1173,108 @@ void NetworkManager::HandleRPC(NetPacket& packet)
         NetworkError("%s", error.c_str());
 }
 
-void NetworkManager::HandleConnectionAccepted(NetPacket& packet)
+NetworkManager::PacketResult NetworkManager::HandleConnectionAccepted(NetPacket& packet)
 {
-    // The master server, facilitator and proxy are not set up, so every
-    // accepted connection is the game's server.
-    if (m_PeerType != kNetworkDisconnected)
+    const std::string from = packet.address.ToString();
+    if (IsFacilitator(packet.address))
     {
-        NetworkError("Unexpected connection acceptance from %s was ignored", packet.address.ToString().c_str());
-        return;
+        if (m_PeerType == kNetworkServer)
+        {
+            NetworkInfo("Connected to facilitator at %s\n", from.c_str());
+            return kContinue;
+        }
+        if (m_UseNat)
+        {
+            NetworkInfo("Connected to facilitator at %s\n", from.c_str());
+            NetworkInfo("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(), from.c_str());
+            if (!m_Peer->OpenNAT(m_NatTarget, m_FacilitatorAddress))
+                ErrorString(StringPrintf("Failed to ask the NAT facilitator at %s for a punch-through", from.c_str()));
+            return kContinue;
+        }
     }
-    m_ServerAddress = packet.address;
+    if (m_PeerType == kNetworkServer && IsProxy(packet.address))
+    {
+        if (!m_UseProxy)
+        {
+            ErrorString("Connected to proxy server but proxy support not enabled.");
+            return kStopThisFrame;
+        }
+        m_Scratch.Reset();
+        WriteProxyServerInit(m_Scratch);
+        if (!m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, m_ProxyAddress, false))
+            ErrorString("Failed to send server init to proxy server.");
+        else
+            NetworkInfo("Sending init req. to proxy server at %s", from.c_str());
+        return kContinue;
+    }
+    if (m_PeerType != kNetworkDisconnected || (m_UseProxy && !IsProxy(packet.address)))
+    {
+        NetworkError("Unexpected connection acceptance from %s was ignored", from.c_str());
+        return kContinue;
+    }
     m_Scratch.Reset();
-    m_Scratch.WriteUInt8(kNetMsgClientInit);
-    m_Scratch.WriteInt32(kProtocolVersion);
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        WriteProxiedClientInit(m_Scratch, m_ServerAddress, m_ConnectPassword, m_UseNat);
+        sent = m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, m_ProxyAddress, false);
+        NetworkInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    }
+    else
+    {
+        m_ServerAddress = packet.address;
+        m_Scratch.WriteUInt8(kNetMsgClientInit);
+        m_Scratch.WriteInt32(kProtocolVersion);
+        sent = m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, m_ServerAddress, false);
+    }
     m_AwaitingPlayerID = true;
-    if (!m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, m_ServerAddress, false))
+    if (!sent)
         ErrorString("Failed to send client init to server.");
-    NetworkInfo("Connected to %s\n", packet.address.ToString().c_str());
+    NetworkInfo("Connected to %s\n", from.c_str());
+    return kContinue;
 }
 
-void NetworkManager::HandleConnectionClosed(NetPacket& packet, int identifier)
+NetworkManager::PacketResult NetworkManager::HandleConnectionClosedBy(NetPacket& packet, int identifier)
 {
+    const bool server = m_PeerType == kNetworkServer;
+    if (server && IsAssigned(packet.address) &&
+        (packet.address == m_PreviousMasterServerAddress || packet.address == m_PreviousFacilitatorAddress))
+        return kContinue;
     if (packet.address == m_ConnectionTesterAddress)
-        return;
+        return kContinue;
+    if (server && IsFacilitator(packet.address))
+    {
+        if (!ConnectToFacilitator())
+        {
+            ErrorString(StringPrintf("Failed to reconnect to NAT facilitator at %s\n", packet.address.ToString().c_str()));
+            return kStopThisFrame;
+        }
+        LogString("Connection lost to NAT facilitator, reconnecting.\n");
+        return kContinue;
+    }
+    if (IsProxy(packet.address) && m_UseProxy)
+    {
+        NetworkLog("Lost connection to proxy server at %s", packet.address.ToString().c_str());
+        if (!server)
+            LoseServer(identifier);
+        return kContinue;
+    }
     if (m_PeerType == kNetworkServer)
     {
         NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s",
                     GetPlayerIDFromAddress(packet.address), packet.address.ToString().c_str());
         RemovePlayer(packet.address);
-        return;
+        return kContinue;
     }
     if (m_PeerType == kNetworkClient && packet.address != m_ServerAddress)
     {
         NetworkError("Disconnection notice %d from %s, which is not the server, was ignored", identifier,
                      packet.address.ToString().c_str());
-        return;
+        return kContinue;
     }
     LogString("The server has disconnected from the client. Most likely the server has shut down.");
     LoseServer(identifier);
+    return kContinue;
 }
 
 void NetworkManager::RemovePlayer(const SystemAddress& address)
@@ -886,31 +1321,36 @@ void NetworkManager::HandlePong(NetPacket& packet)
 
 void NetworkManager::HandleServerJoin(NetPacket& packet)
 {
+    BitStream in(packet.data, packet.length, false);
+    in.SkipBits(8);
+    JoinClient(in, packet.address, packet.guid, false);
+}
+
+void NetworkManager::JoinClient(BitStream& in, const SystemAddress& address, const NetGUID& guid, bool proxied)
+{
     if (m_PeerType != kNetworkServer)
     {
         NetworkError("Client init message from %s was ignored because this peer is not a server",
-                     packet.address.ToString().c_str());
+                     address.ToString().c_str());
         return;
     }
-    if (GetPlayerIDFromAddress(packet.address) != -1)
+    if (GetPlayerIDFromAddress(address) != -1)
     {
         NetworkError("Client init message from %s was ignored because that player is already connected",
-                     packet.address.ToString().c_str());
+                     address.ToString().c_str());
         return;
     }
-    BitStream in(packet.data, packet.length, false);
-    in.SkipBits(8);
     int32_t version = 0;
     if (!in.ReadInt32(version))
     {
-        ReportMalformed(kNetMsgClientInit, packet.address);
+        ReportMalformed(kNetMsgClientInit, address);
         return;
     }
     NetworkLog("Network protocol version %d connected", int(version));
-    RegisterNewClient(packet.address, packet.guid);
+    RegisterNewClient(address, guid, proxied);
 }
 
-void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGUID& guid)
+void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGUID& guid, bool proxied)
 {
     ConnectedPlayer record;
     record.playerID = ++m_LastPlayerID;
@@ -922,7 +1362,10 @@ void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGU
     m_PlayerSlots.set(slot);
     record.slotIndex = int(slot);
     record.address = address;
+    record.proxied = proxied;
     record.guid = guid.ToString();
+    if (proxied)
+        NetworkInfo("Registering new proxied client %s", address.ToString().c_str());
     m_Players.push_back(record);
 
     // The player-ID message: the new player's ID and its view-ID batches.
@@ -939,6 +1382,12 @@ void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGU
         batches.push_back(uint32_t(batch));
     }
     m_Scratch.Reset();
+    // A proxied client is reached through the proxy, behind a relay header.
+    if (proxied)
+    {
+        m_Scratch.WriteUInt8(kNetMsgRelayToClient);
+        address.Write(m_Scratch);
+    }
     m_Scratch.WriteUInt8(kNetMsgPlayerIDAndBatches);
     m_Scratch.WriteInt32(1);
     m_Scratch.WriteInt32(m_PlayerID);
@@ -948,7 +1397,7 @@ void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGU
     for (uint32_t batch : batches)
         m_Scratch.WriteUInt32(batch);
     NetworkLog("Allocated %d batches of size %d for player %d", int(batches.size()), batchSize, record.playerID);
-    if (!m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, address, false))
+    if (!m_Peer->Send(m_Scratch, kNetPriorityHigh, kNetReliableOrdered, 0, proxied ? m_ProxyAddress : address, false))
         ErrorString("Failed to send initialization message to new client");
     else
         NetworkInfo("Sent initalization to player %d", record.playerID);
@@ -961,7 +1410,8 @@ void NetworkManager::RegisterNewClient(const SystemAddress& address, const NetGU
 void NetworkManager::HandleClientJoin(NetPacket& packet)
 {
     // Only the answer to our own client init counts, once.
-    if (!m_AwaitingPlayerID || m_PeerType != kNetworkDisconnected || packet.address != m_ServerAddress)
+    const SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (!m_AwaitingPlayerID || m_PeerType != kNetworkDisconnected || packet.address != expected)
     {
         NetworkError("Player ID message from %s was ignored because this peer is not waiting for one from there",
                      packet.address.ToString().c_str());
@@ -1017,6 +1467,8 @@ void NetworkManager::RegisterServer(int serverPlayerID, const SystemAddress& add
     m_Players.push_back(record);
     m_PeerType = kNetworkClient;
     m_GlobalSendingGroups = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToAll(kConnectedToServer);
     NetworkInfo("Set player ID to %d\n", m_PlayerID);
 }
@@ -1121,4 +1573,6 @@ void NetworkManager::BeforeQuit()
     m_ProxyAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultProxyPort);
     m_ProxyPassword.clear();
     m_FacilitatorAddress = SystemAddress(SystemAddress::Unassigned().binaryAddress, kDefaultFacilitatorPort);
+    m_RelayPort = 0;
+    RefreshNatPlugin();
 }

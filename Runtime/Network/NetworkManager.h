@@ -120,6 +120,10 @@ public:
     static const int kBatchSize = 50;
     static const uint16_t kDefaultFacilitatorPort = 50005;
     static const uint16_t kDefaultProxyPort = 10746;
+    // Never looked up either: the facilitator and the proxy must be set.
+    static constexpr const char* kDefaultFacilitatorHost = "facilitator.nivex.invalid";
+    static constexpr const char* kDefaultProxyHost = "proxy.nivex.invalid";
+    static const int kProxyVersion = 1;
 
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -133,6 +137,8 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
     int ConnectToIPs(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
+    // Through the facilitator's NAT punch-through to the system it knows by target.
+    int ConnectToGUID(const NetGUID& target, int localPort, const std::string& password);
     void Disconnect(int timeoutMs, bool resetSettings);
     void CloseConnection(int playerID, bool sendNotification);
 
@@ -150,9 +156,14 @@ public:
     void SetConnectionTesterAddress(const std::string& ip, int port);
     void SetConnectionTesterPort(int port);
     ConnectionTester* GetConnectionTesterForTests() { return m_ConnectionTester.get(); }
-    SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
-    // Takes a new facilitator (the master server's redirect).
+    // The facilitator's address, resolved first when asked and unset.
+    SystemAddress GetFacilitatorAddress(bool resolve = false);
+    // Takes a new facilitator (the master server's redirect): the old
+    // connection closes and, when it was up, the new one is made.
     void ChangeFacilitator(const SystemAddress& facilitator);
+    void ResolveProxyAddress();
+    const NetGUID& GetNatTarget() const { return m_NatTarget; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
     void InitializeSecurity();
 
     std::string GetIncomingPassword() const;
@@ -161,7 +172,8 @@ public:
     int GetMaxConnections() const { return m_MaxConnections; }
     void SetMaxConnections(int count);
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool use) { m_UseNat = use; }
+    // Attaches or detaches the NAT punch-through client.
+    void SetUseNat(bool use);
     int GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
 
@@ -255,10 +267,11 @@ public:
     void SetProxyPort(int port) { m_ProxyAddress.port = uint16_t(port); }
     const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
-    std::string GetFacilitatorIP() const { return m_FacilitatorAddress.ToString(false); }
-    void SetFacilitatorIP(const std::string& ip) { SetServiceAddress(m_FacilitatorAddress, ip, "NAT facilitator"); }
-    int GetFacilitatorPort() const { return m_FacilitatorAddress.port; }
-    void SetFacilitatorPort(int port) { m_FacilitatorAddress.port = uint16_t(port); }
+    // Reading resolves the facilitator first; setting its port does not.
+    std::string GetFacilitatorIP() { return GetFacilitatorAddress(true).ToString(false); }
+    void SetFacilitatorIP(const std::string& ip);
+    int GetFacilitatorPort() { return GetFacilitatorAddress(true).port; }
+    void SetFacilitatorPort(int port);
 
     // Helpers of the other network parts.
     ConnectedPlayer* GetPlayer(int playerID);
@@ -296,14 +309,13 @@ private:
     int ConnectStep(const std::string& host, int port, const std::string& password);
     PacketResult HandlePacket(NetPacket& packet);
     void HandleRPC(NetPacket& packet);
-    void HandleConnectionAccepted(NetPacket& packet);
-    void HandleConnectionClosed(NetPacket& packet, int identifier);
     void HandleClientJoin(NetPacket& packet);
     void HandleServerJoin(NetPacket& packet);
     void HandlePong(NetPacket& packet);
     void ReportUnhandled(int identifier, const SystemAddress& sender);
     void ReportMalformed(int identifier, const SystemAddress& sender);
-    void RegisterNewClient(const SystemAddress& address, const NetGUID& guid);
+    void RegisterNewClient(const SystemAddress& address, const NetGUID& guid, bool proxied);
+    void JoinClient(BitStream& in, const SystemAddress& address, const NetGUID& guid, bool proxied);
     void RegisterServer(int serverPlayerID, const SystemAddress& address, const NetGUID& guid);
     void RemovePlayer(const SystemAddress& address);
     void LoseServer(int identifier);
@@ -324,6 +336,17 @@ private:
     void DestroyViewObject(NetworkView& view);
     void RegisterScriptRPCs();
     void HandleMasterServerPacket(class MasterServerInterface& master, NetPacket& packet, int identifier);
+    void HandleMasterServerRedirect(class MasterServerInterface& master, NetPacket& packet);
+    bool IsFacilitator(const SystemAddress& address) const;
+    bool IsProxy(const SystemAddress& address) const;
+    bool ResolveFacilitatorAddress(const char* failure);
+    bool ConnectToFacilitator();
+    void RefreshNatPlugin();
+    void HandleNatMessage(NetPacket& packet, int identifier);
+    PacketResult HandleConnectionAccepted(NetPacket& packet);
+    PacketResult HandleConnectionClosedBy(NetPacket& packet, int identifier);
+    void HandleProxyServerInit(NetPacket& packet);
+    void HandleProxiedMessage(NetPacket& packet);
 
     bool m_MessageQueueRunning = true;
     float m_SendRate = 15.0f;
@@ -358,6 +381,12 @@ private:
     // Passed to the proxy only; never logged.
     std::string m_ProxyPassword;
     bool m_UseProxy = false;
+    uint16_t m_RelayPort = 0;
+    // The server a connect-by-GUID asked the facilitator for.
+    NetGUID m_NatTarget;
+    // Left by a redirect; their closing connections are not the game's.
+    SystemAddress m_PreviousMasterServerAddress;
+    SystemAddress m_PreviousFacilitatorAddress;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, AssetGUID> m_PrefabToAsset;
     IntrusiveList m_AllViews;

@@ -66,12 +66,14 @@ public:
     void InitializeSecurity() override { security = true; }
     void DisableSecurity() override { security = false; }
     void SetOccasionalPing(bool) override {}
-    bool Connect(const char* host, uint16_t port, const char*, int, int, int) override
+    bool Connect(const char* host, uint16_t port, const char* password, int passwordLength, int, int) override
     {
         uint32_t address;
         if (!m_Active || !ResolveIPv4(host, address))
             return false;
         connectTargets.push_back(SystemAddress(address, port));
+        bool hasPassword = password != nullptr && passwordLength > 0;
+        connectPasswords.push_back(hasPassword ? std::string(password, size_t(passwordLength)) : std::string());
         return true;
     }
     void CloseConnection(const SystemAddress& target, bool) override { closed.push_back(target); }
@@ -149,6 +151,20 @@ public:
         return m_RPC.HandlePacket(data, length, sender, error);
     }
     NetRPCRegistry& Registry() { return m_RPC; }
+    void AttachNatPunchthrough(const SystemAddress& facilitator) override
+    {
+        natAttached = true;
+        natFacilitator = facilitator;
+    }
+    void DetachNatPunchthrough() override { natAttached = false; }
+    bool IsNatPunchthroughAttached() const override { return natAttached; }
+    bool OpenNAT(const NetGUID& target, const SystemAddress& facilitator) override
+    {
+        if (!natAttached || !IsConnected(facilitator))
+            return false;
+        openedNAT.push_back(target);
+        return true;
+    }
 
     bool startupFails = false;
     int maxIncoming = 0;
@@ -158,11 +174,15 @@ public:
     int received = 0;
     int released = 0;
     std::vector<SystemAddress> connectTargets;
+    std::vector<std::string> connectPasswords;
     std::vector<SystemAddress> pinged;
     std::vector<SystemAddress> closed;
     std::vector<Sent> sent;
     // The systems IsConnected answers true for.
     std::vector<SystemAddress> connected;
+    bool natAttached = false;
+    SystemAddress natFacilitator;
+    std::vector<NetGUID> openedNAT;
 
 private:
     void DropQueue()

@@ -10,6 +10,17 @@
 
 namespace
 {
+// A host row needs an address besides 127.0.0.1.
+bool HasOutsideAddress()
+{
+    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
+    int count = GetIPs(addresses);
+    for (int i = 0; i < count; ++i)
+        if (std::string(addresses[i]) != "127.0.0.1")
+            return true;
+    return false;
+}
+
 const char* const kMasterServerScript = R"(
 using System;
 using System.IO;
@@ -104,12 +115,7 @@ protected:
 
 TEST_F(PlayerMasterServerEndToEndTest, AClientListsTheGameAServerRegistered)
 {
-    char addresses[kMaxInterfaceAddresses][kInterfaceAddressLength];
-    int count = GetIPs(addresses);
-    bool outside = false;
-    for (int i = 0; i < count; ++i)
-        outside = outside || std::string(addresses[i]) != "127.0.0.1";
-    if (!outside)
+    if (!HasOutsideAddress())
         GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
 
     ServiceProcess master;
@@ -142,4 +148,94 @@ TEST_F(PlayerMasterServerEndToEndTest, AClientListsTheGameAServerRegistered)
     EXPECT_EQ(clientOut.find("first 127.0.0.1"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("probe: cleared 0"), std::string::npos) << clientOut;
     EXPECT_EQ(master.Stop(), 0);
+}
+
+namespace
+{
+// A server player against two master server programs: the first redirects
+// its registration to the second, which then goes away.
+const char* const kRedirectScript = R"(
+using System;
+using System.IO;
+using System.Threading;
+using NivexEngine;
+
+public class RedirectProbe : MonoBehaviour
+{
+    string signal = Environment.GetEnvironmentVariable("NIVEX_SIGNAL");
+
+    void Say(string text) { Console.WriteLine("probe: " + text); }
+
+    void Start()
+    {
+        MasterServer.ipAddress = "127.0.0.1";
+        MasterServer.port = int.Parse(Environment.GetEnvironmentVariable("NIVEX_MASTER_PORT"));
+        Network.logLevel = NetworkLogLevel.Informational;
+        MasterServer.RequestHostList("no such game");
+        Network.InitializeServer(8, 0, false);
+    }
+
+    void OnServerInitialized() { MasterServer.RegisterHost("kart", "Redirected", ""); }
+
+    void OnMasterServerEvent(MasterServerEvent e)
+    {
+        Say("event " + e + " at " + MasterServer.port);
+        if (e == MasterServerEvent.RegistrationSucceeded)
+            File.WriteAllText(signal + ".registered", "");
+    }
+
+    void OnFailedToConnectToMasterServer(NetworkConnectionError error)
+    {
+        Say("master failed " + error);
+        Application.Quit();
+    }
+
+    void Update()
+    {
+        Thread.Sleep(5);
+        if (Time.realtimeSinceStartup > 45)
+            Application.Quit();
+    }
+}
+)";
+
+class PlayerMasterServerRedirectEndToEndTest : public NetworkPlayersFixture
+{
+protected:
+    PlayerMasterServerRedirectEndToEndTest() : NetworkPlayersFixture("RedirectProbe", kRedirectScript) {}
+};
+} // namespace
+
+TEST_F(PlayerMasterServerRedirectEndToEndTest, ARedirectedRegistrationLandsAnewAndALostMasterIsReported)
+{
+    if (!HasOutsideAddress())
+        GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
+
+    ServiceProcess second;
+    ASSERT_TRUE(second.Start(NIVEX_MASTER_SERVER, {}));
+    const std::string secondAt = "127.0.0.1:" + std::to_string(second.Port());
+    ServiceProcess first;
+    ASSERT_TRUE(first.Start(NIVEX_MASTER_SERVER, {"--redirect", secondAt, "127.0.0.1:50123"}));
+    std::string signal = FilePath("signal");
+    size_t server = Start("server", {{"NIVEX_MASTER_PORT", std::to_string(first.Port())}, {"NIVEX_SIGNAL", signal}});
+    ASSERT_TRUE(WaitForFile(signal + ".registered", 30)) << Output(server);
+    // The master the registration went to goes away.
+    EXPECT_EQ(second.Stop(), 0);
+    std::string out = Finish(server, 40);
+    EXPECT_TRUE(EndedCleanly(server)) << out;
+    EXPECT_NE(out.find("Unkown game type"), std::string::npos) << out;
+    EXPECT_NE(out.find("Redirecting master server host updates to " + secondAt), std::string::npos) << out;
+    EXPECT_NE(out.find("Changing facilitator location to 127.0.0.1:50123"), std::string::npos) << out;
+    EXPECT_NE(out.find("probe: event RegistrationSucceeded at " + std::to_string(second.Port())), std::string::npos)
+        << out;
+    size_t lost = out.find("Lost connection to master server, reconnecting and resending host info");
+    ASSERT_NE(lost, std::string::npos) << out;
+    // Reconnecting finds nobody there.
+    EXPECT_NE(out.find("The connection request to master server at " + secondAt +
+                           " failed. Are you sure it can be connected to?",
+                       lost),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("probe: master failed ConnectionFailed"), std::string::npos) << out;
+    EXPECT_EQ(first.Stop(), 0);
 }

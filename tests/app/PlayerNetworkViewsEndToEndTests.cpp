@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "tests/Support/ServiceProcess.h"
 
 namespace
 {
@@ -334,8 +335,12 @@ public class NetSpawn : MonoBehaviour
 
 class PlayerNetworkInstantiateEndToEndTest : public NetworkPlayersFixture
 {
-protected:
-    PlayerNetworkInstantiateEndToEndTest() : NetworkPlayersFixture("NetSpawn", kInstantiateScript)
+public:
+    // The script source must hold a CubeProbe class (the prefab's script)
+    // and the level probe's class.
+    PlayerNetworkInstantiateEndToEndTest(const char* scriptClass = "NetSpawn",
+                                         const char* scriptSource = kInstantiateScript)
+        : NetworkPlayersFixture(scriptClass, scriptSource)
     {
         RegisterEngineClassesOnce();
         // The prefab lives in "prefabs.assets" beside "mainData", stored
@@ -457,4 +462,195 @@ TEST_F(PlayerNetworkInstantiateEndToEndTest, APrefabIsMadeAndDestroyedOnEveryPee
         << firstOut;
     for (size_t player : {server, first, second})
         EXPECT_TRUE(EndedCleanly(player)) << Output(player);
+}
+
+namespace
+{
+// A server and a client that both use the project's proxy program: the
+// server's relay, the client's join, a server-made prefab with its state,
+// calls both ways, a client-made prefab with its state, and the client's
+// leaving as the server sees it.
+const char* const kProxyScript = R"(
+using System;
+using System.IO;
+using System.Threading;
+using NivexEngine;
+
+public class CubeProbe : MonoBehaviour
+{
+    bool hello, replied, seen;
+    public static bool serverStateArrived, gotReply, clientStateArrived;
+    static void Say(string text) { Console.WriteLine("proxy: " + text); }
+
+    void OnNetworkInstantiate(NetworkMessageInfo info) { Say("cube from " + info.sender); }
+
+    [RPC]
+    void Hello(string text) { Say("hello " + text); hello = true; }
+
+    [RPC]
+    void Reply(string text, NetworkMessageInfo info)
+    {
+        Say("reply " + text + " from " + info.sender);
+        gotReply = true;
+    }
+
+    void Update()
+    {
+        if (Network.isClient && hello && !replied && transform.position.x == 4)
+        {
+            replied = true;
+            serverStateArrived = true;
+            Say("state arrived " + transform.position.y + " " + transform.position.z);
+            networkView.RPC("Reply", RPCMode.Server, "from client");
+        }
+        // The client's own cube, moved by the client, as the server sees it.
+        if (Network.isServer && !seen && transform.position.x == 10)
+        {
+            seen = true;
+            clientStateArrived = true;
+            Say("client state arrived " + transform.position.y + " " + transform.position.z);
+        }
+        if (Network.isServer && gotReply && clientStateArrived)
+            File.WriteAllText(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE"), "done");
+    }
+}
+
+public class NetProxy : MonoBehaviour
+{
+    public GameObject prefab;
+    string role = Environment.GetEnvironmentVariable("NIVEX_NET_ROLE");
+    string portFile = Environment.GetEnvironmentVariable("NIVEX_NET_PORT_FILE");
+    bool connecting;
+    GameObject cube, own;
+    int moveIn = -1;
+    int moveOwnIn = -1;
+    int quitIn = -1;
+
+    static void Say(string text) { Console.WriteLine("proxy: " + text); }
+
+    void Start()
+    {
+        Network.useProxy = true;
+        Network.proxyIP = "127.0.0.1";
+        Network.proxyPort = int.Parse(Environment.GetEnvironmentVariable("NIVEX_PROXY_PORT"));
+        Network.proxyPassword = Environment.GetEnvironmentVariable("NIVEX_PROXY_PASSWORD");
+        Network.logLevel = NetworkLogLevel.Full;
+        if (role != "server")
+            return;
+        Say("start " + (int)Network.InitializeServer(4, 0, false));
+    }
+
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        Say("initialized " + player + " relay " + player.port);
+        File.WriteAllText(portFile + ".tmp", Network.player.port.ToString());
+        File.Move(portFile + ".tmp", portFile);
+    }
+
+    void OnPlayerConnected(NetworkPlayer player)
+    {
+        Say("player " + player + " at " + player.ipAddress + ":" + player.port);
+        cube = (GameObject)Network.Instantiate(prefab, new Vector3(1, 2, 3), Quaternion.identity, 0);
+        moveIn = 20;
+    }
+
+    void OnPlayerDisconnected(NetworkPlayer player)
+    {
+        Say("player left " + player);
+        quitIn = 20;
+    }
+
+    void OnConnectedToServer() { Say("connected, own port " + Network.player.port); }
+    void OnFailedToConnect(NetworkConnectionError error) { Say("failed " + error); Application.Quit(); }
+
+    void Update()
+    {
+        Thread.Sleep(5);
+        if (Time.realtimeSinceStartup > 40)
+        {
+            Say("timed out");
+            Application.Quit();
+        }
+        if (quitIn > 0 && --quitIn == 0)
+            Application.Quit();
+        if (moveIn > 0 && --moveIn == 0)
+        {
+            cube.transform.position = new Vector3(4, 5, 6);
+            cube.networkView.RPC("Hello", RPCMode.Others, "from server");
+        }
+        if (role == "client" && CubeProbe.serverStateArrived && own == null)
+        {
+            own = (GameObject)Network.Instantiate(prefab, new Vector3(7, 8, 9), Quaternion.identity, 0);
+            moveOwnIn = 20;
+        }
+        if (moveOwnIn > 0 && --moveOwnIn == 0)
+            own.transform.position = new Vector3(10, 11, 12);
+        if (role == "client" && !connecting && File.Exists(portFile))
+        {
+            connecting = true;
+            Say("connect " + (int)Network.Connect("127.0.0.1", int.Parse(File.ReadAllText(portFile))));
+        }
+        // A client the proxy refuses ends on its failure alone.
+        if (role == "client" && quitIn < 0 && Environment.GetEnvironmentVariable("NIVEX_PROXY_PASSWORD") == "ppw" &&
+            File.Exists(Environment.GetEnvironmentVariable("NIVEX_NET_DONE_FILE")))
+        {
+            Network.Disconnect();
+            quitIn = 10;
+        }
+    }
+}
+)";
+
+class PlayerProxyEndToEndTest : public PlayerNetworkInstantiateEndToEndTest
+{
+protected:
+    PlayerProxyEndToEndTest() : PlayerNetworkInstantiateEndToEndTest("NetProxy", kProxyScript) {}
+};
+} // namespace
+
+TEST_F(PlayerProxyEndToEndTest, AServerAndItsClientPlayThroughTheProxy)
+{
+    ServiceProcess proxy;
+    ASSERT_TRUE(proxy.Start(NIVEX_PROXY, {"--password", "ppw"}));
+    std::map<std::string, std::string> environment = {{"NIVEX_PROXY_PORT", std::to_string(proxy.Port())},
+                                                      {"NIVEX_PROXY_PASSWORD", "ppw"}};
+    size_t server = Start("server", Role("server", environment));
+    size_t client = Start("client", Role("client", environment));
+    // A client with the wrong proxy password is refused.
+    environment["NIVEX_PROXY_PASSWORD"] = "wrong";
+    size_t refused = Start("refused", Role("client", environment));
+    std::string clientOut = Finish(client, 60);
+    std::string serverOut = Finish(server, 60);
+    std::string refusedOut = Finish(refused, 60);
+
+    EXPECT_NE(serverOut.find("Successfully initialized relay service from proxy server. Using port "),
+              std::string::npos)
+        << serverOut;
+    EXPECT_NE(serverOut.find("proxy: initialized -2 relay "), std::string::npos) << serverOut;
+    EXPECT_NE(clientOut.find("proxy: connect 0"), std::string::npos) << clientOut;
+    // The server sees the client's own address, not the proxy's.
+    size_t at = clientOut.find("proxy: connected, own port ");
+    ASSERT_NE(at, std::string::npos) << clientOut;
+    std::string clientPort = clientOut.substr(at + 27, clientOut.find('\n', at) - at - 27);
+    EXPECT_NE(serverOut.find("proxy: player 1 at 127.0.0.1:" + clientPort), std::string::npos)
+        << serverOut << clientOut;
+    EXPECT_NE(clientOut.find("proxy: cube from 0"), std::string::npos) << clientOut;
+    EXPECT_NE(clientOut.find("proxy: hello from server"), std::string::npos) << clientOut;
+    EXPECT_NE(clientOut.find("proxy: state arrived 5 6"), std::string::npos) << clientOut;
+    EXPECT_NE(serverOut.find("proxy: reply from client from 1"), std::string::npos) << serverOut;
+    // The client's own prefab and its state reach the server through the proxy.
+    EXPECT_NE(serverOut.find("proxy: cube from 1"), std::string::npos) << serverOut;
+    EXPECT_NE(serverOut.find("proxy: client state arrived 11 12"), std::string::npos) << serverOut;
+    EXPECT_NE(serverOut.find("A proxied client has disconnected from this server. Player ID 1, IP 127.0.0.1:" +
+                             clientPort),
+              std::string::npos)
+        << serverOut;
+    EXPECT_NE(refusedOut.find("The proxy server is using a password and has refused our connection because we did "
+                              "not set it correctly."),
+              std::string::npos)
+        << refusedOut;
+    EXPECT_NE(refusedOut.find("proxy: failed InvalidPassword"), std::string::npos) << refusedOut;
+    for (size_t player : {server, client, refused})
+        EXPECT_TRUE(EndedCleanly(player)) << Output(player);
+    EXPECT_EQ(proxy.Stop(), 0);
 }

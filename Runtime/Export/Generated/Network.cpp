@@ -110,6 +110,14 @@ extern "C" int Network_CUSTOM_Internal_ConnectToSingleIP(MonoString* ip, int rem
     return manager->Connect(ManagedStringToStdString(ip), remotePort, localPort, ManagedStringToStdString(password));
 }
 
+extern "C" int Network_CUSTOM_Internal_ConnectToGuid(MonoString* guid, MonoString* password)
+{
+    NetworkManager* manager = Manager();
+    if (manager == nullptr)
+        return -2;
+    return manager->ConnectToGUID(ParseNetGUID(ManagedStringToStdString(guid)), 0, ManagedStringToStdString(password));
+}
+
 extern "C" int Network_CUSTOM_Internal_ConnectToIPs(MonoArray* ips, int remotePort, int localPort,
                                                   MonoString* password)
 {

@@ -53,6 +53,26 @@ namespace NivexEngine
         }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort) { return Connect(IPs, remotePort, ""); }
 
+        // Through the NAT facilitator to the server it knows by this GUID
+        // (decimal text).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToGuid(string guid, string password);
+        public static NetworkConnectionError Connect(string GUID, string password)
+        {
+            return Internal_ConnectToGuid(GUID, password);
+        }
+        public static NetworkConnectionError Connect(string GUID) { return Connect(GUID, ""); }
+        // By GUID when the host uses NAT and has one, else by its addresses.
+        public static NetworkConnectionError Connect(HostData hostData, string password)
+        {
+            if (hostData == null)
+                return NetworkConnectionError.EmptyConnectTarget;
+            if (hostData.useNat && !string.IsNullOrEmpty(hostData.guid))
+                return Connect(hostData.guid, password);
+            return Connect(hostData.ip, hostData.port, password);
+        }
+        public static NetworkConnectionError Connect(HostData hostData) { return Connect(hostData, ""); }
+
         public static extern bool useNat
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

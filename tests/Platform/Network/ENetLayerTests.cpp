@@ -153,23 +153,36 @@ TEST_F(ENetLayerTest, AnArrivingTimeStampIsRewrittenToTheLocalClock)
 {
     std::unique_ptr<NetPeer> server = StartPeer();
     std::unique_ptr<NetPeer> client = ConnectClient(*server);
-    BitStream stamped;
-    stamped.WriteUInt8(kNetMsgTimestamp);
-    stamped.WriteUInt64(GetNetTime() + 1000000);  // a clock far from the server's
-    stamped.WriteUInt8(140);
     SystemAddress target = Loopback(server->GetInternalID().port);
-    ASSERT_TRUE(client->Send(stamped, kNetPriorityHigh, kNetReliableOrdered, 0, target, false));
-    ReceivedPacket got;
-    ASSERT_TRUE(WaitFor(*server, kNetMsgTimestamp, &got));
-    BitStream in(got.data.data(), got.data.size(), false);
-    uint8_t id;
-    uint64_t time;
-    in.ReadUInt8(id);
-    in.ReadUInt64(time);
-    // The same process's clocks: the rewritten stamp is the sender's clock
-    // as ours, give or take the handshake's round trip.
-    int64_t difference = int64_t(time) - int64_t(GetNetTime() + 1000000);
-    EXPECT_LT(difference < 0 ? -difference : difference, 200);
+    // Alone, and inside the proxy's relay forms: 133; 134 and 135 with an address.
+    for (int header : {0, 133, 134, 135})
+    {
+        BitStream stamped;
+        if (header != 0)
+            stamped.WriteUInt8(uint8_t(header));
+        if (header == 134 || header == 135)
+            target.Write(stamped);
+        stamped.WriteUInt8(kNetMsgTimestamp);
+        stamped.WriteUInt64(GetNetTime() + 1000000);  // a clock far from the server's
+        stamped.WriteUInt8(140);
+        ASSERT_TRUE(client->Send(stamped, kNetPriorityHigh, kNetReliableOrdered, 0, target, false));
+        ReceivedPacket got;
+        ASSERT_TRUE(WaitFor(*server, uint8_t(header != 0 ? header : int(kNetMsgTimestamp)), &got));
+        ASSERT_EQ(got.data.size(), stamped.GetNumberOfBytesUsed());
+        BitStream in(got.data.data(), got.data.size(), false);
+        in.SkipBits(8 * (got.data.size() - 10));
+        uint8_t id, inner;
+        uint64_t time;
+        in.ReadUInt8(id);
+        in.ReadUInt64(time);
+        in.ReadUInt8(inner);
+        EXPECT_EQ(id, kNetMsgTimestamp);
+        EXPECT_EQ(inner, 140);
+        // The same process's clocks: the rewritten stamp is the sender's clock
+        // as ours, give or take the handshake's round trip.
+        int64_t difference = int64_t(time) - int64_t(GetNetTime() + 1000000);
+        EXPECT_LT(difference < 0 ? -difference : difference, 200) << header;
+    }
 }
 
 TEST_F(ENetLayerTest, RefusalsReachTheClientWithTheirCodes)

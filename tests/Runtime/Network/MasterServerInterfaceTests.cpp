@@ -55,7 +55,8 @@ HostCell Cell(int type, double number, const std::string& text = std::string())
 
 // A reply of rows of 13 cells; each row's IP block and GUID as given (an
 // empty GUID leaves the cell out).
-std::vector<uint8_t> Reply(const std::vector<std::pair<std::string, std::string>>& rows)
+std::vector<uint8_t> Reply(const std::vector<std::pair<std::string, std::string>>& rows,
+                           void (*adjust)(std::vector<HostCell>&) = nullptr)
 {
     HostTable table;
     const int types[13] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 1};
@@ -71,6 +72,8 @@ std::vector<uint8_t> Reply(const std::vector<std::pair<std::string, std::string>
                                        Cell(0, 1),      Cell(2, 0, row.first),   Cell(0, 7000 + n),
                                        Cell(1, 0, "c"), Cell(1, 0, row.second)};
         cells[12].present = !row.second.empty();
+        if (adjust != nullptr)
+            adjust(cells);
         table.rows.push_back(cells);
     }
     BitStream stream;
@@ -167,6 +170,26 @@ TEST_F(MasterServerInterfaceTest, HostListRowsAreCheckedOneByOne)
     // An empty reply empties the list.
     Query(Reply({}), m_Address);
     EXPECT_TRUE(m_Master->PollHostList().empty());
+}
+
+TEST_F(MasterServerInterfaceTest, NumbersPastTheIntRangeAreHeldAtItsEndsAndAPortBelowOneIsNoPort)
+{
+    LogCapture log;
+    Query(Reply({{Entry("10.0.0.1"), "11"}}, [](std::vector<HostCell>& cells) {
+              cells[4].number = 1e20;
+              cells[6].number = 1e300;
+              cells[7].number = -1e300;
+          }),
+          m_Address);
+    std::vector<HostData> hosts = m_Master->PollHostList();
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].useNat, 2147483647);
+    EXPECT_EQ(hosts[0].connectedPlayers, 2147483647);
+    EXPECT_EQ(hosts[0].playerLimit, -2147483647 - 1);
+    Query(Reply({{Entry("10.0.0.1"), "11"}}, [](std::vector<HostCell>& cells) { cells[10].number = 0.4; }),
+          m_Address);
+    EXPECT_TRUE(m_Master->PollHostList().empty());
+    EXPECT_TRUE(log.Contains("Received malformed data in the host list from the master server\n"));
 }
 
 TEST_F(MasterServerInterfaceTest, RepliesFromOtherSystemsAndBoundlessMessagesChangeNothing)

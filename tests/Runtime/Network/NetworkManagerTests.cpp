@@ -566,12 +566,21 @@ TEST_F(NetworkManagerTest, PingsRunOneAtATimeAndTheQueueStartsOnePerFrame)
 
 TEST_F(NetworkManagerTest, QueuedPingsAreReleasedWithTheManager)
 {
+    // The first measurement holds the worker a while (an echo on loopback
+    // may otherwise end before the second is asked for, which then runs
+    // instead of waiting); it ends refused.
+    SetPingSocketOpenerForTests([](bool&) {
+        Thread::SleepSeconds(0.3);
+        return -1;
+    });
     PingTime* running = new PingTime("127.0.0.1");
     PingTime* queued = new PingTime("127.0.0.1");
     m_Manager->Ping(running);
     m_Manager->Ping(queued);
+    EXPECT_EQ(m_Manager->GetPendingPingCountForTests(), 1u);
     DeleteObject(m_Manager);
     m_Manager = nullptr;
+    SetPingSocketOpenerForTests(nullptr);
     EXPECT_EQ(running->GetReferenceCountForTests(), 1);
     EXPECT_EQ(queued->GetReferenceCountForTests(), 1);
     EXPECT_FALSE(queued->GetIsDone());
@@ -610,4 +619,254 @@ TEST_F(NetworkManagerTest, ProxyMessagesCountOnlyFromTheProxyInUse)
         EXPECT_EQ(m_Manager->GetConnections(), std::vector<int>{1});
     }
     m_Manager->SetUseProxy(false);
+}
+
+TEST(NetGUIDText, OnlyDecimalTextBelowTwoToTheSixtyFourIsAGUID)
+{
+    struct Case
+    {
+        const char* text;
+        uint64_t value;
+    };
+    const uint64_t none = NetGUID::Unassigned().value;
+    for (const Case& c : {Case{"12345678901234567890", 12345678901234567890ull}, Case{"0", 0},
+                          Case{"18446744073709551614", 18446744073709551614ull}, Case{"18446744073709551616", none},
+                          Case{"99999999999999999999", none}, Case{"-1", none}, Case{" 1", none}, Case{"1x", none},
+                          Case{"", none}, Case{"000000000000000000001", none}})
+        EXPECT_EQ(ParseNetGUID(c.text).value, c.value) << c.text;
+}
+
+TEST_F(NetworkManagerTest, ConnectingByGUIDGoesThroughTheFacilitatorAndJoinsWithThePassword)
+{
+    const SystemAddress facilitator = Address("127.0.0.1", 50100);
+    const SystemAddress server = Address("127.0.0.1", 23500);
+    m_Manager->SetFacilitatorIP("127.0.0.1");
+    m_Manager->SetFacilitatorPort(facilitator.port);
+    m_Manager->SetDebugLevel(1);
+    LogCapture log;
+    ASSERT_EQ(m_Manager->ConnectToGUID(NetGUID(777), 0, "pw"), 0);
+    EXPECT_TRUE(m_Manager->GetUseNat());
+    EXPECT_TRUE(m_Peer->natAttached);
+    EXPECT_EQ(m_Peer->natFacilitator, facilitator);
+    ASSERT_EQ(m_Peer->connectTargets, std::vector<SystemAddress>{facilitator});
+    EXPECT_EQ(m_Peer->connectPasswords[0], "");
+    EXPECT_TRUE(log.Contains("Sent connect request to facilitator at 127.0.0.1:50100\n"));
+
+    m_Peer->connected.push_back(facilitator);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, facilitator);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Connected to facilitator at 127.0.0.1:50100\n"));
+    EXPECT_TRUE(log.Contains("Doing NAT punch through to 777 using 127.0.0.1:50100\n"));
+    EXPECT_EQ(m_Peer->openedNAT, std::vector<NetGUID>{NetGUID(777)});
+
+    // An outcome for another system, or one the target side reports, joins nothing.
+    m_Peer->Queue({kNetMsgNatPunchthroughSucceeded, 1}, server, NetGUID(778));
+    m_Peer->Queue({kNetMsgNatPunchthroughSucceeded, 0}, server, NetGUID(777));
+    m_Peer->Queue({kNetMsgNatPunchthroughSucceeded}, server, NetGUID(777));
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_TRUE(log.Contains("Dropped a NAT punch-through outcome from 127.0.0.1:23500 that this peer did not ask for"));
+    EXPECT_TRUE(log.Contains("Successfully accepted NAT punchthrough connection from 127.0.0.1:23500\n"));
+    EXPECT_TRUE(log.Contains("Malformed message 74 from 127.0.0.1:23500 was dropped"));
+
+    // The punch from the target: the client connects there with the password.
+    m_Peer->Queue({kNetMsgNatPunchthroughSucceeded, 1}, server, NetGUID(777));
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Successfully performed NAT punchthrough to 127.0.0.1:23500\n"));
+    ASSERT_EQ(m_Peer->connectTargets.size(), 2u);
+    EXPECT_EQ(m_Peer->connectTargets[1], server);
+    EXPECT_EQ(m_Peer->connectPasswords[1], "pw");
+    m_Peer->sent.clear();
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, server);
+    m_Peer->Queue(Message({1, 0, 1, 50, 2, 1, 2}, 129), server);
+    m_Manager->NetworkFrameUpdate();
+    ASSERT_FALSE(m_Peer->sent.empty());
+    EXPECT_EQ(m_Peer->sent[0].data, kClientInit);
+    EXPECT_EQ(m_Manager->GetPeerType(), kNetworkClient);
+
+    // A plain connect clears the NAT setting and detaches the client.
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", 23466, 0, ""), 0);
+    EXPECT_FALSE(m_Manager->GetUseNat());
+    EXPECT_FALSE(m_Peer->natAttached);
+    ExpectEveryPacketReleasedOnce();
+}
+
+TEST_F(NetworkManagerTest, NatFailuresReachTheScriptsOnlyFromTheFacilitatorOrTheLayer)
+{
+    const SystemAddress facilitator = Address("127.0.0.1", 50100);
+    const SystemAddress other = Address("127.0.0.1", 50101);
+    m_Manager->SetFacilitatorIP("127.0.0.1");
+    m_Manager->SetFacilitatorPort(facilitator.port);
+    ASSERT_EQ(m_Manager->ConnectToGUID(ParseNetGUID("12345678901234567890"), 0, ""), 0);
+    BitStream notConnected, lost;
+    notConnected.WriteUInt8(kNetMsgNatTargetNotConnected);
+    notConnected.WriteUInt64(12345678901234567890ull);
+    lost.WriteUInt8(kNetMsgNatConnectionToTargetLost);
+    lost.WriteUInt64(5);
+    LogCapture log;
+    m_Peer->Queue(Bytes(notConnected), other);
+    m_Peer->Queue(Bytes(notConnected), facilitator);
+    m_Peer->Queue(Bytes(lost), facilitator);
+    m_Peer->Queue({kNetMsgNatTargetNotConnected, 1, 2}, facilitator);
+    m_Peer->Queue({kNetMsgNatPunchthroughFailed, 0x80}, other, NetGUID(9));
+    m_Peer->Queue({kNetMsgNatPunchthroughFailed, 0x00}, other, NetGUID(10));
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Dropped NAT message 69 from 127.0.0.1:50101, which is not the facilitator"));
+    EXPECT_EQ(log.Count("NAT target 12345678901234567890 not connected to NAT facilitator 127.0.0.1:50100\n"), 1u);
+    EXPECT_TRUE(log.Contains("Connection to target 5 lost\n"));
+    EXPECT_TRUE(log.Contains("Malformed message 69 from 127.0.0.1:50100 was dropped"));
+    EXPECT_TRUE(log.Contains("Initiating NAT punchthrough attempt to target 9 failed\n"));
+    EXPECT_TRUE(log.Contains("Receiving NAT punchthrough attempt from target 10 failed\n"));
+    ExpectEveryPacketReleasedOnce();
+}
+
+TEST_F(NetworkManagerTest, ANatServerKeepsItsFacilitatorConnectionAndTakesANewOneOnARedirect)
+{
+    const SystemAddress facilitator = Address("127.0.0.1", 50100);
+    const SystemAddress moved = Address("127.0.0.1", 50200);
+    LogCapture log;
+    // The default host is never looked up: the server goes on without.
+    ASSERT_EQ(m_Manager->InitializeServer(4, 23466, true), 0);
+    EXPECT_TRUE(log.Contains("Cannot resolve facilitator address, make sure you are connected to the internet "
+                             "before attempting operations which require access to the facilitator (like connection "
+                             "testing) or set the address to something accessible to you."));
+    EXPECT_TRUE(log.Contains("Failed to connect to NAT facilitator\n"));
+    EXPECT_TRUE(m_Peer->connectTargets.empty());
+
+    m_Manager->SetFacilitatorIP("127.0.0.1");
+    m_Manager->SetFacilitatorPort(facilitator.port);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 23466, true), 0);
+    EXPECT_EQ(m_Peer->connectTargets, std::vector<SystemAddress>{facilitator});
+    EXPECT_EQ(m_Peer->natFacilitator, facilitator);
+    m_Manager->SetDebugLevel(1);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, facilitator);
+    m_Peer->Queue({kNetMsgConnectionLost}, facilitator);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Connected to facilitator at 127.0.0.1:50100\n"));
+    EXPECT_TRUE(log.Contains("Connection lost to NAT facilitator, reconnecting.\n"));
+    EXPECT_EQ(m_Peer->connectTargets.size(), 2u);
+
+    // A new facilitator while connected to the old one: closed, then the new one.
+    m_Peer->connected.push_back(facilitator);
+    m_Manager->ChangeFacilitator(moved);
+    EXPECT_EQ(m_Peer->closed, std::vector<SystemAddress>{facilitator});
+    EXPECT_EQ(m_Peer->connectTargets.back(), moved);
+    EXPECT_EQ(m_Peer->natFacilitator, moved);
+    // The old one's closing is no loss to reconnect.
+    m_Peer->Queue({kNetMsgDisconnectionNotification}, facilitator);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_EQ(m_Peer->connectTargets.size(), 3u);
+    EXPECT_EQ(log.Count("Connection lost to NAT facilitator, reconnecting.\n"), 1u);
+}
+
+TEST_F(NetworkManagerTest, TheProxiedClientAndServerInitsOnTheWire)
+{
+    const SystemAddress proxy = Address("127.0.0.1", 10746);
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyIP("127.0.0.1");
+    m_Manager->SetProxyPassword("ppw");
+    // The client connects to the proxy with the proxy password and tells it the server.
+    for (const char* password : {"pw", ""})
+    {
+        m_Peer->connectTargets.clear();
+        m_Peer->connectPasswords.clear();
+        ASSERT_EQ(m_Manager->Connect("127.0.0.1", 23466, 0, password), 0);
+        EXPECT_EQ(m_Peer->connectTargets, std::vector<SystemAddress>{proxy});
+        EXPECT_EQ(m_Peer->connectPasswords, std::vector<std::string>{"ppw"});
+        m_Peer->sent.clear();
+        m_Peer->Queue({kNetMsgConnectionRequestAccepted}, proxy);
+        m_Manager->NetworkFrameUpdate();
+        ASSERT_EQ(m_Peer->sent.size(), 1u);
+        EXPECT_EQ(m_Peer->sent[0].target, proxy);
+        const std::vector<uint8_t> withPassword = {0x84, 0, 0, 0, 1, 0x80, 0xFF, 0xFF, 0xFE, 0x5B, 0xAA, 0x80,
+                                                   0x00, 0x00, 0x01, 0x38, 0x3B, 0x80, 0x00, 0x00, 0x00, 0x40};
+        const std::vector<uint8_t> without = {0x84, 0, 0, 0, 1, 0x80, 0xFF, 0xFF, 0xFE, 0x5B, 0xAA, 0, 0, 0, 0, 0x40};
+        EXPECT_EQ(m_Peer->sent[0].data, *password ? withPassword : without);
+    }
+    // The player-ID message comes from the proxy, which becomes the server address.
+    m_Peer->Queue(Message({1, 0, 1, 50, 2, 1, 2}, 129), proxy);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_EQ(m_Manager->GetPeerType(), kNetworkClient);
+    EXPECT_EQ(m_Manager->GetServerAddress(), proxy);
+
+    LogCapture log;
+    ASSERT_EQ(m_Manager->InitializeServer(4, 23466, false), 0);
+    EXPECT_EQ(m_Peer->connectTargets.back(), proxy);
+    m_Peer->sent.clear();
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, proxy);
+    m_Manager->NetworkFrameUpdate();
+    ASSERT_EQ(m_Peer->sent.size(), 1u);
+    EXPECT_EQ(m_Peer->sent[0].data, (std::vector<uint8_t>{0x88, 0, 0, 0, 1}));
+    EXPECT_EQ(m_Peer->sent[0].target, proxy);
+
+    // Without use-proxy the proxy's acceptance ends the frame unanswered.
+    m_Manager->SetUseProxy(false);
+    m_Peer->sent.clear();
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, proxy);
+    m_Peer->Queue(kClientInit, m_ClientA);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Connected to proxy server but proxy support not enabled."));
+    EXPECT_TRUE(m_Peer->sent.empty());
+    EXPECT_EQ(m_Peer->QueuedCount(), 1u);
+}
+
+TEST_F(NetworkManagerTest, AProxiedServerTakesItsRelayAndItsProxiedPlayers)
+{
+    const SystemAddress proxy = Address("127.0.0.1", 10746);
+    const SystemAddress remote = Address("10.1.2.3", 40000);
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyIP("127.0.0.1");
+    LogCapture log;
+    m_Manager->SetIncomingPassword("pw");
+    ASSERT_EQ(m_Manager->InitializeServer(4, 23466, false), 0);
+    EXPECT_TRUE(log.Contains("This server uses an incoming password and the proxy: clients that join through the "
+                             "proxy are not asked for the password."));
+    m_Manager->SetDebugLevel(2);
+    m_Peer->Queue({kNetMsgProxyServerInit, 0, 0, 0, 1, 0, 0}, proxy);
+    m_Peer->Queue({kNetMsgProxyServerInit, 0, 0, 0, 1, 0x5B, 0xAB}, proxy);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Proxy version 1"));
+    EXPECT_TRUE(log.Contains("Failed to initialize relay service from proxy server. No available ports reported."));
+    EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 23467."));
+    EXPECT_EQ(m_Manager->GetPort(-2), 23467);
+    EXPECT_EQ(m_Manager->GetIPAddress(-2), "127.0.0.1");
+
+    auto relayed = [&](std::initializer_list<uint8_t> message) {
+        BitStream out;
+        out.WriteUInt8(kNetMsgProxyClientMessage);
+        remote.Write(out);
+        for (uint8_t byte : message)
+            out.WriteUInt8(byte);
+        return Bytes(out);
+    };
+    // Before the client joined, its relayed calls and leaving count for nothing.
+    m_Peer->Queue(relayed({kNetMsgDisconnectionNotification}), proxy);
+    m_Peer->Queue(relayed({kNetMsgClientInit, 0, 0, 0, 1, 0, 0, 0, 1}), proxy);
+    m_Peer->Queue(relayed({kNetMsgTimestamp, 0, 0, 0, 0, 0, 0, 0, 1, 99}), proxy);
+    m_Peer->Queue(relayed({kNetMsgTimestamp, 1}), proxy);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("Dropped relayed message 19 for 10.1.2.3:40000, which is not a proxied player"));
+    EXPECT_TRUE(log.Contains("Registering new proxied client 10.1.2.3:40000"));
+    EXPECT_TRUE(log.Contains("Unhandled relayed message 99 from 127.0.0.1:10746"));
+    EXPECT_TRUE(log.Contains("Malformed message 135 from 127.0.0.1:10746 was dropped"));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    const ConnectedPlayer& player = m_Manager->GetPlayers()[0];
+    EXPECT_TRUE(player.proxied);
+    EXPECT_EQ(player.address, remote);
+    // Its player-ID message goes to the proxy behind the relay header.
+    ASSERT_FALSE(m_Peer->sent.empty());
+    EXPECT_EQ(m_Peer->sent[0].target, proxy);
+    BitStream header;
+    header.WriteUInt8(kNetMsgRelayToClient);
+    remote.Write(header);
+    header.WriteUInt8(kNetMsgPlayerIDAndBatches);
+    std::vector<uint8_t> expected = Bytes(header);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), m_Peer->sent[0].data.begin()));
+
+    m_Manager->SetDebugLevel(1);
+    m_Peer->Queue(relayed({kNetMsgDisconnectionNotification}), proxy);
+    m_Manager->NetworkFrameUpdate();
+    EXPECT_TRUE(log.Contains("A proxied client has disconnected from this server. Player ID 1, IP 10.1.2.3:40000"));
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+    ExpectEveryPacketReleasedOnce();
 }
