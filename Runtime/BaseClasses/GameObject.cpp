@@ -385,6 +385,7 @@ void GameObject::SendMessage(const MessageIdentifier& message, const MessageData
 {
     const MessageHandler& handler = GetMessageHandler();
     const int messageID = message.GetMessageID();
+    const int selfID = GetInstanceID();
     // The count is re-read every step; receivers may attach or detach components.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
@@ -392,7 +393,13 @@ void GameObject::SendMessage(const MessageIdentifier& message, const MessageData
         if (!handler.HasMessageCallback(classID, messageID))
             continue;
         if (Component* component = m_Component[i].component.Resolve())
+        {
             handler.Dispatch(component, classID, messageID, data);
+            // A receiver may destroy this game object outright; its component
+            // list is gone with it, so the walk stops there.
+            if (InstanceIDToObjectIfLoaded(selfID) != this)
+                return;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "SceneTestSupport.h"
 
 namespace
@@ -21,6 +22,13 @@ std::vector<Delivery> gDeliveries;
 void RecordDelivery(Object* receiver, int messageID, const MessageData& data)
 {
     gDeliveries.push_back({receiver, messageID, data.type});
+}
+
+// Destroys the receiver's game object from inside its own message.
+void DestroyReceiverGameObject(Object* receiver, int messageID, const MessageData& data)
+{
+    RecordDelivery(receiver, messageID, data);
+    DestroyObjectImmediate(static_cast<Component*>(receiver)->GetGameObjectPtr());
 }
 
 bool gScriptWants = false;
@@ -199,4 +207,21 @@ TEST_F(MessageTableTest, SendingToAllGameObjectsGoesByAscendingInstanceIDAndSkip
     ASSERT_EQ(gDeliveries.size(), 2u);
     EXPECT_EQ(gDeliveries[0].receiver, secondBody);
     EXPECT_EQ(gDeliveries[1].receiver, firstBody);
+}
+
+TEST_F(MessageTableTest, AReceiverThatDestroysItsGameObjectEndsTheWalk)
+{
+    GameObject::AddMessageCallback(Rigidbody::kClassID, kOnApplicationQuit, &DestroyReceiverGameObject, 0);
+    GameObject::AddMessageCallback(BoxCollider::kClassID, kOnApplicationQuit, &RecordDelivery, 0);
+    GameObject::BuildClassMessageTable();
+
+    GameObject& gameObject = MakeGameObject();
+    const int id = gameObject.GetInstanceID();
+    ProduceAndAttachComponent(gameObject, Rigidbody::kClassID, nullptr, nullptr);
+    ProduceAndAttachComponent(gameObject, BoxCollider::kClassID, nullptr, nullptr);
+
+    gDeliveries.clear();
+    gameObject.SendMessage(kOnApplicationQuit, MessageData());
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), nullptr);
+    ASSERT_EQ(gDeliveries.size(), 1u) << "nothing is delivered from a destroyed game object";
 }
