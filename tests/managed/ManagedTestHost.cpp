@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/Generated/Animations.h"
+#include "Runtime/Export/Generated/Shaders.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -26,6 +28,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -195,6 +200,34 @@ int LiveAnimationCurves()
     return LiveScriptAnimationCurveCount();
 }
 
+// Drawing state behind the material, property-block and renderer calls.
+int InternPropertyNameUtf8(MonoString* name)
+{
+    // Through the UTF-8 text, not the binding's own conversion.
+    return FastPropertyName(ManagedStringToStdString(name).c_str()).index;
+}
+int RegisteredKeywordCount()
+{
+    return ShaderKeywords::GetRegisteredCount();
+}
+int GlobalKeywordMask()
+{
+    return int(GetGlobalShaderKeywords());
+}
+int PropertyBlockUsedBytes(MonoObject* block)
+{
+    const MaterialPropertyBlock* native = ScriptPropertyBlockFromManaged(block);
+    return native != nullptr ? native->GetUsed() : -1;
+}
+MonoArray* RendererSubsetIndices(MonoObject* rendererObject)
+{
+    Renderer* renderer = NativeObjectOrRecord<Renderer>(rendererObject);
+    if (renderer == nullptr)
+        return nullptr;
+    const std::vector<uint32_t>& subsets = renderer->GetSubsetIndices();
+    return CreateManagedArrayFromBuffer(subsets.data(), int(subsets.size()), mono_get_int32_class());
+}
+
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
@@ -230,6 +263,11 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::SetKeyState", InternalCallEntry<&SetKeyState>::Address());
     AddTestInternalCall("NivexTests.Native::EndInputFrame", InternalCallEntry<&EndInputFrame>::Address());
     AddTestInternalCall("NivexTests.Native::NextInputFrame", InternalCallEntry<&NextInputFrame>::Address());
+    AddTestInternalCall("NivexTests.Native::InternPropertyNameUtf8", InternalCallEntry<&InternPropertyNameUtf8>::Address());
+    AddTestInternalCall("NivexTests.Native::RegisteredKeywordCount", InternalCallEntry<&RegisteredKeywordCount>::Address());
+    AddTestInternalCall("NivexTests.Native::GlobalKeywordMask", InternalCallEntry<&GlobalKeywordMask>::Address());
+    AddTestInternalCall("NivexTests.Native::PropertyBlockUsedBytes", InternalCallEntry<&PropertyBlockUsedBytes>::Address());
+    AddTestInternalCall("NivexTests.Native::RendererSubsetIndices", InternalCallEntry<&RendererSubsetIndices>::Address());
 }
 }
 

@@ -44,6 +44,13 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetReachabilityFlags(bool readable, int flags);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreReachability();
 
+        // Drawing state the drawing tests read behind the managed calls.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int InternPropertyNameUtf8(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RegisteredKeywordCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GlobalKeywordMask();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PropertyBlockUsedBytes(NivexEngine.MaterialPropertyBlock block);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] RendererSubsetIndices(NivexEngine.Renderer renderer);
+
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]
         public static extern void _askForReview(string title, string message, string storeUrl);

@@ -1,0 +1,67 @@
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace NivexEngine
+{
+    // The records the queued mesh draws hand over by reference; their field
+    // order is part of the boundary (checked against the native twins when
+    // the engine starts).
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct Internal_DrawMeshTRArguments
+    {
+        public MaterialPropertyBlock properties;
+        public Material material;
+        public Mesh mesh;
+        public Camera camera;
+        public int layer;
+        public int submeshIndex;
+        public Quaternion rotation;
+        public Vector3 position;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct Internal_DrawMeshMatrixArguments
+    {
+        public MaterialPropertyBlock properties;
+        public Material material;
+        public Mesh mesh;
+        public Camera camera;
+        public int layer;
+        public int submeshIndex;
+        public Matrix4x4 matrix;
+    }
+
+    // Meshes queued for the cameras or drawn at once, screen-space textures
+    // and blits.
+    public sealed class Graphics
+    {
+        public Graphics() { }
+
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)
+        {
+            INTERNAL_CALL_Internal_DrawMeshNow1(mesh, ref position, ref rotation, materialIndex);
+        }
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix) { DrawMeshNow(mesh, matrix, -1); }
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix, int materialIndex)
+        {
+            INTERNAL_CALL_Internal_DrawMeshNow2(mesh, ref matrix, materialIndex);
+        }
+        public static void DrawMeshNowAlias(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
+        public static void DrawMeshNowAlias(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex) { DrawMeshNow(mesh, position, rotation, materialIndex); }
+        public static void DrawMeshNowAlias(Mesh mesh, Matrix4x4 matrix) { DrawMeshNow(mesh, matrix, -1); }
+        public static void DrawMeshNowAlias(Mesh mesh, Matrix4x4 matrix, int materialIndex) { DrawMeshNow(mesh, matrix, materialIndex); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 position, ref Quaternion rotation, int materialIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, ref Matrix4x4 matrix, int materialIndex);
+
+        public static void Blit(Texture source, RenderTexture dest, Material mat) { Blit(source, dest, mat, -1); }
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass) { Internal_BlitMaterial(source, dest, mat, pass); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupVertexLights(Light[] lights);
+
+        public static string deviceName { get { return SystemInfo.graphicsDeviceName; } }
+        public static string deviceVendor { get { return SystemInfo.graphicsDeviceVendor; } }
+        public static string deviceVersion { get { return SystemInfo.graphicsDeviceVersion; } }
+        public static bool supportsVertexPrograms { get { return SystemInfo.supportsVertexPrograms; } }
+    }
+}
