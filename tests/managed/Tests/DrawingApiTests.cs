@@ -264,6 +264,26 @@ namespace NivexTests
             Check.Equal(typeof(NullReferenceException), none.InnerException.GetType(), "null planes raise NullReferenceException");
         }
 
+        // Texts the UTF-16 conversion of the string constructor hands the
+        // shader parser: a lone surrogate and an embedded NUL.
+        [Test]
+        public static void ShaderTextsWithLoneSurrogatesAndNulMakeMaterials()
+        {
+            string[] texts = {
+                "Shader \"Sur\uD800rogate\" { SubShader { Pass { Color (1,0,0,1) } } }",
+                "Shader \"Low\uDC00\" { SubShader { Pass { } } }",
+                "Shader \"Nul\" { SubShader { Pass {\0 Color (1,0,0,1) } } }",
+                "\0",
+            };
+            foreach (string text in texts)
+            {
+                Material material = new Material(text);
+                Check.True(material != null && material.shader != null, "a material and a shader for every text");
+                Object.DestroyImmediate(material.shader);
+                Object.DestroyImmediate(material);
+            }
+        }
+
         [Test]
         public static void BeginRefusesOtherModesAndTexCoordUnitsAreChecked()
         {
