@@ -38,6 +38,20 @@ const char* const kDiffuseShaderText =
     "Fallback \"VertexLit\"\n"
     "}\n";
 
+const char* const kBlitCopyShaderText =
+    "Shader \"Hidden/BlitCopy\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n"
+    "    SetTexture [_MainTex] { combine texture }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -56,13 +70,17 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     Shader* diffuse = NewShader("Normal-Diffuse.shader", kDiffuseShaderText);
     writer.MapReference(vertexLit->GetInstanceID(), 0, kVertexLitShaderLocalID);
     writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
+    Shader* blitCopy = NewShader("Internal-BlitCopy.shader", kBlitCopyShaderText);
+    writer.MapReference(blitCopy->GetInstanceID(), 0, kBlitCopyShaderLocalID);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
-    bool written = vertexLit->IsSupported() && diffuse->IsSupported();
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported();
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
+    written = writer.AddObject(kBlitCopyShaderLocalID, *blitCopy) && written;
     written = writer.AddObject(kDefaultDiffuseMaterialLocalID, *material) && written;
     DeleteObject(material);
+    DeleteObject(blitCopy);
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
     return written;
