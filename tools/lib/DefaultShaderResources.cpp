@@ -52,6 +52,24 @@ const char* const kBlitCopyShaderText =
     "Fallback Off\n"
     "}\n";
 
+// Blended, texture times vertex colour doubled: the default tint (0.5, 0.5,
+// 0.5, 0.5) shows a texture as it is.
+const char* const kGUITextureShaderText =
+    "Shader \"Hidden/Internal-GUITexture\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Overlay\" }\n"
+    "  Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary DOUBLE }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -72,9 +90,13 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
     Shader* blitCopy = NewShader("Internal-BlitCopy.shader", kBlitCopyShaderText);
     writer.MapReference(blitCopy->GetInstanceID(), 0, kBlitCopyShaderLocalID);
+    Shader* guiTexture = NewShader("Internal-GUITexture.shader", kGUITextureShaderText);
+    writer.MapReference(guiTexture->GetInstanceID(), 0, kGUITextureShaderLocalID);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
-    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported();
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported() &&
+                   guiTexture->IsSupported();
+    written = writer.AddObject(kGUITextureShaderLocalID, *guiTexture) && written;
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
     written = writer.AddObject(kBlitCopyShaderLocalID, *blitCopy) && written;
@@ -83,5 +105,6 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     DeleteObject(blitCopy);
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
+    DeleteObject(guiTexture);
     return written;
 }

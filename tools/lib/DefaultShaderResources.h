@@ -2,7 +2,8 @@
 // The shaders and the default material of the built-in resources file
 // "nivex default resources": our own fixed-function "VertexLit" and
 // "Diffuse" and the blits' copy shader at the local IDs the built-in table gives their file names, and
-// "Default-Diffuse.mat" using the diffuse shader.
+// "Default-Diffuse.mat" using the diffuse shader, and the GUI textures'
+// "Internal-GUITexture.shader".
 
 #include <cstdint>
 #include <string>
@@ -15,13 +16,15 @@ enum : int32_t
     kDiffuseShaderLocalID = 7,
     kBlitCopyShaderLocalID = 66,
     kDefaultDiffuseMaterialLocalID = 10302,
+    kGUITextureShaderLocalID = 9002,
 };
 
 extern const char* const kVertexLitShaderText;
 extern const char* const kDiffuseShaderText;
 // The copy of full-screen blits: the texture as it is, no depth.
 extern const char* const kBlitCopyShaderText;
+extern const char* const kGUITextureShaderText;
 
-// Adds the two shaders and the material to writer; false when one cannot
+// Adds the shaders and the material to writer; false when one cannot
 // be written.
 bool AddDefaultShaderResources(SerializedFileWriter& writer);
