@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/Generated/Shaders.h"
 #include "Runtime/Filters/DrawMesh.h"
@@ -338,6 +339,13 @@ extern "C" void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* 
         DrawMeshWithMatrix(*channels, *mesh, *matrix, materialIndex);
 }
 
+extern "C" void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* destination)
+{
+    if (Device() != nullptr)
+        ImageFilters::BlitCopy(NativeObjectFromManagedIfExists<RenderTexture>(source),
+                               NativeObjectFromManagedIfExists<RenderTexture>(destination));
+}
+
 extern "C" void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* destination,
                                                      MonoObject* materialObject, int pass)
 {
@@ -350,6 +358,33 @@ extern "C" void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoOb
     if (Device() != nullptr)
         ImageFilters::Blit(NativeObjectFromManagedIfExists<RenderTexture>(source),
                            NativeObjectFromManagedIfExists<RenderTexture>(destination), material, pass);
+}
+
+extern "C" void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoObject* destination,
+                                                     MonoObject* materialObject, MonoArray* offsets)
+{
+    Material* material = NativeObjectFromManagedIfExists<Material>(materialObject);
+    if (material == nullptr)
+    {
+        LogGraphicsBindingError("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    const int count = ManagedArrayLengthOrZero(offsets);
+    const Vector2f* elements =
+        count > 0 ? reinterpret_cast<const Vector2f*>(mono_array_addr_with_size(offsets, sizeof(Vector2f), 0)) : nullptr;
+    if (Device() != nullptr)
+        ImageFilters::BlitMultiTap(NativeObjectFromManagedIfExists<RenderTexture>(source),
+                                   NativeObjectFromManagedIfExists<RenderTexture>(destination), material, elements,
+                                   count);
+}
+
+extern "C" void Graphics_CUSTOM_DrawTexture(const DrawTextureArgumentsNative* arguments)
+{
+    if (Device() == nullptr)
+        return;
+    DrawGUITexture(arguments->screenRect, NativeObjectFromManagedIfExists<Texture>(arguments->texture),
+                   arguments->sourceRect, arguments->leftBorder, arguments->rightBorder, arguments->topBorder,
+                   arguments->bottomBorder, arguments->color, NativeObjectFromManagedIfExists<Material>(arguments->material));
 }
 
 extern "C" void Graphics_CUSTOM_SetupVertexLights(MonoArray* lightArray)
