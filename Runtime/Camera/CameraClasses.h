@@ -23,16 +23,6 @@ public:
     using Behaviour::Behaviour;
 };
 
-class GUILayer : public RenderLayer
-{
-    DECLARE_OBJECT_CLASS(GUILayer, RenderLayer, 92)
-public:
-    using RenderLayer::RenderLayer;
-    // The camera draws its GUI layer itself: the layer joins no list.
-    void AttachToManagers() override {}
-    void DetachFromManagers() override {}
-};
-
 class Projector : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Projector, Behaviour, 119)
@@ -119,5 +109,6 @@ void RegisterCameraClasses();
 
 // The classes of this area that live in files of their own.
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"

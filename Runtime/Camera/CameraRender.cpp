@@ -252,7 +252,10 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     }
     m_ImageFilters.ReleaseIntermediate();
     m_CurrentTargetTexture = m_TargetTexture;
-    // The GUI layer draws once the immediate-mode GUI exists.
+    if (((flags & kRenderFlagExplicit) != 0 || GetEnabled()) && !explicitShader)
+        if (GUILayer* layer = GetGameObject().QueryComponent<GUILayer>())
+            if (layer->GetEnabled())
+                layer->Render();
     AdjustRenderNesting(false);
     ClearIntermediateRenderers();
     if (m_RenderLoop != nullptr)

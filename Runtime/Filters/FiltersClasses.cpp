@@ -9,7 +9,6 @@
 #include "Runtime/Utilities/Word.h"
 
 IMPLEMENT_OBJECT_CLASS(TrailRenderer)
-IMPLEMENT_OBJECT_CLASS(TextMesh)
 IMPLEMENT_OBJECT_CLASS(LineRenderer)
 
 void RegisterFiltersClasses()

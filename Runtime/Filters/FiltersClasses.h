@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
@@ -33,13 +34,6 @@ class TrailRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(TrailRenderer, Renderer, 96)
     NIVEX_RENDERER_WITHOUT_DRAWING(TrailRenderer)
-};
-
-class TextMesh : public Component
-{
-    DECLARE_OBJECT_CLASS(TextMesh, Component, 102)
-public:
-    using Component::Component;
 };
 
 class LineRenderer : public Renderer

@@ -2,12 +2,6 @@
 
 #include "Runtime/Filters/Misc/Font.h"
 
-#include "Runtime/Utilities/BaseAllocator.h"
-
-IMPLEMENT_ABSTRACT_OBJECT_CLASS(GUIElement)
-IMPLEMENT_OBJECT_CLASS(GUITexture)
-IMPLEMENT_OBJECT_CLASS(GUIText)
-
 void RegisterGUIClasses()
 {
     Font::RegisterClassStub();

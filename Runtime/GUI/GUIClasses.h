@@ -6,26 +6,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-
-class GUIElement : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(GUIElement, Behaviour, 133)
-public:
-    using Behaviour::Behaviour;
-};
-
-class GUITexture : public GUIElement
-{
-    DECLARE_OBJECT_CLASS(GUITexture, GUIElement, 131)
-public:
-    using GUIElement::GUIElement;
-};
-
-class GUIText : public GUIElement
-{
-    DECLARE_OBJECT_CLASS(GUIText, GUIElement, 132)
-public:
-    using GUIElement::GUIElement;
-};
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 
 void RegisterGUIClasses();

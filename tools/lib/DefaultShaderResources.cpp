@@ -38,6 +38,24 @@ const char* const kDiffuseShaderText =
     "Fallback \"VertexLit\"\n"
     "}\n";
 
+// Blended, texture times vertex colour doubled: the default tint (0.5, 0.5,
+// 0.5, 0.5) shows a texture as it is.
+const char* const kGUITextureShaderText =
+    "Shader \"Hidden/Internal-GUITexture\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Overlay\" }\n"
+    "  Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary DOUBLE }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -56,14 +74,18 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     Shader* diffuse = NewShader("Normal-Diffuse.shader", kDiffuseShaderText);
     writer.MapReference(vertexLit->GetInstanceID(), 0, kVertexLitShaderLocalID);
     writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
+    Shader* guiTexture = NewShader("Internal-GUITexture.shader", kGUITextureShaderText);
+    writer.MapReference(guiTexture->GetInstanceID(), 0, kGUITextureShaderLocalID);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
-    bool written = vertexLit->IsSupported() && diffuse->IsSupported();
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && guiTexture->IsSupported();
+    written = writer.AddObject(kGUITextureShaderLocalID, *guiTexture) && written;
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
     written = writer.AddObject(kDefaultDiffuseMaterialLocalID, *material) && written;
     DeleteObject(material);
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
+    DeleteObject(guiTexture);
     return written;
 }

@@ -2,7 +2,8 @@
 // The shaders and the default material of the built-in resources file
 // "nivex default resources": our own fixed-function "VertexLit" and
 // "Diffuse" at the local IDs the built-in table gives their file names, and
-// "Default-Diffuse.mat" using the diffuse shader.
+// "Default-Diffuse.mat" using the diffuse shader, and the GUI textures'
+// "Internal-GUITexture.shader".
 
 #include <cstdint>
 #include <string>
@@ -14,11 +15,13 @@ enum : int32_t
     kVertexLitShaderLocalID = 6,
     kDiffuseShaderLocalID = 7,
     kDefaultDiffuseMaterialLocalID = 10302,
+    kGUITextureShaderLocalID = 9002,
 };
 
 extern const char* const kVertexLitShaderText;
 extern const char* const kDiffuseShaderText;
+extern const char* const kGUITextureShaderText;
 
-// Adds the two shaders and the material to writer; false when one cannot
+// Adds the shaders and the material to writer; false when one cannot
 // be written.
 bool AddDefaultShaderResources(SerializedFileWriter& writer);

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@
 
 IMPLEMENT_OBJECT_CLASS(Font)
 IMPLEMENT_OBJECT_SERIALIZE(Font)
-
-void (*Font::s_RefreshAllTextMeshes)() = nullptr;
 
 namespace
 {
@@ -128,8 +127,8 @@ void Font::Awake(AwakeFromLoadMode mode)
             m_SortedPerCharacterKerning.insert(at, std::make_pair(index, entry.second));
     }
     CacheRects();
-    if ((int(mode) & 1) == 0 && s_RefreshAllTextMeshes != nullptr)
-        s_RefreshAllTextMeshes();
+    if ((int(mode) & 1) == 0)
+        RefreshAllTextMeshes();
     if (IsDynamic())
     {
         if (m_FontNames.empty())
@@ -140,6 +139,14 @@ void Font::Awake(AwakeFromLoadMode mode)
         ErrorStringObject(kDynamicNotSupported, GetInstanceID());
         ResetCachedTexture();
     }
+}
+
+void Font::RefreshAllTextMeshes()
+{
+    std::vector<Object*> meshes;
+    Object::FindObjectsOfClassID(TextMesh::kClassID, &meshes);
+    for (Object* object : meshes)
+        static_cast<TextMesh*>(object)->ApplyToMesh();
 }
 
 void Font::CacheRects()

@@ -127,8 +127,8 @@ public:
     unsigned int m_DefaultStyle = 0;
     std::vector<std::string> m_FontNames;
 
-    // Every live text mesh rebuilds (set by the text mesh component).
-    static void (*s_RefreshAllTextMeshes)();
+    // Every live text mesh rebuilds its mesh.
+    static void RefreshAllTextMeshes();
 
 private:
     void CacheRects();
