@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -471,6 +472,7 @@ namespace
 bool InitializeEngine()
 {
     InitializeEngineClassRegistry();
+    CreateImmediateGUIManager();
     return true;
 }
 

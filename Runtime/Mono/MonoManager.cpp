@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Export/Generated/Graphics.h"
 #include "Runtime/GUI/GameGUIState.h"
+#include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -145,6 +146,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 void MonoManager::ZeroEngineClassCache()
 {
     std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    UpdateManagedGUIEventLayout(nullptr);
 }
 
 void MonoManager::SetClassIDTablesToGlobals()
@@ -522,6 +524,7 @@ void MonoManager::LookUpEngineClasses()
     c.keyframe = FindEngineClass("Keyframe", false);
     c.idList = FindEngineClass("IDList", false);
     c.guiEvent = FindEngineClass("Event", false);
+    UpdateManagedGUIEventLayout(c.guiEvent);
 
     CheckValueTypeSize(c.vector2, "Vector2", sizeof(float) * 2);
     CheckValueTypeSize(c.vector3, "Vector3", sizeof(float) * 3);

@@ -36,6 +36,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/TestWorkingDirectory.h"
+#include "HeadlessTarget.h"
 
 namespace
 {
@@ -306,11 +307,15 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterTestInternalCalls();
+    RegisterHeadlessTargetInternalCalls();
 
     // The input and time managers the Input and Time classes read.
     GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();
     GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
     InputStart();
+    // Drawing tests render into the headless target with the built-in
+    // resources copied beside the test assemblies.
+    StartHeadlessTarget(dataFolder);
 
     MonoManager* manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
@@ -339,6 +344,7 @@ int main(int argc, char** argv)
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fflush(stdout);
 
+    StopHeadlessTarget();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = nullptr;
     DeleteObject(manager);
     CleanupMonoRuntime();

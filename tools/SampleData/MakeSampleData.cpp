@@ -2,7 +2,8 @@
 // "mainData" with every global manager at its slot's local ID, the level
 // managers, and the first level's few game objects (a small hierarchy: a
 // camera, a directional light, a ground plane, a cube and a sphere drawn
-// with the built-in meshes and diffuse material); and the level's (empty)
+// with the built-in meshes and diffuse material, and a title drawn by the
+// camera's GUI layer in the built-in font); and the level's (empty)
 // shared assets.
 //
 // Usage: nivex-sample-data <data folder>
@@ -19,6 +20,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
@@ -57,6 +60,8 @@ struct SampleObject
 const int32_t kCubeMeshLocalID = 10202;
 const int32_t kSphereMeshLocalID = 10207;
 const int32_t kPlaneMeshLocalID = 10209;
+// The built-in font "Arial.ttf".
+const int32_t kBuiltinFontLocalID = 10102;
 
 const SampleObject kSampleObjects[] = {
     {"Main Camera", nullptr, 0.0f, 1.0f, -10.0f, 0.0f, 0},
@@ -235,6 +240,7 @@ int main(int argc, char** argv)
             camera->SetClearFlags(Camera::kClearSolidColor);
             camera->SetBackgroundColor(kSampleBackground);
             builder.Add(*camera);
+            builder.Add(*ProduceAndAttachComponent(*gameObject, GUILayer::kClassID, nullptr, nullptr));
         }
         if (std::string(sample.name) == "Directional Light")
         {
@@ -255,6 +261,26 @@ int main(int argc, char** argv)
             builder.Add(*filter);
             builder.Add(*renderer);
         }
+    }
+
+    // The title at the top centre of the screen, drawn by the camera's GUI
+    // layer in the built-in font.
+    {
+        GameObject* title = NewGameObjectWithComponents("Title", "Transform", "GUIText", nullptr);
+        if (title == nullptr)
+        {
+            std::fprintf(stderr, "Could not create the title\n");
+            return 1;
+        }
+        title->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.5f, 0.95f, 0.0f));
+        GUIText* text = title->QueryComponent<GUIText>();
+        text->SetText("Nivex");
+        text->m_Anchor = 1;
+        text->m_Alignment = 1;
+        text->SetFont(BuiltinReference<Font>(builder.GetWriter(), kBuiltinFontLocalID));
+        builder.Add(*title);
+        builder.Add(*title->QueryComponent<Transform>());
+        builder.Add(*text);
     }
 
     // A skinned tube beside the player, its upper bone turned 90 degrees in
