@@ -6,6 +6,8 @@
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -141,6 +143,18 @@ mono_bool HasHeadlessTarget()
 {
     return gStarted ? 1 : 0;
 }
+
+// One rendering of every camera, as the player's frame does it (with the
+// scene's waiting renderers added first).
+void RenderAllCameras()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (!gStarted || manager == nullptr)
+        return;
+    manager->AddRemovePendingCameras();
+    Renderer::ProcessPendingSceneUpdates();
+    manager->RenderCameras();
+}
 } // namespace
 
 bool StartHeadlessTarget(const std::string& builtinResourcesFolder)
@@ -203,4 +217,5 @@ void RegisterHeadlessTargetInternalCalls()
     AddEngineInternalCall("NivexTests.Native::ReadTargetPixel", InternalCallEntry<&ReadTargetPixel>::Address());
     AddEngineInternalCall("NivexTests.Native::RecordedGLCallCount", InternalCallEntry<&RecordedGLCallCount>::Address());
     AddEngineInternalCall("NivexTests.Native::ClearRecordedGLCalls", InternalCallEntry<&ClearRecordedGLCalls>::Address());
+    AddEngineInternalCall("NivexTests.Native::RenderAllCameras", InternalCallEntry<&RenderAllCameras>::Address());
 }

@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Export/Generated/Shaders.h"
 #include "Runtime/Export/InternalCallRegistration.h"
@@ -312,6 +314,11 @@ int main(int argc, char** argv)
     // The input and time managers the Input and Time classes read.
     GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();
     GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
+    // The cameras the drawing tests make join it; it renders them on the headless target.
+    RenderManager* renderManager = Object::Produce<RenderManager>();
+    renderManager->SetWindowRect(Rectf(0, 0, float(kHeadlessTargetSize), float(kHeadlessTargetSize)));
+    GetGlobalManagerTable().managers[kRenderManagerSlot] = renderManager;
+    GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
     InputStart();
     // Drawing tests render into the headless target with the built-in
     // resources copied beside the test assemblies.

@@ -284,6 +284,58 @@ namespace NivexTests
             }
         }
 
+        const string kUnlitText = "Shader \"Test/Unlit\" { Properties { _Color (\"c\", Color) = (1,1,1,1) } SubShader { Pass { Cull Off Lighting Off Color [_Color] } } }";
+
+        [Test]
+        public static void InvalidateStateMakesAnUnchangedPassIssueAgain()
+        {
+            Material material = new Material(kUnlitText);
+            Check.True(material.SetPass(0), "pass 0");
+            Native.ClearRecordedGLCalls();
+            material.SetPass(0);
+            int cached = Native.RecordedGLCallCount("glColor4f");
+            Matrix4x4 view = Matrix4x4.identity;
+            view.m03 = 0.5f;
+            GL.modelview = view;
+            GL.InvalidateState();
+            Check.Equal(view, GL.modelview, "the matrices stay");
+            Native.ClearRecordedGLCalls();
+            material.SetPass(0);
+            Check.True(Native.RecordedGLCallCount("glColor4f") > cached, "the forgotten colour is issued again");
+            GL.LoadIdentity();
+            Object.DestroyImmediate(material.shader);
+            Object.DestroyImmediate(material);
+        }
+
+        static int Pixel(int r, int g, int b) { return r | g << 8 | b << 16 | 255 << 24; }
+        static bool Near(int expected, int actual)
+        {
+            for (int shift = 0; shift < 24; shift += 8)
+                if (Math.Abs(((expected >> shift) & 255) - ((actual >> shift) & 255)) > 8)
+                    return false;
+            return true;
+        }
+
+        // renderer.material.color = red turns a cube red in the next render.
+        [Test]
+        public static void AMaterialColourReachesTheCameraPicture()
+        {
+            GameObject eye = new GameObject("Eye");
+            eye.AddComponent(typeof(Camera));
+            eye.transform.position = new Vector3(0, 0, -5);
+            GameObject cube = GameObject.CreatePrimitive(3);
+            cube.renderer.material = new Material(kUnlitText);
+            cube.renderer.material.color = Color.red;
+            Native.RenderAllCameras();
+            Vector3 extents = cube.renderer.bounds.extents;
+            int centre = Native.ReadTargetPixel(64, 64), corner = Native.ReadTargetPixel(2, 2);
+            Object.DestroyImmediate(cube.renderer.material.shader);
+            Object.DestroyImmediate(cube);
+            Object.DestroyImmediate(eye);
+            Check.True(Near(Pixel(255, 0, 0), centre), "the cube is red: " + centre.ToString("x8") + " " + extents);
+            Check.True(!Near(Pixel(255, 0, 0), corner), "the background is not: " + corner.ToString("x8"));
+        }
+
         [Test]
         public static void BeginRefusesOtherModesAndTexCoordUnitsAreChecked()
         {

@@ -58,6 +58,8 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReadTargetPixel(int x, int y);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RecordedGLCallCount(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRecordedGLCalls();
+        // Every camera rendered once, as a player frame renders them.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RenderAllCameras();
         // GUI frames: events queued with the manager, its two per-frame passes,
         // the real time of queued events, and the last repaint's quads (twelve
         // floats each: rect, uv, colour bytes; text with uv 0).
