@@ -70,23 +70,17 @@ namespace NivexEngine
         }
         public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Material mat)
         {
-            DrawTextureArguments arguments = new DrawTextureArguments();
-            arguments.screenRect = screenRect;
-            arguments.texture = texture;
-            arguments.sourceRect = sourceRect;
-            arguments.leftBorder = leftBorder;
-            arguments.rightBorder = rightBorder;
-            arguments.topBorder = topBorder;
-            arguments.bottomBorder = bottomBorder;
-            arguments.color = new Color32(128, 128, 128, 128);
-            arguments.mat = mat;
-            DrawTexture(ref arguments);
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, new Color32(128, 128, 128, 128), mat);
         }
         public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Color color)
         {
             DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, color, null);
         }
         public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Color color, Material mat)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, (Color32)color, mat);
+        }
+        private static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Color32 color, Material mat)
         {
             DrawTextureArguments arguments = new DrawTextureArguments();
             arguments.screenRect = screenRect;
