@@ -35,7 +35,8 @@ PPtr<Material> MaterialReferenceOfWrapper(MonoObject* wrapper)
     return PPtr<Material>::FromInstanceID(wrapper != nullptr ? GetWrapperInstanceID(wrapper) : 0);
 }
 
-MonoArray* MaterialArray(Renderer& renderer, bool instances)
+// Every slot's own copy of its material.
+MonoArray* MaterialInstanceArray(Renderer& renderer)
 {
     const int count = renderer.GetMaterialCount();
     MonoManager* manager = MonoManagerInstanceIfExists();
@@ -44,10 +45,7 @@ MonoArray* MaterialArray(Renderer& renderer, bool instances)
     if (array == nullptr)
         return nullptr;
     for (int i = 0; i < count; ++i)
-    {
-        Material* material = instances ? renderer.GetMaterialInstance(i) : renderer.GetMaterials()[size_t(i)].Dereference();
-        SetManagedArrayReference(array, i, GetOrCreateManagedObject(material));
-    }
+        SetManagedArrayReference(array, i, GetOrCreateManagedObject(renderer.GetMaterialInstance(i)));
     return array;
 }
 
@@ -220,13 +218,13 @@ extern "C" void Renderer_CUSTOM_set_sharedMaterial(MonoObject* self, MonoObject*
 extern "C" MonoArray* Renderer_CUSTOM_get_materials(MonoObject* self)
 {
     Renderer* renderer = NativeObjectOrRecord<Renderer>(self);
-    return renderer != nullptr ? MaterialArray(*renderer, true) : nullptr;
+    return renderer != nullptr ? MaterialInstanceArray(*renderer) : nullptr;
 }
 
 extern "C" MonoArray* Renderer_CUSTOM_get_sharedMaterials(MonoObject* self)
 {
     Renderer* renderer = NativeObjectOrRecord<Renderer>(self);
-    return renderer != nullptr ? MaterialArray(*renderer, false) : nullptr;
+    return renderer != nullptr ? ManagedObjectArrayFromPPtrVector(renderer->GetMaterials(), Material::kClassID) : nullptr;
 }
 
 extern "C" void Renderer_CUSTOM_set_materials(MonoObject* self, MonoArray* materials)
