@@ -337,6 +337,19 @@ namespace NivexTests
         }
 
         [Test]
+        public static void VertexLightsTakeMissingLightsAsNone()
+        {
+            GameObject lit = new GameObject("Lit");
+            Light light = (Light)lit.AddComponent(typeof(Light));
+            GameObject gone = new GameObject("Gone");
+            Light dead = (Light)gone.AddComponent(typeof(Light));
+            Object.DestroyImmediate(gone);
+            Graphics.SetupVertexLights(null);
+            Graphics.SetupVertexLights(new Light[] { null, dead, light });
+            Object.DestroyImmediate(lit);
+        }
+
+        [Test]
         public static void BeginRefusesOtherModesAndTexCoordUnitsAreChecked()
         {
             int[] refused = { 0, 2, 3, 6 };
