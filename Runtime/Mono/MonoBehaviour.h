@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -43,6 +44,10 @@ public:
     // The immediate-mode GUI pass; true when the event was used.
     virtual bool DoGUI(int useLayout, int endFlagA, int endFlagB, int skinMode);
     void RenderObject();
+    // The camera's filter entry of this behaviour, and its call:
+    // OnRenderImage(source, destination), null for the screen.
+    ImageFilter GetImageFilter();
+    void RenderImage(RenderTexture* source, RenderTexture* destination);
 
     // Binding.
     void SetScript(PPtr<MonoScript> script, MonoObject* existingInstance = nullptr);
