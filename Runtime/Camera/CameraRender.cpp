@@ -225,6 +225,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
 
     const Vector3f position = GetPosition();
     TimeManager* time = TimeManagerInstanceIfExists();
+    m_LastRenderFrame = time != nullptr ? time->GetFrameCount() : 0;
     m_Velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
     m_LastPosition = position;
 
@@ -260,6 +261,12 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     if (m_RenderLoop != nullptr)
         m_RenderLoop->ReleaseTempBuffers();
     ReleaseTempTextures();
+}
+
+bool Camera::RenderedThisFrame() const
+{
+    TimeManager* time = TimeManagerInstanceIfExists();
+    return m_LastRenderFrame == (time != nullptr ? time->GetFrameCount() : 0);
 }
 
 void Camera::UpdateDepthTextures()
