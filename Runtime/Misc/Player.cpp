@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
@@ -96,7 +97,7 @@ PlayerLoopHooks MakePlayerLoopHooks()
     hooks.releaseCachedGeometry = &ExpireSceneSlots;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
     hooks.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
-    hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
+    hooks.deleteFrameObjects = &ClearFrameIntermediateRenderers;
     hooks.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
     return hooks;
 }

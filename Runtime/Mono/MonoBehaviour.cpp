@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -412,6 +415,53 @@ void MonoBehaviour::Awake(AwakeFromLoadMode mode)
         CallMethodLoggingException(GetMethod(kValidateSlot));
 }
 
+namespace
+{
+// OnRenderImage(source, destination); a null destination is the screen.
+void RenderImageFilter(void* behaviour, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(behaviour)->RenderImage(source, destination);
+}
+
+// Filters run in the order of their components on the game object.
+int ImageFilterOrder(void* behaviour)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(behaviour);
+    GameObject* gameObject = self.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->IndexOfComponent(&self) : -1;
+}
+
+// The camera beside the behaviour whose chain it joins, or null.
+ImageFilters* ImageFiltersBeside(MonoBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    Camera* camera = gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
+    return camera != nullptr ? &camera->GetImageFilters() : nullptr;
+}
+} // namespace
+
+ImageFilter MonoBehaviour::GetImageFilter()
+{
+    ImageFilter filter;
+    filter.behaviour = this;
+    filter.render = &RenderImageFilter;
+    filter.order = &ImageFilterOrder;
+    return filter;
+}
+
+void MonoBehaviour::RenderImage(RenderTexture* source, RenderTexture* destination)
+{
+    MonoMethod* method = GetMethod(kRenderImageSlot);
+    MonoObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return;
+    void* arguments[2] = {GetOrCreateManagedObject(source), GetOrCreateManagedObject(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
+}
+
 void MonoBehaviour::AttachToManagers()
 {
     if (!HasInstance())
@@ -431,6 +481,9 @@ void MonoBehaviour::AttachToManagers()
         LateBehaviourManagerInstance().AddToPendingList(m_LateUpdateNode, order);
     if (GetMethod(kRenderObjectSlot) != nullptr)
         gRenderObjectBehaviours.PushBack(m_RenderObjectNode);
+    if (GetMethod(kRenderImageSlot) != nullptr)
+        if (ImageFilters* filters = ImageFiltersBeside(*this))
+            filters->AddImageFilter(GetImageFilter());
     if (GetMethod(kEnableSlot) != nullptr)
     {
         CallAwake();
@@ -451,6 +504,8 @@ void MonoBehaviour::DetachFromManagers()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (ImageFilters* filters = ImageFiltersBeside(*this))
+        filters->RemoveImageFilter(GetImageFilter());
     if (!HasInstance())
         return;
     if (IsInstanceAlive() && m_DidAwake)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -46,6 +47,10 @@ public:
     // when that copy came back used. False without an instance or OnGUI.
     virtual bool CallOnGUI(InputEvent& event, bool useLayout, bool endLayout, bool doWindows, int skinMode);
     void RenderObject();
+    // The camera's filter entry of this behaviour, and its call:
+    // OnRenderImage(source, destination), null for the screen.
+    ImageFilter GetImageFilter();
+    void RenderImage(RenderTexture* source, RenderTexture* destination);
 
     // Binding.
     void SetScript(PPtr<MonoScript> script, MonoObject* existingInstance = nullptr);

@@ -1,6 +1,7 @@
 // Cameras drawing into render textures on the headless context.
 #include "RenderSceneFixture.h"
 
+#include "External/zelvik/Library/Pass.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -302,4 +303,39 @@ TEST_F(CameraTargetTest, AMultiTapBlitOffsetsEachUnitBySourceTexels)
     source.SetTexelSize(source.GetTexelSizeX(), -source.GetTexelSizeY());
     ImageFilters::BlitMultiTap(&source, nullptr, &taps, still, 2);
     EXPECT_EQ(1.0f, taps.GetColor(FastPropertyName("_BlurOffsets")).a);
+}
+
+namespace
+{
+// Grabs what is behind it and shows it inverted.
+const char* const kGrabInvert =
+    "Shader \"Test/GrabInvert\" { SubShader { Tags { \"Queue\" = \"Transparent\" } GrabPass { } "
+    "Pass { Cull Off SetTexture [_GrabTexture] { combine one - texture } } } }";
+} // namespace
+
+TEST_F(CameraTargetTest, AGrabPassShowsWhatLiesBehindTheQuad)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -3), ColorRGBAf(1, 0, 0, 1));
+    MakeRenderer("Behind", MakeQuad(), MakeMaterial(kGreen), Vector3f(0, 0, 1));
+    Material& grab = MakeMaterial(kGrabInvert);
+    MakeRenderer("Grabbing", MakeQuad(), grab, Vector3f(0, 0, 0), Vector3f::zero, Vector3f(3, 3, 1));
+    RenderFrame();
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 255, 0), ReadPixel(32, 32), 2)) << "green behind, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 255, 0), ReadPixel(12, 32), 2)) << "the red clear, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(1, 1), 0)) << "outside the quad";
+
+    // One grab texture at a time: the next grab gives the first back.
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    EXPECT_EQ(1u, buffers.GetTakenCount());
+    renderManager->SetCurrentCamera(&camera);
+    EXPECT_EQ(nullptr, grab.SetPass(0));
+    EXPECT_EQ(1u, buffers.GetTakenCount()) << "released, then taken again from the pool";
+    EXPECT_EQ(0u, buffers.GetFreeCount());
+
+    // Without a current camera a grab does nothing.
+    renderManager->SetCurrentCamera(nullptr);
+    EXPECT_EQ(nullptr, grab.SetPass(0));
+    EXPECT_EQ(1u, buffers.GetTakenCount());
+    CleanupRenderBufferManager();
+    Zelvik::ClearGrabTexture();
 }
