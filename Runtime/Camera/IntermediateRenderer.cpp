@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/DrawMesh.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -72,6 +73,22 @@ void IntermediateRenderer::OnMeshDestroyed()
 {
     m_MeshNode.RemoveFromList();
     m_Mesh = nullptr;
+}
+
+void IntermediateRenderer::SetPropertyBlock(const MaterialPropertyBlock& block)
+{
+    m_PropertyBlock = block;
+    m_HasPropertyBlock = true;
+}
+
+bool IntermediateRenderer::ApplyCustomProperties(int)
+{
+    Material* material = m_Material.Dereference();
+    if (!m_HasPropertyBlock || material == nullptr)
+        return false;
+    MaterialPropertyBlock::ApplyToMaterial(m_PropertyBlock, *material);
+    GetGfxDevice().InvalidateTexEnvCache();
+    return true;
 }
 
 void IntermediateRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/Material.h"
 
 class Camera;
 class Material;
@@ -38,6 +39,13 @@ public:
     PPtr<Material> GetMaterial(int) override { return m_Material; }
     uint32_t GetLayerMask() override { return m_Layer < 32 ? 1u << m_Layer : 0u; }
 
+    // A copy of the caller's records, applied over the material at the draw:
+    // later changes to the caller's block do not reach this renderer.
+    void SetPropertyBlock(const MaterialPropertyBlock& block);
+    // Null unless a block was given.
+    const MaterialPropertyBlock* GetPropertyBlock() const { return m_HasPropertyBlock ? &m_PropertyBlock : nullptr; }
+    bool ApplyCustomProperties(int materialIndex) override;
+
     Mesh* GetMesh() const { return m_Mesh; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
 
@@ -50,6 +58,8 @@ private:
     Matrix4x4f m_Matrix;
     PPtr<Material> m_Material;
     Mesh* m_Mesh;
+    MaterialPropertyBlock m_PropertyBlock;
+    bool m_HasPropertyBlock = false;
     int32_t m_Layer;
     int32_t m_SubMeshIndex;
 };

@@ -6,6 +6,7 @@
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/InternalCallRegistration.h"
@@ -154,6 +155,7 @@ void RenderAllCameras()
     manager->AddRemovePendingCameras();
     Renderer::ProcessPendingSceneUpdates();
     manager->RenderCameras();
+    ClearFrameIntermediateRenderers();
 }
 } // namespace
 

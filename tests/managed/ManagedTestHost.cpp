@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -231,6 +233,27 @@ MonoArray* RendererSubsetIndices(MonoObject* rendererObject)
     return CreateManagedArrayFromBuffer(subsets.data(), int(subsets.size()), mono_get_int32_class());
 }
 
+// The renderers Graphics.DrawMesh queued on the camera (on the scene for
+// null): their count, then per renderer its layer, sub-mesh, cast and
+// receive flags, material instance ID and block bytes used (-1 for none).
+MonoArray* QueuedRenderers(MonoObject* cameraObject)
+{
+    Camera* camera = NativeObjectFromManagedIfExists<Camera>(cameraObject);
+    Scene* scene = GetScenePtr();
+    std::vector<BaseRenderer*>* queue = camera != nullptr ? &camera->GetIntermediateRenderers()
+                                        : scene != nullptr ? &scene->GetIntermediateRenderers() : nullptr;
+    std::vector<int> values(1, queue != nullptr ? int(queue->size()) : -1);
+    for (size_t i = 0; queue != nullptr && i < queue->size(); ++i)
+    {
+        IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>((*queue)[i]);
+        const MaterialPropertyBlock* block = renderer->GetPropertyBlock();
+        values.insert(values.end(), {renderer->GetLayer(), renderer->GetSubMeshIndex(), renderer->GetCastShadows() ? 1 : 0,
+                                     renderer->GetReceiveShadows() ? 1 : 0, renderer->GetMaterial(0).GetInstanceID(),
+                                     block != nullptr ? block->GetUsed() : -1});
+    }
+    return CreateManagedArrayFromBuffer(values.data(), int(values.size()), mono_get_int32_class());
+}
+
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
@@ -271,6 +294,7 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::GlobalKeywordMask", InternalCallEntry<&GlobalKeywordMask>::Address());
     AddTestInternalCall("NivexTests.Native::PropertyBlockUsedBytes", InternalCallEntry<&PropertyBlockUsedBytes>::Address());
     AddTestInternalCall("NivexTests.Native::RendererSubsetIndices", InternalCallEntry<&RendererSubsetIndices>::Address());
+    AddTestInternalCall("NivexTests.Native::QueuedRenderers", InternalCallEntry<&QueuedRenderers>::Address());
 }
 }
 

@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -337,6 +338,40 @@ extern "C" void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* 
     const ChannelAssigns* channels = ScriptLastPassChannelsOrLog("DrawMesh requires material.SetPass before!");
     if (channels != nullptr && Device() != nullptr)
         DrawMeshWithMatrix(*channels, *mesh, *matrix, materialIndex);
+}
+
+namespace
+{
+// A one-frame renderer for the camera (every camera for null). The material
+// goes in as the wrapper's instance ID only: a destroyed one is not detected
+// here and later resolves to nothing.
+template <class Record>
+void QueueMesh(const Record& arguments, const Matrix4x4f& matrix, mono_bool castShadows, mono_bool receiveShadows)
+{
+    Camera* camera = NativeObjectFromManagedIfExists<Camera>(arguments.camera);
+    Mesh* mesh = NativeObjectFromManagedIfExists<Mesh>(arguments.mesh);
+    PPtr<Material> material =
+        PPtr<Material>::FromInstanceID(arguments.material != nullptr ? GetWrapperInstanceID(arguments.material) : 0);
+    IntermediateRenderer* renderer = new IntermediateRenderer(matrix, mesh, material, arguments.layer, castShadows != 0,
+                                                              receiveShadows != 0, arguments.submeshIndex);
+    if (const MaterialPropertyBlock* block = ScriptPropertyBlockFromManaged(arguments.properties))
+        renderer->SetPropertyBlock(*block);
+    AddIntermediateRenderer(renderer, camera);
+}
+} // namespace
+
+extern "C" void Graphics_CUSTOM_Internal_DrawMeshMatrix(const DrawMeshMatrixArgumentsNative* arguments,
+                                                       mono_bool castShadows, mono_bool receiveShadows)
+{
+    QueueMesh(*arguments, arguments->matrix, castShadows, receiveShadows);
+}
+
+extern "C" void Graphics_CUSTOM_Internal_DrawMeshTR(const DrawMeshTRArgumentsNative* arguments, mono_bool castShadows,
+                                                   mono_bool receiveShadows)
+{
+    Matrix4x4f matrix;
+    matrix.MakeRotationTranslation(arguments->position, arguments->rotation);
+    QueueMesh(*arguments, matrix, castShadows, receiveShadows);
 }
 
 extern "C" void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* destination)

@@ -337,6 +337,57 @@ namespace NivexTests
         }
 
         [Test]
+        public static void DrawMeshQueuesOneRendererWithItsValues()
+        {
+            GameObject eye = new GameObject("Queue eye");
+            Camera camera = (Camera)eye.AddComponent(typeof(Camera));
+            Mesh mesh = (Mesh)Resources.GetBuiltinResource(typeof(Mesh), "Cube.fbx");
+            Material material = new Material(kUnlitText);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.AddColor("_Color", Color.green);
+            block.AddFloat("_Glow", 1);
+            Graphics.DrawMesh(mesh, Vector3.zero, Quaternion.identity, material, 5, camera, 1, block, false, true);
+            // The cube has one sub-mesh: index 1 becomes 0.
+            string expected = "1,5,0,0,1," + material.GetInstanceID() + ",36";
+            Check.Equal(expected, string.Join(",", Array.ConvertAll(Native.QueuedRenderers(camera), x => x.ToString())), "on the camera");
+            Graphics.DrawMesh(mesh, Vector3.zero, Quaternion.identity, material, 0);
+            Check.Equal("1,0,0,1,1," + material.GetInstanceID() + ",-1", string.Join(",", Array.ConvertAll(Native.QueuedRenderers(null), x => x.ToString())), "on the scene");
+            Graphics.DrawMesh(null, Matrix4x4.identity, null, 40);
+            Check.Equal("2", Native.QueuedRenderers(null)[0].ToString(), "a null mesh and material still queue");
+            Check.Equal(0, Native.QueuedRenderers(null)[7], "a layer outside 0..31 becomes 0");
+            Native.RenderAllCameras();
+            Check.Equal(0, Native.QueuedRenderers(camera)[0], "the camera's queue is drawn once");
+            Check.Equal(0, Native.QueuedRenderers(null)[0], "the scene's queue is drawn once");
+            Object.DestroyImmediate(eye);
+            Object.DestroyImmediate(material.shader);
+            Object.DestroyImmediate(material);
+        }
+
+        // Queued with a green block that is cleared right after the call.
+        [Test]
+        public static void AQueuedMeshDrawsInTheNextRenderOnlyWithTheBlockItHad()
+        {
+            GameObject eye = new GameObject("Eye");
+            eye.AddComponent(typeof(Camera));
+            eye.transform.position = new Vector3(0, 0, -5);
+            Mesh mesh = (Mesh)Resources.GetBuiltinResource(typeof(Mesh), "Cube.fbx");
+            Material material = new Material(kUnlitText);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.AddColor("_Color", Color.green);
+            Graphics.DrawMesh(mesh, Vector3.zero, Quaternion.identity, material, 0, null, 0, block);
+            block.Clear();
+            Native.RenderAllCameras();
+            int first = Native.ReadTargetPixel(64, 64);
+            Native.RenderAllCameras();
+            int second = Native.ReadTargetPixel(64, 64);
+            Object.DestroyImmediate(eye);
+            Object.DestroyImmediate(material.shader);
+            Object.DestroyImmediate(material);
+            Check.True(Near(Pixel(0, 255, 0), first), "drawn green: " + first.ToString("x8"));
+            Check.True(!Near(Pixel(0, 255, 0), second), "not drawn again: " + second.ToString("x8"));
+        }
+
+        [Test]
         public static void VertexLightsTakeMissingLightsAsNone()
         {
             GameObject lit = new GameObject("Lit");

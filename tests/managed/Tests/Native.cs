@@ -50,6 +50,8 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GlobalKeywordMask();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PropertyBlockUsedBytes(NivexEngine.MaterialPropertyBlock block);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] RendererSubsetIndices(NivexEngine.Renderer renderer);
+        // Count, then layer, sub-mesh, cast, receive, material ID and block bytes of each queued renderer.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] QueuedRenderers(NivexEngine.Camera camera);
 
         // The headless target (HeadlessTarget.cpp): 128 x 128 pixels, GL calls recorded.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasHeadlessTarget();
