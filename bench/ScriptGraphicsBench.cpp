@@ -2,7 +2,9 @@
 // from C# on a headless device: Material.SetColor by name, a property
 // block's AddColor with Clear, GL.Vertex3 inside one Begin/End and reading
 // renderer.sharedMaterial, each against 1,000 calls of an empty internal
-// call in the same run (the binding's cost is the ratio of the two).
+// call in the same run (the binding's cost is the ratio of the two); and a
+// transform.position set with a Graphics.DrawMesh of the new position, the
+// frame's end emptying the scene's queue after every 1,000.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,11 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -71,13 +77,15 @@ MonoMethod* Method(const char* className, const char* name, int arguments)
 const char* const kColorShader =
     "Shader \"Bench/Color\" { Properties { _Color (\"c\", Color) = (1,1,1,1) } SubShader { Pass { Color [_Color] } } }";
 
-void RunLoop(benchmark::State& state, MonoMethod* loop, void** args)
+void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr)
 {
     if (loop == nullptr)
         return state.SkipWithError("the benchmark assembly did not load");
     // A loop that throws stops at its first call: measure only working ones.
     MonoObject* thrown = nullptr;
     mono_runtime_invoke(loop, nullptr, args, &thrown);
+    if (afterEach != nullptr)
+        afterEach();
     if (thrown != nullptr)
     {
         LogManagedException(thrown, 0);
@@ -87,6 +95,8 @@ void RunLoop(benchmark::State& state, MonoMethod* loop, void** args)
     {
         MonoObject* exception = nullptr;
         benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
+        if (afterEach != nullptr)
+            afterEach();
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
@@ -146,3 +156,20 @@ static void BM_RendererSharedMaterial(benchmark::State& state)
     RunLoop(state, loop, args);
 }
 BENCHMARK(BM_RendererSharedMaterial);
+
+static void BM_MoveAndDrawMesh(benchmark::State& state)
+{
+    MonoMethod* loop = Method("ScriptGraphicsBenchTargets", "MoveAndQueue", 4);
+    if (GetScenePtr() == nullptr)
+        GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
+    GameObject* object = NewGameObjectWithComponents("Moved", "Transform", nullptr);
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    Material* material = Material::CreateWithString(kColorShader, 0);
+    int count = kCallsPerIteration;
+    void* args[4] = {GetOrCreateManagedObject(object->QueryComponent<Transform>()), GetOrCreateManagedObject(mesh),
+                     GetOrCreateManagedObject(material), &count};
+    RunLoop(state, loop, args, &ClearFrameIntermediateRenderers);
+}
+BENCHMARK(BM_MoveAndDrawMesh);

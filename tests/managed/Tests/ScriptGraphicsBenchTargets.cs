@@ -32,6 +32,15 @@ namespace NivexTests
             GL.End();
         }
 
+        public static void MoveAndQueue(Transform transform, Mesh mesh, Material material, int count)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                transform.position = new Vector3(i * 0.001f, 0.0f, 0.0f);
+                Graphics.DrawMesh(mesh, transform.position, Quaternion.identity, material, 0);
+            }
+        }
+
         public static int ReadSharedMaterial(Renderer renderer, int count)
         {
             int found = 0;
