@@ -140,6 +140,10 @@ public:
     Culler* GetCuller() const { return m_Culler.get(); }
     // Renderers submitted for this camera's next render only.
     std::vector<BaseRenderer*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // Rendered in the time manager's current frame.
+    bool RenderedThisFrame() const;
+    // Destroys the queued renderers and empties the queue.
+    void ClearIntermediateRenderers();
 
     // Render flags: explicit (post-render steps even when disabled), set the
     // target and viewport, prepare the filters (added internally), and for
@@ -194,7 +198,6 @@ private:
     }
     // W x H of the target: the target texture, or the window.
     void GetTargetSize(float& width, float& height) const;
-    void ClearIntermediateRenderers();
 
     ImageFilters m_ImageFilters;
     VisibleSlotList m_VisibleList;
@@ -207,6 +210,7 @@ private:
     float m_Depth;
     Vector3f m_Velocity;
     Vector3f m_LastPosition;
+    int m_LastRenderFrame = -1;
     float m_OrthographicSize;
     float m_FieldOfView;
     float m_NearClip;

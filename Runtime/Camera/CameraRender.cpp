@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -195,7 +196,7 @@ void Camera::SetupRender(int flags)
     SetCameraShaderProps();
 }
 
-void Camera::DoRender(bool suppressMessages, Shader* shader, const std::string& /*tag*/)
+void Camera::DoRender(bool suppressMessages, Shader* shader, const std::string& tag)
 {
     if (!IsValidToRender())
         return;
@@ -203,8 +204,9 @@ void Camera::DoRender(bool suppressMessages, Shader* shader, const std::string& 
         SendMessage(kPreRender, MessageData());
     ClearWithCameraFlags(m_ClearFlags, GetRenderTargetRect(), m_BackGroundColor,
                          shader == nullptr && GetSkyboxMaterial() != nullptr, 1.0f, 0);
-    // Replacement-shader renders come with the render targets: they draw nothing yet.
-    if (shader == nullptr && m_RenderLoop != nullptr)
+    if (shader != nullptr)
+        RenderWithReplacementShader(m_VisibleList, shader, tag);
+    else if (m_RenderLoop != nullptr)
         DoRenderLoop(*this, *m_RenderLoop, GetRenderingPath(), m_VisibleList);
     GetGfxDevice().SetNormalizationMode(0, false);
     if (!suppressMessages)
@@ -223,6 +225,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
 
     const Vector3f position = GetPosition();
     TimeManager* time = TimeManagerInstanceIfExists();
+    m_LastRenderFrame = time != nullptr ? time->GetFrameCount() : 0;
     m_Velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
     m_LastPosition = position;
 
@@ -261,6 +264,12 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     if (m_RenderLoop != nullptr)
         m_RenderLoop->ReleaseTempBuffers();
     ReleaseTempTextures();
+}
+
+bool Camera::RenderedThisFrame() const
+{
+    TimeManager* time = TimeManagerInstanceIfExists();
+    return m_LastRenderFrame == (time != nullptr ? time->GetFrameCount() : 0);
 }
 
 void Camera::UpdateDepthTextures()

@@ -1,15 +1,69 @@
 #include "Runtime/Camera/ImageFilters.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Made on the first copy blit and kept until ReleaseRenderingHelperObject.
+Material* s_BlitCopyMaterial = nullptr;
+const int kBlitCopyHideFlags = 13;
+
+// The blit's first steps: the destination made active, the source bound as
+// "_MainTex", the device matrices saved and the unit square's loaded; the
+// matrices come back when it goes.
+struct BlitSetup
+{
+    BlitSetup(RenderTexture* source, RenderTexture* destination, Material& material)
+    {
+        RenderTexture::SetActive(destination);
+        if (source != nullptr)
+        {
+            static const FastPropertyName kMainTex("_MainTex");
+            if (material.HasProperty(kMainTex))
+                material.SetTexture(kMainTex, source);
+            flipped = source->GetTexelSizeY() < 0.0f;
+        }
+        saved.emplace();
+        LoadUnitOrtho(-1.0f, 100.0f, false);
+    }
+    // After the target is set: the matrices of that target come back.
+    std::optional<SavedMatrixState> saved;
+    bool flipped = false;
+};
+} // namespace
+
+Material* GetBlitCopyMaterial()
+{
+    if (s_BlitCopyMaterial == nullptr)
+    {
+        Shader* shader = ResourceManager::GetBuiltinResource<Shader>("Internal-BlitCopy.shader");
+        if (shader == nullptr)
+            return nullptr;
+        s_BlitCopyMaterial = Material::CreateFromShader(shader, kBlitCopyHideFlags);
+    }
+    return s_BlitCopyMaterial;
+}
+
+void ReleaseRenderingHelperObject()
+{
+    if (s_BlitCopyMaterial != nullptr)
+        DeleteObject(s_BlitCopyMaterial);
+    s_BlitCopyMaterial = nullptr;
+    Renderer::DestroyStaticBatchIdentityTransform();
+}
 
 bool ImageFiltersAvailable()
 {
@@ -62,6 +116,7 @@ void ImageFilters::DoRender(RenderTexture* target)
         return;
     RenderTexture* source = m_Intermediate;
     RenderTexture* spare = nullptr;
+    RenderTexture* written = m_Intermediate;
     // Filters may leave the chain from inside their call: walk a copy and
     // call only those still in the chain.
     const std::vector<ImageFilter> filters = m_Filters;
@@ -80,8 +135,14 @@ void ImageFilters::DoRender(RenderTexture* target)
             destination = spare;
         }
         filters[i].render(filters[i].behaviour, source, destination);
+        written = destination;
         std::swap(source, spare);
     }
+    // A filter that took a later one out of the chain wrote a spare buffer;
+    // without filters left the picture is still in the intermediate. Either
+    // way the last picture goes on to the target.
+    if (written != target)
+        BlitCopy(written, target);
     RenderBufferManager& buffers = GetRenderBufferManager();
     if (source != nullptr && source != target)
         buffers.ReleaseTempBuffer(source);
@@ -116,24 +177,14 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Mater
 {
     if (material == nullptr)
         return;
-    RenderTexture::SetActive(destination);
-    bool flipped = false;
-    if (source != nullptr)
-    {
-        static const FastPropertyName kMainTex("_MainTex");
-        if (material->HasProperty(kMainTex))
-            material->SetTexture(kMainTex, source);
-        flipped = source->GetTexelSizeY() < 0.0f;
-    }
-    SavedMatrixState saved;
-    LoadUnitOrtho(-1.0f, 100.0f, false);
+    BlitSetup setup(source, destination, *material);
     const int passes = material->GetPassCount();
     if (pass == -1)
     {
         for (int i = 0; i < passes; ++i)
         {
             material->SetPass(i);
-            DrawFullScreenQuad(flipped);
+            DrawFullScreenQuad(setup.flipped);
         }
     }
     else if (pass < 0 || pass >= passes)
@@ -143,6 +194,54 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Mater
     else
     {
         material->SetPass(pass);
-        DrawFullScreenQuad(flipped);
+        DrawFullScreenQuad(setup.flipped);
+    }
+}
+
+void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
+{
+    Material* copy = GetBlitCopyMaterial();
+    if (copy == nullptr)
+    {
+        ErrorString("Graphics.Blit: the built-in copy shader \"Internal-BlitCopy.shader\" is missing");
+        return;
+    }
+    Blit(source, destination, copy, -1);
+}
+
+void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destination, Material* material,
+                                const Vector2f* offsets, int count)
+{
+    if (material == nullptr)
+        return;
+    BlitSetup setup(source, destination, *material);
+    const bool flipped = setup.flipped;
+    float du = 0.0f, dv = 0.0f;
+    if (source != nullptr)
+    {
+        du = 1.0f / float(source->GetWidth());
+        dv = 1.0f / float(source->GetHeight());
+    }
+    const float vb = flipped ? 1.0f : 0.0f, vt = flipped ? 0.0f : 1.0f;
+    const float sign = flipped ? -1.0f : 1.0f;
+    const int units = std::min(count, GetGraphicsCaps().maxTexUnits);
+    static const FastPropertyName kBlurOffsets("_BlurOffsets");
+    const Vector2f first = count > 0 ? offsets[0] : Vector2f(0.0f, 0.0f);
+    GfxDevice& device = GetGfxDevice();
+    const float corners[4][4] = {{0, 0, 0, vb}, {0, 1, 0, vt}, {1, 1, 1, vt}, {1, 0, 1, vb}};
+    const int passes = material->GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        material->SetColor(kBlurOffsets, ColorRGBAf(first.x, first.y, 0.0f, vb));
+        material->SetPass(pass);
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (const auto& c : corners)
+        {
+            device.ImmediateColor(1, 1, 1, 1);
+            for (int unit = 0; unit < units; ++unit)
+                device.ImmediateTexCoord(unit, c[2] + offsets[unit].x * du, c[3] + sign * offsets[unit].y * dv);
+            device.ImmediateVertex(c[0], c[1], 0.1f);
+        }
+        device.ImmediateEnd();
     }
 }

@@ -7,7 +7,10 @@
 
 #include <vector>
 
+#include "Runtime/Math/Vector2.h"
+
 class Material;
+
 class RenderTexture;
 
 struct ImageFilter
@@ -47,6 +50,12 @@ public:
 
     // Pass -1 draws every pass; a pass outside the material's logs and draws nothing.
     static void Blit(RenderTexture* source, RenderTexture* destination, Material* material, int pass);
+    // Every pass of the built-in copy material.
+    static void BlitCopy(RenderTexture* source, RenderTexture* destination);
+    // Every pass, texture unit k sampling at offsets[k] source texels; the
+    // material's "_BlurOffsets" is (offsets[0], 0, 1 when flipped).
+    static void BlitMultiTap(RenderTexture* source, RenderTexture* destination, Material* material,
+                             const Vector2f* offsets, int count);
     // The full-screen quad in unit coordinates; v runs top to bottom when flipped.
     static void DrawFullScreenQuad(bool flipped);
 
@@ -61,3 +70,9 @@ private:
 bool ImageFiltersAvailable();
 // A temporary buffer of the current camera's pixel size.
 RenderTexture* GetFilterTempBuffer(bool withDepth);
+// The copy material of BlitCopy, made once from "Internal-BlitCopy.shader";
+// null when the built-in resources lack it.
+Material* GetBlitCopyMaterial();
+// Deletes the helper objects rendering keeps for the process (the copy
+// material, the static batches' identity transform); at quit and tear-down.
+void ReleaseRenderingHelperObject();

@@ -33,12 +33,6 @@ void ExpireSceneSlots(int frameMarker)
         scene->ExpireInvisibleSlots(frameMarker);
 }
 
-void ClearSceneIntermediateRenderers()
-{
-    if (Scene* scene = GetScenePtr())
-        scene->ClearIntermediateRenderers();
-}
-
 Scene::Scene(BaseAllocator* allocator, ObjectCreationMode mode)
     : LevelGameManager(allocator, mode), m_RelinkPending(false), m_Cull()
 {

@@ -95,7 +95,6 @@ Scene& GetScene();
 // The player loop's entries: the current scene's slot expiry and the end of
 // its frame-only renderers; nothing without a scene.
 void ExpireSceneSlots(int frameMarker);
-void ClearSceneIntermediateRenderers();
 
 // The component that marks view and target volumes for the baking of the
 // occlusion data; the player only loads and exposes its fields.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "External/zelvik/Library/Pass.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -27,6 +28,8 @@ void CleanupHook()
 {
     if (s_Manager != nullptr)
         s_Manager->Cleanup();
+    // The grab passes' texture went with the pool.
+    Zelvik::ClearGrabTexture();
 }
 } // namespace
 

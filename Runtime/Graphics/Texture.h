@@ -51,6 +51,13 @@ public:
 
     float GetTexelSizeX() const { return m_TexelSizeX; }
     float GetTexelSizeY() const { return m_TexelSizeY; }
+    // A negative height marks a picture stored upside down: blits and grabs
+    // of render textures turn it round.
+    void SetTexelSize(float x, float y)
+    {
+        m_TexelSizeX = x;
+        m_TexelSizeY = y;
+    }
     float GetUVScaleX() const { return m_UVScaleX; }
     float GetUVScaleY() const { return m_UVScaleY; }
     // The texture environments using this texture link their node here.
@@ -71,11 +78,6 @@ protected:
     // texture constructed then takes its name at its first upload.
     static TextureID AllocateDeviceTextureID();
     static void EnsureTextureID(TextureID& texture);
-    void SetTexelSize(float x, float y)
-    {
-        m_TexelSizeX = x;
-        m_TexelSizeY = y;
-    }
     void SetUVScale(float x, float y);
     void StoreAndApplyIfChanged(int& field, int value);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Filters/FiltersClasses.h"
@@ -38,7 +39,7 @@ LevelLoadingHooks MakeLevelLoadingHooks()
 {
     LevelLoadingHooks hooks;
     hooks.flushCuller = &FlushAllCullers;
-    hooks.releaseRenderingHelperObject = &Renderer::DestroyStaticBatchIdentityTransform;
+    hooks.releaseRenderingHelperObject = &ReleaseRenderingHelperObject;
     return hooks;
 }
 

@@ -7,11 +7,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -95,7 +97,7 @@ PlayerLoopHooks MakePlayerLoopHooks()
     hooks.releaseCachedGeometry = &ExpireSceneSlots;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
     hooks.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
-    hooks.deleteFrameObjects = &ClearSceneIntermediateRenderers;
+    hooks.deleteFrameObjects = &ClearFrameIntermediateRenderers;
     hooks.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
     return hooks;
 }
@@ -471,6 +473,7 @@ namespace
 bool InitializeEngine()
 {
     InitializeEngineClassRegistry();
+    CreateImmediateGUIManager();
     return true;
 }
 

@@ -5,9 +5,15 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GameGUIState.h"
+#include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -26,9 +32,11 @@ CollisionArgumentConverter gCollisionConverter = nullptr;
 
 void SetCollisionArgumentConverter(CollisionArgumentConverter converter) { gCollisionConverter = converter; }
 
-// The handle of the behaviour's managed control-ID list for OnGUI.
+// The behaviour's control-ID list for OnGUI: the native part and the
+// handle of its managed face.
 struct MonoBehaviourGUIState
 {
+    NativeIDList idList = {0, {}};
     uint32_t idListHandle = 0;
 };
 
@@ -45,7 +53,6 @@ const int kScriptReferenceFlags = 0x22;
 // The smallest repeat rate that cannot flood a frame.
 const float kMinimumRepeatRate = 0.00001f;
 
-IntrusiveList gGUIBehaviours;
 IntrusiveList gRenderObjectBehaviours;
 
 int ParameterCountOf(MonoMethod* method)
@@ -88,11 +95,6 @@ bool CoroutineHasMethodName(void* callUserData, void* queryUserData)
     return state->m_Method != nullptr && state->m_WaitingFor == nullptr && state->m_AsyncOperation == nullptr &&
            std::strcmp(mono_method_get_name(state->m_Method), static_cast<const char*>(queryUserData)) == 0;
 }
-}
-
-IntrusiveList& GetGUIBehaviourList()
-{
-    return gGUIBehaviours;
 }
 
 IntrusiveList& GetRenderObjectBehaviourList()
@@ -413,6 +415,53 @@ void MonoBehaviour::Awake(AwakeFromLoadMode mode)
         CallMethodLoggingException(GetMethod(kValidateSlot));
 }
 
+namespace
+{
+// OnRenderImage(source, destination); a null destination is the screen.
+void RenderImageFilter(void* behaviour, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(behaviour)->RenderImage(source, destination);
+}
+
+// Filters run in the order of their components on the game object.
+int ImageFilterOrder(void* behaviour)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(behaviour);
+    GameObject* gameObject = self.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->IndexOfComponent(&self) : -1;
+}
+
+// The camera beside the behaviour whose chain it joins, or null.
+ImageFilters* ImageFiltersBeside(MonoBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    Camera* camera = gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
+    return camera != nullptr ? &camera->GetImageFilters() : nullptr;
+}
+} // namespace
+
+ImageFilter MonoBehaviour::GetImageFilter()
+{
+    ImageFilter filter;
+    filter.behaviour = this;
+    filter.render = &RenderImageFilter;
+    filter.order = &ImageFilterOrder;
+    return filter;
+}
+
+void MonoBehaviour::RenderImage(RenderTexture* source, RenderTexture* destination)
+{
+    MonoMethod* method = GetMethod(kRenderImageSlot);
+    MonoObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return;
+    void* arguments[2] = {GetOrCreateManagedObject(source), GetOrCreateManagedObject(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
+}
+
 void MonoBehaviour::AttachToManagers()
 {
     if (!HasInstance())
@@ -432,6 +481,9 @@ void MonoBehaviour::AttachToManagers()
         LateBehaviourManagerInstance().AddToPendingList(m_LateUpdateNode, order);
     if (GetMethod(kRenderObjectSlot) != nullptr)
         gRenderObjectBehaviours.PushBack(m_RenderObjectNode);
+    if (GetMethod(kRenderImageSlot) != nullptr)
+        if (ImageFilters* filters = ImageFiltersBeside(*this))
+            filters->AddImageFilter(GetImageFilter());
     if (GetMethod(kEnableSlot) != nullptr)
     {
         CallAwake();
@@ -439,7 +491,10 @@ void MonoBehaviour::AttachToManagers()
             CallMethodInSlot(kEnableSlot);
     }
     if (IsInstanceAlive() && GetMethod(kGUISlot) != nullptr)
-        gGUIBehaviours.PushBack(m_GUINode);
+    {
+        if (ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists())
+            gui->AddGUIScript(m_GUINode);
+    }
 }
 
 void MonoBehaviour::DetachFromManagers()
@@ -449,6 +504,8 @@ void MonoBehaviour::DetachFromManagers()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (ImageFilters* filters = ImageFiltersBeside(*this))
+        filters->RemoveImageFilter(GetImageFilter());
     if (!HasInstance())
         return;
     if (IsInstanceAlive() && m_DidAwake)
@@ -496,21 +553,74 @@ void MonoBehaviour::RenderObject()
     CallMethodInSlot(kRenderObjectSlot);
 }
 
-bool MonoBehaviour::DoGUI(int useLayout, int endFlagA, int endFlagB, int skinMode)
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    MonoClass* idListClass = manager != nullptr ? manager->GetCommonClasses().idList : nullptr;
+    if (idListClass == nullptr)
+        return nullptr;
+    if (m_GUIState == nullptr)
+        m_GUIState = new MonoBehaviourGUIState();
+    if (m_GUIState->idListHandle != 0)
+    {
+        if (MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle))
+            return list;
+        ErrorString(StringPrintf("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
+                                 GetScriptClassName().c_str()));
+        mono_gchandle_free(m_GUIState->idListHandle);
+        m_GUIState->idListHandle = 0;
+    }
+    m_GUIState->idListHandle = CreateManagedObjectWithNativePointer(&m_GUIState->idList, idListClass);
+    return m_GUIState->idListHandle != 0 ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+}
+
+bool MonoBehaviour::CallOnGUI(InputEvent& event, bool useLayout, bool endLayout, bool doWindows, int skinMode)
 {
     if (!HasInstance() || GetMethod(kGUISlot) == nullptr)
         return false;
     CallStartIfNeeded();
     if (!IsInstanceAlive())
         return false;
-    // The managed GUI state is begun and ended around OnGUI once the GUI
-    // classes provide it; until then OnGUI runs on its own.
-    (void)useLayout;
-    (void)endFlagA;
-    (void)endFlagB;
-    (void)skinMode;
-    CallMethodLoggingException(GetMethod(kGUISlot));
-    return false;
+    MonoObject* managedEvent = NewManagedGUIEvent(event);
+    if (managedEvent == nullptr)
+        return false;
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    const EngineClassCache* classes = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+    MonoObject* idList = GetGUIIDList();
+    int useLayoutArgument = useLayout ? 1 : 0;
+    int endLayoutArgument = endLayout ? 1 : 0;
+    int doWindowsArgument = doWindows ? 1 : 0;
+    if (classes != nullptr && classes->beginGUI != nullptr)
+    {
+        int instanceID = GetInstanceID();
+        void* args[5] = {managedEvent, &skinMode, &instanceID, &useLayoutArgument, idList};
+        InvokeStaticMethodLoggingException(classes->beginGUI, args);
+    }
+    MonoObject* exception = nullptr;
+    InvokeWithoutArguments(GetMethod(kGUISlot), GetEntryPoint(kGUISlot), GetInstance(), &exception);
+    if (exception != nullptr)
+    {
+        // The managed GUI decides whether this was its own early exit.
+        MonoMethod* fromException = FindEngineOrEditorMethod("GUIUtility", "EndGUIFromException");
+        bool handled = false;
+        if (fromException != nullptr)
+        {
+            void* args[1] = {exception};
+            MonoObject* answer = InvokeStaticMethodLoggingException(fromException, args);
+            handled = answer != nullptr && IsManagedBooleanTrue(answer);
+        }
+        if (!handled)
+        {
+            LogManagedException(exception, GetInstanceID());
+            return false;
+        }
+    }
+    else if (classes != nullptr && classes->endGUI != nullptr)
+    {
+        void* args[3] = {&endLayoutArgument, &doWindowsArgument, idList};
+        InvokeStaticMethodLoggingException(classes->endGUI, args);
+    }
+    return ManagedGUIEventRecord(managedEvent)->type == InputEvent::kUsed;
 }
 
 void MonoBehaviour::BeforeDestroy()
@@ -578,7 +688,6 @@ void MonoBehaviour::CleanupClass()
 {
     // The engine's objects are gone by now; a node a behaviour left behind
     // would point into freed memory for whoever walks the lists next.
-    gGUIBehaviours.Clear();
     gRenderObjectBehaviours.Clear();
 }
 

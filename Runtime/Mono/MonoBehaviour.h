@@ -8,12 +8,14 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class InputEvent;
 class MonoManager;
 struct MonoBehaviourGUIState;
 
@@ -40,9 +42,15 @@ public:
     void LateUpdate() override;
     void AttachToManagers() override;
     void DetachFromManagers() override;
-    // The immediate-mode GUI pass; true when the event was used.
-    virtual bool DoGUI(int useLayout, int endFlagA, int endFlagB, int skinMode);
+    // One GUI pass of the script for the event: Start if due, OnGUI between
+    // the managed GUI's begin and end with a managed copy of the event; true
+    // when that copy came back used. False without an instance or OnGUI.
+    virtual bool CallOnGUI(InputEvent& event, bool useLayout, bool endLayout, bool doWindows, int skinMode);
     void RenderObject();
+    // The camera's filter entry of this behaviour, and its call:
+    // OnRenderImage(source, destination), null for the screen.
+    ImageFilter GetImageFilter();
+    void RenderImage(RenderTexture* source, RenderTexture* destination);
 
     // Binding.
     void SetScript(PPtr<MonoScript> script, MonoObject* existingInstance = nullptr);
@@ -76,8 +84,7 @@ public:
 
     // Messages.
     static void InitializeClass();
-    // Class clean-up at engine shut-down: empties the OnGUI and
-    // OnRenderObject lists.
+    // Class clean-up at engine shut-down: empties the OnRenderObject list.
     static void CleanupClass();
     static void HandleMessage(Object* receiver, int messageID, const MessageData& data);
     static bool CanHandleMessage(Object* receiver, int messageID, const MessageData& data);
@@ -105,6 +112,10 @@ public:
     // script's disable handlers; true when the managed instance let go of it.
     bool PrepareForUnload();
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    // The managed control-ID list of this script's GUI code, made on first
+    // use (and made again, with an error, when its object is gone); null
+    // without the managed IDList class.
+    MonoObject* GetGUIIDList();
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
 
 private:
@@ -131,9 +142,7 @@ private:
     uint8_t m_IsDestroying;
 };
 
-// The behaviours with OnGUI and with OnRenderObject, for the GUI pass and the
-// render manager's pass (their own managers visit these lists).
-IntrusiveList& GetGUIBehaviourList();
+// The behaviours with OnRenderObject, for the render manager's pass.
 IntrusiveList& GetRenderObjectBehaviourList();
 
 // The full class name of a script component's script; empty without one.

@@ -7,7 +7,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Export/Generated/Graphics.h"
 #include "Runtime/GUI/GameGUIState.h"
+#include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -60,6 +62,33 @@ void CheckValueTypeSize(MonoClass* klass, const char* name, size_t nativeSize)
     if (managedSize != int(nativeSize))
         ErrorString(StringPrintf("Managed value type %s is %d bytes, its native twin %d: the two layouts differ",
                                  name, managedSize, int(nativeSize)));
+}
+
+// Checks a managed record passed by reference against its native twin: the
+// size and every field's offset (value-type field offsets count the object
+// header, which a record passed by reference does not have).
+void CheckRecordLayout(MonoImage* image, const ManagedRecordLayout& layout)
+{
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "NivexEngine", layout.className) : nullptr;
+    if (klass == nullptr)
+    {
+        ErrorString(StringPrintf("Managed record %s is missing; its native twin cannot be checked", layout.className));
+        return;
+    }
+    const int header = int(sizeof(void*) * 2);
+    int managedSize = mono_class_value_size(klass, nullptr);
+    if (managedSize != int(layout.size))
+        ErrorString(StringPrintf("Managed record %s is %d bytes, its native twin %d: the two layouts differ",
+                                 layout.className, managedSize, int(layout.size)));
+    for (int i = 0; i < layout.fieldCount; ++i)
+    {
+        const ManagedRecordField& field = layout.fields[i];
+        MonoClassField* managed = mono_class_get_field_from_name(klass, field.name);
+        int offset = managed != nullptr ? int(mono_field_get_offset(managed)) - header : -1;
+        if (offset != int(field.offset))
+            ErrorString(StringPrintf("Managed record %s has field %s at %d, its native twin at %d: the two layouts differ",
+                                     layout.className, field.name, offset, int(field.offset)));
+    }
 }
 }
 
@@ -117,6 +146,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 void MonoManager::ZeroEngineClassCache()
 {
     std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    UpdateManagedGUIEventLayout(nullptr);
 }
 
 void MonoManager::SetClassIDTablesToGlobals()
@@ -494,6 +524,7 @@ void MonoManager::LookUpEngineClasses()
     c.keyframe = FindEngineClass("Keyframe", false);
     c.idList = FindEngineClass("IDList", false);
     c.guiEvent = FindEngineClass("Event", false);
+    UpdateManagedGUIEventLayout(c.guiEvent);
 
     CheckValueTypeSize(c.vector2, "Vector2", sizeof(float) * 2);
     CheckValueTypeSize(c.vector3, "Vector3", sizeof(float) * 3);
@@ -508,6 +539,11 @@ void MonoManager::LookUpEngineClasses()
     // Name, bytes used and expiry time, in that order, with the name's
     // pointer width (12 bytes where pointers are 32-bit).
     CheckValueTypeSize(c.cacheIndex, "CacheIndex", sizeof(ManagedCacheIndex));
+    // The drawing calls' argument records, read field by field by position.
+    int recordCount = 0;
+    const ManagedRecordLayout* records = GetDrawingArgumentLayouts(&recordCount);
+    for (int i = 0; i < recordCount; ++i)
+        CheckRecordLayout(GetEngineImage(), records[i]);
 
     MonoMethod* setProjectFolder = FindEngineMethodOptional("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -284,6 +285,36 @@ std::string ManagedStringToStdString(MonoString* text)
     return result;
 }
 
+FastPropertyName ManagedStringToPropertyName(MonoString* name)
+{
+    FastPropertyName id;
+    if (name == nullptr)
+    {
+        id.Init("");
+        return id;
+    }
+    int length = mono_string_length(name);
+    const mono_unichar2* units = mono_string_chars(name);
+    if (length < kManagedStringFastPathLength)
+    {
+        char narrow[kManagedStringFastPathLength];
+        int i = 0;
+        for (; i < length && units[i] < 128; ++i)
+            narrow[i] = char(units[i]);
+        if (i == length)
+        {
+            narrow[length] = '\0';
+            id.Init(narrow);
+            return id;
+        }
+    }
+    char* utf8 = mono_string_to_utf8(name);
+    id.Init(utf8 != nullptr ? utf8 : "");
+    if (utf8 != nullptr)
+        mono_free(utf8);
+    return id;
+}
+
 // ---------------------------------------------------------------------------
 // Arrays
 
@@ -308,6 +339,41 @@ MonoArray* CreateManagedArrayFromBuffer(const void* source, int count, MonoClass
         return array;
     int elementSize = mono_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
     std::memcpy(mono_array_addr_with_size(array, elementSize, 0), source, size_t(count) * size_t(elementSize));
+    return array;
+}
+
+MonoArray* NewManagedReferenceArray(MonoClass* elementClass, int count)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    return mono_array_new(CurrentDomain(), elementClass, uintptr_t(count < 0 ? 0 : count));
+}
+
+void SetManagedArrayReference(MonoArray* array, int index, MonoObject* element)
+{
+    // Through the collector's write barrier.
+    mono_array_setref(array, uintptr_t(index), element);
+}
+
+MonoObject* GetManagedArrayReference(MonoArray* array, int index)
+{
+    return mono_array_get(array, MonoObject*, uintptr_t(index));
+}
+
+MonoObject* NewManagedObjectOfClassForArray(MonoClass* elementClass)
+{
+    return elementClass != nullptr ? mono_object_new(CurrentDomain(), elementClass) : nullptr;
+}
+
+MonoArray* ManagedObjectArrayFromInstanceIDs(const int* instanceIDs, int count, int classID)
+{
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    MonoClass* klass = manager != nullptr ? manager->GetManagedClassForClassID(classID) : nullptr;
+    MonoArray* array = NewManagedReferenceArray(klass, count);
+    if (array == nullptr)
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+        SetManagedArrayReference(array, i, ManagedObjectForInstanceID(instanceIDs[i], false));
     return array;
 }
 

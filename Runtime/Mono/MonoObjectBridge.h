@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Mono/RecordedException.h"
 
-class Object;
+struct FastPropertyName;
 
 // Byte offsets of the two fields of NivexEngine.Object, read from the runtime
 // once the engine assembly is loaded (defaults: the x86-64 layout).
@@ -52,6 +54,20 @@ T* NativeObjectOrRecord(MonoObject* wrapper)
 }
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 
+// The object when it is of class T or derived from it, else null.
+template <class T>
+T* CastTo(Object* object)
+{
+    return (object != nullptr && Object::IsDerivedFrom(object, T::kClassID)) ? static_cast<T*>(object) : nullptr;
+}
+// Optional arguments: null for a null reference, a gone object or one of
+// another class. Never records an exception.
+template <class T>
+T* NativeObjectFromManagedIfExists(MonoObject* wrapper)
+{
+    return CastTo<T>(NativeObjectFromManagedIfExists(wrapper));
+}
+
 // Strings. Results are never null: a null or invalid UTF-8 text gives "".
 MonoString* CStringToManagedString(const char* text);
 MonoString* StdStringToManagedString(const std::string& text);
@@ -61,10 +77,79 @@ std::string ManagedStringToStdString(MonoString* text);
 // runtime's allocating conversion.
 enum { kManagedStringFastPathLength = 256 };
 
+// The shader property ID of a name. Short ASCII names are narrowed in a
+// stack buffer; others go through the runtime's UTF-8 conversion. Both give
+// the ID the same name gets any other way; null interns "".
+FastPropertyName ManagedStringToPropertyName(MonoString* name);
+
 // Arrays.
 int ManagedArrayLength(MonoArray* array);
 int ManagedArrayLengthOrZero(MonoArray* array);
 MonoArray* CreateManagedArrayFromBuffer(const void* source, int count, MonoClass* elementClass);
+// A new array of references of elementClass; the caller fills it with
+// SetManagedArrayReference (a write barrier for every element).
+MonoArray* NewManagedReferenceArray(MonoClass* elementClass, int count);
+void SetManagedArrayReference(MonoArray* array, int index, MonoObject* element);
+MonoObject* GetManagedArrayReference(MonoArray* array, int index);
+
+// An array of the managed class registered for classID from instance IDs:
+// each dereferenced and wrapped, missing objects null. Null when the class
+// has no managed twin.
+MonoArray* ManagedObjectArrayFromInstanceIDs(const int* instanceIDs, int count, int classID);
+template <class PPtrType>
+MonoArray* ManagedObjectArrayFromPPtrVector(const std::vector<PPtrType>& references, int classID)
+{
+    std::vector<int> ids(references.size());
+    for (size_t i = 0; i < references.size(); ++i)
+        ids[i] = references[i].GetInstanceID();
+    return ManagedObjectArrayFromInstanceIDs(ids.data(), int(ids.size()), classID);
+}
+// A new instance of a plain managed class (its constructor not run).
+MonoObject* NewManagedObjectOfClassForArray(MonoClass* elementClass);
+// One new managed object of elementClass per native record, filled by
+// convert (record, new object).
+template <class Record, class Converter>
+MonoArray* ManagedObjectArrayFromVector(const std::vector<Record>& records, MonoClass* elementClass, Converter convert)
+{
+    MonoArray* array = NewManagedReferenceArray(elementClass, int(records.size()));
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        MonoObject* element = NewManagedObjectOfClassForArray(elementClass);
+        if (element != nullptr)
+            convert(records[i], element);
+        SetManagedArrayReference(array, int(i), element);
+    }
+    return array;
+}
+// The reverse: one record per element through convert (element, record).
+// A null array or a null element records a NullReferenceException with an
+// empty message and gives false (out then holds what was converted so far).
+template <class Record, class Converter>
+bool VectorFromManagedObjectArray(MonoArray* array, std::vector<Record>& out, Converter convert)
+{
+    out.clear();
+    if (array == nullptr)
+    {
+        RecordNullReferenceExceptionFormat("%s", "");
+        return false;
+    }
+    int count = ManagedArrayLength(array);
+    out.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        MonoObject* element = GetManagedArrayReference(array, i);
+        if (element == nullptr)
+        {
+            out.resize(size_t(i));
+            RecordNullReferenceExceptionFormat("%s", "");
+            return false;
+        }
+        convert(element, out[size_t(i)]);
+    }
+    return true;
+}
 
 // Classes and values.
 MonoClass* ClassFromReflectionType(MonoReflectionType* type);

@@ -14,6 +14,7 @@ enum class RecordedKind
     kNullReference,
     kIndexOutOfRange,
     kSecurity,
+    kArgument,
     kNivex,
 };
 
@@ -86,6 +87,14 @@ void RecordNivexException(const char* format, ...)
     va_end(args);
 }
 
+void RecordArgumentException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RecordFormatted(RecordedKind::kArgument, format, args);
+    va_end(args);
+}
+
 bool HasRecordedException()
 {
     return tRecorded.kind != RecordedKind::kNone;
@@ -111,6 +120,8 @@ void RaiseRecordedException()
         RaiseByName(mono_get_corlib(), "System", "IndexOutOfRangeException", message);
     case RecordedKind::kSecurity:
         RaiseByName(mono_get_corlib(), "System.Security", "SecurityException", message);
+    case RecordedKind::kArgument:
+        RaiseByName(mono_get_corlib(), "System", "ArgumentException", message);
     case RecordedKind::kNivex:
     case RecordedKind::kNone:
         break;

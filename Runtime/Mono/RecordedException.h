@@ -36,6 +36,8 @@ void RecordNullReferenceExceptionFormat(const char* format, ...) __attribute__((
 void RecordIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RecordSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RecordNivexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// System.ArgumentException: a bad argument a call has no other exception for.
+void RecordArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // True while this thread holds a recorded exception not raised yet.
 bool HasRecordedException();

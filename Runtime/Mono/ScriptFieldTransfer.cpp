@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Animation/AnimationCurve.h"
@@ -669,6 +670,21 @@ void TransferScriptFields(ScriptFieldContext& context, TransferFunction& transfe
             continue;
         if (!TransferScriptField(context, field, transfer))
             return;
+    }
+    // A style read from the stream (or remapped and written back) pushes its
+    // new values into its native record.
+    if (context.instance != nullptr && context.klass == classes.guiStyle && classes.guiStyle != nullptr)
+    {
+        bool apply = false;
+        if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+            apply = true;
+        if constexpr (std::is_same<TransferFunction, ReferenceRemapTransfer>::value)
+            apply = transfer.IsWritingBack();
+        if (apply)
+        {
+            if (MonoManager* manager = MonoManagerInstanceIfExists())
+                manager->CallMethod(context.instance, "Apply", nullptr, nullptr);
+        }
     }
 }
 

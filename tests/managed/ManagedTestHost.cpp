@@ -15,7 +15,13 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/Generated/Animations.h"
+#include "Runtime/Export/Generated/Shaders.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -26,11 +32,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/TestWorkingDirectory.h"
+#include "HeadlessTarget.h"
 
 namespace
 {
@@ -195,6 +205,55 @@ int LiveAnimationCurves()
     return LiveScriptAnimationCurveCount();
 }
 
+// Drawing state behind the material, property-block and renderer calls.
+int InternPropertyNameUtf8(MonoString* name)
+{
+    // Through the UTF-8 text, not the binding's own conversion.
+    return FastPropertyName(ManagedStringToStdString(name).c_str()).index;
+}
+int RegisteredKeywordCount()
+{
+    return ShaderKeywords::GetRegisteredCount();
+}
+int GlobalKeywordMask()
+{
+    return int(GetGlobalShaderKeywords());
+}
+int PropertyBlockUsedBytes(MonoObject* block)
+{
+    const MaterialPropertyBlock* native = ScriptPropertyBlockFromManaged(block);
+    return native != nullptr ? native->GetUsed() : -1;
+}
+MonoArray* RendererSubsetIndices(MonoObject* rendererObject)
+{
+    Renderer* renderer = NativeObjectOrRecord<Renderer>(rendererObject);
+    if (renderer == nullptr)
+        return nullptr;
+    const std::vector<uint32_t>& subsets = renderer->GetSubsetIndices();
+    return CreateManagedArrayFromBuffer(subsets.data(), int(subsets.size()), mono_get_int32_class());
+}
+
+// The renderers Graphics.DrawMesh queued on the camera (on the scene for
+// null): their count, then per renderer its layer, sub-mesh, cast and
+// receive flags, material instance ID and block bytes used (-1 for none).
+MonoArray* QueuedRenderers(MonoObject* cameraObject)
+{
+    Camera* camera = NativeObjectFromManagedIfExists<Camera>(cameraObject);
+    Scene* scene = GetScenePtr();
+    std::vector<BaseRenderer*>* queue = camera != nullptr ? &camera->GetIntermediateRenderers()
+                                        : scene != nullptr ? &scene->GetIntermediateRenderers() : nullptr;
+    std::vector<int> values(1, queue != nullptr ? int(queue->size()) : -1);
+    for (size_t i = 0; queue != nullptr && i < queue->size(); ++i)
+    {
+        IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>((*queue)[i]);
+        const MaterialPropertyBlock* block = renderer->GetPropertyBlock();
+        values.insert(values.end(), {renderer->GetLayer(), renderer->GetSubMeshIndex(), renderer->GetCastShadows() ? 1 : 0,
+                                     renderer->GetReceiveShadows() ? 1 : 0, renderer->GetMaterial(0).GetInstanceID(),
+                                     block != nullptr ? block->GetUsed() : -1});
+    }
+    return CreateManagedArrayFromBuffer(values.data(), int(values.size()), mono_get_int32_class());
+}
+
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
@@ -230,6 +289,12 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::SetKeyState", InternalCallEntry<&SetKeyState>::Address());
     AddTestInternalCall("NivexTests.Native::EndInputFrame", InternalCallEntry<&EndInputFrame>::Address());
     AddTestInternalCall("NivexTests.Native::NextInputFrame", InternalCallEntry<&NextInputFrame>::Address());
+    AddTestInternalCall("NivexTests.Native::InternPropertyNameUtf8", InternalCallEntry<&InternPropertyNameUtf8>::Address());
+    AddTestInternalCall("NivexTests.Native::RegisteredKeywordCount", InternalCallEntry<&RegisteredKeywordCount>::Address());
+    AddTestInternalCall("NivexTests.Native::GlobalKeywordMask", InternalCallEntry<&GlobalKeywordMask>::Address());
+    AddTestInternalCall("NivexTests.Native::PropertyBlockUsedBytes", InternalCallEntry<&PropertyBlockUsedBytes>::Address());
+    AddTestInternalCall("NivexTests.Native::RendererSubsetIndices", InternalCallEntry<&RendererSubsetIndices>::Address());
+    AddTestInternalCall("NivexTests.Native::QueuedRenderers", InternalCallEntry<&QueuedRenderers>::Address());
 }
 }
 
@@ -268,11 +333,20 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterTestInternalCalls();
+    RegisterHeadlessTargetInternalCalls();
 
     // The input and time managers the Input and Time classes read.
     GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();
     GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
+    // The cameras the drawing tests make join it; it renders them on the headless target.
+    RenderManager* renderManager = Object::Produce<RenderManager>();
+    renderManager->SetWindowRect(Rectf(0, 0, float(kHeadlessTargetSize), float(kHeadlessTargetSize)));
+    GetGlobalManagerTable().managers[kRenderManagerSlot] = renderManager;
+    GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
     InputStart();
+    // Drawing tests render into the headless target with the built-in
+    // resources copied beside the test assemblies.
+    StartHeadlessTarget(dataFolder);
 
     MonoManager* manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
@@ -301,6 +375,7 @@ int main(int argc, char** argv)
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fflush(stdout);
 
+    StopHeadlessTarget();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = nullptr;
     DeleteObject(manager);
     CleanupMonoRuntime();

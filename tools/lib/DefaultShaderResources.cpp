@@ -38,6 +38,20 @@ const char* const kDiffuseShaderText =
     "Fallback \"VertexLit\"\n"
     "}\n";
 
+const char* const kBlitCopyShaderText =
+    "Shader \"Hidden/BlitCopy\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n"
+    "    SetTexture [_MainTex] { combine texture }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
 // Blended, texture times vertex colour doubled: the default tint (0.5, 0.5,
 // 0.5, 0.5) shows a texture as it is.
 const char* const kGUITextureShaderText =
@@ -74,16 +88,21 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     Shader* diffuse = NewShader("Normal-Diffuse.shader", kDiffuseShaderText);
     writer.MapReference(vertexLit->GetInstanceID(), 0, kVertexLitShaderLocalID);
     writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
+    Shader* blitCopy = NewShader("Internal-BlitCopy.shader", kBlitCopyShaderText);
+    writer.MapReference(blitCopy->GetInstanceID(), 0, kBlitCopyShaderLocalID);
     Shader* guiTexture = NewShader("Internal-GUITexture.shader", kGUITextureShaderText);
     writer.MapReference(guiTexture->GetInstanceID(), 0, kGUITextureShaderLocalID);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
-    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && guiTexture->IsSupported();
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported() &&
+                   guiTexture->IsSupported();
     written = writer.AddObject(kGUITextureShaderLocalID, *guiTexture) && written;
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
+    written = writer.AddObject(kBlitCopyShaderLocalID, *blitCopy) && written;
     written = writer.AddObject(kDefaultDiffuseMaterialLocalID, *material) && written;
     DeleteObject(material);
+    DeleteObject(blitCopy);
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
     DeleteObject(guiTexture);

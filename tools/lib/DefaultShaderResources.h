@@ -1,7 +1,7 @@
 #pragma once
 // The shaders and the default material of the built-in resources file
 // "nivex default resources": our own fixed-function "VertexLit" and
-// "Diffuse" at the local IDs the built-in table gives their file names, and
+// "Diffuse" and the blits' copy shader at the local IDs the built-in table gives their file names, and
 // "Default-Diffuse.mat" using the diffuse shader, and the GUI textures'
 // "Internal-GUITexture.shader".
 
@@ -14,12 +14,15 @@ enum : int32_t
 {
     kVertexLitShaderLocalID = 6,
     kDiffuseShaderLocalID = 7,
+    kBlitCopyShaderLocalID = 66,
     kDefaultDiffuseMaterialLocalID = 10302,
     kGUITextureShaderLocalID = 9002,
 };
 
 extern const char* const kVertexLitShaderText;
 extern const char* const kDiffuseShaderText;
+// The copy of full-screen blits: the texture as it is, no depth.
+extern const char* const kBlitCopyShaderText;
 extern const char* const kGUITextureShaderText;
 
 // Adds the shaders and the material to writer; false when one cannot

@@ -6,9 +6,14 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -276,15 +281,67 @@ const ChannelAssigns* Pass::ApplyPass(const ShaderProperties* props)
     return &m_Channels;
 }
 
-// Grabbing needs the render manager's current camera and the temporary
-// render buffers; until they exist there is never a current camera, so a
-// grab pass does nothing.
+namespace
+{
+// The one texture of the last grab; back to the pool at the next grab.
+RenderTexture* s_GrabTexture = nullptr;
+} // namespace
+
+// Copies what the current camera has drawn so far into a temporary texture
+// that later passes sample as "_GrabTexture", projected back onto the
+// screen through eye-linear texture coordinates. Draws nothing.
 const ChannelAssigns* Pass::ApplyGrabPass()
 {
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return nullptr;
+    int width, height;
+    if (RenderTexture* active = RenderTexture::GetActive())
+    {
+        width = active->GetWidth();
+        height = active->GetHeight();
+    }
+    else
+    {
+        const Rectf pixels = camera->GetPixelRect();
+        width = int(pixels.width + 0.5f);
+        height = int(pixels.height + 0.5f);
+    }
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    if (s_GrabTexture != nullptr)
+        buffers.ReleaseTempBuffer(s_GrabTexture);
+    s_GrabTexture = buffers.GetTempBuffer(width, height, 2, 0, false, false);
+    if (s_GrabTexture == nullptr)
+        return nullptr;
+    const RectInt rect = RectfToRectInt(camera->GetRenderTargetRect());
+    s_GrabTexture->GrabPixels(rect.x, rect.y, rect.width, rect.height);
+    GfxDevice& device = GetGfxDevice();
+    if (!device.UsesOpenGLDepthConvention() && s_GrabTexture->GetTexelSizeY() > 0.0f)
+        s_GrabTexture->SetTexelSize(s_GrabTexture->GetTexelSizeX(), -s_GrabTexture->GetTexelSizeY());
+    s_GrabTexture->SetFilterMode(1);
+
+    static const int kGrabTexture = FastPropertyName("_GrabTexture").index;
+    ShaderProperties* global = GetGlobalProperties();
+    if (global == nullptr)
+        return nullptr;
+    TexEnv& texEnv = global->SetTextureWithTransform(kGrabTexture, s_GrabTexture, 1, 1, 0, 0, 0, 0, 0);
+    texEnv.ResetTransform();
+    // Clip space to [0, 1] texture space.
+    const float s = device.IsRenderTargetFlipped() || device.UsesOpenGLDepthConvention() ? 0.5f : -0.5f;
+    Matrix4x4f bias, scale, projection = camera->GetProjectionMatrix(), matrix;
+    bias.MakeTranslation(Vector3f(0.5f, 0.5f, 0.5f));
+    scale.MakeScale(Vector3f(0.5f, s, 0.5f));
+    bias.MultiplyInPlace(scale);
+    MultiplyMatrices4x4(&bias, &projection, &matrix);
+    texEnv.SetMatrix(matrix);
+    texEnv.SetTexGenMode(kTexGenEyeLinear);
     return nullptr;
 }
 
 void ClearGrabTexture()
 {
+    s_GrabTexture = nullptr;
 }
+
 } // namespace Zelvik

@@ -15,10 +15,8 @@ namespace NivexEngine
     [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Texture2D : Texture { }
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
-
-
-    [StructLayout(LayoutKind.Sequential)] public sealed class GUIStyle { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class Event { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class Light : Behaviour { }
+    [StructLayout(LayoutKind.Sequential)] public sealed class Font : Object { }
 
     public sealed class RPC : Attribute { }
 

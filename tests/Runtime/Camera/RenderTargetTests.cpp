@@ -1,11 +1,13 @@
 // Cameras drawing into render textures on the headless context.
 #include "RenderSceneFixture.h"
 
+#include "External/zelvik/Library/Pass.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Support/LogCapture.h"
+#include "Support/BuiltinResourcesFolder.h"
 #include "Support/DrawTexture.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -20,6 +22,12 @@ protected:
         if (m_Target != nullptr)
             DeleteObject(m_Target);
         RenderSceneTest::TearDown();
+    }
+    // The screen rectangle a camera would leave, for blits outside a render.
+    void SetScreenViewport()
+    {
+        int* viewport = renderManager->GetCurrentViewport();
+        viewport[2] = viewport[3] = kSize;
     }
     RenderTexture& MakeTarget(int width, int height)
     {
@@ -169,12 +177,21 @@ TEST_F(ImageFilterTest, FiltersRunInKeyOrderPingPongingIntoTheTarget)
     EXPECT_EQ(nullptr, gFilterCalls[0].destination);
     EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount()) << "only the intermediate was taken";
 
+    // b writes the spare for a, then takes a out: b's picture still reaches
+    // the screen, copied there.
+    BuiltinResourcesFolder resources;
+    ASSERT_TRUE(resources.IsWritten());
+    gInvert = &MakeMaterial(kInvert);
+    b.invert = true;
     b.removes = &a;
     chain.AddImageFilter(Entry(a));
     gFilterCalls.clear();
     RenderFrame();
     ASSERT_EQ(1u, gFilterCalls.size()) << "the removed filter stays uncalled";
+    EXPECT_NE(nullptr, gFilterCalls[0].destination) << "b wrote the spare";
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "the buffers went back all the same";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 255, 0), ReadPixel(32, 32), 1)) << "red inverted, on the screen";
+    ReleaseRenderingHelperObject();
 }
 
 TEST_F(ImageFilterTest, AnInvertingFilterTurnsTheCameraPictureOnTheScreen)
@@ -206,4 +223,119 @@ TEST_F(CameraTargetTest, RenderingToACubeRenderTextureWantsACube)
     log.Clear();
     EXPECT_FALSE(camera.RenderToCubemapRT(&flat, 63));
     EXPECT_TRUE(log.Entries().empty()) << "a cube is refused silently here";
+}
+
+namespace
+{
+const char* const kTwoTaps =
+    "Shader \"Test/TwoTaps\" { Properties { _MainTex (\"t\", 2D) = \"white\" { } } "
+    "SubShader { Pass { ZTest Always Cull Off ZWrite Off "
+    "SetTexture [_MainTex] { combine texture } SetTexture [_MainTex] { combine texture } } } }";
+
+// A source whose bottom half is red and top half green (or its left and
+// right halves).
+void FillHalves(RenderTexture& source, bool sideways)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(&source);
+    device.SetScissorEnabled(true);
+    const int w = source.GetWidth(), h = source.GetHeight();
+    device.SetScissorRect(0, 0, sideways ? w / 2 : w, sideways ? h : h / 2);
+    device.Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    device.SetScissorRect(sideways ? w / 2 : 0, sideways ? 0 : h / 2, sideways ? w / 2 : w, sideways ? h : h / 2);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    device.SetScissorEnabled(false);
+}
+} // namespace
+
+TEST_F(CameraTargetTest, TheCopyBlitDrawsTheSourceUprightOrFlipped)
+{
+    BuiltinResourcesFolder resources;
+    ASSERT_TRUE(resources.IsWritten());
+    RenderTexture& source = MakeTarget(64, 64);
+    FillHalves(source, false);
+    SetScreenViewport();
+    ImageFilters::BlitCopy(&source, nullptr);
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(32, 8), 1));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(32, 56), 1));
+
+    Material* copy = GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(13, copy->GetHideFlags());
+    EXPECT_EQ(copy, GetBlitCopyMaterial()) << "made once";
+
+    // A negative texel height turns v round.
+    source.SetTexelSize(source.GetTexelSizeX(), -source.GetTexelSizeY());
+    ImageFilters::BlitCopy(&source, nullptr);
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(32, 8), 1));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(32, 56), 1));
+
+    // Released with the other helpers; made again when needed.
+    const int id = copy->GetInstanceID();
+    ReleaseRenderingHelperObject();
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(id));
+    EXPECT_NE(nullptr, GetBlitCopyMaterial());
+    ReleaseRenderingHelperObject();
+}
+
+TEST_F(CameraTargetTest, AMultiTapBlitOffsetsEachUnitBySourceTexels)
+{
+    RenderTexture& source = MakeTarget(64, 64);
+    FillHalves(source, true);
+    Material& taps = MakeMaterial(kTwoTaps);
+    SetScreenViewport();
+
+    // The second unit's colour wins: half the width to the right, the left
+    // half of the screen samples the green right half; past the edge clamps.
+    const Vector2f offsets[2] = {Vector2f(3, 4), Vector2f(32, 0)};
+    ImageFilters::BlitMultiTap(&source, nullptr, &taps, offsets, 2);
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(8, 32), 1));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(56, 32), 1));
+    EXPECT_EQ(ColorRGBAf(3, 4, 0, 0), taps.GetColor(FastPropertyName("_BlurOffsets")));
+
+    const Vector2f still[2] = {Vector2f(0, 0), Vector2f(0, 0)};
+    ImageFilters::BlitMultiTap(&source, nullptr, &taps, still, 2);
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(8, 32), 1));
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(56, 32), 1));
+
+    // Flipped: the fourth component says so, v offsets turn round.
+    source.SetTexelSize(source.GetTexelSizeX(), -source.GetTexelSizeY());
+    ImageFilters::BlitMultiTap(&source, nullptr, &taps, still, 2);
+    EXPECT_EQ(1.0f, taps.GetColor(FastPropertyName("_BlurOffsets")).a);
+}
+
+namespace
+{
+// Grabs what is behind it and shows it inverted.
+const char* const kGrabInvert =
+    "Shader \"Test/GrabInvert\" { SubShader { Tags { \"Queue\" = \"Transparent\" } GrabPass { } "
+    "Pass { Cull Off SetTexture [_GrabTexture] { combine one - texture } } } }";
+} // namespace
+
+TEST_F(CameraTargetTest, AGrabPassShowsWhatLiesBehindTheQuad)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -3), ColorRGBAf(1, 0, 0, 1));
+    MakeRenderer("Behind", MakeQuad(), MakeMaterial(kGreen), Vector3f(0, 0, 1));
+    Material& grab = MakeMaterial(kGrabInvert);
+    MakeRenderer("Grabbing", MakeQuad(), grab, Vector3f(0, 0, 0), Vector3f::zero, Vector3f(3, 3, 1));
+    RenderFrame();
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 255, 0), ReadPixel(32, 32), 2)) << "green behind, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 255, 0), ReadPixel(12, 32), 2)) << "the red clear, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(1, 1), 0)) << "outside the quad";
+
+    // One grab texture at a time: the next grab gives the first back.
+    RenderBufferManager& buffers = GetRenderBufferManager();
+    EXPECT_EQ(1u, buffers.GetTakenCount());
+    renderManager->SetCurrentCamera(&camera);
+    EXPECT_EQ(nullptr, grab.SetPass(0));
+    EXPECT_EQ(1u, buffers.GetTakenCount()) << "released, then taken again from the pool";
+    EXPECT_EQ(0u, buffers.GetFreeCount());
+
+    // Without a current camera a grab does nothing.
+    renderManager->SetCurrentCamera(nullptr);
+    EXPECT_EQ(nullptr, grab.SetPass(0));
+    EXPECT_EQ(1u, buffers.GetTakenCount());
+    CleanupRenderBufferManager();
+    Zelvik::ClearGrabTexture();
 }

@@ -65,6 +65,9 @@ TEST(ManagedRuntimeStartup, LoadsTheAssemblyListSkippingPlaceholderMissingAndCor
     EXPECT_FALSE(AnyMentions(startup.loadLog, "Placeholder.dll"));
     // The real engine assembly has every class the engine looks up.
     EXPECT_FALSE(AnyMentions(startup.loadLog, "couldn't be found"));
+    // Its drawing records are laid out as their native twins.
+    EXPECT_FALSE(AnyMentions(startup.loadLog, "layouts differ"));
+    EXPECT_FALSE(AnyMentions(startup.loadLog, "Managed record"));
 }
 
 TEST(ManagedRuntimeStartup, MapsEngineClassesToTheirNearestManagedTwin)
@@ -104,6 +107,16 @@ TEST(ManagedRuntimeStartup, EngineAssemblyLackingACachedClassLogsItByName)
         EXPECT_FALSE(log.Contains("Mono Class WWW couldn't be found! This might lead to random crashes later on!"));
         EXPECT_TRUE(log.Contains("Mono Class StackTraceUtility and method PostprocessStacktrace couldn't be found! "
                                  "This might lead to random crashes later on!"));
+        // A record with 32-bit references, checked field by field.
+        EXPECT_TRUE(log.Contains("Managed record DrawTextureArguments is 60 bytes, its native twin 72: the two "
+                                 "layouts differ"));
+        EXPECT_FALSE(log.Contains("Managed record DrawTextureArguments has field texture"));
+        EXPECT_TRUE(log.Contains("Managed record DrawTextureArguments has field sourceRect at -1, its native twin "
+                                 "at 24: the two layouts differ"));
+        EXPECT_TRUE(log.Contains("Managed record DrawTextureArguments has field mat at 56, its native twin at 64: "
+                                 "the two layouts differ"));
+        EXPECT_TRUE(log.Contains("Managed record Internal_DrawMeshTRArguments is missing; its native twin cannot be "
+                                 "checked"));
     }
     DeleteObject(partial);
     // The temporary manager took the global class tables with it.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ManagedRuntimeFixture.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -59,6 +60,43 @@ TEST(ManagedArrays, BufferCopiesIntoANewArray)
     EXPECT_EQ(0, std::memcmp(values, mono_array_addr_with_size(array, sizeof(int), 0), sizeof(values)));
     EXPECT_EQ(0, ManagedArrayLength(CreateManagedArrayFromBuffer(nullptr, 5, mono_get_int32_class())));
     EXPECT_EQ(0, ManagedArrayLengthOrZero(nullptr));
+}
+
+TEST(ManagedArrays, ObjectArraysFromAndToNativeRecords)
+{
+    ASSERT_TRUE(EnsureManagedRuntime().started);
+    // Instance IDs to wrappers: live objects wrapped once, missing ones null.
+    TextAsset* text = Object::Produce<TextAsset>();
+    const std::vector<PPtr<TextAsset>> references = {PPtr<TextAsset>(text), PPtr<TextAsset>(), PPtr<TextAsset>::FromInstanceID(-987654)};
+    MonoArray* wrapped = ManagedObjectArrayFromPPtrVector(references, TextAsset::kClassID);
+    ASSERT_EQ(3, ManagedArrayLength(wrapped));
+    EXPECT_EQ(GetOrCreateManagedObject(text), GetManagedArrayReference(wrapped, 0));
+    EXPECT_EQ(nullptr, GetManagedArrayReference(wrapped, 1));
+    EXPECT_EQ(nullptr, GetManagedArrayReference(wrapped, 2));
+    DeleteObject(text);
+
+    // Records to new objects and back, one converter call per element.
+    const std::vector<int> records = {3, 5};
+    int made = 0;
+    MonoArray* objects = ManagedObjectArrayFromVector(records, mono_get_object_class(),
+                                                      [&made](int, MonoObject*) { ++made; });
+    ASSERT_EQ(2, ManagedArrayLength(objects));
+    EXPECT_EQ(2, made);
+    std::vector<MonoObject*> back;
+    EXPECT_TRUE(VectorFromManagedObjectArray(objects, back, [](MonoObject* o, MonoObject*& out) { out = o; }));
+    EXPECT_EQ(GetManagedArrayReference(objects, 1), back[1]);
+    EXPECT_FALSE(HasRecordedException());
+
+    // A null element or array records a NullReferenceException.
+    SetManagedArrayReference(objects, 1, nullptr);
+    EXPECT_FALSE(VectorFromManagedObjectArray(objects, back, [](MonoObject* o, MonoObject*& out) { out = o; }));
+    EXPECT_EQ(1u, back.size());
+    EXPECT_TRUE(HasRecordedException());
+    DiscardRecordedException();
+    EXPECT_FALSE(VectorFromManagedObjectArray(nullptr, back, [](MonoObject* o, MonoObject*& out) { out = o; }));
+    EXPECT_TRUE(back.empty());
+    EXPECT_TRUE(HasRecordedException());
+    DiscardRecordedException();
 }
 
 TEST(ManagedWrappers, OneWrapperPerObjectDetachedOnDestruction)

@@ -16,6 +16,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -213,19 +214,21 @@ TEST_F(ScriptComponentTest, AThrowingUpdateIsLoggedEachFrameLikeTheGenericInvoke
     EXPECT_EQ(throughEntryPoint, throughInvoke + throughInvoke);
 }
 
-// The class clean-up at engine shut-down leaves no node in the OnGUI and
-// OnRenderObject lists, and a behaviour still alive then goes safely later.
-TEST_F(ScriptComponentTest, ClassCleanupEmptiesTheGUIAndRenderObjectLists)
+// A script with OnGUI joins the GUI manager; releasing the manager and the
+// class clean-up at shut-down leave no node behind, and a behaviour still
+// alive then goes safely later.
+TEST_F(ScriptComponentTest, ShutDownEmptiesTheGUIAndRenderObjectLists)
 {
+    CreateImmediateGUIManager();
     MonoBehaviour* behaviour = NewScripted("GUIAndRenderObjectScript");
     ASSERT_NE(behaviour, nullptr);
-    ASSERT_FALSE(GetGUIBehaviourList().IsEmpty());
+    ASSERT_TRUE(GetImmediateGUIManager().HasGUIScripts());
     ASSERT_FALSE(GetRenderObjectBehaviourList().IsEmpty());
+    ReleaseImmediateGUIManager();
     MonoBehaviour::CleanupClass();
-    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
     EXPECT_TRUE(GetRenderObjectBehaviourList().IsEmpty());
     DestroyObjectImmediate(&behaviour->GetGameObject());
-    EXPECT_TRUE(GetGUIBehaviourList().IsEmpty());
+    EXPECT_EQ(GetImmediateGUIManagerIfExists(), nullptr);
 }
 
 TEST_F(ScriptComponentTest, StreamsHoldTheClassNamingAndTheScriptReference)

@@ -332,19 +332,18 @@ namespace NivexTests
             Check.Equal(iPhoneSettings.systemName + " " + iPhoneSettings.systemVersion, SystemInfo.operatingSystem,
                         "the system's name and release");
 
-            // No graphics device in this host: the record's defaults.
-            Check.Equal(16, SystemInfo.graphicsMemorySize, "video memory");
-            Check.Equal(5, SystemInfo.graphicsShaderLevel, "shader level");
-            Check.Equal(0, SystemInfo.graphicsDeviceID, "device ID");
-            Check.Equal(0, SystemInfo.graphicsDeviceVendorID, "vendor ID");
-            Check.Equal("", SystemInfo.graphicsDeviceName, "no device name before a probe");
-            Check.True(SystemInfo.graphicsDeviceVendor != null && SystemInfo.graphicsDeviceVersion != null, "strings");
+            // The host's headless target: the capabilities read from Mesa's context.
+            Check.True(Native.HasHeadlessTarget(), "the host has its headless device");
+            Check.True(SystemInfo.graphicsMemorySize > 0, "video memory: " + SystemInfo.graphicsMemorySize);
+            Check.True(SystemInfo.graphicsDeviceName != "", "device name after the probe");
+            Check.True(SystemInfo.graphicsDeviceVersion.StartsWith("OpenGL ES-CM 1.1"), "version: " + SystemInfo.graphicsDeviceVersion);
             Check.Equal(false, SystemInfo.supportsVertexPrograms, "vertex programs");
-            Check.Equal(false, SystemInfo.supportsRenderTextures, "no render textures without a device");
-            Check.Equal(false, SystemInfo.supportsImageEffects, "image effects need render textures");
+            Check.Equal(true, SystemInfo.supportsRenderTextures, "render textures over framebuffer objects");
+            Check.Equal(SystemInfo.supportsRenderTextures, SystemInfo.supportsImageEffects, "image effects need render textures");
             Check.Equal(false, SystemInfo.supportsShadows, "shadows");
-            foreach (int format in new int[] { -1, 0, 1, 4, 7, 1000 })
+            foreach (int format in new int[] { -1, 1000 })
                 Check.Equal(false, SystemInfo.SupportsRenderTextureFormat(format), "format " + format);
+            Check.Equal(true, SystemInfo.SupportsRenderTextureFormat(0), "the colour format");
         }
 
         [Test]

@@ -44,6 +44,33 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetReachabilityFlags(bool readable, int flags);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreReachability();
 
+        // Drawing state the drawing tests read behind the managed calls.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int InternPropertyNameUtf8(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RegisteredKeywordCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GlobalKeywordMask();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PropertyBlockUsedBytes(NivexEngine.MaterialPropertyBlock block);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] RendererSubsetIndices(NivexEngine.Renderer renderer);
+        // Count, then layer, sub-mesh, cast, receive, material ID and block bytes of each queued renderer.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] QueuedRenderers(NivexEngine.Camera camera);
+
+        // The headless target (HeadlessTarget.cpp): 128 x 128 pixels, GL calls recorded.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasHeadlessTarget();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearTarget(float r, float g, float b, float a);
+        // r | g << 8 | b << 16 | a << 24 of the pixel at GUI position (x, y), origin top left.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReadTargetPixel(int x, int y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RecordedGLCallCount(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRecordedGLCalls();
+        // Every camera rendered once, as a player frame renders them.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RenderAllCameras();
+        // GUI frames: events queued with the manager, its two per-frame passes,
+        // the real time of queued events, and the last repaint's quads (twelve
+        // floats each: rect, uv, colour bytes; text with uv 0).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIQueueEvent(int type, float x, float y, int button, int modifiers, int character, int keyCode);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUISendQueuedEvents();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetRealTime(double seconds);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GUIFrameQuads();
+
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]
         public static extern void _askForReview(string title, string message, string storeUrl);

@@ -1,0 +1,175 @@
+// The cost of the drawing script API's bindings, as loops of 1,000 calls
+// from C# on a headless device: Material.SetColor by name, a property
+// block's AddColor with Clear, GL.Vertex3 inside one Begin/End and reading
+// renderer.sharedMaterial, each against 1,000 calls of an empty internal
+// call in the same run (the binding's cost is the ratio of the two); and a
+// transform.position set with a Graphics.DrawMesh of the new position, the
+// frame's end emptying the scene's queue after every 1,000.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+enum { kCallsPerIteration = 1000 };
+
+void EmptyCall()
+{
+}
+
+MonoManager* StartRuntimeOnce()
+{
+    static MonoManager* manager = nullptr;
+    static bool tried = false;
+    static EGLHeadlessSurface surface;
+    if (tried)
+        return manager;
+    tried = true;
+    SetMainThreadID();
+    InitializeEngineClassRegistry();
+    InitializeEngineClassCallbacks();
+    SetConsoleGate(nullptr);
+    // Without a context the GL loop measures calls that return at once.
+    CreateHeadlessGfxDevice(surface, 64, 64);
+    std::string data = NIVEX_TEST_DATA_FOLDER;
+    SetBaseDirectory(data);
+    std::string managed = PathJoin(data, "Managed");
+    if (!StartMonoRuntime({managed}, managed))
+        return nullptr;
+    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
+    manager = Object::Produce<MonoManager>();
+    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
+    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
+    manager->Awake(kDidLoadFromDisk);
+    return manager;
+}
+
+MonoMethod* Method(const char* className, const char* name, int arguments)
+{
+    MonoManager* manager = StartRuntimeOnce();
+    MonoClass* klass = manager != nullptr ? manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll")
+                                          : nullptr;
+    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+}
+
+const char* const kColorShader =
+    "Shader \"Bench/Color\" { Properties { _Color (\"c\", Color) = (1,1,1,1) } SubShader { Pass { Color [_Color] } } }";
+
+void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr)
+{
+    if (loop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    // A loop that throws stops at its first call: measure only working ones.
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(loop, nullptr, args, &thrown);
+    if (afterEach != nullptr)
+        afterEach();
+    if (thrown != nullptr)
+    {
+        LogManagedException(thrown, 0);
+        return state.SkipWithError("the loop threw");
+    }
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
+        if (afterEach != nullptr)
+            afterEach();
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+} // namespace
+
+static void BM_EmptyInternalCall(benchmark::State& state)
+{
+    int count = kCallsPerIteration;
+    void* args[1] = {&count};
+    RunLoop(state, Method("BenchScript", "CallEmptyInternalCall", 1), args);
+}
+BENCHMARK(BM_EmptyInternalCall);
+
+static void BM_MaterialSetColor(benchmark::State& state)
+{
+    MonoMethod* loop = Method("ScriptGraphicsBenchTargets", "SetMaterialColor", 2);
+    Material* material = Material::CreateWithString(kColorShader, 0);
+    int count = kCallsPerIteration;
+    void* args[2] = {GetOrCreateManagedObject(material), &count};
+    RunLoop(state, loop, args);
+}
+BENCHMARK(BM_MaterialSetColor);
+
+static void BM_PropertyBlockAddColorAndClear(benchmark::State& state)
+{
+    MonoMethod* loop = Method("ScriptGraphicsBenchTargets", "AddColorAndClear", 2);
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    MonoClass* blockClass = manager != nullptr ? manager->FindEngineClass("MaterialPropertyBlock", true) : nullptr;
+    MonoObject* block = blockClass != nullptr ? NewManagedObjectOfClass(blockClass) : nullptr;
+    if (block == nullptr)
+        return state.SkipWithError("no MaterialPropertyBlock class");
+    InvokeDefaultConstructorLogged(block);
+    uint32_t pin = mono_gchandle_new(block, 1);
+    int count = kCallsPerIteration;
+    void* args[2] = {block, &count};
+    RunLoop(state, loop, args);
+    mono_gchandle_free(pin);
+}
+BENCHMARK(BM_PropertyBlockAddColorAndClear);
+
+static void BM_GLVertex3InOneBatch(benchmark::State& state)
+{
+    int count = kCallsPerIteration;
+    void* args[1] = {&count};
+    RunLoop(state, Method("ScriptGraphicsBenchTargets", "Vertices", 1), args);
+}
+BENCHMARK(BM_GLVertex3InOneBatch);
+
+static void BM_RendererSharedMaterial(benchmark::State& state)
+{
+    MonoMethod* loop = Method("ScriptGraphicsBenchTargets", "ReadSharedMaterial", 2);
+    GameObject* object = NewGameObjectWithComponents("Drawn", "Transform", "MeshRenderer", nullptr);
+    Renderer* renderer = object->QueryComponent<Renderer>();
+    renderer->SetMaterial(PPtr<Material>(Material::CreateWithString(kColorShader, 0)), 0);
+    int count = kCallsPerIteration;
+    void* args[2] = {GetOrCreateManagedObject(renderer), &count};
+    RunLoop(state, loop, args);
+}
+BENCHMARK(BM_RendererSharedMaterial);
+
+static void BM_MoveAndDrawMesh(benchmark::State& state)
+{
+    MonoMethod* loop = Method("ScriptGraphicsBenchTargets", "MoveAndQueue", 4);
+    if (GetScenePtr() == nullptr)
+        GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
+    GameObject* object = NewGameObjectWithComponents("Moved", "Transform", nullptr);
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    Material* material = Material::CreateWithString(kColorShader, 0);
+    int count = kCallsPerIteration;
+    void* args[4] = {GetOrCreateManagedObject(object->QueryComponent<Transform>()), GetOrCreateManagedObject(mesh),
+                     GetOrCreateManagedObject(material), &count};
+    RunLoop(state, loop, args, &ClearFrameIntermediateRenderers);
+}
+BENCHMARK(BM_MoveAndDrawMesh);

@@ -1,0 +1,59 @@
+#pragma once
+// The built-in resources written by the project's builder into a folder of
+// the test's own and registered as the process's built-in resources, for
+// code that looks up built-in shaders and materials by file name. Needs the
+// graphics device (the shaders are built while written). Undone, with every
+// object loaded from it, when it goes.
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "tools/lib/DefaultResources.h"
+
+class BuiltinResourcesFolder
+{
+public:
+    BuiltinResourcesFolder()
+    {
+        char folder[] = "/tmp/nivex-builtin-resources-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        m_Folder = folder;
+        m_Manager = new PathNamePersistentManager(2);
+        GetBuiltinResourceManager().ResetForTests();
+        m_Written = WriteDefaultResources(m_Folder);
+        AddBuiltinResourcesPathRemap(*m_Manager, m_Folder);
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+    }
+    ~BuiltinResourcesFolder()
+    {
+        GetBuiltinResourceManager().ResetForTests();
+        std::vector<Object*> loaded;
+        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
+        std::vector<int> ids;
+        for (Object* object : loaded)
+            if (object->IsPersistent())
+                ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                DeleteObject(object);
+        delete m_Manager;
+        if (!m_Folder.empty())
+            DeleteFileOrFolderRecursive(m_Folder);
+    }
+    BuiltinResourcesFolder(const BuiltinResourcesFolder&) = delete;
+    BuiltinResourcesFolder& operator=(const BuiltinResourcesFolder&) = delete;
+
+    bool IsWritten() const { return m_Written; }
+
+private:
+    std::string m_Folder;
+    PathNamePersistentManager* m_Manager = nullptr;
+    bool m_Written = false;
+};

@@ -1,0 +1,223 @@
+#include "HeadlessTarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/GLESSystemFunctions.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/RecordedException.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
+
+namespace
+{
+EGLHeadlessSurface gSurface;
+std::unique_ptr<GLESRecorder> gRecorder;
+bool gStarted = false;
+double gRealTime = 0.0;
+
+double ScriptedRealTime()
+{
+    return gRealTime;
+}
+
+// A GUI event as the touch layer would queue it.
+void GUIQueueEvent(int type, float x, float y, int button, int modifiers, int character, int keyCode)
+{
+    ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists();
+    if (gui == nullptr)
+        return RecordNivexException("No GUI manager in this host");
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.button = button;
+    event.modifiers = modifiers;
+    event.pressure = 1.0f;
+    event.clickCount = 1;
+    event.character = uint16_t(character);
+    event.keyCode = uint16_t(keyCode);
+    gui->QueueEvent(event);
+}
+
+void GUISendQueuedEvents()
+{
+    if (ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists())
+        gui->SendQueuedEvents();
+}
+
+// One repaint with the frame's quads recorded; the screen is cleared first.
+void GUIRepaint()
+{
+    SetGUIDrawRecording(true);
+    if (ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists())
+        gui->Repaint();
+}
+
+void SetRealTime(double seconds)
+{
+    gRealTime = seconds;
+    TimeManager::SetRealTimeFunction(&ScriptedRealTime);
+}
+
+// Twelve floats a quad: rectangle x, y, width, height; uv x, y, width,
+// height; colour r, g, b, a as bytes 0-255. Text draws come as quads of
+// uv (0, 0, 0, 0).
+MonoArray* GUIFrameQuads()
+{
+    const std::vector<GUIDrawRecord>& records = GetGUIDrawRecords();
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_single_class(), records.size() * 12);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const GUIDrawRecord& r = records[i];
+        const bool text = r.kind == GUIDrawRecord::kText;
+        const float values[12] = {r.rect.x,
+                                  r.rect.y,
+                                  r.rect.width,
+                                  r.rect.height,
+                                  text ? 0.0f : r.uv.x,
+                                  text ? 0.0f : r.uv.y,
+                                  text ? 0.0f : r.uv.width,
+                                  text ? 0.0f : r.uv.height,
+                                  float(r.color.r),
+                                  float(r.color.g),
+                                  float(r.color.b),
+                                  float(r.color.a)};
+        for (int k = 0; k < 12; ++k)
+            mono_array_set(array, float, i * 12 + size_t(k), values[k]);
+    }
+    return array;
+}
+
+void ClearTarget(float r, float g, float b, float a)
+{
+    GfxDevice* device = GetGfxDeviceIfExists();
+    if (device == nullptr)
+        return RecordNivexException("No headless target in this host");
+    device->SetViewport(0, 0, kHeadlessTargetSize, kHeadlessTargetSize);
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(r, g, b, a), 1.0f, 0);
+}
+
+// The pixel at GUI position (x, y), origin top left, as r | g << 8 | b << 16 | a << 24.
+int ReadTargetPixel(int x, int y)
+{
+    if (GetGfxDeviceIfExists() == nullptr || x < 0 || y < 0 || x >= kHeadlessTargetSize || y >= kHeadlessTargetSize)
+    {
+        RecordIndexOutOfRangeException("No pixel (%d, %d) on the headless target", x, y);
+        return 0;
+    }
+    unsigned char rgba[4] = {};
+    GLES().ReadPixels(x, kHeadlessTargetSize - 1 - y, 1, 1, gl::RGBA, gl::UNSIGNED_BYTE, rgba);
+    return int(uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 | uint32_t(rgba[3]) << 24);
+}
+
+int RecordedGLCallCount(MonoString* name)
+{
+    if (!gRecorder)
+        return 0;
+    char* text = mono_string_to_utf8(name);
+    const int count = text != nullptr ? int(gRecorder->Count(text)) : 0;
+    mono_free(text);
+    return count;
+}
+
+void ClearRecordedGLCalls()
+{
+    if (gRecorder)
+        gRecorder->Clear();
+}
+
+mono_bool HasHeadlessTarget()
+{
+    return gStarted ? 1 : 0;
+}
+
+// One rendering of every camera, as the player's frame does it (with the
+// scene's waiting renderers added first).
+void RenderAllCameras()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (!gStarted || manager == nullptr)
+        return;
+    manager->AddRemovePendingCameras();
+    Renderer::ProcessPendingSceneUpdates();
+    manager->RenderCameras();
+    ClearFrameIntermediateRenderers();
+}
+} // namespace
+
+bool StartHeadlessTarget(const std::string& builtinResourcesFolder)
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    GLSurfaceRequest request;
+    request.width = kHeadlessTargetSize;
+    request.height = kHeadlessTargetSize;
+    request.colorFormat = kGLColorRGBA8888;
+    request.depthBits = 16;
+    if (!gSurface.Create(request))
+    {
+        std::printf("The headless target has no OpenGL ES 1.1 context: drawing tests cannot run\n");
+        return false;
+    }
+    InstallSystemGLES(false);
+    gRecorder.reset(new GLESRecorder(&SystemGLESFunctions()));
+    gRecorder->Install();
+    SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return CreateGfxDevice(); });
+    if (!InitializeGfxDevice())
+    {
+        std::printf("The headless target's graphics device could not be made\n");
+        return false;
+    }
+    GetGfxDevice().SetViewport(0, 0, kHeadlessTargetSize, kHeadlessTargetSize);
+    InitializeShaderSystem();
+    if (PersistentManagerInstance() == nullptr)
+        new PathNamePersistentManager(2);
+    AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), builtinResourcesFolder);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+    CreateImmediateGUIManager();
+    gStarted = true;
+    return true;
+}
+
+void StopHeadlessTarget()
+{
+    ReleaseImmediateGUIManager();
+    TimeManager::SetRealTimeFunction(nullptr);
+    SetGUIDrawRecording(false);
+    if (!gStarted)
+        return;
+    gStarted = false;
+}
+
+GLESRecorder* HeadlessRecorder()
+{
+    return gRecorder.get();
+}
+
+void RegisterHeadlessTargetInternalCalls()
+{
+    AddEngineInternalCall("NivexTests.Native::HasHeadlessTarget", InternalCallEntry<&HasHeadlessTarget>::Address());
+    AddEngineInternalCall("NivexTests.Native::GUIQueueEvent", InternalCallEntry<&GUIQueueEvent>::Address());
+    AddEngineInternalCall("NivexTests.Native::GUISendQueuedEvents", InternalCallEntry<&GUISendQueuedEvents>::Address());
+    AddEngineInternalCall("NivexTests.Native::GUIRepaint", InternalCallEntry<&GUIRepaint>::Address());
+    AddEngineInternalCall("NivexTests.Native::SetRealTime", InternalCallEntry<&SetRealTime>::Address());
+    AddEngineInternalCall("NivexTests.Native::GUIFrameQuads", InternalCallEntry<&GUIFrameQuads>::Address());
+    AddEngineInternalCall("NivexTests.Native::ClearTarget", InternalCallEntry<&ClearTarget>::Address());
+    AddEngineInternalCall("NivexTests.Native::ReadTargetPixel", InternalCallEntry<&ReadTargetPixel>::Address());
+    AddEngineInternalCall("NivexTests.Native::RecordedGLCallCount", InternalCallEntry<&RecordedGLCallCount>::Address());
+    AddEngineInternalCall("NivexTests.Native::ClearRecordedGLCalls", InternalCallEntry<&ClearRecordedGLCalls>::Address());
+    AddEngineInternalCall("NivexTests.Native::RenderAllCameras", InternalCallEntry<&RenderAllCameras>::Address());
+}
