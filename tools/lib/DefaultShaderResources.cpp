@@ -38,6 +38,32 @@ const char* const kDiffuseShaderText =
     "Fallback \"VertexLit\"\n"
     "}\n";
 
+const char* const kFlareShaderText =
+    "Shader \"Hidden/Internal-Flare\" {\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Overlay\" \"IgnoreProjector\" = \"True\" }\n"
+    "  Pass {\n"
+    "    ZWrite Off ZTest Always Cull Off Lighting Off Fog { Mode Off }\n"
+    "    Blend One One\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_FlareTexture] { combine texture * primary }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
+const char* const kHaloShaderText =
+    "Shader \"Hidden/Internal-Halo\" {\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Transparent\" \"IgnoreProjector\" = \"True\" }\n"
+    "  Pass {\n"
+    "    ZWrite Off Cull Off Lighting Off Fog { Mode Off }\n"
+    "    Blend One One\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_HaloFalloff] { combine primary * texture alpha }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -56,14 +82,21 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     Shader* diffuse = NewShader("Normal-Diffuse.shader", kDiffuseShaderText);
     writer.MapReference(vertexLit->GetInstanceID(), 0, kVertexLitShaderLocalID);
     writer.MapReference(diffuse->GetInstanceID(), 0, kDiffuseShaderLocalID);
+    Shader* flare = NewShader("Internal-Flare.shader", kFlareShaderText);
+    Shader* halo = NewShader("Internal-Halo.shader", kHaloShaderText);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
-    bool written = vertexLit->IsSupported() && diffuse->IsSupported();
+    bool written = vertexLit->IsSupported() && diffuse->IsSupported() && flare->IsSupported() &&
+                   halo->IsSupported();
+    written = writer.AddObject(kFlareShaderLocalID, *flare) && written;
+    written = writer.AddObject(kHaloShaderLocalID, *halo) && written;
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
     written = writer.AddObject(kDefaultDiffuseMaterialLocalID, *material) && written;
     DeleteObject(material);
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
+    DeleteObject(halo);
+    DeleteObject(flare);
     return written;
 }
