@@ -7,10 +7,6 @@
 #include "Runtime/Utilities/Word.h"
 
 IMPLEMENT_OBJECT_CLASS(GUILayer)
-IMPLEMENT_OBJECT_CLASS(Flare)
-IMPLEMENT_OBJECT_CLASS(LensFlare)
-IMPLEMENT_OBJECT_CLASS(FlareLayer)
-
 
 void RegisterCameraClasses()
 {

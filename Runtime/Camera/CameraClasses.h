@@ -26,30 +26,10 @@ public:
     void DetachFromManagers() override {}
 };
 
-class Flare : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(Flare, NamedObject, 121)
-public:
-    using NamedObject::NamedObject;
-};
-
-class LensFlare : public Behaviour
-{
-    DECLARE_OBJECT_CLASS(LensFlare, Behaviour, 123)
-public:
-    using Behaviour::Behaviour;
-};
-
-class FlareLayer : public RenderLayer
-{
-    DECLARE_OBJECT_CLASS(FlareLayer, RenderLayer, 124)
-public:
-    using RenderLayer::RenderLayer;
-};
-
 void RegisterCameraClasses();
 
 // The classes of this area that live in files of their own.
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
