@@ -30,6 +30,10 @@ public:
         MeshRenderer::InitializeClass();
         Camera::InitializeClass();
         MeshFilter::InitializeClass();
+        TrailRenderer::InitializeClass();
+        Halo::InitializeClass();
+        LensFlare::InitializeClass();
+        Tree::InitializeClass();
         for (const MessageIdentifier* m :
              {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull, &kPreRender, &kPostRender})
             GameObject::AddMessageCallback(Component::kClassID, *m, &RecordRenderMessage, 0);
