@@ -56,6 +56,8 @@ struct RecordedDraw
     int primitive;
     uint32_t mask, stride, vertexCount, triangles;
     std::vector<uint8_t> bytes;
+    // The device's matrices at the draw.
+    Matrix4x4f world, view, projection;
 
     const uint8_t* At(uint32_t i) const { return bytes.data() + size_t(i) * stride; }
     Vector3f Position(uint32_t i) const
@@ -106,7 +108,8 @@ protected:
     void OnDynamicDraw(const void* vertices, uint32_t mask, uint32_t stride, uint32_t count, int primitive,
                        uint32_t triangles) override
     {
-        RecordedDraw draw{primitive, mask, stride, count, triangles, {}};
+        RecordedDraw draw{primitive, mask, stride, count, triangles, {}, device->GetWorldMatrix(),
+                          device->GetViewMatrix(), device->GetProjectionMatrix()};
         draw.bytes.assign(static_cast<const uint8_t*>(vertices),
                           static_cast<const uint8_t*>(vertices) + size_t(stride) * count);
         draws.push_back(std::move(draw));
