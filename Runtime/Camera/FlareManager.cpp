@@ -137,13 +137,16 @@ void FlareManager::UpdateVisibility(Camera& camera)
             // The source lies against the light's direction: that is where the
             // flare is drawn and where the ray looks.
             const Vector3f toSource = -e.position;
-            if (InsideViewport(camera.WorldToViewportPoint(cameraPosition + toSource)))
+            const Vector3f v = camera.WorldToViewportPoint(cameraPosition + toSource);
+            if (v.z > 0.0f && InsideViewport(v))
                 target = RayHitsAnything(cameraPosition, toSource, 10000.0f, rayMask) ? 0.0f : 1.0f;
         }
         else
         {
+            // Behind the camera the projection mirrors the point onto the
+            // screen: only depths between the camera and its far plane count.
             const Vector3f v = camera.WorldToViewportPoint(e.position);
-            if (v.z < camera.GetFar() && InsideViewport(v))
+            if (v.z > 0.0f && v.z < camera.GetFar() && InsideViewport(v))
             {
                 const Vector3f offset = e.position - cameraPosition;
                 const float distance = Magnitude(offset);
