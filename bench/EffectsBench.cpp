@@ -135,7 +135,7 @@ Matrix4x4f ViewMatrix()
 void BM_BuildCameraFacingStrip(benchmark::State& state)
 {
     const std::vector<Vector3f> points = StripPoints();
-    std::vector<StripVertex> out(points.size() * 2);
+    std::vector<EffectVertex> out(points.size() * 2);
     LineParameters parameters;
     parameters.viewMatrix = ViewMatrix();
     for (auto _ : state)

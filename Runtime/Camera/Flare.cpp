@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/EffectVertex.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,17 +25,6 @@ IMPLEMENT_OBJECT_CLASS(FlareLayer)
 
 namespace
 {
-struct FlareVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(FlareVertex) == 24, "position, colour, first texture coordinate");
-
-const uint32_t kFlareChannels =
-    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-
 void OnLensFlareTransformChanged(Object* receiver, int, const MessageData&)
 {
     static_cast<LensFlare*>(receiver)->TransformChanged();
@@ -193,9 +183,9 @@ void Flare::BuildQuads(const Vector3f& p, float brightness, const ColorRGBAf& so
     void* memory = nullptr;
     // More than 16380 elements exceed the quad index list: the lock refuses them.
     if (count > size_t(UINT32_MAX / 4) ||
-        !vbo.Lock(kFlareChannels, uint32_t(count * 4), 0, DynamicVBO::kDrawQuads, &memory, nullptr))
+        !vbo.Lock(kEffectVertexChannels, uint32_t(count * 4), 0, DynamicVBO::kDrawQuads, &memory, nullptr))
         return;
-    FlareVertex* out = static_cast<FlareVertex*>(memory);
+    EffectVertex* out = static_cast<EffectVertex*>(memory);
     for (const FlareElement& e : m_Elements)
     {
         const FlareTexRect r = FlareTextureRect(m_TextureLayout, e.m_ImageIndex, m_HalfTexelU, m_HalfTexelV);
@@ -218,10 +208,10 @@ void Flare::BuildQuads(const Vector3f& p, float brightness, const ColorRGBAf& so
         }
         ColorRGBA32 packed;
         ColorRGBAfToPackedColorRGBA(&packed.r, colour);
-        out[0] = {Vector3f(c.x - a, c.y - bb, p.z), packed, r.uHigh, 1 - r.vLow};
-        out[1] = {Vector3f(c.x + bb, c.y - a, p.z), packed, r.uLow, 1 - r.vLow};
-        out[2] = {Vector3f(c.x + a, c.y + bb, p.z), packed, r.uLow, 1 - r.vHigh};
-        out[3] = {Vector3f(c.x - bb, c.y + a, p.z), packed, r.uHigh, 1 - r.vHigh};
+        out[0] = {Vector3f(c.x - a, c.y - bb, p.z), packed, Vector2f(r.uHigh, 1 - r.vLow)};
+        out[1] = {Vector3f(c.x + bb, c.y - a, p.z), packed, Vector2f(r.uLow, 1 - r.vLow)};
+        out[2] = {Vector3f(c.x + a, c.y + bb, p.z), packed, Vector2f(r.uLow, 1 - r.vHigh)};
+        out[3] = {Vector3f(c.x - bb, c.y + a, p.z), packed, Vector2f(r.uHigh, 1 - r.vHigh)};
         out += 4;
     }
     vbo.Unlock(uint32_t(count * 4), 0);

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/EffectVertex.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
@@ -26,16 +27,6 @@ void OnHaloTransformChanged(Object* receiver, int, const MessageData&)
     static_cast<Halo*>(receiver)->UpdateHalo();
 }
 
-struct HaloVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(HaloVertex) == 24, "position, colour, first texture coordinate");
-
-const uint32_t kHaloChannels =
-    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 } // namespace
 
 ColorRGBA32 ScaleColor32(const ColorRGBA32& c, uint32_t f)
@@ -212,12 +203,12 @@ void HaloManager::RenderHalos()
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* memory = nullptr;
-    if (!vbo.Lock(kHaloChannels, uint32_t(considered * kVerticesPerHalo), 0, DynamicVBO::kDrawTriangleStrip,
-                  &memory, nullptr))
+    if (!vbo.Lock(kEffectVertexChannels, uint32_t(considered * kVerticesPerHalo), 0,
+                  DynamicVBO::kDrawTriangleStrip, &memory, nullptr))
         return;
     const uint32_t mask = camera->GetCullingMask();
     const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
-    HaloVertex* out = static_cast<HaloVertex*>(memory);
+    EffectVertex* out = static_cast<EffectVertex*>(memory);
     size_t drawn = 0;
     for (size_t i = 0; i < considered; ++i)
     {
@@ -230,12 +221,16 @@ void HaloManager::RenderHalos()
         ColorRGBA32 color = record.color;
         if (p.z > -2 * r)
             color = ScaleColor32(color, uint32_t(int(p.z * -255.0f / r - 255.0f + 0.5f)));
-        const HaloVertex centre = {Vector3f(p.x, p.y, p.z + 0.333f * r), color, 0.5f, 0.5f};
-        const HaloVertex rim[8] = {
-            {Vector3f(p.x - r, p.y, p.z), color, 0.0f, 0.5f},     {Vector3f(p.x - r, p.y - r, p.z), color, 0.0f, 0.0f},
-            {Vector3f(p.x, p.y - r, p.z), color, 0.5f, 0.0f},     {Vector3f(p.x + r, p.y - r, p.z), color, 1.0f, 0.0f},
-            {Vector3f(p.x + r, p.y, p.z), color, 1.0f, 0.5f},     {Vector3f(p.x + r, p.y + r, p.z), color, 1.0f, 1.0f},
-            {Vector3f(p.x, p.y + r, p.z), color, 0.5f, 1.0f},     {Vector3f(p.x - r, p.y + r, p.z), color, 0.0f, 1.0f},
+        const EffectVertex centre = {Vector3f(p.x, p.y, p.z + 0.333f * r), color, Vector2f(0.5f, 0.5f)};
+        const EffectVertex rim[8] = {
+            {Vector3f(p.x - r, p.y, p.z), color, Vector2f(0.0f, 0.5f)},
+            {Vector3f(p.x - r, p.y - r, p.z), color, Vector2f(0.0f, 0.0f)},
+            {Vector3f(p.x, p.y - r, p.z), color, Vector2f(0.5f, 0.0f)},
+            {Vector3f(p.x + r, p.y - r, p.z), color, Vector2f(1.0f, 0.0f)},
+            {Vector3f(p.x + r, p.y, p.z), color, Vector2f(1.0f, 0.5f)},
+            {Vector3f(p.x + r, p.y + r, p.z), color, Vector2f(1.0f, 1.0f)},
+            {Vector3f(p.x, p.y + r, p.z), color, Vector2f(0.5f, 1.0f)},
+            {Vector3f(p.x - r, p.y + r, p.z), color, Vector2f(0.0f, 1.0f)},
         };
         // K, K, W, K, SW, K, S, ... NW, K, W, K, K: the doubled centre at both
         // ends joins the halos into one strip.

@@ -41,7 +41,7 @@ ColorRGBA32 LerpColorFloat(const ColorRGBA32& a, const ColorRGBA32& b, float t)
 void BuildCameraFacingStrip(LineParameters& parameters, const Vector3f* points, size_t n)
 {
     const Matrix4x4f& view = parameters.viewMatrix;
-    StripVertex* out = parameters.output;
+    EffectVertex* out = parameters.output;
     Vector3f q = view.MultiplyPoint3(points[0]);
     Vector3f tangent = Vector3f::zero;
     const float last = float(n - 1);

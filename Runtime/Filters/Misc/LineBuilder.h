@@ -6,21 +6,12 @@
 
 #include <cstddef>
 
+#include "Runtime/Camera/EffectVertex.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-
-// One ribbon vertex as the dynamic vertex buffer holds it for the channels
-// position, colour and first texture coordinate.
-struct StripVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    Vector2f uv;
-};
-static_assert(sizeof(StripVertex) == 24, "position 12, colour 4, texture coordinate 8");
 
 // The five colour keys of a trail.
 struct Gradient
@@ -45,7 +36,7 @@ inline MinMaxBox EmptyMinMaxBox()
 
 struct LineParameters
 {
-    StripVertex* output = nullptr;
+    EffectVertex* output = nullptr;
     MinMaxBox* bounds = nullptr;
     const Gradient* gradient = nullptr;
     ColorRGBA32 m_StartColor = ColorRGBA32(255, 255, 255, 255);

@@ -14,9 +14,6 @@ IMPLEMENT_OBJECT_CLASS(LineRenderer)
 
 namespace
 {
-const uint32_t kStripChannels =
-    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-
 // Kept between frames so that drawing allocates nothing once warm.
 std::vector<Vector3f>& LineScratchPoints()
 {
@@ -41,9 +38,9 @@ MinMaxBox DrawCameraFacingStrip(LineParameters& parameters, const Vector3f* poin
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* vertices = nullptr;
-    if (!vbo.Lock(kStripChannels, uint32_t(2 * n), 0, DynamicVBO::kDrawTriangleStrip, &vertices, nullptr))
+    if (!vbo.Lock(kEffectVertexChannels, uint32_t(2 * n), 0, DynamicVBO::kDrawTriangleStrip, &vertices, nullptr))
         return box;
-    parameters.output = static_cast<StripVertex*>(vertices);
+    parameters.output = static_cast<EffectVertex*>(vertices);
     parameters.bounds = &box;
     parameters.viewMatrix = camera->GetWorldToCameraMatrix();
     BuildCameraFacingStrip(parameters, points, n);

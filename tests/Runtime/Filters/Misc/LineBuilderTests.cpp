@@ -11,9 +11,9 @@
 
 namespace
 {
-std::vector<StripVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points, MinMaxBox* box)
+std::vector<EffectVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points, MinMaxBox* box)
 {
-    std::vector<StripVertex> out(points.size() * 2);
+    std::vector<EffectVertex> out(points.size() * 2);
     parameters.output = out.data();
     parameters.bounds = box;
     BuildCameraFacingStrip(parameters, points.data(), points.size());
@@ -47,13 +47,13 @@ TEST(BuildCameraFacingStrip, WidthsRunFromStartToEndAcrossTheView)
     p.m_StartColor = ColorRGBA32(255, 0, 0, 255);
     p.m_EndColor = ColorRGBA32(0, 0, 255, 255);
     MinMaxBox box = EmptyMinMaxBox();
-    const std::vector<StripVertex> v = Build(p, {{-1, 0, -5}, {0, 0, -5}, {1, 0, -5}}, &box);
+    const std::vector<EffectVertex> v = Build(p, {{-1, 0, -5}, {0, 0, -5}, {1, 0, -5}}, &box);
     const float halfWidths[3] = {1.0f, 0.5f, 0.0f};
     for (int i = 0; i < 3; ++i)
     {
         const float h = halfWidths[i];
-        const StripVertex& a = v[size_t(2 * i)];
-        const StripVertex& b = v[size_t(2 * i + 1)];
+        const EffectVertex& a = v[size_t(2 * i)];
+        const EffectVertex& b = v[size_t(2 * i + 1)];
         EXPECT_NEAR(std::fabs(a.position.y - b.position.y), 2 * h, 1e-5f) << i;
         EXPECT_FLOAT_EQ(a.position.x, b.position.x) << i;
         EXPECT_FLOAT_EQ(a.position.z, -5.0f);
@@ -75,8 +75,8 @@ TEST(BuildCameraFacingStrip, AnEndOnSegmentCollapsesToZeroWidth)
     // Both points on the view axis: the tangent is parallel to the point.
     LineParameters p;
     p.startWidth = p.endWidth = 3.0f;
-    const std::vector<StripVertex> v = Build(p, {{0, 0, -2}, {0, 0, -6}}, nullptr);
-    for (const StripVertex& s : v)
+    const std::vector<EffectVertex> v = Build(p, {{0, 0, -2}, {0, 0, -6}}, nullptr);
+    for (const EffectVertex& s : v)
     {
         EXPECT_EQ(s.position.x, 0.0f);
         EXPECT_EQ(s.position.y, 0.0f);
@@ -93,7 +93,7 @@ TEST(BuildCameraFacingStrip, UsesTheViewMatrixAndTheGradientWhenGiven)
         g.m_Color[i] = ColorRGBA32(uint8_t(60 * i), 0, 0, 255);
     p.gradient = &g;
     MinMaxBox box = EmptyMinMaxBox();
-    const std::vector<StripVertex> v = Build(p, {{0, 1, 0}, {0, -1, 0}}, &box);
+    const std::vector<EffectVertex> v = Build(p, {{0, 1, 0}, {0, -1, 0}}, &box);
     // A vertical line: offsets along x, the view depth moved by the matrix.
     EXPECT_FLOAT_EQ(v[0].position.z, -10.0f);
     EXPECT_NEAR(std::fabs(v[0].position.x - v[1].position.x), 1.0f, 1e-5f);
