@@ -128,7 +128,8 @@ std::vector<Vector3f> StripPoints()
 Matrix4x4f ViewMatrix()
 {
     Matrix4x4f view;
-    view.MakeInverseRotationTranslation(Vector3f(1, 2, -10), QuaternionFromEulerAngles(Vector3f(0.1f, 0.2f, 0)));
+    view.MakeInverseRotationTranslation(Vector3f(1, 2, -10),
+                                        QuaternionFromEulerAngles(Vector3f(0.1f, 0.2f, 0)));
     return view;
 }
 

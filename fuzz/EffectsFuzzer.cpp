@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "RecordingGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/FlareManager.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
-#include "RecordingGfxDevice.h"
 #include "fuzz/ReadStoredObject.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/PrimitiveMeshes.h"
@@ -30,7 +30,8 @@
 namespace
 {
 const char* const kPlain = "Shader \"Plain\" { SubShader { Pass { Lighting Off } } }";
-const char* const kSixPasses = "Shader \"Sky\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
+const char* const kSixPasses =
+    "Shader \"Sky\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
 
 struct FuzzScene
 {
@@ -159,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WindZone& zone = Attach<WindZone>(wind);
     if (choice == 7)
         ReadKeepingOwner(zone, stream, length);
-    GameObject* tree = NewGameObjectWithComponents("Tree", "Transform", "MeshRenderer", "MeshFilter", "Tree", nullptr);
+    GameObject* tree =
+        NewGameObjectWithComponents("Tree", "Transform", "MeshRenderer", "MeshFilter", "Tree", nullptr);
     tree->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(scene->cube));
     tree->QueryComponent<MeshRenderer>()->SetMaterialCount(1);
     tree->QueryComponent<MeshRenderer>()->SetMaterial(PPtr<Material>(scene->plain), 0);

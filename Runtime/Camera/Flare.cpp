@@ -54,7 +54,8 @@ FlareTexRect FlareTextureRect(int layout, uint32_t image, float hu, float hv)
         if (i == 0)
             return {hu, 1 - hu, hv, 0.5f - hv};
         const float col = float((i - 1) % 2), row = float((i - 1) / 2);
-        return {0.5f * col + hu, 0.5f * (col + 1) - hu, 0.5f + 0.25f * row + hv, 0.5f + 0.25f * (row + 1) - hv};
+        return {0.5f * col + hu, 0.5f * (col + 1) - hu, 0.5f + 0.25f * row + hv,
+                0.5f + 0.25f * (row + 1) - hv};
     }
     if (layout == 1)
     {
@@ -292,10 +293,12 @@ void LensFlare::UpdateFlare()
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     Vector3f position = Vector3f::zero;
     if (transform != nullptr)
-        position = m_Directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
+        position =
+            m_Directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
     const int layer = GetGameObject().GetLayer();
     GetFlareManager().UpdateFlare(m_Handle, m_Flare, position, m_Directional, m_Brightness, m_Color,
-                                  layer >= 0 && layer < 32 ? int(1u << layer) : 0, int(m_IgnoreLayers.m_Bits));
+                                  layer >= 0 && layer < 32 ? int(1u << layer) : 0,
+                                  int(m_IgnoreLayers.m_Bits));
 }
 
 void LensFlare::SetFlare(Flare* flare)

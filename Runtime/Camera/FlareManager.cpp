@@ -150,9 +150,10 @@ void FlareManager::UpdateVisibility(Camera& camera)
             {
                 const Vector3f offset = e.position - cameraPosition;
                 const float distance = Magnitude(offset);
-                target = distance > 0.0f && RayHitsAnything(cameraPosition, offset / distance, distance, rayMask)
-                             ? 0.0f
-                             : 1.0f;
+                target =
+                    distance > 0.0f && RayHitsAnything(cameraPosition, offset / distance, distance, rayMask)
+                        ? 0.0f
+                        : 1.0f;
             }
         }
         float& b = values[i];
@@ -195,8 +196,8 @@ void FlareManager::RenderFlares()
         Flare* flare = dynamic_cast<Flare*>(InstanceIDToObjectIfLoaded(e.flare));
         if (flare == nullptr)
             continue;
-        const Vector3f p = e.directional ? view.MultiplyVector3(e.position * -(2.0f * n))
-                                         : view.MultiplyPoint3(e.position);
+        const Vector3f p =
+            e.directional ? view.MultiplyVector3(e.position * -(2.0f * n)) : view.MultiplyPoint3(e.position);
         Texture* texture = flare->GetTexture();
         if (!passApplied)
         {
@@ -204,7 +205,8 @@ void FlareManager::RenderFlares()
             if (texture != nullptr)
                 if (Zelvik::TexEnv* env = Zelvik::GetBuiltinTexEnv(FastPropertyName("_FlareTexture").index))
                 {
-                    Vector4f* texel = Zelvik::GetBuiltinVector(FastPropertyName("_FlareTexture_TexelSize").index);
+                    Vector4f* texel =
+                        Zelvik::GetBuiltinVector(FastPropertyName("_FlareTexture_TexelSize").index);
                     env->SetTexture(texture, texel != nullptr ? &texel->x : nullptr);
                 }
             channels = material->SetPassWithShader(0, shader, 0);

@@ -77,7 +77,8 @@ public:
     // One more than the last record's handle (1 for the first).
     int AddHalo();
     // A handle not held is ignored.
-    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size, int layerMask);
+    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size,
+                    int layerMask);
     void DeleteHalo(int handle);
     const std::vector<HaloRecord>& GetHalos() const { return m_Halos; }
 

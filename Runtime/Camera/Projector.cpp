@@ -171,8 +171,8 @@ void Projector::DetachFromManagers()
 
 bool Projector::HasValidProjection() const
 {
-    if (!(m_FarClipPlane > m_NearClipPlane) || !std::isfinite(m_FarClipPlane) || !std::isfinite(m_NearClipPlane) ||
-        !(m_AspectRatio > 0.0f) || !std::isfinite(m_AspectRatio))
+    if (!(m_FarClipPlane > m_NearClipPlane) || !std::isfinite(m_FarClipPlane) ||
+        !std::isfinite(m_NearClipPlane) || !(m_AspectRatio > 0.0f) || !std::isfinite(m_AspectRatio))
         return false;
     if (m_Orthographic)
         return m_OrthographicSize != 0.0f && std::isfinite(m_OrthographicSize);
@@ -183,8 +183,8 @@ Matrix4x4f Projector::GetProjectionMatrix() const
 {
     Matrix4x4f m;
     if (m_Orthographic)
-        m.MakeOrtho(-m_OrthographicSize * m_AspectRatio, m_OrthographicSize * m_AspectRatio, -m_OrthographicSize,
-                    m_OrthographicSize, m_NearClipPlane, m_FarClipPlane);
+        m.MakeOrtho(-m_OrthographicSize * m_AspectRatio, m_OrthographicSize * m_AspectRatio,
+                    -m_OrthographicSize, m_OrthographicSize, m_NearClipPlane, m_FarClipPlane);
     else
         m.MakePerspective(m_FieldOfView, m_AspectRatio, m_NearClipPlane, m_FarClipPlane);
     return m;
@@ -206,7 +206,8 @@ void Projector::Render()
     if (intShader == nullptr || intShader->GetSubShaders().empty())
         return;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
-    const Matrix4x4f w = transform != nullptr ? transform->GetUnscaledWorldToLocalMatrix() : Matrix4x4f::identity;
+    const Matrix4x4f w =
+        transform != nullptr ? transform->GetUnscaledWorldToLocalMatrix() : Matrix4x4f::identity;
 
     ProjectionRecord record;
     record.material = material;
@@ -227,9 +228,8 @@ void Projector::Render()
     z.Get(0, 0) = 0;
     z.Get(0, 2) = 1;
     const float n = m_NearClipPlane, f = m_FarClipPlane;
-    record.projector = Multiply(Multiply(Multiply(Multiply(Translation(0.5f, 0.5f, 0), p), s),
-                                         ScaleMatrix(0.5f, 0.5f, 1)),
-                                w);
+    record.projector = Multiply(
+        Multiply(Multiply(Multiply(Translation(0.5f, 0.5f, 0), p), s), ScaleMatrix(0.5f, 0.5f, 1)), w);
     record.distance = Multiply(Multiply(z, ScaleMatrix(1 / f, 1 / f, 1 / f)), w);
     const float e = 1 / (f - n);
     record.clip = Multiply(Multiply(Multiply(z, ScaleMatrix(e, e, e)), Translation(-n, -n, -n)), w);

@@ -30,8 +30,8 @@ void OnTreeWillRenderObject(Object* receiver, int, const MessageData&)
 } // namespace
 
 WindZone::WindZone(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Behaviour(allocator, mode), m_Mode(kDirectional), m_Radius(20.0f), m_WindMain(1.0f), m_WindTurbulence(1.0f),
-      m_WindPulseMagnitude(0.5f), m_WindPulseFrequency(0.01f), m_Node(this)
+    : Behaviour(allocator, mode), m_Mode(kDirectional), m_Radius(20.0f), m_WindMain(1.0f),
+      m_WindTurbulence(1.0f), m_WindPulseMagnitude(0.5f), m_WindPulseFrequency(0.01f), m_Node(this)
 {
 }
 
@@ -77,7 +77,8 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time)
     const float phase = time * 3.1415927f * m_WindPulseFrequency + c.x * 0.1f + c.z * 0.1f;
     float pulse = 1.0f + (std::cos(phase) + std::cos(phase * 0.375f) + std::cos(phase * 0.05f)) * 0.333f *
                              m_WindPulseMagnitude;
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f::zero;
 
     Vector3f direction;
@@ -92,7 +93,8 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time)
         pulse *= f;
     }
     else
-        direction = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+        direction =
+            transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
 
     // A zone aimed at its own position, or a transform of zero scale, has no
     // direction: it blows nowhere and keeps only its turbulence.

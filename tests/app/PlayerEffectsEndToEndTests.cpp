@@ -10,8 +10,8 @@
 
 #include "Platform/Image/PNGFile.h"
 #include "PlayerProcessFixture.h"
-#include "Support/GoldenImage.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Support/GoldenImage.h"
 
 class PlayerEffectsEndToEndTest : public PlayerProcessFixture
 {
@@ -34,14 +34,16 @@ TEST_F(PlayerEffectsEndToEndTest, TheSampleSceneShowsItsSkyHaloAndLine)
 
     // The camera at (0, 1, -10) looks along +z with 60 degrees of view.
     const float t = std::tan(30.0f * 3.14159265f / 180.0f), aspect = float(width) / float(height);
-    auto pixel = [&](float x, float y, float z) {
+    auto pixel = [&](float x, float y, float z)
+    {
         const float depth = z + 10.0f;
         const int column = int(((x / depth) / (t * aspect) + 1.0f) * 0.5f * float(width));
         const int row = int((((y - 1.0f) / depth) / t + 1.0f) * 0.5f * float(height));
         return PixelOf(rgba, width, height, column, row);
     };
     const int kTolerance = 8; // what a 565 colour buffer keeps
-    auto near = [&](const ColorRGBA32& c, int r, int g, int b) {
+    auto near = [&](const ColorRGBA32& c, int r, int g, int b)
+    {
         return std::abs(int(c.r) - r) <= kTolerance && std::abs(int(c.g) - g) <= kTolerance &&
                std::abs(int(c.b) - b) <= kTolerance;
     };

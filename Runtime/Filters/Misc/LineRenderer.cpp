@@ -38,7 +38,8 @@ MinMaxBox DrawCameraFacingStrip(LineParameters& parameters, const Vector3f* poin
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* vertices = nullptr;
-    if (!vbo.Lock(kEffectVertexChannels, uint32_t(2 * n), 0, DynamicVBO::kDrawTriangleStrip, &vertices, nullptr))
+    if (!vbo.Lock(kEffectVertexChannels, uint32_t(2 * n), 0, DynamicVBO::kDrawTriangleStrip, &vertices,
+                  nullptr))
         return box;
     parameters.output = static_cast<EffectVertex*>(vertices);
     parameters.bounds = &box;
@@ -187,7 +188,8 @@ void LineRenderer::GetLocalAABB(AABB& aabb)
     MinMaxBox box = EmptyMinMaxBox();
     std::vector<Vector3f> points;
     CollectWorldPoints(points);
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     for (const Vector3f& p : points)
         box.ExtendByPoint(transform != nullptr ? transform->InverseTransformPoint(p) : p);
     aabb = BoxToAABB(box);

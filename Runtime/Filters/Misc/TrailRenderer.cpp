@@ -95,7 +95,8 @@ void TrailRenderer::SetAutodestruct(bool on)
 
 Vector3f TrailRenderer::GetTransformPosition()
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
 }
 
@@ -111,7 +112,8 @@ void TrailRenderer::UpdateSceneNode()
     if (m_Moved)
     {
         const Vector3f p = GetTransformPosition();
-        if (m_Points.empty() || SqrMagnitude(p - m_Points.front()) > m_MinVertexDistance * m_MinVertexDistance)
+        if (m_Points.empty() ||
+            SqrMagnitude(p - m_Points.front()) > m_MinVertexDistance * m_MinVertexDistance)
         {
             m_Points.push_front(p);
             m_Times.push_front(now);
@@ -155,7 +157,8 @@ void TrailRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)
 
 void TrailRenderer::GetLocalAABB(AABB& aabb)
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     if (transform == nullptr)
     {
         aabb = m_Bounds;

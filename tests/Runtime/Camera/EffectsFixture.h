@@ -108,8 +108,15 @@ protected:
     void OnDynamicDraw(const void* vertices, uint32_t mask, uint32_t stride, uint32_t count, int primitive,
                        uint32_t triangles) override
     {
-        RecordedDraw draw{primitive, mask, stride, count, triangles, {}, device->GetWorldMatrix(),
-                          device->GetViewMatrix(), device->GetProjectionMatrix()};
+        RecordedDraw draw{primitive,
+                          mask,
+                          stride,
+                          count,
+                          triangles,
+                          {},
+                          device->GetWorldMatrix(),
+                          device->GetViewMatrix(),
+                          device->GetProjectionMatrix()};
         draw.bytes.assign(static_cast<const uint8_t*>(vertices),
                           static_cast<const uint8_t*>(vertices) + size_t(stride) * count);
         draws.push_back(std::move(draw));

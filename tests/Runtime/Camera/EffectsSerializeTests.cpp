@@ -114,10 +114,12 @@ TEST_F(EffectsSerializeTest, FlareElementsComeFromTheResourceImage)
     std::vector<uint8_t> bytes = WriteObject(empty);
     // The element count (before m_UseFog and its padding) becomes ri_size, ri_offset.
     const size_t at = bytes.size() - 8;
-    auto streamWith = [&](int32_t size, int32_t offset) {
+    auto streamWith = [&](int32_t size, int32_t offset)
+    {
         std::vector<uint8_t> s(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
         const int32_t words[2] = {size, offset};
-        s.insert(s.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 8);
+        s.insert(s.end(), reinterpret_cast<const uint8_t*>(words),
+                 reinterpret_cast<const uint8_t*>(words) + 8);
         s.insert(s.end(), bytes.begin() + std::ptrdiff_t(at + 4), bytes.end());
         return s;
     };
@@ -130,7 +132,8 @@ TEST_F(EffectsSerializeTest, FlareElementsComeFromTheResourceImage)
     image[8 + 32 + 29] = 1; // rotate
     ResourceImage resources(image.data(), image.size());
 
-    auto read = [&](const std::vector<uint8_t>& stream, Flare& into) {
+    auto read = [&](const std::vector<uint8_t>& stream, Flare& into)
+    {
         std::vector<uint8_t> copy = stream;
         MemoryCacher store(copy, copy.size());
         BinaryReadTransfer transfer(0);

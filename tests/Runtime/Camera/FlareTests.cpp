@@ -54,8 +54,9 @@ protected:
     float Brightness(Camera& camera, LensFlare& source)
     {
         const std::vector<float>* values = GetFlareManager().GetBrightness(camera.GetInstanceID());
-        return values != nullptr && size_t(source.GetHandle()) < values->size() ? (*values)[size_t(source.GetHandle())]
-                                                                                  : -1.0f;
+        return values != nullptr && size_t(source.GetHandle()) < values->size()
+                   ? (*values)[size_t(source.GetHandle())]
+                   : -1.0f;
     }
 
     void Frames(int count)

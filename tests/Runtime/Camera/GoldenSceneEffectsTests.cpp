@@ -56,8 +56,8 @@ protected:
     testing::AssertionResult MatchesEffectsGolden(const char* name)
     {
         const std::vector<unsigned char> pixels = ReadSurfaceTopRowFirst(kGoldenSize, kGoldenSize);
-        return MatchesGolden(std::string(NIVEX_CAMERA_GOLDENS) + "/" + name + ".png", kGoldenSize, kGoldenSize,
-                             pixels);
+        return MatchesGolden(std::string(NIVEX_CAMERA_GOLDENS) + "/" + name + ".png", kGoldenSize,
+                             kGoldenSize, pixels);
     }
 
     ColorRGBA32 Probe(Camera& camera, const Vector3f& world)
@@ -105,14 +105,18 @@ TEST_F(GoldenSceneEffectsTest, ABlobProjectorDarkensTheGroundInsideItsCoverage)
     MakeRenderer("Ground", MakeGround(50), MakeMaterial(kGroundShader), Vector3f::zero);
 
     // 8 x 8 cookie: white border, a dark centre of 4 x 4 texels at 64.
-    Texture2D& cookie = MakeTexture(8, 8, [](int x, int y) {
-        const bool centre = x >= 2 && x < 6 && y >= 2 && y < 6;
-        return centre ? ColorRGBA32(64, 64, 64, 255) : ColorRGBA32(255, 255, 255, 255);
-    });
+    Texture2D& cookie =
+        MakeTexture(8, 8,
+                    [](int x, int y)
+                    {
+                        const bool centre = x >= 2 && x < 6 && y >= 2 && y < 6;
+                        return centre ? ColorRGBA32(64, 64, 64, 255) : ColorRGBA32(255, 255, 255, 255);
+                    });
     Material& blob = MakeMaterial(kBlobShader);
     blob.SetTexture(FastPropertyName("_ShadowTex"), &cookie);
     GameObject& go = MakeObject("Projector", Vector3f(0, 10, 0), Vector3f(90, 0, 0));
-    Projector& projector = *static_cast<Projector*>(ProduceAndAttachComponent(go, Projector::kClassID, nullptr, nullptr));
+    Projector& projector =
+        *static_cast<Projector*>(ProduceAndAttachComponent(go, Projector::kClassID, nullptr, nullptr));
     projector.Reset();
     projector.SetOrthographic(true);
     projector.SetOrthographicSize(10);
@@ -167,11 +171,14 @@ TEST_F(GoldenSceneEffectsTest, AThreeElementFlare)
     Camera& camera = MakeCamera(Vector3f::zero, ColorRGBAf(0, 0, 0, 1));
     ProduceAndAttachComponent(camera.GetGameObject(), FlareLayer::kClassID, nullptr, nullptr);
     // A round spot, white out to half its radius, fading out by its rim.
-    Texture2D& spot = MakeTexture(32, 32, [](int x, int y) {
-        const float d = std::sqrt((x - 15.5f) * (x - 15.5f) + (y - 15.5f) * (y - 15.5f)) / 15.5f;
-        const uint8_t v = uint8_t(255.0f * std::min(1.0f, std::max(0.0f, 2.0f - 2.0f * d)) + 0.5f);
-        return ColorRGBA32(v, v, v, 255);
-    });
+    Texture2D& spot = MakeTexture(
+        32, 32,
+        [](int x, int y)
+        {
+            const float d = std::sqrt((x - 15.5f) * (x - 15.5f) + (y - 15.5f) * (y - 15.5f)) / 15.5f;
+            const uint8_t v = uint8_t(255.0f * std::min(1.0f, std::max(0.0f, 2.0f - 2.0f * d)) + 0.5f);
+            return ColorRGBA32(v, v, v, 255);
+        });
     Flare* flare = Object::Produce<Flare>();
     flare->Reset();
     flare->SetTexture(&spot);
@@ -238,8 +245,8 @@ TEST_F(GoldenSceneEffectsTest, ALineBesideATrail)
     Camera& camera = MakeCamera(Vector3f::zero, ColorRGBAf(0, 0, 0, 1));
     Material& ribbon = MakeMaterial(kVertexColour);
     GameObject& lineObject = MakeObject("Line", Vector3f::zero);
-    LineRenderer& line =
-        *static_cast<LineRenderer*>(ProduceAndAttachComponent(lineObject, LineRenderer::kClassID, nullptr, nullptr));
+    LineRenderer& line = *static_cast<LineRenderer*>(
+        ProduceAndAttachComponent(lineObject, LineRenderer::kClassID, nullptr, nullptr));
     line.Reset();
     line.SetVertexCount(2);
     line.SetPosition(0, Vector3f(-3, 1.5f, 10));
@@ -249,8 +256,8 @@ TEST_F(GoldenSceneEffectsTest, ALineBesideATrail)
     line.SetMaterial(PPtr<Material>(&ribbon), 0);
 
     GameObject& trailObject = MakeObject("Trail", Vector3f(-3, -1.5f, 10));
-    TrailRenderer& trail =
-        *static_cast<TrailRenderer*>(ProduceAndAttachComponent(trailObject, TrailRenderer::kClassID, nullptr, nullptr));
+    TrailRenderer& trail = *static_cast<TrailRenderer*>(
+        ProduceAndAttachComponent(trailObject, TrailRenderer::kClassID, nullptr, nullptr));
     trail.Reset();
     trail.SetWidth(1.2f, 0.2f);
     for (int i = 0; i < 5; ++i)

@@ -23,8 +23,8 @@ protected:
         EffectsTest::TearDown();
     }
 
-    int AddHalo(const Vector3f& position, float size, const ColorRGBA32& color = ColorRGBA32(200, 100, 50, 255),
-                int layerMask = 1)
+    int AddHalo(const Vector3f& position, float size,
+                const ColorRGBA32& color = ColorRGBA32(200, 100, 50, 255), int layerMask = 1)
     {
         const int handle = halos->AddHalo();
         halos->UpdateHalo(handle, position, color, size, layerMask);
@@ -36,9 +36,9 @@ TEST_F(HaloTest, TheDistanceFadeAndWhatACameraDoesNotDraw)
 {
     Camera& camera = MakeCamera(Vector3f::zero);
     camera.SetCullingMask(~(1u << 5));
-    AddHalo(Vector3f(0, 0, 3), 2.0f);                  // f = trunc(3 x 255 / 2 - 255 + 0.5) = 128
-    AddHalo(Vector3f(1, 0, 1.5f), 2.0f);               // closer than its size
-    AddHalo(Vector3f(0, 0, -4), 1.0f);                 // behind the camera
+    AddHalo(Vector3f(0, 0, 3), 2.0f);    // f = trunc(3 x 255 / 2 - 255 + 0.5) = 128
+    AddHalo(Vector3f(1, 0, 1.5f), 2.0f); // closer than its size
+    AddHalo(Vector3f(0, 0, -4), 1.0f);   // behind the camera
     AddHalo(Vector3f(0, 0, 10), 1.0f, ColorRGBA32(10, 20, 30, 40), 1 << 5); // culled layer
     AddHalo(Vector3f(0, 1, 10), 1.0f, ColorRGBA32(10, 20, 30, 40));         // beyond 2r: unchanged
     AddHalo(Vector3f(0, 0, std::nanf("")), 1.0f);

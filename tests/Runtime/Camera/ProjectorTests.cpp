@@ -11,13 +11,15 @@
 
 namespace
 {
-const char* const kTwoPasses = "Shader \"Blob\" { SubShader { Pass { Lighting Off ZWrite Off Blend DstColor Zero "
-                               "BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } Pass { Lighting "
-                               "Off ZWrite Off BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
+const char* const kTwoPasses =
+    "Shader \"Blob\" { SubShader { Pass { Lighting Off ZWrite Off Blend DstColor Zero "
+    "BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } Pass { Lighting "
+    "Off ZWrite Off BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
 const char* const kIgnoresProjectors =
     "Shader \"Glass\" { SubShader { Tags { \"IgnoreProjector\" = \"True\" } Pass { Lighting Off Cull Off "
     "BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
-const char* const kTransparent = "Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { } } }";
+const char* const kTransparent =
+    "Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { } } }";
 
 Matrix4x4f BuiltinMatrix(const char* name)
 {
@@ -53,8 +55,8 @@ protected:
     LineRenderer& MakeReceiver(const char* name, const Vector3f& at, Material& material)
     {
         GameObject& go = MakeObject(name, Vector3f::zero);
-        LineRenderer& line =
-            *static_cast<LineRenderer*>(ProduceAndAttachComponent(go, LineRenderer::kClassID, nullptr, nullptr));
+        LineRenderer& line = *static_cast<LineRenderer*>(
+            ProduceAndAttachComponent(go, LineRenderer::kClassID, nullptr, nullptr));
         line.Reset();
         line.SetPosition(0, at);
         line.SetPosition(1, at + Vector3f(0.5f, 0, 0));
@@ -152,9 +154,10 @@ TEST_F(ProjectorTest, AProjectorWithoutAnInvertibleProjectionDrawsNothing)
         bool orthographic;
         float nearPlane, farPlane, fov, aspect, size;
     } cases[] = {
-        {false, 1, 1, 60, 1, 10},  {false, 2, 1, 60, 1, 10},   {false, 0.1f, 100, 0, 1, 10},
-        {false, 0.1f, 100, 180, 1, 10}, {false, 0.1f, 100, 60, 0, 10}, {true, 0.1f, 100, 60, 1, 0},
-        {true, 0.1f, 100, 60, -1, 10},  {false, std::nanf(""), 100, 60, 1, 10},
+        {false, 1, 1, 60, 1, 10},      {false, 2, 1, 60, 1, 10},
+        {false, 0.1f, 100, 0, 1, 10},  {false, 0.1f, 100, 180, 1, 10},
+        {false, 0.1f, 100, 60, 0, 10}, {true, 0.1f, 100, 60, 1, 0},
+        {true, 0.1f, 100, 60, -1, 10}, {false, std::nanf(""), 100, 60, 1, 10},
     };
     for (const Case& c : cases)
     {

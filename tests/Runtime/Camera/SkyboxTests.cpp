@@ -40,8 +40,8 @@ protected:
     void AddLine(const char* name, Material& material, float z)
     {
         GameObject& go = MakeObject(name, Vector3f::zero);
-        LineRenderer& line =
-            *static_cast<LineRenderer*>(ProduceAndAttachComponent(go, LineRenderer::kClassID, nullptr, nullptr));
+        LineRenderer& line = *static_cast<LineRenderer*>(
+            ProduceAndAttachComponent(go, LineRenderer::kClassID, nullptr, nullptr));
         line.Reset();
         // In front of the sky camera at (1, 2, 3).
         line.SetPosition(0, Vector3f(1, 2, z));
@@ -120,8 +120,8 @@ TEST_F(SkyboxTest, TheCamerasOwnEnabledSkyboxWinsOverTheRenderSettings)
     Material& six = MakeMaterial(SkyShader(6));
     Material& one = MakeMaterial(SkyShader(1));
     Camera& camera = MakeSkyCamera(&six);
-    Skybox& skybox =
-        *static_cast<Skybox*>(ProduceAndAttachComponent(camera.GetGameObject(), Skybox::kClassID, nullptr, nullptr));
+    Skybox& skybox = *static_cast<Skybox*>(
+        ProduceAndAttachComponent(camera.GetGameObject(), Skybox::kClassID, nullptr, nullptr));
     skybox.SetMaterial(&one);
     EXPECT_EQ(camera.GetSkyboxMaterial(), &one);
     skybox.SetEnabled(false);
@@ -156,5 +156,6 @@ TEST_F(SkyboxTest, ClearWithSkyboxLoadsTheCameraAndDraws)
     EXPECT_TRUE(draws.empty());
     ClearWithSkybox(true, &camera);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(device->GetViewMatrix(), camera.GetWorldToCameraMatrix(), 1e-6f));
+    EXPECT_TRUE(
+        Matrix4x4f::ApproximatelyEqual(device->GetViewMatrix(), camera.GetWorldToCameraMatrix(), 1e-6f));
 }

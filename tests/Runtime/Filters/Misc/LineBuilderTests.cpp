@@ -11,7 +11,8 @@
 
 namespace
 {
-std::vector<EffectVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points, MinMaxBox* box)
+std::vector<EffectVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points,
+                                MinMaxBox* box)
 {
     std::vector<EffectVertex> out(points.size() * 2);
     parameters.output = out.data();
