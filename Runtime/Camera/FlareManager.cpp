@@ -87,12 +87,17 @@ const std::vector<float>* FlareManager::GetBrightness(int cameraInstanceID) cons
 Material* FlareManager::GetMaterial()
 {
     Material* material = dynamic_cast<Material*>(InstanceIDToObjectIfLoaded(m_Material));
-    if (material == nullptr)
+    // One look-up only: a resources file without the shader would report
+    // its failure every frame.
+    if (material == nullptr && !m_LookedUpBuiltinShader)
+    {
+        m_LookedUpBuiltinShader = true;
         if (Shader* shader = ResourceManager::GetBuiltinResource<Shader>("Internal-Flare.shader"))
         {
             material = Material::CreateFromShader(shader, 13);
             m_Material = material != nullptr ? material->GetInstanceID() : 0;
         }
+    }
     return material;
 }
 

@@ -62,6 +62,7 @@ private:
     std::map<int, std::vector<float>> m_Brightness;
     std::vector<FlareEntry> m_Entries;
     int m_Material = 0;
+    bool m_LookedUpBuiltinShader = false;
 };
 
 FlareManager& GetFlareManager();
