@@ -33,6 +33,7 @@
 #include "tools/FontBaker/FontBaker.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -849,6 +850,85 @@ bool SaveTextComponents(const std::string& folder)
     return ok;
 }
 
+// One effects object with its selector byte (0 flare, 1 lens flare, 2 halo,
+// 3 projector, 4 skybox, 5 line, 6 trail, 7 wind zone): each as made, cut
+// short, with its bytes flipped, and with values a damaged file may hold.
+bool SaveEffects(const std::string& folder)
+{
+    bool ok = true;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto saveVariants = [&](const char* name, uint8_t selector, Object& object) {
+        const std::vector<uint8_t> whole = Selected(selector, object);
+        ok &= Save(folder, name, whole);
+        ok &= Save(folder, std::string(name) + "_cut", Cut(whole, whole.size() / 2));
+        std::vector<uint8_t> flipped = whole;
+        for (size_t i = 1; i < flipped.size(); i += 5)
+            flipped[i] ^= 0x5A;
+        ok &= Save(folder, std::string(name) + "_flipped", flipped);
+    };
+
+    Flare* flare = Object::Produce<Flare>();
+    flare->Reset();
+    flare->GetElements().resize(4);
+    flare->GetElements()[1].m_ImageIndex = 0xFFFFFFFFu;
+    flare->GetElements()[2].m_Size = nan;
+    flare->GetElements()[3].m_Position = -1e30f;
+    flare->SetTextureLayout(-3);
+    saveVariants("flare", 0, *flare);
+    flare->SetTextureLayout(1);
+    saveVariants("flare_layout_one", 0, *flare);
+    DeleteObject(flare);
+
+    LensFlare* lensFlare = Object::Produce<LensFlare>();
+    lensFlare->Reset();
+    lensFlare->SetBrightness(nan);
+    saveVariants("lens_flare_nan", 1, *lensFlare);
+    DeleteObject(lensFlare);
+
+    Halo* halo = Object::Produce<Halo>();
+    halo->Reset();
+    saveVariants("halo", 2, *halo);
+    halo->SetSize(-4.0f);
+    saveVariants("halo_negative", 2, *halo);
+    DeleteObject(halo);
+
+    Projector* projector = Object::Produce<Projector>();
+    projector->Reset();
+    saveVariants("projector", 3, *projector);
+    projector->SetNearClipPlane(10.0f);
+    projector->SetFarClipPlane(1.0f);
+    projector->SetFieldOfView(nan);
+    saveVariants("projector_degenerate", 3, *projector);
+    DeleteObject(projector);
+
+    Skybox* skybox = Object::Produce<Skybox>();
+    skybox->Reset();
+    saveVariants("skybox", 4, *skybox);
+    DeleteObject(skybox);
+
+    LineRenderer* line = Object::Produce<LineRenderer>();
+    line->Reset();
+    line->SetVertexCount(5);
+    line->SetWidth(nan, -3.0f);
+    saveVariants("line", 5, *line);
+    DeleteObject(line);
+
+    TrailRenderer* trail = Object::Produce<TrailRenderer>();
+    trail->Reset();
+    trail->SetAutodestruct(true);
+    trail->SetTime(nan);
+    saveVariants("trail", 6, *trail);
+    DeleteObject(trail);
+
+    WindZone* zone = Object::Produce<WindZone>();
+    zone->Reset();
+    zone->SetMode(1);
+    zone->SetRadius(0.0f);
+    saveVariants("wind_zone", 7, *zone);
+    DeleteObject(zone);
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -970,6 +1050,9 @@ int main(int argc, char** argv)
     const std::string levelRender = std::string(argv[1]) + "/LevelRender";
     CreateDirectory(levelRender);
     ok &= SaveLevelRender(levelRender);
+    const std::string effects = std::string(argv[1]) + "/Effects";
+    CreateDirectory(effects);
+    ok &= SaveEffects(effects);
 
     // Streamed bundles from the bundle writer, sound and with each fault it can make.
     const std::string webStreams = std::string(argv[1]) + "/WebStream";

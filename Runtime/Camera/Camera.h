@@ -258,6 +258,9 @@ struct SavedCameraState
 // any other value everything; inside the rectangle only.
 void ClearWithCameraFlags(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skybox, float depth,
                           int stencil);
+// For a camera with a sky material: loads its projection and view, clears
+// depth and stencil when asked, and draws the sky.
+void ClearWithSkybox(bool clearDepth, Camera* camera);
 // The player loop's camera passes: the render manager's off-screen and
 // on-screen cameras.
 void InstallCameraRenderHooks();

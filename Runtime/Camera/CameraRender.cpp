@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -84,15 +85,36 @@ void ClearWithCameraFlags(uint32_t clearFlags, const Rectf& rect, const ColorRGB
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // A Skybox component of its own comes with the skyboxes; until then the
-    // render settings' material.
+    GameObject* go = GetGameObjectPtr();
+    if (Skybox* skybox = go != nullptr ? go->QueryComponent<Skybox>() : nullptr)
+        if (skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
     const RenderSettings* settings = GetRenderSettingsIfExists();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::RenderSkyboxIfNeeded()
 {
-    // The skybox draws nothing until skyboxes exist.
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    if (Material* material = GetSkyboxMaterial())
+        RenderSkybox(material, *this);
+}
+
+void ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    Material* material = camera->GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera->GetProjectionMatrix());
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    if (clearDepth)
+        device.Clear(kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    RenderSkybox(material, *camera);
 }
 
 bool Camera::UsesScreenGrab() const

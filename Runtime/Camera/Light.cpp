@@ -55,7 +55,8 @@ Light::Light(BaseAllocator* allocator, ObjectCreationMode mode)
 Light::~Light()
 {
     if (m_HaloHandle != 0)
-        HaloManager::DeleteHalo(m_HaloHandle);
+        if (HaloManager* halos = GetHaloManager())
+            halos->DeleteHalo(m_HaloHandle);
     if (m_FlareHandle != -1)
         GetFlareManager().DeleteFlare(m_FlareHandle);
 }
@@ -186,7 +187,8 @@ void Light::DetachFromManagers()
     }
     if (m_HaloHandle != 0)
     {
-        HaloManager::DeleteHalo(m_HaloHandle);
+        if (HaloManager* halos = GetHaloManager())
+            halos->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
     if (m_FlareHandle != -1)
@@ -315,26 +317,24 @@ void Light::PropertiesChanged()
 
 void Light::UpdateHalo()
 {
-    if (m_DrawHalo && IsLit())
+    HaloManager* halos = GetHaloManager();
+    if (m_DrawHalo && IsLit() && halos != nullptr)
     {
         const RenderSettings* settings = GetRenderSettingsIfExists();
         const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
         if (m_HaloHandle == 0)
-        {
-            m_HaloHandle = HaloManager::AddHalo();
-            if (m_HaloHandle == 0)
-                return;
-        }
+            m_HaloHandle = halos->AddHalo();
         const float k = strength * m_Intensity * m_Color.a;
         ColorRGBA32 color;
         ColorRGBAfToPackedColorRGBA(&color.r,
                                     ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k));
-        HaloManager::UpdateHalo(m_HaloHandle, GetWorldPosition(), color, strength * m_Range,
-                                LayerMaskOf(GetGameObject()));
+        halos->UpdateHalo(m_HaloHandle, GetWorldPosition(), color, strength * m_Range,
+                          LayerMaskOf(GetGameObject()));
     }
     else if (m_HaloHandle != 0)
     {
-        HaloManager::DeleteHalo(m_HaloHandle);
+        if (halos != nullptr)
+            halos->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
 }

@@ -17,6 +17,9 @@ IMPLEMENT_ABSTRACT_OBJECT_CLASS_WITH_CALLBACKS(Renderer, &Renderer::InitializeCl
 namespace
 {
 IntrusiveList gPendingRenderers;
+// Renderers that update every frame (trails) wait here until the current
+// pass over the pending list has ended.
+IntrusiveList gNextPendingRenderers;
 Transform* gStaticBatchIdentity = nullptr;
 
 // Bit of the supported-message mask: some component handles "OnWillRenderObject".
@@ -161,6 +164,13 @@ void Renderer::ProcessPendingSceneUpdates()
         node->RemoveFromList();
         static_cast<OwnedListNode<Renderer>*>(node)->owner->UpdateSceneNode();
     }
+    gPendingRenderers.Append(gNextPendingRenderers);
+}
+
+void Renderer::KeepPendingForNextUpdate()
+{
+    m_PendingNode.RemoveFromList();
+    gNextPendingRenderers.PushBack(m_PendingNode);
 }
 
 size_t Renderer::GetPendingSceneUpdateCount()

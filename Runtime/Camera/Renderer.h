@@ -68,6 +68,9 @@ public:
     // Every renderer queued since the last call.
     static void ProcessPendingSceneUpdates();
     static size_t GetPendingSceneUpdateCount();
+    // From inside UpdateSceneNode: pending again from the next pass on (a
+    // renderer that updates itself every frame).
+    void KeepPendingForNextUpdate();
 
     // In the scene: bounds now; otherwise at the next scene update.
     void BoundsChanged();

@@ -8,8 +8,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-IMPLEMENT_OBJECT_CLASS(TrailRenderer)
-IMPLEMENT_OBJECT_CLASS(LineRenderer)
 
 void RegisterFiltersClasses()
 {

@@ -13,6 +13,8 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
@@ -21,25 +23,5 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
-
-// Renderer classes whose drawing is not built yet: nothing to draw, so
-// they stay out of the scene.
-#define NIVEX_RENDERER_WITHOUT_DRAWING(TYPE)                                                                      \
-public:                                                                                                      \
-    TYPE(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode) { m_Drawable = false; } \
-    void Render(int, const ChannelAssigns&) override {}                                                      \
-    void GetLocalAABB(AABB& aabb) override { aabb = AABB::zero; }
-
-class TrailRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(TrailRenderer, Renderer, 96)
-    NIVEX_RENDERER_WITHOUT_DRAWING(TrailRenderer)
-};
-
-class LineRenderer : public Renderer
-{
-    DECLARE_OBJECT_CLASS(LineRenderer, Renderer, 120)
-    NIVEX_RENDERER_WITHOUT_DRAWING(LineRenderer)
-};
 
 void RegisterFiltersClasses();

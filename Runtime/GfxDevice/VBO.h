@@ -85,6 +85,18 @@ private:
 // Every live VBO in creation order.
 size_t GetVBOCount();
 
+// Told of every draw of the dynamic buffer, with the vertices drawn (the
+// effects' tests record their geometry through it).
+class DynamicVBODrawObserver
+{
+public:
+    virtual void OnDynamicDraw(const void* vertices, uint32_t channelMask, uint32_t stride, uint32_t vertexCount,
+                               int primitiveType, uint32_t triangles) = 0;
+
+protected:
+    ~DynamicVBODrawObserver() {}
+};
+
 class DynamicVBO
 {
 public:
@@ -109,6 +121,8 @@ public:
     virtual void Draw(const ChannelAssigns& channels, uint32_t triangles) = 0;
 
     bool IsLocked() const { return m_IsLocked; }
+    // Null for none.
+    void SetDrawObserver(DynamicVBODrawObserver* observer) { m_DrawObserver = observer; }
 
 protected:
     uint32_t m_LastChannelMask;
@@ -117,4 +131,5 @@ protected:
     uint32_t m_LastIndexCount;
     int m_LastPrimitiveType;
     bool m_IsLocked;
+    DynamicVBODrawObserver* m_DrawObserver = nullptr;
 };

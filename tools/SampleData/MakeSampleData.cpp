@@ -3,12 +3,14 @@
 // managers, and the first level's few game objects (a small hierarchy: a
 // camera, a directional light, a ground plane, a cube and a sphere drawn
 // with the built-in meshes and diffuse material, a skinned tube, a
-// particle fountain and a title drawn by the camera's GUI layer in the
-// built-in font); and the level's (empty) shared assets.
+// particle fountain, the camera's six-sided sky, a lamp with a halo, a line
+// and a title drawn by the camera's GUI layer in the built-in font); and the
+// level's (empty) shared assets.
 //
 // Usage: nivex-sample-data <data folder>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Threads/MainThread.h"
@@ -161,6 +165,103 @@ Object* NewManager(int classID)
     manager->Reset();
     manager->SetName(Object::ClassNameOf(classID).c_str());
     return manager;
+}
+
+// The sky of six generated single-colour faces (+z behind the scene keeps
+// the old background colour), a point light with a halo, and a line across
+// the front of the ground: shaders, textures and materials in the level.
+const char* const kSampleSkyShader =
+    "Shader \"Sample/Six Sided Sky\" {\n"
+    "Properties {\n"
+    "  _FrontTex (\"Front (+Z)\", 2D) = \"white\" { }\n  _BackTex (\"Back (-Z)\", 2D) = \"white\" { }\n"
+    "  _LeftTex (\"Left (+X)\", 2D) = \"white\" { }\n  _RightTex (\"Right (-X)\", 2D) = \"white\" { }\n"
+    "  _UpTex (\"Up (+Y)\", 2D) = \"white\" { }\n  _DownTex (\"Down (-Y)\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Background\" }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_FrontTex] { combine texture } }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_BackTex] { combine texture } }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_LeftTex] { combine texture } }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_RightTex] { combine texture } }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_UpTex] { combine texture } }\n"
+    "  Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } SetTexture [_DownTex] { combine texture } }\n"
+    "}\n"
+    "}\n";
+const char* const kSampleRibbonShader =
+    "Shader \"Sample/Ribbon\" { SubShader { Pass { Lighting Off Cull Off "
+    "BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
+
+bool AddSampleEffects(SampleDataBuilder& builder, std::map<std::string, Transform*>& transforms)
+{
+    Shader* skyShader = Object::Produce<Shader>();
+    skyShader->Reset();
+    skyShader->SetName("Sample Sky");
+    skyShader->SetScript(kSampleSkyShader, false);
+    Material* sky = Material::CreateFromShader(skyShader, 0);
+    sky->SetName("Sample Sky");
+    builder.Add(*skyShader);
+    builder.Add(*sky);
+    const struct
+    {
+        const char* property;
+        ColorRGBA32 colour;
+    } faces[6] = {{"_FrontTex", ColorRGBA32(49, 77, 121, 255)},  {"_BackTex", ColorRGBA32(90, 60, 40, 255)},
+                  {"_LeftTex", ColorRGBA32(70, 110, 150, 255)},  {"_RightTex", ColorRGBA32(60, 95, 135, 255)},
+                  {"_UpTex", ColorRGBA32(120, 160, 210, 255)},   {"_DownTex", ColorRGBA32(40, 40, 45, 255)}};
+    for (const auto& face : faces)
+    {
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->Reset();
+        texture->SetName(face.property + 1);
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1);
+        uint8_t* texel = texture->GetRawImageData();
+        for (int i = 0; i < 16; ++i, texel += 4)
+            std::memcpy(texel, &face.colour, 4);
+        texture->SetWrapMode(kTexWrapClamp);
+        sky->SetTexture(FastPropertyName(face.property), texture);
+        builder.Add(*texture);
+    }
+    GameObject& cameraObject = transforms["Main Camera"]->GetGameObject();
+    cameraObject.QueryComponent<Camera>()->SetClearFlags(Camera::kClearSkybox);
+    Skybox* skybox = static_cast<Skybox*>(ProduceAndAttachComponent(cameraObject, Skybox::kClassID, nullptr, nullptr));
+    skybox->SetMaterial(sky);
+    builder.Add(*skybox);
+
+    GameObject* lamp = NewGameObjectWithComponents("Lamp", "Transform", nullptr);
+    Shader* ribbonShader = Object::Produce<Shader>();
+    ribbonShader->Reset();
+    ribbonShader->SetName("Sample Ribbon");
+    ribbonShader->SetScript(kSampleRibbonShader, false);
+    Material* ribbon = Material::CreateFromShader(ribbonShader, 0);
+    ribbon->SetName("Sample Ribbon");
+    GameObject* rope = NewGameObjectWithComponents("Rope", "Transform", nullptr);
+    if (lamp == nullptr || rope == nullptr)
+        return false;
+    lamp->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-3.0f, 2.0f, -1.0f));
+    Light* light = static_cast<Light*>(ProduceAndAttachComponent(*lamp, Light::kClassID, nullptr, nullptr));
+    light->SetType(kLightPoint);
+    light->SetColor(ColorRGBAf(1.0f, 0.8f, 0.4f, 1.0f));
+    // Too short a range to light the ground or the cube: only its halo shows.
+    light->SetRange(1.5f);
+    light->SetDrawHalo(true);
+
+    LineRenderer* line =
+        static_cast<LineRenderer*>(ProduceAndAttachComponent(*rope, LineRenderer::kClassID, nullptr, nullptr));
+    line->SetVertexCount(2);
+    line->SetPosition(0, Vector3f(-2.5f, 0.1f, -3.0f));
+    line->SetPosition(1, Vector3f(2.5f, 0.1f, -3.0f));
+    line->SetWidth(0.3f, 0.3f);
+    line->SetColors(ColorRGBA32(255, 40, 40, 255), ColorRGBA32(255, 220, 40, 255));
+    line->SetMaterial(PPtr<Material>(ribbon), 0);
+    builder.Add(*ribbonShader);
+    builder.Add(*ribbon);
+    for (GameObject* gameObject : {lamp, rope})
+    {
+        builder.Add(*gameObject);
+        for (int i = 0; i < gameObject->ComponentCount(); ++i)
+            builder.Add(*gameObject->GetComponentPtrAtIndex(i));
+    }
+    return true;
 }
 } // namespace
 
@@ -350,6 +451,12 @@ int main(int argc, char** argv)
         builder.Add(*sparks);
         for (int i = 0; i < sparks->ComponentCount(); ++i)
             builder.Add(*sparks->GetComponentPtrAtIndex(i));
+    }
+
+    if (!AddSampleEffects(builder, transforms))
+    {
+        std::fprintf(stderr, "Could not create the sample's sky, lamp and line\n");
+        return 1;
     }
 
     if (!CreateDirectory(dataFolder) && !DirectoryExists(dataFolder))

@@ -70,6 +70,32 @@ const char* const kGUITextureShaderText =
     "}\n"
     "}\n";
 
+const char* const kFlareShaderText =
+    "Shader \"Hidden/Internal-Flare\" {\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Overlay\" \"IgnoreProjector\" = \"True\" }\n"
+    "  Pass {\n"
+    "    ZWrite Off ZTest Always Cull Off Lighting Off Fog { Mode Off }\n"
+    "    Blend One One\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_FlareTexture] { combine texture * primary }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
+const char* const kHaloShaderText =
+    "Shader \"Hidden/Internal-Halo\" {\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Transparent\" \"IgnoreProjector\" = \"True\" }\n"
+    "  Pass {\n"
+    "    ZWrite Off Cull Off Lighting Off Fog { Mode Off }\n"
+    "    Blend One One\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_HaloFalloff] { combine primary * texture alpha }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -92,11 +118,15 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     writer.MapReference(blitCopy->GetInstanceID(), 0, kBlitCopyShaderLocalID);
     Shader* guiTexture = NewShader("Internal-GUITexture.shader", kGUITextureShaderText);
     writer.MapReference(guiTexture->GetInstanceID(), 0, kGUITextureShaderLocalID);
+    Shader* flare = NewShader("Internal-Flare.shader", kFlareShaderText);
+    Shader* halo = NewShader("Internal-Halo.shader", kHaloShaderText);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
     bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported() &&
-                   guiTexture->IsSupported();
+                   guiTexture->IsSupported() && flare->IsSupported() && halo->IsSupported();
     written = writer.AddObject(kGUITextureShaderLocalID, *guiTexture) && written;
+    written = writer.AddObject(kFlareShaderLocalID, *flare) && written;
+    written = writer.AddObject(kHaloShaderLocalID, *halo) && written;
     written = writer.AddObject(kVertexLitShaderLocalID, *vertexLit) && written;
     written = writer.AddObject(kDiffuseShaderLocalID, *diffuse) && written;
     written = writer.AddObject(kBlitCopyShaderLocalID, *blitCopy) && written;
@@ -106,5 +136,7 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     DeleteObject(diffuse);
     DeleteObject(vertexLit);
     DeleteObject(guiTexture);
+    DeleteObject(halo);
+    DeleteObject(flare);
     return written;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The shaders and the default material of the built-in resources file
 // "nivex default resources": our own fixed-function "VertexLit" and
-// "Diffuse" and the blits' copy shader at the local IDs the built-in table gives their file names, and
-// "Default-Diffuse.mat" using the diffuse shader, and the GUI textures'
-// "Internal-GUITexture.shader".
+// "Diffuse", the blits' copy shader, the flare and halo shaders and the GUI
+// textures' "Internal-GUITexture.shader" at the local IDs the built-in table
+// gives their file names, and "Default-Diffuse.mat" using the diffuse shader.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +15,8 @@ enum : int32_t
     kVertexLitShaderLocalID = 6,
     kDiffuseShaderLocalID = 7,
     kBlitCopyShaderLocalID = 66,
+    kFlareShaderLocalID = 102,
+    kHaloShaderLocalID = 105,
     kDefaultDiffuseMaterialLocalID = 10302,
     kGUITextureShaderLocalID = 9002,
 };
@@ -24,6 +26,10 @@ extern const char* const kDiffuseShaderText;
 // The copy of full-screen blits: the texture as it is, no depth.
 extern const char* const kBlitCopyShaderText;
 extern const char* const kGUITextureShaderText;
+// The lens flares' and halos' shaders: additive, no depth write, the quads'
+// vertex colours times the flare texture or the halo falloff.
+extern const char* const kFlareShaderText;
+extern const char* const kHaloShaderText;
 
 // Adds the shaders and the material to writer; false when one cannot
 // be written.

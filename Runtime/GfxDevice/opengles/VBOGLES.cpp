@@ -628,4 +628,7 @@ void DynamicGLESVBO::Draw(const ChannelAssigns& channels, uint32_t triangles)
     GfxDeviceStats& stats = m_Device.GetFrameStats();
     stats.AddDrawCall(int(triangles), 0, int(m_LastVertexCount), GfxTicksNow() - start);
     stats.draw.batchedTriangles += int(triangles);
+    if (m_DrawObserver != nullptr)
+        m_DrawObserver->OnDynamicDraw(m_Vertices, m_LastChannelMask, m_LastStride, m_LastVertexCount,
+                                      m_LastPrimitiveType, triangles);
 }

@@ -130,25 +130,29 @@ TEST_F(LightingTest, HaloFollowsStrengthRangeAndEnabledState)
     light.SetColor(ColorRGBAf(1, 0.5f, 0, 1));
     light.SetDrawHalo(true);
     EXPECT_EQ(light.GetHaloHandle(), 1);
-    EXPECT_EQ(halos.size, 5.0f);
-    EXPECT_EQ(halos.lastPosition, Vector3f(1, 2, 3));
+    const HaloRecord* record = HaloOf(1);
+    ASSERT_NE(record, nullptr);
+    // Range 10 under strength 0.5.
+    EXPECT_EQ(record->size, 5.0f);
+    EXPECT_EQ(record->position, Vector3f(1, 2, 3));
     // k = 0.5 x intensity 1 x alpha 1.
-    EXPECT_EQ(halos.color, ColorRGBA32(128, 64, 0, 128));
-    EXPECT_EQ(halos.layerMask, 1);
+    EXPECT_EQ(record->color, ColorRGBA32(128, 64, 0, 128));
+    EXPECT_EQ(record->layerMask, 1);
 
     light.SetEnabled(false);
-    EXPECT_EQ(halos.deleted, std::vector<int>{1});
+    EXPECT_TRUE(halos->GetHalos().empty());
     EXPECT_EQ(light.GetHaloHandle(), 0);
     EXPECT_EQ(light.GetLightManagerIndex(), -1);
     light.SetEnabled(true);
     EXPECT_EQ(light.GetHaloHandle(), 1);
-    EXPECT_EQ(halos.added, 2);
+    EXPECT_EQ(halos->GetHalos().size(), 1u);
 
-    // Without an installed halo manager no halo is taken.
-    HaloManager::SetBackend(nullptr);
+    // Without a halo manager in its slot no halo is taken.
+    GetGlobalManagerTable().managers[kHaloManagerSlot] = nullptr;
     light.SetDrawHalo(false);
     light.SetDrawHalo(true);
     EXPECT_EQ(light.GetHaloHandle(), 0);
+    GetGlobalManagerTable().managers[kHaloManagerSlot] = halos;
 }
 
 TEST_F(LightingTest, ALightWrittenAndReadBackIsEqual)

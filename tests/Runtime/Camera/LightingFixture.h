@@ -1,6 +1,6 @@
 #pragma once
 // The headless device with a level's render settings in their slot, lights
-// and other game objects made in code, and a recording halo manager; all of
+// and other game objects made in code, and the level's halo manager; all of
 // it undone after each test.
 
 #include <vector>
@@ -14,36 +14,6 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/ShaderDevice.h"
-
-// Answers handle 1 and keeps the last update.
-class RecordingHaloBackend : public HaloBackend
-{
-public:
-    int AddHalo() override
-    {
-        ++added;
-        return 1;
-    }
-    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& c, float s, int mask) override
-    {
-        lastHandle = handle;
-        lastPosition = position;
-        color = c;
-        size = s;
-        layerMask = mask;
-        ++updates;
-    }
-    void DeleteHalo(int handle) override { deleted.push_back(handle); }
-
-    int added = 0;
-    int updates = 0;
-    int lastHandle = 0;
-    Vector3f lastPosition;
-    ColorRGBA32 color;
-    float size = 0.0f;
-    int layerMask = 0;
-    std::vector<int> deleted;
-};
 
 class LightingTest : public ShaderDeviceTest
 {
@@ -60,6 +30,10 @@ public:
         MeshRenderer::InitializeClass();
         Camera::InitializeClass();
         MeshFilter::InitializeClass();
+        TrailRenderer::InitializeClass();
+        Halo::InitializeClass();
+        LensFlare::InitializeClass();
+        Tree::InitializeClass();
         for (const MessageIdentifier* m :
              {&kBecameVisible, &kBecameInvisible, &kOnWillRenderObject, &kPreCull, &kPreRender, &kPostRender})
             GameObject::AddMessageCallback(Component::kClassID, *m, &RecordRenderMessage, 0);
@@ -76,7 +50,8 @@ protected:
         settings->Reset();
         GetGlobalManagerTable().managers[kRenderSettingsSlot] = settings;
         settings->Awake(kDefaultAwakeFromLoad);
-        HaloManager::SetBackend(&halos);
+        halos = Object::Produce<HaloManager>();
+        GetGlobalManagerTable().managers[kHaloManagerSlot] = halos;
     }
 
     void TearDown() override
@@ -85,7 +60,8 @@ protected:
             DestroyGameObjectIfAlive(id);
         for (Mesh* mesh : m_Meshes)
             DeleteObject(mesh);
-        HaloManager::SetBackend(nullptr);
+        GetGlobalManagerTable().managers[kHaloManagerSlot] = nullptr;
+        DeleteObject(halos);
         GetGlobalManagerTable().managers[kRenderSettingsSlot] = nullptr;
         DeleteObject(settings);
         ShaderDeviceTest::TearDown();
@@ -144,7 +120,17 @@ protected:
     static Transform& TransformOf(Component& c) { return *c.GetGameObject().QueryComponent<Transform>(); }
 
     RenderSettings* settings = nullptr;
-    RecordingHaloBackend halos;
+    // The level's halo manager; not awake, so it joins no render manager.
+    HaloManager* halos = nullptr;
+
+    // The record of a handle, or null.
+    const HaloRecord* HaloOf(int handle) const
+    {
+        for (const HaloRecord& record : halos->GetHalos())
+            if (record.handle == handle)
+                return &record;
+        return nullptr;
+    }
 
 private:
     std::vector<int> m_Objects;

@@ -181,7 +181,8 @@ TEST_F(LightingTest, FlareAndHaloStrengthReachEveryEnabledLight)
 
     on.SetDrawHalo(true);
     settings->SetHaloStrength(0.2f);
-    EXPECT_FLOAT_EQ(halos.size, 0.2f * on.GetRange());
+    ASSERT_NE(HaloOf(on.GetHaloHandle()), nullptr);
+    EXPECT_FLOAT_EQ(HaloOf(on.GetHaloHandle())->size, 0.2f * on.GetRange());
     on.SetFlare(nullptr);
     DeleteObject(flare);
 }
