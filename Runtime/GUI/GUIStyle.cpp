@@ -6,10 +6,8 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
-#include "Runtime/Filters/Misc/Font.h"
-#if __has_include("Runtime/Camera/RenderLayers/GUITexture.h")
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#endif
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -188,8 +186,17 @@ void SetGUIClipTextureRect(const Rectf& r)
         m.Get(1, column) = s_ClipMappingT[column];
     }
     m.Get(3, 3) = 1.0f;
-    if (Zelvik::ShaderProperties* globals = Zelvik::GetGlobalProperties())
-        globals->SetMatrix(FastPropertyName("_GUIClipTextureMatrix").index, m);
+    // The matrix is one of the device's built-in values.
+    const FastPropertyName name("_GUIClipTextureMatrix");
+    if (name.IsBuiltinMatrix())
+    {
+        if (GfxDevice* device = GetGfxDeviceIfExists())
+            device->GetBuiltinParamValues().matrices[name.BuiltinIndex()] = m;
+    }
+    else if (Zelvik::ShaderProperties* globals = Zelvik::GetGlobalProperties())
+    {
+        globals->SetMatrix(name.index, m);
+    }
 }
 
 const Rectf& GetGUIClipTextureRect()
@@ -228,10 +235,8 @@ void DrawClippedGUITexture(const Rectf& screenRect, Texture* texture, int leftBo
     Material* material = GetGUIClipMaterial();
     if (material == nullptr || texture == nullptr || GetGfxDeviceIfExists() == nullptr)
         return;
-#if __has_include("Runtime/Camera/RenderLayers/GUITexture.h")
     DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
                    bottomBorder, packed, material);
-#endif
 }
 
 // GUIStyle ----------------------------------------------------------------------
