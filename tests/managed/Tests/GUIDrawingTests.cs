@@ -86,5 +86,26 @@ namespace NivexTests
             foreach (int[] p in new int[][] { new int[] { 45, 20 }, new int[] { 20, 45 }, new int[] { 60, 60 } })
                 Check.Equal(0, Native.ReadTargetPixel(p[0], p[1]) & 0xFFFFFF, "clipped away at " + p[0] + "," + p[1]);
         }
+
+        [Test]
+        public static void AQuadInAPushedClipLandsAtTheClipsOffsetAndStopsAtItsEdge()
+        {
+            GUIStyle style = new GUIStyle();
+            style.normal.background = Native.MakeFramedTexture(16, 16, 0, Green, Green);
+            Native.ClearTarget(0f, 0f, 0f, 1f);
+            Event evt = BeginRepaint();
+            GUIClip.Push(evt, 7, new Rect(10, 10, 30, 30), Vector2.zero, Vector2.zero, false);
+            style.Draw(new Rect(0, 0, 10, 10), false, false, false, false);
+            style.Draw(new Rect(25, 0, 20, 10), false, false, false, false);
+            GUIClip.Pop(evt, 7);
+            EndRepaint();
+            for (int x = 8; x < 22; x++)
+            {
+                bool inside = x >= 10 && x <= 19;
+                Check.Equal(inside, G(Native.ReadTargetPixel(x, 15)) > 200, "pixel " + x + " of the first quad");
+            }
+            Check.True(G(Native.ReadTargetPixel(38, 15)) > 200, "the second quad inside the clip");
+            Check.Equal(0, Native.ReadTargetPixel(41, 15) & 0xFFFFFF, "and nothing of it beyond the clip's edge");
+        }
     }
 }
