@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -197,6 +198,7 @@ bool StartHeadlessTarget(const std::string& builtinResourcesFolder)
     }
     GetGfxDevice().SetViewport(0, 0, kHeadlessTargetSize, kHeadlessTargetSize);
     InitializeShaderSystem();
+    InitializeBuiltinTextures();
     if (PersistentManagerInstance() == nullptr)
         new PathNamePersistentManager(2);
     AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), builtinResourcesFolder);
