@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the stored fields of script components: the first
 // byte picks a test script (every field kind, references and nested lists, the
-// nesting chain) and whether the whole component stream or only the script
-// fields are read; the rest is the stream. Refused counts, truncated data and
+// nesting chain, a style field and style array whose stored values reach
+// their native records) and whether the whole component stream or only the
+// script fields are read; the rest is the stream. Refused counts, truncated data and
 // references to anything must neither crash nor allocate beyond the input.
 //
 // The managed runtime is started once over the test data folder that the
@@ -30,7 +31,7 @@
 
 namespace
 {
-const char* const kScriptClasses[] = {"FieldKinds", "Enemy", "NestingScript", "PrivateFieldsDerived"};
+const char* const kScriptClasses[] = {"FieldKinds", "Enemy", "NestingScript", "PrivateFieldsDerived", "StyleHolder"};
 const int kScriptClassCount = int(sizeof(kScriptClasses) / sizeof(kScriptClasses[0]));
 
 std::vector<MonoScript*> StartScripts()
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<MonoScript*> scripts = StartScripts();
     if (scripts.empty() || size == 0)
         return 0;
-    MonoScript* script = scripts[size_t(data[0] % kScriptClassCount)];
+    MonoScript* script = scripts[size_t((data[0] & 0x7F) % kScriptClassCount)];
     const bool wholeComponent = (data[0] & 0x80) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -348,4 +349,5 @@ void ReleaseImmediateGUIManager()
     GetLevelLoadingHooks().releaseImmediateGUIManager = nullptr;
     delete gManager;
     gManager = nullptr;
+    ReleaseGUIClipState();
 }

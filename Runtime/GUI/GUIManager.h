@@ -36,7 +36,7 @@ public:
     // A script whose method cache has OnGUI joins at the end; its node leaves
     // the list on its own when the script detaches.
     void AddGUIScript(BehaviourListNode& node) { m_GUIScripts.PushBack(node); }
-    bool HasGUIScripts() const { return !const_cast<IntrusiveList&>(m_GUIScripts).IsEmpty(); }
+    bool HasGUIScripts() const { return !m_GUIScripts.IsEmpty(); }
 
     void QueueEvent(const InputEvent& event);
     size_t GetQueuedEventCount() const { return m_EventQueue.size(); }
@@ -100,4 +100,5 @@ ImmediateGUIManager& GetImmediateGUIManager();
 // Engine start-up: makes the manager, takes the touch layer's GUI events and
 // fills the player loop's and the level loader's GUI entries.
 void CreateImmediateGUIManager();
+// Engine shutdown: the manager and the clip stack's storage go.
 void ReleaseImmediateGUIManager();

@@ -6,10 +6,8 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
-#include "Runtime/Filters/Misc/Font.h"
-#if __has_include("Runtime/Camera/RenderLayers/GUITexture.h")
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#endif
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -109,6 +107,30 @@ Font* ResolveFont(const PPtr<Font>& font)
 {
     return font;
 }
+
+// The image's pixel size unless the style shows text only.
+void MeasureImage(Texture* image, int imagePosition, float& width, float& height)
+{
+    width = height = 0.0f;
+    if (image != nullptr && imagePosition != GUIStyle::kTextOnly)
+    {
+        width = float(image->GetDataWidth());
+        height = float(image->GetDataHeight());
+    }
+}
+
+// Text and image side by side, stacked, or one of them, by image position.
+Vector2f CombineContent(int imagePosition, float tw, float th, float iw, float ih)
+{
+    switch (imagePosition)
+    {
+    case GUIStyle::kImageLeft: return Vector2f(iw + tw, std::max(ih, th));
+    case GUIStyle::kImageAbove: return Vector2f(std::max(iw, tw), ih + th);
+    case GUIStyle::kImageOnly: return Vector2f(iw, ih);
+    case GUIStyle::kTextOnly: return Vector2f(tw, th);
+    default: return Vector2f(0.0f, 0.0f);
+    }
+}
 } // namespace
 
 // Edge offsets --------------------------------------------------------------
@@ -188,8 +210,17 @@ void SetGUIClipTextureRect(const Rectf& r)
         m.Get(1, column) = s_ClipMappingT[column];
     }
     m.Get(3, 3) = 1.0f;
-    if (Zelvik::ShaderProperties* globals = Zelvik::GetGlobalProperties())
-        globals->SetMatrix(FastPropertyName("_GUIClipTextureMatrix").index, m);
+    // The matrix is one of the device's built-in values.
+    const FastPropertyName name("_GUIClipTextureMatrix");
+    if (name.IsBuiltinMatrix())
+    {
+        if (GfxDevice* device = GetGfxDeviceIfExists())
+            device->GetBuiltinParamValues().matrices[name.BuiltinIndex()] = m;
+    }
+    else if (Zelvik::ShaderProperties* globals = Zelvik::GetGlobalProperties())
+    {
+        globals->SetMatrix(name.index, m);
+    }
 }
 
 const Rectf& GetGUIClipTextureRect()
@@ -228,10 +259,8 @@ void DrawClippedGUITexture(const Rectf& screenRect, Texture* texture, int leftBo
     Material* material = GetGUIClipMaterial();
     if (material == nullptr || texture == nullptr || GetGfxDeviceIfExists() == nullptr)
         return;
-#if __has_include("Runtime/Camera/RenderLayers/GUITexture.h")
     DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
                    bottomBorder, packed, material);
-#endif
 }
 
 // GUIStyle ----------------------------------------------------------------------
@@ -381,11 +410,7 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
         }
     }
     float iw = 0.0f, ih = 0.0f;
-    if (image != nullptr && m_ImagePosition != kTextOnly)
-    {
-        iw = float(image->GetDataWidth());
-        ih = float(image->GetDataHeight());
-    }
+    MeasureImage(image, m_ImagePosition, iw, ih);
     if (iw > 0.0f && ih > 0.0f)
     {
         float k = 1.0f;
@@ -405,15 +430,8 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
     {
         iw = ih = 0.0f;
     }
-    float totalWidth = 0.0f, totalHeight = 0.0f;
-    switch (m_ImagePosition)
-    {
-    case kImageLeft: totalWidth = iw + tw; totalHeight = std::max(ih, th); break;
-    case kImageAbove: totalWidth = std::max(iw, tw); totalHeight = ih + th; break;
-    case kImageOnly: totalWidth = iw; totalHeight = ih; break;
-    case kTextOnly: totalWidth = tw; totalHeight = th; break;
-    default: break;
-    }
+    const Vector2f total = CombineContent(m_ImagePosition, tw, th, iw, ih);
+    const float totalWidth = total.x, totalHeight = total.y;
     static const float kFactors[9][2] = {{0, 0},   {0.5f, 0},   {1, 0},   {0, 0.5f}, {0.5f, 0.5f},
                                          {1, 0.5f}, {0, 1},      {0.5f, 1}, {1, 1}};
     const float fx = m_Alignment >= 0 && m_Alignment <= 8 ? kFactors[m_Alignment][0] : 0.0f;
@@ -509,20 +527,10 @@ Vector2f GUIStyle::CalcSize(const UTF16String& text, Texture* image)
         }
     }
     float iw = 0.0f, ih = 0.0f;
-    if (image != nullptr && m_ImagePosition != kTextOnly)
-    {
-        iw = float(image->GetDataWidth());
-        ih = float(image->GetDataHeight());
-    }
-    float w = 0.0f, h = 0.0f;
-    switch (m_ImagePosition)
-    {
-    case kImageLeft: w = tw + iw; h = std::max(th, ih); break;
-    case kImageAbove: w = std::max(tw, iw); h = th + ih; break;
-    case kImageOnly: w = iw; h = ih; break;
-    case kTextOnly: w = tw; h = th; break;
-    default: break;
-    }
+    MeasureImage(image, m_ImagePosition, iw, ih);
+    const Vector2f content = CombineContent(m_ImagePosition, tw, th, iw, ih);
+    const float w = content.x;
+    float h = content.y;
     if (image == nullptr && text.length == 0 && m_ImagePosition != kImageOnly)
     {
         Font* font = GetCurrentFont();
@@ -542,16 +550,9 @@ float GUIStyle::CalcHeight(const UTF16String& text, Texture* image, float width)
         if (TextMeshGenerator2* generator = GetGenerator(Rectf(0, 0, width, 1000), text, image))
             th = generator->GetTextRect().height;
     }
-    const float ih = image != nullptr && m_ImagePosition != kTextOnly ? float(image->GetDataHeight()) : 0.0f;
-    float h = 0.0f;
-    switch (m_ImagePosition)
-    {
-    case kImageLeft: h = std::max(th, ih); break;
-    case kImageAbove: h = th + ih; break;
-    case kImageOnly: h = ih; break;
-    case kTextOnly: h = th; break;
-    default: break;
-    }
+    float iw = 0.0f, ih = 0.0f;
+    MeasureImage(image, m_ImagePosition, iw, ih);
+    const float h = CombineContent(m_ImagePosition, 0.0f, th, 0.0f, ih).y;
     return float(m_Padding.top) + h + float(m_Padding.bottom);
 }
 

@@ -116,6 +116,8 @@ public:
     // use (and made again, with an error, when its object is gone); null
     // without the managed IDList class.
     MonoObject* GetGUIIDList();
+    // The node by which the GUI manager lists this script.
+    BehaviourListNode& GetGUIListNode() { return m_GUINode; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
 
 private:

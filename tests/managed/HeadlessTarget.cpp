@@ -13,12 +13,16 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/RecordedException.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/ShaderSystem.h"
@@ -140,6 +144,33 @@ void ClearRecordedGLCalls()
         gRecorder->Clear();
 }
 
+// An RGBA texture whose outer `border` texels have one colour and the rest
+// another (colours as r | g << 8 | b << 16 | a << 24).
+MonoObject* MakeFramedTexture(int width, int height, int border, int borderColor, int innerColor)
+{
+    if (width <= 0 || height <= 0 || width > 1024 || height > 1024)
+    {
+        RecordIndexOutOfRangeException("No %d x %d test texture", width, height);
+        return nullptr;
+    }
+    Texture2D* texture = Object::Produce<Texture2D>();
+    texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1);
+    uint8_t* texel = texture->GetRawImageData();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, texel += 4)
+        {
+            const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+            const uint32_t c = uint32_t(edge ? borderColor : innerColor);
+            texel[0] = uint8_t(c);
+            texel[1] = uint8_t(c >> 8);
+            texel[2] = uint8_t(c >> 16);
+            texel[3] = uint8_t(c >> 24);
+        }
+    texture->SetFilterMode(0);
+    texture->UpdateImageData();
+    return GetOrCreateManagedObject(texture);
+}
+
 mono_bool HasHeadlessTarget()
 {
     return gStarted ? 1 : 0;
@@ -183,6 +214,7 @@ bool StartHeadlessTarget(const std::string& builtinResourcesFolder)
     }
     GetGfxDevice().SetViewport(0, 0, kHeadlessTargetSize, kHeadlessTargetSize);
     InitializeShaderSystem();
+    InitializeBuiltinTextures();
     if (PersistentManagerInstance() == nullptr)
         new PathNamePersistentManager(2);
     AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), builtinResourcesFolder);
@@ -209,6 +241,7 @@ GLESRecorder* HeadlessRecorder()
 
 void RegisterHeadlessTargetInternalCalls()
 {
+    AddEngineInternalCall("NivexTests.Native::MakeFramedTexture", InternalCallEntry<&MakeFramedTexture>::Address());
     AddEngineInternalCall("NivexTests.Native::HasHeadlessTarget", InternalCallEntry<&HasHeadlessTarget>::Address());
     AddEngineInternalCall("NivexTests.Native::GUIQueueEvent", InternalCallEntry<&GUIQueueEvent>::Address());
     AddEngineInternalCall("NivexTests.Native::GUISendQueuedEvents", InternalCallEntry<&GUISendQueuedEvents>::Address());

@@ -1,7 +1,9 @@
 // The managed test host: starts the runtime as the player does (the data
 // folder's "Managed" folder as search path and configuration folder, the
 // script manager loading the assembly list), registers the internal calls the
-// tests use, and runs every [Test] method of NivexEngineTests.dll. Prints one
+// tests use, starts the headless target (HeadlessTarget.h: a graphics device
+// on Mesa under the recording GL table, the built-in resources and the GUI
+// manager), and runs every [Test] method of NivexEngineTests.dll. Prints one
 // "N passed, N failed" line; the exit status is 0 only when nothing failed.
 //
 // usage: managed_test_host <data folder>

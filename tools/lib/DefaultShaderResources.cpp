@@ -96,6 +96,62 @@ const char* const kHaloShaderText =
     "}\n"
     "}\n";
 
+// The immediate-mode GUI's shaders: blended, no depth, and each ends on a
+// stage that multiplies alpha by the clip texture, whose coordinates are
+// generated from the GUI pixel position through "_GUIClipTextureMatrix".
+#define NIVEX_GUI_CLIP_STATE \
+    "  Tags { \"Queue\" = \"Overlay\" }\n" \
+    "  Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n" \
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+#define NIVEX_GUI_CLIP_STAGE \
+    "    SetTexture [_GUIClipTexture] { matrix [_GUIClipTextureMatrix] combine previous, previous * texture }\n"
+
+// Texture times vertex colour.
+const char* const kGUITextureClipShaderText =
+    "Shader \"Hidden/Internal-GUITextureClip\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n" NIVEX_GUI_CLIP_STATE
+    "  Pass {\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { combine texture * primary, texture * primary }\n" NIVEX_GUI_CLIP_STAGE
+    "  }\n"
+    "}\n"
+    "}\n";
+
+// The text colour with the font texture's alpha.
+const char* const kGUITextureClipTextShaderText =
+    "Shader \"Hidden/Internal-GUITextureClipText\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Font Texture\", 2D) = \"white\" { }\n"
+    "  _Color (\"Text Color\", Color) = (1,1,1,1)\n"
+    "}\n"
+    "SubShader {\n" NIVEX_GUI_CLIP_STATE
+    "  Pass {\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { constantColor [_Color] combine constant, constant * texture }\n" NIVEX_GUI_CLIP_STAGE
+    "  }\n"
+    "}\n"
+    "}\n";
+
+// Texture times vertex colour, opaque before the clip.
+const char* const kGUITextureBlitShaderText =
+    "Shader \"Hidden/Internal-GUITextureBlit\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Texture\", 2D) = \"white\" { }\n"
+    "}\n"
+    "SubShader {\n" NIVEX_GUI_CLIP_STATE
+    "  Pass {\n"
+    "    BindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"texcoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { constantColor (1,1,1,1) combine texture * primary, constant }\n" NIVEX_GUI_CLIP_STAGE
+    "  }\n"
+    "}\n"
+    "}\n";
+
+#undef NIVEX_GUI_CLIP_STATE
+#undef NIVEX_GUI_CLIP_STAGE
+
 namespace
 {
 Shader* NewShader(const char* fileName, const char* text)
@@ -120,10 +176,20 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     writer.MapReference(guiTexture->GetInstanceID(), 0, kGUITextureShaderLocalID);
     Shader* flare = NewShader("Internal-Flare.shader", kFlareShaderText);
     Shader* halo = NewShader("Internal-Halo.shader", kHaloShaderText);
+    Shader* guiClip = NewShader("Internal-GUITextureClip.shader", kGUITextureClipShaderText);
+    Shader* guiClipText = NewShader("Internal-GUITextureClipText.shader", kGUITextureClipTextShaderText);
+    Shader* guiBlit = NewShader("Internal-GUITextureBlit.shader", kGUITextureBlitShaderText);
+    writer.MapReference(guiClip->GetInstanceID(), 0, kGUITextureClipShaderLocalID);
+    writer.MapReference(guiClipText->GetInstanceID(), 0, kGUITextureClipTextShaderLocalID);
+    writer.MapReference(guiBlit->GetInstanceID(), 0, kGUITextureBlitShaderLocalID);
     Material* material = Material::CreateFromShader(diffuse, 0);
     material->SetName("Default-Diffuse.mat");
     bool written = vertexLit->IsSupported() && diffuse->IsSupported() && blitCopy->IsSupported() &&
                    guiTexture->IsSupported() && flare->IsSupported() && halo->IsSupported();
+    written = written && guiClip->IsSupported() && guiClipText->IsSupported() && guiBlit->IsSupported();
+    written = writer.AddObject(kGUITextureClipShaderLocalID, *guiClip) && written;
+    written = writer.AddObject(kGUITextureClipTextShaderLocalID, *guiClipText) && written;
+    written = writer.AddObject(kGUITextureBlitShaderLocalID, *guiBlit) && written;
     written = writer.AddObject(kGUITextureShaderLocalID, *guiTexture) && written;
     written = writer.AddObject(kFlareShaderLocalID, *flare) && written;
     written = writer.AddObject(kHaloShaderLocalID, *halo) && written;
@@ -138,5 +204,8 @@ bool AddDefaultShaderResources(SerializedFileWriter& writer)
     DeleteObject(guiTexture);
     DeleteObject(halo);
     DeleteObject(flare);
+    DeleteObject(guiClip);
+    DeleteObject(guiClipText);
+    DeleteObject(guiBlit);
     return written;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The shaders and the default material of the built-in resources file
 // "nivex default resources": our own fixed-function "VertexLit" and
-// "Diffuse", the blits' copy shader, the flare and halo shaders and the GUI
-// textures' "Internal-GUITexture.shader" at the local IDs the built-in table
-// gives their file names, and "Default-Diffuse.mat" using the diffuse shader.
+// "Diffuse", the blits' copy shader, the flare and halo shaders, the GUI
+// textures' "Internal-GUITexture.shader" and the immediate-mode GUI's
+// "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader" and
+// "Internal-GUITextureBlit.shader" at the local IDs the built-in table gives
+// their file names, and "Default-Diffuse.mat" using the diffuse shader.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,9 @@ enum : int32_t
     kHaloShaderLocalID = 105,
     kDefaultDiffuseMaterialLocalID = 10302,
     kGUITextureShaderLocalID = 9002,
+    kGUITextureClipShaderLocalID = 9000,
+    kGUITextureClipTextShaderLocalID = 9001,
+    kGUITextureBlitShaderLocalID = 9003,
 };
 
 extern const char* const kVertexLitShaderText;
@@ -30,6 +35,10 @@ extern const char* const kGUITextureShaderText;
 // vertex colours times the flare texture or the halo falloff.
 extern const char* const kFlareShaderText;
 extern const char* const kHaloShaderText;
+// The immediate-mode GUI's clip, clip-text and blit shaders.
+extern const char* const kGUITextureClipShaderText;
+extern const char* const kGUITextureClipTextShaderText;
+extern const char* const kGUITextureBlitShaderText;
 
 // Adds the shaders and the material to writer; false when one cannot
 // be written.

@@ -211,7 +211,7 @@ namespace NivexEngine
             if (isKey)
                 return m_KeyCode == other.m_KeyCode && m_Modifiers == other.m_Modifiers;
             if (isMouse)
-                return m_MousePosition == other.m_MousePosition;
+                return m_MousePosition.x == other.m_MousePosition.x && m_MousePosition.y == other.m_MousePosition.y;
             return false;
         }
 

@@ -562,3 +562,52 @@ TEST_F(ScriptComponentTest, ASecondAssemblyReloadKeepsScriptsWithTheirInstancesA
     EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(same)));
     EXPECT_EQ("FixedUpdate,Update,LateUpdate", Frame());
 }
+
+// OnGUI through the GUI manager: Start runs first, the script sees a managed
+// copy of the event, using it marks the mouse used, an unused click drops
+// the keyboard control, and an exception is logged without ending the pass.
+TEST_F(ScriptComponentTest, OnGUIRunsThroughTheGUIManager)
+{
+    CreateImmediateGUIManager();
+    ASSERT_NE(NewScripted("GUIEventScript"), nullptr);
+    auto take = [] {
+        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("GUIEventScript", "TakeLog", nullptr, 0)));
+    };
+    auto configure = [](int use, int raise) {
+        void* arguments[2] = {&use, &raise};
+        CallStatic("GUIEventScript", "Configure", arguments, 2);
+    };
+    auto keyboardControl = [] {
+        return *static_cast<int*>(mono_object_unbox(CallStatic("GUIEventScript", "KeyboardControl", nullptr, 0)));
+    };
+    int control = 5;
+    void* controlArgument[1] = {&control};
+    CallStatic("GUIEventScript", "SetKeyboardControl", controlArgument, 1);
+
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    InputEvent down;
+    down.type = InputEvent::kMouseDown;
+    down.mousePosition = Vector2f(12.0f, 3.0f);
+    gui.QueueEvent(down);
+    gui.SendQueuedEvents();
+    EXPECT_EQ(take(), "Start 8 0@12 ");
+    EXPECT_EQ(keyboardControl(), 0) << "a click nothing used drops the keyboard control";
+    EXPECT_FALSE(gui.GetMouseUsed());
+
+    configure(InputEvent::kMouseDown, -1);
+    CallStatic("GUIEventScript", "SetKeyboardControl", controlArgument, 1);
+    gui.QueueEvent(down);
+    gui.SendQueuedEvents();
+    EXPECT_EQ(take(), "8 0@12 ");
+    EXPECT_TRUE(gui.GetMouseUsed());
+    EXPECT_EQ(keyboardControl(), 5);
+
+    configure(-1, InputEvent::kRepaint);
+    testing::internal::CaptureStdout();
+    gui.Repaint();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(take(), "8 7 ");
+    EXPECT_NE(output.find("InvalidOperationException: GUI failed"), std::string::npos) << output;
+    configure(-1, -1);
+    ReleaseImmediateGUIManager();
+}

@@ -710,3 +710,42 @@ TEST_F(ScriptFieldTest, CurveFieldsCarryTheirKeysAndWrapModesAndNullFieldsGetNew
     EXPECT_EQ(2, field->m_Version);
     EXPECT_EQ("m_Curve", field->m_Children.front().m_Name);
 }
+
+// A style read from the stream pushes its values into its native record;
+// writing and type trees leave the record alone, a remap that writes back
+// re-applies it.
+TEST_F(ScriptFieldTest, StoredStylesReachTheirNativeRecords)
+{
+    MonoBehaviour* source = NewBehaviour("StyleHolder");
+    Call(*source, "Fill");
+    auto measure = [](MonoBehaviour& behaviour) {
+        return ManagedStringToStdString(reinterpret_cast<MonoString*>(Call(behaviour, "Measure")));
+    };
+    ASSERT_EQ("12 30 33", measure(*source));
+    const std::vector<uint8_t> bytes = WriteFields(*source);
+
+    MonoBehaviour* copy = NewBehaviour("StyleHolder");
+    ASSERT_EQ("0 0 0", measure(*copy));
+    EXPECT_EQ(bytes.size(), ReadFields(*copy, bytes));
+    EXPECT_EQ("12 30 33", measure(*copy));
+
+    int left = 1;
+    void* args[1] = {&left};
+    Call(*copy, "ChangePaddingUnapplied", args, 1);
+    WriteFields(*copy);
+    TypeTreeNode tree;
+    GenerateTypeTree(*copy, tree);
+    EXPECT_EQ("12 30 33", measure(*copy)) << "writes and type trees never apply";
+    {
+        RecordingFunctor functor;
+        ReferenceRemapTransfer visit(functor, false);
+        copy->VirtualTransferRemap(visit);
+    }
+    EXPECT_EQ("12 30 33", measure(*copy)) << "a visiting remap does not apply";
+    {
+        RecordingFunctor functor;
+        ReferenceRemapTransfer writeBack(functor, true);
+        copy->VirtualTransferRemap(writeBack);
+    }
+    EXPECT_EQ("6 30 33", measure(*copy)) << "a remap that writes back applies";
+}

@@ -70,6 +70,8 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetRealTime(double seconds);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GUIFrameQuads();
+        // An RGBA texture: `border` outer texels of one colour, the rest another.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Texture2D MakeFramedTexture(int width, int height, int border, int borderColor, int innerColor);
 
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]

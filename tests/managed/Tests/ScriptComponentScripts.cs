@@ -88,6 +88,37 @@ namespace NivexTests
         void OnRenderObject() { }
     }
 
+    // Logs every GUI pass it gets; uses or throws on the types it is told to.
+    public class GUIEventScript : MonoBehaviour
+    {
+        static string s_Log = "";
+        static int s_UseType = -1;
+        static int s_ThrowType = -1;
+
+        public static void Configure(int useType, int throwType) { s_UseType = useType; s_ThrowType = throwType; }
+        public static string TakeLog() { string log = s_Log; s_Log = ""; return log; }
+        public static void SetKeyboardControl(int control)
+        {
+            typeof(GUIUtility).GetField("s_KeyboardControl", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static).SetValue(null, control);
+        }
+        public static int KeyboardControl()
+        {
+            return (int)typeof(GUIUtility).GetField("s_KeyboardControl", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static).GetValue(null);
+        }
+
+        void Start() { s_Log += "Start "; }
+
+        void OnGUI()
+        {
+            Event e = Event.current;
+            s_Log += e.rawType + (e.rawType == 0 ? "@" + e.mousePosition.x : "") + " ";
+            if (e.rawType == s_ThrowType)
+                throw new System.InvalidOperationException("GUI failed");
+            if (e.rawType == s_UseType)
+                e.Use();
+        }
+    }
+
     public class CollisionEnterAndRender : MonoBehaviour
     {
         void OnCollisionEnter() { }

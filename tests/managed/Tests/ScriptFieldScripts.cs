@@ -38,6 +38,39 @@ namespace NivexTests
         public int after = 4;
     }
 
+    // Styles stored with a script: one field and an array inside a nested
+    // class. Measure reads each style's native record.
+    [Serializable]
+    public class StyleShelf
+    {
+        public GUIStyle[] styles = new GUIStyle[] { new GUIStyle(), new GUIStyle() };
+    }
+
+    public class StyleHolder : MonoBehaviour
+    {
+        public GUIStyle style = new GUIStyle();
+        public StyleShelf shelf = new StyleShelf();
+
+        public void Fill()
+        {
+            style.padding = new GUIEdgeOffsets(7, 5, 3, 1);
+            shelf.styles[0].padding = new GUIEdgeOffsets(10, 20, 0, 0);
+            shelf.styles[1].fixedWidth = 33f;
+        }
+
+        // The stored value changed behind the native record's back.
+        public void ChangePaddingUnapplied(int left)
+        {
+            typeof(GUIEdgeOffsets).GetField("m_Left", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .SetValue(style.padding, left);
+        }
+
+        public string Measure()
+        {
+            return style.CalcSize("", null).x + " " + shelf.styles[0].CalcSize("", null).x + " " + shelf.styles[1].CalcSize("", null).x;
+        }
+    }
+
     // One field of every supported kind in a fixed order, then fields that
     // must not take part.
     public class FieldKinds : MonoBehaviour
