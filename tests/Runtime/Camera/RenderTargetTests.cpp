@@ -5,6 +5,8 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Support/BuiltinResourcesFolder.h"
 #include "Support/DrawTexture.h"
 #include "Support/LogCapture.h"
@@ -60,6 +62,13 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndLeavesTheScreenA
     EXPECT_EQ(32, viewport[2]) << "the viewport of the texture, not the window";
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(1, 1), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(16, 16), 0));
+    Texture2D* copy = Object::Produce<Texture2D>();
+    copy->Reset();
+    copy->InitTexture(32, 32, kTexFormatRGB24, 0, 1);
+    copy->ReadPixels(0, 0, 0, 32, 32, 0, 0, false, false);
+    EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), copy->GetPixel(0, 0, 31)) << "read back from the texture";
+    EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), copy->GetPixel(0, 16, 16));
+    DeleteObject(copy);
 
     RenderTexture::SetActive(nullptr);
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 0, 255, 255), ReadPixel(32, 32), 0)) << "the screen kept its clear";
