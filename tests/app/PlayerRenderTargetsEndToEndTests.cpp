@@ -1,5 +1,6 @@
 // Render targets in the player, driven by C# scripts: OnRenderImage filters
-// on a camera, and a screenshot a script asks for.
+// on a camera, a camera drawing into a render texture stored in the level,
+// and a screenshot a script asks for.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "Platform/Image/LibraryImageCodec.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/ImageCodec.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "ScriptedPlayerFixture.h"
 
@@ -188,4 +190,64 @@ TEST_F(PlayerScreenshotEndToEndTest, AScriptsScreenshotIsTheFrameTheShellCapture
     EXPECT_TRUE(scriptedTexels == capturedTexels) << "the same frame";
     // The background's blue (0.75) in the first texel's ARGB.
     EXPECT_NEAR(191, int(scriptedTexels[3]), 3);
+}
+
+namespace
+{
+const char* const kTargetFilterScript = R"(
+using NivexEngine;
+
+public class TargetFilterProbe : MonoBehaviour
+{
+    int m_Frame;
+
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        ++m_Frame;
+        System.Console.WriteLine("target filter: source " + (source != null) + " destination " +
+                                 (destination != null) + " same " + (source == destination));
+        if (m_Frame == 2)
+            Application.Quit();
+    }
+}
+)";
+
+class PlayerRenderTextureEndToEndTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerRenderTextureEndToEndTest()
+        : ScriptedPlayerFixture("/tmp/nivex-player-render-texture-XXXXXX", "TargetFilterProbe", kTargetFilterScript)
+    {
+        m_AdjustLevel = [this](GameObject& probe, std::vector<GameObject*>&) {
+            // The texture is written by the project's writer beside the level.
+            RenderTexture* texture = Object::Produce<RenderTexture>();
+            texture->Reset();
+            texture->SetName("Stored target");
+            texture->SetWidth(64);
+            texture->SetHeight(64);
+            texture->SetDepthFormat(2);
+            m_ExtraObjects.push_back(texture);
+            Camera* camera = Object::Produce<Camera>();
+            camera->Reset();
+            camera->SetClearFlags(Camera::kClearSolidColor);
+            camera->SetTargetTexture(PPtr<RenderTexture>(texture));
+            probe.AttachComponent(*camera);
+        };
+    }
+};
+} // namespace
+
+TEST_F(PlayerRenderTextureEndToEndTest, AStoredRenderTextureIsTheCamerasTargetInThePlayer)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    PlayerRun run = Run("--headless --frames 10 --frame-time 0.02 '" + data + "'");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = LinesStartingWith(run.output, "target filter: ");
+    ASSERT_EQ(2u, lines.size()) << run.output;
+    EXPECT_EQ("target filter: source True destination True same False", lines[0]) << "into the stored texture";
+    EXPECT_EQ(std::string::npos, run.output.find("RenderTexture.Create failed")) << run.output;
 }
