@@ -348,3 +348,22 @@ TEST_F(CameraTargetTest, AGrabPassShowsWhatLiesBehindTheQuad)
     CleanupRenderBufferManager();
     Zelvik::ClearGrabTexture();
 }
+
+TEST_F(ImageFilterTest, ACameraDrawingOverTheScreenHandsItsFiltersAGrabbedCopy)
+{
+    // Depth-only clears draw over what the screen shows: the camera renders
+    // to the screen and the filter gets the screen's rectangle grabbed.
+    Camera& camera = MakeCamera(Vector3f(0, 0, -3));
+    camera.SetClearFlags(Camera::kClearDepthOnly);
+    MakeRenderer("Quad", MakeQuad(), MakeMaterial(kGreen), Vector3f(0, 0, 0));
+    gInvert = &MakeMaterial(kInvert);
+    NativeFilter invert{0, true};
+    camera.GetImageFilters().AddImageFilter(Entry(invert));
+    RenderTexture::SetActive(nullptr);
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    RenderFrame();
+    ASSERT_EQ(1u, gFilterCalls.size());
+    EXPECT_EQ(64, gFilterCalls[0].source->GetWidth());
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 0, 0), ReadPixel(2, 2), 1)) << "the blue behind, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 255, 0), ReadPixel(32, 32), 1)) << "the camera's green, inverted";
+}
