@@ -29,6 +29,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -80,21 +81,10 @@ void PrintFailure(const char* message)
 void WriteNumberedScreenshot(int frame);
 
 // After the frame is drawn and before it is presented: the colour buffer
-// still holds it.
+// still holds it. A script's request first, then the --screenshot counts.
 void CaptureScreenshot()
 {
-    // A script's request from the previous frame: this frame's pixels.
-    static std::string scriptRequest;
-    if (!scriptRequest.empty() && gMainSurface != nullptr)
-    {
-        std::vector<unsigned char> pixels;
-        if (!gMainSurface->ReadPixels(pixels) ||
-            !WritePNGFile(scriptRequest, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
-            ErrorString("Could not write the screenshot " + scriptRequest);
-        scriptRequest.clear();
-    }
-    scriptRequest = TakePendingScreenshotPath();
-
+    UpdateCaptureScreenshot();
     WriteNumberedScreenshot(++gDrawnFrames);
 }
 
@@ -155,6 +145,7 @@ GfxDevice* ShellCreateGfxDevice()
     SetGfxResolveMSAAFunction(&NivexResolveMSAA);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     InstallCameraRenderHooks();
+    InstallCaptureScreenshotHooks();
     hooks.updateCaptureScreenshot = &CaptureScreenshot;
     return device;
 }

@@ -160,7 +160,8 @@ public:
                          int mipCount, bool force);
     void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, int format,
                            int mipCount, bool force);
-    // A screen rectangle into the image at (destX, destY); false for formats
+    // A screen rectangle into the image at (destX, destY), a negative
+    // destination cutting off the first columns or rows; false for formats
     // other than Alpha8, RGB24, RGBA32 and ARGB32.
     bool ReadbackTexture(const ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisotropy, bool hasMipMaps);

@@ -6,9 +6,11 @@
 // thread uploads them while it integrates loaded objects.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
 
 // Whether scripts may read the screen back into textures: 1 at start; the
 // downloads code clears it when it loads an image from a source that may not
@@ -63,6 +65,27 @@ public:
     void RebuildMipMap();
 
     uint8_t* GetRawImageData(int imageIndex = 0) const;
+
+    // Texel access of scripts and cameras: on the kept image data, never
+    // uploading; each misuse is logged and changes nothing. Cube maps pass
+    // the face as the image.
+    // The data exists; else logged (not readable, or readable without data).
+    bool CheckHasPixelData() const;
+    // Level 0; opaque white on failure. Coordinates wrap by the wrap mode.
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& colour);
+    // Blocks of one level, bottom row first; an image out of range is refused.
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* colours, int image = 0) const;
+    void SetPixels(int x, int y, int width, int height, int arrayLength, const ColorRGBAf* colours, int mipLevel,
+                   int image = 0);
+    // New zero-filled data of that size and format; nothing is uploaded.
+    bool Resize(int width, int height, int format, bool mipMaps);
+    // The current render target's rectangle into the image at (destX, destY);
+    // parts outside the target or the image are cut off.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                    bool rebuildMipMaps);
+    bool EncodeToPNG(std::vector<uint8_t>& bytes) const;
     int GetImageCount() const { return m_ImageCount; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
     // The texture ID holding the scaled copy of a texture whose size is not a

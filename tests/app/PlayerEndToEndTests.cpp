@@ -225,6 +225,26 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     EXPECT_GT(std::abs(int(bent.r) - background[0]), kTolerance) << "the bent half of the tube";
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(int(straight[channel]), background[channel], kTolerance) << "above the joint";
+
+    // The monitor up on the left, (-2.7 .. -1.7, 2 .. 3) at z = 0, ten units
+    // from the camera, shows unlit what the monitor camera (0, 0.5, -3)
+    // draws into its render texture: high up its yellow clear, low down the
+    // ground below its horizon, lit white (n . l = sin 70, doubled).
+    auto monitorColumn = [&](float x) {
+        const float aspect = float(width) / float(height);
+        return int((x / 10.0f / (std::tan(30.0f * 3.14159265f / 180.0f) * aspect) + 1.0f) * 0.5f * float(width));
+    };
+    auto monitorRow = [&](float y) {
+        return int(((y - cameraHeight) / 10.0f / std::tan(30.0f * 3.14159265f / 180.0f) + 1.0f) * 0.5f * float(height));
+    };
+    const ColorRGBA32 sky = PixelOf(rgba, width, height, monitorColumn(-2.5f), monitorRow(2.9f));
+    const ColorRGBA32 ground = PixelOf(rgba, width, height, monitorColumn(-2.5f), monitorRow(2.1f));
+    const int yellow[3] = {255, 255, 0}, white[3] = {255, 255, 255};
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_NEAR(int(sky[channel]), yellow[channel], kTolerance) << "the monitor camera's clear";
+        EXPECT_NEAR(int(ground[channel]), white[channel], kTolerance) << "the ground it sees";
+    }
 }
 
 // The sample level's particle fountain: with a fixed frame time the

@@ -4,7 +4,8 @@
 // camera, a directional light, a ground plane, a cube and a sphere drawn
 // with the built-in meshes and diffuse material, a skinned tube, a
 // particle fountain, the camera's six-sided sky, a lamp with a halo, a line
-// and a title drawn by the camera's GUI layer in the built-in font); and the
+// and a title drawn by the camera's GUI layer in the built-in font, and a
+// monitor showing what a second camera draws into a render texture); and the
 // level's (empty) shared assets.
 //
 // Usage: nivex-sample-data <data folder>
@@ -29,6 +30,7 @@
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -36,6 +38,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
@@ -384,6 +387,54 @@ int main(int argc, char** argv)
         builder.Add(*title);
         builder.Add(*title->QueryComponent<Transform>());
         builder.Add(*text);
+    }
+
+    // A monitor: a second camera, in front of the player, draws it into a
+    // 64 x 64 render texture on yellow, and a quad up on the left shows the
+    // texture unlit. Neither the quad nor the texture camera's view overlap.
+    {
+        RenderTexture* picture = Object::Produce<RenderTexture>();
+        picture->Reset();
+        picture->SetName("Monitor Picture");
+        picture->SetWidth(64);
+        picture->SetHeight(64);
+        picture->SetDepthFormat(2);
+        builder.Add(*picture);
+        GameObject* cameraObject = NewGameObjectWithComponents("Monitor Camera", "Transform", "Camera", nullptr);
+        GameObject* monitor = NewGameObjectWithComponents("Monitor", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        if (cameraObject == nullptr || monitor == nullptr)
+        {
+            std::fprintf(stderr, "Could not create the monitor\n");
+            return 1;
+        }
+        cameraObject->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.5f, -3.0f));
+        Camera* camera = cameraObject->QueryComponent<Camera>();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+        camera->SetDepth(-1.0f);
+        camera->SetTargetTexture(PPtr<RenderTexture>(picture));
+        Material* shows = Material::CreateWithString(
+            "Shader \"Sample/Monitor\" { Properties { _MainTex (\"Picture\", 2D) = \"white\" { } } "
+            "SubShader { Pass { Cull Off SetTexture [_MainTex] { combine texture } } } }",
+            0);
+        shows->SetName("Monitor");
+        shows->SetTexture(FastPropertyName("_MainTex"), picture);
+        builder.Add(*shows->GetShader());
+        builder.Add(*shows);
+        Transform* place = monitor->QueryComponent<Transform>();
+        place->SetLocalPosition(Vector3f(-2.2f, 2.5f, 0.0f));
+        place->SetLocalEulerAngles(Vector3f(-90.0f, 0.0f, 0.0f));
+        place->SetLocalScale(Vector3f(0.1f, 0.1f, 0.1f));
+        monitor->QueryComponent<MeshFilter>()->SetSharedMesh(BuiltinReference<Mesh>(builder.GetWriter(), kPlaneMeshLocalID));
+        MeshRenderer* renderer = monitor->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(shows), 0);
+        for (GameObject* gameObject : {cameraObject, monitor})
+        {
+            builder.Add(*gameObject);
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+                builder.Add(*gameObject->GetComponentPtrAtIndex(i));
+        }
     }
 
     // A skinned tube beside the player, its upper bone turned 90 degrees in

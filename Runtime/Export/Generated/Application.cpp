@@ -11,6 +11,7 @@
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadOperations.h"
@@ -32,7 +33,6 @@ const int kSystemLanguage = 40;
 
 std::string gPersistentDataFolder;
 std::string gTemporaryCacheFolder;
-std::string gPendingScreenshot;
 } // namespace
 
 void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache)
@@ -59,13 +59,6 @@ std::string GetPersistentDataPath()
 std::string GetTemporaryCachePath()
 {
     return CreatedFolderOrEmpty(gTemporaryCacheFolder);
-}
-
-std::string TakePendingScreenshotPath()
-{
-    std::string path;
-    path.swap(gPendingScreenshot);
-    return path;
 }
 
 extern "C" int Application_CUSTOM_get_loadedLevel()
@@ -237,16 +230,8 @@ extern "C" void Application_CUSTOM_Internal_ExternalCall(MonoString* script)
 extern "C" void Application_CUSTOM_CaptureScreenshot(MonoString* filename)
 {
     std::string name = ManagedStringToStdString(filename);
-    if (name.empty())
-        return;
-    std::string folder = GetPersistentDataPath();
-    if (folder.empty())
-    {
-        ErrorString("No folder to write the screenshot " + name + " into");
-        return;
-    }
-    // A newer request replaces a pending one.
-    gPendingScreenshot = PathJoin(folder, name);
+    if (!name.empty())
+        QueueScreenshot(name);
 }
 
 extern "C" mono_bool Application_CUSTOM_get_runInBackground()

@@ -1,7 +1,6 @@
 #pragma once
 // What the scripts' Application bindings need from the shell: the
-// platform's data folders and the screenshot a script asked for, which the
-// frame's screenshot step takes. URLs go to the system through
+// platform's data folders. URLs go to the system through
 // OpenURLInSystem (Runtime/Device/MoviePlayback.h), whose opener the shell
 // installs with SetSystemURLOpener.
 
@@ -15,6 +14,3 @@ void SetApplicationDataFolders(const std::string& persistentData, const std::str
 std::string GetPersistentDataPath();
 std::string GetTemporaryCachePath();
 
-// The file the next frame is to be written to, or "" when none is pending;
-// taking it clears it.
-std::string TakePendingScreenshotPath();

@@ -235,7 +235,21 @@ bool GfxDevice::ReadbackTexture(const ImageReference& image, int x, int y, int w
         (format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatRGBA32 &&
          format != kTexFormatARGB32))
         return false;
-    if (destX < 0 || destY < 0 || destX + width > image.GetWidth() || destY + height > image.GetHeight())
+    // A negative destination cuts off the source's first columns or rows, as
+    // a negative source position does.
+    if (destX < 0)
+    {
+        x -= destX;
+        width += destX;
+        destX = 0;
+    }
+    if (destY < 0)
+    {
+        y -= destY;
+        height += destY;
+        destY = 0;
+    }
+    if (width <= 0 || height <= 0 || destX + width > image.GetWidth() || destY + height > image.GetHeight())
         return false;
     GLES().PixelStorei(gl::PACK_ALIGNMENT, 1);
     const int bytes = GetBytesFromTextureFormat(format);

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Support/BuiltinResourcesFolder.h"
 #include "Support/DrawTexture.h"
 #include "Support/LogCapture.h"
@@ -60,6 +62,13 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndLeavesTheScreenA
     EXPECT_EQ(32, viewport[2]) << "the viewport of the texture, not the window";
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 0, 255), ReadPixel(1, 1), 0));
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 255, 0, 255), ReadPixel(16, 16), 0));
+    Texture2D* copy = Object::Produce<Texture2D>();
+    copy->Reset();
+    copy->InitTexture(32, 32, kTexFormatRGB24, 0, 1);
+    copy->ReadPixels(0, 0, 0, 32, 32, 0, 0, false, false);
+    EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), copy->GetPixel(0, 0, 31)) << "read back from the texture";
+    EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), copy->GetPixel(0, 16, 16));
+    DeleteObject(copy);
 
     RenderTexture::SetActive(nullptr);
     EXPECT_TRUE(ColorNear(ColorRGBA32(0, 0, 255, 255), ReadPixel(32, 32), 0)) << "the screen kept its clear";
@@ -338,4 +347,23 @@ TEST_F(CameraTargetTest, AGrabPassShowsWhatLiesBehindTheQuad)
     EXPECT_EQ(1u, buffers.GetTakenCount());
     CleanupRenderBufferManager();
     Zelvik::ClearGrabTexture();
+}
+
+TEST_F(ImageFilterTest, ACameraDrawingOverTheScreenHandsItsFiltersAGrabbedCopy)
+{
+    // Depth-only clears draw over what the screen shows: the camera renders
+    // to the screen and the filter gets the screen's rectangle grabbed.
+    Camera& camera = MakeCamera(Vector3f(0, 0, -3));
+    camera.SetClearFlags(Camera::kClearDepthOnly);
+    MakeRenderer("Quad", MakeQuad(), MakeMaterial(kGreen), Vector3f(0, 0, 0));
+    gInvert = &MakeMaterial(kInvert);
+    NativeFilter invert{0, true};
+    camera.GetImageFilters().AddImageFilter(Entry(invert));
+    RenderTexture::SetActive(nullptr);
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    RenderFrame();
+    ASSERT_EQ(1u, gFilterCalls.size());
+    EXPECT_EQ(64, gFilterCalls[0].source->GetWidth());
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 0, 0), ReadPixel(2, 2), 1)) << "the blue behind, inverted";
+    EXPECT_TRUE(ColorNear(ColorRGBA32(255, 0, 255, 0), ReadPixel(32, 32), 1)) << "the camera's green, inverted";
 }
