@@ -51,8 +51,10 @@ TEST_F(PlayerEffectsEndToEndTest, TheSampleSceneShowsItsSkyHaloAndLine)
     // The sky's front face fills the top corners (its texels hold the old background).
     EXPECT_TRUE(near(PixelOf(rgba, width, height, 1, height - 2), 49, 77, 121));
     EXPECT_TRUE(near(PixelOf(rgba, width, height, width - 2, height - 2), 49, 77, 121));
-    // The halo of the lamp at (-3, 2, -1) brightens the sky most at its centre.
-    const ColorRGBA32 halo = pixel(-3.0f, 2.0f, -1.0f), beside = pixel(-3.0f + 0.6f, 2.0f, -1.0f);
+    // The halo of the lamp at (-3, 2, -1) brightens the sky most at its centre
+    // (probed above it: the monitor stands behind its right side, the screen's
+    // edge is close on its left).
+    const ColorRGBA32 halo = pixel(-3.0f, 2.0f, -1.0f), beside = pixel(-3.0f, 2.0f + 0.6f, -1.0f);
     EXPECT_GT(int(halo.r), 49 + 60) << "the halo's centre";
     EXPECT_GT(int(halo.r), int(beside.r));
     EXPECT_GT(int(beside.r), 49 + kTolerance);

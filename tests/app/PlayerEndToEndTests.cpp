@@ -259,7 +259,8 @@ TEST_F(PlayerEndToEndTest, TheSampleFountainAtFrameThirty)
     // The camera at (0, 1, -10) with a 60 degree field of view; the fountain
     // rises from (-2, 0.3, 0). After 0.6 s its particles (at most 1.2 s old,
     // rising at 2 +- 0.4 and slowed by 1.5) fill the air just above it and
-    // never reach 1.5 above their birth.
+    // never reach 1.5 above their birth. The probe above them clears the
+    // monitor's top edge (y = 3).
     const float t = std::tan(30.0f * 3.14159265f / 180.0f);
     auto pixel = [&](float x, float y) {
         const float aspect = float(width) / float(height);
@@ -270,7 +271,7 @@ TEST_F(PlayerEndToEndTest, TheSampleFountainAtFrameThirty)
     const int background[3] = {49, 77, 121};
     auto brightness = [](const ColorRGBA32& c) { return int(c.r) + int(c.g) + int(c.b); };
     EXPECT_GT(brightness(pixel(-2.0f, 0.8f)), background[0] + background[1] + background[2] + 60);
-    const ColorRGBA32 above = pixel(-2.0f, 2.8f);
+    const ColorRGBA32 above = pixel(-2.0f, 3.6f);
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(int(above[channel]), background[channel], 8) << "above the fountain";
 }
