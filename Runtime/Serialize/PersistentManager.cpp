@@ -53,6 +53,43 @@ void DeleteStreamEntry(PersistentManager::StreamEntry& entry)
     }
 }
 
+// Keeps the first position of every instance ID in the list and zeroes the
+// later ones, so that a batch checked once up front reads nothing twice.
+// Lists are mostly ascending already (a level's IDs in local-ID order).
+void ZeroRepeatedInstanceIDs(std::vector<int>& ids)
+{
+    bool ascending = true;
+    int previous = 0;
+    bool first = true;
+    for (int id : ids)
+    {
+        if (id == 0)
+            continue;
+        if (!first && id <= previous)
+        {
+            ascending = false;
+            break;
+        }
+        previous = id;
+        first = false;
+    }
+    if (ascending)
+        return;
+    std::vector<std::pair<int, size_t>> sorted;
+    sorted.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (ids[i] != 0)
+            sorted.push_back({ids[i], i});
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+    {
+        if (sorted[i].first == sorted[i - 1].first)
+            ids[sorted[i].second] = 0;
+    }
+}
+
 // Queue nodes: a record and two list links.
 constexpr size_t kQueueNodeBlockSize = PoolNodeBlockSize(kRemapperQueuePoolBlockSize, 2, 3 * sizeof(void*));
 } // namespace
@@ -630,18 +667,20 @@ Object* PersistentManager::LoadObjectByInstanceID(int instanceID)
         Mutex::AutoLock queueLock(m_QueueMutex);
         m_BatchLoadedIDs.insert(instanceID);
     }
+    ++m_PulledObjectCount;
     Object* object = ReadThreadLoadedObject(*file, key.localIdentifierInFile, instanceID, persistent);
     PopActiveFile();
     return object;
 }
 
-void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count)
+void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count, bool alsoInBatch)
 {
     {
         Mutex::AutoLock queueLock(m_QueueMutex);
         for (size_t i = 0; i < count; ++i)
         {
-            if (instanceIDs[i] != 0 && m_QueuedByInstanceID.count(instanceIDs[i]) != 0)
+            if (instanceIDs[i] != 0 && (m_QueuedByInstanceID.count(instanceIDs[i]) != 0 ||
+                                        (alsoInBatch && m_BatchLoadedIDs.count(instanceIDs[i]) != 0)))
                 instanceIDs[i] = 0;
         }
     }
@@ -659,14 +698,19 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count)
         return;
     Mutex::AutoLock lock(m_StreamMutex);
     std::vector<int> ids(instanceIDs, instanceIDs + count);
-    ExcludeLoadedInstanceIDs(ids.data(), ids.size());
+    // The whole list checked at once; each object again only once a
+    // reference has pulled objects in (see LoadFileObjects).
+    ExcludeLoadedInstanceIDs(ids.data(), ids.size(), true);
+    ZeroRepeatedInstanceIDs(ids);
+    const uint64_t pulledAtStart = m_PulledObjectCount;
 
     for (int instanceID : ids)
     {
-        if (instanceID == 0 || IsInBatch(instanceID))
+        if (instanceID == 0)
             continue;
         // An earlier object of the list may have pulled this one in already.
-        if (IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+        if (m_PulledObjectCount != pulledAtStart &&
+            (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr))
             continue;
         SerializedObjectKey key;
         if (!m_Remapper->InstanceIDToKey(instanceID, key))
@@ -721,13 +765,25 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
         ExcludeLoadedInstanceIDs(outInstanceIDs.data(), outInstanceIDs.size());
     }
 
+    // One look at the queue, the batch and the instance-ID map for the whole
+    // list, instead of a locked look-up of each per object: while nothing is
+    // pulled in by a reference (which reads another object into the queue),
+    // what this loop itself reads is all that changes.
+    std::vector<int> unread(outInstanceIDs);
+    ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
+    ZeroRepeatedInstanceIDs(unread);
+    const uint64_t pulledAtStart = m_PulledObjectCount;
+
     PushActiveFile(fileIndex);
     for (int j = 0; j < count; ++j)
     {
-        int instanceID = outInstanceIDs[j];
+        int instanceID = unread[size_t(j)];
+        if (instanceID == 0)
+            continue;
         // Zero, already read in this batch, or pulled in by a reference of
         // an earlier object of this file.
-        if (instanceID == 0 || IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+        if (m_PulledObjectCount != pulledAtStart &&
+            (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr))
             continue;
         bool persistent = !m_Remapper->IsInSceneBlock(instanceID);
         ReadThreadLoadedObject(*file, localIDs[j], instanceID, persistent);

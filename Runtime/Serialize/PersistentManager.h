@@ -191,8 +191,10 @@ private:
     void CompleteThreadLoad(ThreadLoadedRecord& record);
     bool IsQueued(int instanceID);
     bool IsInBatch(int instanceID);
-    // Clears (sets to 0) the IDs that are queued or in the instance-ID map.
-    void ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count);
+    // Clears (sets to 0) the IDs that are queued or in the instance-ID map
+    // (and, with alsoInBatch, those read in the current batch), under one
+    // acquisition of each lock.
+    void ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count, bool alsoInBatch = false);
     // Under queueMutex: integrates the ready record of instanceID alone.
     Object* IntegrateThreadLoadedObject(int instanceID);
     // Under queueMutex: removes the record and enters its object in the ID map.
@@ -216,6 +218,9 @@ private:
     ThreadLoadedQueue m_ThreadLoadedQueue;
     std::unordered_map<int, ThreadLoadedQueue::iterator> m_QueuedByInstanceID;
     std::set<int> m_BatchLoadedIDs;
+    // Objects read on request of a reference (LoadObjectByInstanceID), under
+    // streamMutex: a batch read that sees it change checks each later object again.
+    uint64_t m_PulledObjectCount = 0;
 };
 
 // The single instance; null before start-up and after destruction.
