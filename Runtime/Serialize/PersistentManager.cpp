@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -90,6 +91,10 @@ void ZeroRepeatedInstanceIDs(std::vector<int>& ids)
     }
 }
 
+// Keys of the queue's index that no instance ID reaches.
+const int kEmptyQueuedID = std::numeric_limits<int>::min();
+const int kDeletedQueuedID = std::numeric_limits<int>::min() + 1;
+
 // Queue nodes: a record and two list links.
 constexpr size_t kQueueNodeBlockSize = PoolNodeBlockSize(kRemapperQueuePoolBlockSize, 2, 3 * sizeof(void*));
 } // namespace
@@ -104,6 +109,8 @@ PersistentManager::PersistentManager(int cacheBlockCount)
       m_QueuePool(true, "Remapper pool", int(kQueueNodeBlockSize), kRemapperQueuePoolChunkSize),
       m_IntegrationAllowed(false), m_ThreadLoadedQueue(MemoryPoolAllocator<ThreadLoadedRecord>(m_QueuePool))
 {
+    m_QueuedByInstanceID.set_empty_key(kEmptyQueuedID);
+    m_QueuedByInstanceID.set_deleted_key(kDeletedQueuedID);
     gPersistentManager = this;
     SetPersistentObjectProvider(this);
 }
@@ -647,7 +654,7 @@ Object* PersistentManager::LoadObjectByInstanceID(int instanceID)
     Mutex::AutoLock lock(m_StreamMutex);
     {
         Mutex::AutoLock queueLock(m_QueueMutex);
-        std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator queued = m_QueuedByInstanceID.find(instanceID);
+        QueuedIndex::iterator queued = m_QueuedByInstanceID.find(instanceID);
         if (queued != m_QueuedByInstanceID.end())
             return queued->second->loadedObject;
     }
@@ -818,7 +825,7 @@ Object* PersistentManager::TakeRecord(ThreadLoadedQueue::iterator record)
 Object* PersistentManager::IntegrateThreadLoadedObject(int instanceID)
 {
     m_QueueMutex.Lock();
-    std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator found = m_QueuedByInstanceID.find(instanceID);
+    QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
     if (found == m_QueuedByInstanceID.end())
     {
         m_QueueMutex.Unlock();

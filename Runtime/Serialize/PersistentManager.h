@@ -26,9 +26,10 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sparsehash/dense_hash_map>
 
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/Serialize/Remapper.h"
@@ -178,6 +179,20 @@ private:
         std::atomic<bool> isReady;
     };
     typedef std::list<ThreadLoadedRecord, MemoryPoolAllocator<ThreadLoadedRecord>> ThreadLoadedQueue;
+    // Instance IDs step by two and cluster: mixed so that the open-addressed
+    // index does not crowd its probe sequences.
+    struct QueuedIDHash
+    {
+        size_t operator()(int instanceID) const
+        {
+            uint32_t x = uint32_t(instanceID);
+            x = ((x >> 16) ^ x) * 0x45d9f3bu;
+            x = ((x >> 16) ^ x) * 0x45d9f3bu;
+            return (x >> 16) ^ x;
+        }
+    };
+    // Open-addressed, so that queueing an object allocates nothing of its own.
+    typedef google::dense_hash_map<int, ThreadLoadedQueue::iterator, QueuedIDHash> QueuedIndex;
 
     void CloseStreamEntry(int fileIndex);
     void BuildFileIDTables(int fileIndex);
@@ -216,7 +231,7 @@ private:
     MemoryPool m_QueuePool;
     bool m_IntegrationAllowed;
     ThreadLoadedQueue m_ThreadLoadedQueue;
-    std::unordered_map<int, ThreadLoadedQueue::iterator> m_QueuedByInstanceID;
+    QueuedIndex m_QueuedByInstanceID;
     std::set<int> m_BatchLoadedIDs;
     // Objects read on request of a reference (LoadObjectByInstanceID), under
     // streamMutex: a batch read that sees it change checks each later object again.
