@@ -618,6 +618,12 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
     return object;
 }
 
+void PersistentManager::ReserveQueueIndex(size_t count)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    m_QueuedByInstanceID.resize(m_QueuedByInstanceID.size() + count);
+}
+
 PersistentManager::ThreadLoadedRecord* PersistentManager::AddThreadLoadedRecord(int instanceID)
 {
     Mutex::AutoLock lock(m_QueueMutex);
@@ -710,6 +716,7 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count)
     ExcludeLoadedInstanceIDs(ids.data(), ids.size(), true);
     ZeroRepeatedInstanceIDs(ids);
     const uint64_t pulledAtStart = m_PulledObjectCount;
+    ReserveQueueIndex(ids.size());
 
     for (int instanceID : ids)
     {
@@ -780,6 +787,7 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
     ZeroRepeatedInstanceIDs(unread);
     const uint64_t pulledAtStart = m_PulledObjectCount;
+    ReserveQueueIndex(unread.size());
 
     PushActiveFile(fileIndex);
     for (int j = 0; j < count; ++j)

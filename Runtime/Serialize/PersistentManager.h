@@ -203,6 +203,8 @@ private:
     // Loading-thread reading of one object of the active file into a new record.
     Object* ReadThreadLoadedObject(SerializedFile& file, int localID, int instanceID, bool persistent);
     ThreadLoadedRecord* AddThreadLoadedRecord(int instanceID);
+    // Room in the queue's index for count more objects, grown once for a batch.
+    void ReserveQueueIndex(size_t count);
     void CompleteThreadLoad(ThreadLoadedRecord& record);
     bool IsQueued(int instanceID);
     bool IsInBatch(int instanceID);
