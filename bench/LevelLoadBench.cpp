@@ -134,6 +134,16 @@ void RunUntilDone(PreloadLevelOperation* operation)
     preloadManager.UpdateStep();
 }
 
+// The file's bytes with one positioned read: the floor of any load.
+void ReadWholeFile(const std::string& path, std::vector<uint8_t>& buffer)
+{
+    File file;
+    file.Open(path, kFileModeRead);
+    benchmark::DoNotOptimize(file.Read(0, buffer.data(), buffer.size()));
+    file.Close();
+    benchmark::ClobberMemory();
+}
+
 double PlainReadSeconds(const std::string& path)
 {
     std::vector<uint8_t> buffer(size_t(GetFileLength(path)));
@@ -141,23 +151,31 @@ double PlainReadSeconds(const std::string& path)
     for (int i = 0; i < 5; ++i)
     {
         const double start = WallSeconds();
-        File file;
-        file.Open(path, kFileModeRead);
-        benchmark::DoNotOptimize(file.Read(0, buffer.data(), buffer.size()));
-        file.Close();
-        benchmark::ClobberMemory();
+        ReadWholeFile(path, buffer);
         best = std::min(best, WallSeconds() - start);
     }
     return best;
 }
 
+// The level of the benchmark's size, with no loading thread running yet.
+struct LevelRun
+{
+    explicit LevelRun(benchmark::State& state)
+        : engine(GetBenchEngine()), gameObjectCount(int(state.range(0))), path(engine.Level(gameObjectCount)),
+          preloadManager(PreloadManagerInstance())
+    {
+        preloadManager.Stop();
+    }
+
+    BenchEngine& engine;
+    int gameObjectCount;
+    const std::string& path;
+    PreloadManager& preloadManager;
+};
+
 void LoadLevel(benchmark::State& state)
 {
-    BenchEngine& engine = GetBenchEngine();
-    const int gameObjectCount = int(state.range(0));
-    const std::string& path = engine.Level(gameObjectCount);
-    PreloadManager& preloadManager = PreloadManagerInstance();
-    preloadManager.Stop();
+    LevelRun run(state);
 
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
@@ -167,7 +185,7 @@ void LoadLevel(benchmark::State& state)
         const double wallStart = WallSeconds();
         const double cpuStart = ProcessCPUSeconds();
         PreloadLevelOperation* operation =
-            PreloadLevelOperation::Create(path, std::string(), 1, PreloadLevelOperation::kLoadLevel, false);
+            PreloadLevelOperation::Create(run.path, std::string(), 1, PreloadLevelOperation::kLoadLevel, false);
         RunUntilDone(operation);
         cpuSeconds += ProcessCPUSeconds() - cpuStart;
         wallSeconds += WallSeconds() - wallStart;
@@ -175,16 +193,16 @@ void LoadLevel(benchmark::State& state)
         operation->Release();
 
         state.PauseTiming();
-        preloadManager.Stop();
+        run.preloadManager.Stop();
         state.ResumeTiming();
     }
-    if (loaded != size_t(gameObjectCount) * 4 + 1)
+    if (loaded != size_t(run.gameObjectCount) * 4 + 1)
         state.SkipWithError("the level did not load every object");
     const double loads = double(state.iterations());
-    state.SetItemsProcessed(int64_t(state.iterations()) * gameObjectCount);
-    state.counters["wall_us_per_go"] = wallSeconds / loads / gameObjectCount * 1e6;
-    state.counters["cpu_us_per_go"] = cpuSeconds / loads / gameObjectCount * 1e6;
-    state.counters["vs_plain_read"] = wallSeconds / loads / PlainReadSeconds(path);
+    state.SetItemsProcessed(int64_t(state.iterations()) * run.gameObjectCount);
+    state.counters["wall_us_per_go"] = wallSeconds / loads / run.gameObjectCount * 1e6;
+    state.counters["cpu_us_per_go"] = cpuSeconds / loads / run.gameObjectCount * 1e6;
+    state.counters["vs_plain_read"] = wallSeconds / loads / PlainReadSeconds(run.path);
     state.counters["objects"] = double(Object::FindObjectsOfClassID(GameObject::kClassID, nullptr));
 }
 
@@ -193,13 +211,7 @@ void PlainReadOfTheLevelFile(benchmark::State& state)
     const std::string& path = GetBenchEngine().Level(int(state.range(0)));
     std::vector<uint8_t> buffer(size_t(GetFileLength(path)));
     for (auto _ : state)
-    {
-        File file;
-        file.Open(path, kFileModeRead);
-        benchmark::DoNotOptimize(file.Read(0, buffer.data(), buffer.size()));
-        file.Close();
-        benchmark::ClobberMemory();
-    }
+        ReadWholeFile(path, buffer);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
@@ -210,15 +222,11 @@ void PlainReadOfTheLevelFile(benchmark::State& state)
 // what is measured; the objects are destroyed after each load.
 void IntegrationFrame(benchmark::State& state)
 {
-    BenchEngine& engine = GetBenchEngine();
-    const int gameObjectCount = int(state.range(0));
-    const std::string& path = engine.Level(gameObjectCount);
-    PreloadManager& preloadManager = PreloadManagerInstance();
-    preloadManager.Stop();
+    LevelRun run(state);
     // The level loads above replaced the level; these objects stand beside it.
     std::vector<int> instanceIDs;
-    for (int32_t localID = 2; localID < 2 + gameObjectCount * 4; ++localID)
-        instanceIDs.push_back(engine.manager->InstanceIDForPathAndLocalID(path, localID));
+    for (int32_t localID = 2; localID < 2 + run.gameObjectCount * 4; ++localID)
+        instanceIDs.push_back(run.engine.manager->InstanceIDForPathAndLocalID(run.path, localID));
 
     double framesSeconds = 0.0;
     double longestFrame = 0.0;
@@ -233,7 +241,7 @@ void IntegrationFrame(benchmark::State& state)
         while (!operation->IsDone())
         {
             const double start = WallSeconds();
-            preloadManager.UpdateStep();
+            run.preloadManager.UpdateStep();
             const double frame = WallSeconds() - start;
             const size_t before = integrated;
             while (integrated < instanceIDs.size() && InstanceIDToObjectIfLoaded(instanceIDs[integrated]) != nullptr)
@@ -246,13 +254,13 @@ void IntegrationFrame(benchmark::State& state)
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        preloadManager.UpdateStep();
+        run.preloadManager.UpdateStep();
         state.SetIterationTime(loadFrames);
         framesSeconds += loadFrames;
         operation->Release();
 
         state.PauseTiming();
-        preloadManager.Stop();
+        run.preloadManager.Stop();
         std::vector<GameObject*> loaded;
         for (int instanceID : instanceIDs)
         {
@@ -269,11 +277,11 @@ void IntegrationFrame(benchmark::State& state)
             DestroyObjectImmediate(gameObject);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * gameObjectCount);
+    state.SetItemsProcessed(int64_t(state.iterations()) * run.gameObjectCount);
     state.counters["frames_per_load"] = double(frames) / double(state.iterations());
     state.counters["frame_ms_mean"] = frames > 0 ? framesSeconds / double(frames) * 1e3 : 0.0;
     state.counters["frame_ms_longest"] = longestFrame * 1e3;
-    state.counters["budget_ms"] = preloadManager.GetIntegrationBudget() * 1e3;
+    state.counters["budget_ms"] = run.preloadManager.GetIntegrationBudget() * 1e3;
 }
 } // namespace
 
