@@ -822,6 +822,10 @@ Object* PersistentManager::TakeRecord(ThreadLoadedQueue::iterator record)
     Object* object = record->loadedObject;
     m_QueuedByInstanceID.erase(record->instanceID);
     m_ThreadLoadedQueue.erase(record);
+    // The index keeps a marker for every erased entry until it is rebuilt;
+    // an empty queue drops them, so look-ups of the next batch stay short.
+    if (m_ThreadLoadedQueue.empty())
+        m_QueuedByInstanceID.clear_no_resize();
     if (object != nullptr)
     {
         ObjectIDMapLock idMapLock;
