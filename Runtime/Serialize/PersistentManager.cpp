@@ -865,10 +865,26 @@ void PersistentManager::IntegrateThreadLoadedObjects()
         awakeQueue.Reserve(m_ThreadLoadedQueue.size());
         // A record that is not ready is still being written by the loading
         // thread; it and the records after it wait for a later integration.
-        while (!m_ThreadLoadedQueue.empty() && m_ThreadLoadedQueue.front().isReady.load(std::memory_order_acquire))
+        ThreadLoadedQueue::iterator firstNotReady = m_ThreadLoadedQueue.begin();
+        while (firstNotReady != m_ThreadLoadedQueue.end() && firstNotReady->isReady.load(std::memory_order_acquire))
+            ++firstNotReady;
+        if (firstNotReady == m_ThreadLoadedQueue.end())
         {
-            Object* object = TakeRecord(m_ThreadLoadedQueue.begin());
-            awakeQueue.Add(object);
+            // The whole queue: entered in queue order as one record at a
+            // time would be, then dropped at once with its index.
+            for (ThreadLoadedRecord& record : m_ThreadLoadedQueue)
+            {
+                if (record.loadedObject != nullptr)
+                    Object::AddToIDMapUnlocked(record.loadedObject);
+                awakeQueue.Add(record.loadedObject);
+            }
+            m_ThreadLoadedQueue.clear();
+            m_QueuedByInstanceID.clear_no_resize();
+        }
+        else
+        {
+            while (m_ThreadLoadedQueue.begin() != firstNotReady)
+                awakeQueue.Add(TakeRecord(m_ThreadLoadedQueue.begin()));
         }
     }
     // Activation runs without the queue lock: a hook that loads a reference
