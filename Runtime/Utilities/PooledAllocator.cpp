@@ -38,7 +38,13 @@ void* PooledAllocator::Allocate(size_t size)
     if (size > SIZE_MAX - kHeaderBytes - kSizeClassBytes)
         return nullptr;
     const size_t total = size + kHeaderBytes;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every block is its own heap block, so that an
+    // overrun into a neighbouring block is still caught.
+    const size_t poolIndex = size_t(kPoolCount);
+#else
     const size_t poolIndex = (total + kSizeClassBytes - 1) / kSizeClassBytes - 1;
+#endif
     uint8_t* block;
     if (poolIndex < size_t(kPoolCount))
     {

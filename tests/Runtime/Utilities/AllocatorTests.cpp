@@ -200,6 +200,9 @@ TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
 
 TEST(PooledAllocatorTest, SmallBlocksComeFromTheirSizeClassAndLargeOnesFromTheHeap)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+#endif
     PooledAllocator allocator;
     // Sizes on both sides of a class edge and of the largest pooled block.
     const size_t sizes[] = {1, 16, 17, 200, PooledAllocator::kLargestPooledBlock - PooledAllocator::kHeaderBytes,
