@@ -621,6 +621,11 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
 void PersistentManager::ReserveQueueIndex(size_t count)
 {
     Mutex::AutoLock lock(m_QueueMutex);
+    // The index keeps a marker for every entry erased since it was last
+    // rebuilt; an empty index drops them here, on the loading thread rather
+    // than in a frame's integration, so look-ups of the batch stay short.
+    if (m_QueuedByInstanceID.empty())
+        m_QueuedByInstanceID.clear_no_resize();
     m_QueuedByInstanceID.resize(m_QueuedByInstanceID.size() + count);
 }
 
@@ -822,10 +827,6 @@ Object* PersistentManager::TakeRecord(ThreadLoadedQueue::iterator record)
     Object* object = record->loadedObject;
     m_QueuedByInstanceID.erase(record->instanceID);
     m_ThreadLoadedQueue.erase(record);
-    // The index keeps a marker for every erased entry until it is rebuilt;
-    // an empty queue drops them, so look-ups of the next batch stay short.
-    if (m_ThreadLoadedQueue.empty())
-        m_QueuedByInstanceID.clear_no_resize();
     if (object != nullptr)
     {
         ObjectIDMapLock idMapLock;
