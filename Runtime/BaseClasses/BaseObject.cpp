@@ -32,7 +32,32 @@ struct InstanceIDHash
     }
 };
 
-typedef google::dense_hash_map<int, Object*, InstanceIDHash> InstanceIDMap;
+// The map's value: the object and its class ID, so that walks by class never
+// touch the objects themselves (a class never changes once an object is in
+// the map). The pointer is kept in bytes so that the entry has 4-byte
+// alignment and a bucket with its key stays 16 bytes.
+struct IDMapEntry
+{
+    int32_t classID;
+    unsigned char objectBytes[sizeof(Object*)];
+
+    Object* Get() const
+    {
+        Object* object;
+        std::memcpy(&object, objectBytes, sizeof(object));
+        return object;
+    }
+    static IDMapEntry For(Object* object)
+    {
+        IDMapEntry entry;
+        entry.classID = object->ClassID();
+        std::memcpy(entry.objectBytes, &object, sizeof(object));
+        return entry;
+    }
+};
+static_assert(sizeof(std::pair<const int, IDMapEntry>) == 16, "an ID-map bucket is 16 bytes");
+
+typedef google::dense_hash_map<int, IDMapEntry, InstanceIDHash> InstanceIDMap;
 
 const int kEmptyInstanceIDKey = -1;
 const int kDeletedInstanceIDKey = -2;
@@ -114,7 +139,7 @@ Object::~Object()
         InstanceIDMap& map = IDMap();
         InstanceIDMap::iterator found = map.find(m_InstanceID);
         // Objects created by the loading thread may never have entered the map.
-        if (found != map.end() && found->second == this)
+        if (found != map.end() && found->second.Get() == this)
             map.erase(found);
     }
     AttachManagedObject(nullptr);
@@ -450,7 +475,7 @@ void Object::AddToIDMap(Object* object)
 
 void Object::AddToIDMapUnlocked(Object* object)
 {
-    IDMap()[object->m_InstanceID] = object;
+    IDMap()[object->m_InstanceID] = IDMapEntry::For(object);
 }
 
 void Object::AssignNewInstanceID(Object* object)
@@ -463,7 +488,7 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
 {
     gRuntimeInstanceIDCounter -= 2;
     object->m_InstanceID = gRuntimeInstanceIDCounter;
-    IDMap()[object->m_InstanceID] = object;
+    IDMap()[object->m_InstanceID] = IDMapEntry::For(object);
 }
 
 void ResetRuntimeInstanceIDCounter()
@@ -490,7 +515,7 @@ Object* InstanceIDToObjectIfLoaded(int instanceID)
         return nullptr;
     const InstanceIDMap& map = IDMap();
     InstanceIDMap::const_iterator found = map.find(instanceID);
-    return found != map.end() ? found->second : nullptr;
+    return found != map.end() ? found->second.Get() : nullptr;
 }
 
 Object* InstanceIDToObjectIfLoadedLocked(int instanceID)
@@ -541,11 +566,11 @@ size_t Object::FindObjectsOfClassID(int classID, std::vector<Object*>* out)
     size_t count = 0;
     for (const auto& entry : IDMap())
     {
-        if (IsDerivedFrom(entry.second, classID))
+        if (IsClassDerivedFrom(entry.second.classID, classID))
         {
             ++count;
             if (out != nullptr)
-                out->push_back(entry.second);
+                out->push_back(entry.second.Get());
         }
     }
     return count;
@@ -556,7 +581,7 @@ size_t Object::FindInstanceIDsOfClassID(int classID, std::vector<int>* out)
     size_t count = 0;
     for (const auto& entry : IDMap())
     {
-        if (IsDerivedFrom(entry.second, classID))
+        if (IsClassDerivedFrom(entry.second.classID, classID))
         {
             ++count;
             if (out != nullptr)

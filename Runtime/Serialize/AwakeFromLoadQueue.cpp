@@ -10,10 +10,19 @@ const AwakeFromLoadQueue::QueueIndex kActivationOrder[AwakeFromLoadQueue::kQueue
     AwakeFromLoadQueue::kOtherQueue,      AwakeFromLoadQueue::kRigidbodyQueue, AwakeFromLoadQueue::kComponentQueue,
     AwakeFromLoadQueue::kClassID156Queue, AwakeFromLoadQueue::kScriptQueue,
 };
+
+AwakeObserver gAwakeObserver = nullptr;
 } // namespace
+
+void SetAwakeObserverForTests(AwakeObserver observer)
+{
+    gAwakeObserver = observer;
+}
 
 void AwakeObject(Object& object, AwakeFromLoadMode mode)
 {
+    if (gAwakeObserver != nullptr)
+        gAwakeObserver(object, mode);
     object.Awake(mode);
 }
 

@@ -13,6 +13,11 @@
 // loader reads or integrates).
 void AwakeObject(Object& object, AwakeFromLoadMode mode);
 
+// Sees every activation that goes through AwakeObject, before the hook runs:
+// tests record the loader's activation order with it. Null by default.
+typedef void (*AwakeObserver)(Object& object, AwakeFromLoadMode mode);
+void SetAwakeObserverForTests(AwakeObserver observer);
+
 class AwakeFromLoadQueue
 {
 public:

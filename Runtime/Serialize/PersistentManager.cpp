@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -53,6 +54,47 @@ void DeleteStreamEntry(PersistentManager::StreamEntry& entry)
     }
 }
 
+// Keeps the first position of every instance ID in the list and zeroes the
+// later ones, so that a batch checked once up front reads nothing twice.
+// Lists are mostly ascending already (a level's IDs in local-ID order).
+void ZeroRepeatedInstanceIDs(std::vector<int>& ids)
+{
+    bool ascending = true;
+    int previous = 0;
+    bool first = true;
+    for (int id : ids)
+    {
+        if (id == 0)
+            continue;
+        if (!first && id <= previous)
+        {
+            ascending = false;
+            break;
+        }
+        previous = id;
+        first = false;
+    }
+    if (ascending)
+        return;
+    std::vector<std::pair<int, size_t>> sorted;
+    sorted.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (ids[i] != 0)
+            sorted.push_back({ids[i], i});
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+    {
+        if (sorted[i].first == sorted[i - 1].first)
+            ids[sorted[i].second] = 0;
+    }
+}
+
+// Keys of the queue's index that no instance ID reaches.
+const int kEmptyQueuedID = std::numeric_limits<int>::min();
+const int kDeletedQueuedID = std::numeric_limits<int>::min() + 1;
+
 // Queue nodes: a record and two list links.
 constexpr size_t kQueueNodeBlockSize = PoolNodeBlockSize(kRemapperQueuePoolBlockSize, 2, 3 * sizeof(void*));
 } // namespace
@@ -67,6 +109,8 @@ PersistentManager::PersistentManager(int cacheBlockCount)
       m_QueuePool(true, "Remapper pool", int(kQueueNodeBlockSize), kRemapperQueuePoolChunkSize),
       m_IntegrationAllowed(false), m_ThreadLoadedQueue(MemoryPoolAllocator<ThreadLoadedRecord>(m_QueuePool))
 {
+    m_QueuedByInstanceID.set_empty_key(kEmptyQueuedID);
+    m_QueuedByInstanceID.set_deleted_key(kDeletedQueuedID);
     gPersistentManager = this;
     SetPersistentObjectProvider(this);
 }
@@ -574,6 +618,17 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
     return object;
 }
 
+void PersistentManager::ReserveQueueIndex(size_t count)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    // The index keeps a marker for every entry erased since it was last
+    // rebuilt; an empty index drops them here, on the loading thread rather
+    // than in a frame's integration, so look-ups of the batch stay short.
+    if (m_QueuedByInstanceID.empty())
+        m_QueuedByInstanceID.clear_no_resize();
+    m_QueuedByInstanceID.resize(m_QueuedByInstanceID.size() + count);
+}
+
 PersistentManager::ThreadLoadedRecord* PersistentManager::AddThreadLoadedRecord(int instanceID)
 {
     Mutex::AutoLock lock(m_QueueMutex);
@@ -610,7 +665,7 @@ Object* PersistentManager::LoadObjectByInstanceID(int instanceID)
     Mutex::AutoLock lock(m_StreamMutex);
     {
         Mutex::AutoLock queueLock(m_QueueMutex);
-        std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator queued = m_QueuedByInstanceID.find(instanceID);
+        QueuedIndex::iterator queued = m_QueuedByInstanceID.find(instanceID);
         if (queued != m_QueuedByInstanceID.end())
             return queued->second->loadedObject;
     }
@@ -630,18 +685,20 @@ Object* PersistentManager::LoadObjectByInstanceID(int instanceID)
         Mutex::AutoLock queueLock(m_QueueMutex);
         m_BatchLoadedIDs.insert(instanceID);
     }
+    ++m_PulledObjectCount;
     Object* object = ReadThreadLoadedObject(*file, key.localIdentifierInFile, instanceID, persistent);
     PopActiveFile();
     return object;
 }
 
-void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count)
+void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count, bool alsoInBatch)
 {
     {
         Mutex::AutoLock queueLock(m_QueueMutex);
         for (size_t i = 0; i < count; ++i)
         {
-            if (instanceIDs[i] != 0 && m_QueuedByInstanceID.count(instanceIDs[i]) != 0)
+            if (instanceIDs[i] != 0 && (m_QueuedByInstanceID.count(instanceIDs[i]) != 0 ||
+                                        (alsoInBatch && m_BatchLoadedIDs.count(instanceIDs[i]) != 0)))
                 instanceIDs[i] = 0;
         }
     }
@@ -659,14 +716,20 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count)
         return;
     Mutex::AutoLock lock(m_StreamMutex);
     std::vector<int> ids(instanceIDs, instanceIDs + count);
-    ExcludeLoadedInstanceIDs(ids.data(), ids.size());
+    // The whole list checked at once; each object again only once a
+    // reference has pulled objects in (see LoadFileObjects).
+    ExcludeLoadedInstanceIDs(ids.data(), ids.size(), true);
+    ZeroRepeatedInstanceIDs(ids);
+    const uint64_t pulledAtStart = m_PulledObjectCount;
+    ReserveQueueIndex(ids.size());
 
     for (int instanceID : ids)
     {
-        if (instanceID == 0 || IsInBatch(instanceID))
+        if (instanceID == 0)
             continue;
         // An earlier object of the list may have pulled this one in already.
-        if (IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+        if (m_PulledObjectCount != pulledAtStart &&
+            (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr))
             continue;
         SerializedObjectKey key;
         if (!m_Remapper->InstanceIDToKey(instanceID, key))
@@ -721,13 +784,26 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
         ExcludeLoadedInstanceIDs(outInstanceIDs.data(), outInstanceIDs.size());
     }
 
+    // One look at the queue, the batch and the instance-ID map for the whole
+    // list, instead of a locked look-up of each per object: while nothing is
+    // pulled in by a reference (which reads another object into the queue),
+    // what this loop itself reads is all that changes.
+    std::vector<int> unread(outInstanceIDs);
+    ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
+    ZeroRepeatedInstanceIDs(unread);
+    const uint64_t pulledAtStart = m_PulledObjectCount;
+    ReserveQueueIndex(unread.size());
+
     PushActiveFile(fileIndex);
     for (int j = 0; j < count; ++j)
     {
-        int instanceID = outInstanceIDs[j];
+        int instanceID = unread[size_t(j)];
+        if (instanceID == 0)
+            continue;
         // Zero, already read in this batch, or pulled in by a reference of
         // an earlier object of this file.
-        if (instanceID == 0 || IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)
+        if (m_PulledObjectCount != pulledAtStart &&
+            (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr))
             continue;
         bool persistent = !m_Remapper->IsInSceneBlock(instanceID);
         ReadThreadLoadedObject(*file, localIDs[j], instanceID, persistent);
@@ -762,7 +838,7 @@ Object* PersistentManager::TakeRecord(ThreadLoadedQueue::iterator record)
 Object* PersistentManager::IntegrateThreadLoadedObject(int instanceID)
 {
     m_QueueMutex.Lock();
-    std::unordered_map<int, ThreadLoadedQueue::iterator>::iterator found = m_QueuedByInstanceID.find(instanceID);
+    QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
     if (found == m_QueuedByInstanceID.end())
     {
         m_QueueMutex.Unlock();
@@ -790,10 +866,26 @@ void PersistentManager::IntegrateThreadLoadedObjects()
         awakeQueue.Reserve(m_ThreadLoadedQueue.size());
         // A record that is not ready is still being written by the loading
         // thread; it and the records after it wait for a later integration.
-        while (!m_ThreadLoadedQueue.empty() && m_ThreadLoadedQueue.front().isReady.load(std::memory_order_acquire))
+        ThreadLoadedQueue::iterator firstNotReady = m_ThreadLoadedQueue.begin();
+        while (firstNotReady != m_ThreadLoadedQueue.end() && firstNotReady->isReady.load(std::memory_order_acquire))
+            ++firstNotReady;
+        if (firstNotReady == m_ThreadLoadedQueue.end())
         {
-            Object* object = TakeRecord(m_ThreadLoadedQueue.begin());
-            awakeQueue.Add(object);
+            // The whole queue: entered in queue order as one record at a
+            // time would be, then dropped at once with its index.
+            for (ThreadLoadedRecord& record : m_ThreadLoadedQueue)
+            {
+                if (record.loadedObject != nullptr)
+                    Object::AddToIDMapUnlocked(record.loadedObject);
+                awakeQueue.Add(record.loadedObject);
+            }
+            m_ThreadLoadedQueue.clear();
+            m_QueuedByInstanceID.clear_no_resize();
+        }
+        else
+        {
+            while (m_ThreadLoadedQueue.begin() != firstNotReady)
+                awakeQueue.Add(TakeRecord(m_ThreadLoadedQueue.begin()));
         }
     }
     // Activation runs without the queue lock: a hook that loads a reference

@@ -26,9 +26,10 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sparsehash/dense_hash_map>
 
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/Serialize/Remapper.h"
@@ -178,6 +179,20 @@ private:
         std::atomic<bool> isReady;
     };
     typedef std::list<ThreadLoadedRecord, MemoryPoolAllocator<ThreadLoadedRecord>> ThreadLoadedQueue;
+    // Instance IDs step by two and cluster: mixed so that the open-addressed
+    // index does not crowd its probe sequences.
+    struct QueuedIDHash
+    {
+        size_t operator()(int instanceID) const
+        {
+            uint32_t x = uint32_t(instanceID);
+            x = ((x >> 16) ^ x) * 0x45d9f3bu;
+            x = ((x >> 16) ^ x) * 0x45d9f3bu;
+            return (x >> 16) ^ x;
+        }
+    };
+    // Open-addressed, so that queueing an object allocates nothing of its own.
+    typedef google::dense_hash_map<int, ThreadLoadedQueue::iterator, QueuedIDHash> QueuedIndex;
 
     void CloseStreamEntry(int fileIndex);
     void BuildFileIDTables(int fileIndex);
@@ -188,11 +203,15 @@ private:
     // Loading-thread reading of one object of the active file into a new record.
     Object* ReadThreadLoadedObject(SerializedFile& file, int localID, int instanceID, bool persistent);
     ThreadLoadedRecord* AddThreadLoadedRecord(int instanceID);
+    // Room in the queue's index for count more objects, grown once for a batch.
+    void ReserveQueueIndex(size_t count);
     void CompleteThreadLoad(ThreadLoadedRecord& record);
     bool IsQueued(int instanceID);
     bool IsInBatch(int instanceID);
-    // Clears (sets to 0) the IDs that are queued or in the instance-ID map.
-    void ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count);
+    // Clears (sets to 0) the IDs that are queued or in the instance-ID map
+    // (and, with alsoInBatch, those read in the current batch), under one
+    // acquisition of each lock.
+    void ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count, bool alsoInBatch = false);
     // Under queueMutex: integrates the ready record of instanceID alone.
     Object* IntegrateThreadLoadedObject(int instanceID);
     // Under queueMutex: removes the record and enters its object in the ID map.
@@ -214,8 +233,11 @@ private:
     MemoryPool m_QueuePool;
     bool m_IntegrationAllowed;
     ThreadLoadedQueue m_ThreadLoadedQueue;
-    std::unordered_map<int, ThreadLoadedQueue::iterator> m_QueuedByInstanceID;
+    QueuedIndex m_QueuedByInstanceID;
     std::set<int> m_BatchLoadedIDs;
+    // Objects read on request of a reference (LoadObjectByInstanceID), under
+    // streamMutex: a batch read that sees it change checks each later object again.
+    uint64_t m_PulledObjectCount = 0;
 };
 
 // The single instance; null before start-up and after destruction.

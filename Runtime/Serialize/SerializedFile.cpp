@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/PooledAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -343,7 +344,7 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
 
     if (object == nullptr)
     {
-        object = Object::CreateObjectOfClass(info->classID, instanceID, &GetNivexDefaultAllocator(), mode);
+        object = Object::CreateObjectOfClass(info->classID, instanceID, &GetLoadedObjectAllocator(), mode);
         if (object == nullptr)
         {
             ErrorString(StringPrintf("Could not produce class with ID %i", int(info->classID)));

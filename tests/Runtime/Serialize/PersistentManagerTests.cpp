@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -668,4 +669,38 @@ TEST_F(PersistentManagerTest, LoadingThreadBatchIntegratesOnTheMainThread)
     }
     std::vector<Object*> probes;
     EXPECT_EQ(size_t(kShared + kLevel), Object::FindObjectsOfClassID(PersistentProbe::kClassID, &probes));
+}
+
+TEST_F(PersistentManagerTest, ABatchEntersTheInstanceIDMapAllAtOnce)
+{
+    std::vector<StoredProbe> stored;
+    for (int32_t local = 1; local <= 2000; ++local)
+        stored.push_back({local, local, 0, 0});
+    std::string path = WriteProbeFile("level0", stored);
+    std::vector<int> ids;
+    RunOnLoadingThread([&] { m_Manager->LoadFileObjects(path, nullptr, -1, ids, false); });
+    ASSERT_EQ(stored.size(), ids.size());
+
+    // Another thread counts, under the map's lock, how many of the batch it
+    // sees: none or all of them, never a part.
+    std::atomic<bool> stop(false);
+    std::vector<size_t> partialCounts;
+    std::thread observer([&] {
+        while (!stop.load())
+        {
+            ObjectIDMapLock lock;
+            size_t visible = 0;
+            for (int id : ids)
+                visible += InstanceIDToObjectIfLoaded(id) != nullptr ? 1 : 0;
+            if (visible != 0 && visible != ids.size())
+                partialCounts.push_back(visible);
+        }
+    });
+    m_Manager->IntegrateThreadLoadedObjects();
+    stop.store(true);
+    observer.join();
+    EXPECT_TRUE(partialCounts.empty()) << partialCounts.size() << " looks saw part of the batch, first "
+                                       << partialCounts.front();
+    for (int id : ids)
+        EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id));
 }

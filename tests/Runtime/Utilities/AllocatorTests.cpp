@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PooledAllocator.h"
 #include "Runtime/Utilities/ScratchArena.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
 
@@ -195,3 +197,47 @@ TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
     EXPECT_EQ(second.allocateCalls, second.deallocateCalls);
 }
 } // namespace
+
+TEST(PooledAllocatorTest, SmallBlocksComeFromTheirSizeClassAndLargeOnesFromTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+#endif
+    PooledAllocator allocator;
+    // Sizes on both sides of a class edge and of the largest pooled block.
+    const size_t sizes[] = {1, 16, 17, 200, PooledAllocator::kLargestPooledBlock - PooledAllocator::kHeaderBytes,
+                            PooledAllocator::kLargestPooledBlock, 100000};
+    std::vector<void*> blocks;
+    for (size_t size : sizes)
+    {
+        void* block = allocator.Allocate(size);
+        ASSERT_NE(nullptr, block) << size;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << "blocks keep the heap's alignment, size " << size;
+        std::memset(block, 0xAB, size);
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(blocks.size(), allocator.LiveBlockCount());
+    // One chunk for each pooled size class used (sizes 1 and 16 share one); none for the heap blocks.
+    EXPECT_EQ(4u, allocator.PoolChunkCount());
+
+    // A freed pooled block is the next one of its class handed out.
+    allocator.Deallocate(blocks[3]);
+    EXPECT_EQ(blocks[3], allocator.Allocate(199));
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    allocator.Deallocate(nullptr);
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+}
+
+TEST(PooledAllocatorTest, ObjectContainersTakeTheirBlocksFromIt)
+{
+    PooledAllocator allocator;
+    {
+        std::vector<int, StlBaseAllocator<int>> values{StlBaseAllocator<int>(&allocator)};
+        for (int i = 0; i < 1000; ++i)
+            values.push_back(i);
+        EXPECT_EQ(1u, allocator.LiveBlockCount());
+        EXPECT_EQ(999, values.back());
+    }
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+}
