@@ -16,6 +16,7 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "fuzz/SyntheticFont.h"
 #include "fuzz/RecordingGfxDevice.h"
 
 namespace
@@ -41,32 +42,13 @@ struct Reader
 
 Font* gFont = nullptr;
 Texture2D* gImage = nullptr;
-
-Font* MakeFont()
-{
-    Font* font = Object::Produce<Font>();
-    font->Reset();
-    font->m_GridFont = false;
-    font->m_LineSpacing = 10;
-    for (unsigned c = 32; c < 127; ++c)
-    {
-        CharacterInfo info;
-        info.index = c;
-        info.width = c == 32 ? 4.0f : 7.0f;
-        info.vert = Rectf(0, 0, 6, -10);
-        info.uv = Rectf(0, 0, 0.1f, 0.1f);
-        font->m_CharacterRects.push_back(info);
-    }
-    font->Awake(kDidLoadFromDisk);
-    return font;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitializeEngineClassRegistry();
     InstallRecordingGfxDevice();
-    gFont = MakeFont();
+    gFont = MakeSyntheticFont();
     gImage = Object::Produce<Texture2D>();
     gImage->InitTexture(64, 48, kTexFormatRGBA32, 0, 1);
     return 0;

@@ -14,37 +14,18 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "fuzz/SyntheticFont.h"
 #include "fuzz/ReadStoredObject.h"
 
 namespace
 {
 Font* s_Font = nullptr;
-
-// A rectangle font of the printable codes, made once.
-Font* MakeFont()
-{
-    Font* font = Object::Produce<Font>();
-    font->Reset();
-    font->m_GridFont = false;
-    font->m_LineSpacing = 12;
-    for (unsigned code = 32; code < 127; ++code)
-    {
-        CharacterInfo info;
-        info.index = code;
-        info.width = code == 32 ? 4 : 7;
-        info.vert = Rectf(0, -1, 6, -10);
-        info.uv = Rectf(0, 0, 0.1f, 0.1f);
-        font->m_CharacterRects.push_back(info);
-    }
-    font->Awake(kDidLoadFromDisk);
-    return font;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitializeEngineClassRegistry();
-    s_Font = MakeFont();
+    s_Font = MakeSyntheticFont();
     return 0;
 }
 

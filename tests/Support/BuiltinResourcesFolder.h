@@ -8,12 +8,11 @@
 #include <stdlib.h>
 
 #include <string>
-#include <vector>
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
+#include "Support/PersistentObjects.h"
 #include "tools/lib/DefaultResources.h"
 
 class BuiltinResourcesFolder
@@ -34,15 +33,7 @@ public:
     ~BuiltinResourcesFolder()
     {
         GetBuiltinResourceManager().ResetForTests();
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfClassID(Object::kClassID, &loaded);
-        std::vector<int> ids;
-        for (Object* object : loaded)
-            if (object->IsPersistent())
-                ids.push_back(object->GetInstanceID());
-        for (int id : ids)
-            if (Object* object = InstanceIDToObjectIfLoaded(id))
-                DeleteObject(object);
+        DeleteLoadedPersistentObjects();
         delete m_Manager;
         if (!m_Folder.empty())
             DeleteFileOrFolderRecursive(m_Folder);
