@@ -211,6 +211,27 @@ namespace NivexTests
         }
 
         [Test]
+        public static void PackTexturesThroughTheBinding()
+        {
+            Texture2D atlas = new Texture2D(4, 4);
+            Texture2D a = new Texture2D(16, 16, TextureFormat.ARGB32, false);
+            Texture2D locked = new Texture2D(16, 16, TextureFormat.ARGB32, false);
+            Native.SetTextureAccess(locked, false, true);
+            Rect[] rects = null;
+            List<string> log = CaptureLog(() => rects = atlas.PackTextures(new Texture2D[] { a, locked, null }, 0));
+            Check.True(log.Contains("Texture atlas needs textures to have Readable flag set!"), "the unreadable input is reported");
+            Check.True(rects != null && rects.Length == 3, "one rectangle per entry");
+            Check.True(rects[0].width == 1 && rects[1].width == 0 && rects[2].width == 0, "only the readable input packs");
+            Check.Equal(16, atlas.width, "atlas width");
+            Check.Throws<ArgumentException>(() => atlas.PackTextures(new Texture2D[] { a }, -1), "negative padding");
+            Texture2D empty = new Texture2D(4, 4);
+            Native.SetTextureAccess(empty, false, true);
+            Check.True(atlas.PackTextures(new Texture2D[] { empty }, 0) != null, "nothing readable: every entry empty");
+            foreach (Object o in new Object[] { atlas, a, locked, empty })
+                Object.DestroyImmediate(o);
+        }
+
+        [Test]
         public static void DestroyedTexturesRaiseNullReference()
         {
             Texture2D texture = new Texture2D(4, 4);
