@@ -8,16 +8,7 @@ namespace NivexTests
     // Meshes, mesh filters and their value types against the real engine.
     public static class MeshApiTests
     {
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-        static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
+        static List<string> CaptureLog(Action action) { return LogRecorder.Capture(action); }
 
         static Mesh Quad(Vector3 offset)
         {

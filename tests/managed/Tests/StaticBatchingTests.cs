@@ -12,16 +12,7 @@ namespace NivexTests
     {
         const string kShader = "Shader \"Test/Batch\" { SubShader { Pass { Color (1,1,1,1) } } }";
 
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-        static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
+        static List<string> CaptureLog(Action action) { return LogRecorder.Capture(action); }
 
         static List<Object> s_Made = new List<Object>();
         static T Keep<T>(T o) where T : Object { s_Made.Add(o); return o; }

@@ -12,16 +12,7 @@ namespace NivexTests
     {
         const string kNotReadable = "is not readable, the texture memory can not be accessed from scripts";
 
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-        static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
+        static List<string> CaptureLog(Action action) { return LogRecorder.Capture(action); }
 
         static void Raises<E>(Action action, string contains, string what) where E : Exception
         {
