@@ -223,16 +223,25 @@ namespace NivexTests
         }
 
         [Test]
-        public static void DestroyedTexturesRaiseNullReference()
+        public static void CallsOnDestroyedTexturesAndMeshesRaiseNullReference()
         {
             Texture2D texture = new Texture2D(4, 4);
+            Cubemap cube = new Cubemap(4, TextureFormat.ARGB32, false);
             RenderTexture rt = new RenderTexture(4, 4, 0);
-            Object.DestroyImmediate(texture);
-            Object.DestroyImmediate(rt);
-            Check.Throws<NullReferenceException>(() => { int w = texture.width; }, "width of a dead texture");
-            Check.Throws<NullReferenceException>(() => texture.SetPixel(0, 0, Color.red), "SetPixel");
-            Check.Throws<NullReferenceException>(() => rt.Create(), "Create of a dead render texture");
-            Check.Throws<NullReferenceException>(() => { int d = rt.depth; }, "depth");
+            Mesh mesh = new Mesh();
+            GameObject go = new GameObject("Filter");
+            MeshFilter filter = (MeshFilter)go.AddComponent(typeof(MeshFilter));
+            foreach (Object o in new Object[] { texture, cube, rt, mesh, filter })
+                Object.DestroyImmediate(o);
+            // The base setters always refuse; EncodeToPNG logs a texture it cannot reach.
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(Texture), texture, "set_width", "set_height");
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(Texture2D), texture, "EncodeToPNG");
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(Cubemap), cube);
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(RenderTexture), rt, "LegacySetColor");
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(Mesh), mesh);
+            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(MeshFilter), filter);
+            Check.True(CaptureLog(() => texture.EncodeToPNG()).Contains("EncodeToPNG failed: texture is null"), "EncodeToPNG logs");
+            Object.DestroyImmediate(go);
         }
     }
 }
