@@ -1005,6 +1005,11 @@ int main(int argc, char** argv)
     cmyk.components = 4;
     cmyk.samples = Pattern(16 * 16 * 4, 6);
     ok &= Save(images, "cmyk.jpg", WriteJPEGFixture(cmyk));
+    // What scripts hand to Texture2D.LoadImage: a JPEG start followed by garbage.
+    std::vector<uint8_t> jpegGarbage = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
+    for (uint8_t b : Pattern(58, 7))
+        jpegGarbage.push_back(b);
+    ok &= Save(images, "jpeg_header_garbage.jpg", jpegGarbage);
 
     const std::vector<uint8_t> rgba4 = StoredTexture(4, 4, kTexFormatRGBA32, 0);
     ok &= Save(textures, "rgba32_4x4", rgba4);

@@ -117,6 +117,11 @@ TEST(ManagedRuntimeStartup, EngineAssemblyLackingACachedClassLogsItByName)
                                  "the two layouts differ"));
         EXPECT_TRUE(log.Contains("Managed record Internal_DrawMeshTRArguments is missing; its native twin cannot be "
                                  "checked"));
+        EXPECT_TRUE(log.Contains("Managed record CombineInstance is 72 bytes, its native twin 80: the two layouts differ"));
+        EXPECT_TRUE(log.Contains("Managed record CombineInstance has field m_SubMeshIndex at 4, its native twin at 8: "
+                                 "the two layouts differ"));
+        EXPECT_TRUE(log.Contains("Managed record CombineInstance has field m_Transform at -1, its native twin at 12: "
+                                 "the two layouts differ"));
     }
     DeleteObject(partial);
     // The temporary manager took the global class tables with it.

@@ -22,4 +22,13 @@ namespace NivexEngine
         public int color;
         public int mat;
     }
+
+    // The combine record of a 32-bit runtime: mesh at 0, index at 4, matrix at 8.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct CombineInstance
+    {
+        private int m_Mesh;
+        private int m_SubMeshIndex;
+        private float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
+    }
 }

@@ -36,10 +36,12 @@ namespace NivexTests
 
         // Every public instance member the class declares, called on a dead
         // object with default arguments, raises NullReferenceException.
-        static void EveryMemberRaisesOnDestroyed(Type type, object dead)
+        internal static void EveryMemberRaisesOnDestroyed(Type type, object dead, params string[] exempt)
         {
             foreach (MethodInfo method in type.GetMethods(BindingFlags.Public | BindingFlags.Instance | BindingFlags.DeclaredOnly))
             {
+                if (Array.IndexOf(exempt, method.Name) >= 0)
+                    continue;
                 ParameterInfo[] parameters = method.GetParameters();
                 object[] arguments = new object[parameters.Length];
                 for (int i = 0; i < parameters.Length; ++i)
