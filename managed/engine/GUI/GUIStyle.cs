@@ -274,6 +274,34 @@ namespace NivexEngine
             DrawWith(position, text, image, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        public void Draw(Rect position, GUIControlContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            DrawWith(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        public void Draw(Rect position, GUIControlContent content, int controlID)
+        {
+            Draw(position, content, controlID, false);
+        }
+
+        // Drawing for a control: hover and active follow the mouse, the hot
+        // control and the enabled flags; the mouse over a drawn control counts
+        // as used.
+        public void Draw(Rect position, GUIControlContent content, int controlID, bool on)
+        {
+            Event evt = Event.current;
+            Vector2 mouse = evt != null ? evt.mousePosition : new Vector2(float.NaN, float.NaN);
+            bool contains = position.Contains(mouse);
+            bool mouseInside = contains && GUIClip.enabled;
+            int hot = GUIUtility.s_HotControl;
+            bool isHover = mouseInside && (hot == controlID || hot == 0);
+            if (mouseInside)
+                GUIUtility.mouseUsed = true;
+            bool isActive = hot == controlID && GUI.enabled && contains;
+            bool hasKeyboardFocus = GUIUtility.s_KeyboardControl == controlID && GUI.enabled && s_ShowKeyboardFocus;
+            DrawWith(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
+        }
+
         private void DrawWith(Rect position, string text, Texture image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
             GUIStyleDrawArguments arguments = new GUIStyleDrawArguments();
@@ -282,6 +310,9 @@ namespace NivexEngine
             arguments.style = m_Ptr;
             arguments.position = position;
             Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
+            // The record carries only the native pointer: the finalizer must not
+            // free it while the call runs.
+            GC.KeepAlive(this);
         }
 
         public void DrawWithTextSelection(Rect position, string text, int firstSelected, int lastSelected,
@@ -323,7 +354,30 @@ namespace NivexEngine
         {
             Vector2 value;
             Internal_CalcSize(m_Ptr, text, image, out value);
+            GC.KeepAlive(this);
             return value;
+        }
+
+        public Vector2 CalcSize(GUIControlContent content)
+        {
+            Vector2 value = CalcSize(content.text, content.image);
+            return value;
+        }
+
+        public float CalcHeight(GUIControlContent content, float width)
+        {
+            return CalcHeight(content.text, content.image, width);
+        }
+
+        // A style by name from the current skin.
+        public static implicit operator GUIStyle(string str)
+        {
+            if (GUISkin.current == null)
+            {
+                Debug.LogError("A style cannot be found by name while no skin is current");
+                return GUISkin.error;
+            }
+            return GUISkin.current.GetStyle(str);
         }
 
         public Vector2 CalcScreenSize(Vector2 contentSize)
