@@ -130,18 +130,10 @@ namespace NivexEngine
             switch (evt.GetTypeForControl(id))
             {
                 case 0:
-                    if (position.Contains(evt.mousePosition))
-                    {
-                        GUIUtility.s_HotControl = id;
-                        evt.Use();
-                    }
+                    CaptureOnPress(position, id, evt);
                     return false;
                 case 1:
-                    if (GUIUtility.s_HotControl != id)
-                        return false;
-                    GUIUtility.s_HotControl = 0;
-                    evt.Use();
-                    return position.Contains(evt.mousePosition);
+                    return ReleaseOver(position, id, evt);
                 case 3:
                     if (GUIUtility.s_HotControl == id)
                         evt.Use();
@@ -171,18 +163,10 @@ namespace NivexEngine
             switch (evt.GetTypeForControl(id))
             {
                 case 0:
-                    if (position.Contains(evt.mousePosition))
-                    {
-                        GUIUtility.s_HotControl = id;
-                        evt.Use();
-                    }
+                    CaptureOnPress(position, id, evt);
                     return false;
                 case 1:
-                    if (GUIUtility.s_HotControl != id)
-                        return false;
-                    GUIUtility.s_HotControl = 0;
-                    evt.Use();
-                    return position.Contains(evt.mousePosition);
+                    return ReleaseOver(position, id, evt);
                 case 7:
                     style.Draw(position, content, id);
                     return id == GUIUtility.s_HotControl && position.Contains(evt.mousePosition);
@@ -211,18 +195,10 @@ namespace NivexEngine
             switch (evt.GetTypeForControl(id))
             {
                 case 0:
-                    if (position.Contains(evt.mousePosition))
-                    {
-                        GUIUtility.s_HotControl = id;
-                        evt.Use();
-                    }
+                    CaptureOnPress(position, id, evt);
                     return value;
                 case 1:
-                    if (GUIUtility.s_HotControl != id)
-                        return value;
-                    GUIUtility.s_HotControl = 0;
-                    evt.Use();
-                    if (!position.Contains(evt.mousePosition))
+                    if (!ReleaseOver(position, id, evt))
                         return value;
                     s_Changed = true;
                     return !value;
@@ -235,6 +211,26 @@ namespace NivexEngine
                     return value;
             }
             return value;
+        }
+
+        // The press-and-release pattern: a press inside captures the mouse; the
+        // release of a held control frees it and answers whether it was over
+        // the control (false for a control that did not hold the mouse).
+        private static void CaptureOnPress(Rect position, int id, Event evt)
+        {
+            if (!position.Contains(evt.mousePosition))
+                return;
+            GUIUtility.s_HotControl = id;
+            evt.Use();
+        }
+
+        private static bool ReleaseOver(Rect position, int id, Event evt)
+        {
+            if (GUIUtility.s_HotControl != id)
+                return false;
+            GUIUtility.s_HotControl = 0;
+            evt.Use();
+            return position.Contains(evt.mousePosition);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern float Internal_GetTextureAspect(Texture image);

@@ -70,7 +70,7 @@ namespace NivexTests
         }
 
         // Runs the test with a fresh scripted object whose OnGUI is `body`.
-        static void WithScript(Action<int> body, Action test)
+        internal static void WithScript(Action<int> body, Action test)
         {
             GameObject host = new GameObject("gui host");
             GUIControlScript.s_Body = body;
@@ -86,7 +86,7 @@ namespace NivexTests
             }
         }
 
-        static void Send(int type, float x, float y)
+        internal static void Send(int type, float x, float y)
         {
             Native.GUIQueueEvent(type, x, y, 0, 0, 0, 0);
             Native.GUISendQueuedEvents();

@@ -30,27 +30,13 @@ namespace NivexTests
 
         static void WithScript(Action<int> body, Action test)
         {
-            GameObject host = new GameObject("gui host");
-            GUIControlScript.s_Body = body;
-            host.AddComponent(typeof(GUIControlScript));
-            GUIUtility.hotControl = 0;
             Func<long> clock = () => s_Now;
             SetStatic(typeof(GUI), "s_Clock", clock);
             SetStatic(typeof(GUI), "s_RepeatingScrollbarID", 0);
-            try { test(); }
-            finally
-            {
-                GUIControlScript.s_Body = null;
-                NivexEngine.Object.DestroyImmediate(host);
-                GUIUtility.hotControl = 0;
-            }
+            GUIControlTests.WithScript(body, test);
         }
 
-        static void Send(int type, float x, float y)
-        {
-            Native.GUIQueueEvent(type, x, y, 0, 0, 0, 0);
-            Native.GUISendQueuedEvents();
-        }
+        static void Send(int type, float x, float y) { GUIControlTests.Send(type, x, y); }
 
         static GUIStyle Thumb(int fixedWidth)
         {
