@@ -436,6 +436,42 @@ namespace NivexTests
             Check.Equal("before", GUIUtility.systemCopyBuffer, "a password editor refuses copy");
         }
 
+        [Test]
+        public static void TheCursorShowsInTheFirstHalfOfItsFlashAndOnlyInRepaint()
+        {
+            string mode = "steady";
+            WithScript(type => {
+                GUISettings settings = GUI.skin.settings;
+                settings.cursorColor = Color.white;
+                settings.cursorFlashSpeed = 0f;
+                if (mode == "hidden")
+                {
+                    // Three quarters into the period: the second half.
+                    double elapsed = Time.realtimeSinceStartup - (float)Internal(typeof(GUIStyle), "Internal_GetCursorFlashOffset");
+                    settings.cursorFlashSpeed = (float)(elapsed / 0.75);
+                }
+                GUIStyle style = new GUIStyle();
+                style.DrawCursor(new Rect(10, 10, 100, 20), new GUIControlContent("abc"), 0, 1);
+                settings.cursorFlashSpeed = -1f;
+            }, () => {
+                Func<int> visibleQuads = () => {
+                    float[] q = Native.GUIFrameQuads();
+                    int n = 0;
+                    for (int i = 0; i + 11 < q.Length; i += 12)
+                        if (q[i + 11] > 0f)
+                            n++;
+                    return n;
+                };
+                Native.SetRealTime(100.0);
+                Native.GUIRepaint();
+                Check.Equal(1, visibleQuads(), "a steady cursor is drawn once, in the repaint only");
+                mode = "hidden";
+                Native.SetRealTime(103.0);
+                Native.GUIRepaint();
+                Check.Equal(0, visibleQuads(), "nothing visible in the second half of the period");
+            });
+        }
+
         // ------------------------------------------------------------------
         // Skins.
 
