@@ -472,6 +472,37 @@ namespace NivexTests
             });
         }
 
+        [Test]
+        public static void APasswordComesBackOnlyWhenTheSecureKeyboardIsDone()
+        {
+            string password = "1234";
+            string shown = null;
+            bool changed = false;
+            Native.UseScriptedKeyboard(true);
+            try
+            {
+                WithScript(type => {
+                    password = GUI.PasswordField(new Rect(0, 0, 100, 20), password, '*', 6);
+                    changed = GUI.changed;
+                    if (type == Repaint)
+                        shown = (string)Internal(typeof(GUI), "MaskPassword", password, '*');
+                }, () => {
+                    Send(MouseDown, 10, 10);
+                    Check.Equal(1, Native.KeyboardShownFlags(), "opened secure, without auto-correction");
+                    Native.KeyboardType("abcdefgh");
+                    Native.GUIRepaint();
+                    Check.Equal("1234", password, "the old password while typing");
+                    Check.True(!changed, "and no change yet");
+                    Native.KeyboardPressDone();
+                    Native.GUIRepaint();
+                    Check.Equal("abcdef", password, "the typed text, cut to the maximum, once done");
+                    Check.True(changed, "with a change");
+                    Check.Equal("******", shown, "shown masked");
+                });
+            }
+            finally { Native.UseScriptedKeyboard(false); }
+        }
+
         // ------------------------------------------------------------------
         // Skins.
 
