@@ -4,7 +4,9 @@
 // renderer.sharedMaterial, each against 1,000 calls of an empty internal
 // call in the same run (the binding's cost is the ratio of the two); and a
 // transform.position set with a Graphics.DrawMesh of the new position, the
-// frame's end emptying the scene's queue after every 1,000.
+// frame's end emptying the scene's queue after every 1,000. Last, a GUI
+// frame (the layout and repaint passes of the GUI manager) of a script
+// drawing 50 buttons and 50 labels against a frame of an empty OnGUI.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,11 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -173,3 +180,53 @@ static void BM_MoveAndDrawMesh(benchmark::State& state)
     RunLoop(state, loop, args, &ClearFrameIntermediateRenderers);
 }
 BENCHMARK(BM_MoveAndDrawMesh);
+
+namespace
+{
+void GUIFrames(benchmark::State& state, bool full)
+{
+    MonoMethod* make = Method("ScriptGraphicsBenchTargets", "MakeGUIMenu", 1);
+    MonoMethod* drop = Method("ScriptGraphicsBenchTargets", "DropGUIMenu", 1);
+    if (make == nullptr || drop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    if (GetImmediateGUIManagerIfExists() == nullptr)
+    {
+        // The GUI draws with the built-in shaders and font of the data folder.
+        InitializeShaderSystem();
+        if (PersistentManagerInstance() == nullptr)
+            new PathNamePersistentManager(2);
+        AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+        CreateImmediateGUIManager();
+    }
+    mono_bool fullArgument = full ? 1 : 0;
+    void* makeArgs[1] = {&fullArgument};
+    MonoObject* exception = nullptr;
+    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
+    if (menu == nullptr || exception != nullptr)
+        return state.SkipWithError("the menu could not be made");
+    uint32_t pin = mono_gchandle_new(menu, 1);
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    SetGUIDrawRecording(true);
+    gui.Repaint();
+    state.counters["draws_per_frame"] = double(GetGUIDrawRecords().size());
+    SetGUIDrawRecording(false);
+    for (auto _ : state)
+        gui.Repaint();
+    void* dropArgs[1] = {menu};
+    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
+    mono_gchandle_free(pin);
+}
+} // namespace
+
+static void BM_GUIFrameEmptyOnGUI(benchmark::State& state)
+{
+    GUIFrames(state, false);
+}
+BENCHMARK(BM_GUIFrameEmptyOnGUI);
+
+static void BM_GUIFrame50Buttons50Labels(benchmark::State& state)
+{
+    GUIFrames(state, true);
+}
+BENCHMARK(BM_GUIFrame50Buttons50Labels);

@@ -271,14 +271,11 @@ GUIStyle::GUIStyle()
         state.m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// A null font selects the built-in one, which the first text draw loads
+// (every skin made current sets its font: loading here would repeat per pass).
 void GUIStyle::SetDefaultFont(Font* font)
 {
-    if (font != nullptr)
-    {
-        s_GUIDefaultFont = font;
-        return;
-    }
-    s_GUIDefaultFont = ResourceManager::GetBuiltinResource<Font>("Arial.ttf");
+    s_GUIDefaultFont = font;
 }
 
 Font* GUIStyle::GetCurrentFont() const

@@ -553,7 +553,7 @@ void MonoBehaviour::RenderObject()
     CallMethodInSlot(kRenderObjectSlot);
 }
 
-MonoObject* MonoBehaviour::GetGUIIDList()
+MonoObject* MonoBehaviour::GetOrCreateGUIIDList()
 {
     MonoManager* manager = MonoManagerInstanceIfExists();
     MonoClass* idListClass = manager != nullptr ? manager->GetCommonClasses().idList : nullptr;
@@ -586,7 +586,7 @@ bool MonoBehaviour::CallOnGUI(InputEvent& event, bool useLayout, bool endLayout,
         return false;
     MonoManager* manager = MonoManagerInstanceIfExists();
     const EngineClassCache* classes = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-    MonoObject* idList = GetGUIIDList();
+    MonoObject* idList = GetOrCreateGUIIDList();
     int useLayoutArgument = useLayout ? 1 : 0;
     int endLayoutArgument = endLayout ? 1 : 0;
     int doWindowsArgument = doWindows ? 1 : 0;

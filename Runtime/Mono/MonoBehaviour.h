@@ -115,7 +115,7 @@ public:
     // The managed control-ID list of this script's GUI code, made on first
     // use (and made again, with an error, when its object is gone); null
     // without the managed IDList class.
-    MonoObject* GetGUIIDList();
+    MonoObject* GetOrCreateGUIIDList();
     // The node by which the GUI manager lists this script.
     BehaviourListNode& GetGUIListNode() { return m_GUINode; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }

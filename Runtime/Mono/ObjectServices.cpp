@@ -367,6 +367,16 @@ MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type)
     return script != nullptr ? CreateScriptObject(*script, nullptr) : nullptr;
 }
 
+MonoObject* CreateEngineScriptableObject(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    MonoScript* script = FindScriptAssetOfClass(klass);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    return script != nullptr ? CreateScriptObject(*script, nullptr) : nullptr;
+}
+
 MonoObject* CreateScriptableObjectByName(const std::string& className)
 {
     MonoManager* manager = MonoManagerInstanceIfExists();

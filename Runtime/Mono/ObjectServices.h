@@ -46,6 +46,9 @@ GameObject* CreateGameObjectFromScript(const std::string& name);
 MonoScript* FindScriptForScriptableObjectClass(MonoClass* klass);
 MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
 MonoObject* CreateScriptableObjectByName(const std::string& className);
+// A new script object of an engine-assembly scriptable-object class (the
+// built-in skin), with a script made for the class when none is loaded.
+MonoObject* CreateEngineScriptableObject(MonoClass* klass);
 // For `new` on a scriptable-object class: warns once per construction and
 // binds a native script object to the instance, whose constructor has run.
 void BindScriptableObjectConstructedByScript(MonoObject* instance);

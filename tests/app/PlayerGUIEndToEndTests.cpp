@@ -100,3 +100,46 @@ TEST_F(PlayerGUIEndToEndTest, QueuedEventsAndRepaintsReachTheScriptsInDepthOrder
     for (const char* sequence : expected)
         EXPECT_NE(run.output.find(sequence), std::string::npos) << sequence << "\n" << run.output;
 }
+
+namespace
+{
+const char* const kMenuScript = R"(
+using NivexEngine;
+
+public class MenuScript : MonoBehaviour
+{
+    void OnGUI()
+    {
+        GUI.Label(new Rect(20, 20, 120, 30), "Score 42");
+        if (GUI.Button(new Rect(20, 60, 120, 40), "Play"))
+            Debug.Log("Play pressed");
+    }
+}
+)";
+
+class PlayerGUIControlsEndToEndTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerGUIControlsEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-menu-XXXXXX", "MenuScript", kMenuScript) {}
+};
+} // namespace
+
+// A scripted tap pressed and released inside the button makes it fire
+// exactly once, in the release.
+TEST_F(PlayerGUIControlsEndToEndTest, ATapOnTheButtonFiresItOnce)
+{
+    std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    std::string touches = WriteText("touches.txt", "# seconds finger phase x y\n"
+                                                   "0.030 1 began 40 80\n"
+                                                   "0.090 1 ended 41 81\n");
+    PlayerRun run = Run("--headless --size 160x120 --frames 10 --frame-time 0.02 --touches '" + touches + "' '" +
+                        data + "'");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t first = run.output.find("Play pressed");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Play pressed", first + 1), std::string::npos) << run.output;
+}

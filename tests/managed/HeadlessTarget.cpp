@@ -9,6 +9,8 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
+#include "Runtime/Device/ScriptedDevicePlatform.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -69,6 +71,35 @@ void GUIRepaint()
     SetGUIDrawRecording(true);
     if (ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists())
         gui->Repaint();
+}
+
+// The on-screen keyboard as a test scripts it: installed on request, typed
+// into, closed with done, and what the last opening asked for (-1 before
+// any; bit 0 secure, bit 1 auto-correction on).
+ScriptedKeyboardPlatform gKeyboard;
+
+void UseScriptedKeyboard(mono_bool on)
+{
+    KeyboardResetForTests();
+    gKeyboard = ScriptedKeyboardPlatform();
+    SetKeyboardPlatform(on ? &gKeyboard : nullptr);
+}
+
+void KeyboardType(MonoString* text)
+{
+    gKeyboard.Type(ManagedStringToStdString(text));
+}
+
+void KeyboardPressDone()
+{
+    KeyboardDonePressed();
+}
+
+int KeyboardShownFlags()
+{
+    if (gKeyboard.m_ShowCount == 0)
+        return -1;
+    return (gKeyboard.m_Shown.secure ? 1 : 0) | (gKeyboard.m_Shown.autocorrectionType == 0 ? 2 : 0);
 }
 
 void SetRealTime(double seconds)
@@ -247,6 +278,10 @@ void RegisterHeadlessTargetInternalCalls()
     AddEngineInternalCall("NivexTests.Native::GUISendQueuedEvents", InternalCallEntry<&GUISendQueuedEvents>::Address());
     AddEngineInternalCall("NivexTests.Native::GUIRepaint", InternalCallEntry<&GUIRepaint>::Address());
     AddEngineInternalCall("NivexTests.Native::SetRealTime", InternalCallEntry<&SetRealTime>::Address());
+    AddEngineInternalCall("NivexTests.Native::UseScriptedKeyboard", InternalCallEntry<&UseScriptedKeyboard>::Address());
+    AddEngineInternalCall("NivexTests.Native::KeyboardType", InternalCallEntry<&KeyboardType>::Address());
+    AddEngineInternalCall("NivexTests.Native::KeyboardPressDone", InternalCallEntry<&KeyboardPressDone>::Address());
+    AddEngineInternalCall("NivexTests.Native::KeyboardShownFlags", InternalCallEntry<&KeyboardShownFlags>::Address());
     AddEngineInternalCall("NivexTests.Native::GUIFrameQuads", InternalCallEntry<&GUIFrameQuads>::Address());
     AddEngineInternalCall("NivexTests.Native::ClearTarget", InternalCallEntry<&ClearTarget>::Address());
     AddEngineInternalCall("NivexTests.Native::ReadTargetPixel", InternalCallEntry<&ReadTargetPixel>::Address());

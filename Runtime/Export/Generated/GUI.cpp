@@ -1,6 +1,7 @@
 // Internal-call bodies of the GUI class: depth, enabled flag, tint colours
 // and the GUI materials.
 
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -65,6 +66,15 @@ extern "C" mono_bool GUI_CUSTOM_get_usePageScrollbars()
 
 extern "C" void GUI_CUSTOM_InternalRepaintEditorWindow()
 {
+}
+
+// Width over height of a texture, 0 for a missing one or one without pixels.
+extern "C" float GUI_CUSTOM_Internal_GetTextureAspect(MonoObject* image)
+{
+    Texture* texture = NativeObjectFromManagedIfExists<Texture>(image);
+    if (texture == nullptr || texture->GetDataHeight() == 0)
+        return 0.0f;
+    return float(texture->GetDataWidth()) / float(texture->GetDataHeight());
 }
 
 // The registration entries of the bodies above (written from the manifest).

@@ -274,6 +274,34 @@ namespace NivexEngine
             DrawWith(position, text, image, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        public void Draw(Rect position, GUIControlContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            DrawWith(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        public void Draw(Rect position, GUIControlContent content, int controlID)
+        {
+            Draw(position, content, controlID, false);
+        }
+
+        // Drawing for a control: hover and active follow the mouse, the hot
+        // control and the enabled flags; the mouse over a drawn control counts
+        // as used.
+        public void Draw(Rect position, GUIControlContent content, int controlID, bool on)
+        {
+            Event evt = Event.current;
+            Vector2 mouse = evt != null ? evt.mousePosition : new Vector2(float.NaN, float.NaN);
+            bool contains = position.Contains(mouse);
+            bool mouseInside = contains && GUIClip.enabled;
+            int hot = GUIUtility.s_HotControl;
+            bool isHover = mouseInside && (hot == controlID || hot == 0);
+            if (mouseInside)
+                GUIUtility.mouseUsed = true;
+            bool isActive = hot == controlID && GUI.enabled && contains;
+            bool hasKeyboardFocus = GUIUtility.s_KeyboardControl == controlID && GUI.enabled && s_ShowKeyboardFocus;
+            DrawWith(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
+        }
+
         private void DrawWith(Rect position, string text, Texture image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
             GUIStyleDrawArguments arguments = new GUIStyleDrawArguments();
@@ -282,6 +310,9 @@ namespace NivexEngine
             arguments.style = m_Ptr;
             arguments.position = position;
             Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
+            // The record carries only the native pointer: the finalizer must not
+            // free it while the call runs.
+            GC.KeepAlive(this);
         }
 
         public void DrawWithTextSelection(Rect position, string text, int firstSelected, int lastSelected,
@@ -323,7 +354,103 @@ namespace NivexEngine
         {
             Vector2 value;
             Internal_CalcSize(m_Ptr, text, image, out value);
+            GC.KeepAlive(this);
             return value;
+        }
+
+        public Vector2 CalcSize(GUIControlContent content)
+        {
+            Vector2 value = CalcSize(content.text, content.image);
+            return value;
+        }
+
+        public float CalcHeight(GUIControlContent content, float width)
+        {
+            return CalcHeight(content.text, content.image, width);
+        }
+
+        // A style by name from the current skin.
+        public static implicit operator GUIStyle(string str)
+        {
+            if (GUISkin.current == null)
+            {
+                Debug.LogError("A style cannot be found by name while no skin is current");
+                return GUISkin.error;
+            }
+            return GUISkin.current.GetStyle(str);
+        }
+
+        // The text cursor, in repaint only: visible in the first half of each
+        // flash period counted from the native side's flash offset.
+        public void DrawCursor(Rect position, GUIControlContent content, int controlID, int characterIndex)
+        {
+            Event evt = Event.current;
+            if (evt == null || evt.type != 7)
+                return;
+            Apply();
+            Color cursor = CursorColor();
+            INTERNAL_CALL_Internal_DrawCursor(m_Ptr, ref position, content.text, content.image, characterIndex, ref cursor);
+            GC.KeepAlive(this);
+        }
+
+        private static Color CursorColor()
+        {
+            GUISkin skin = GUISkin.current;
+            if (skin == null)
+                return new Color(0f, 0f, 0f, 0f);
+            GUISettings settings = skin.settings;
+            double speed = settings.cursorFlashSpeed;
+            if (speed == 0.0)
+                return settings.cursorColor;
+            double phase = ((double)Time.realtimeSinceStartup - Internal_GetCursorFlashOffset()) % speed / speed;
+            return phase < 0.5 ? settings.cursorColor : new Color(0f, 0f, 0f, 0f);
+        }
+
+        public void DrawWithTextSelection(Rect position, GUIControlContent content, int controlID, int firstSelected, int lastSelected)
+        {
+            DrawWithTextSelection(position, content, controlID, firstSelected, lastSelected, false);
+        }
+
+        public void DrawWithTextSelection(Rect position, GUIControlContent content, int controlID, int firstSelected, int lastSelected,
+                                          bool drawSelectionAsComposition)
+        {
+            GUIStyleSelectionArguments arguments = new GUIStyleSelectionArguments();
+            arguments.style = m_Ptr;
+            arguments.text = content.text;
+            arguments.image = content.image;
+            arguments.position = position;
+            arguments.firstSelected = firstSelected;
+            arguments.lastSelected = lastSelected;
+            arguments.cursorColor = CursorColor();
+            arguments.selectionColor = GUISkin.current != null ? GUISkin.current.settings.selectionColor : new Color(0.5f, 0.5f, 1f, 1f);
+            Event evt = Event.current;
+            bool hover = evt != null && position.Contains(evt.mousePosition);
+            bool focus = GUIUtility.s_KeyboardControl == controlID && s_ShowKeyboardFocus;
+            Internal_DrawWithTextSelection(ref arguments, hover, GUIUtility.s_HotControl == controlID, false, focus, drawSelectionAsComposition);
+            GC.KeepAlive(this);
+        }
+
+        public Vector2 GetCursorPixelPosition(Rect position, GUIControlContent content, int cursorStringIndex)
+        {
+            Apply();
+            Vector2 value;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content.text, content.image, cursorStringIndex, out value);
+            GC.KeepAlive(this);
+            return value;
+        }
+
+        public int GetCursorStringIndex(Rect position, GUIControlContent content, Vector2 cursorPixelPosition)
+        {
+            Apply();
+            int index = INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content.text, content.image, ref cursorPixelPosition);
+            GC.KeepAlive(this);
+            return index;
+        }
+
+        public void CalcMinMaxWidth(GUIControlContent content, out float minWidth, out float maxWidth)
+        {
+            Internal_CalcMinMaxWidth(m_Ptr, content.text, content.image, out minWidth, out maxWidth);
+            GC.KeepAlive(this);
         }
 
         public Vector2 CalcScreenSize(Vector2 contentSize)

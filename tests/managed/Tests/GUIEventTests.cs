@@ -164,10 +164,11 @@ namespace NivexTests
         [Test]
         public static void SkinsLoadByIndexAndNullArgumentsRaise()
         {
-            object skin = "not yet";
-            List<string> log = CaptureLog(() => { skin = CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, 0); });
-            Check.True(skin == null, "no skin in the built-in resources yet");
-            Check.True(log.Contains("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"), "the resource's message");
+            // The built-in resources hold no skin yet: a skin of plain styles
+            // stands in, made once.
+            object skin = CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, 0);
+            Check.True(skin is GUISkin, "a skin for mode 0");
+            Check.True(ReferenceEquals(skin, CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, 0)), "the same one again");
             foreach (int index in new int[] { 7, -1, 3, int.MaxValue })
                 Check.True(CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, index) == null, "index " + index);
 
@@ -213,7 +214,7 @@ namespace NivexTests
         public static void TheGUIGroupsOfTheManifestHoldEachCallOnce()
         {
             Dictionary<string, int> expected = new Dictionary<string, int> {
-                { "GUI", 9 }, { "IDList", 3 }, { "GUIUtility", 18 }, { "GUIStyle", 14 }, { "GUISettings", 1 },
+                { "GUI", 10 }, { "IDList", 3 }, { "GUIUtility", 18 }, { "GUIStyle", 14 }, { "GUISettings", 1 },
                 { "GUIClip", 20 }, { "Gizmos", 12 }, { "Event", 3 },
             };
             Dictionary<string, int> seen = new Dictionary<string, int>();

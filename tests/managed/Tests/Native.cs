@@ -73,6 +73,13 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetRealTime(double seconds);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GUIFrameQuads();
+        // The scripted on-screen keyboard: installed on request, typed into,
+        // closed with done; the last opening's flags (bit 0 secure, bit 1
+        // auto-correction; -1 before any).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UseScriptedKeyboard(bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardType(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardPressDone();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int KeyboardShownFlags();
         // An RGBA texture: `border` outer texels of one colour, the rest another.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Texture2D MakeFramedTexture(int width, int height, int border, int borderColor, int innerColor);
 

@@ -4,6 +4,23 @@ namespace NivexTests
 {
     // Loops the script graphics benchmark (bench/ScriptGraphicsBench.cpp)
     // runs beside the empty internal call.
+    // The GUI frame benchmark's menu: 50 buttons and 50 labels, or nothing.
+    public class GUIBenchMenu : MonoBehaviour
+    {
+        public static bool s_Full;
+
+        void OnGUI()
+        {
+            if (!s_Full)
+                return;
+            for (int i = 0; i < 50; i++)
+            {
+                GUI.Button(new Rect(4, 4 + i * 2, 60, 20), "Button");
+                GUI.Label(new Rect(70, 4 + i * 2, 60, 20), "Label");
+            }
+        }
+    }
+
     public static class ScriptGraphicsBenchTargets
     {
         public static void SetMaterialColor(Material material, int count)
@@ -50,6 +67,19 @@ namespace NivexTests
                     found++;
             }
             return found;
+        }
+
+        public static GameObject MakeGUIMenu(bool full)
+        {
+            GUIBenchMenu.s_Full = full;
+            GameObject menu = new GameObject("GUI bench menu");
+            menu.AddComponent(typeof(GUIBenchMenu));
+            return menu;
+        }
+
+        public static void DropGUIMenu(GameObject menu)
+        {
+            NivexEngine.Object.DestroyImmediate(menu);
         }
     }
 }
