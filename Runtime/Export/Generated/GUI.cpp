@@ -68,14 +68,5 @@ extern "C" void GUI_CUSTOM_InternalRepaintEditorWindow()
 {
 }
 
-// Width over height of a texture, 0 for a missing one or one without pixels.
-extern "C" float GUI_CUSTOM_Internal_GetTextureAspect(MonoObject* image)
-{
-    Texture* texture = NativeObjectFromManagedIfExists<Texture>(image);
-    if (texture == nullptr || texture->GetDataHeight() == 0)
-        return 0.0f;
-    return float(texture->GetDataWidth()) / float(texture->GetDataHeight());
-}
-
 // The registration entries of the bodies above (written from the manifest).
 #include "Runtime/Export/Generated/GUI.entries.inc"

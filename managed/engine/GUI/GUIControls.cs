@@ -50,7 +50,10 @@ namespace NivexEngine
             if (evt == null || evt.type != 7)
                 return;
             if (imageAspect == 0f && image != null)
-                imageAspect = Internal_GetTextureAspect(image);
+            {
+                int imageHeight = image.height;
+                imageAspect = imageHeight != 0 ? (float)image.width / imageHeight : 0f;
+            }
             DrawTextureArguments arguments = new DrawTextureArguments();
             arguments.texture = image;
             arguments.mat = alphaBlend ? blendMaterial : blitMaterial;
@@ -233,6 +236,5 @@ namespace NivexEngine
             return position.Contains(evt.mousePosition);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern float Internal_GetTextureAspect(Texture image);
     }
 }

@@ -214,7 +214,7 @@ namespace NivexTests
         public static void TheGUIGroupsOfTheManifestHoldEachCallOnce()
         {
             Dictionary<string, int> expected = new Dictionary<string, int> {
-                { "GUI", 10 }, { "IDList", 3 }, { "GUIUtility", 18 }, { "GUIStyle", 14 }, { "GUISettings", 1 },
+                { "GUI", 9 }, { "IDList", 3 }, { "GUIUtility", 18 }, { "GUIStyle", 14 }, { "GUISettings", 1 },
                 { "GUIClip", 20 }, { "Gizmos", 12 }, { "Event", 3 },
             };
             Dictionary<string, int> seen = new Dictionary<string, int>();
