@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Export/Generated/Graphics.h"
+#include "Runtime/Export/Generated/Mesh.h"
 #include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -545,6 +546,10 @@ void MonoManager::LookUpEngineClasses()
     // The drawing calls' argument records, read field by field by position.
     int recordCount = 0;
     const ManagedRecordLayout* records = GetDrawingArgumentLayouts(&recordCount);
+    for (int i = 0; i < recordCount; ++i)
+        CheckRecordLayout(GetEngineImage(), records[i]);
+    // The mesh calls' value types, copied as blocks.
+    records = GetMeshRecordLayouts(&recordCount);
     for (int i = 0; i < recordCount; ++i)
         CheckRecordLayout(GetEngineImage(), records[i]);
 

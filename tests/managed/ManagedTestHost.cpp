@@ -14,6 +14,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Platform/Image/LibraryImageCodec.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Device/LocationService.h"
 #include "Runtime/Device/MoviePlayback.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Export/Generated/Shaders.h"
 #include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -300,6 +302,20 @@ MonoArray* QueuedRenderers(MonoObject* cameraObject)
     return CreateManagedArrayFromBuffer(values.data(), int(values.size()), mono_get_int32_class());
 }
 
+// Texture flags the loaders and the downloads code set, for the texture tests.
+void SetTextureAccess(MonoObject* textureObject, mono_bool readable, mono_bool readAllowed)
+{
+    if (Texture2D* texture = NativeObjectOrRecord<Texture2D>(textureObject))
+    {
+        texture->SetIsReadable(readable != 0);
+        texture->SetReadAllowed(readAllowed != 0);
+    }
+}
+void SetScreenReadAllowed(mono_bool allowed)
+{
+    SetScreenReadPermission(allowed != 0 ? 1 : 0);
+}
+
 // Registered through the same entries as the engine's own internal calls.
 void AddTestInternalCall(const char* name, const void* entry)
 {
@@ -345,6 +361,8 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::PropertyBlockUsedBytes", InternalCallEntry<&PropertyBlockUsedBytes>::Address());
     AddTestInternalCall("NivexTests.Native::RendererSubsetIndices", InternalCallEntry<&RendererSubsetIndices>::Address());
     AddTestInternalCall("NivexTests.Native::QueuedRenderers", InternalCallEntry<&QueuedRenderers>::Address());
+    AddTestInternalCall("NivexTests.Native::SetTextureAccess", InternalCallEntry<&SetTextureAccess>::Address());
+    AddTestInternalCall("NivexTests.Native::SetScreenReadAllowed", InternalCallEntry<&SetScreenReadAllowed>::Address());
 }
 }
 
@@ -375,6 +393,8 @@ int main(int argc, char** argv)
     // No player settings here: the console prints from the start.
     SetConsoleGate(nullptr);
     InitializeEngineClassRegistry();
+    // PNG and JPEG through the real libraries, as in the player.
+    InstallLibraryImageCodec();
 
     std::string managedFolder = PathJoin(dataFolder, "Managed");
     if (!StartMonoRuntime({managedFolder}, managedFolder))

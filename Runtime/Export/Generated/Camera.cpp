@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Intersection.h"
@@ -365,6 +366,21 @@ extern "C" void Camera_CUSTOM_CopyFrom(MonoObject* self, MonoObject* other)
         return;
     }
     camera->CopyFrom(*source);
+}
+
+// Anything but a live cube map counts as none.
+extern "C" mono_bool Camera_CUSTOM_Internal_RenderToCubemapTexture(MonoObject* self, MonoObject* cubemap, int faceMask)
+{
+    Camera* camera = Self(self);
+    if (camera == nullptr)
+        return 0;
+    Cubemap* target = CastTo<Cubemap>(NativeObjectFromManagedIfExists(cubemap));
+    if (target == nullptr)
+    {
+        ErrorString("Cubemap must not be null");
+        return 0;
+    }
+    return camera->RenderToCubemap(target, faceMask) ? 1 : 0;
 }
 
 extern "C" mono_bool Camera_CUSTOM_Internal_RenderToCubemapRT(MonoObject* self, MonoObject* texture, int faceMask)

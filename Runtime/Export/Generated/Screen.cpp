@@ -210,6 +210,16 @@ extern "C" void QualitySettings_CUSTOM_set_softVegetation(mono_bool enabled)
         quality->SetSoftVegetation(enabled != 0);
 }
 
+extern "C" int QualitySettings_CUSTOM_get_anisotropicFiltering()
+{
+    return Texture::GetAnisotropicFilteringMode();
+}
+
+extern "C" void QualitySettings_CUSTOM_set_anisotropicFiltering(int mode)
+{
+    Texture::SetAnisotropicFilteringMode(mode);
+}
+
 extern "C" int QualitySettings_CUSTOM_get_masterTextureLimit()
 {
     return Texture::GetMasterTextureLimit();

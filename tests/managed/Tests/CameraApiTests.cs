@@ -113,6 +113,70 @@ namespace NivexTests
         }
 
         [Test]
+        public static void TargetTexturesMoveCamerasBetweenTheLists()
+        {
+            GameObject firstOwner, secondOwner;
+            Camera first = NewCamera("First target camera", out firstOwner);
+            Camera second = NewCamera("Second target camera", out secondOwner);
+            RenderTexture a = new RenderTexture(16, 16, 0), b = new RenderTexture(16, 16, 0);
+            Check.Equal("1,0", string.Join(",", Array.ConvertAll(Native.CameraListPlace(first), x => x.ToString())), "on screen first");
+            first.targetTexture = a;
+            second.targetTexture = a;
+            Check.Equal("2,0", string.Join(",", Array.ConvertAll(Native.CameraListPlace(first), x => x.ToString())), "off screen, first");
+            Check.Equal("2,1", string.Join(",", Array.ConvertAll(Native.CameraListPlace(second), x => x.ToString())), "off screen, second");
+            // Re-joining would put the first camera after the second.
+            first.targetTexture = a;
+            Check.Equal("2,0", string.Join(",", Array.ConvertAll(Native.CameraListPlace(first), x => x.ToString())), "the same texture again changes nothing");
+            first.targetTexture = b;
+            Check.Equal("2,1", string.Join(",", Array.ConvertAll(Native.CameraListPlace(first), x => x.ToString())), "a new texture re-joins the list");
+            Check.True(first.targetTexture == b, "the texture reads back");
+            first.targetTexture = null;
+            Check.Equal(1, Native.CameraListPlace(first)[0], "no texture: on screen again");
+            Camera[] all = Camera.allCameras;
+            Check.True(all.Length == 2 && all[0] == first && all[1] == second, "on-screen cameras before off-screen ones");
+            Object.DestroyImmediate(firstOwner);
+            Object.DestroyImmediate(secondOwner);
+            Object.DestroyImmediate(a);
+            Object.DestroyImmediate(b);
+        }
+
+        [Test]
+        public static void CubemapRendersCheckTheirTargets()
+        {
+            GameObject owner;
+            Camera camera = NewCamera("Cube camera", out owner);
+            RenderTexture flat = new RenderTexture(16, 16, 0);
+            RenderTexture cubeTexture = new RenderTexture(16, 16, 0);
+            cubeTexture.isCubemap = true;
+            Cubemap cube = new Cubemap(16, TextureFormat.RGB24, false);
+            RenderTexture dead = new RenderTexture(16, 16, 0);
+            Object.DestroyImmediate(dead);
+            // Each case: the call, the message it logs (null for none).
+            var cases = new KeyValuePair<Func<bool>, string>[] {
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap((Cubemap)null), "Cubemap must not be null"),
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap((RenderTexture)null, 1), "Cubemap must not be null"),
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap(dead), "Cubemap must not be null"),
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap(flat), "Render texture must be a cubemap"),
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap(cube), null),
+                new KeyValuePair<Func<bool>, string>(() => camera.RenderToCubemap(cubeTexture, 1), null),
+            };
+            for (int i = 0; i < cases.Length; ++i)
+            {
+                bool result = true;
+                List<string> log = CaptureLog(() => result = cases[i].Key());
+                Check.True(!result, "case " + i + " answers false");
+                if (cases[i].Value == null)
+                    Check.Equal(0, log.Count, "case " + i + " is silent: " + string.Join("|", log.ToArray()));
+                else
+                    Check.True(log.Count == 1 && log[0] == cases[i].Value, "case " + i + " logs " + cases[i].Value + ": " + string.Join("|", log.ToArray()));
+            }
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(flat);
+            Object.DestroyImmediate(cubeTexture);
+            Object.DestroyImmediate(cube);
+        }
+
+        [Test]
         public static void LayerCullDistancesNeedExactlyThirtyTwo()
         {
             GameObject owner;

@@ -174,6 +174,9 @@ namespace NivexTests
             Check.Equal(1, PlayerPrefs.GetInt("NivexGraphicsQuality", -1), "one level up is remembered");
             QualitySettings.currentLevel = QualityLevel.Simple;
             Check.Equal(2, PlayerPrefs.GetInt("NivexGraphicsQuality", -1), "level 2 is remembered");
+            QualitySettings.anisotropicFiltering = AnisotropicFiltering.ForceEnable;
+            Check.True(QualitySettings.anisotropicFiltering == AnisotropicFiltering.ForceEnable && Texture.anisotropicFiltering == AnisotropicFiltering.ForceEnable, "one anisotropic filtering mode");
+            QualitySettings.anisotropicFiltering = AnisotropicFiltering.Disable;
             QualitySettings.masterTextureLimit = 1;
             Check.Equal(1, QualitySettings.masterTextureLimit, "texture limit");
             QualitySettings.masterTextureLimit = 0;

@@ -52,6 +52,9 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] RendererSubsetIndices(NivexEngine.Renderer renderer);
         // Count, then layer, sub-mesh, cast, receive, material ID and block bytes of each queued renderer.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] QueuedRenderers(NivexEngine.Camera camera);
+        // A texture's readable and read-access flags; the global screen-read permission.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetTextureAccess(NivexEngine.Texture2D texture, bool readable, bool readAllowed);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreenReadAllowed(bool allowed);
 
         // The headless target (HeadlessTarget.cpp): 128 x 128 pixels, GL calls recorded.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasHeadlessTarget();

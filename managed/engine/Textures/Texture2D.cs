@@ -1,0 +1,67 @@
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace NivexEngine
+{
+    // A texture whose texels live in memory: scripts read and write them and
+    // upload with Apply.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Texture2D : Texture
+    {
+        public Texture2D(int width, int height) { Internal_Create(this, width, height, TextureFormat.ARGB32, true); }
+        public Texture2D(int width, int height, TextureFormat format, bool mipmap) { Internal_Create(this, width, height, format, mipmap); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void Internal_Create(Texture2D mono, int width, int height, TextureFormat format, bool mipmap);
+
+        public extern int mipmapCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public void SetPixel(int x, int y, Color color) { INTERNAL_CALL_SetPixel(this, x, y, ref color); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetPixel(Texture2D self, int x, int y, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color GetPixel(int x, int y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color GetPixelBilinear(float u, float v);
+
+        public void SetPixels(Color[] colors) { SetPixels(colors, 0); }
+        public void SetPixels(Color[] colors, int miplevel)
+        {
+            int w = width >> (miplevel & 31); if (w < 1) w = 1;
+            int h = height >> (miplevel & 31); if (h < 1) h = 1;
+            SetPixels(0, 0, w, h, colors, miplevel);
+        }
+        public void SetPixels(int x, int y, int blockWidth, int blockHeight, Color[] colors) { SetPixels(x, y, blockWidth, blockHeight, colors, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPixels(int x, int y, int blockWidth, int blockHeight, Color[] colors, int miplevel);
+
+        public Color[] GetPixels() { return GetPixels(0); }
+        public Color[] GetPixels(int miplevel)
+        {
+            int w = width >> (miplevel & 31); if (w < 1) w = 1;
+            int h = height >> (miplevel & 31); if (h < 1) h = 1;
+            return GetPixels(0, 0, w, h, miplevel);
+        }
+        public Color[] GetPixels(int x, int y, int blockWidth, int blockHeight) { return GetPixels(x, y, blockWidth, blockHeight, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color[] GetPixels(int x, int y, int blockWidth, int blockHeight, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool LoadImage(byte[] data);
+
+        public void Apply() { Apply(true, false); }
+        public void Apply(bool updateMipmaps) { Apply(updateMipmaps, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+        public bool Resize(int width, int height, TextureFormat format, bool hasMipMap) { return INTERNAL_CALL_Resize(this, width, height, format, hasMipMap); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_Resize(Texture2D self, int width, int height, TextureFormat format, bool hasMipMap);
+        public bool Resize(int width, int height) { return Internal_ResizeWH(width, height); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern bool Internal_ResizeWH(int width, int height);
+
+        public void Compress(bool highQuality) { INTERNAL_CALL_Compress(this, highQuality); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Compress(Texture2D self, bool highQuality);
+
+        public Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize) { return PackTextures(textures, padding, maximumAtlasSize, false); }
+        public Rect[] PackTextures(Texture2D[] textures, int padding) { return PackTextures(textures, padding, 2048, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize, bool makeNoLongerReadable);
+
+        public void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps) { INTERNAL_CALL_ReadPixels(this, ref source, destX, destY, recalculateMipMaps); }
+        public void ReadPixels(Rect source, int destX, int destY) { INTERNAL_CALL_ReadPixels(this, ref source, destX, destY, true); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_ReadPixels(Texture2D self, ref Rect source, int destX, int destY, bool recalculateMipMaps);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern byte[] EncodeToPNG();
+    }
+}

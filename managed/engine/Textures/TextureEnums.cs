@@ -1,0 +1,15 @@
+namespace NivexEngine
+{
+    public enum TextureFormat
+    {
+        Alpha8 = 1, ARGB4444 = 2, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, RGB565 = 7,
+        DXT1 = 10, DXT5 = 12,
+        PVRTC_RGB2 = 30, PVRTC_RGBA2 = 31, PVRTC_RGB4 = 32, PVRTC_RGBA4 = 33, ETC_RGB4 = 34,
+    }
+
+    public enum FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 }
+    public enum TextureWrapMode { Repeat = 0, Clamp = 1 }
+    public enum AnisotropicFiltering { Disable = 0, Enable = 1, ForceEnable = 2 }
+    public enum CubemapFace { PositiveX = 0, NegativeX = 1, PositiveY = 2, NegativeY = 3, PositiveZ = 4, NegativeZ = 5 }
+    public enum RenderTextureFormat { ARGB32 = 0, Depth = 1, Default = 7 }
+}
