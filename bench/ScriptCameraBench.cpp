@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ManagedLoopBench.h"
+
 #include <string>
 
-#include "Platform/GL/EGLHeadlessSurface.h"
-#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -21,24 +21,14 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-enum { kCallsPerIteration = 1000 };
-
-void EmptyCall()
-{
-}
+using ManagedLoopBench::kCallsPerIteration;
+using ManagedLoopBench::RunLoop;
 
 // The runtime, the render manager and scene, the level's render settings,
 // the screen and one camera tagged "MainCamera".
@@ -46,25 +36,11 @@ Camera* StartOnce()
 {
     static Camera* camera = nullptr;
     static bool tried = false;
-    static EGLHeadlessSurface surface;
     if (tried)
         return camera;
     tried = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
-    CreateHeadlessGfxDevice(surface, 64, 64);
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
+    if (ManagedLoopBench::StartRuntimeOnce() == nullptr)
         return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
-    MonoManager* manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
     RenderManager* renderManager = Object::Produce<RenderManager>();
     renderManager->SetWindowRect(Rectf(0, 0, 64, 64));
     GetGlobalManagerTable().managers[kRenderManagerSlot] = renderManager;
@@ -85,31 +61,8 @@ MonoMethod* Method(const char* name, int arguments)
 {
     if (StartOnce() == nullptr)
         return nullptr;
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    const char* className = arguments == 1 && std::string(name) == "CallEmptyInternalCall" ? "BenchScript"
-                                                                                            : "ScriptCameraBenchTargets";
-    MonoClass* klass = manager != nullptr ? manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll")
-                                          : nullptr;
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
-}
-
-void RunLoop(benchmark::State& state, MonoMethod* loop, void** args)
-{
-    if (loop == nullptr)
-        return state.SkipWithError("the benchmark assembly did not load");
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(loop, nullptr, args, &thrown);
-    if (thrown != nullptr)
-    {
-        LogManagedException(thrown, 0);
-        return state.SkipWithError("the loop threw");
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    const bool baseline = std::string(name) == "CallEmptyInternalCall";
+    return ManagedLoopBench::TestMethod(baseline ? "BenchScript" : "ScriptCameraBenchTargets", name, arguments);
 }
 
 void RunCameraLoop(benchmark::State& state, const char* name)

@@ -88,14 +88,6 @@ protected:
             return {-1, -1};
         return {x, y};
     }
-    static std::string Describe(const ColorRGBA32& c)
-    {
-        return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-    }
-    static bool Near(const ColorRGBA32& c, int r, int g, int b)
-    {
-        return std::abs(int(c.r) - r) <= 8 && std::abs(int(c.g) - g) <= 8 && std::abs(int(c.b) - b) <= 8;
-    }
 };
 } // namespace
 
@@ -133,11 +125,11 @@ TEST_F(ScriptCameraEndToEndTest, AScriptMovesTheCameraAndLightsTheCube)
     const ColorRGBA32 lit2 = PixelOf(frame2, width, height, first.first, first.second);
     const ColorRGBA32 lit4 = PixelOf(frame4, width, height, moved.first, moved.second);
     const ColorRGBA32 left = PixelOf(frame4, width, height, first.first, first.second);
-    EXPECT_TRUE(Near(lit2, litR, litG, litB)) << Describe(lit2);
-    EXPECT_TRUE(Near(lit4, litR, litG, litB)) << Describe(lit4);
+    EXPECT_TRUE(PixelNear(lit2, litR, litG, litB)) << DescribePixel(lit2);
+    EXPECT_TRUE(PixelNear(lit4, litR, litG, litB)) << DescribePixel(lit4);
     // The cube has moved left by a unit (about 25 pixels, twice its half
     // width): the old point is background.
-    EXPECT_TRUE(Near(left, 0, 0, 0)) << Describe(left);
+    EXPECT_TRUE(PixelNear(left, 0, 0, 0)) << DescribePixel(left);
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/script-camera-frame2.png", kSize, kSize, frame2));
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/script-camera-frame4.png", kSize, kSize, frame4));
 }
