@@ -14,7 +14,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -216,16 +215,18 @@ extern "C" void Light_CUSTOM_set_flare(MonoObject* self, MonoObject* flare)
         light->SetFlare(CastTo<Flare>(NativeObjectFromManagedIfExists(flare)));
 }
 
+// The quality settings' own calls (Screen.cpp): one value under two names.
+extern "C" int QualitySettings_CUSTOM_get_pixelLightCount();
+extern "C" void QualitySettings_CUSTOM_set_pixelLightCount(int count);
+
 extern "C" int Light_CUSTOM_get_pixelLightCount()
 {
-    QualitySettings* quality = QualitySettingsInstanceIfExists();
-    return quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    return QualitySettings_CUSTOM_get_pixelLightCount();
 }
 
 extern "C" void Light_CUSTOM_set_pixelLightCount(int count)
 {
-    if (QualitySettings* quality = QualitySettingsInstanceIfExists())
-        quality->SetPixelLightCount(count);
+    QualitySettings_CUSTOM_set_pixelLightCount(count);
 }
 
 // Layers outside 0..31 hold no light: shifting by them would be undefined.
