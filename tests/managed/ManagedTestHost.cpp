@@ -225,15 +225,39 @@ MonoArray* GlobalShaderVector(MonoString* name)
     const Vector4f value = Zelvik::GetVector(Zelvik::GetGlobalProperties(), FastPropertyName(ManagedStringToStdString(name).c_str()).index);
     return CreateManagedArrayFromBuffer(&value, 4, mono_get_single_class());
 }
-// A screen of the two physical sides; none again for 0 x 0 (the input
-// tests expect no screen to turn touches for).
-void SetScreenPhysicalSize(int width, int height)
+// The phone's screen listing two resolutions, its last request readable.
+class ListingScreenManager : public ScreenManagerIPhone
 {
+public:
+    std::vector<ScreenResolution> GetResolutions() const override
+    {
+        return {{320, 480, 60, 0}, {640, 960, 30, 0}};
+    }
+    int PendingRefreshRate() const { return m_PendingRefreshRate; }
+    bool PendingFullScreen() const { return m_PendingFullScreen; }
+};
+
+// A screen of the two physical sides, the phone's own or a listing one;
+// none again for 0 x 0 (the input tests expect no screen to turn touches for).
+void SetScreenPhysicalSize(int width, int height, mono_bool listing)
+{
+    ReleaseScreenManager();
     if (width == 0 && height == 0)
-        return ReleaseScreenManager();
-    if (ScreenManagerInstanceIfExists() == nullptr)
+        return;
+    if (listing != 0)
+        InstallScreenManager(new ListingScreenManager());
+    else
         CreateScreenManager();
     ScreenManagerInstance().SetPhysicalSize(width, height);
+}
+// The refresh rate of the last resolution request, negative for full screen
+// requests, -1000 without a listing screen.
+int PendingScreenRefreshRate()
+{
+    const ListingScreenManager* screen = dynamic_cast<const ListingScreenManager*>(ScreenManagerInstanceIfExists());
+    if (screen == nullptr)
+        return -1000;
+    return screen->PendingFullScreen() ? -1 - screen->PendingRefreshRate() : screen->PendingRefreshRate();
 }
 // The render manager's list holding the camera (1 on-screen, 2 off-screen,
 // 0 none) and its index there.
@@ -352,6 +376,7 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::GlobalShaderVector", InternalCallEntry<&GlobalShaderVector>::Address());
     AddTestInternalCall("NivexTests.Native::CameraListPlace", InternalCallEntry<&CameraListPlace>::Address());
     AddTestInternalCall("NivexTests.Native::SetScreenPhysicalSize", InternalCallEntry<&SetScreenPhysicalSize>::Address());
+    AddTestInternalCall("NivexTests.Native::PendingScreenRefreshRate", InternalCallEntry<&PendingScreenRefreshRate>::Address());
     AddTestInternalCall("NivexTests.Native::SetKeyState", InternalCallEntry<&SetKeyState>::Address());
     AddTestInternalCall("NivexTests.Native::EndInputFrame", InternalCallEntry<&EndInputFrame>::Address());
     AddTestInternalCall("NivexTests.Native::NextInputFrame", InternalCallEntry<&NextInputFrame>::Address());

@@ -186,7 +186,7 @@ namespace NivexTests
         [Test]
         public static void ScreenFollowsTheScreenManager()
         {
-            Native.SetScreenPhysicalSize(96, 128);
+            Native.SetScreenPhysicalSize(96, 128, true);
             ScreenOrientation start = Screen.orientation;
             Screen.orientation = ScreenOrientation.Portrait;
             int portraitWidth = Screen.width, portraitHeight = Screen.height;
@@ -198,8 +198,14 @@ namespace NivexTests
             Check.Equal(ScreenOrientation.LandscapeLeft, Screen.orientation, "orientation 5 changes nothing");
             Resolution current = Screen.currentResolution;
             Check.True(current.width == 96 && current.height == 128 && current.refreshRate == 60, "short side, long side, 60 Hz in every orientation");
-            Check.Equal(0, Screen.resolutions.Length, "this player lists no resolutions");
-            Check.Equal(0, Screen.resolutionsAlias.Length, "nor does the alias");
+            Resolution[] listed = Screen.resolutions;
+            Check.True(listed.Length == 2 && listed[0].width == 320 && listed[0].height == 480 && listed[0].refreshRate == 60 &&
+                       listed[1].width == 640 && listed[1].height == 960 && listed[1].refreshRate == 30, "both listed resolutions, 16 bytes apart");
+            Check.Equal(2, Screen.resolutionsAlias.Length, "the alias lists them too");
+            Screen.SetResolution(96, 128, true);
+            Check.Equal(-1, Native.PendingScreenRefreshRate(), "full screen at refresh rate 0");
+            Screen.SetResolution(128, 96, false, 50);
+            Check.Equal(50, Native.PendingScreenRefreshRate(), "windowed at 50 Hz");
             Check.True(Screen.showCursor && !Screen.lockCursor, "cursor answers");
             Screen.showCursor = false;
             Screen.lockCursor = true;
@@ -223,7 +229,9 @@ namespace NivexTests
                 Check.True(!flags[i].Value(), "flag " + i + " cleared");
             }
             Screen.orientation = start;
-            Native.SetScreenPhysicalSize(0, 0);
+            Native.SetScreenPhysicalSize(96, 128, false);
+            Check.Equal(0, Screen.resolutions.Length, "the phone's own screen lists none");
+            Native.SetScreenPhysicalSize(0, 0, false);
         }
     }
 }

@@ -81,8 +81,11 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GlobalFogMode();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GlobalShaderVector(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] CameraListPlace(NivexEngine.Camera camera);
-        // A screen manager of the two sides; 0 x 0 removes it.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreenPhysicalSize(int width, int height);
+        // A screen manager of the two sides, the phone's own or one listing
+        // 320 x 480 at 60 Hz and 640 x 960 at 30 Hz; 0 x 0 removes it.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreenPhysicalSize(int width, int height, bool listing);
+        // The last resolution request's refresh rate r, as -1 - r when it asked for full screen.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PendingScreenRefreshRate();
 
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]
