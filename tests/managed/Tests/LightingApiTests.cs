@@ -172,8 +172,11 @@ namespace NivexTests
             Check.True(!PlayerPrefs.HasKey("NivexGraphicsQuality"), "no level below 0");
             QualitySettings.IncreaseLevel();
             Check.Equal(1, PlayerPrefs.GetInt("NivexGraphicsQuality", -1), "one level up is remembered");
+            QualitySettings.currentLevel = QualityLevel.Fastest;
+            Check.True(QualitySettings.masterTextureLimit == 1 && QualitySettings.anisotropicFiltering == AnisotropicFiltering.Disable, "level 0's texture limit and anisotropy");
             QualitySettings.currentLevel = QualityLevel.Simple;
             Check.Equal(2, PlayerPrefs.GetInt("NivexGraphicsQuality", -1), "level 2 is remembered");
+            Check.True(QualitySettings.masterTextureLimit == 0 && QualitySettings.anisotropicFiltering == AnisotropicFiltering.Enable, "level 2's texture limit and anisotropy");
             QualitySettings.anisotropicFiltering = AnisotropicFiltering.ForceEnable;
             Check.True(QualitySettings.anisotropicFiltering == AnisotropicFiltering.ForceEnable && Texture.anisotropicFiltering == AnisotropicFiltering.ForceEnable, "one anisotropic filtering mode");
             QualitySettings.anisotropicFiltering = AnisotropicFiltering.Disable;
