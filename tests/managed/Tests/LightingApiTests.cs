@@ -53,6 +53,18 @@ namespace NivexTests
             light.color = new Color(1, 0.5f, 0.25f, 1);
             Check.Equal(0.5f, light.color.g, "colour round trip");
             Check.True(light.gameObject.light == light && light.light == light, "the light shortcuts are typed Light");
+            Texture2D cookie = Native.MakeFramedTexture(4, 4, 1, -1, 0), gone = Native.MakeFramedTexture(4, 4, 1, -1, 0);
+            light.cookie = cookie;
+            Check.True(light.cookie == null, "a point light takes no 2D cookie");
+            light.type = LightType.Spot;
+            light.cookie = cookie;
+            Check.True(light.cookie == cookie, "a spot light's cookie reads back");
+            Object.DestroyImmediate(gone);
+            light.cookie = gone;
+            Check.True(light.cookie == null, "a destroyed cookie counts as none");
+            light.flare = null;
+            Check.True(light.flare == null, "no flare");
+            Object.DestroyImmediate(cookie);
             Object.DestroyImmediate(light.gameObject);
         }
 
