@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ManagedLoopBench.h"
+
 #include <string>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
@@ -40,73 +42,17 @@
 
 namespace
 {
-enum { kCallsPerIteration = 1000 };
-
-void EmptyCall()
-{
-}
-
-MonoManager* StartRuntimeOnce()
-{
-    static MonoManager* manager = nullptr;
-    static bool tried = false;
-    static EGLHeadlessSurface surface;
-    if (tried)
-        return manager;
-    tried = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
-    // Without a context the GL loop measures calls that return at once.
-    CreateHeadlessGfxDevice(surface, 64, 64);
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
-        return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
-    manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
-    return manager;
-}
+using ManagedLoopBench::kCallsPerIteration;
+using ManagedLoopBench::RunLoop;
 
 MonoMethod* Method(const char* className, const char* name, int arguments)
 {
-    MonoManager* manager = StartRuntimeOnce();
-    MonoClass* klass = manager != nullptr ? manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll")
-                                          : nullptr;
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+    return ManagedLoopBench::TestMethod(className, name, arguments);
 }
 
 const char* const kColorShader =
     "Shader \"Bench/Color\" { Properties { _Color (\"c\", Color) = (1,1,1,1) } SubShader { Pass { Color [_Color] } } }";
 
-void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr)
-{
-    if (loop == nullptr)
-        return state.SkipWithError("the benchmark assembly did not load");
-    // A loop that throws stops at its first call: measure only working ones.
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(loop, nullptr, args, &thrown);
-    if (afterEach != nullptr)
-        afterEach();
-    if (thrown != nullptr)
-    {
-        LogManagedException(thrown, 0);
-        return state.SkipWithError("the loop threw");
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
-        if (afterEach != nullptr)
-            afterEach();
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
-}
 } // namespace
 
 static void BM_EmptyInternalCall(benchmark::State& state)

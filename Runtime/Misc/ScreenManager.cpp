@@ -173,6 +173,14 @@ void CreateScreenManager()
         s_ScreenManager = new ScreenManagerIPhone();
 }
 
+void InstallScreenManager(ScreenManagerIPhone* manager)
+{
+    if (manager == s_ScreenManager)
+        return;
+    delete s_ScreenManager;
+    s_ScreenManager = manager;
+}
+
 void ReleaseScreenManager()
 {
     delete s_ScreenManager;

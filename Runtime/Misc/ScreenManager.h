@@ -117,6 +117,9 @@ typedef bool (*ScreenFullScreenForbiddenQuery)();
 void SetScreenFullScreenForbiddenQuery(ScreenFullScreenForbiddenQuery query);
 
 void CreateScreenManager();
+// Replaces the screen manager with one made elsewhere (a test's own kind),
+// taking ownership of it.
+void InstallScreenManager(ScreenManagerIPhone* manager);
 void ReleaseScreenManager();
 // Null before CreateScreenManager and after ReleaseScreenManager.
 ScreenManagerIPhone* ScreenManagerInstanceIfExists();

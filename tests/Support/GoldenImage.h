@@ -47,6 +47,17 @@ inline ColorRGBA32 PixelOf(const std::vector<unsigned char>& topDown, int width,
     return ColorRGBA32(topDown[at], topDown[at + 1], topDown[at + 2], topDown[at + 3]);
 }
 
+inline std::string DescribePixel(const ColorRGBA32& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// Red, green and blue each within 8 of the expected value.
+inline bool PixelNear(const ColorRGBA32& c, int r, int g, int b)
+{
+    return std::abs(int(c.r) - r) <= 8 && std::abs(int(c.g) - g) <= 8 && std::abs(int(c.b) - b) <= 8;
+}
+
 // Compares pixels (top row first, RGBA8) with goldenPath.
 inline testing::AssertionResult MatchesGolden(const std::string& goldenPath, int width, int height,
                                               const std::vector<unsigned char>& pixels,

@@ -102,14 +102,6 @@ protected:
         const float t = std::tan(30.0f * 3.14159265f / 180.0f);
         return {int((x / depth / t + 1.0f) * 0.5f * float(kSize)), int((y / depth / t + 1.0f) * 0.5f * float(kSize))};
     }
-    static std::string Describe(const ColorRGBA32& c)
-    {
-        return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-    }
-    static bool Near(const ColorRGBA32& c, int r, int g, int b)
-    {
-        return std::abs(int(c.r) - r) <= 8 && std::abs(int(c.g) - g) <= 8 && std::abs(int(c.b) - b) <= 8;
-    }
 };
 } // namespace
 
@@ -136,13 +128,13 @@ TEST_F(ScriptDrawingEndToEndTest, MaterialsQueuedMeshesAndGLQuadsReachThePicture
     ASSERT_EQ(width, kSize);
     ASSERT_EQ(height, kSize);
     const auto red = PixelOf3D(-1, 0), green = PixelOf3D(1, 0), background = PixelOf3D(0, 0.8f);
-    EXPECT_TRUE(Near(PixelOf(pixels, width, height, red.first, red.second), 255, 0, 0))
-        << Describe(PixelOf(pixels, width, height, red.first, red.second));
-    EXPECT_TRUE(Near(PixelOf(pixels, width, height, green.first, green.second), 0, 255, 0))
-        << Describe(PixelOf(pixels, width, height, green.first, green.second));
-    EXPECT_TRUE(Near(PixelOf(pixels, width, height, 5, 5), 0, 0, 255))
-        << Describe(PixelOf(pixels, width, height, 5, 5));
-    EXPECT_TRUE(Near(PixelOf(pixels, width, height, background.first, background.second), 49, 77, 121))
-        << Describe(PixelOf(pixels, width, height, background.first, background.second));
+    EXPECT_TRUE(PixelNear(PixelOf(pixels, width, height, red.first, red.second), 255, 0, 0))
+        << DescribePixel(PixelOf(pixels, width, height, red.first, red.second));
+    EXPECT_TRUE(PixelNear(PixelOf(pixels, width, height, green.first, green.second), 0, 255, 0))
+        << DescribePixel(PixelOf(pixels, width, height, green.first, green.second));
+    EXPECT_TRUE(PixelNear(PixelOf(pixels, width, height, 5, 5), 0, 0, 255))
+        << DescribePixel(PixelOf(pixels, width, height, 5, 5));
+    EXPECT_TRUE(PixelNear(PixelOf(pixels, width, height, background.first, background.second), 49, 77, 121))
+        << DescribePixel(PixelOf(pixels, width, height, background.first, background.second));
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/script-drawing-player.png", kSize, kSize, pixels));
 }

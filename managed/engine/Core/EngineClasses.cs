@@ -6,11 +6,8 @@ using System.Runtime.InteropServices;
 // finds every one of them.
 namespace NivexEngine
 {
-    [StructLayout(LayoutKind.Sequential)] public struct Resolution { }
     [StructLayout(LayoutKind.Sequential)] public struct Particle { }
 
-    [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class Light : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Font : Object { }
 
     public sealed class RPC : Attribute { }

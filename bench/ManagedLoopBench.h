@@ -1,0 +1,92 @@
+#pragma once
+// What the script-binding benchmarks share: the managed runtime started
+// once over the test assemblies on a headless device, and a C# loop of
+// kCallsPerIteration calls run per benchmark iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace ManagedLoopBench
+{
+enum { kCallsPerIteration = 1000 };
+
+inline void EmptyCall()
+{
+}
+
+// The script manager over NivexEngine.dll and the test assembly, with the
+// empty internal call the baselines loop over; null when the runtime
+// cannot start. Runs once.
+inline MonoManager* StartRuntimeOnce()
+{
+    static MonoManager* manager = nullptr;
+    static bool tried = false;
+    static EGLHeadlessSurface surface;
+    if (tried)
+        return manager;
+    tried = true;
+    SetMainThreadID();
+    InitializeEngineClassRegistry();
+    InitializeEngineClassCallbacks();
+    SetConsoleGate(nullptr);
+    // Without a context the GL loops measure calls that return at once.
+    CreateHeadlessGfxDevice(surface, 64, 64);
+    std::string data = NIVEX_TEST_DATA_FOLDER;
+    SetBaseDirectory(data);
+    std::string managed = PathJoin(data, "Managed");
+    if (!StartMonoRuntime({managed}, managed))
+        return nullptr;
+    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
+    manager = Object::Produce<MonoManager>();
+    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
+    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
+    manager->Awake(kDidLoadFromDisk);
+    return manager;
+}
+
+inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)
+{
+    MonoManager* manager = StartRuntimeOnce();
+    MonoClass* klass = manager != nullptr ? manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll")
+                                          : nullptr;
+    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+}
+
+// Runs the static loop once (a loop that throws is not measured), then per iteration.
+inline void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr)
+{
+    if (loop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(loop, nullptr, args, &thrown);
+    if (afterEach != nullptr)
+        afterEach();
+    if (thrown != nullptr)
+    {
+        LogManagedException(thrown, 0);
+        return state.SkipWithError("the loop threw");
+    }
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
+        if (afterEach != nullptr)
+            afterEach();
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+} // namespace ManagedLoopBench
