@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
 #include <cstring>
@@ -533,6 +534,8 @@ void MonoManager::LookUpEngineClasses()
     CheckValueTypeSize(c.color, "Color", sizeof(float) * 4);
     CheckValueTypeSize(c.rect, "Rect", sizeof(float) * 4);
     CheckValueTypeSize(c.matrix4x4, "Matrix4x4", sizeof(float) * 16);
+    // Arrays of resolutions are copied in one block at this stride.
+    CheckValueTypeSize(c.resolution, "Resolution", sizeof(ScreenResolution));
     // Three sequential 32-bit words at 0, 4 and 8, as the network bodies read them.
     CheckValueTypeSize(c.networkViewID, "NetworkViewID", sizeof(int32_t) * 3);
     CheckValueTypeSize(c.networkPlayer, "NetworkPlayer", sizeof(int32_t));

@@ -20,6 +20,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/Generated/Animations.h"
@@ -30,6 +32,8 @@
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -39,6 +43,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
+#include "External/zelvik/Library/ShaderLibraryState.h"
+#include "External/zelvik/Library/ShaderLookups.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/TestWorkingDirectory.h"
@@ -207,6 +213,44 @@ int LiveAnimationCurves()
     return LiveScriptAnimationCurveCount();
 }
 
+// Scene settings behind the camera, light and settings calls.
+int GlobalFogMode()
+{
+    return CurrentFogMode();
+}
+MonoArray* GlobalShaderVector(MonoString* name)
+{
+    const Vector4f value = Zelvik::GetVector(Zelvik::GetGlobalProperties(), FastPropertyName(ManagedStringToStdString(name).c_str()).index);
+    return CreateManagedArrayFromBuffer(&value, 4, mono_get_single_class());
+}
+// A screen of the two physical sides; none again for 0 x 0 (the input
+// tests expect no screen to turn touches for).
+void SetScreenPhysicalSize(int width, int height)
+{
+    if (width == 0 && height == 0)
+        return ReleaseScreenManager();
+    if (ScreenManagerInstanceIfExists() == nullptr)
+        CreateScreenManager();
+    ScreenManagerInstance().SetPhysicalSize(width, height);
+}
+// The render manager's list holding the camera (1 on-screen, 2 off-screen,
+// 0 none) and its index there.
+MonoArray* CameraListPlace(MonoObject* cameraObject)
+{
+    int place[2] = {0, -1};
+    Camera* camera = NativeObjectOrRecord<Camera>(cameraObject);
+    const RenderManager::CameraList* lists[2] = {&GetRenderManager().GetOnscreenCameras(),
+                                                 &GetRenderManager().GetOffscreenCameras()};
+    for (int list = 0; list < 2 && camera != nullptr; ++list)
+        for (size_t i = 0; i < lists[list]->size(); ++i)
+            if ((*lists[list])[i].GetInstanceID() == camera->GetInstanceID())
+            {
+                place[0] = list + 1;
+                place[1] = int(i);
+            }
+    return CreateManagedArrayFromBuffer(place, 2, mono_get_int32_class());
+}
+
 // Drawing state behind the material, property-block and renderer calls.
 int InternPropertyNameUtf8(MonoString* name)
 {
@@ -288,6 +332,10 @@ void RegisterTestInternalCalls()
     AddTestInternalCall("NivexTests.Native::LastReviewRequest", InternalCallEntry<&LastReviewRequest>::Address());
     AddTestInternalCall("NivexTests.Native::EmptyCall", InternalCallEntry<&EmptyCall>::Address());
     AddTestInternalCall("NivexTests.Native::FeedTouch", InternalCallEntry<&FeedTouch>::Address());
+    AddTestInternalCall("NivexTests.Native::GlobalFogMode", InternalCallEntry<&GlobalFogMode>::Address());
+    AddTestInternalCall("NivexTests.Native::GlobalShaderVector", InternalCallEntry<&GlobalShaderVector>::Address());
+    AddTestInternalCall("NivexTests.Native::CameraListPlace", InternalCallEntry<&CameraListPlace>::Address());
+    AddTestInternalCall("NivexTests.Native::SetScreenPhysicalSize", InternalCallEntry<&SetScreenPhysicalSize>::Address());
     AddTestInternalCall("NivexTests.Native::SetKeyState", InternalCallEntry<&SetKeyState>::Address());
     AddTestInternalCall("NivexTests.Native::EndInputFrame", InternalCallEntry<&EndInputFrame>::Address());
     AddTestInternalCall("NivexTests.Native::NextInputFrame", InternalCallEntry<&NextInputFrame>::Address());
@@ -345,6 +393,18 @@ int main(int argc, char** argv)
     renderManager->SetWindowRect(Rectf(0, 0, float(kHeadlessTargetSize), float(kHeadlessTargetSize)));
     GetGlobalManagerTable().managers[kRenderManagerSlot] = renderManager;
     GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
+    // The level's render and lightmap settings and the quality levels the
+    // scene-settings calls work on (a screen only where a test makes one).
+    RenderSettings* renderSettings = Object::Produce<RenderSettings>();
+    renderSettings->Reset();
+    GetGlobalManagerTable().managers[kRenderSettingsSlot] = renderSettings;
+    renderSettings->Awake(kDefaultAwakeFromLoad);
+    LightmapSettings* lightmapSettings = Object::Produce<LightmapSettings>();
+    lightmapSettings->Reset();
+    GetGlobalManagerTable().managers[kLightmapSettingsSlot] = lightmapSettings;
+    QualitySettings* qualitySettings = Object::Produce<QualitySettings>();
+    qualitySettings->Reset();
+    GetGlobalManagerTable().managers[kQualitySettingsSlot] = qualitySettings;
     InputStart();
     // Drawing tests render into the headless target with the built-in
     // resources copied beside the test assemblies.

@@ -6,16 +6,13 @@ using System.Runtime.InteropServices;
 // finds every one of them.
 namespace NivexEngine
 {
-    [StructLayout(LayoutKind.Sequential)] public struct Resolution { }
     [StructLayout(LayoutKind.Sequential)] public struct Particle { }
     [StructLayout(LayoutKind.Sequential)] public struct BoneWeight { }
 
-    [StructLayout(LayoutKind.Sequential)] public class Camera : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public class Texture : Object { }
     [StructLayout(LayoutKind.Sequential)] public class RenderTexture : Texture { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Texture2D : Texture { }
     [StructLayout(LayoutKind.Sequential)] public class Mesh : Object { }
-    [StructLayout(LayoutKind.Sequential)] public sealed class Light : Behaviour { }
     [StructLayout(LayoutKind.Sequential)] public sealed class Font : Object { }
 
     public sealed class RPC : Attribute { }

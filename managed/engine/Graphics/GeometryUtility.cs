@@ -7,6 +7,12 @@ namespace NivexEngine
     {
         public GeometryUtility() { }
 
+        // The camera's view volume: its projection times its world-to-camera matrix.
+        public static Plane[] ExtractPlanes(Camera camera)
+        {
+            return ExtractPlanes(camera.projectionMatrix * camera.worldToCameraMatrix);
+        }
+
         public static Plane[] ExtractPlanes(Matrix4x4 worldToProjectionMatrix)
         {
             Plane[] planes = new Plane[6];

@@ -36,7 +36,7 @@ namespace NivexTests
 
         // Every public instance member the class declares, called on a dead
         // object with default arguments, raises NullReferenceException.
-        static void EveryMemberRaisesOnDestroyed(Type type, object dead)
+        internal static void EveryMemberRaisesOnDestroyed(Type type, object dead)
         {
             foreach (MethodInfo method in type.GetMethods(BindingFlags.Public | BindingFlags.Instance | BindingFlags.DeclaredOnly))
             {

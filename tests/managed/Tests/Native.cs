@@ -73,6 +73,14 @@ namespace NivexTests
         // An RGBA texture: `border` outer texels of one colour, the rest another.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NivexEngine.Texture2D MakeFramedTexture(int width, int height, int border, int borderColor, int innerColor);
 
+        // The fog mode passes read, a global shader vector, and the render
+        // manager's list (1 on-screen, 2 off-screen, 0 none) and index of a camera.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GlobalFogMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GlobalShaderVector(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int[] CameraListPlace(NivexEngine.Camera camera);
+        // A screen manager of the two sides; 0 x 0 removes it.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreenPhysicalSize(int width, int height);
+
         // The review prompt's entry point, imported from the executable.
         [DllImport("__Internal")]
         public static extern void _askForReview(string title, string message, string storeUrl);
