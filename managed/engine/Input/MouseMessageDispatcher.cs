@@ -93,40 +93,30 @@ namespace NivexEngine
         {
             bool down = Input.GetMouseButtonDown(0);
             bool held = Input.GetMouseButton(0);
-            MouseHitRecord current = down ? hit : held ? m_MouseDownHit[i] : new MouseHitRecord();
-            if (current == m_MouseDownHit[i])
-            {
-                if (current)
-                    current.SendMessage("OnMouseDrag");
-            }
-            else
-            {
-                if (m_MouseDownHit[i])
-                    m_MouseDownHit[i].SendMessage("OnMouseUp");
-                if (current)
-                {
-                    current.SendMessage("OnMouseDown");
-                    current.SendMessage("OnMouseDrag");
-                }
-            }
-            m_MouseDownHit[i] = current;
+            MouseHitRecord pressed = down ? hit : held ? m_MouseDownHit[i] : new MouseHitRecord();
+            m_MouseDownHit[i] = Advance(m_MouseDownHit[i], pressed, "OnMouseUp", "OnMouseDown", "OnMouseDrag");
+            m_LastHit[i] = Advance(m_LastHit[i], hit, "OnMouseExit", "OnMouseEnter", "OnMouseOver");
+        }
 
-            if (hit == m_LastHit[i])
+        // One record's change: the same record again gets the staying
+        // message; else the old one gets the leaving message, then the new
+        // one the arriving and the staying messages. Answers the new record.
+        static MouseHitRecord Advance(MouseHitRecord old, MouseHitRecord now, string leave, string arrive, string stay)
+        {
+            if (now == old)
             {
-                if (hit)
-                    hit.SendMessage("OnMouseOver");
+                if (now)
+                    now.SendMessage(stay);
+                return now;
             }
-            else
+            if (old)
+                old.SendMessage(leave);
+            if (now)
             {
-                if (m_LastHit[i])
-                    m_LastHit[i].SendMessage("OnMouseExit");
-                if (hit)
-                {
-                    hit.SendMessage("OnMouseEnter");
-                    hit.SendMessage("OnMouseOver");
-                }
+                now.SendMessage(arrive);
+                now.SendMessage(stay);
             }
-            m_LastHit[i] = hit;
+            return now;
         }
     }
 }
