@@ -505,6 +505,17 @@ void Rigidbody::SetDensity(float density)
         m_Actor->updateMassFromShapes(density, 0);
 }
 
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    // Counts below 1 reach the kit as 0, which it refuses with its message
+    // (a negative int must not wrap to a huge count).
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCount(count < 1 ? 0u : uint32_t(count));
+}
+int Rigidbody::GetSolverIterationCount() const
+{
+    return m_Actor != nullptr ? int(m_Actor->getSolverIterationCount()) : 0;
+}
 void Rigidbody::SetMaxAngularVelocity(float w)
 {
     if (m_Actor != nullptr)

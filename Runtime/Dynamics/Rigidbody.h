@@ -86,6 +86,10 @@ public:
     Quaternionf GetInertiaTensorRotation() const;
     void SetInertiaTensorRotation(const Quaternionf& q);
     void SetDensity(float density);
+    // The body's own solver count. The kit solves a scene with one count,
+    // the largest any of its bodies asks, so a body gets at least its own.
+    void SetSolverIterationCount(int count);
+    int GetSolverIterationCount() const;
     void SetMaxAngularVelocity(float w);
     float GetMaxAngularVelocity() const;
     void SetSleepVelocity(float v);

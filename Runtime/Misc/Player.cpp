@@ -226,6 +226,9 @@ bool PlayerLoop(bool batch, bool render)
     InputManager* input = InputManagerInstanceIfExists();
     bool textFieldInputBeforeUpdate = input != nullptr && input->GetTextFieldInput();
 
+    // After this frame's input and poses, before the scripts read them.
+    if (playing)
+        CallHook(hooks.dispatchMouseMessages);
     CallHook(hooks.guiDeliverQueuedEvents);
 
     BehaviourManagerInstance().Update();

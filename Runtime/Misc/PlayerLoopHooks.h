@@ -40,6 +40,10 @@ struct PlayerLoopHooks
     void (*updateAllEmitters)() = nullptr;
     void (*updateAllSkins)() = nullptr;
 
+    // Mouse messages to the objects under the pointer, filled once the
+    // engine assembly is loaded; called while the game plays.
+    void (*dispatchMouseMessages)() = nullptr;
+
     // Immediate-mode GUI.
     void (*guiDeliverQueuedEvents)() = nullptr;
     void (*guiRender)() = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
@@ -145,9 +146,32 @@ void MonoManager::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
+namespace
+{
+MonoMethod* gDispatchMouseMessages = nullptr;
+
+// An exception is logged and the frame goes on.
+void DispatchMouseMessagesHook()
+{
+    if (gDispatchMouseMessages == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(gDispatchMouseMessages, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0);
+}
+
+void SetMouseDispatch(MonoMethod* dispatch)
+{
+    gDispatchMouseMessages = dispatch;
+    GetPlayerLoopHooks().dispatchMouseMessages = dispatch != nullptr ? &DispatchMouseMessagesHook : nullptr;
+}
+} // namespace
+
 void MonoManager::ZeroEngineClassCache()
 {
     std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    SetMouseDispatch(nullptr);
     UpdateManagedGUIEventLayout(nullptr);
 }
 
@@ -552,6 +576,8 @@ void MonoManager::LookUpEngineClasses()
     records = GetMeshRecordLayouts(&recordCount);
     for (int i = 0; i < recordCount; ++i)
         CheckRecordLayout(GetEngineImage(), records[i]);
+
+    SetMouseDispatch(FindEngineMethodOptional("MouseMessageDispatcher", "DispatchMouseMessages"));
 
     MonoMethod* setProjectFolder = FindEngineMethodOptional("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)

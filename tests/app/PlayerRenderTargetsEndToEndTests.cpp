@@ -49,23 +49,6 @@ public class ImageFilterProbe : MonoBehaviour
 }
 )";
 
-std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& head)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < output.size())
-    {
-        size_t end = output.find('\n', at);
-        if (end == std::string::npos)
-            end = output.size();
-        const std::string line = output.substr(at, end - at);
-        if (line.rfind(head, 0) == 0)
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 class PlayerImageFilterEndToEndTest : public ScriptedPlayerFixture
 {
 protected:

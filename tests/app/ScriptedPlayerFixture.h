@@ -146,6 +146,17 @@ protected:
     // (what the animation probes print), in order.
     static std::vector<std::string> ProbeLines(const std::string& output)
     {
+        return LinesStartingWith(output, std::vector<std::string>{"late ", "event "});
+    }
+    static std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix)
+    {
+        return LinesStartingWith(output, std::vector<std::string>{prefix});
+    }
+    // The lines of the player's output that start with one of the prefixes,
+    // in order and whole.
+    static std::vector<std::string> LinesStartingWith(const std::string& output,
+                                                      const std::vector<std::string>& prefixes)
+    {
         std::vector<std::string> lines;
         size_t at = 0;
         while (at < output.size())
@@ -154,8 +165,14 @@ protected:
             if (end == std::string::npos)
                 end = output.size();
             const std::string line = output.substr(at, end - at);
-            if (line.rfind("late ", 0) == 0 || line.rfind("event ", 0) == 0)
-                lines.push_back(line);
+            for (const std::string& prefix : prefixes)
+            {
+                if (line.rfind(prefix, 0) == 0)
+                {
+                    lines.push_back(line);
+                    break;
+                }
+            }
             at = end + 1;
         }
         return lines;

@@ -392,6 +392,17 @@ extern "C" void Rigidbody_CUSTOM_set_sleepAngularVelocity(MonoObject* managed, f
         self->SetSleepAngularVelocity(value);
 }
 
+extern "C" int Rigidbody_CUSTOM_get_solverIterationCount(MonoObject* managed)
+{
+    Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);
+    return self != nullptr ? self->GetSolverIterationCount() : 0;
+}
+extern "C" void Rigidbody_CUSTOM_set_solverIterationCount(MonoObject* managed, int value)
+{
+    if (Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed))
+        self->SetSolverIterationCount(value);
+}
+
 extern "C" float Rigidbody_CUSTOM_get_maxAngularVelocity(MonoObject* managed)
 {
     Rigidbody* self = NativeObjectOrRecord<Rigidbody>(managed);

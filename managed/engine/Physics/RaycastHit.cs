@@ -41,6 +41,25 @@ namespace NivexEngine
         public Vector2 textureCoord { get { return CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 0); } }
         public Vector2 textureCoord2 { get { return CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 1); } }
         public Vector2 textureCoord2Alias { get { return textureCoord2; } }
+        // The secondary coordinate through the renderer's lightmap scale and
+        // offset. The collider is not compared with null first: a record
+        // without one raises the null-reference exception.
+        public Vector2 lightmapCoord
+        {
+            get
+            {
+                Collider hitCollider = collider;
+                Vector2 t = CalculateRaycastTexCoord(hitCollider, m_UV, m_Point, m_FaceID, 1);
+                Renderer r = hitCollider.renderer;
+                if (r != null)
+                {
+                    Vector4 s = r.lightmapTilingOffset;
+                    t.x = t.x * s.x + s.z;
+                    t.y = t.y * s.y + s.w;
+                }
+                return t;
+            }
+        }
 
         private static Vector2 CalculateRaycastTexCoord(Collider collider, Vector2 uv, Vector3 point, int face, int textureIndex)
         {

@@ -120,6 +120,7 @@ void InstallRecordingHooks()
     hooks.audioSetPauseState = [](int state) { gSteps.push_back("audio pause " + std::to_string(state)); };
     hooks.updateAllEmitters = [] { Record("particles"); };
     hooks.updateAllSkins = [] { Record("skins"); };
+    hooks.dispatchMouseMessages = [] { Record("mouse messages"); };
     hooks.guiDeliverQueuedEvents = [] { Record("gui events"); };
     hooks.guiRender = [] { Record("gui render"); };
     hooks.renderOffscreenCameras = [] { Record("offscreen cameras"); };
@@ -234,7 +235,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderAndTheFirstFramePresentsNothi
         "physics BeforeFixedSteps",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",
-        "physics AfterFixedSteps", "gui events", "Update", "delayed 2",
+        "physics AfterFixedSteps", "mouse messages", "gui events", "Update", "delayed 2",
         "animation", "physics AfterBehaviourUpdate", "network NetworkFrameUpdate",
         "master server NetworkFrameUpdate", "LateUpdate", "delayed 2", "audio", "particles",
         "physics BeforeRendering", "scene updates", "skins", "plugin message", "Update",

@@ -5,6 +5,9 @@
 
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -34,6 +37,31 @@ TEST_F(PhysicsScriptTest, QueriesFollowDefaultsMasksAndDirections)
     EXPECT_EQ("", Run("HitRecords"));
 }
 
+// A quad at z = 5 whose secondary coordinates are half its primary ones, on
+// a mesh collider with a renderer scaled (0.5, 0.5) and offset (0.25, 0.1)
+// into its lightmap.
+TEST_F(PhysicsScriptTest, MeshHitsInterpolateTextureAndLightmapCoordinates)
+{
+    GameObject* lit = NewGameObject("Lit");
+    AddComponentsByName(*lit, "MeshCollider", "MeshRenderer", nullptr);
+    Mesh* quad = Object::Produce<Mesh>();
+    m_Objects.push_back(quad->GetInstanceID());
+    const Vector3f v[] = {{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}, {-1, 1, 5}};
+    const Vector2f uv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Vector2f uv1[] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
+    const int t[] = {0, 2, 1, 0, 3, 2};
+    quad->SetVertices(v, 4);
+    quad->SetUV(uv, 4);
+    quad->SetUV1(uv1, 4);
+    quad->SetTriangles(t, 6, 0, false);
+    lit->QueryComponent<MeshCollider>()->SetSharedMesh(quad);
+    lit->QueryComponent<MeshRenderer>()->SetLightmapTilingOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.1f));
+    EXPECT_EQ("", Run("MeshHitCoordinates"));
+    // Without a renderer the secondary coordinate is returned as is.
+    DestroyObjectImmediate(lit->QueryComponent<MeshRenderer>());
+    EXPECT_EQ("", Run("MeshHitWithoutRenderer"));
+}
+
 TEST_F(PhysicsScriptTest, SettingsAndLayerCollisions)
 {
     EXPECT_EQ("", Run("SettingsAndLayerCollisions"));
@@ -59,6 +87,7 @@ TEST_F(PhysicsScriptTest, BodyMembersAndDestroyedBodies)
 {
     LogCapture log;
     EXPECT_EQ("", Run("BodyMembers"));
+    EXPECT_EQ(2u, log.Count("Solver iteration count must be at least 1"));
 }
 
 TEST_F(PhysicsScriptTest, CollidersAndMaterials)

@@ -136,6 +136,30 @@ namespace NivexTests
             Drop(box);
         }
 
+        // The quad of the native test: (0.5, 0) on it is uv (0.75, 0.5) and
+        // secondary uv (0.375, 0.25).
+        static RaycastHit HitQuad()
+        {
+            RaycastHit hit;
+            Check.True(Physics.Raycast(new Vector3(0.5f, 0, 0), Vector3.forward, out hit, 100, -1), "the quad is hit");
+            Check.True(hit.collider is MeshCollider, "by its mesh collider");
+            return hit;
+        }
+
+        public static void MeshHitCoordinates()
+        {
+            RaycastHit hit = HitQuad();
+            Near(new Vector3(0.75f, 0.5f, 0), (Vector3)hit.textureCoord, "textureCoord interpolates the uv");
+            Near(new Vector3(0.375f, 0.25f, 0), (Vector3)hit.textureCoord2, "textureCoord2 the secondary uv");
+            Near(new Vector3(0.4375f, 0.225f, 0), (Vector3)hit.lightmapCoord, "lightmapCoord scales and offsets it");
+            Check.Throws<NullReferenceException>(() => { Vector2 unused = new RaycastHit().lightmapCoord; }, "no collider");
+        }
+
+        public static void MeshHitWithoutRenderer()
+        {
+            Near(new Vector3(0.375f, 0.25f, 0), (Vector3)HitQuad().lightmapCoord, "no renderer, no tiling");
+        }
+
         public static void CollectorSafety()
         {
             GameObject[] boxes = new GameObject[100];
@@ -195,6 +219,12 @@ namespace NivexTests
             Rigidbody body = Body("Members", new Vector3(0, 50, 0));
             body.SetMaxAngularVelocity(7);
             Near(7, body.maxAngularVelocity, "SetMaxAngularVelocity");
+            Check.Equal(Physics.solverIterationCount, body.solverIterationCount, "a new body takes the settings' count");
+            body.solverIterationCount = 12;
+            Check.Equal(12, body.solverIterationCount, "solverIterationCount");
+            body.solverIterationCount = 0;
+            body.solverIterationCount = -3;
+            Check.Equal(12, body.solverIterationCount, "counts below 1 are refused");
             body.mass = 4;
             body.mass = -1;
             Near(4, body.mass, "a negative mass is refused");
