@@ -543,6 +543,12 @@ TEST_F(NetworkManagerTest, BeforeQuitResetsOnlyWhenReallyQuitting)
 
 TEST_F(NetworkManagerTest, PingsRunOneAtATimeAndTheQueueStartsOnePerFrame)
 {
+    // Each measurement holds the worker a while and ends refused, so the
+    // first is still running when the second is asked for.
+    SetPingSocketOpenerForTests([](bool&) {
+        Thread::SleepSeconds(0.3);
+        return -1;
+    });
     PingTime* first = new PingTime("127.0.0.1");
     PingTime* second = new PingTime("127.0.0.1");
     m_Manager->Ping(first);
@@ -559,7 +565,9 @@ TEST_F(NetworkManagerTest, PingsRunOneAtATimeAndTheQueueStartsOnePerFrame)
     m_Manager->NetworkFrameUpdate();
     EXPECT_EQ(m_Manager->GetPendingPingCountForTests(), 0u);
     ASSERT_TRUE(waitForWorker(second));
-    EXPECT_EQ(first->GetIsDone(), second->GetIsDone());
+    SetPingSocketOpenerForTests(nullptr);
+    EXPECT_FALSE(first->GetIsDone());
+    EXPECT_FALSE(second->GetIsDone());
     first->Release();
     second->Release();
 }
