@@ -561,12 +561,39 @@ void ClearLoadedInstanceIDs(int* instanceIDs, int count)
     }
 }
 
+namespace
+{
+// IsClassDerivedFrom for one base over a whole walk of the ID map: the
+// registry and the base's range check are looked at once, not per entry.
+class DerivedFromBase
+{
+public:
+    explicit DerivedFromBase(int baseClassID) : m_Registry(Registry()), m_Max(m_Registry.maxClassID), m_Base(baseClassID)
+    {
+        m_Never = baseClassID < 0 || baseClassID >= m_Max || m_Registry.derivedFrom.size() == 0;
+    }
+    bool operator()(int derivedClassID) const
+    {
+        if (m_Never || derivedClassID < 0 || derivedClassID >= m_Max)
+            return false;
+        return m_Registry.derivedFrom.test(size_t(m_Base) + size_t(derivedClassID) * size_t(m_Max));
+    }
+
+private:
+    const ClassRegistry& m_Registry;
+    int m_Max;
+    int m_Base;
+    bool m_Never;
+};
+} // namespace
+
 size_t Object::FindObjectsOfClassID(int classID, std::vector<Object*>* out)
 {
+    const DerivedFromBase derived(classID);
     size_t count = 0;
     for (const auto& entry : IDMap())
     {
-        if (IsClassDerivedFrom(entry.second.classID, classID))
+        if (derived(entry.second.classID))
         {
             ++count;
             if (out != nullptr)
@@ -578,10 +605,11 @@ size_t Object::FindObjectsOfClassID(int classID, std::vector<Object*>* out)
 
 size_t Object::FindInstanceIDsOfClassID(int classID, std::vector<int>* out)
 {
+    const DerivedFromBase derived(classID);
     size_t count = 0;
     for (const auto& entry : IDMap())
     {
-        if (IsClassDerivedFrom(entry.second.classID, classID))
+        if (derived(entry.second.classID))
         {
             ++count;
             if (out != nullptr)

@@ -179,16 +179,21 @@ private:
         std::atomic<bool> isReady;
     };
     typedef std::list<ThreadLoadedRecord, MemoryPoolAllocator<ThreadLoadedRecord>> ThreadLoadedQueue;
-    // Instance IDs step by two and cluster: mixed so that the open-addressed
-    // index does not crowd its probe sequences.
+    // Instance IDs step by two and a batch's are consecutive. Each run of 64
+    // IDs lands in one window of consecutive buckets (so a batch fills the
+    // index front to back instead of missing the cache on every entry); the
+    // windows themselves are scattered so that clusters from different files
+    // do not crowd one probe sequence.
     struct QueuedIDHash
     {
         size_t operator()(int instanceID) const
         {
-            uint32_t x = uint32_t(instanceID);
-            x = ((x >> 16) ^ x) * 0x45d9f3bu;
-            x = ((x >> 16) ^ x) * 0x45d9f3bu;
-            return (x >> 16) ^ x;
+            const uint32_t id = uint32_t(instanceID) >> 1;
+            uint32_t window = id >> 6;
+            window = ((window >> 16) ^ window) * 0x45d9f3bu;
+            window = ((window >> 16) ^ window) * 0x45d9f3bu;
+            window = (window >> 16) ^ window;
+            return (size_t(window) << 6) | (id & 63u);
         }
     };
     // Open-addressed, so that queueing an object allocates nothing of its own.

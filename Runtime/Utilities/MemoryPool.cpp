@@ -87,6 +87,10 @@ void* MemoryPool::AllocateBytes(size_t n)
     }
     void* block = m_FreeList;
     m_FreeList = ReadLink(block);
+    // Blocks freed by destroying a level come back scattered, and each pop
+    // waits on the link read from the block before it: the next block is
+    // fetched now, while the caller fills this one.
+    __builtin_prefetch(m_FreeList, 1);
     return block;
 }
 
