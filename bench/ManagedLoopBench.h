@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
@@ -66,8 +67,10 @@ inline MonoMethod* TestMethod(const char* className, const char* name, int argum
     return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
 }
 
-// Runs the static loop once (a loop that throws is not measured), then per iteration.
-inline void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr)
+// Runs the static loop once (a loop that throws is not measured), then per
+// iteration, counting itemsPerIteration items each time.
+inline void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr,
+                    int64_t itemsPerIteration = kCallsPerIteration)
 {
     if (loop == nullptr)
         return state.SkipWithError("the benchmark assembly did not load");
@@ -87,6 +90,6 @@ inline void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void
         if (afterEach != nullptr)
             afterEach();
     }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    state.SetItemsProcessed(state.iterations() * itemsPerIteration);
 }
 } // namespace ManagedLoopBench

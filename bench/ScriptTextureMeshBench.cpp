@@ -8,27 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "Platform/GL/EGLHeadlessSurface.h"
-#include "Platform/GL/HeadlessGfxDevice.h"
-#include "Runtime/BaseClasses/GameManager.h"
+#include "ManagedLoopBench.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -38,63 +26,24 @@ enum
     kTextureSide = 64,
 };
 
-void EmptyCall()
-{
-}
-
+// The shared runtime, with a scene for the batcher's renderers.
 MonoManager* StartRuntimeOnce()
 {
-    static MonoManager* manager = nullptr;
-    static bool tried = false;
-    static EGLHeadlessSurface surface;
-    if (tried)
-        return manager;
-    tried = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
-    CreateHeadlessGfxDevice(surface, 64, 64);
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
-        return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
-    manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
-    if (GetScenePtr() == nullptr)
+    MonoManager* manager = ManagedLoopBench::StartRuntimeOnce();
+    if (manager != nullptr && GetScenePtr() == nullptr)
         GetGlobalManagerTable().managers[kSceneSlot] = Object::Produce<Scene>();
     return manager;
 }
 
 MonoMethod* Method(const char* className, const char* name, int arguments)
 {
-    MonoManager* manager = StartRuntimeOnce();
-    MonoClass* klass = manager != nullptr ? manager->FindClassInAssembly(className, "NivexTests", "NivexEngineTests.dll")
-                                          : nullptr;
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+    StartRuntimeOnce();
+    return ManagedLoopBench::TestMethod(className, name, arguments);
 }
 
 void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, int64_t itemsPerIteration)
 {
-    if (loop == nullptr)
-        return state.SkipWithError("the benchmark assembly did not load");
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(loop, nullptr, args, &thrown);
-    if (thrown != nullptr)
-    {
-        LogManagedException(thrown, 0);
-        return state.SkipWithError("the loop threw");
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
-    }
-    state.SetItemsProcessed(state.iterations() * itemsPerIteration);
+    ManagedLoopBench::RunLoop(state, loop, args, nullptr, itemsPerIteration);
 }
 
 MonoObject* ScriptTexture()
