@@ -261,7 +261,7 @@ namespace NivexTests
             NivexEngine.Object.DestroyImmediate(body);
             Check.True(!body.SweepTest(Vector3.zero, out hit), "a too short sweep answers first");
             Check.Equal(0, body.SweepTestAll(Vector3.zero).Length, "a too short sweep of all answers first");
-            NullReferenceException e = Check.Throws<NullReferenceException>(() => { float m = body.mass; }, "a destroyed body");
+            Check.Throws<NullReferenceException>(() => { float m = body.mass; }, "a destroyed body");
             Check.Throws<NullReferenceException>(() => body.AddForce(Vector3.up), "a destroyed body");
             Check.Throws<NullReferenceException>(() => body.SweepTest(Vector3.up, out hit), "a destroyed body's long sweep");
         }
