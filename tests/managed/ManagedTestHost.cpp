@@ -51,6 +51,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/TestWorkingDirectory.h"
 #include "HeadlessTarget.h"
+#include "TextTestCalls.h"
 
 namespace
 {
@@ -429,6 +430,7 @@ int main(int argc, char** argv)
     }
     RegisterTestInternalCalls();
     RegisterHeadlessTargetInternalCalls();
+    RegisterTextTestInternalCalls();
 
     // The input and time managers the Input and Time classes read.
     GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();

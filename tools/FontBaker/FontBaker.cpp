@@ -109,6 +109,7 @@ enum
     kFontShaderLocalID = 10101,
     kFontLocalID = 10102,
     kFontTextureLocalID = 10103,
+    kBuiltinTextMaterialLocalID = 10104,
 };
 
 // Blended text in the material's colour, alpha = glyph coverage x colour alpha.
@@ -153,6 +154,12 @@ bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& pa
     material->SetName("Arial.ttf");
     material->SetTexture(FastPropertyName("_MainTex"), texture);
 
+    // What a GUI text copies when neither it nor its font has a material:
+    // the same shader over the built-in font's atlas.
+    Material* textMaterial = Material::CreateFromShader(shader, 0);
+    textMaterial->SetName("Font.mat");
+    textMaterial->SetTexture(FastPropertyName("_MainTex"), texture);
+
     Font* font = Object::Produce<Font>();
     font->Reset();
     font->SetName("Arial.ttf");
@@ -164,14 +171,17 @@ bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& pa
     writer.MapReference(texture->GetInstanceID(), 0, kFontTextureLocalID);
     writer.MapReference(material->GetInstanceID(), 0, kFontMaterialLocalID);
     writer.MapReference(font->GetInstanceID(), 0, kFontLocalID);
+    writer.MapReference(textMaterial->GetInstanceID(), 0, kBuiltinTextMaterialLocalID);
     written = written && shader->IsSupported();
     written = writer.AddObject(kFontShaderLocalID, *shader) && written;
     written = writer.AddObject(kFontTextureLocalID, *texture) && written;
     written = writer.AddObject(kFontMaterialLocalID, *material) && written;
     written = writer.AddObject(kFontLocalID, *font) && written;
+    written = writer.AddObject(kBuiltinTextMaterialLocalID, *textMaterial) && written;
     if (!written)
         error = "the built-in font resources could not be written";
     DeleteObject(font);
+    DeleteObject(textMaterial);
     DeleteObject(material);
     DeleteObject(texture);
     DeleteObject(shader);

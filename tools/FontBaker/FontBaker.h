@@ -43,6 +43,7 @@ void ApplyBakedFont(const BakedFont& baked, Font& font);
 class SerializedFileWriter;
 
 // Adds the built-in font "Arial.ttf" baked from the file at path: the Font,
-// its Alpha8 Texture2D, its Material and the shader "Font.shader". Nothing is
+// its Alpha8 Texture2D, its Material, the shader "Font.shader" and the
+// material GUI texts fall back to, "Font.mat" (that shader over the atlas). Nothing is
 // added when the file cannot be baked (error says why).
 bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& path, std::string& error);

@@ -65,7 +65,7 @@ void GUIText::Reset()
     m_PixelCorrect = true;
 }
 
-void GUIText::SetFont(Font* font)
+void GUIText::SetFont(PPtr<Font> font)
 {
     m_Font = font;
 }

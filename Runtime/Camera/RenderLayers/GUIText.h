@@ -39,7 +39,8 @@ public:
     // The setters only store.
     void SetText(const std::string& text) { m_Text = text; }
     const std::string& GetText() const { return m_Text; }
-    void SetFont(Font* font);
+    // Scripts hand over a font by its instance ID, kept unresolved.
+    void SetFont(PPtr<Font> font);
     void SetMaterial(Material* material);
 
     std::string m_Text;

@@ -162,9 +162,9 @@ void TextMesh::SetText(const std::string& text)
     ApplyToMesh();
 }
 
-void TextMesh::SetFont(Font* font)
+void TextMesh::SetFont(PPtr<Font> font)
 {
-    if (PPtr<Font>(font).GetInstanceID() == m_Font.GetInstanceID())
+    if (font.GetInstanceID() == m_Font.GetInstanceID())
         return;
     m_Font = font;
     ApplyToMesh();

@@ -38,7 +38,8 @@ public:
 
     // Each returns at once for the value already stored, else stores and rebuilds.
     void SetText(const std::string& text);
-    void SetFont(Font* font);
+    // By instance ID, kept unresolved (a destroyed font stays as its stale ID).
+    void SetFont(PPtr<Font> font);
     void SetFontSize(int size);
     void SetFontStyle(int style);
     void SetOffsetZ(float offset);

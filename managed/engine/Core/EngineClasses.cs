@@ -8,8 +8,6 @@ namespace NivexEngine
 {
     [StructLayout(LayoutKind.Sequential)] public struct Particle { }
 
-    [StructLayout(LayoutKind.Sequential)] public sealed class Font : Object { }
-
     public sealed class RPC : Attribute { }
 
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,

@@ -42,6 +42,7 @@ namespace NivexEngine
     // DispatchMouseMessages once per frame before the scripts' Update.
     public static class MouseMessageDispatcher
     {
+        const int kGUIElementChannel = 0;
         const int kPhysicsChannel = 1;
         // Layer 2 is never hit by the pointer's ray.
         const int kIgnoredLayerBit = 4;
@@ -68,8 +69,13 @@ namespace NivexEngine
         {
             if (!camera.pixelRect.Contains(position))
                 return;
-            // Screen-space GUI elements: the GUI layer's hit test comes with
-            // its script class; until then this channel finds nothing.
+            GUILayer layer = camera.GetComponent(typeof(GUILayer)) as GUILayer;
+            if (layer != null)
+            {
+                GUIElement element = layer.HitTest(position);
+                if (element != null)
+                    hits[kGUIElementChannel] = new MouseHitRecord(element.gameObject, camera);
+            }
             float far = camera.farClipPlane;
             if (far > 0)
             {

@@ -71,6 +71,12 @@ TEST_F(BuiltinFontResources, TheBakedFontLoadsAsTheDefaultFont)
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(texture, material->GetTexture(FastPropertyName("_MainTex")));
     EXPECT_TRUE(material->GetShader()->IsSupported());
+    // The GUI texts' fallback: the font's shader over the same atlas.
+    Material* fallback = ResourceManager::GetBuiltinResource<Material>("Font.mat");
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_NE(material, fallback);
+    EXPECT_EQ(material->GetShader(), fallback->GetShader());
+    EXPECT_EQ(texture, fallback->GetTexture(FastPropertyName("_MainTex")));
 
     UTF16String text = UTF16String::FromUTF8("Nivex 42");
     EXPECT_EQ(font, TextMeshGenerator2::Get(text, nullptr, 0, 0, 16, 0, 0).GetFont()) << "the generator's default";

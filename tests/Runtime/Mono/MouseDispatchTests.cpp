@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
@@ -152,6 +153,23 @@ TEST_F(MouseDispatchTest, LayerTwoFarClipZeroAndTheGUIsMouseUsedFlag)
     EXPECT_EQ("Target Drag,Target Exit", Frame(kCentre, true));
     EXPECT_EQ("Target Up", Frame(kCentre, false));
     EXPECT_EQ("", Frame(kCentre, true));
+}
+
+// GUI elements under the pointer get the same messages on their own channel,
+// before the physics object's; a later camera that clears the colour hides
+// only the physics hit.
+TEST_F(MouseDispatchTest, TheGUIElementChannelRunsBesideThePhysicsChannel)
+{
+    CallStatic("MouseDispatchChecks", "AddBadge", nullptr, 0);
+    GUIElement::ApplyPendingChanges();
+    EXPECT_EQ("Badge Down,Badge Drag,Badge Enter,Badge Over,Target Down,Target Drag,Target Enter,Target Over",
+              Frame(kCentre, true));
+    EXPECT_EQ("Badge Drag,Badge Over,Target Drag,Target Over", Frame(kCentre, true));
+    EXPECT_EQ("Badge Up,Badge Exit,Target Up,Target Exit", Frame(kCorner, false));
+    AddSecondCamera(2, true);
+    EXPECT_EQ("Badge Enter,Badge Over", Frame(kCentre, false));
+    CallStatic("MouseDispatchChecks", "DropSecondCamera", nullptr, 0);
+    EXPECT_EQ("Badge Over,Target Enter,Target Over", Frame(kCentre, false));
 }
 
 // The player loop calls the dispatcher once per frame while the game plays.

@@ -20,6 +20,7 @@ namespace NivexTests
         static Camera s_Main;
         static Camera s_Second;
         static GameObject s_Target;
+        static GameObject s_Badge;
 
         // A camera at (0, 0, -10) looking along +z at a unit box "Target".
         public static void MakeScene()
@@ -36,6 +37,21 @@ namespace NivexTests
         {
             NivexEngine.Object.DestroyImmediate(s_Main.gameObject);
             NivexEngine.Object.DestroyImmediate(s_Target);
+            if (s_Badge != null)
+                NivexEngine.Object.DestroyImmediate(s_Badge);
+        }
+
+        // A GUI layer on the main camera and a GUI texture "Badge" over the
+        // middle fifth of the screen; it joins the layer's elements once the
+        // native side applies the pending ones.
+        public static void AddBadge()
+        {
+            s_Main.gameObject.AddComponent(typeof(GUILayer));
+            s_Badge = new GameObject("Badge");
+            s_Badge.transform.position = new Vector3(0.5f, 0.5f, 0);
+            s_Badge.transform.localScale = new Vector3(0.2f, 0.2f, 1);
+            s_Badge.AddComponent(typeof(GUITexture));
+            s_Badge.AddComponent(typeof(MouseLogger));
         }
 
         // A later camera beside the first, looking away from the box.
