@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "RendererTestCalls.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Platform/Image/LibraryImageCodec.h"
@@ -430,6 +432,7 @@ int main(int argc, char** argv)
     }
     RegisterTestInternalCalls();
     RegisterHeadlessTargetInternalCalls();
+    RegisterRendererTestInternalCalls();
     RegisterTextTestInternalCalls();
 
     // The input and time managers the Input and Time classes read.

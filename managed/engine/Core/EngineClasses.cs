@@ -6,8 +6,6 @@ using System.Runtime.InteropServices;
 // finds every one of them.
 namespace NivexEngine
 {
-    [StructLayout(LayoutKind.Sequential)] public struct Particle { }
-
     public sealed class RPC : Attribute { }
 
     // The yield instructions and the Coroutine and AsyncOperation handles live in Scripting/Coroutines.cs,
