@@ -20,7 +20,8 @@ MonoObject* MakeFont(mono_bool dynamic, MonoArray* names)
     font->Reset();
     font->m_ConvertCase = dynamic ? int(Font::kDynamicFont) : 0;
     for (int i = 0; i < ManagedArrayLengthOrZero(names); ++i)
-        font->m_FontNames.push_back(ManagedStringToStdString(reinterpret_cast<MonoString*>(GetManagedArrayReference(names, i))));
+        font->m_FontNames.push_back(
+            ManagedStringToStdString(reinterpret_cast<MonoString*>(GetManagedArrayReference(names, i))));
     return GetOrCreateManagedObject(font);
 }
 
@@ -48,7 +49,8 @@ void ApplyPendingGUIElements()
 void RegisterTextTestInternalCalls()
 {
     AddEngineInternalCall("NivexTests.TextNative::MakeFont", InternalCallEntry<&MakeFont>::Address());
-    AddEngineInternalCall("NivexTests.TextNative::TextMeshVertexCount", InternalCallEntry<&TextMeshVertexCount>::Address());
+    AddEngineInternalCall("NivexTests.TextNative::TextMeshVertexCount",
+                          InternalCallEntry<&TextMeshVertexCount>::Address());
     AddEngineInternalCall("NivexTests.TextNative::ApplyPendingGUIElements",
                           InternalCallEntry<&ApplyPendingGUIElements>::Address());
 }

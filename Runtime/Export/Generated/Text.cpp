@@ -30,8 +30,7 @@ const char* const kBuiltinFontMaterialName = "Font.mat";
 
 // The instance ID a wrapper carries, stored without resolving it: a
 // destroyed object stays as its stale ID and later resolves to nothing.
-template <class T>
-PPtr<T> ReferenceOfWrapper(MonoObject* wrapper)
+template <class T> PPtr<T> ReferenceOfWrapper(MonoObject* wrapper)
 {
     return PPtr<T>::FromInstanceID(wrapper != nullptr ? GetWrapperInstanceID(wrapper) : 0);
 }
@@ -61,7 +60,8 @@ MonoArray* ManagedStringArray(const std::vector<std::string>& strings)
     if (array == nullptr)
         return nullptr;
     for (size_t i = 0; i < strings.size(); ++i)
-        SetManagedArrayReference(array, int(i), reinterpret_cast<MonoObject*>(StdStringToManagedString(strings[i])));
+        SetManagedArrayReference(array, int(i),
+                                 reinterpret_cast<MonoObject*>(StdStringToManagedString(strings[i])));
     return array;
 }
 
@@ -70,7 +70,8 @@ std::vector<std::string> StdStringsFromManagedArray(MonoArray* array)
 {
     std::vector<std::string> strings(size_t(ManagedArrayLengthOrZero(array)));
     for (size_t i = 0; i < strings.size(); ++i)
-        strings[i] = ManagedStringToStdString(reinterpret_cast<MonoString*>(GetManagedArrayReference(array, int(i))));
+        strings[i] =
+            ManagedStringToStdString(reinterpret_cast<MonoString*>(GetManagedArrayReference(array, int(i))));
     return strings;
 }
 } // namespace
@@ -86,13 +87,13 @@ extern "C" Rectf GUIElement_CUSTOM_GetScreenRect(MonoObject* self, MonoObject* c
 }
 
 extern "C" mono_bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* position,
-                                                              MonoObject* camera)
+                                                             MonoObject* camera)
 {
     GUIElement* element = NativeObjectOrRecord<GUIElement>(self);
     if (element == nullptr)
         return 0;
-    return element->HitTest(Vector2f(position->x, position->y), NativeObjectFromManagedIfExists<Camera>(camera)) ? 1
-                                                                                                                 : 0;
+    const Camera* against = NativeObjectFromManagedIfExists<Camera>(camera);
+    return element->HitTest(Vector2f(position->x, position->y), against) ? 1 : 0;
 }
 
 extern "C" MonoObject* GUILayer_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* position)
@@ -143,16 +144,16 @@ extern "C" void GUIText_CUSTOM_set_font(MonoObject* self, MonoObject* font)
 }
 
 // The stored fields, as is (alignment and anchor are 16-bit natively).
-#define NIVEX_GUITEXT_FIELD(member, type, field, stored)                                                    \
-    extern "C" type GUIText_CUSTOM_get_##member(MonoObject* self)                                           \
-    {                                                                                                       \
-        GUIText* text = NativeObjectOrRecord<GUIText>(self);                                                \
-        return text != nullptr ? type(text->field) : type();                                                \
-    }                                                                                                       \
-    extern "C" void GUIText_CUSTOM_set_##member(MonoObject* self, type value)                               \
-    {                                                                                                       \
-        if (GUIText* text = NativeObjectOrRecord<GUIText>(self))                                            \
-            text->field = stored(value);                                                                    \
+#define NIVEX_GUITEXT_FIELD(member, type, field, stored)                                                     \
+    extern "C" type GUIText_CUSTOM_get_##member(MonoObject* self)                                            \
+    {                                                                                                        \
+        GUIText* text = NativeObjectOrRecord<GUIText>(self);                                                 \
+        return text != nullptr ? type(text->field) : type();                                                 \
+    }                                                                                                        \
+    extern "C" void GUIText_CUSTOM_set_##member(MonoObject* self, type value)                                \
+    {                                                                                                        \
+        if (GUIText* text = NativeObjectOrRecord<GUIText>(self))                                             \
+            text->field = stored(value);                                                                     \
     }
 
 NIVEX_GUITEXT_FIELD(alignment, int, m_Alignment, int16_t)
@@ -239,16 +240,16 @@ extern "C" void TextMesh_CUSTOM_set_font(MonoObject* self, MonoObject* font)
         mesh->SetFont(ReferenceOfWrapper<Font>(font));
 }
 
-#define NIVEX_TEXTMESH_PROPERTY(member, type, getter, setter)                                               \
-    extern "C" type TextMesh_CUSTOM_get_##member(MonoObject* self)                                          \
-    {                                                                                                       \
-        TextMesh* mesh = NativeObjectOrRecord<TextMesh>(self);                                              \
-        return mesh != nullptr ? type(mesh->getter()) : type();                                             \
-    }                                                                                                       \
-    extern "C" void TextMesh_CUSTOM_set_##member(MonoObject* self, type value)                              \
-    {                                                                                                       \
-        if (TextMesh* mesh = NativeObjectOrRecord<TextMesh>(self))                                          \
-            mesh->setter(value);                                                                            \
+#define NIVEX_TEXTMESH_PROPERTY(member, type, getter, setter)                                                \
+    extern "C" type TextMesh_CUSTOM_get_##member(MonoObject* self)                                           \
+    {                                                                                                        \
+        TextMesh* mesh = NativeObjectOrRecord<TextMesh>(self);                                               \
+        return mesh != nullptr ? type(mesh->getter()) : type();                                              \
+    }                                                                                                        \
+    extern "C" void TextMesh_CUSTOM_set_##member(MonoObject* self, type value)                               \
+    {                                                                                                        \
+        if (TextMesh* mesh = NativeObjectOrRecord<TextMesh>(self))                                           \
+            mesh->setter(value);                                                                             \
     }
 
 NIVEX_TEXTMESH_PROPERTY(fontSize, int, GetFontSize, SetFontSize)
