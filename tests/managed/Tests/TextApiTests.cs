@@ -36,28 +36,18 @@ namespace NivexTests
             return (T)owner.AddComponent(typeof(T));
         }
 
-        [Test]
-        public static void CallsOnDestroyedTextAndGUIClassesRaiseNullReference()
+        [DestroyedObjectCases]
+        static DestroyedObjectCase[] TextClasses()
         {
-            GameObject owner = new GameObject("Dead GUI");
-            GUIText text = (GUIText)owner.AddComponent(typeof(GUIText));
-            GUILayer layer = (GUILayer)owner.AddComponent(typeof(GUILayer));
-            GUITexture texture = (GUITexture)new GameObject("Dead GUI texture").AddComponent(typeof(GUITexture));
-            TextMesh mesh = (TextMesh)owner.AddComponent(typeof(TextMesh));
-            Font font = TextNative.MakeFont(true, new string[0]);
-            Object.DestroyImmediate(text);
-            Object.DestroyImmediate(layer);
-            Object.DestroyImmediate(texture);
-            Object.DestroyImmediate(mesh);
-            Object.DestroyImmediate(font);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(GUIElement), text);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(GUIElement), texture);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(GUIText), text);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(GUITexture), texture);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(GUILayer), layer);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(TextMesh), mesh);
-            DrawingApiTests.EveryMemberRaisesOnDestroyed(typeof(Font), font);
-            Object.DestroyImmediate(owner);
+            return new DestroyedObjectCase[] {
+                new DestroyedObjectCase(typeof(GUIElement), o => o.AddComponent(typeof(GUIText))),
+                new DestroyedObjectCase(typeof(GUIElement), o => o.AddComponent(typeof(GUITexture))),
+                new DestroyedObjectCase(typeof(GUIText), o => o.AddComponent(typeof(GUIText))),
+                new DestroyedObjectCase(typeof(GUITexture), o => o.AddComponent(typeof(GUITexture))),
+                new DestroyedObjectCase(typeof(GUILayer), o => o.AddComponent(typeof(GUILayer))),
+                new DestroyedObjectCase(typeof(TextMesh), o => o.AddComponent(typeof(TextMesh))),
+                new DestroyedObjectCase(typeof(Font), o => TextNative.MakeFont(true, new string[0])),
+            };
         }
 
         [Test]
