@@ -55,7 +55,7 @@ const ManagedRecordField kEmitFields[] = {
 };
 const ManagedRecordLayout kParticleLayouts[] = {
     {"Particle", sizeof(ScriptParticle), kParticleFields, 8},
-    {"InternalEmitParticleArguments", sizeof(EmitParticleArguments), kEmitFields, 7},
+    {"ParticleEmitter/InternalEmitParticleArguments", sizeof(EmitParticleArguments), kEmitFields, 7},
 };
 
 template <class T>

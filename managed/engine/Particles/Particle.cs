@@ -29,17 +29,4 @@ namespace NivexEngine
         public float angularVelocity { get { return m_AngularVelocity; } set { m_AngularVelocity = value; } }
         public Color color { get { return m_Color; } set { m_Color = value; } }
     }
-
-    // The one-particle emission record Emit3 reads (56 bytes).
-    [StructLayout(LayoutKind.Sequential)]
-    internal struct InternalEmitParticleArguments
-    {
-        public Vector3 pos;
-        public Vector3 velocity;
-        public float size;
-        public float energy;
-        public Color color;
-        public float rotation;
-        public float angularVelocity;
-    }
 }

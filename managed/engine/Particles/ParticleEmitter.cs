@@ -89,6 +89,19 @@ namespace NivexEngine
 
         public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
+        // The one-particle emission record Emit3 reads (56 bytes).
+        [StructLayout(LayoutKind.Sequential)]
+        private struct InternalEmitParticleArguments
+        {
+            public Vector3 pos;
+            public Vector3 velocity;
+            public float size;
+            public float energy;
+            public Color color;
+            public float rotation;
+            public float angularVelocity;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Emit2(int count);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Emit3(ref InternalEmitParticleArguments args);
     }

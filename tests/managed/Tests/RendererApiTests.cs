@@ -174,6 +174,36 @@ namespace NivexTests
             Destroy(skybox);
         }
 
+        static bool IsRed(int rgba) { return (rgba & 255) > 200 && ((rgba >> 8) & 255) < 60 && ((rgba >> 16) & 255) < 60; }
+
+        // A red projector over a blue cube: red while its material lives,
+        // nothing once the material is destroyed (the stale ID resolves to none).
+        [Test]
+        public static void AProjectorWhoseMaterialWasDestroyedProjectsNothing()
+        {
+            GameObject eye = new GameObject("Projector eye");
+            eye.AddComponent(typeof(Camera));
+            eye.transform.position = new Vector3(0, 0, -5);
+            GameObject cube = GameObject.CreatePrimitive(3);
+            Material blue = new Material("Shader \"Test/ProjectedBlue\" { SubShader { Pass { Cull Off Lighting Off Color (0,0,1,1) } } }");
+            cube.renderer.sharedMaterial = blue;
+            Projector projector = (Projector)eye.AddComponent(typeof(Projector));
+            Material red = new Material("Shader \"Test/ProjectorRed\" { SubShader { Pass { Cull Off Lighting Off ZWrite Off Color (1,0,0,1) } } }");
+            projector.material = red;
+            Native.RenderAllCameras();
+            int projected = Native.ReadTargetPixel(64, 64);
+            Object.DestroyImmediate(red.shader);
+            Object.DestroyImmediate(red);
+            Native.RenderAllCameras();
+            int after = Native.ReadTargetPixel(64, 64);
+            Object.DestroyImmediate(blue.shader);
+            Object.DestroyImmediate(blue);
+            Object.DestroyImmediate(cube);
+            Object.DestroyImmediate(eye);
+            Check.True(IsRed(projected), "the projector paints the cube: " + projected.ToString("x8"));
+            Check.True(((after >> 16) & 255) > 200 && !IsRed(after), "nothing projected after the destroy: " + after.ToString("x8"));
+        }
+
         [Test]
         public static void LensFlareSettersUpdateTheRegisteredEntry()
         {
