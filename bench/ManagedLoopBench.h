@@ -12,10 +12,13 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -57,6 +60,21 @@ inline MonoManager* StartRuntimeOnce()
     manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
     manager->Awake(kDidLoadFromDisk);
     return manager;
+}
+
+// The built-in shaders, materials and font of the test data folder, found
+// by name from then on. Runs once.
+inline void UseBuiltinResourcesOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InitializeShaderSystem();
+    if (PersistentManagerInstance() == nullptr)
+        new PathNamePersistentManager(2);
+    AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
 }
 
 inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)

@@ -26,9 +26,6 @@
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -138,11 +135,7 @@ void GUIFrames(benchmark::State& state, bool full)
     if (GetImmediateGUIManagerIfExists() == nullptr)
     {
         // The GUI draws with the built-in shaders and font of the data folder.
-        InitializeShaderSystem();
-        if (PersistentManagerInstance() == nullptr)
-            new PathNamePersistentManager(2);
-        AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
-        GetBuiltinResourceManager().RegisterBuiltinResources();
+        ManagedLoopBench::UseBuiltinResourcesOnce();
         CreateImmediateGUIManager();
     }
     mono_bool fullArgument = full ? 1 : 0;

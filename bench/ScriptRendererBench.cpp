@@ -2,7 +2,10 @@
 // a baseline of the same run: ParticleEmitter.particles written and read
 // back for 1,000 particles against memcpy of the same bytes both ways (the
 // binding converts angles and colours of every particle), and 1,000
-// LineRenderer.SetPosition calls against 1,000 empty internal calls.
+// LineRenderer.SetPosition calls against 1,000 empty internal calls; 1,000
+// TextMesh.text sets to a changing ten-character string (each lays the mesh
+// out again in the built-in font) and 1,000 GUIElement.HitTest calls, both
+// against the same empty calls.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +14,12 @@
 
 #include "ManagedLoopBench.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/DestroyObject.h"
 
@@ -106,3 +112,29 @@ static void BM_MemcpyParticlesBothWays1000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MemcpyParticlesBothWays1000);
+
+static void BM_TextMeshSetChangingText1000(benchmark::State& state)
+{
+    // The text lays out in the built-in font.
+    if (StartOnce())
+        ManagedLoopBench::UseBuiltinResourcesOnce();
+    MonoObject* mesh = ScriptComponent<TextMesh>("TextMesh");
+    int count = kCallsPerIteration;
+    void* args[2] = {mesh, &count};
+    ManagedLoopBench::RunLoop(state, Method("ScriptTextBenchTargets", "SetChangingText", 2), args);
+    // 40 when all ten characters found their glyphs.
+    if (TextMesh* text = static_cast<TextMesh*>(NativeObjectFromManagedIfExists(mesh)))
+        state.counters["vertices"] = double(text->GetMesh()->GetVertexCount());
+}
+BENCHMARK(BM_TextMeshSetChangingText1000);
+
+static void BM_GUIElementHitTest1000(benchmark::State& state)
+{
+    // A GUI texture centred on the 64 x 64 window's origin, one window wide:
+    // the loop's point (10, 10) lies in it.
+    MonoObject* element = ScriptComponent<GUITexture>("GUITexture");
+    int count = kCallsPerIteration;
+    void* args[2] = {element, &count};
+    ManagedLoopBench::RunLoop(state, Method("ScriptTextBenchTargets", "HitTestElement", 2), args);
+}
+BENCHMARK(BM_GUIElementHitTest1000);
