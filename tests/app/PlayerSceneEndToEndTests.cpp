@@ -48,13 +48,9 @@ protected:
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {
-            SerializedExternalRef resources;
-            resources.pathName = kBuiltinResourcesVirtualPath;
-            writer.AddExternalRef(resources);
-            m_Cube = Object::Produce<Mesh>();
-            writer.MapReference(m_Cube->GetInstanceID(), 1, 10202);
-            m_Material = Object::Produce<Material>();
-            writer.MapReference(m_Material->GetInstanceID(), 1, 10302);
+            ReferToBuiltinResources(writer);
+            m_Cube = BuiltinResourceStandIn<Mesh>(writer, 10202);
+            m_Material = BuiltinResourceStandIn<Material>(writer, 10302);
         };
         m_AdjustLevel = [this](GameObject&, std::vector<GameObject*>& level)
         {

@@ -41,11 +41,8 @@ protected:
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {
-            SerializedExternalRef resources;
-            resources.pathName = kBuiltinResourcesVirtualPath;
-            writer.AddExternalRef(resources);
-            m_Material = Object::Produce<Material>();
-            writer.MapReference(m_Material->GetInstanceID(), 1, 10302);
+            ReferToBuiltinResources(writer);
+            m_Material = BuiltinResourceStandIn<Material>(writer, 10302);
         };
         m_AdjustLevel = [this](GameObject&, std::vector<GameObject*>& level)
         {

@@ -50,13 +50,9 @@ protected:
     PlayerTextEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-text-XXXXXX", "TextProbe", kTextScript)
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer) {
-            SerializedExternalRef resources;
-            resources.pathName = kBuiltinResourcesVirtualPath;
-            writer.AddExternalRef(resources);
-            m_Font = Object::Produce<Font>();
-            writer.MapReference(m_Font->GetInstanceID(), 1, kBuiltinFontLocalID);
-            m_FontMaterial = Object::Produce<Material>();
-            writer.MapReference(m_FontMaterial->GetInstanceID(), 1, kBuiltinFontMaterialLocalID);
+            ReferToBuiltinResources(writer);
+            m_Font = BuiltinResourceStandIn<Font>(writer, kBuiltinFontLocalID);
+            m_FontMaterial = BuiltinResourceStandIn<Material>(writer, kBuiltinFontMaterialLocalID);
         };
         m_AdjustLevel = [this](GameObject& probe, std::vector<GameObject*>& level) {
             GameObject* cameraObject = NewGameObjectWithComponents("Camera", "Transform", "Camera", "GUILayer", nullptr);

@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,14 +78,9 @@ protected:
     }
 
     // The point the script logged for a frame, or (-1, -1).
-    static std::pair<int, int> LoggedPoint(const std::string& output, int frame)
+    static std::pair<int, int> LoggedFramePoint(const std::string& output, int frame)
     {
-        const std::string key = "frame " + std::to_string(frame) + " point ";
-        const size_t at = output.find(key);
-        int x = -1, y = -1;
-        if (at == std::string::npos || std::sscanf(output.c_str() + at + key.size(), "%d %d", &x, &y) != 2)
-            return {-1, -1};
-        return {x, y};
+        return LoggedPoint(output, "frame " + std::to_string(frame) + " point ");
     }
 };
 } // namespace
@@ -111,7 +105,7 @@ TEST_F(ScriptCameraEndToEndTest, AScriptMovesTheCameraAndLightsTheCube)
     // on the face plus half the ambient (0.2, 0.4, 0.2), each channel doubled.
     const int litR = int((0.25f + 0.1f) * 2.0f * 255.0f + 0.5f), litG = int(0.2f * 2.0f * 255.0f + 0.5f),
               litB = int(0.1f * 2.0f * 255.0f + 0.5f);
-    const std::pair<int, int> first = LoggedPoint(run.output, 2), moved = LoggedPoint(run.output, 4);
+    const std::pair<int, int> first = LoggedFramePoint(run.output, 2), moved = LoggedFramePoint(run.output, 4);
     ASSERT_EQ(first, std::make_pair(kSize / 2, kSize / 2)) << run.output;
     ASSERT_LT(moved.first, first.first - 10) << run.output;
     EXPECT_EQ(moved.second, first.second);

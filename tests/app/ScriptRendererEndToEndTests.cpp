@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,15 +99,10 @@ protected:
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {
-            SerializedExternalRef resources;
-            resources.pathName = kBuiltinResourcesVirtualPath;
-            writer.AddExternalRef(resources);
-            m_Font = Object::Produce<Font>();
-            writer.MapReference(m_Font->GetInstanceID(), 1, kBuiltinFontLocalID);
-            m_FontMaterial = Object::Produce<Material>();
-            writer.MapReference(m_FontMaterial->GetInstanceID(), 1, kBuiltinFontMaterialLocalID);
-            m_ParticleMaterial = Object::Produce<Material>();
-            writer.MapReference(m_ParticleMaterial->GetInstanceID(), 1, kDefaultParticleMaterialLocalID);
+            ReferToBuiltinResources(writer);
+            m_Font = BuiltinResourceStandIn<Font>(writer, kBuiltinFontLocalID);
+            m_FontMaterial = BuiltinResourceStandIn<Material>(writer, kBuiltinFontMaterialLocalID);
+            m_ParticleMaterial = BuiltinResourceStandIn<Material>(writer, kDefaultParticleMaterialLocalID);
         };
         m_AdjustLevel = [this](GameObject&, std::vector<GameObject*>& level)
         {
@@ -166,17 +160,6 @@ protected:
         };
     }
 
-    // The screen point the script logged for what, or (-1, -1).
-    static std::pair<int, int> LoggedPoint(const std::string& output, const std::string& what)
-    {
-        const std::string key = "probe " + what + " ";
-        const size_t at = output.find(key);
-        int x = -1, y = -1;
-        if (at == std::string::npos || std::sscanf(output.c_str() + at + key.size(), "%d %d", &x, &y) != 2)
-            return {-1, -1};
-        return {x, y};
-    }
-
     Font* m_Font = nullptr;
     Material* m_FontMaterial = nullptr;
     Material* m_ParticleMaterial = nullptr;
@@ -215,11 +198,11 @@ TEST_F(ScriptRendererEndToEndTest, AScriptsLineParticleTextAndGUIElementsShowInT
 
     // Line and particle draw additively with the soft round default texture,
     // which is nearly full at its centre: about the vertex colour there.
-    const std::pair<int, int> middle = LoggedPoint(run.output, "line");
+    const std::pair<int, int> middle = LoggedPoint(run.output, "probe line ");
     ASSERT_NE(middle.first, -1) << run.output;
     const ColorRGBA32 line = PixelOf(frame, width, height, middle.first, middle.second);
     EXPECT_TRUE(line.r < 16 && line.g > 200 && line.b < 16) << DescribePixel(line);
-    const std::pair<int, int> centre = LoggedPoint(run.output, "particle");
+    const std::pair<int, int> centre = LoggedPoint(run.output, "probe particle ");
     ASSERT_NE(centre.first, -1) << run.output;
     const ColorRGBA32 particle = PixelOf(frame, width, height, centre.first, centre.second);
     EXPECT_TRUE(particle.r > 200 && std::abs(int(particle.g) * 2 - int(particle.r)) <= 12 && particle.b < 16)

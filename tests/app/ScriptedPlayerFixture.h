@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -18,9 +19,11 @@
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -140,6 +143,33 @@ protected:
                 writer.AppendRawBytes(entry.first, m_ScriptFieldBytes);
         }
         return writer.WriteToFile(PathJoin(dataFolder, "mainData"));
+    }
+
+    // Makes the built-in resources file "mainData"'s first external
+    // reference (from m_AdjustMainDataWriter, before any stand-in).
+    static void ReferToBuiltinResources(SerializedFileWriter& writer)
+    {
+        SerializedExternalRef resources;
+        resources.pathName = kBuiltinResourcesVirtualPath;
+        writer.AddExternalRef(resources);
+    }
+    // An object that "mainData" stores as the built-in object of that local ID.
+    template <class T>
+    static T* BuiltinResourceStandIn(SerializedFileWriter& writer, int32_t localID)
+    {
+        T* standIn = Object::Produce<T>();
+        writer.MapReference(standIn->GetInstanceID(), 1, localID);
+        return standIn;
+    }
+
+    // The two integers the player printed right after key, or (-1, -1).
+    static std::pair<int, int> LoggedPoint(const std::string& output, const std::string& key)
+    {
+        const size_t at = output.find(key);
+        int x = -1, y = -1;
+        if (at == std::string::npos || std::sscanf(output.c_str() + at + key.size(), "%d %d", &x, &y) != 2)
+            return {-1, -1};
+        return {x, y};
     }
 
     // The lines of the player's output that start with "late " or "event "
