@@ -82,11 +82,14 @@ namespace NivexTests
             Font withMaterial = TextNative.MakeFont(false, new string[0]);
             withMaterial.material = own;
             Font withoutMaterial = TextNative.MakeFont(false, new string[0]);
+            Material dead = NewMaterial("Dead");
+            Object.DestroyImmediate(dead);
             object[,] cases = {
                 { BuiltinFont(), null, "Arial.ttf (Instance)" },
                 { withMaterial, null, "Own (Instance)" },
                 { withoutMaterial, null, "Font.mat (Instance)" },
                 { BuiltinFont(), own, "Own (Instance)" },
+                { null, dead, "Font.mat (Instance)" },
             };
             for (int i = 0; i < cases.GetLength(0); ++i)
             {
