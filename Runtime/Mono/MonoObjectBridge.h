@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Mono/RecordedException.h"
 
@@ -53,6 +54,14 @@ T* NativeObjectOrRecord(MonoObject* wrapper)
     return static_cast<T*>(NativeObjectFromManagedOrRecord(wrapper));
 }
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
+// The reference a wrapper names, by its instance ID and unresolved (0 for a
+// null reference): a destroyed object stays as its stale ID and later
+// resolves to nothing.
+template <class T>
+PPtr<T> PPtrOfWrapper(MonoObject* wrapper)
+{
+    return PPtr<T>::FromInstanceID(wrapper != nullptr ? GetWrapperInstanceID(wrapper) : 0);
+}
 
 // The object when it is of class T or derived from it, else null.
 template <class T>

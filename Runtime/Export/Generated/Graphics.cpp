@@ -350,8 +350,7 @@ void QueueMesh(const Record& arguments, const Matrix4x4f& matrix, mono_bool cast
 {
     Camera* camera = NativeObjectFromManagedIfExists<Camera>(arguments.camera);
     Mesh* mesh = NativeObjectFromManagedIfExists<Mesh>(arguments.mesh);
-    PPtr<Material> material =
-        PPtr<Material>::FromInstanceID(arguments.material != nullptr ? GetWrapperInstanceID(arguments.material) : 0);
+    PPtr<Material> material = PPtrOfWrapper<Material>(arguments.material);
     IntermediateRenderer* renderer = new IntermediateRenderer(matrix, mesh, material, arguments.layer, castShadows != 0,
                                                               receiveShadows != 0, arguments.submeshIndex);
     if (const MaterialPropertyBlock* block = ScriptPropertyBlockFromManaged(arguments.properties))

@@ -373,7 +373,7 @@ extern "C" MonoObject* MeshFilter_CUSTOM_get_sharedMesh(MonoObject* self)
 extern "C" void MeshFilter_CUSTOM_set_sharedMesh(MonoObject* self, MonoObject* mesh)
 {
     if (MeshFilter* filter = NativeObjectOrRecord<MeshFilter>(self))
-        filter->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh != nullptr ? GetWrapperInstanceID(mesh) : 0));
+        filter->SetSharedMesh(PPtrOfWrapper<Mesh>(mesh));
 }
 
 extern "C" MonoObject* MeshFilter_CUSTOM_get_mesh(MonoObject* self)

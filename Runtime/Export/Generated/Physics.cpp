@@ -125,7 +125,7 @@ MonoObject* Wrapper(Object* object) { return object != nullptr ? GetOrCreateMana
 template <class T>
 T* Resolve(MonoObject* managed)
 {
-    return PPtr<T>::FromInstanceID(managed != nullptr ? GetWrapperInstanceID(managed) : 0).Dereference();
+    return PPtrOfWrapper<T>(managed).Dereference();
 }
 
 PhysicsManager* Manager() { return GetPhysicsManagerIfExists(); }
@@ -994,7 +994,7 @@ extern "C" MonoObject* MeshCollider_CUSTOM_get_sharedMesh(MonoObject* managed)
 extern "C" void MeshCollider_CUSTOM_set_sharedMesh(MonoObject* managed, MonoObject* mesh)
 {
     if (MeshCollider* self = NativeObjectOrRecord<MeshCollider>(managed))
-        self->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh != nullptr ? GetWrapperInstanceID(mesh) : 0));
+        self->SetSharedMesh(PPtrOfWrapper<Mesh>(mesh));
 }
 
 extern "C" mono_bool MeshCollider_CUSTOM_get_convex(MonoObject* managed)

@@ -35,13 +35,6 @@ bool IsSubsetRange(int value)
     return value >= 0 && value <= kMaxSubsetIndex;
 }
 
-// The instance ID a wrapper carries, stored without resolving it (a
-// destroyed material stays as its stale ID and later resolves to nothing).
-PPtr<Material> MaterialReferenceOfWrapper(MonoObject* wrapper)
-{
-    return PPtr<Material>::FromInstanceID(wrapper != nullptr ? GetWrapperInstanceID(wrapper) : 0);
-}
-
 // Every slot's own copy of its material.
 MonoArray* MaterialInstanceArray(Renderer& renderer)
 {
@@ -105,8 +98,7 @@ extern "C" MonoObject* Renderer_CUSTOM_get_staticBatchRootTransform(MonoObject* 
 extern "C" void Renderer_CUSTOM_set_staticBatchRootTransform(MonoObject* self, MonoObject* transform)
 {
     if (Renderer* renderer = NativeObjectOrRecord<Renderer>(self))
-        renderer->SetStaticBatchRoot(
-            PPtr<Transform>::FromInstanceID(transform != nullptr ? GetWrapperInstanceID(transform) : 0));
+        renderer->SetStaticBatchRoot(PPtrOfWrapper<Transform>(transform));
 }
 
 extern "C" void Renderer_CUSTOM_INTERNAL_get_lightmapTilingOffset(MonoObject* self, Vector4f* value)
@@ -198,7 +190,7 @@ void SetFirstMaterial(MonoObject* self, MonoObject* material)
         return;
     if (renderer->GetMaterialCount() < 1)
         renderer->SetMaterialCount(1);
-    renderer->SetMaterial(MaterialReferenceOfWrapper(material), 0);
+    renderer->SetMaterial(PPtrOfWrapper<Material>(material), 0);
 }
 
 void SetMaterials(MonoObject* self, MonoArray* materials)
@@ -409,7 +401,7 @@ extern "C" MonoObject* Projector_CUSTOM_get_material(MonoObject* self)
 extern "C" void Projector_CUSTOM_set_material(MonoObject* self, MonoObject* material)
 {
     if (Projector* projector = NativeObjectOrRecord<Projector>(self))
-        projector->SetMaterialReference(MaterialReferenceOfWrapper(material));
+        projector->SetMaterialReference(PPtrOfWrapper<Material>(material));
 }
 
 // ---------------------------------------------------------------------------
@@ -486,7 +478,7 @@ extern "C" void SkinnedMeshRenderer_CUSTOM_set_bones(MonoObject* self, MonoArray
     for (size_t i = 0; i < references.size(); ++i)
     {
         MonoObject* bone = GetManagedArrayReference(bones, int(i));
-        references[i] = PPtr<Transform>::FromInstanceID(bone != nullptr ? GetWrapperInstanceID(bone) : 0);
+        references[i] = PPtrOfWrapper<Transform>(bone);
     }
     skin->SetBones(references);
 }

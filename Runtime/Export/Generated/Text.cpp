@@ -28,13 +28,6 @@ namespace
 // font has one.
 const char* const kBuiltinFontMaterialName = "Font.mat";
 
-// The instance ID a wrapper carries, stored without resolving it: a
-// destroyed object stays as its stale ID and later resolves to nothing.
-template <class T> PPtr<T> ReferenceOfWrapper(MonoObject* wrapper)
-{
-    return PPtr<T>::FromInstanceID(wrapper != nullptr ? GetWrapperInstanceID(wrapper) : 0);
-}
-
 // GUIText.material: the material the text draws with (its own, else its
 // font's, else the built-in one), made the text's own copy.
 Material* InstantiatedTextMaterial(GUIText& text)
@@ -140,7 +133,7 @@ extern "C" MonoObject* GUIText_CUSTOM_get_font(MonoObject* self)
 extern "C" void GUIText_CUSTOM_set_font(MonoObject* self, MonoObject* font)
 {
     if (GUIText* text = NativeObjectOrRecord<GUIText>(self))
-        text->SetFont(ReferenceOfWrapper<Font>(font));
+        text->SetFont(PPtrOfWrapper<Font>(font));
 }
 
 // The stored fields, as is (alignment and anchor are 16-bit natively).
@@ -237,7 +230,7 @@ extern "C" MonoObject* TextMesh_CUSTOM_get_font(MonoObject* self)
 extern "C" void TextMesh_CUSTOM_set_font(MonoObject* self, MonoObject* font)
 {
     if (TextMesh* mesh = NativeObjectOrRecord<TextMesh>(self))
-        mesh->SetFont(ReferenceOfWrapper<Font>(font));
+        mesh->SetFont(PPtrOfWrapper<Font>(font));
 }
 
 #define NIVEX_TEXTMESH_PROPERTY(member, type, getter, setter)                                                \
@@ -272,7 +265,7 @@ extern "C" MonoObject* Font_CUSTOM_get_material(MonoObject* self)
 extern "C" void Font_CUSTOM_set_material(MonoObject* self, MonoObject* material)
 {
     if (Font* font = NativeObjectOrRecord<Font>(self))
-        font->m_DefaultMaterial = ReferenceOfWrapper<Material>(material);
+        font->m_DefaultMaterial = PPtrOfWrapper<Material>(material);
 }
 
 extern "C" MonoArray* Font_CUSTOM_get_fontNames(MonoObject* self)
