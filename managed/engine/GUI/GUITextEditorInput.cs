@@ -66,8 +66,9 @@ namespace NivexEngine
         // ------------------------------------------------------------------
         // Key table.
 
-        // The key descriptions K1-K59, in the syntax of Event.FromString:
-        // '#' shift, '^' control, '&' alt, '%' command before a key name.
+        // The key descriptions, numbered from 1, in the syntax of
+        // Event.FromString: '#' shift, '^' control, '&' alt, '%' command
+        // before a key name.
         private static readonly string[] s_KeyDescriptions = {
             null,
             "left", "right", "up", "down", "#left", "#right", "#up", "#down",        // K1-K8

@@ -9,18 +9,6 @@ namespace NivexTests
     // mouse selection and the scrolled drawing of a focused control.
     public static class GUITextEditorTests
     {
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-
-        static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
-
         static GUITextEditor Editor(string text, int pos, int selectPos)
         {
             GUITextEditor editor = new GUITextEditor();
@@ -115,7 +103,7 @@ namespace NivexTests
             {
                 GUITextEditor editor = Editor("abc", 1, 2);
                 bool changed = true;
-                List<string> log = CaptureLog(() => { changed = editor.PerformOperation(code); });
+                List<string> log = LogRecorder.Capture(() => { changed = editor.PerformOperation(code); });
                 Check.True(!changed, "code " + code + " does nothing");
                 Check.Equal("'abc' 1,2", State(editor), "code " + code + " leaves the editor alone");
                 Check.Equal(1, log.Count, "code " + code + " logs");
@@ -158,7 +146,7 @@ namespace NivexTests
         public static void KeyEventsMapToCodesOnEveryPlatformAndCommandKeysOnSome()
         {
             Dictionary<Event, int> everywhere = null;
-            List<string> log = CaptureLog(() => { everywhere = KeyTable(8); });
+            List<string> log = LogRecorder.Capture(() => { everywhere = KeyTable(8); });
             Check.Equal(0, log.Count, "every description parses");
             Check.Equal(59, everywhere.Count, "the 59 descriptions are distinct keys");
             Dictionary<Event, int> without = KeyTable(2);
