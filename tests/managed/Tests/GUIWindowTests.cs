@@ -5,6 +5,32 @@ using NivexEngine;
 
 namespace NivexTests
 {
+    // A script at a GUI depth of its own that notes every event it sees; the
+    // one named "front" also declares a focused window.
+    public class GUIDepthScript : MonoBehaviour
+    {
+        public static List<string> s_Order = new List<string>();
+        public int guiDepth;
+        public string label;
+
+        void OnGUI()
+        {
+            GUI.depth = guiDepth;
+            int type = Event.current.rawType;
+            if (label == "back")
+            {
+                GUI.Window(1, new Rect(0, 0, 50, 50), id => {
+                    if (Event.current.rawType != 8)
+                        s_Order.Add("window@" + Event.current.rawType);
+                }, "w", GUIStyle.none);
+                if (type == 8)
+                    GUI.FocusWindow(1);
+            }
+            if (type != 8)
+                s_Order.Add(label + "@" + type);
+        }
+    }
+
     // In-game windows through the GUI manager: the window pass before the
     // scripts and at the end of one script's pass.
     public static class GUIWindowTests
@@ -85,6 +111,34 @@ namespace NivexTests
                 Native.GUIRepaint();
                 Check.Equal(1, Depth(2), "declared again it is new, behind the others");
             });
+        }
+
+        // Depths 3 and -1: input reaches -1, the windows, then 3; the repaint
+        // draws 3, the windows at the end of its pass, then -1.
+        [Test]
+        public static void TheWindowPassRunsInItsSlotBetweenTheScripts()
+        {
+            GameObject host = new GameObject("depths");
+            try
+            {
+                GUIDepthScript back = (GUIDepthScript)host.AddComponent(typeof(GUIDepthScript));
+                back.guiDepth = 3;
+                back.label = "back";
+                GUIDepthScript front = (GUIDepthScript)host.AddComponent(typeof(GUIDepthScript));
+                front.guiDepth = -1;
+                front.label = "front";
+                Native.GUIRepaint();
+                GUIDepthScript.s_Order.Clear();
+                GUIInternals.Key('k');
+                Native.GUIRepaint();
+            }
+            finally
+            {
+                NivexEngine.Object.DestroyImmediate(host);
+                Windows().Clear();
+                GUIInternals.Set(typeof(GUI), "s_FocusedWindowID", -1);
+            }
+            Check.Equal("front@4,window@4,back@4,back@7,window@7,front@7", string.Join(",", GUIDepthScript.s_Order.ToArray()), "the order of one key event and one repaint");
         }
 
         [Test]
