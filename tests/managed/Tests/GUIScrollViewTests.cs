@@ -30,17 +30,7 @@ namespace NivexTests
 
         internal static int Hint(string name) { return (int)Get(typeof(GUI), name); }
 
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-
-        internal static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
+        internal static List<string> CaptureLog(Action action) { return LogRecorder.Capture(action); }
 
         internal static void Send(int type, float x, float y) { GUIControlTests.Send(type, x, y); }
 
