@@ -19,7 +19,7 @@ namespace NivexEngine
     public class GUIUtility
     {
         internal static Rect s_NoRect = new Rect(0f, 0f, 1f, 1f);
-        internal static object s_FocusScrollView;
+        internal static GUIScrollViewState s_FocusScrollView;
         internal static Dictionary<int, Rect> s_FocusRects = new Dictionary<int, Rect>();
         internal static GUITabSearchState s_TabState;
         internal static int s_TabFirst;
@@ -48,6 +48,8 @@ namespace NivexEngine
             s_OwnerInstanceID = instanceID;
             GUI.skin = null;
             Event.current = evt;
+            // A pass left by an exception inside a scroll view left it open.
+            GUI.s_ScrollViewStack.Clear();
             GUI.s_Tooltip = "";
             GUI.ResetToDefaults();
             GUIClip.Begin(evt, evt.rawType);
@@ -173,7 +175,7 @@ namespace NivexEngine
                 position.height == s_NoRect.height)
                 return;
             if (id == s_KeyboardControl)
-                s_FocusScrollView = GUI.innermostScrollView;
+                s_FocusScrollView = GUI.CurrentScrollView();
             s_FocusRects[id] = position;
         }
 
@@ -311,10 +313,8 @@ namespace NivexEngine
             int old = s_KeyboardControl;
             MoveKeyboardFocus(old, forward, true);
             Rect rect;
-            // Scroll views arrive with the clip areas; until then there is no
-            // view to scroll the new control into.
             if (s_KeyboardControl != old && s_FocusScrollView != null && s_FocusRects.TryGetValue(s_KeyboardControl, out rect))
-                GUI.ScrollTo(s_FocusScrollView, rect);
+                s_FocusScrollView.ScrollTo(rect);
         }
 
         internal static void HandleTabKey()
