@@ -319,6 +319,152 @@ namespace NivexEngine
         }
 
         // ------------------------------------------------------------------
+        // Fixed areas: layout roots of their own at a given screen rectangle,
+        // each a clip area whose controls use coordinates relative to it.
+
+        public static void BeginFixedArea(Rect screenRect) { BeginFixedArea(screenRect, GUIControlContent.none, GUIStyle.none); }
+        public static void BeginFixedArea(Rect screenRect, string text) { BeginFixedArea(screenRect, GUIControlContent.TempText(text), GUIStyle.none); }
+        public static void BeginFixedArea(Rect screenRect, Texture image) { BeginFixedArea(screenRect, GUIControlContent.TempImage(image), GUIStyle.none); }
+        public static void BeginFixedArea(Rect screenRect, GUIControlContent content) { BeginFixedArea(screenRect, GUIControlContent.none, GUIStyle.none); }
+        public static void BeginFixedArea(Rect screenRect, GUIStyle style) { BeginFixedArea(screenRect, GUIControlContent.none, style); }
+        public static void BeginFixedArea(Rect screenRect, string text, GUIStyle style) { BeginFixedArea(screenRect, GUIControlContent.TempText(text), style); }
+        public static void BeginFixedArea(Rect screenRect, Texture image, GUIStyle style) { BeginFixedArea(screenRect, GUIControlContent.TempImage(image), style); }
+
+        public static void BeginFixedArea(Rect screenRect, GUIControlContent content, GUIStyle style)
+        {
+            GUIUtility.EnsureInsideGUICall();
+            if (style == null)
+                style = GUIStyle.none;
+            GUIAutoLayoutGroup group = GUIAutoLayoutState.BeginAreaGroup(style, typeof(GUIAutoLayoutGroup));
+            if (Event.current.rawType == 8)
+            {
+                group.placeAtOrigin = true;
+                group.minimumWidth = group.maximumWidth = GUIAutoLayoutItem.Sane(screenRect.width);
+                group.minimumHeight = group.maximumHeight = GUIAutoLayoutItem.Sane(screenRect.height);
+                Rect previous = group.placedRect;
+                group.placedRect = new Rect(screenRect.x, screenRect.y, previous.xMax - screenRect.x, previous.yMax - screenRect.y);
+            }
+            GUI.BeginClipArea(group.placedRect, content, style);
+        }
+
+        public static void EndFixedArea()
+        {
+            GUIUtility.EnsureInsideGUICall();
+            if (Event.current.rawType == 12)
+                return;
+            GUIAutoLayoutCache current = GUIAutoLayoutState.current;
+            current.groupStack.Pop();
+            current.currentGroup = current.groupStack.Peek();
+            GUI.EndClipArea();
+        }
+
+        // ------------------------------------------------------------------
+        // Scroll views: a column that stretches both ways and scrolls what
+        // does not fit.
+
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, params GUIAutoLayoutOption[] options)
+        {
+            GUISkin s = GUI.skin;
+            return BeginScrollView(scrollPosition, false, false, s.horizontalScrollbar, s.verticalScrollbar, s.scrollView, options);
+        }
+
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical, params GUIAutoLayoutOption[] options)
+        {
+            GUISkin s = GUI.skin;
+            return BeginScrollView(scrollPosition, alwaysShowHorizontal, alwaysShowVertical, s.horizontalScrollbar, s.verticalScrollbar, s.scrollView, options);
+        }
+
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar, params GUIAutoLayoutOption[] options)
+        {
+            return BeginScrollView(scrollPosition, false, false, horizontalScrollbar, verticalScrollbar, GUI.skin.scrollView, options);
+        }
+
+        // The bars of a named background are the skin's styles named after it.
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, GUIStyle style)
+        {
+            GUISkin s = GUI.skin;
+            string name = style.name;
+            GUIStyle vertical = s.FindStyleByName(name + "verticalscrollbar") ?? s.verticalScrollbar;
+            GUIStyle horizontal = s.FindStyleByName(name + "horizontalscrollbar") ?? s.horizontalScrollbar;
+            return BeginScrollView(scrollPosition, false, false, horizontal, vertical, style, new GUIAutoLayoutOption[0]);
+        }
+
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar, params GUIAutoLayoutOption[] options)
+        {
+            return BeginScrollView(scrollPosition, alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar, GUI.skin.scrollView, options);
+        }
+
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar, GUIStyle background, params GUIAutoLayoutOption[] options)
+        {
+            GUIUtility.EnsureInsideGUICall();
+            GUIAutoLayoutScrollGroup group = GUIAutoLayoutState.BeginGroup(background, null, typeof(GUIAutoLayoutScrollGroup)) as GUIAutoLayoutScrollGroup;
+            if (group == null)
+                throw new System.ArgumentException("The layout recorded another kind of group where this event begins a scroll view, during the "
+                                                   + Event.TypeName(Event.current.rawType) + " event.");
+            if (Event.current.rawType == 8)
+            {
+                group.placeAtOrigin = true;
+                group.vertical = true;
+                group.widthStretch = group.heightStretch = 1;
+                group.verticalBarStyle = verticalScrollbar ?? GUIStyle.none;
+                group.horizontalBarStyle = horizontalScrollbar ?? GUIStyle.none;
+                group.showVerticalBar = alwaysShowVertical;
+                group.showHorizontalBar = alwaysShowHorizontal;
+                group.ApplyLayoutOptions(options);
+            }
+            return GUI.BeginScrollView(group.placedRect, scrollPosition, new Rect(0f, 0f, group.viewWidth, group.viewHeight),
+                                       alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar, background);
+        }
+
+        public static void EndScrollView()
+        {
+            GUIAutoLayoutState.EndGroup("EndScrollView");
+            GUI.EndScrollView();
+        }
+
+        // ------------------------------------------------------------------
+        // Windows whose content is laid out automatically.
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, string text, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, GUIControlContent.TempText(text), GUI.skin.window, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, Texture image, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, GUIControlContent.TempImage(image), GUI.skin.window, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, GUIControlContent content, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, content, GUI.skin.window, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, string text, GUIStyle style, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, GUIControlContent.TempText(text), style, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, Texture image, GUIStyle style, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, GUIControlContent.TempImage(image), style, options);
+        }
+
+        public static Rect Window(int id, Rect screenRect, GUIWindowCallback func, GUIControlContent content, GUIStyle style, params GUIAutoLayoutOption[] options)
+        {
+            return MakeLayoutWindow(id, screenRect, func, content, style, options);
+        }
+
+        internal static Rect MakeLayoutWindow(int id, Rect screenRect, GUIWindowCallback func, GUIControlContent content, GUIStyle style, GUIAutoLayoutOption[] options)
+        {
+            GUIUtility.EnsureInsideGUICall();
+            GUIAutoLayoutWindow window = new GUIAutoLayoutWindow(func, screenRect, content, options);
+            return GUI.Window(id, screenRect, window.WindowFunction, content, style);
+        }
+
+        // ------------------------------------------------------------------
         // Option factories.
 
         public static GUIAutoLayoutOption WidthOption(float width) { return new GUIAutoLayoutOption(0, width); }
@@ -329,5 +475,42 @@ namespace NivexEngine
         public static GUIAutoLayoutOption MaxHeightOption(float maxHeight) { return new GUIAutoLayoutOption(5, maxHeight); }
         public static GUIAutoLayoutOption StretchWidthOption(bool expand) { return new GUIAutoLayoutOption(6, expand ? 1 : 0); }
         public static GUIAutoLayoutOption StretchHeightOption(bool expand) { return new GUIAutoLayoutOption(7, expand ? 1 : 0); }
+    }
+
+    // One declaration of a layout window: its function runs inside the
+    // window's own layout root, which it prepares on the layout event.
+    internal sealed class GUIAutoLayoutWindow
+    {
+        internal GUIWindowCallback windowFunction;
+        internal Rect declaredRect;
+        internal GUIAutoLayoutOption[] options;
+
+        internal GUIAutoLayoutWindow(GUIWindowCallback windowFunction, Rect declaredRect, GUIControlContent content, GUIAutoLayoutOption[] options)
+        {
+            this.windowFunction = windowFunction;
+            this.declaredRect = declaredRect;
+            this.options = options;
+        }
+
+        internal void WindowFunction(int id)
+        {
+            GUIAutoLayoutGroup root = GUIAutoLayoutState.current.currentGroup;
+            if (Event.current.rawType == 8)
+            {
+                GUIWindowRecord record = GUIWindowList.current.Get(id);
+                root.placeAtOrigin = true;
+                root.placedRect = declaredRect;
+                if (options != null && options.Length != 0)
+                    root.ApplyLayoutOptions(options);
+                root.windowOwned = true;
+                root.windowId = id;
+                if (record != null)
+                    root.style = record.style ?? GUIStyle.none;
+            }
+            else
+                root.readIndex = 0;
+            if (windowFunction != null)
+                windowFunction(id);
+        }
     }
 }

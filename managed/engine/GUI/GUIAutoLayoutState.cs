@@ -345,11 +345,17 @@ namespace NivexEngine
         // whose window has no record keeps its own rectangle.
         private static void LayoutWindowGroup(GUIAutoLayoutGroup group)
         {
-            Rect target = group.placedRect;
+            GUIWindowRecord record = GUIWindowList.current.Get(group.windowId);
+            Rect target = record != null ? record.rect : group.placedRect;
             group.MeasureWidth();
             group.PlaceHorizontally(target.x, Limit(target.width, group.minimumWidth, group.maximumWidth));
             group.MeasureHeight();
             group.PlaceVertically(target.y, Limit(target.height, group.minimumHeight, group.maximumHeight));
+            if (record != null && record.rect != group.placedRect)
+            {
+                record.rect = group.placedRect;
+                record.moved = true;
+            }
         }
 
         internal static void LayoutFullScreen()
