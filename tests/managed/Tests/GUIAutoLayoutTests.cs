@@ -476,6 +476,164 @@ namespace NivexTests
             Check.True(values[0] == values[1] && values[2] == values[3], "the same values");
         }
 
+        [Test]
+        public static void AScrollGroupAsksLittleOfItsParentAndPlacesItsContentWhole()
+        {
+            object group = null, parent = null;
+            List<Rect> rects = Placed(() => Row(200, () => {
+                GUIAutoLayout.BeginColumn();
+                parent = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                GUIAutoLayout.BeginScrollView(Vector2.zero);
+                group = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                Note(GUIAutoLayoutState.GetRect(500, 500, 10, 10, Fixed()));
+                GUIAutoLayout.EndScrollView();
+                Note(GUIAutoLayoutState.GetLastRect());
+                GUIAutoLayout.EndColumn();
+            }));
+            Check.Equal(32f, (float)Get(parent, "minimumWidth"), "the minimum width it reports to its parent");
+            Check.True((bool)Get(group, "showHorizontalBar"), "it shows its horizontal bar");
+            Check.Equal(500f, (float)Get(group, "viewWidth"), "its view is as wide as the content");
+            Check.Equal(500f, rects[0].width, "the content is placed 500 wide");
+            Check.Equal(200f, rects[1].width, "in a view of 200");
+        }
+
+        [Test]
+        public static void AScrollViewOnANamedBackgroundTakesTheBarsNamedAfterIt()
+        {
+            GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
+            GUIStyle fancy = new GUIStyle(), fancyBar = new GUIStyle(), plain = new GUIStyle();
+            fancy.name = "fancy";
+            fancyBar.name = "fancyverticalscrollbar";
+            plain.name = "plain";
+            skin.customStyles = new GUIStyle[] { fancy, fancyBar, plain };
+            var bars = new Dictionary<string, object[]>();
+            try
+            {
+                Placed(() => {
+                    GUI.skin = skin;
+                    foreach (string name in new[] { "fancy", "plain" })
+                    {
+                        GUIAutoLayout.BeginScrollView(Vector2.zero, skin.GetStyle(name));
+                        object group = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                        bars[name] = new object[] { Get(group, "verticalBarStyle"), Get(group, "horizontalBarStyle") };
+                        GUIAutoLayout.EndScrollView();
+                    }
+                });
+                Check.True(bars["fancy"][0] == fancyBar, "the background's own vertical bar");
+                Check.True(bars["fancy"][1] == skin.horizontalScrollbar, "the skin's horizontal one where the background has none");
+                Check.True(bars["plain"][0] == skin.verticalScrollbar && bars["plain"][1] == skin.horizontalScrollbar, "the skin's bars");
+            }
+            finally { NivexEngine.Object.DestroyImmediate(skin); }
+        }
+
+        [Test]
+        public static void AFixedAreaIsPlacedAtItsRectangleAndClipsWhatOverflows()
+        {
+            Rect area = new Rect(), visible = new Rect();
+            List<Rect> rects = Placed(() => {
+                GUIAutoLayout.BeginFixedArea(new Rect(10, 20, 50, 40));
+                object group = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                Note(GUIAutoLayoutState.GetRect(100, 100, 10, 10, Fixed()));
+                if (s_Type == Repaint)
+                {
+                    area = (Rect)Get(group, "placedRect");
+                    visible = GUIClip.visibleRect;
+                }
+                GUIAutoLayout.EndFixedArea();
+                Note(GUIAutoLayoutState.GetRect(5, 5, 5, 5, Fixed()));
+            });
+            Check.Equal(new Rect(10, 20, 50, 40), area, "the area is its rectangle, whatever its content");
+            Check.Equal("0,0,100,10 | 0,0,5,5", Show(rects), "content in the area's coordinates; the screen's own tree after it");
+            Check.Equal(new Rect(0, 0, 50, 40), visible, "what overflows is cut at the area's edge");
+        }
+
+        [Test]
+        public static void EndingAFixedAreaOnAUsedEventLeavesTheStackAndTheClip()
+        {
+            int before = -1, afterBegin = -1, afterEnd = -1;
+            Rect clipInside = new Rect(), clipAfter = new Rect();
+            WithScreen(() => GUIControlTests.WithScript(type => {
+                if (type != MouseDown)
+                    return;
+                Event.current.Use();
+                object stack = Get(Get(typeof(GUIAutoLayoutState), "current"), "groupStack");
+                Func<int> count = () => (int)Get(stack, "Count");
+                before = count();
+                GUIAutoLayout.BeginFixedArea(new Rect(10, 20, 50, 40));
+                afterBegin = count();
+                clipInside = GUIClip.topmostRect;
+                GUIAutoLayout.EndFixedArea();
+                afterEnd = count();
+                clipAfter = GUIClip.topmostRect;
+                GUI.EndClipArea();
+            }, () => GUIControlTests.Send(MouseDown, 1, 1)));
+            Check.Equal(before + 1, afterBegin, "beginning pushes a group on a used event");
+            Check.Equal(afterBegin, afterEnd, "ending pops nothing");
+            Check.Equal(clipInside, clipAfter, "and leaves the clip area open");
+        }
+
+        [Test]
+        public static void ALayoutWindowIsWidenedToItsContent()
+        {
+            var cases = new[] {
+                new { name = "narrower than its content", width = 20f, widened = true },
+                new { name = "wide enough", width = 300f, widened = false },
+            };
+            foreach (var c in cases)
+            {
+                List<Rect> returned = new List<Rect>();
+                GUIStyle windowStyle = null;
+                WithScreen(() => GUIControlTests.WithScript(type => {
+                    windowStyle = GUI.skin.window;
+                    Rect r = GUIAutoLayout.Window(3, new Rect(50, 50, c.width, 200), id => GUIAutoLayoutState.GetRect(100, 100, 10, 10, Fixed()), "w");
+                    if (type == Repaint)
+                        returned.Add(r);
+                }, () => { Native.GUIRepaint(); Native.GUIRepaint(); }));
+                float content = 100f + Mathf.Max(windowStyle.padding.left, 0) + Mathf.Max(windowStyle.padding.right, 0);
+                float expected = c.widened ? content : c.width;
+                Check.Equal(expected, returned[0].width, c.name + ": the declaration after the layout returns the layout's width");
+                Check.Equal(new Vector2(50, 50), new Vector2(returned[0].x, returned[0].y), c.name + ": at its place");
+                Check.Equal(expected, returned[1].width, c.name + ": and so does the next frame's");
+            }
+        }
+
+        [Test]
+        public static void AWindowKeepsItsTreeWhicheverScriptDeclaresIt()
+        {
+            GameObject host = new GameObject("window owners");
+            List<Rect> inside = new List<Rect>();
+            bool aDeclares = true;
+            GUIWindowCallback content = id => {
+                GUIAutoLayout.Gap(4);
+                Rect r = GUIAutoLayoutState.GetRect(30, 30, 10, 10, Fixed());
+                if (Event.current.rawType == Repaint)
+                    inside.Add(r);
+            };
+            LayoutScriptA.s_Body = type => { if (aDeclares) GUIAutoLayout.Window(9, new Rect(0, 0, 100, 100), content, "A"); };
+            LayoutScriptB.s_Body = type => { if (!aDeclares) GUIAutoLayout.Window(9, new Rect(0, 0, 100, 100), content, "B"); };
+            host.AddComponent(typeof(LayoutScriptA));
+            host.AddComponent(typeof(LayoutScriptB));
+            object cacheA = null, cacheB = null;
+            try
+            {
+                WithScreen(() => {
+                    Native.GUIRepaint();
+                    cacheA = ((IDictionary)Get(typeof(GUIAutoLayoutState), "windowCaches"))[9];
+                    aDeclares = false;
+                    Native.GUIRepaint();
+                    cacheB = ((IDictionary)Get(typeof(GUIAutoLayoutState), "windowCaches"))[9];
+                });
+            }
+            finally
+            {
+                LayoutScriptA.s_Body = LayoutScriptB.s_Body = null;
+                NivexEngine.Object.DestroyImmediate(host);
+            }
+            Check.True(cacheA != null && cacheA == cacheB, "one cache under the window's ID");
+            Check.Equal(2, inside.Count, "the window ran in both frames");
+            Check.Equal(inside[0], inside[1], "with the same placement");
+        }
+
         // ------------------------------------------------------------------
         // Deep nesting.
 
