@@ -299,8 +299,9 @@ namespace NivexEngine
             if (vertical)
             {
                 bool first = true;
-                foreach (GUIAutoLayoutItem item in entries)
+                for (int index = 0; index < entries.Count; index++)
                 {
+                    GUIAutoLayoutItem item = entries[index];
                     item.MeasureWidth();
                     if (!item.IsGap)
                     {
@@ -328,8 +329,9 @@ namespace NivexEngine
             {
                 float lastMargin = 0f;
                 bool first = true;
-                foreach (GUIAutoLayoutItem item in entries)
+                for (int index = 0; index < entries.Count; index++)
                 {
+                    GUIAutoLayoutItem item = entries[index];
                     item.MeasureWidth();
                     if (!item.IsGap)
                     {
@@ -395,8 +397,9 @@ namespace NivexEngine
             {
                 float lastMargin = 0f;
                 bool first = true;
-                foreach (GUIAutoLayoutItem item in entries)
+                for (int index = 0; index < entries.Count; index++)
                 {
+                    GUIAutoLayoutItem item = entries[index];
                     item.MeasureHeight();
                     if (!item.IsGap)
                     {
@@ -422,8 +425,9 @@ namespace NivexEngine
             else
             {
                 bool first = true;
-                foreach (GUIAutoLayoutItem item in entries)
+                for (int index = 0; index < entries.Count; index++)
                 {
+                    GUIAutoLayoutItem item = entries[index];
                     item.MeasureHeight();
                     if (!item.IsGap)
                     {
@@ -512,8 +516,9 @@ namespace NivexEngine
                 baseStart = start - before;
                 baseExtent = extent + before + after;
             }
-            foreach (GUIAutoLayoutItem item in entries)
+            for (int index = 0; index < entries.Count; index++)
             {
+                GUIAutoLayoutItem item = entries[index];
                 GUIEdgeOffsets m = item.styleMargin;
                 float mBefore = horizontal ? m.left : m.top;
                 float mAfter = horizontal ? m.right : m.bottom;
@@ -579,8 +584,9 @@ namespace NivexEngine
                 extra = (available - childMax) / stretchSum;
             float lastMarginAfter = 0f;
             bool first = true;
-            foreach (GUIAutoLayoutItem item in entries)
+            for (int index = 0; index < entries.Count; index++)
             {
+                GUIAutoLayoutItem item = entries[index];
                 float size;
                 if (horizontal)
                     size = Mathf.Lerp(item.minimumWidth, item.maximumWidth, t) + extra * item.widthStretch;
