@@ -471,9 +471,18 @@ namespace NivexEngine
         // ------------------------------------------------------------------
         // What the window pass asks of the automatic layout.
 
-        static object SaveWindowLayoutState() { return null; }
-        static void RestoreWindowLayoutState(object saved) {}
-        static void BeginWindowLayout(GUIWindowRecord record) {}
-        static void WindowLayoutPass() {}
+        static object SaveWindowLayoutState() { return GUIAutoLayoutState.SaveCurrent(); }
+        static void RestoreWindowLayoutState(object saved) { GUIAutoLayoutState.RestoreCurrent((GUIAutoLayoutCache)saved); }
+
+        // A declared window's layout starts from its present size.
+        static void BeginWindowLayout(GUIWindowRecord record)
+        {
+            GUIAutoLayoutOption[] options = null;
+            if (record.forceRect)
+                options = new GUIAutoLayoutOption[] { GUIAutoLayout.WidthOption(record.rect.width), GUIAutoLayout.HeightOption(record.rect.height) };
+            GUIAutoLayoutState.BeginWindow(record.windowID, record.style, options);
+        }
+
+        static void WindowLayoutPass() { GUIAutoLayoutState.LayoutPass(); }
     }
 }
