@@ -102,8 +102,12 @@ namespace NivexTests
             c5.noneV = true;
             ScrollCase c6 = Case("always shown horizontal bar over a fitting view", new Rect(0, 0, 100, 50), new Vector2(0, 0), new Vector2(0, 0), 100, 85);
             c6.alwaysH = true;
+            // A bar longer than its range holds the start: the content stays
+            // at the view's corner.
+            ScrollCase c7 = Case("both bars always shown over a small view", new Rect(0, 0, 50, 50), new Vector2(3, 3), new Vector2(0, 0), 85, 85);
+            c7.alwaysH = c7.alwaysV = true;
 
-            foreach (ScrollCase c in new ScrollCase[] { c1, c2, c3, c4, c5, c6 })
+            foreach (ScrollCase c in new ScrollCase[] { c1, c2, c3, c4, c5, c6, c7 })
             {
                 Dictionary<int, Vector2> returned = new Dictionary<int, Vector2>();
                 Dictionary<int, int> probe = new Dictionary<int, int>();
