@@ -228,6 +228,33 @@ namespace NivexTests
             Check.Equal(new Vector2(0, 135), scroll, "scrolled so that the second control shows");
         }
 
+        // A view at (30, 40) with a clip area inside it at y 100: a rectangle
+        // at y 100 in the area is at 200 in the view.
+        [Test]
+        public static void ScrollingIntoViewMeasuresInTheViewsOwnCoordinates()
+        {
+            Vector2 scroll = Vector2.zero;
+            bool ask = false;
+            GUIStyle h = HBar(), v = VBar();
+            GUIControlTests.WithScript(type => {
+                scroll = GUI.BeginScrollView(new Rect(30, 40, 100, 100), scroll, new Rect(0, 0, 80, 300), h, v);
+                GUI.BeginClipArea(new Rect(0, 100, 80, 200));
+                if (ask && type == Repaint)
+                {
+                    ask = false;
+                    GUI.ScrollIntoView(new Rect(0, 100, 50, 20));
+                }
+                GUI.EndClipArea();
+                GUI.EndScrollView();
+            }, () => {
+                Native.GUIRepaint();
+                ask = true;
+                Native.GUIRepaint();
+                Native.GUIRepaint();
+            });
+            Check.Equal(new Vector2(0, 135), scroll, "the rectangle's bottom (220) meets the visible height (85)");
+        }
+
         [Test]
         public static void AnExitInsideAScrollViewLeavesNoOpenViewForTheNextPass()
         {
