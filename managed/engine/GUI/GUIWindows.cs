@@ -385,6 +385,12 @@ namespace NivexEngine
                     GUIUtility.SetDidGUIWindowsEatLastEvent(true);
                 }
             }
+            catch (Exception exception)
+            {
+                // The GUI's own exit ends the windows' part quietly.
+                if (!GUIUtility.IsGUIExit(exception))
+                    throw;
+            }
             finally
             {
                 matrix = savedMatrix;

@@ -249,6 +249,38 @@ namespace NivexTests
         }
 
         [Test]
+        public static void TheGUIExitInsideAWindowFunctionEndsThePassQuietly()
+        {
+            GUIStyle style = new GUIStyle();
+            int after = 0, runs = 0;
+            List<string> log = null;
+            WithWindows(type => {
+                GUI.Window(1, new Rect(0, 0, 50, 50), id => {
+                    runs++;
+                    int t = Event.current.rawType;
+                    if (t == Repaint || t == KeyDown)
+                    {
+                        GUI.BeginClipArea(new Rect(5, 5, 20, 20));
+                        GUIUtility.ExitGUI();
+                    }
+                }, "w", style);
+                if (type == Layout)
+                    GUI.FocusWindow(1);
+                if (type == KeyDown)
+                    after++;
+            }, () => {
+                log = GUIInternals.CaptureLog(() => {
+                    Native.GUIRepaint();
+                    GUIInternals.Key('k');
+                    Native.GUIRepaint();
+                });
+            });
+            Check.Equal(0, log.Count, "nothing logged: " + string.Join("|", log.ToArray()));
+            Check.Equal(1, after, "the script still gets the key the window left");
+            Check.True(runs >= 6, "the window runs on in every pass: " + runs);
+        }
+
+        [Test]
         public static void NamedControlsRememberTheWindowTheyWereDeclaredIn()
         {
             GUIStyle style = new GUIStyle();
