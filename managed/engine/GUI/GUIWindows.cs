@@ -173,6 +173,10 @@ namespace NivexEngine
         internal static Rect DoWindow(int id, Rect clientRect, GUIWindowCallback func, GUIControlContent title, GUIStyle style, bool forceRect)
         {
             GUIUtility.EnsureInsideGUICall();
+            if (func == null)
+                throw new ArgumentNullException("func", "A GUI window needs a window function");
+            if (style == null)
+                style = GUIStyle.none;
             GUIWindowList list = GUIWindowList.current;
             GUIWindowRecord record = list.Find(id);
             if (record == null)

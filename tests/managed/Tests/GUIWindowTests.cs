@@ -281,6 +281,22 @@ namespace NivexTests
         }
 
         [Test]
+        public static void AWindowWithoutAFunctionIsRefusedAndOneWithoutAStyleDrawsNone()
+        {
+            Exception refused = null;
+            int runs = 0;
+            List<string> log = null;
+            WithWindows(type => {
+                try { GUI.Window(3, new Rect(0, 0, 50, 50), null, "no function"); }
+                catch (Exception e) { refused = e; }
+                GUI.Window(4, new Rect(0, 0, 50, 50), id => runs++, "no style", (GUIStyle)null);
+            }, () => log = GUIInternals.CaptureLog(() => GUIInternals.RepaintAt(10, 10)));
+            Check.True(refused is ArgumentNullException, "a null function: " + refused);
+            Check.Equal(0, log.Count, "a null style draws nothing and logs nothing: " + string.Join("|", log.ToArray()));
+            Check.Equal(2, runs, "the window without a style runs in layout and repaint");
+        }
+
+        [Test]
         public static void NamedControlsRememberTheWindowTheyWereDeclaredIn()
         {
             GUIStyle style = new GUIStyle();
