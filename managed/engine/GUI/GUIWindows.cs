@@ -41,7 +41,7 @@ namespace NivexEngine
         internal GUIWindowRecord(int windowID)
         {
             this.windowID = windowID;
-            hint = GUI.StringHash(kHintPrefix + windowID);
+            hint = GUI.StringHash(kHintPrefix + windowID.ToString(System.Globalization.CultureInfo.InvariantCulture));
         }
 
         public int CompareTo(object other)
