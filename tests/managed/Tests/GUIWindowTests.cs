@@ -207,6 +207,27 @@ namespace NivexTests
             Check.True(log.Count > 0 && log.TrueForAll(l => l.Contains("window function")), "outside a window: " + string.Join("|", log.ToArray()));
         }
 
+        // Under a GUI matrix of scale 2 the mouse's 20 screen pixels are 10 in
+        // the window's space.
+        [Test]
+        public static void ADragUnderAScaledMatrixMovesByTheMousesTravelInTheWindowsSpace()
+        {
+            Rect r = new Rect(10, 10, 20, 20);
+            GUIStyle style = new GUIStyle();
+            WithWindows(type => {
+                GUI.matrix = Matrix4x4.Scale(new Vector3(2, 2, 1));
+                r = GUI.Window(1, r, id => GUI.MakeWindowDraggable(), "scaled", style);
+            }, () => {
+                Native.GUIRepaint();
+                GUIInternals.Send(MouseDown, 30, 30);
+                Check.Equal(1, FocusedWindow(), "the press lands in the window drawn at (20, 20, 40, 40)");
+                GUIInternals.Send(MouseDrag, 50, 30);
+                GUIInternals.Send(MouseUp, 50, 30);
+                Native.GUIRepaint();
+            });
+            Check.Equal(new Rect(20, 10, 20, 20), r, "moved by 10 in the window's coordinates");
+        }
+
         [Test]
         public static void AThrowingWindowFunctionLeavesTheClipFocusSwitchAndCurrentWindowRestored()
         {
