@@ -53,6 +53,10 @@ public:
     void SetOrthographicSize(float value) { m_OrthographicSize = value; }
     Material* GetMaterial() const;
     void SetMaterial(Material* material);
+    // Stores the reference as given: an ID whose object is gone later
+    // resolves to no material.
+    void SetMaterialReference(PPtr<Material> material) { m_Material = material; }
+    PPtr<Material> GetMaterialReference() const { return m_Material; }
     uint32_t GetIgnoreLayers() const { return m_IgnoreLayers.m_Bits; }
     void SetIgnoreLayers(uint32_t layers) { m_IgnoreLayers.m_Bits = layers; }
 

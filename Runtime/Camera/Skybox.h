@@ -19,6 +19,7 @@ public:
 
     Material* GetMaterial() const;
     void SetMaterial(Material* material);
+    PPtr<Material> GetMaterialReference() const { return m_CustomSkybox; }
 
 private:
     PPtr<Material> m_CustomSkybox;

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Export/Generated/Graphics.h"
 #include "Runtime/Export/Generated/Mesh.h"
+#include "Runtime/Export/Generated/Particles.h"
 #include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -576,6 +577,10 @@ void MonoManager::LookUpEngineClasses()
     records = GetMeshRecordLayouts(&recordCount);
     for (int i = 0; i < recordCount; ++i)
         CheckRecordLayout(GetEngineImage(), records[i]);
+    // The particle records, converted field by field.
+    records = GetParticleRecordLayouts(&recordCount);
+    for (int i = 0; i < recordCount; ++i)
+        CheckRecordLayout(GetEngineImage(), records[i]);
 
     SetMouseDispatch(FindEngineMethodOptional("MouseMessageDispatcher", "DispatchMouseMessages"));
 
@@ -859,6 +864,12 @@ MonoManager& MonoManagerInstance()
 MonoManager* MonoManagerInstanceIfExists()
 {
     return static_cast<MonoManager*>(GetGlobalManagerIfExists(kMonoManagerSlot));
+}
+
+MonoClass* CommonManagedClass(MonoClass* EngineClassCache::*member)
+{
+    MonoManager* manager = MonoManagerInstanceIfExists();
+    return manager != nullptr ? manager->GetCommonClasses().*member : nullptr;
 }
 
 void SetStopLoadingThreadFunction(StopLoadingThreadFunction function)

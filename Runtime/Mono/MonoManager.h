@@ -166,6 +166,9 @@ private:
 MonoManager& MonoManagerInstance();
 // Null before "mainData" has created the manager.
 MonoManager* MonoManagerInstanceIfExists();
+// One class of the live manager's cache (&EngineClassCache::color ...), null
+// without a manager.
+MonoClass* CommonManagedClass(MonoClass* EngineClassCache::*member);
 
 // The class-ID tables of the live manager, for code without it at hand.
 extern MonoClass** gManagedClassByClassID;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "RendererTestCalls.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Platform/Image/LibraryImageCodec.h"
@@ -429,6 +431,7 @@ int main(int argc, char** argv)
     }
     RegisterTestInternalCalls();
     RegisterHeadlessTargetInternalCalls();
+    RegisterRendererTestInternalCalls();
 
     // The input and time managers the Input and Time classes read.
     GetGlobalManagerTable().managers[kInputManagerSlot] = Object::Produce<InputManager>();

@@ -55,18 +55,6 @@ const ManagedRecordLayout kMeshLayouts[] = {
 // Renderers address sub-meshes in 16 bits.
 const int kMaxSubMeshCount = 65535;
 
-const EngineClassCache* Classes()
-{
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
-MonoClass* ClassOr(MonoClass* EngineClassCache::*member)
-{
-    const EngineClassCache* classes = Classes();
-    return classes != nullptr ? classes->*member : nullptr;
-}
-
 // One block copy of a channel; an empty channel gives an empty array.
 template <class T>
 MonoArray* ChannelArray(const T* data, size_t count, MonoClass* elementClass)
@@ -124,7 +112,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_vertices(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetVertices().data(), mesh->GetVertices().size(),
-                                          ClassOr(&EngineClassCache::vector3))
+                                          CommonManagedClass(&EngineClassCache::vector3))
                            : nullptr;
 }
 
@@ -142,7 +130,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_normals(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetNormals().data(), mesh->GetNormals().size(),
-                                          ClassOr(&EngineClassCache::vector3))
+                                          CommonManagedClass(&EngineClassCache::vector3))
                            : nullptr;
 }
 
@@ -156,7 +144,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_tangents(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetTangents().data(), mesh->GetTangents().size(),
-                                          ClassOr(&EngineClassCache::vector4))
+                                          CommonManagedClass(&EngineClassCache::vector4))
                            : nullptr;
 }
 
@@ -174,7 +162,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_uv(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetUV().data(), mesh->GetUV().size(),
-                                          ClassOr(&EngineClassCache::vector2))
+                                          CommonManagedClass(&EngineClassCache::vector2))
                            : nullptr;
 }
 
@@ -188,7 +176,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_uv2(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetUV1().data(), mesh->GetUV1().size(),
-                                          ClassOr(&EngineClassCache::vector2))
+                                          CommonManagedClass(&EngineClassCache::vector2))
                            : nullptr;
 }
 
@@ -207,7 +195,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_colors(MonoObject* self)
     std::vector<ColorRGBAf> colours(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i)
         colours[i] = ColorRGBAf(bytes[i].r / 255.0f, bytes[i].g / 255.0f, bytes[i].b / 255.0f, bytes[i].a / 255.0f);
-    return ChannelArray(colours.data(), colours.size(), ClassOr(&EngineClassCache::color));
+    return ChannelArray(colours.data(), colours.size(), CommonManagedClass(&EngineClassCache::color));
 }
 
 extern "C" void Mesh_CUSTOM_set_colors(MonoObject* self, MonoArray* values)
@@ -220,7 +208,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_boneWeights(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetSkin().data(), mesh->GetSkin().size(),
-                                          ClassOr(&EngineClassCache::boneWeight))
+                                          CommonManagedClass(&EngineClassCache::boneWeight))
                            : nullptr;
 }
 
@@ -234,7 +222,7 @@ extern "C" MonoArray* Mesh_CUSTOM_get_bindposes(MonoObject* self)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
     return mesh != nullptr ? ChannelArray(mesh->GetBindPoses().data(), mesh->GetBindPoses().size(),
-                                          ClassOr(&EngineClassCache::matrix4x4))
+                                          CommonManagedClass(&EngineClassCache::matrix4x4))
                            : nullptr;
 }
 

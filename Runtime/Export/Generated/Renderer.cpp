@@ -3,10 +3,17 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/GameObjectBounds.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SetWorldMatrix.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/Generated/Shaders.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/AABB.h"
@@ -256,6 +263,268 @@ extern "C" void Renderer_CUSTOM_Render(MonoObject* self, int materialIndex)
     renderer->Render(materialIndex, *channels);
     device->SetViewMatrix(view);
     device->SetWorldMatrix(world);
+}
+
+// ---------------------------------------------------------------------------
+// LineRenderer
+
+namespace
+{
+ColorRGBA32 PackedColor(const ColorRGBAf& color)
+{
+    ColorRGBA32 packed;
+    ColorRGBAfToPackedColorRGBA(&packed.r, color);
+    return packed;
+}
+} // namespace
+
+extern "C" void LineRenderer_CUSTOM_INTERNAL_CALL_SetColors(MonoObject* self, const ColorRGBAf* start,
+                                                            const ColorRGBAf* end)
+{
+    if (LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self))
+        line->SetColors(PackedColor(*start), PackedColor(*end));
+}
+
+extern "C" void LineRenderer_CUSTOM_INTERNAL_CALL_SetWidth(MonoObject* self, float start, float end)
+{
+    if (LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self))
+        line->SetWidth(start, end);
+}
+
+extern "C" mono_bool LineRenderer_CUSTOM_get_useWorldSpace(MonoObject* self)
+{
+    LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self);
+    return line != nullptr && line->GetUseWorldSpace() ? 1 : 0;
+}
+
+extern "C" void LineRenderer_CUSTOM_set_useWorldSpace(MonoObject* self, mono_bool value)
+{
+    if (LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self))
+        line->SetUseWorldSpace(value != 0);
+}
+
+extern "C" void LineRenderer_CUSTOM_INTERNAL_CALL_SetVertexCount(MonoObject* self, int count)
+{
+    if (LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self))
+        line->SetVertexCount(count);
+}
+
+extern "C" void LineRenderer_CUSTOM_INTERNAL_CALL_SetPosition(MonoObject* self, int index, const Vector3f* position)
+{
+    if (LineRenderer* line = NativeObjectOrRecord<LineRenderer>(self))
+        line->SetPosition(index, *position);
+}
+
+// ---------------------------------------------------------------------------
+// TrailRenderer
+
+extern "C" float TrailRenderer_CUSTOM_get_time(MonoObject* self)
+{
+    TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetTime() : 0.0f;
+}
+
+extern "C" void TrailRenderer_CUSTOM_set_time(MonoObject* self, float value)
+{
+    if (TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self))
+        trail->SetTime(value);
+}
+
+extern "C" float TrailRenderer_CUSTOM_get_startWidth(MonoObject* self)
+{
+    TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetStartWidth() : 0.0f;
+}
+
+extern "C" void TrailRenderer_CUSTOM_set_startWidth(MonoObject* self, float value)
+{
+    if (TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self))
+        trail->SetWidth(value, trail->GetEndWidth());
+}
+
+extern "C" float TrailRenderer_CUSTOM_get_endWidth(MonoObject* self)
+{
+    TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetEndWidth() : 0.0f;
+}
+
+extern "C" void TrailRenderer_CUSTOM_set_endWidth(MonoObject* self, float value)
+{
+    if (TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self))
+        trail->SetWidth(trail->GetStartWidth(), value);
+}
+
+extern "C" mono_bool TrailRenderer_CUSTOM_get_autodestruct(MonoObject* self)
+{
+    TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self);
+    return trail != nullptr && trail->GetAutodestructState() != TrailRenderer::kAutodestructOff ? 1 : 0;
+}
+
+extern "C" void TrailRenderer_CUSTOM_set_autodestruct(MonoObject* self, mono_bool value)
+{
+    if (TrailRenderer* trail = NativeObjectOrRecord<TrailRenderer>(self))
+        trail->SetAutodestruct(value != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Projector
+
+#define NIVEX_PROJECTOR_VALUE(member, Type, ManagedType, getter, setter)                                    \
+    extern "C" ManagedType Projector_CUSTOM_get_##member(MonoObject* self)                                  \
+    {                                                                                                       \
+        Projector* projector = NativeObjectOrRecord<Projector>(self);                                       \
+        return projector != nullptr ? ManagedType(projector->getter()) : ManagedType();                     \
+    }                                                                                                       \
+    extern "C" void Projector_CUSTOM_set_##member(MonoObject* self, ManagedType value)                      \
+    {                                                                                                       \
+        if (Projector* projector = NativeObjectOrRecord<Projector>(self))                                   \
+            projector->setter(Type(value));                                                                 \
+    }
+
+NIVEX_PROJECTOR_VALUE(nearClipPlane, float, float, GetNearClipPlane, SetNearClipPlane)
+NIVEX_PROJECTOR_VALUE(farClipPlane, float, float, GetFarClipPlane, SetFarClipPlane)
+NIVEX_PROJECTOR_VALUE(fieldOfView, float, float, GetFieldOfView, SetFieldOfView)
+NIVEX_PROJECTOR_VALUE(aspectRatio, float, float, GetAspectRatio, SetAspectRatio)
+NIVEX_PROJECTOR_VALUE(orthographicSize, float, float, GetOrthographicSize, SetOrthographicSize)
+NIVEX_PROJECTOR_VALUE(ignoreLayers, uint32_t, int, GetIgnoreLayers, SetIgnoreLayers)
+
+extern "C" mono_bool Projector_CUSTOM_get_orthographic(MonoObject* self)
+{
+    Projector* projector = NativeObjectOrRecord<Projector>(self);
+    return projector != nullptr && projector->GetOrthographic() ? 1 : 0;
+}
+
+extern "C" void Projector_CUSTOM_set_orthographic(MonoObject* self, mono_bool value)
+{
+    if (Projector* projector = NativeObjectOrRecord<Projector>(self))
+        projector->SetOrthographic(value != 0);
+}
+
+extern "C" MonoObject* Projector_CUSTOM_get_material(MonoObject* self)
+{
+    Projector* projector = NativeObjectOrRecord<Projector>(self);
+    return projector != nullptr ? GetOrCreateManagedObject(projector->GetMaterial()) : nullptr;
+}
+
+extern "C" void Projector_CUSTOM_set_material(MonoObject* self, MonoObject* material)
+{
+    if (Projector* projector = NativeObjectOrRecord<Projector>(self))
+        projector->SetMaterialReference(MaterialReferenceOfWrapper(material));
+}
+
+// ---------------------------------------------------------------------------
+// Skybox
+
+extern "C" MonoObject* Skybox_CUSTOM_get_material(MonoObject* self)
+{
+    Skybox* skybox = NativeObjectOrRecord<Skybox>(self);
+    return skybox != nullptr ? GetOrCreateManagedObject(skybox->GetMaterial()) : nullptr;
+}
+
+extern "C" void Skybox_CUSTOM_set_material(MonoObject* self, MonoObject* material)
+{
+    if (Skybox* skybox = NativeObjectOrRecord<Skybox>(self))
+        skybox->SetMaterial(NativeObjectFromManagedIfExists<Material>(material));
+}
+
+// ---------------------------------------------------------------------------
+// LensFlare: each setter also updates the flare manager's entry while the
+// component is registered there.
+
+extern "C" MonoObject* LensFlare_CUSTOM_get_flare(MonoObject* self)
+{
+    LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self);
+    return lensFlare != nullptr ? GetOrCreateManagedObject(lensFlare->GetFlare()) : nullptr;
+}
+
+extern "C" void LensFlare_CUSTOM_set_flare(MonoObject* self, MonoObject* flare)
+{
+    if (LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self))
+        lensFlare->SetFlare(NativeObjectFromManagedIfExists<Flare>(flare));
+}
+
+extern "C" float LensFlare_CUSTOM_get_brightness(MonoObject* self)
+{
+    LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self);
+    return lensFlare != nullptr ? lensFlare->GetBrightness() : 0.0f;
+}
+
+extern "C" void LensFlare_CUSTOM_set_brightness(MonoObject* self, float value)
+{
+    if (LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self))
+        lensFlare->SetBrightness(value);
+}
+
+extern "C" void LensFlare_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
+{
+    if (LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self))
+        *value = lensFlare->GetColor();
+}
+
+extern "C" void LensFlare_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value)
+{
+    if (LensFlare* lensFlare = NativeObjectOrRecord<LensFlare>(self))
+        lensFlare->SetColor(*value);
+}
+
+// ---------------------------------------------------------------------------
+// SkinnedMeshRenderer
+
+extern "C" MonoArray* SkinnedMeshRenderer_CUSTOM_get_bones(MonoObject* self)
+{
+    SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self);
+    return skin != nullptr ? ManagedObjectArrayFromPPtrVector(skin->GetBones(), Transform::kClassID) : nullptr;
+}
+
+extern "C" void SkinnedMeshRenderer_CUSTOM_set_bones(MonoObject* self, MonoArray* bones)
+{
+    SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self);
+    if (skin == nullptr)
+        return;
+    // The wrappers' IDs as they are: a destroyed bone stays as its stale ID.
+    std::vector<PPtr<Transform>> references(size_t(ManagedArrayLengthOrZero(bones)));
+    for (size_t i = 0; i < references.size(); ++i)
+    {
+        MonoObject* bone = GetManagedArrayReference(bones, int(i));
+        references[i] = PPtr<Transform>::FromInstanceID(bone != nullptr ? GetWrapperInstanceID(bone) : 0);
+    }
+    skin->SetBones(references);
+}
+
+extern "C" int SkinnedMeshRenderer_CUSTOM_get_quality(MonoObject* self)
+{
+    SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self);
+    return skin != nullptr ? skin->GetQuality() : 0;
+}
+
+extern "C" void SkinnedMeshRenderer_CUSTOM_set_quality(MonoObject* self, int quality)
+{
+    if (SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self))
+        skin->SetQuality(quality);
+}
+
+extern "C" mono_bool SkinnedMeshRenderer_CUSTOM_get_updateWhenOffscreen(MonoObject* self)
+{
+    SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self);
+    return skin != nullptr && skin->GetUpdateWhenOffscreen() ? 1 : 0;
+}
+
+extern "C" void SkinnedMeshRenderer_CUSTOM_set_updateWhenOffscreen(MonoObject* self, mono_bool value)
+{
+    if (SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self))
+        skin->SetUpdateWhenOffscreen(value != 0);
+}
+
+extern "C" MonoObject* SkinnedMeshRenderer_CUSTOM_get_sharedMesh(MonoObject* self)
+{
+    SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self);
+    return skin != nullptr ? GetOrCreateManagedObject(skin->GetSharedMesh()) : nullptr;
+}
+
+extern "C" void SkinnedMeshRenderer_CUSTOM_set_sharedMesh(MonoObject* self, MonoObject* mesh)
+{
+    if (SkinnedMeshRenderer* skin = NativeObjectOrRecord<SkinnedMeshRenderer>(self))
+        skin->SetSharedMesh(PPtr<Mesh>(NativeObjectFromManagedIfExists<Mesh>(mesh)));
 }
 
 // The registration entries of the bodies above (written from the manifest).

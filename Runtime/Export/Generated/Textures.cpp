@@ -25,18 +25,6 @@
 
 namespace
 {
-MonoClass* CommonColorClass()
-{
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    return manager != nullptr ? manager->GetCommonClasses().color : nullptr;
-}
-
-MonoClass* CommonRectClass()
-{
-    MonoManager* manager = MonoManagerInstanceIfExists();
-    return manager != nullptr ? manager->GetCommonClasses().rect : nullptr;
-}
-
 bool IsReadableOrRecord(const Texture2D& texture)
 {
     if (texture.GetIsReadable())
@@ -79,7 +67,7 @@ MonoArray* NewColorArray(int64_t count)
 {
     if (count < 0 || count > INT32_MAX)
         return nullptr;
-    return mono_array_new(mono_domain_get(), CommonColorClass(), uintptr_t(count));
+    return mono_array_new(mono_domain_get(), CommonManagedClass(&EngineClassCache::color), uintptr_t(count));
 }
 
 ColorRGBAf* ColorData(MonoArray* array)
@@ -341,7 +329,7 @@ extern "C" MonoArray* Texture2D_CUSTOM_PackTextures(MonoObject* self, MonoArray*
         }
         inputs[size_t(i)] = input;
     }
-    MonoArray* rects = mono_array_new(mono_domain_get(), CommonRectClass(), uintptr_t(count));
+    MonoArray* rects = mono_array_new(mono_domain_get(), CommonManagedClass(&EngineClassCache::rect), uintptr_t(count));
     Rectf* out = count > 0 ? reinterpret_cast<Rectf*>(mono_array_addr_with_size(rects, sizeof(Rectf), 0)) : nullptr;
     std::vector<Rectf> placed(static_cast<size_t>(count));
     if (!PackTexturesIntoAtlas(*atlas, maximumAtlasSize, inputs, placed.data(), padding, true,

@@ -145,6 +145,7 @@ void LineRenderer::SetWidth(float start, float end)
 {
     m_Parameters.startWidth = start;
     m_Parameters.endWidth = end;
+    MarkChanged();
 }
 
 void LineRenderer::SetColors(const ColorRGBA32& start, const ColorRGBA32& end)

@@ -37,6 +37,8 @@ public:
     void SetTime(float time) { m_Time = time; }
     void SetMinVertexDistance(float distance) { m_MinVertexDistance = distance; }
     void SetWidth(float start, float end);
+    float GetStartWidth() const { return m_Parameters.startWidth; }
+    float GetEndWidth() const { return m_Parameters.endWidth; }
     void SetAutodestruct(bool on);
     int GetAutodestructState() const { return m_Autodestruct; }
     Gradient& GetColors() { return m_Colors; }

@@ -81,6 +81,14 @@ void ParticleRenderer::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleRenderer)
 
+void ParticleRenderer::SetUVRects(const Rectf* rects, size_t count)
+{
+    m_UVRects.clear();
+    if (rects == nullptr || count == 0 || count > SIZE_MAX / sizeof(Rectf))
+        return;
+    m_UVRects.assign(rects, rects + count);
+}
+
 void ParticleRenderer::Awake(AwakeFromLoadMode mode)
 {
     Renderer::Awake(mode);

@@ -55,6 +55,8 @@ public:
 
     void GenerateUVRects() { GenerateParticleUVRects(m_UVAnimation.xTile, m_UVAnimation.yTile, m_UVRects); }
     const std::vector<Rectf>& GetUVRects() const { return m_UVRects; }
+    // Replaces the frame list; a count whose byte size overflows leaves it empty.
+    void SetUVRects(const Rectf* rects, size_t count);
 
     float m_CameraVelocityScale = 0;
     int m_StretchParticles = kBillboard;

@@ -6,7 +6,6 @@ using System.Runtime.InteropServices;
 // finds every one of them.
 namespace NivexEngine
 {
-    [StructLayout(LayoutKind.Sequential)] public struct Particle { }
 
     [StructLayout(LayoutKind.Sequential)] public sealed class Font : Object { }
 

@@ -51,6 +51,14 @@ namespace NivexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool CompareBaseObjects(Object lhs, Object rhs);
 
+        // Members that never reach the engine still fail on a destroyed
+        // object as every engine call does.
+        internal void ThrowIfDestroyed()
+        {
+            if (this == null)
+                throw new NullReferenceException();
+        }
+
         internal static void RequireNonNullArgument(object argument, string message)
         {
             if (argument == null)

@@ -58,15 +58,9 @@ namespace NivexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Light[] GetLights(LightType type, int layer);
 
         // Kept for older scripts: they read fixed values and ignore writes.
-        public float legacyValue1 { get { ThrowIfDead(); return 0.0f; } set { ThrowIfDead(); } }
-        public float legacyValue2 { get { ThrowIfDead(); return 0.0f; } set { ThrowIfDead(); } }
-        public bool legacyFlag { get { ThrowIfDead(); return true; } set { ThrowIfDead(); } }
-
-        private void ThrowIfDead()
-        {
-            if (this == null)
-                throw new System.NullReferenceException();
-        }
+        public float legacyValue1 { get { ThrowIfDestroyed(); return 0.0f; } set { ThrowIfDestroyed(); } }
+        public float legacyValue2 { get { ThrowIfDestroyed(); return 0.0f; } set { ThrowIfDestroyed(); } }
+        public bool legacyFlag { get { ThrowIfDestroyed(); return true; } set { ThrowIfDestroyed(); } }
     }
 
     // A lens flare asset; its contents are edited outside scripts.

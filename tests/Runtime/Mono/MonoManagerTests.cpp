@@ -122,6 +122,12 @@ TEST(ManagedRuntimeStartup, EngineAssemblyLackingACachedClassLogsItByName)
                                  "the two layouts differ"));
         EXPECT_TRUE(log.Contains("Managed record CombineInstance has field m_Transform at -1, its native twin at 12: "
                                  "the two layouts differ"));
+        // The particle records: a size check beside the fields, and the
+        // emission record nested in its emitter class.
+        EXPECT_TRUE(log.Contains("Managed record Particle is 48 bytes, its native twin 60: the two layouts differ"));
+        EXPECT_FALSE(log.Contains("Managed record Particle has field"));
+        EXPECT_TRUE(log.Contains("Managed record ParticleEmitter/InternalEmitParticleArguments is missing; its native "
+                                 "twin cannot be checked"));
     }
     DeleteObject(partial);
     // The temporary manager took the global class tables with it.

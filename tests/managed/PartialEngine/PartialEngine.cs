@@ -31,4 +31,14 @@ namespace NivexEngine
         private int m_SubMeshIndex;
         private float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }
+
+    // A particle with its colour packed into four bytes, as the emitter keeps
+    // it: every field where the script record has it, but 48 bytes.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Particle
+    {
+        private float m_Position, m_PositionY, m_PositionZ, m_Velocity, m_VelocityY, m_VelocityZ;
+        private float m_Size, m_Rotation, m_AngularVelocity, m_Energy, m_StartEnergy;
+        private int m_Color;
+    }
 }
