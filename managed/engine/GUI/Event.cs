@@ -230,7 +230,7 @@ namespace NivexEngine
             "repaint", "layout", "positional down", "positional up", "ignore", "used",
         };
 
-        private static string TypeName(int t)
+        internal static string TypeName(int t)
         {
             return t >= 0 && t < s_TypeNames.Length ? s_TypeNames[t] : "event type " + t;
         }

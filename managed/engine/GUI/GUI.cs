@@ -133,21 +133,6 @@ namespace NivexEngine
         public static string GetNameOfFocusedControl() { return GUIUtility.GetNameOfFocusedControl(); }
         public static void FocusControl(string name) { GUIUtility.FocusNamedControl(name); }
 
-        // ------------------------------------------------------------------
-        // What windows and scroll views provide once they exist: no windows
-        // pass, no current window (-1) and no open scroll view.
-
-        internal static int currentWindowID { get { return -1; } }
-        internal static object innermostScrollView { get { return null; } }
-        internal static void EndWindows(IDList idList) {}
-        internal static void ScrollTo(object scrollView, Rect position) {}
-
-        public static void FocusWindow(int windowID)
-        {
-            GUIUtility.EnsureInsideGUICall();
-            s_FocusedWindowID = windowID;
-        }
-
         public static extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }

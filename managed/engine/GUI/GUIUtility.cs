@@ -19,7 +19,7 @@ namespace NivexEngine
     public class GUIUtility
     {
         internal static Rect s_NoRect = new Rect(0f, 0f, 1f, 1f);
-        internal static object s_FocusScrollView;
+        internal static GUIScrollViewState s_FocusScrollView;
         internal static Dictionary<int, Rect> s_FocusRects = new Dictionary<int, Rect>();
         internal static GUITabSearchState s_TabState;
         internal static int s_TabFirst;
@@ -48,6 +48,8 @@ namespace NivexEngine
             s_OwnerInstanceID = instanceID;
             GUI.skin = null;
             Event.current = evt;
+            // A pass left by an exception inside a scroll view left it open.
+            GUI.s_ScrollViewStack.Clear();
             GUI.s_Tooltip = "";
             GUI.ResetToDefaults();
             GUIClip.Begin(evt, evt.rawType);
@@ -71,6 +73,14 @@ namespace NivexEngine
                 SelectIDList(idList, s_OwnerInstanceID, false, false, true);
                 GUIClip.End(type);
             }
+            catch (Exception exception)
+            {
+                // A window function left through the GUI's own exit ends the
+                // pass as quietly as the script's own code would.
+                if (!IsGUIExit(exception))
+                    throw;
+                GUIClip.EndThroughException();
+            }
             finally
             {
                 Event.current = null;
@@ -84,9 +94,7 @@ namespace NivexEngine
         // own early exit, which ends the pass; false leaves logging to the engine.
         internal static bool EndGUIFromException(Exception exception)
         {
-            if (exception == null)
-                return false;
-            if (!(exception is GUIExitException) && !(exception.InnerException is GUIExitException))
+            if (!IsGUIExit(exception))
                 return false;
             try
             {
@@ -99,6 +107,12 @@ namespace NivexEngine
                 s_CurrentIDList = null;
             }
             return true;
+        }
+
+        // The GUI's own exit exception, or one wrapping it.
+        internal static bool IsGUIExit(Exception exception)
+        {
+            return exception is GUIExitException || (exception != null && exception.InnerException is GUIExitException);
         }
 
         internal static void SelectIDList(IDList idList, int instanceID, bool isWindow, bool isLayout, bool beginPass)
@@ -173,7 +187,7 @@ namespace NivexEngine
                 position.height == s_NoRect.height)
                 return;
             if (id == s_KeyboardControl)
-                s_FocusScrollView = GUI.innermostScrollView;
+                s_FocusScrollView = GUI.CurrentScrollView();
             s_FocusRects[id] = position;
         }
 
@@ -311,10 +325,8 @@ namespace NivexEngine
             int old = s_KeyboardControl;
             MoveKeyboardFocus(old, forward, true);
             Rect rect;
-            // Scroll views arrive with the clip areas; until then there is no
-            // view to scroll the new control into.
             if (s_KeyboardControl != old && s_FocusScrollView != null && s_FocusRects.TryGetValue(s_KeyboardControl, out rect))
-                GUI.ScrollTo(s_FocusScrollView, rect);
+                s_FocusScrollView.ScrollTo(rect);
         }
 
         internal static void HandleTabKey()

@@ -258,9 +258,13 @@ TEST(AudioKitWaveDriver, APauseLeavesAGapOfItsLength)
     ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 1000, 0.6, 44100), k2D),
                                            false, &channel));
     Sleep(0.25);
+    // The gap follows the time that really passed between the two calls: on a
+    // busy machine the sleep between them can run well past its 0.2 s.
     system->channelSetPaused(channel, true);
+    const auto pausedAt = std::chrono::steady_clock::now();
     Sleep(0.2);
     system->channelSetPaused(channel, false);
+    const double paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - pausedAt).count();
     Sleep(0.6);
     system->release();
     ASSERT_TRUE(ReadWaveOutput(clip));
@@ -273,7 +277,7 @@ TEST(AudioKitWaveDriver, APauseLeavesAGapOfItsLength)
         run = std::fabs(clip.left[size_t(i)]) < 0.02f ? run + 1 : 0;
         longest = std::max(longest, run);
     }
-    EXPECT_NEAR(0.2, double(longest) / clip.rate, 0.030);
+    EXPECT_NEAR(paused, double(longest) / clip.rate, 0.030);
 }
 
 TEST(AudioKitRenderByCall, ScheduledStartsLandOnExactFrames)

@@ -1,0 +1,102 @@
+// Automatic GUI layout on the headless device: a GUI frame (the layout and
+// repaint passes of the GUI manager) of a script placing 50 buttons and 50
+// labels by rows and columns, against the same controls at fixed
+// rectangles and against a frame of an empty OnGUI; and the four layout
+// steps of a row of 1,000 items against a plain loop summing their widths.
+
+#include <benchmark/benchmark.h>
+
+#include "ManagedLoopBench.h"
+
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
+
+namespace
+{
+MonoMethod* Method(const char* name, int arguments)
+{
+    return ManagedLoopBench::TestMethod("GUIAutoLayoutBenchTargets", name, arguments);
+}
+
+void LayoutFrames(benchmark::State& state, int mode)
+{
+    MonoMethod* make = Method("MakeMenu", 1);
+    MonoMethod* drop = Method("DropMenu", 1);
+    if (make == nullptr || drop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    if (GetImmediateGUIManagerIfExists() == nullptr)
+    {
+        // The GUI draws with the built-in shaders and font of the data folder.
+        InitializeShaderSystem();
+        if (PersistentManagerInstance() == nullptr)
+            new PathNamePersistentManager(2);
+        AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+        CreateImmediateGUIManager();
+    }
+    void* makeArgs[1] = {&mode};
+    MonoObject* exception = nullptr;
+    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
+    if (menu == nullptr || exception != nullptr)
+        return state.SkipWithError("the menu could not be made");
+    uint32_t pin = mono_gchandle_new(menu, 1);
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    gui.Repaint();
+    for (auto _ : state)
+        gui.Repaint();
+    void* dropArgs[1] = {menu};
+    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
+    mono_gchandle_free(pin);
+}
+
+// Runs `loop` on the object `make` returns for 1,000 items.
+void RowLoop(benchmark::State& state, const char* makeName, const char* loopName)
+{
+    MonoMethod* make = Method(makeName, 1);
+    MonoMethod* loop = Method(loopName, 1);
+    if (make == nullptr || loop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    int count = 1000;
+    void* makeArgs[1] = {&count};
+    MonoObject* exception = nullptr;
+    MonoObject* row = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
+    if (row == nullptr || exception != nullptr)
+        return state.SkipWithError("the row could not be made");
+    uint32_t pin = mono_gchandle_new(row, 1);
+    void* args[1] = {row};
+    ManagedLoopBench::RunLoop(state, loop, args, nullptr, count);
+    mono_gchandle_free(pin);
+}
+} // namespace
+
+static void BM_GUIFrameEmpty(benchmark::State& state)
+{
+    LayoutFrames(state, 0);
+}
+BENCHMARK(BM_GUIFrameEmpty);
+
+static void BM_GUIFrame100ControlsFixedRects(benchmark::State& state)
+{
+    LayoutFrames(state, 1);
+}
+BENCHMARK(BM_GUIFrame100ControlsFixedRects);
+
+static void BM_GUIFrame100ControlsRowsAndColumns(benchmark::State& state)
+{
+    LayoutFrames(state, 2);
+}
+BENCHMARK(BM_GUIFrame100ControlsRowsAndColumns);
+
+static void BM_SumWidthsOf1000(benchmark::State& state)
+{
+    RowLoop(state, "MakeWidths", "SumWidths");
+}
+BENCHMARK(BM_SumWidthsOf1000);
+
+static void BM_MeasureAndPlaceRowOf1000(benchmark::State& state)
+{
+    RowLoop(state, "MakeRow", "MeasureAndPlace");
+}
+BENCHMARK(BM_MeasureAndPlaceRowOf1000);
