@@ -44,8 +44,8 @@ protected:
         return path;
     }
 
-    // A "Managed" folder of links to the build's assemblies and the game's
-    // script compiled beside them.
+    // A "Managed" folder of links to the build's engine and class libraries
+    // and the game's script compiled beside them.
     bool MakeManagedFolder(const std::string& dataFolder)
     {
         std::string managed = PathJoin(dataFolder, "Managed");
@@ -57,7 +57,8 @@ protected:
         while (dirent* entry = readdir(dir))
         {
             std::string name = entry->d_name;
-            if (name == "." || name == "..")
+            // The sample's own game assembly stays out: this folder's is compiled here.
+            if (name == "." || name == ".." || name.rfind("Assembly-CSharp", 0) == 0)
                 continue;
             EXPECT_EQ(symlink(PathJoin(source, name).c_str(), PathJoin(managed, name).c_str()), 0) << name;
         }
@@ -66,6 +67,14 @@ protected:
         std::string command = "mcs -nologo -target:library -r:'" + PathJoin(source, "NivexEngine.dll") + "' -out:'" +
                               PathJoin(managed, "Assembly-CSharp.dll") + "' '" + scriptSource + "' 2>&1";
         return std::system(command.c_str()) == 0;
+    }
+
+    // The build's built-in resources (shaders, font, GUI skin) linked into
+    // the data folder.
+    bool LinkBuiltinResources(const std::string& dataFolder)
+    {
+        return symlink(PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName).c_str(),
+                       PathJoin(dataFolder, kBuiltinResourcesFileName).c_str()) == 0;
     }
 
     // "mainData": every global manager, the script manager listing the
