@@ -11,11 +11,15 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -57,6 +61,20 @@ inline MonoManager* StartRuntimeOnce()
     manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
     manager->Awake(kDidLoadFromDisk);
     return manager;
+}
+
+// The GUI manager, drawing with the built-in shaders and font of the data
+// folder; made once.
+inline void StartGUIManagerOnce()
+{
+    if (GetImmediateGUIManagerIfExists() != nullptr)
+        return;
+    InitializeShaderSystem();
+    if (PersistentManagerInstance() == nullptr)
+        new PathNamePersistentManager(2);
+    AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+    CreateImmediateGUIManager();
 }
 
 inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)

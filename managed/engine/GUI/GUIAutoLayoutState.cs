@@ -163,6 +163,13 @@ namespace NivexEngine
 
         internal static GUIAutoLayoutGroup BeginGroup(GUIStyle style, GUIAutoLayoutOption[] options, Type groupClass)
         {
+            return BeginIn(current.currentGroup, style, options, groupClass);
+        }
+
+        // Makes and records a group in `owner` on the layout and used events,
+        // or takes the recorded one, and makes it current.
+        private static GUIAutoLayoutGroup BeginIn(GUIAutoLayoutGroup owner, GUIStyle style, GUIAutoLayoutOption[] options, Type groupClass)
+        {
             CheckDepth();
             int type = EventType();
             GUIAutoLayoutGroup group;
@@ -172,10 +179,10 @@ namespace NivexEngine
                 group.style = style ?? GUIStyle.none;
                 if (options != null)
                     group.ApplyLayoutOptions(options);
-                current.currentGroup.Add(group);
+                owner.Add(group);
             }
             else
-                group = ReplayedGroup(current.currentGroup);
+                group = ReplayedGroup(owner);
             return Push(group);
         }
 
@@ -187,18 +194,7 @@ namespace NivexEngine
 
         internal static GUIAutoLayoutGroup BeginAreaGroup(GUIStyle style, Type groupClass)
         {
-            CheckDepth();
-            int type = EventType();
-            GUIAutoLayoutGroup group;
-            if (type == kLayout || type == kUsed)
-            {
-                group = CreateGroup(groupClass);
-                group.style = style ?? GUIStyle.none;
-                current.floatingGroups.Add(group);
-            }
-            else
-                group = ReplayedGroup(current.floatingGroups);
-            return Push(group);
+            return BeginIn(current.floatingGroups, style, null, groupClass);
         }
 
         internal static GUIAutoLayoutGroup BeginLayoutArea(GUIStyle style, Type groupClass)
