@@ -226,6 +226,8 @@ namespace NivexEngine
         internal static Rect ReserveForContent(GUIControlContent content, GUIStyle style, GUIAutoLayoutOption[] options)
         {
             GUIUtility.EnsureInsideGUICall();
+            if (style == null)
+                style = GUIStyle.none;
             int type = EventType();
             if (type == kLayout)
             {

@@ -340,6 +340,33 @@ namespace NivexTests
                     Check.True(message.Contains(part), c.name + ": \"" + message + "\" names " + part);
             }
             Check.Throws<ArgumentException>(() => Call(typeof(GUIAutoLayoutState), "CreateGroup", typeof(string)), "a class that is not a group");
+
+            // Errors raised into the script on the layout event itself.
+            var raised = new[] {
+                new { name = "an end without a begin", body = (Action)(() => GUIAutoLayout.EndColumn()), error = typeof(InvalidOperationException) },
+                new { name = "a width given as an int", body = (Action)(() => GUIAutoLayoutState.GetRect(10, 10, Option(0, 5))), error = typeof(InvalidCastException) },
+                new { name = "a stretch given as a float", body = (Action)(() => GUIAutoLayoutState.GetRect(10, 10, Option(6, 1f))), error = typeof(InvalidCastException) },
+            };
+            foreach (var c in raised)
+            {
+                Type seen = null;
+                List<Rect> after = new List<Rect>();
+                bool broken = true;
+                WithScreen(() => GUIControlTests.WithScript(type => {
+                    if (type == Layout && broken)
+                    {
+                        try { c.body(); }
+                        catch (Exception e) { seen = e.GetType(); }
+                        broken = false;
+                        return;
+                    }
+                    Rect r = GUIAutoLayoutState.GetRect(10, 10);
+                    if (type == Repaint)
+                        after.Add(r);
+                }, () => { Native.GUIRepaint(); Native.GUIRepaint(); }));
+                Check.Equal(c.error, seen, c.name);
+                Check.Equal("0,0,10,10", Show(after), c.name + ": the next layout event starts afresh");
+            }
         }
 
         [Test]
