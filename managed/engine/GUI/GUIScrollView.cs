@@ -15,6 +15,8 @@ namespace NivexEngine
         public bool apply;
         public bool hasScrollTo;
         public Rect scrollTo;
+        // Where the view's (0, 0) lies in screen coordinates in this event.
+        public Vector2 contentOrigin;
 
         // Scrolls so that the rectangle (in the view's coordinates) becomes
         // visible; the scroll view takes the new position at its next begin.
@@ -182,6 +184,8 @@ namespace NivexEngine
             }
             Vector2 offset = new Vector2(Mathf.Round(-scrollPosition.x - viewRect.x), Mathf.Round(-scrollPosition.y - viewRect.y));
             GUIClip.Push(evt, evt.rawType, clip, offset, Vector2.zero, false);
+            Rect origin = GUIClip.Unclip(new Rect(0f, 0f, 0f, 0f));
+            state.contentOrigin = new Vector2(origin.x, origin.y);
             return scrollPosition;
         }
 
@@ -217,12 +221,17 @@ namespace NivexEngine
         }
 
         // Scrolls the innermost open view so that the rectangle, given in the
-        // current clip's coordinates, becomes visible.
+        // current clip's coordinates, becomes visible. The view measures in
+        // its own coordinates, so the rectangle goes through the screen's
+        // into them: clip areas inside the view count, where the view is on
+        // the screen does not.
         public static void ScrollIntoView(Rect position)
         {
             GUIScrollViewState view = CurrentScrollView();
-            if (view != null)
-                view.ScrollTo(GUIClip.Unclip(position));
+            if (view == null)
+                return;
+            Rect screen = GUIClip.Unclip(position);
+            view.ScrollTo(new Rect(screen.x - view.contentOrigin.x, screen.y - view.contentOrigin.y, position.width, position.height));
         }
     }
 }

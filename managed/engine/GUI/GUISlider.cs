@@ -337,9 +337,11 @@ namespace NivexEngine
                 value += s_ScrollbarStepSize * sign;
             if (wasUp && Event.current.type == 12)
                 s_RepeatingScrollbarID = 0;
+            // A bar longer than its range holds its start rather than a value
+            // before it.
             if (leftValue < rightValue)
-                return Mathf.Clamp(value, leftValue, rightValue - size);
-            return Mathf.Clamp(value, rightValue, leftValue - size);
+                return Mathf.Clamp(value, leftValue, Mathf.Max(leftValue, rightValue - size));
+            return Mathf.Clamp(value, rightValue, Mathf.Max(rightValue, leftValue - size));
         }
 
         internal static bool ScrollbarButton(int scrollbarID, Rect position, GUIStyle style)

@@ -73,6 +73,14 @@ namespace NivexEngine
                 SelectIDList(idList, s_OwnerInstanceID, false, false, true);
                 GUIClip.End(type);
             }
+            catch (Exception exception)
+            {
+                // A window function left through the GUI's own exit ends the
+                // pass as quietly as the script's own code would.
+                if (!IsGUIExit(exception))
+                    throw;
+                GUIClip.EndThroughException();
+            }
             finally
             {
                 Event.current = null;
@@ -86,9 +94,7 @@ namespace NivexEngine
         // own early exit, which ends the pass; false leaves logging to the engine.
         internal static bool EndGUIFromException(Exception exception)
         {
-            if (exception == null)
-                return false;
-            if (!(exception is GUIExitException) && !(exception.InnerException is GUIExitException))
+            if (!IsGUIExit(exception))
                 return false;
             try
             {
@@ -101,6 +107,12 @@ namespace NivexEngine
                 s_CurrentIDList = null;
             }
             return true;
+        }
+
+        // The GUI's own exit exception, or one wrapping it.
+        internal static bool IsGUIExit(Exception exception)
+        {
+            return exception is GUIExitException || (exception != null && exception.InnerException is GUIExitException);
         }
 
         internal static void SelectIDList(IDList idList, int instanceID, bool isWindow, bool isLayout, bool beginPass)

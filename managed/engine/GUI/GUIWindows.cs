@@ -41,7 +41,7 @@ namespace NivexEngine
         internal GUIWindowRecord(int windowID)
         {
             this.windowID = windowID;
-            hint = GUI.StringHash(kHintPrefix + windowID);
+            hint = GUI.StringHash(kHintPrefix + windowID.ToString(System.Globalization.CultureInfo.InvariantCulture));
         }
 
         public int CompareTo(object other)
@@ -173,6 +173,10 @@ namespace NivexEngine
         internal static Rect DoWindow(int id, Rect clientRect, GUIWindowCallback func, GUIControlContent title, GUIStyle style, bool forceRect)
         {
             GUIUtility.EnsureInsideGUICall();
+            if (func == null)
+                throw new ArgumentNullException("func", "A GUI window needs a window function");
+            if (style == null)
+                style = GUIStyle.none;
             GUIWindowList list = GUIWindowList.current;
             GUIWindowRecord record = list.Find(id);
             if (record == null)
@@ -384,6 +388,12 @@ namespace NivexEngine
                     }
                     GUIUtility.SetDidGUIWindowsEatLastEvent(true);
                 }
+            }
+            catch (Exception exception)
+            {
+                // The GUI's own exit ends the windows' part quietly.
+                if (!GUIUtility.IsGUIExit(exception))
+                    throw;
             }
             finally
             {

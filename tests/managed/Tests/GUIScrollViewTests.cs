@@ -30,17 +30,7 @@ namespace NivexTests
 
         internal static int Hint(string name) { return (int)Get(typeof(GUI), name); }
 
-        static List<string> s_Log = new List<string>();
-        static void Listener(string text, string stackTrace, LogType type) { s_Log.Add(text); }
-
-        internal static List<string> CaptureLog(Action action)
-        {
-            s_Log.Clear();
-            Application.RegisterLogCallback(Listener);
-            try { action(); }
-            finally { Application.RegisterLogCallback(null); }
-            return new List<string>(s_Log);
-        }
+        internal static List<string> CaptureLog(Action action) { return LogRecorder.Capture(action); }
 
         internal static void Send(int type, float x, float y) { GUIControlTests.Send(type, x, y); }
 
@@ -112,8 +102,12 @@ namespace NivexTests
             c5.noneV = true;
             ScrollCase c6 = Case("always shown horizontal bar over a fitting view", new Rect(0, 0, 100, 50), new Vector2(0, 0), new Vector2(0, 0), 100, 85);
             c6.alwaysH = true;
+            // A bar longer than its range holds the start: the content stays
+            // at the view's corner.
+            ScrollCase c7 = Case("both bars always shown over a small view", new Rect(0, 0, 50, 50), new Vector2(3, 3), new Vector2(0, 0), 85, 85);
+            c7.alwaysH = c7.alwaysV = true;
 
-            foreach (ScrollCase c in new ScrollCase[] { c1, c2, c3, c4, c5, c6 })
+            foreach (ScrollCase c in new ScrollCase[] { c1, c2, c3, c4, c5, c6, c7 })
             {
                 Dictionary<int, Vector2> returned = new Dictionary<int, Vector2>();
                 Dictionary<int, int> probe = new Dictionary<int, int>();
@@ -232,6 +226,33 @@ namespace NivexTests
             });
             // The second control's bottom (220) meets the visible height (85).
             Check.Equal(new Vector2(0, 135), scroll, "scrolled so that the second control shows");
+        }
+
+        // A view at (30, 40) with a clip area inside it at y 100: a rectangle
+        // at y 100 in the area is at 200 in the view.
+        [Test]
+        public static void ScrollingIntoViewMeasuresInTheViewsOwnCoordinates()
+        {
+            Vector2 scroll = Vector2.zero;
+            bool ask = false;
+            GUIStyle h = HBar(), v = VBar();
+            GUIControlTests.WithScript(type => {
+                scroll = GUI.BeginScrollView(new Rect(30, 40, 100, 100), scroll, new Rect(0, 0, 80, 300), h, v);
+                GUI.BeginClipArea(new Rect(0, 100, 80, 200));
+                if (ask && type == Repaint)
+                {
+                    ask = false;
+                    GUI.ScrollIntoView(new Rect(0, 100, 50, 20));
+                }
+                GUI.EndClipArea();
+                GUI.EndScrollView();
+            }, () => {
+                Native.GUIRepaint();
+                ask = true;
+                Native.GUIRepaint();
+                Native.GUIRepaint();
+            });
+            Check.Equal(new Vector2(0, 135), scroll, "the rectangle's bottom (220) meets the visible height (85)");
         }
 
         [Test]

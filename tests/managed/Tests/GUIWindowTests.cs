@@ -5,6 +5,32 @@ using NivexEngine;
 
 namespace NivexTests
 {
+    // A script at a GUI depth of its own that notes every event it sees; the
+    // one named "front" also declares a focused window.
+    public class GUIDepthScript : MonoBehaviour
+    {
+        public static List<string> s_Order = new List<string>();
+        public int guiDepth;
+        public string label;
+
+        void OnGUI()
+        {
+            GUI.depth = guiDepth;
+            int type = Event.current.rawType;
+            if (label == "back")
+            {
+                GUI.Window(1, new Rect(0, 0, 50, 50), id => {
+                    if (Event.current.rawType != 8)
+                        s_Order.Add("window@" + Event.current.rawType);
+                }, "w", GUIStyle.none);
+                if (type == 8)
+                    GUI.FocusWindow(1);
+            }
+            if (type != 8)
+                s_Order.Add(label + "@" + type);
+        }
+    }
+
     // In-game windows through the GUI manager: the window pass before the
     // scripts and at the end of one script's pass.
     public static class GUIWindowTests
@@ -87,6 +113,34 @@ namespace NivexTests
             });
         }
 
+        // Depths 3 and -1: input reaches -1, the windows, then 3; the repaint
+        // draws 3, the windows at the end of its pass, then -1.
+        [Test]
+        public static void TheWindowPassRunsInItsSlotBetweenTheScripts()
+        {
+            GameObject host = new GameObject("depths");
+            try
+            {
+                GUIDepthScript back = (GUIDepthScript)host.AddComponent(typeof(GUIDepthScript));
+                back.guiDepth = 3;
+                back.label = "back";
+                GUIDepthScript front = (GUIDepthScript)host.AddComponent(typeof(GUIDepthScript));
+                front.guiDepth = -1;
+                front.label = "front";
+                Native.GUIRepaint();
+                GUIDepthScript.s_Order.Clear();
+                GUIInternals.Key('k');
+                Native.GUIRepaint();
+            }
+            finally
+            {
+                NivexEngine.Object.DestroyImmediate(host);
+                Windows().Clear();
+                GUIInternals.Set(typeof(GUI), "s_FocusedWindowID", -1);
+            }
+            Check.Equal("front@4,window@4,back@4,back@7,window@7,front@7", string.Join(",", GUIDepthScript.s_Order.ToArray()), "the order of one key event and one repaint");
+        }
+
         [Test]
         public static void RaiseAndLowerTakeEffectAtTheNextPress()
         {
@@ -153,6 +207,27 @@ namespace NivexTests
             Check.True(log.Count > 0 && log.TrueForAll(l => l.Contains("window function")), "outside a window: " + string.Join("|", log.ToArray()));
         }
 
+        // Under a GUI matrix of scale 2 the mouse's 20 screen pixels are 10 in
+        // the window's space.
+        [Test]
+        public static void ADragUnderAScaledMatrixMovesByTheMousesTravelInTheWindowsSpace()
+        {
+            Rect r = new Rect(10, 10, 20, 20);
+            GUIStyle style = new GUIStyle();
+            WithWindows(type => {
+                GUI.matrix = Matrix4x4.Scale(new Vector3(2, 2, 1));
+                r = GUI.Window(1, r, id => GUI.MakeWindowDraggable(), "scaled", style);
+            }, () => {
+                Native.GUIRepaint();
+                GUIInternals.Send(MouseDown, 30, 30);
+                Check.Equal(1, FocusedWindow(), "the press lands in the window drawn at (20, 20, 40, 40)");
+                GUIInternals.Send(MouseDrag, 50, 30);
+                GUIInternals.Send(MouseUp, 50, 30);
+                Native.GUIRepaint();
+            });
+            Check.Equal(new Rect(20, 10, 20, 20), r, "moved by 10 in the window's coordinates");
+        }
+
         [Test]
         public static void AThrowingWindowFunctionLeavesTheClipFocusSwitchAndCurrentWindowRestored()
         {
@@ -192,6 +267,54 @@ namespace NivexTests
             Check.True(currentAfter == null, "no current window");
             Check.True(focusSwitchAfter, "the keyboard-focus display is on again");
             Check.True(functionRuns >= 2, "the next frame runs the window again");
+        }
+
+        [Test]
+        public static void TheGUIExitInsideAWindowFunctionEndsThePassQuietly()
+        {
+            GUIStyle style = new GUIStyle();
+            int after = 0, runs = 0;
+            List<string> log = null;
+            WithWindows(type => {
+                GUI.Window(1, new Rect(0, 0, 50, 50), id => {
+                    runs++;
+                    int t = Event.current.rawType;
+                    if (t == Repaint || t == KeyDown)
+                    {
+                        GUI.BeginClipArea(new Rect(5, 5, 20, 20));
+                        GUIUtility.ExitGUI();
+                    }
+                }, "w", style);
+                if (type == Layout)
+                    GUI.FocusWindow(1);
+                if (type == KeyDown)
+                    after++;
+            }, () => {
+                log = GUIInternals.CaptureLog(() => {
+                    Native.GUIRepaint();
+                    GUIInternals.Key('k');
+                    Native.GUIRepaint();
+                });
+            });
+            Check.Equal(0, log.Count, "nothing logged: " + string.Join("|", log.ToArray()));
+            Check.Equal(1, after, "the script still gets the key the window left");
+            Check.True(runs >= 6, "the window runs on in every pass: " + runs);
+        }
+
+        [Test]
+        public static void AWindowWithoutAFunctionIsRefusedAndOneWithoutAStyleDrawsNone()
+        {
+            Exception refused = null;
+            int runs = 0;
+            List<string> log = null;
+            WithWindows(type => {
+                try { GUI.Window(3, new Rect(0, 0, 50, 50), null, "no function"); }
+                catch (Exception e) { refused = e; }
+                GUI.Window(4, new Rect(0, 0, 50, 50), id => runs++, "no style", (GUIStyle)null);
+            }, () => log = GUIInternals.CaptureLog(() => GUIInternals.RepaintAt(10, 10)));
+            Check.True(refused is ArgumentNullException, "a null function: " + refused);
+            Check.Equal(0, log.Count, "a null style draws nothing and logs nothing: " + string.Join("|", log.ToArray()));
+            Check.Equal(2, runs, "the window without a style runs in layout and repaint");
         }
 
         [Test]
