@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -108,6 +109,18 @@ MonoScript* FindScriptAssetOfClass(MonoClass* klass)
         MonoScript* script = PPtr<MonoScript>::FromInstanceID(instanceID).Dereference();
         if (script != nullptr && script->GetClass() == klass)
             return script;
+    }
+    // The engine assembly's own script classes (the GUI skin) keep their
+    // script assets in the built-in resources, under the class's name.
+    if (mono_class_get_image(klass) != manager->GetEngineImage())
+        return nullptr;
+    const std::string className = ClassNameOf(klass);
+    for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+    {
+        if (resource.classID != MonoScript::kClassID || className != resource.name)
+            continue;
+        MonoScript* script = dynamic_pptr_cast<MonoScript>(ResourceManager::GetBuiltinResource(resource.classID, className));
+        return script != nullptr && script->GetClass() == klass ? script : nullptr;
     }
     return nullptr;
 }

@@ -81,6 +81,7 @@ TEST_F(PlayerGUIEndToEndTest, QueuedEventsAndRepaintsReachTheScriptsInDepthOrder
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(LinkBuiltinResources(data));
     AddScripts();
     ASSERT_TRUE(WriteMainData(data));
     // One tap at window (30, 20): the emulated mouse goes down and up there.
@@ -131,6 +132,7 @@ TEST_F(PlayerGUIControlsEndToEndTest, ATapOnTheButtonFiresItOnce)
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(LinkBuiltinResources(data));
     ASSERT_TRUE(WriteMainData(data));
     std::string touches = WriteText("touches.txt", "# seconds finger phase x y\n"
                                                    "0.030 1 began 40 80\n"

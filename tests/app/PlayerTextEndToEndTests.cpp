@@ -130,8 +130,7 @@ TEST_F(PlayerTextEndToEnd, TheScreenshotShowsTheGUITextTheImageAndTheTextMesh)
     ASSERT_TRUE(WriteMainData(data));
     ASSERT_TRUE(SerializedFileWriter().WriteToFile(PathJoin(data, "sharedassets0.assets")));
     // The build's built-in resources hold the baked font.
-    ASSERT_EQ(0, symlink(PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName).c_str(),
-                         PathJoin(data, kBuiltinResourcesFileName).c_str()));
+    ASSERT_TRUE(LinkBuiltinResources(data));
 
     const std::string shot = PathJoin(m_Folder, "text.png");
     PlayerRun run = Run("--headless --frames 3 --size 120x160 --screenshot 2:'" + shot + "' '" + data + "'", m_Folder);

@@ -18,6 +18,7 @@
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -63,6 +64,14 @@ protected:
         std::string command = "mcs -nologo -target:library -r:'" + PathJoin(source, "NivexEngine.dll") + "' -out:'" +
                               PathJoin(managed, "Assembly-CSharp.dll") + "' '" + scriptSource + "' 2>&1";
         return std::system(command.c_str()) == 0;
+    }
+
+    // The build's built-in resources (shaders, font, GUI skin) linked into
+    // the data folder.
+    bool LinkBuiltinResources(const std::string& dataFolder)
+    {
+        return symlink(PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName).c_str(),
+                       PathJoin(dataFolder, kBuiltinResourcesFileName).c_str()) == 0;
     }
 
     // "mainData": every global manager, the script manager listing the

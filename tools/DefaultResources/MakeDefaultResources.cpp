@@ -1,14 +1,21 @@
 // Writes the built-in resources file "nivex default resources" into the data
 // folder given as the only argument. The shaders are built on a headless
 // device first, so that a text the device cannot run fails the build here.
+// The default GUI skin is written through the engine's script-field writer
+// with the managed runtime running the engine assembly of the folder's
+// "Managed" folder.
 
 #include <cstdio>
 #include <string>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Threads/MainThread.h"
+#include "tools/DefaultResources/DefaultSkinWriter.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
 
@@ -28,21 +35,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no headless graphics context: the default shaders cannot be built\n");
         return 1;
     }
+    std::string error;
+    MonoManager* manager = StartEngineAssemblyRuntime(argv[1], error);
+    if (manager == nullptr)
+    {
+        std::fprintf(stderr, "%s: the default skin cannot be written\n", error.c_str());
+        return 1;
+    }
     // The built-in font is baked from the packaged font first: a file that
     // cannot be read stops the generator before anything is written.
-    std::string fontError;
-    const auto addFont = [&](SerializedFileWriter& writer) {
-        return AddBuiltinFontResources(writer, NIVEX_DEJAVU_SANS, fontError);
+    const auto addFontAndSkin = [&](SerializedFileWriter& writer) {
+        return AddBuiltinFontResources(writer, NIVEX_DEJAVU_SANS, error) &&
+               AddDefaultSkinResources(writer, *manager, error);
     };
-    if (!WriteDefaultResources(argv[1], addFont))
+    if (!WriteDefaultResources(argv[1], addFontAndSkin))
     {
-        if (!fontError.empty())
+        if (!error.empty())
         {
-            std::fprintf(stderr, "%s\n", fontError.c_str());
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         std::fprintf(stderr, "could not write the default resources into %s\n", argv[1]);
         return 1;
     }
+    GetGlobalManagerTable().managers[kMonoManagerSlot] = nullptr;
+    DeleteObject(manager);
+    CleanupMonoRuntime();
     return 0;
 }

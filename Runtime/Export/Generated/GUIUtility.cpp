@@ -23,7 +23,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/ObjectServices.h"
 #include "Runtime/Mono/RecordedException.h"
 
 namespace
@@ -368,17 +367,8 @@ extern "C" MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int index)
     Object* skin = InstanceIDToObjectIfLoaded(gDefaultSkins[0]);
     if (skin == nullptr)
     {
+        // The registry logs its own message when the file lacks the skin.
         skin = ResourceManager::GetBuiltinResource(MonoBehaviour::kClassID, "GameSkin/GameSkin.guiskin");
-        if (skin == nullptr)
-        {
-            // Built-in resources without the skin still give the controls a
-            // skin: plain styles, no backgrounds, the built-in font.
-            MonoManager* manager = MonoManagerInstanceIfExists();
-            MonoObject* made = manager != nullptr ? CreateEngineScriptableObject(manager->FindEngineClass("GUISkin", true)) : nullptr;
-            skin = made != nullptr ? NativeObjectFromManagedIfExists(made) : nullptr;
-            if (skin != nullptr)
-                skin->SetHideFlags(Object::kHideFlagsAll);
-        }
         gDefaultSkins[0] = skin != nullptr ? skin->GetInstanceID() : 0;
     }
     MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(skin);

@@ -164,10 +164,11 @@ namespace NivexTests
         [Test]
         public static void SkinsLoadByIndexAndNullArgumentsRaise()
         {
-            // The built-in resources hold no skin yet: a skin of plain styles
-            // stands in, made once.
+            // The built-in resources' default skin, loaded once.
             object skin = CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, 0);
             Check.True(skin is GUISkin, "a skin for mode 0");
+            Check.Equal("GameSkin", ((GUISkin)skin).name, "the built-in skin");
+            Check.True(((GUISkin)skin).button.normal.background != null, "its button has a background");
             Check.True(ReferenceEquals(skin, CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, 0)), "the same one again");
             foreach (int index in new int[] { 7, -1, 3, int.MaxValue })
                 Check.True(CallInternal(typeof(GUIUtility), "Internal_LoadSkin", null, index) == null, "index " + index);
