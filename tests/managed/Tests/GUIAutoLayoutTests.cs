@@ -409,12 +409,13 @@ namespace NivexTests
                 GUIAutoLayout.EndRow();
                 Note(new Rect(inRow.x, 0, inRow.width, inRow.height));
             })), "a gap of 10 in a column and in a row");
-            Check.Equal("100,0,100", Show(Placed(() => Row(300, () => {
+            Rect centred = Placed(() => Row(300, () => {
                 GUIAutoLayout.FlexibleGap();
                 GUIAutoLayout.Button("centred", GUIAutoLayout.WidthOption(100));
                 Note(GUIAutoLayoutState.GetLastRect());
                 GUIAutoLayout.FlexibleGap();
-            }))).Substring(0, 9), "two flexible gaps centre a fixed button");
+            }))[0];
+            Check.Equal(new Vector2(100, 100), new Vector2(centred.x, centred.width), "two flexible gaps centre a fixed button");
         }
 
         [Test]
