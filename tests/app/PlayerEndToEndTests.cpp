@@ -17,6 +17,7 @@
 #include "PlayerProcessFixture.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/lib/DefaultSkin.h"
 
 namespace
 {
@@ -190,12 +191,23 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     // Within what a 565 colour buffer keeps.
     const int kTolerance = 8;
     const int background[3] = {49, 77, 121};
-    const int corners[4][2] = {{0, 0}, {63, 0}, {0, 95}, {63, 95}};
+    // The bottom-right corner lies under the menu's button (20, 60, 120, 40
+    // from the top left), whose left edge shows its image's outline.
+    const int corners[3][2] = {{0, 0}, {0, 95}, {63, 95}};
     for (const int* corner : corners)
     {
         const ColorRGBA32 c = PixelOf(rgba, width, height, corner[0], corner[1]);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(int(c[channel]), background[channel], kTolerance) << corner[0] << ", " << corner[1];
+    }
+    const DefaultSkinTexture* button = FindDefaultSkinTexture(11006);
+    ASSERT_NE(nullptr, button);
+    const ColorRGBA32 edge = PixelOf(rgba, width, height, 20, height - 1 - 80);
+    const ColorRGBA32 face = PixelOf(rgba, width, height, 30, height - 1 - 64);
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_NEAR(int(edge[channel]), int(button->outline[channel]), kTolerance) << "the button's left edge";
+        EXPECT_NEAR(int(face[channel]), int(button->fill[channel]), kTolerance) << "the button's face";
     }
     // The cube's front face, centre (0, 0.5, -0.5) seen from (0, 1, -10) with
     // a 60 degree field of view: lit by the white light tilted 70 degrees

@@ -42,8 +42,8 @@ protected:
         return path;
     }
 
-    // A "Managed" folder of links to the build's assemblies and the game's
-    // script compiled beside them.
+    // A "Managed" folder of links to the build's engine and class libraries
+    // and the game's script compiled beside them.
     bool MakeManagedFolder(const std::string& dataFolder)
     {
         std::string managed = PathJoin(dataFolder, "Managed");
@@ -55,7 +55,8 @@ protected:
         while (dirent* entry = readdir(dir))
         {
             std::string name = entry->d_name;
-            if (name == "." || name == "..")
+            // The sample's own game assembly stays out: this folder's is compiled here.
+            if (name == "." || name == ".." || name.rfind("Assembly-CSharp", 0) == 0)
                 continue;
             EXPECT_EQ(symlink(PathJoin(source, name).c_str(), PathJoin(managed, name).c_str()), 0) << name;
         }

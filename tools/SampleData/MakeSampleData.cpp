@@ -5,8 +5,10 @@
 // with the built-in meshes and diffuse material, a skinned tube, a
 // particle fountain, the camera's six-sided sky, a lamp with a halo, a line
 // and a title drawn by the camera's GUI layer in the built-in font, and a
-// monitor showing what a second camera draws into a render texture); and the
-// level's (empty) shared assets.
+// monitor showing what a second camera draws into a render texture, and a
+// menu drawn by the game's C# script "MenuScript" in the default GUI skin);
+// and the level's (empty) shared assets. The script is compiled into the
+// sample's "Managed/Assembly-CSharp.dll" by the build (tools/SampleData/Scripts).
 //
 // Usage: nivex-sample-data <data folder>
 
@@ -36,6 +38,9 @@
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -307,6 +312,10 @@ int main(int argc, char** argv)
             static_cast<BuildSettings*>(manager)->levels.push_back("Assets/Sample.scene");
         if (slot == kScriptMapperSlot)
             MapBuiltinShaders(static_cast<ScriptMapper&>(*manager), builder.GetWriter());
+        // Index 1 is never loaded by the player; the game's assembly follows it.
+        if (slot == kMonoManagerSlot)
+            static_cast<MonoManager*>(manager)->m_AssemblyNames = {"NivexEngine.dll", "Placeholder.dll",
+                                                                   "Assembly-CSharp.dll"};
         builder.Place(slot + 1, *manager);
     }
     for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)
@@ -387,6 +396,29 @@ int main(int argc, char** argv)
         builder.Add(*title);
         builder.Add(*title->QueryComponent<Transform>());
         builder.Add(*text);
+    }
+
+    // The menu: the game's script on a game object of its own, attached as
+    // stored (its class is resolved once the player loads the assembly).
+    {
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->SetName("MenuScript");
+        script->SetScriptClassName("MenuScript");
+        script->SetNameSpace("");
+        script->SetAssemblyName("Assembly-CSharp.dll");
+        GameObject* menu = NewGameObjectWithComponents("Menu", "Transform", nullptr);
+        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+        if (menu == nullptr || behaviour == nullptr)
+        {
+            std::fprintf(stderr, "Could not create the menu\n");
+            return 1;
+        }
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        menu->AttachComponent(*behaviour);
+        builder.Add(*script);
+        builder.Add(*menu);
+        for (int i = 0; i < menu->ComponentCount(); ++i)
+            builder.Add(*menu->GetComponentPtrAtIndex(i));
     }
 
     // A monitor: a second camera, in front of the player, draws it into a

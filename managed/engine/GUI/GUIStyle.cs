@@ -249,7 +249,15 @@ namespace NivexEngine
         public bool stretchWidth { get { return m_StretchWidth; } set { m_StretchWidth = value; Apply(); } }
         public bool stretchHeight { get { return m_StretchHeight; } set { m_StretchHeight = value; Apply(); } }
 
-        public float lineHeight { get { return (float)Math.Round(Internal_GetLineHeight(m_Ptr), MidpointRounding.ToEven); } }
+        public float lineHeight
+        {
+            get
+            {
+                float height = Internal_GetLineHeight(m_Ptr);
+                GC.KeepAlive(this);
+                return (float)Math.Round(height, MidpointRounding.ToEven);
+            }
+        }
 
         public bool isHeightDependantOnWidth { get { return m_FixedHeight == 0f && m_WordWrap && m_ImagePosition != 2; } }
 
@@ -328,12 +336,14 @@ namespace NivexEngine
             arguments.cursorColor = cursorColor;
             arguments.selectionColor = selectionColor;
             Internal_DrawWithTextSelection(ref arguments, isHover, isActive, false, hasKeyboardFocus, drawAsComposition);
+            GC.KeepAlive(this);
         }
 
         public void DrawCursor(Rect position, string text, int cursorIndex, Color color)
         {
             Apply();
             INTERNAL_CALL_Internal_DrawCursor(m_Ptr, ref position, text, null, cursorIndex, ref color);
+            GC.KeepAlive(this);
         }
 
         public Vector2 GetCursorPixelPosition(Rect position, string text, int cursorStringIndex)
@@ -341,13 +351,16 @@ namespace NivexEngine
             Apply();
             Vector2 value;
             INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, text, null, cursorStringIndex, out value);
+            GC.KeepAlive(this);
             return value;
         }
 
         public int GetCursorStringIndex(Rect position, string text, Vector2 cursorPixelPosition)
         {
             Apply();
-            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, text, null, ref cursorPixelPosition);
+            int index = INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, text, null, ref cursorPixelPosition);
+            GC.KeepAlive(this);
+            return index;
         }
 
         public Vector2 CalcSize(string text, Texture image)
@@ -462,12 +475,15 @@ namespace NivexEngine
 
         public float CalcHeight(string text, Texture image, float width)
         {
-            return Internal_CalcHeight(m_Ptr, text, image, width);
+            float height = Internal_CalcHeight(m_Ptr, text, image, width);
+            GC.KeepAlive(this);
+            return height;
         }
 
         public void CalcMinMaxWidth(string text, Texture image, out float minWidth, out float maxWidth)
         {
             Internal_CalcMinMaxWidth(m_Ptr, text, image, out minWidth, out maxWidth);
+            GC.KeepAlive(this);
         }
 
         internal static float GetCursorFlashOffset() { return Internal_GetCursorFlashOffset(); }

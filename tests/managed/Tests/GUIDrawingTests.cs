@@ -1,4 +1,5 @@
 using System;
+using System.Threading;
 using NivexEngine;
 
 namespace NivexTests
@@ -106,6 +107,55 @@ namespace NivexTests
             }
             Check.True(G(Native.ReadTargetPixel(38, 15)) > 200, "the second quad inside the clip");
             Check.Equal(0, Native.ReadTargetPixel(41, 15) & 0xFFFFFF, "and nothing of it beyond the clip's edge");
+        }
+
+        // Styles that nothing references once their call has begun, drawn
+        // and measured 10,000 times while another thread forces collections
+        // and runs finalizers: a style freed under its own call would be a
+        // use after free (the sanitizer build reports it; elsewhere it may
+        // crash or draw garbage).
+        [Test]
+        public static void StylesNothingReferencesOutliveTheirCallsWhileCollectionsRun()
+        {
+            int before = GC.CollectionCount(0);
+            int stop = 0;
+            Thread collector = new Thread(() =>
+            {
+                while (Volatile.Read(ref stop) == 0)
+                {
+                    GC.Collect();
+                    GC.WaitForPendingFinalizers();
+                }
+            });
+            collector.Start();
+            Rect place = new Rect(2, 2, 40, 20);
+            float sink = 0f;
+            try
+            {
+                BeginRepaint();
+                for (int i = 0; i < 10000; i++)
+                {
+                    switch (i % 8)
+                    {
+                        case 0: new GUIStyle().Draw(place, "draw", false, false, false, false); break;
+                        case 1: new GUIStyle().DrawWithTextSelection(place, "select", 1, 3, Color.white, Color.blue, false, false, true, false); break;
+                        case 2: new GUIStyle().DrawCursor(place, "cursor", 2, Color.white); break;
+                        case 3: sink += new GUIStyle().CalcSize("size", null).x; break;
+                        case 4: sink += new GUIStyle().CalcHeight("height", null, 30f); break;
+                        case 5: { float min, max; new GUIStyle().CalcMinMaxWidth("width", null, out min, out max); sink += max; break; }
+                        case 6: sink += new GUIStyle().GetCursorPixelPosition(place, "pixel", 3).x; break;
+                        default: sink += new GUIStyle().lineHeight + new GUIStyle().GetCursorStringIndex(place, "index", new Vector2(10, 5)); break;
+                    }
+                }
+                EndRepaint();
+            }
+            finally
+            {
+                Volatile.Write(ref stop, 1);
+                collector.Join();
+            }
+            Check.True(GC.CollectionCount(0) > before + 1, "collections ran during the draws");
+            Check.True(!float.IsNaN(sink), "every measure answered");
         }
     }
 }
