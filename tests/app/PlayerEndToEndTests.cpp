@@ -192,9 +192,9 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     const int kTolerance = 8;
     const int background[3] = {49, 77, 121};
     // The bottom-right corner lies under the menu's button, which the layout
-    // places at (16, 56, 140, 40) from the top left (the fixed area's corner:
-    // the margins of the button and its column pass up to the area, which
-    // has no parent to apply them); its left edge shows its image's outline.
+    // places at (16, 56, 80, 40) from the top left (the fixed area's corner:
+    // the margins of the button and its row pass up to the area, which has
+    // no parent to apply them); its left edge shows its image's outline.
     const int corners[3][2] = {{0, 0}, {0, 95}, {63, 95}};
     for (const int* corner : corners)
     {

@@ -134,6 +134,11 @@ namespace NivexEngine
         {
             if (groupClass == null || !typeof(GUIAutoLayoutGroup).IsAssignableFrom(groupClass))
                 throw new ArgumentException("A layout group must be made from a layout group class.");
+            // The front end's two classes without reflection.
+            if (groupClass == typeof(GUIAutoLayoutGroup))
+                return new GUIAutoLayoutGroup();
+            if (groupClass == typeof(GUIAutoLayoutScrollGroup))
+                return new GUIAutoLayoutScrollGroup();
             return (GUIAutoLayoutGroup)Activator.CreateInstance(groupClass, true);
         }
 

@@ -2,7 +2,7 @@ using NivexEngine;
 
 // The first level's menu, drawn with the default skin and placed by the
 // automatic layout: a fixed area holding a Play button that logs its press
-// above a label, and a draggable "Scores" window listing scores in a
+// beside a label, and a draggable "Scores" window listing scores in a
 // scroll view.
 public class MenuScript : MonoBehaviour
 {
@@ -11,12 +11,12 @@ public class MenuScript : MonoBehaviour
 
     void OnGUI()
     {
-        GUIAutoLayout.BeginFixedArea(new Rect(16, 56, 140, 120));
-        GUIAutoLayout.BeginColumn();
-        if (GUIAutoLayout.Button("Play", GUIAutoLayout.HeightOption(40)))
+        GUIAutoLayout.BeginFixedArea(new Rect(16, 56, 150, 48));
+        GUIAutoLayout.BeginRow();
+        if (GUIAutoLayout.Button("Play", GUIAutoLayout.WidthOption(80), GUIAutoLayout.HeightOption(40)))
             Debug.Log("Play pressed");
-        GUIAutoLayout.Label("Nivex sample menu");
-        GUIAutoLayout.EndColumn();
+        GUIAutoLayout.Label("Sample menu");
+        GUIAutoLayout.EndRow();
         GUIAutoLayout.EndFixedArea();
         scores = GUIAutoLayout.Window(1, scores, Scores, "Scores");
     }
