@@ -179,7 +179,7 @@ namespace NivexEngine
         public override string ToString()
         {
             string name = m_Style != null ? m_Style.name : "none";
-            return Indent() + string.Format("{0} {1} x {2}..{3} y {4}..{5}", name, GetType().Name,
+            return Indent() + string.Format("{0}{1} x {2}..{3} y {4}..{5}", string.IsNullOrEmpty(name) ? "" : name + " ", GetType().Name,
                                             placedRect.x, placedRect.xMax, placedRect.y, placedRect.yMax)
                    + "  width " + minimumWidth + "-" + maximumWidth + (widthStretch != 0 ? "+" : "")
                    + ", height " + minimumHeight + "-" + maximumHeight + (heightStretch != 0 ? "+" : "");
@@ -577,7 +577,7 @@ namespace NivexEngine
         public override string ToString()
         {
             StringBuilder text = new StringBuilder();
-            text.Append(Indent()).Append(base.ToString().TrimStart(' ')).Append(" {spacing ").Append(spacing).Append("\n");
+            text.Append(base.ToString()).Append(" {spacing ").Append(spacing).Append("\n");
             debugIndent += 4;
             foreach (GUIAutoLayoutItem item in entries)
                 text.Append(item.ToString()).Append("\n");

@@ -304,6 +304,36 @@ namespace NivexTests
             }
         }
 
+        // The two layout passes nothing calls yet, and the tree's debug text.
+        [Test]
+        public static void TheFullScreenAndFixedWidthPassesAndTheDebugText()
+        {
+            float height = -1;
+            Rect fullScreen = new Rect(), toWidth = new Rect();
+            string text = null;
+            WithScreen(() => GUIControlTests.WithScript(type => {
+                GUIAutoLayout.BeginColumn();
+                GUIAutoLayoutState.GetRect(10, 100, 30, 30, Fixed());
+                GUIAutoLayoutState.GetRect(10, 100, 12, 12, Fixed());
+                GUIAutoLayout.EndColumn();
+                if (type != Layout)
+                    return;
+                object root = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                Call(typeof(GUIAutoLayoutState), "LayoutFullScreen");
+                fullScreen = (Rect)Get(root, "placedRect");
+                height = (float)Call(typeof(GUIAutoLayoutState), "LayoutToWidth", 60f);
+                toWidth = (Rect)Get(root, "placedRect");
+                text = root.ToString();
+            }, () => Native.GUIRepaint()));
+            Check.Equal(new Rect(0, 0, kScreenWidth, kScreenHeight), fullScreen, "the full screen, whatever the items' maxima");
+            Check.Equal(60f, toWidth.width, "placed at the width given");
+            Check.Equal(42f, height, "which gives the root's minimum height");
+            string[] lines = text.Split('\n');
+            Check.True(lines.Length == 6 && lines[1].StartsWith("    GUIAutoLayoutGroup") && lines[2].StartsWith("        GUIAutoLayoutItem")
+                       && lines[4] == "    }" && lines[5] == "}",
+                       "groups list their items indented, each group closed: " + text);
+        }
+
         [Test]
         public static void ReplaysThatDifferFromTheLayoutFail()
         {
