@@ -574,6 +574,12 @@ MonoObject* MonoBehaviour::GetOrCreateGUIIDList()
     return m_GUIState->idListHandle != 0 ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
 }
 
+void MonoBehaviour::FreeGUIIDListHandleForTests()
+{
+    if (m_GUIState != nullptr && m_GUIState->idListHandle != 0)
+        mono_gchandle_free(m_GUIState->idListHandle);
+}
+
 bool MonoBehaviour::CallOnGUI(InputEvent& event, bool useLayout, bool endLayout, bool doWindows, int skinMode)
 {
     if (!HasInstance() || GetMethod(kGUISlot) == nullptr)

@@ -116,6 +116,9 @@ public:
     // use (and made again, with an error, when its object is gone); null
     // without the managed IDList class.
     MonoObject* GetOrCreateGUIIDList();
+    // Tests only: frees the list's handle but keeps its number, the state a
+    // list whose object went away leaves behind.
+    void FreeGUIIDListHandleForTests();
     // The node by which the GUI manager lists this script.
     BehaviourListNode& GetGUIListNode() { return m_GUINode; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }

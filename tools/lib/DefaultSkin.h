@@ -14,10 +14,10 @@ enum : int32_t
     kGUISkinScriptLocalID = 12001,
 };
 
-// One image: a rounded panel drawn into a width x height RGBA32 texture.
-// The panel lies insetX texels from the left and right edges and insetY from
-// the top and bottom; its outline is one texel wide, and the rest of the
-// image is transparent.
+// One image: a rounded panel drawn into a width x height RGBA32 texture
+// (sides of powers of two: the device draws no others whole). The panel lies
+// inset texels inside the image's left, top, right and bottom edges; its
+// outline is one texel wide, and the rest of the image is transparent.
 enum DefaultSkinMark : uint8_t
 {
     kSkinMarkNone,
@@ -30,7 +30,7 @@ struct DefaultSkinTexture
     int32_t localID;
     const char* name;  // the built-in resource name
     int width, height;
-    int insetX, insetY;
+    int inset[4];  // left, top, right, bottom
     float radius;
     uint8_t outline[4];
     uint8_t fill[4];

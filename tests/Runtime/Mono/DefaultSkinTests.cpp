@@ -92,6 +92,9 @@ TEST_F(DefaultSkinTest, TheImagesReadBackAsTheTableDrawsThem)
     {
         const DefaultSkinTexture& row = kDefaultSkinTextures[i];
         EXPECT_EQ(11001 + int(i), row.localID) << "the table lists the images in the registry's order";
+        // Other sides are padded by the device, and nine-slicing would then
+        // reach into the padding.
+        EXPECT_TRUE((row.width & (row.width - 1)) == 0 && (row.height & (row.height - 1)) == 0) << row.name;
         Texture2D* texture = ResourceManager::GetBuiltinResource<Texture2D>(row.name);
         ASSERT_NE(nullptr, texture) << row.name;
         EXPECT_EQ(row.width, texture->GetDataWidth()) << row.name;

@@ -611,3 +611,42 @@ TEST_F(ScriptComponentTest, OnGUIRunsThroughTheGUIManager)
     configure(-1, -1);
     ReleaseImmediateGUIManager();
 }
+
+// A list handle whose object is gone is replaced by a new list, with an
+// error naming the script, and the script's passes go on.
+TEST_F(ScriptComponentTest, AStaleGUIIDListHandleIsRecreatedWithAnError)
+{
+    CreateImmediateGUIManager();
+    GameObject* holder = NewGameObject("Menu Holder");
+    MonoBehaviour* behaviour = AddScript(*holder, "GUIEventScript");
+    ASSERT_NE(behaviour, nullptr);
+    auto take = [] {
+        return ManagedStringToStdString(reinterpret_cast<MonoString*>(CallStatic("GUIEventScript", "TakeLog", nullptr, 0)));
+    };
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    gui.Repaint();
+    take();
+    MonoObject* first = behaviour->GetOrCreateGUIIDList();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, behaviour->GetOrCreateGUIIDList()) << "a live list is kept";
+
+    behaviour->FreeGUIIDListHandleForTests();
+    {
+        LogCapture log;
+        gui.Repaint();
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message,
+                  "GUI ID List is invalid. Recreating GUI ID List: Menu Holder class: GUIEventScript");
+    }
+    EXPECT_EQ(take(), "8 7 ") << "the pass ran on the new list";
+    MonoObject* second = behaviour->GetOrCreateGUIIDList();
+    EXPECT_NE(second, first);
+    {
+        LogCapture log;
+        gui.Repaint();
+        EXPECT_TRUE(log.Entries().empty()) << "the new list is kept";
+    }
+    EXPECT_EQ(behaviour->GetOrCreateGUIIDList(), second);
+    take();
+    ReleaseImmediateGUIManager();
+}
