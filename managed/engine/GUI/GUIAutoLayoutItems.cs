@@ -60,6 +60,12 @@ namespace NivexEngine
             return v > kLargestSize ? kLargestSize : v;
         }
 
+        // A position from a script: NaN and the infinities become 0.
+        internal static float Finite(float v)
+        {
+            return float.IsNaN(v) || float.IsInfinity(v) ? 0f : v;
+        }
+
         internal static int AddWeights(int a, int b)
         {
             long sum = (long)a + b;

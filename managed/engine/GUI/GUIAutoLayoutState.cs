@@ -323,7 +323,7 @@ namespace NivexEngine
         // maximum: a minimum above the maximum wins.
         private static float Limit(float value, float min, float max)
         {
-            if (value < min)
+            if (value < min || float.IsNaN(value))
                 return min;
             return value > max ? max : value;
         }
@@ -350,6 +350,8 @@ namespace NivexEngine
         {
             GUIWindowRecord record = GUIWindowList.current.Get(group.windowId);
             Rect target = record != null ? record.rect : group.placedRect;
+            target.x = GUIAutoLayoutItem.Finite(target.x);
+            target.y = GUIAutoLayoutItem.Finite(target.y);
             group.MeasureWidth();
             group.PlaceHorizontally(target.x, Limit(target.width, group.minimumWidth, group.maximumWidth));
             group.MeasureHeight();

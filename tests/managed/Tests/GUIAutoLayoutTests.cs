@@ -220,6 +220,11 @@ namespace NivexTests
                         for (int i = 0; i < 3; i++)
                             Note(GUIAutoLayoutState.GetRect(1, 2, 1, 1, GUIAutoLayout.StretchWidthOption(true), Option(6, int.MaxValue)));
                         Note(GUIAutoLayoutState.GetRect(1, 2, 1, 1, Option(6, -7))); })) },
+                new { name = "a fixed area and a window at NaN", body = (Action)(() => {
+                        GUIAutoLayout.BeginFixedArea(new Rect(float.NaN, float.PositiveInfinity, float.NaN, -5));
+                        Note(GUIAutoLayoutState.GetRect(5, 5, 5, 5, Fixed()));
+                        GUIAutoLayout.EndFixedArea();
+                        GUIAutoLayout.Window(4, new Rect(float.NaN, float.NaN, float.NaN, float.NaN), id => Note(GUIAutoLayoutState.GetRect(5, 5, 5, 5, Fixed())), "w"); }) },
                 new { name = "10,000 flexible gaps", body = (Action)(() => Row(300, () => {
                         for (int i = 0; i < 10000; i++)
                             GUIAutoLayout.FlexibleGap();
