@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/GoldenImage.h"
+#include "tools/lib/DefaultSkin.h"
 
 namespace
 {
@@ -115,10 +116,34 @@ const char* const kExpectedRects[] = {
     "rect row 4,29,82,25",
     "rect scroll 0,58,90,102",
 };
+
+const DefaultSkinStyle* SkinStyle(const char* name)
+{
+    for (size_t i = 0; i < kDefaultSkinStyleCount; ++i)
+    {
+        if (std::string(kDefaultSkinStyles[i].name) == name)
+            return &kDefaultSkinStyles[i];
+    }
+    return nullptr;
+}
+
+bool SameOffsets(const DefaultSkinOffsets& o, int left, int right, int top, int bottom)
+{
+    return o.left == left && o.right == right && o.top == top && o.bottom == bottom;
+}
 } // namespace
 
 TEST_F(PlayerLayoutEndToEndTest, ATapPressesBAndADragMovesTheWindow)
 {
+    // The skin's values the table above is worked out from.
+    const DefaultSkinStyle* label = SkinStyle("label");
+    const DefaultSkinStyle* button = SkinStyle("button");
+    const DefaultSkinStyle* scrollView = SkinStyle("scrollview");
+    ASSERT_TRUE(label != nullptr && button != nullptr && scrollView != nullptr);
+    EXPECT_TRUE(SameOffsets(label->margin, 4, 4, 4, 4) && SameOffsets(label->padding, 0, 0, 3, 3));
+    EXPECT_TRUE(SameOffsets(button->margin, 4, 4, 4, 4) && SameOffsets(button->padding, 6, 6, 3, 3));
+    EXPECT_TRUE(SameOffsets(scrollView->margin, 0, 0, 0, 0));
+
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
@@ -156,9 +181,11 @@ TEST_F(PlayerLayoutEndToEndTest, ATapPressesBAndADragMovesTheWindow)
     // Probes in screen coordinates from the top: both buttons' backgrounds
     // beside their text, and a stroke of the label's text.
     auto at = [&](int x, int y) { return PixelOf(pixels, width, height, x, height - 1 - y); };
+    const DefaultSkinTexture* face = FindDefaultSkinTexture(button->states[0].background);
+    ASSERT_NE(face, nullptr);
     for (const auto& probe : {std::pair<int, int>{7, 41}, std::pair<int, int>{54, 41}})
-        EXPECT_TRUE(PixelNear(at(probe.first, probe.second), 90, 89, 90)) << "button at " << probe.first << ": "
-                                                                          << DescribePixel(at(probe.first, probe.second));
+        EXPECT_TRUE(PixelNear(at(probe.first, probe.second), face->fill[0], face->fill[1], face->fill[2]))
+            << "button at " << probe.first << ": " << DescribePixel(at(probe.first, probe.second));
     const ColorRGBA32 stroke = at(6, 12);
     EXPECT_TRUE(stroke.r > 200 && stroke.g > 200 && stroke.b > 200) << "the label's text: " << DescribePixel(stroke);
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/layout-screen-120x160.png", width, height, pixels));
