@@ -9,9 +9,6 @@
 #include "ManagedLoopBench.h"
 
 #include "Runtime/GUI/GUIManager.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "Runtime/Shaders/ShaderSystem.h"
 
 namespace
 {
@@ -26,16 +23,7 @@ void LayoutFrames(benchmark::State& state, int mode)
     MonoMethod* drop = Method("DropMenu", 1);
     if (make == nullptr || drop == nullptr)
         return state.SkipWithError("the benchmark assembly did not load");
-    if (GetImmediateGUIManagerIfExists() == nullptr)
-    {
-        // The GUI draws with the built-in shaders and font of the data folder.
-        InitializeShaderSystem();
-        if (PersistentManagerInstance() == nullptr)
-            new PathNamePersistentManager(2);
-        AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
-        GetBuiltinResourceManager().RegisterBuiltinResources();
-        CreateImmediateGUIManager();
-    }
+    ManagedLoopBench::StartGUIManagerOnce();
     void* makeArgs[1] = {&mode};
     MonoObject* exception = nullptr;
     MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);

@@ -11,6 +11,7 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -75,6 +76,16 @@ inline void UseBuiltinResourcesOnce()
         new PathNamePersistentManager(2);
     AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), NIVEX_TEST_DATA_FOLDER);
     GetBuiltinResourceManager().RegisterBuiltinResources();
+}
+
+// The GUI manager, drawing with the built-in shaders and font of the data
+// folder; made once.
+inline void StartGUIManagerOnce()
+{
+    if (GetImmediateGUIManagerIfExists() != nullptr)
+        return;
+    UseBuiltinResourcesOnce();
+    CreateImmediateGUIManager();
 }
 
 inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)

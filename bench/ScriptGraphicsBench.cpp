@@ -132,12 +132,7 @@ void GUIFrames(benchmark::State& state, bool full)
     MonoMethod* drop = Method("ScriptGraphicsBenchTargets", "DropGUIMenu", 1);
     if (make == nullptr || drop == nullptr)
         return state.SkipWithError("the benchmark assembly did not load");
-    if (GetImmediateGUIManagerIfExists() == nullptr)
-    {
-        // The GUI draws with the built-in shaders and font of the data folder.
-        ManagedLoopBench::UseBuiltinResourcesOnce();
-        CreateImmediateGUIManager();
-    }
+    ManagedLoopBench::StartGUIManagerOnce();
     mono_bool fullArgument = full ? 1 : 0;
     void* makeArgs[1] = {&fullArgument};
     MonoObject* exception = nullptr;

@@ -11,5 +11,5 @@ build="${1:-$root/build}"
 cmake --build "$build" -j3 --target test_Camera test_app
 export NIVEX_REGENERATE_GOLDENS=1
 "$build/tests/test_Camera" --gtest_filter='GoldenScene*'
-"$build/app/test_app" --gtest_filter='PlayerEndToEndTest.AScreenshotShowsTheSampleScene:PlayerEndToEndTest.TheSampleFountainAtFrameThirty:PlayerSkinnedMeshEndToEndTest.*:PlayerTextEndToEnd.*:ScriptDrawingEndToEndTest.*:ScriptQuadEndToEndTest.*:ScriptCameraEndToEndTest.*:ScriptRendererEndToEndTest.*:PlayerGUIControlsEndToEndTest.*'
+"$build/app/test_app" --gtest_filter='PlayerEndToEndTest.AScreenshotShowsTheSampleScene:PlayerEndToEndTest.TheSampleFountainAtFrameThirty:PlayerSkinnedMeshEndToEndTest.*:PlayerTextEndToEnd.*:ScriptDrawingEndToEndTest.*:ScriptQuadEndToEndTest.*:ScriptCameraEndToEndTest.*:ScriptRendererEndToEndTest.*:PlayerGUIControlsEndToEndTest.*:PlayerLayoutEndToEndTest.*'
 git -C "$root" status --short -- tests/Runtime/Camera/Goldens tests/app/Goldens

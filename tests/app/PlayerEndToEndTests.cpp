@@ -191,8 +191,10 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     // Within what a 565 colour buffer keeps.
     const int kTolerance = 8;
     const int background[3] = {49, 77, 121};
-    // The bottom-right corner lies under the menu's button (20, 60, 120, 40
-    // from the top left), whose left edge shows its image's outline.
+    // The bottom-right corner lies under the menu's button, which the layout
+    // places at (16, 56, 80, 40) from the top left (the fixed area's corner:
+    // the margins of the button and its row pass up to the area, which has
+    // no parent to apply them); its left edge shows its image's outline.
     const int corners[3][2] = {{0, 0}, {0, 95}, {63, 95}};
     for (const int* corner : corners)
     {
@@ -202,7 +204,7 @@ TEST_F(PlayerEndToEndTest, AScreenshotShowsTheSampleScene)
     }
     const DefaultSkinTexture* button = FindDefaultSkinTexture(11006);
     ASSERT_NE(nullptr, button);
-    const ColorRGBA32 edge = PixelOf(rgba, width, height, 20, height - 1 - 80);
+    const ColorRGBA32 edge = PixelOf(rgba, width, height, 16, height - 1 - 80);
     const ColorRGBA32 face = PixelOf(rgba, width, height, 30, height - 1 - 64);
     for (int channel = 0; channel < 3; ++channel)
     {

@@ -342,7 +342,8 @@ namespace NivexEngine
                 group.minimumWidth = group.maximumWidth = GUIAutoLayoutItem.Sane(screenRect.width);
                 group.minimumHeight = group.maximumHeight = GUIAutoLayoutItem.Sane(screenRect.height);
                 Rect previous = group.placedRect;
-                group.placedRect = new Rect(screenRect.x, screenRect.y, previous.xMax - screenRect.x, previous.yMax - screenRect.y);
+                float x = GUIAutoLayoutItem.Finite(screenRect.x), y = GUIAutoLayoutItem.Finite(screenRect.y);
+                group.placedRect = new Rect(x, y, previous.xMax - x, previous.yMax - y);
             }
             GUI.BeginClipArea(group.placedRect, content, style);
         }

@@ -60,6 +60,12 @@ namespace NivexEngine
             return v > kLargestSize ? kLargestSize : v;
         }
 
+        // A position from a script: NaN and the infinities become 0.
+        internal static float Finite(float v)
+        {
+            return float.IsNaN(v) || float.IsInfinity(v) ? 0f : v;
+        }
+
         internal static int AddWeights(int a, int b)
         {
             long sum = (long)a + b;
@@ -179,7 +185,7 @@ namespace NivexEngine
         public override string ToString()
         {
             string name = m_Style != null ? m_Style.name : "none";
-            return Indent() + string.Format("{0} {1} x {2}..{3} y {4}..{5}", name, GetType().Name,
+            return Indent() + string.Format("{0}{1} x {2}..{3} y {4}..{5}", string.IsNullOrEmpty(name) ? "" : name + " ", GetType().Name,
                                             placedRect.x, placedRect.xMax, placedRect.y, placedRect.yMax)
                    + "  width " + minimumWidth + "-" + maximumWidth + (widthStretch != 0 ? "+" : "")
                    + ", height " + minimumHeight + "-" + maximumHeight + (heightStretch != 0 ? "+" : "");
@@ -285,195 +291,161 @@ namespace NivexEngine
 
         private static bool IsNone(GUIStyle s) { return ReferenceEquals(s, GUIStyle.none); }
 
-        internal override void MeasureWidth()
-        {
-            GUIEdgeOffsets padding = style.padding;
-            if (entries.Count == 0)
-            {
-                minimumWidth = maximumWidth = padding.left + padding.right;
-                return;
-            }
-            childMinimumWidth = childMaximumWidth = 0f;
-            stretchSumX = 0;
-            float leftMargin = 0f, rightMargin = 0f;
-            if (vertical)
-            {
-                bool first = true;
-                for (int index = 0; index < entries.Count; index++)
-                {
-                    GUIAutoLayoutItem item = entries[index];
-                    item.MeasureWidth();
-                    if (!item.IsGap)
-                    {
-                        GUIEdgeOffsets m = item.styleMargin;
-                        if (first)
-                        {
-                            leftMargin = m.left;
-                            rightMargin = m.right;
-                            first = false;
-                        }
-                        else
-                        {
-                            leftMargin = Mathf.Min(leftMargin, m.left);
-                            rightMargin = Mathf.Min(rightMargin, m.right);
-                        }
-                        childMinimumWidth = Mathf.Max(item.minimumWidth + m.left + m.right, childMinimumWidth);
-                        childMaximumWidth = Mathf.Max(item.maximumWidth + m.left + m.right, childMaximumWidth);
-                    }
-                    stretchSumX = AddWeights(stretchSumX, item.widthStretch);
-                }
-                childMinimumWidth -= leftMargin + rightMargin;
-                childMaximumWidth -= leftMargin + rightMargin;
-            }
-            else
-            {
-                float lastMargin = 0f;
-                bool first = true;
-                for (int index = 0; index < entries.Count; index++)
-                {
-                    GUIAutoLayoutItem item = entries[index];
-                    item.MeasureWidth();
-                    if (!item.IsGap)
-                    {
-                        GUIEdgeOffsets m = item.styleMargin;
-                        float gap = first ? 0f : Mathf.Max(lastMargin, m.left);
-                        first = false;
-                        childMinimumWidth += item.minimumWidth + spacing + gap;
-                        childMaximumWidth += item.maximumWidth + spacing + gap;
-                        lastMargin = m.right;
-                    }
-                    else
-                    {
-                        childMinimumWidth += item.minimumWidth;
-                        childMaximumWidth += item.maximumWidth;
-                    }
-                    stretchSumX = AddWeights(stretchSumX, item.widthStretch);
-                }
-                childMinimumWidth -= spacing;
-                childMaximumWidth -= spacing;
-                leftMargin = entries[0].styleMargin.left;
-                rightMargin = lastMargin;
-            }
-            float leftPad, rightPad;
-            if (!IsNone(style) || heightOptionGiven)
-            {
-                leftPad = Mathf.Max(padding.left, leftMargin);
-                rightPad = Mathf.Max(padding.right, rightMargin);
-            }
-            else
-            {
-                ownMargin.left = (int)leftMargin;
-                ownMargin.right = (int)rightMargin;
-                leftPad = rightPad = 0f;
-            }
-            minimumWidth = Mathf.Max(minimumWidth, childMinimumWidth + leftPad + rightPad);
-            if (maximumWidth == 0f)
-            {
-                widthStretch = AddWeights(widthStretch, AddWeights(stretchSumX, style.stretchWidth ? 1 : 0));
-                maximumWidth = childMaximumWidth + leftPad + rightPad;
-            }
-            else
-                widthStretch = 0;
-            maximumWidth = Mathf.Max(maximumWidth, minimumWidth);
-            if (style.fixedWidth != 0f)
-            {
-                minimumWidth = maximumWidth = style.fixedWidth;
-                widthStretch = 0;
-            }
-        }
+        internal override void MeasureWidth() { Measure(true); }
+        internal override void MeasureHeight() { Measure(false); }
 
-        internal override void MeasureHeight()
+        // The limits of an item in one direction.
+        private static float MinimumOf(GUIAutoLayoutItem item, bool horizontal) { return horizontal ? item.minimumWidth : item.minimumHeight; }
+        private static float MaximumOf(GUIAutoLayoutItem item, bool horizontal) { return horizontal ? item.maximumWidth : item.maximumHeight; }
+        private static int StretchOf(GUIAutoLayoutItem item, bool horizontal) { return horizontal ? item.widthStretch : item.heightStretch; }
+
+        // Measures the group in one direction from its items: along the
+        // group's direction their sizes add up with spacing and the larger of
+        // two neighbouring margins between them; across it the largest item
+        // counts. The outer margins become padding (with a style, or with an
+        // option for the other direction) or the group's own margin.
+        private void Measure(bool horizontal)
         {
             GUIEdgeOffsets padding = style.padding;
+            float padBefore = horizontal ? padding.left : padding.top;
+            float padAfter = horizontal ? padding.right : padding.bottom;
             if (entries.Count == 0)
             {
-                minimumHeight = maximumHeight = padding.top + padding.bottom;
+                if (horizontal)
+                    minimumWidth = maximumWidth = padBefore + padAfter;
+                else
+                    minimumHeight = maximumHeight = padBefore + padAfter;
                 return;
             }
-            childMinimumHeight = childMaximumHeight = 0f;
-            stretchSumY = 0;
-            float topMargin = 0f, bottomMargin = 0f;
-            if (vertical)
+            float childMin = 0f, childMax = 0f;
+            int stretchSum = 0;
+            float marginBefore = 0f, marginAfter = 0f;
+            bool first = true;
+            if (horizontal == vertical)
             {
-                float lastMargin = 0f;
-                bool first = true;
+                // Across the group: widths count their margins, heights not.
                 for (int index = 0; index < entries.Count; index++)
                 {
                     GUIAutoLayoutItem item = entries[index];
-                    item.MeasureHeight();
-                    if (!item.IsGap)
-                    {
-                        GUIEdgeOffsets m = item.styleMargin;
-                        float gap = first ? 0f : Mathf.Max(lastMargin, m.top);
-                        first = false;
-                        childMinimumHeight += item.minimumHeight + spacing + gap;
-                        childMaximumHeight += item.maximumHeight + spacing + gap;
-                        lastMargin = m.bottom;
-                    }
+                    if (horizontal)
+                        item.MeasureWidth();
                     else
-                    {
-                        childMinimumHeight += item.minimumHeight;
-                        childMaximumHeight += item.maximumHeight;
-                    }
-                    stretchSumY = AddWeights(stretchSumY, item.heightStretch);
-                }
-                childMinimumHeight -= spacing;
-                childMaximumHeight -= spacing;
-                topMargin = entries[0].styleMargin.top;
-                bottomMargin = lastMargin;
-            }
-            else
-            {
-                bool first = true;
-                for (int index = 0; index < entries.Count; index++)
-                {
-                    GUIAutoLayoutItem item = entries[index];
-                    item.MeasureHeight();
+                        item.MeasureHeight();
                     if (!item.IsGap)
                     {
                         GUIEdgeOffsets m = item.styleMargin;
+                        float before = horizontal ? m.left : m.top;
+                        float after = horizontal ? m.right : m.bottom;
                         if (first)
                         {
-                            topMargin = m.top;
-                            bottomMargin = m.bottom;
+                            marginBefore = before;
+                            marginAfter = after;
                             first = false;
                         }
                         else
                         {
-                            topMargin = Mathf.Min(topMargin, m.top);
-                            bottomMargin = Mathf.Min(bottomMargin, m.bottom);
+                            marginBefore = Mathf.Min(marginBefore, before);
+                            marginAfter = Mathf.Min(marginAfter, after);
                         }
-                        childMinimumHeight = Mathf.Max(item.minimumHeight, childMinimumHeight);
-                        childMaximumHeight = Mathf.Max(item.maximumHeight, childMaximumHeight);
+                        float margins = horizontal ? before + after : 0f;
+                        childMin = Mathf.Max(MinimumOf(item, horizontal) + margins, childMin);
+                        childMax = Mathf.Max(MaximumOf(item, horizontal) + margins, childMax);
                     }
-                    stretchSumY = AddWeights(stretchSumY, item.heightStretch);
+                    stretchSum = AddWeights(stretchSum, StretchOf(item, horizontal));
+                }
+                if (horizontal)
+                {
+                    childMin -= marginBefore + marginAfter;
+                    childMax -= marginBefore + marginAfter;
                 }
             }
-            float topPad, bottomPad;
-            if (!IsNone(style) || widthOptionGiven)
+            else
             {
-                topPad = Mathf.Max(padding.top, topMargin);
-                bottomPad = Mathf.Max(padding.bottom, bottomMargin);
+                float lastMargin = 0f;
+                for (int index = 0; index < entries.Count; index++)
+                {
+                    GUIAutoLayoutItem item = entries[index];
+                    if (horizontal)
+                        item.MeasureWidth();
+                    else
+                        item.MeasureHeight();
+                    if (!item.IsGap)
+                    {
+                        GUIEdgeOffsets m = item.styleMargin;
+                        float gap = first ? 0f : Mathf.Max(lastMargin, horizontal ? m.left : m.top);
+                        first = false;
+                        childMin += MinimumOf(item, horizontal) + spacing + gap;
+                        childMax += MaximumOf(item, horizontal) + spacing + gap;
+                        lastMargin = horizontal ? m.right : m.bottom;
+                    }
+                    else
+                    {
+                        childMin += MinimumOf(item, horizontal);
+                        childMax += MaximumOf(item, horizontal);
+                    }
+                    stretchSum = AddWeights(stretchSum, StretchOf(item, horizontal));
+                }
+                childMin -= spacing;
+                childMax -= spacing;
+                GUIEdgeOffsets firstMargin = entries[0].styleMargin;
+                marginBefore = horizontal ? firstMargin.left : firstMargin.top;
+                marginAfter = lastMargin;
+            }
+            float padStart, padEnd;
+            if (!IsNone(style) || (horizontal ? heightOptionGiven : widthOptionGiven))
+            {
+                padStart = Mathf.Max(padBefore, marginBefore);
+                padEnd = Mathf.Max(padAfter, marginAfter);
             }
             else
             {
-                ownMargin.top = (int)topMargin;
-                ownMargin.bottom = (int)bottomMargin;
-                topPad = bottomPad = 0f;
+                if (horizontal)
+                {
+                    ownMargin.left = (int)marginBefore;
+                    ownMargin.right = (int)marginAfter;
+                }
+                else
+                {
+                    ownMargin.top = (int)marginBefore;
+                    ownMargin.bottom = (int)marginAfter;
+                }
+                padStart = padEnd = 0f;
             }
-            minimumHeight = Mathf.Max(minimumHeight, childMinimumHeight + topPad + bottomPad);
-            if (maximumHeight == 0f)
+            float minimum = Mathf.Max(horizontal ? minimumWidth : minimumHeight, childMin + padStart + padEnd);
+            float maximum = horizontal ? maximumWidth : maximumHeight;
+            int stretch = horizontal ? widthStretch : heightStretch;
+            if (maximum == 0f)
             {
-                heightStretch = AddWeights(heightStretch, AddWeights(stretchSumY, style.stretchHeight ? 1 : 0));
-                maximumHeight = childMaximumHeight + topPad + bottomPad;
+                bool styleStretches = horizontal ? style.stretchWidth : style.stretchHeight;
+                stretch = AddWeights(stretch, AddWeights(stretchSum, styleStretches ? 1 : 0));
+                maximum = childMax + padStart + padEnd;
             }
             else
-                heightStretch = 0;
-            maximumHeight = Mathf.Max(maximumHeight, minimumHeight);
-            if (style.fixedHeight != 0f)
+                stretch = 0;
+            maximum = Mathf.Max(maximum, minimum);
+            float fixedSize = horizontal ? style.fixedWidth : style.fixedHeight;
+            if (fixedSize != 0f)
             {
-                minimumHeight = maximumHeight = style.fixedHeight;
-                heightStretch = 0;
+                minimum = maximum = fixedSize;
+                stretch = 0;
+            }
+            if (horizontal)
+            {
+                childMinimumWidth = childMin;
+                childMaximumWidth = childMax;
+                stretchSumX = stretchSum;
+                minimumWidth = minimum;
+                maximumWidth = maximum;
+                widthStretch = stretch;
+            }
+            else
+            {
+                childMinimumHeight = childMin;
+                childMaximumHeight = childMax;
+                stretchSumY = stretchSum;
+                minimumHeight = minimum;
+                maximumHeight = maximum;
+                heightStretch = stretch;
             }
         }
 
@@ -611,7 +583,7 @@ namespace NivexEngine
         public override string ToString()
         {
             StringBuilder text = new StringBuilder();
-            text.Append(Indent()).Append(base.ToString().TrimStart(' ')).Append(" {spacing ").Append(spacing).Append("\n");
+            text.Append(base.ToString()).Append(" {spacing ").Append(spacing).Append("\n");
             debugIndent += 4;
             foreach (GUIAutoLayoutItem item in entries)
                 text.Append(item.ToString()).Append("\n");

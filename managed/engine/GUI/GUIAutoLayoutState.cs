@@ -134,6 +134,11 @@ namespace NivexEngine
         {
             if (groupClass == null || !typeof(GUIAutoLayoutGroup).IsAssignableFrom(groupClass))
                 throw new ArgumentException("A layout group must be made from a layout group class.");
+            // The front end's two classes without reflection.
+            if (groupClass == typeof(GUIAutoLayoutGroup))
+                return new GUIAutoLayoutGroup();
+            if (groupClass == typeof(GUIAutoLayoutScrollGroup))
+                return new GUIAutoLayoutScrollGroup();
             return (GUIAutoLayoutGroup)Activator.CreateInstance(groupClass, true);
         }
 
@@ -163,6 +168,13 @@ namespace NivexEngine
 
         internal static GUIAutoLayoutGroup BeginGroup(GUIStyle style, GUIAutoLayoutOption[] options, Type groupClass)
         {
+            return BeginIn(current.currentGroup, style, options, groupClass);
+        }
+
+        // Makes and records a group in `owner` on the layout and used events,
+        // or takes the recorded one, and makes it current.
+        private static GUIAutoLayoutGroup BeginIn(GUIAutoLayoutGroup owner, GUIStyle style, GUIAutoLayoutOption[] options, Type groupClass)
+        {
             CheckDepth();
             int type = EventType();
             GUIAutoLayoutGroup group;
@@ -172,10 +184,10 @@ namespace NivexEngine
                 group.style = style ?? GUIStyle.none;
                 if (options != null)
                     group.ApplyLayoutOptions(options);
-                current.currentGroup.Add(group);
+                owner.Add(group);
             }
             else
-                group = ReplayedGroup(current.currentGroup);
+                group = ReplayedGroup(owner);
             return Push(group);
         }
 
@@ -187,18 +199,7 @@ namespace NivexEngine
 
         internal static GUIAutoLayoutGroup BeginAreaGroup(GUIStyle style, Type groupClass)
         {
-            CheckDepth();
-            int type = EventType();
-            GUIAutoLayoutGroup group;
-            if (type == kLayout || type == kUsed)
-            {
-                group = CreateGroup(groupClass);
-                group.style = style ?? GUIStyle.none;
-                current.floatingGroups.Add(group);
-            }
-            else
-                group = ReplayedGroup(current.floatingGroups);
-            return Push(group);
+            return BeginIn(current.floatingGroups, style, null, groupClass);
         }
 
         internal static GUIAutoLayoutGroup BeginLayoutArea(GUIStyle style, Type groupClass)
@@ -230,6 +231,8 @@ namespace NivexEngine
         internal static Rect ReserveForContent(GUIControlContent content, GUIStyle style, GUIAutoLayoutOption[] options)
         {
             GUIUtility.EnsureInsideGUICall();
+            if (style == null)
+                style = GUIStyle.none;
             int type = EventType();
             if (type == kLayout)
             {
@@ -320,7 +323,7 @@ namespace NivexEngine
         // maximum: a minimum above the maximum wins.
         private static float Limit(float value, float min, float max)
         {
-            if (value < min)
+            if (value < min || float.IsNaN(value))
                 return min;
             return value > max ? max : value;
         }
@@ -347,6 +350,8 @@ namespace NivexEngine
         {
             GUIWindowRecord record = GUIWindowList.current.Get(group.windowId);
             Rect target = record != null ? record.rect : group.placedRect;
+            target.x = GUIAutoLayoutItem.Finite(target.x);
+            target.y = GUIAutoLayoutItem.Finite(target.y);
             group.MeasureWidth();
             group.PlaceHorizontally(target.x, Limit(target.width, group.minimumWidth, group.maximumWidth));
             group.MeasureHeight();

@@ -220,6 +220,11 @@ namespace NivexTests
                         for (int i = 0; i < 3; i++)
                             Note(GUIAutoLayoutState.GetRect(1, 2, 1, 1, GUIAutoLayout.StretchWidthOption(true), Option(6, int.MaxValue)));
                         Note(GUIAutoLayoutState.GetRect(1, 2, 1, 1, Option(6, -7))); })) },
+                new { name = "a fixed area and a window at NaN", body = (Action)(() => {
+                        GUIAutoLayout.BeginFixedArea(new Rect(float.NaN, float.PositiveInfinity, float.NaN, -5));
+                        Note(GUIAutoLayoutState.GetRect(5, 5, 5, 5, Fixed()));
+                        GUIAutoLayout.EndFixedArea();
+                        GUIAutoLayout.Window(4, new Rect(float.NaN, float.NaN, float.NaN, float.NaN), id => Note(GUIAutoLayoutState.GetRect(5, 5, 5, 5, Fixed())), "w"); }) },
                 new { name = "10,000 flexible gaps", body = (Action)(() => Row(300, () => {
                         for (int i = 0; i < 10000; i++)
                             GUIAutoLayout.FlexibleGap();
@@ -304,6 +309,36 @@ namespace NivexTests
             }
         }
 
+        // The two layout passes nothing calls yet, and the tree's debug text.
+        [Test]
+        public static void TheFullScreenAndFixedWidthPassesAndTheDebugText()
+        {
+            float height = -1;
+            Rect fullScreen = new Rect(), toWidth = new Rect();
+            string text = null;
+            WithScreen(() => GUIControlTests.WithScript(type => {
+                GUIAutoLayout.BeginColumn();
+                GUIAutoLayoutState.GetRect(10, 100, 30, 30, Fixed());
+                GUIAutoLayoutState.GetRect(10, 100, 12, 12, Fixed());
+                GUIAutoLayout.EndColumn();
+                if (type != Layout)
+                    return;
+                object root = Get(Get(typeof(GUIAutoLayoutState), "current"), "currentGroup");
+                Call(typeof(GUIAutoLayoutState), "LayoutFullScreen");
+                fullScreen = (Rect)Get(root, "placedRect");
+                height = (float)Call(typeof(GUIAutoLayoutState), "LayoutToWidth", 60f);
+                toWidth = (Rect)Get(root, "placedRect");
+                text = root.ToString();
+            }, () => Native.GUIRepaint()));
+            Check.Equal(new Rect(0, 0, kScreenWidth, kScreenHeight), fullScreen, "the full screen, whatever the items' maxima");
+            Check.Equal(60f, toWidth.width, "placed at the width given");
+            Check.Equal(42f, height, "which gives the root's minimum height");
+            string[] lines = text.Split('\n');
+            Check.True(lines.Length == 6 && lines[1].StartsWith("    GUIAutoLayoutGroup") && lines[2].StartsWith("        GUIAutoLayoutItem")
+                       && lines[4] == "    }" && lines[5] == "}",
+                       "groups list their items indented, each group closed: " + text);
+        }
+
         [Test]
         public static void ReplaysThatDifferFromTheLayoutFail()
         {
@@ -340,6 +375,33 @@ namespace NivexTests
                     Check.True(message.Contains(part), c.name + ": \"" + message + "\" names " + part);
             }
             Check.Throws<ArgumentException>(() => Call(typeof(GUIAutoLayoutState), "CreateGroup", typeof(string)), "a class that is not a group");
+
+            // Errors raised into the script on the layout event itself.
+            var raised = new[] {
+                new { name = "an end without a begin", body = (Action)(() => GUIAutoLayout.EndColumn()), error = typeof(InvalidOperationException) },
+                new { name = "a width given as an int", body = (Action)(() => GUIAutoLayoutState.GetRect(10, 10, Option(0, 5))), error = typeof(InvalidCastException) },
+                new { name = "a stretch given as a float", body = (Action)(() => GUIAutoLayoutState.GetRect(10, 10, Option(6, 1f))), error = typeof(InvalidCastException) },
+            };
+            foreach (var c in raised)
+            {
+                Type seen = null;
+                List<Rect> after = new List<Rect>();
+                bool broken = true;
+                WithScreen(() => GUIControlTests.WithScript(type => {
+                    if (type == Layout && broken)
+                    {
+                        try { c.body(); }
+                        catch (Exception e) { seen = e.GetType(); }
+                        broken = false;
+                        return;
+                    }
+                    Rect r = GUIAutoLayoutState.GetRect(10, 10);
+                    if (type == Repaint)
+                        after.Add(r);
+                }, () => { Native.GUIRepaint(); Native.GUIRepaint(); }));
+                Check.Equal(c.error, seen, c.name);
+                Check.Equal("0,0,10,10", Show(after), c.name + ": the next layout event starts afresh");
+            }
         }
 
         [Test]
@@ -382,12 +444,13 @@ namespace NivexTests
                 GUIAutoLayout.EndRow();
                 Note(new Rect(inRow.x, 0, inRow.width, inRow.height));
             })), "a gap of 10 in a column and in a row");
-            Check.Equal("100,0,100", Show(Placed(() => Row(300, () => {
+            Rect centred = Placed(() => Row(300, () => {
                 GUIAutoLayout.FlexibleGap();
                 GUIAutoLayout.Button("centred", GUIAutoLayout.WidthOption(100));
                 Note(GUIAutoLayoutState.GetLastRect());
                 GUIAutoLayout.FlexibleGap();
-            }))).Substring(0, 9), "two flexible gaps centre a fixed button");
+            }))[0];
+            Check.Equal(new Vector2(100, 100), new Vector2(centred.x, centred.width), "two flexible gaps centre a fixed button");
         }
 
         [Test]
