@@ -100,8 +100,7 @@ TEST_F(PlayerSceneEndToEndTest, AScriptMovingThePlayerMovesTheCubeInTheNextScree
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
-    const std::string resources = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, "nivex default resources");
-    ASSERT_EQ(symlink(resources.c_str(), PathJoin(data, "nivex default resources").c_str()), 0);
+    ASSERT_TRUE(LinkBuiltinResources(data));
     ASSERT_TRUE(WriteMainData(data));
     const std::string before = PathJoin(m_Folder, "before.png"), after = PathJoin(m_Folder, "after.png");
     PlayerRun run = Run("--headless --frames 5 --frame-time 0.02 --size 64x96 --screenshot 2:'" + before +

@@ -93,8 +93,7 @@ TEST_F(PlayerSkinnedMeshEndToEndTest, AScriptTurningTheUpperBoneBendsTheTube)
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
-    const std::string resources = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, "nivex default resources");
-    ASSERT_EQ(symlink(resources.c_str(), PathJoin(data, "nivex default resources").c_str()), 0);
+    ASSERT_TRUE(LinkBuiltinResources(data));
     ASSERT_TRUE(WriteMainData(data));
     const std::string shot = PathJoin(m_Folder, "bent.png");
     PlayerRun run = Run("--headless --frames 4 --frame-time 0.02 --size 128x128 --screenshot 3:'" + shot + "' '" +

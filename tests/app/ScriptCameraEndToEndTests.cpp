@@ -90,8 +90,7 @@ TEST_F(ScriptCameraEndToEndTest, AScriptMovesTheCameraAndLightsTheCube)
     std::string data = PathJoin(m_Folder, "Data");
     CreateDirectory(data);
     ASSERT_TRUE(MakeManagedFolder(data));
-    const std::string resources = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName);
-    ASSERT_EQ(symlink(resources.c_str(), PathJoin(data, kBuiltinResourcesFileName).c_str()), 0);
+    ASSERT_TRUE(LinkBuiltinResources(data));
     ASSERT_TRUE(WriteMainData(data));
     const std::string before = PathJoin(m_Folder, "frame2.png"), after = PathJoin(m_Folder, "frame4.png");
     PlayerRun run = Run("--headless --frames 5 --frame-time 0.02 --size 128x128 --screenshot 2:'" + before +

@@ -123,8 +123,7 @@ protected:
         {
             CreateDirectory(data);
             EXPECT_TRUE(MakeManagedFolder(data));
-            const std::string resources = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName);
-            EXPECT_EQ(symlink(resources.c_str(), PathJoin(data, kBuiltinResourcesFileName).c_str()), 0);
+            EXPECT_TRUE(LinkBuiltinResources(data));
             EXPECT_TRUE(WriteMainData(data));
             m_DataWritten = true;
         }

@@ -173,8 +173,7 @@ TEST_F(ScriptRendererEndToEndTest, AScriptsLineParticleTextAndGUIElementsShowInT
     ASSERT_TRUE(MakeManagedFolder(data));
     ASSERT_TRUE(WriteMainData(data));
     ASSERT_TRUE(SerializedFileWriter().WriteToFile(PathJoin(data, "sharedassets0.assets")));
-    const std::string resources = PathJoin(NIVEX_SAMPLE_DATA_FOLDER, kBuiltinResourcesFileName);
-    ASSERT_EQ(symlink(resources.c_str(), PathJoin(data, kBuiltinResourcesFileName).c_str()), 0);
+    ASSERT_TRUE(LinkBuiltinResources(data));
     const std::string shot = PathJoin(m_Folder, "frame3.png");
     PlayerRun run = Run("--headless --frames 4 --frame-time 0.02 --size 128x128 --screenshot 3:'" + shot +
                         "' '" + data + "'");
