@@ -131,7 +131,7 @@ namespace NivexEngine
 
         public static void SetNextControlName(string name) { GUIUtility.SetNextControlName(name); }
         public static string GetNameOfFocusedControl() { return GUIUtility.GetNameOfFocusedControl(); }
-        public static void FocusControl(string name) { GUIUtility.FocusNamedControl(name); }
+        public static void FocusNamedControl(string name) { GUIUtility.FocusNamedControl(name); }
 
         public static extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }

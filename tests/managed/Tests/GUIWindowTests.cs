@@ -329,7 +329,7 @@ namespace NivexTests
                 GUI.SetNextControlName("on screen");
                 GUIUtility.GetControlID(0, 1);
                 if (type == KeyDown)
-                    GUI.FocusControl("in window");
+                    GUI.FocusNamedControl("in window");
             }, () => {
                 Native.GUIRepaint();
                 GUIInternals.Key('k');
