@@ -34,10 +34,11 @@ bool IsRenderTextureActive()
     return RenderTexture::GetActive() != nullptr;
 }
 
-int CurrentScreenOrientation()
+// The turn of the picture on the screen's panel.
+ScreenManagerIPhone::Turn CurrentScreenTurn()
 {
     ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists();
-    return screen != nullptr ? screen->GetScreenOrientation() : 0;
+    return screen != nullptr ? screen->GetTurn() : ScreenManagerIPhone::kTurnNone;
 }
 } // namespace
 
@@ -439,10 +440,10 @@ Rectf Camera::GetScreenViewportRect() const
     if (manager == nullptr)
         return r;
     const float w = manager->GetWindowRect().width, h = manager->GetWindowRect().height;
-    const int orientation = CurrentScreenOrientation();
-    if (orientation == kPortraitUpsideDown || orientation == kLandscapeLeft)
+    const ScreenManagerIPhone::Turn turn = CurrentScreenTurn();
+    if (turn == ScreenManagerIPhone::kTurnHalf || turn == ScreenManagerIPhone::kTurnRight)
         r.x = w - (r.x + r.width);
-    if (orientation == kLandscapeRight || orientation == kPortraitUpsideDown)
+    if (turn == ScreenManagerIPhone::kTurnLeft || turn == ScreenManagerIPhone::kTurnHalf)
         r.y = h - (r.y + r.height);
     return r;
 }
@@ -669,8 +670,8 @@ void FlipRectForScreenOrientation(RectInt& rect)
 {
     if (IsRenderTextureActive())
         return;
-    const int orientation = CurrentScreenOrientation();
-    if (orientation == kLandscapeLeft || orientation == kLandscapeRight)
+    const ScreenManagerIPhone::Turn turn = CurrentScreenTurn();
+    if (turn == ScreenManagerIPhone::kTurnLeft || turn == ScreenManagerIPhone::kTurnRight)
     {
         std::swap(rect.x, rect.y);
         std::swap(rect.width, rect.height);

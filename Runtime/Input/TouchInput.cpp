@@ -75,7 +75,8 @@ void ClearAccelerationEvents()
     state.acceleration = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-// Window point to screen pixels, origin bottom left, by the screen's orientation.
+// Window point to screen pixels, origin bottom left, by the picture's turn on
+// the panel.
 Vector2f MapLocation(const Vector2f& location)
 {
     float x = location.x * State().contentScale;
@@ -85,11 +86,11 @@ Vector2f MapLocation(const Vector2f& location)
         return Vector2f(x, y);
     float width = float(screen->GetWidth());
     float height = float(screen->GetHeight());
-    switch (screen->GetScreenOrientation())
+    switch (screen->GetTurn())
     {
-        case 1: return Vector2f(x, height - y);
-        case 2: return Vector2f(width - x, y);
-        case 3: return Vector2f(y, x);
+        case ScreenManagerIPhone::kTurnNone: return Vector2f(x, height - y);
+        case ScreenManagerIPhone::kTurnHalf: return Vector2f(width - x, y);
+        case ScreenManagerIPhone::kTurnRight: return Vector2f(y, x);
         default: return Vector2f(width - y, height - x);
     }
 }

@@ -82,23 +82,39 @@ void ScreenManager::SetIsFullScreenImmediate(bool fullScreen)
     SetResolutionImmediate(GetWidth(), GetHeight(), fullScreen, 0);
 }
 
-ScreenManagerIPhone::ScreenManagerIPhone() : m_LongSide(480), m_ShortSide(320)
+ScreenManagerIPhone::ScreenManagerIPhone() : m_PanelWidth(320), m_PanelHeight(480)
 {
+}
+
+ScreenManagerIPhone::Turn ScreenManagerIPhone::GetTurn(int orientation) const
+{
+    // Each orientation's angle from portrait, in counter-clockwise quarters.
+    int quarters;
+    switch (orientation)
+    {
+        case kPortrait: quarters = 0; break;
+        case kLandscapeRight: quarters = 1; break;
+        case kPortraitUpsideDown: quarters = 2; break;
+        case kLandscapeLeft: quarters = 3; break;
+        default: return kTurnNone;
+    }
+    const int natural = IsLandscapePanel() ? 3 : 0;
+    return Turn((quarters - natural + 4) % 4);
 }
 
 int ScreenManagerIPhone::GetWidth() const
 {
-    return (m_Orientation == kPortrait || m_Orientation == kPortraitUpsideDown) ? m_ShortSide : m_LongSide;
+    return GetTurn() % 2 == 0 ? m_PanelWidth : m_PanelHeight;
 }
 
 int ScreenManagerIPhone::GetHeight() const
 {
-    return (m_Orientation == kPortrait || m_Orientation == kPortraitUpsideDown) ? m_LongSide : m_ShortSide;
+    return GetTurn() % 2 == 0 ? m_PanelHeight : m_PanelWidth;
 }
 
 ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
 {
-    ScreenResolution resolution = {m_ShortSide, m_LongSide, 60, 0};
+    ScreenResolution resolution = {m_PanelWidth, m_PanelHeight, 60, 0};
     return resolution;
 }
 
@@ -112,8 +128,8 @@ void ScreenManagerIPhone::SetScreenOrientation(int orientation)
 
 bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, int)
 {
-    const bool isPhysicalSide = (width == m_LongSide || width == m_ShortSide) &&
-                                (height == m_LongSide || height == m_ShortSide);
+    const bool isPhysicalSide = (width == m_PanelWidth || width == m_PanelHeight) &&
+                                (height == m_PanelWidth || height == m_PanelHeight);
     if (isPhysicalSide)
     {
         if (width > GetWidth())
@@ -139,14 +155,14 @@ void ScreenManagerIPhone::TellWindowRect() const
     if (callback == nullptr)
         return;
     const float window[4] = {0.0f, 0.0f, float(GetWidth()), float(GetHeight())};
-    const float physical[4] = {0.0f, 0.0f, float(m_ShortSide), float(m_LongSide)};
+    const float physical[4] = {0.0f, 0.0f, float(m_PanelWidth), float(m_PanelHeight)};
     callback(window, physical);
 }
 
 void ScreenManagerIPhone::SetPhysicalSize(int width, int height)
 {
-    m_LongSide = width > height ? width : height;
-    m_ShortSide = width > height ? height : width;
+    m_PanelWidth = width;
+    m_PanelHeight = height;
 }
 
 void ScreenManagerIPhone::SetAutorotate(int bit, bool enabled)

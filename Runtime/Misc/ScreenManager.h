@@ -79,11 +79,25 @@ protected:
     int m_Orientation;
 };
 
-// The phone's screen: two physical sides, width and height by orientation.
-// Every applied resolution is remembered in the player preferences.
+// The phone's screen: the panel (the rendering surface) in its natural
+// shape, width and height by orientation. A portrait-shaped panel (width not
+// above height) is naturally in portrait; a landscape-shaped one naturally in
+// landscape left, the landscape a request for the wider side turns to. Every
+// other orientation turns the picture on the panel by its angle from the
+// natural one. Every applied resolution is remembered in the player
+// preferences.
 class ScreenManagerIPhone : public ScreenManager
 {
 public:
+    // Counter-clockwise quarter turns of the picture on the panel.
+    enum Turn
+    {
+        kTurnNone = 0,
+        kTurnLeft = 1, // 90 degrees counter-clockwise
+        kTurnHalf = 2,
+        kTurnRight = 3, // 90 degrees clockwise
+    };
+
     ScreenManagerIPhone();
 
     bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate) override;
@@ -92,19 +106,25 @@ public:
     int GetHeight() const override;
     void SetScreenOrientation(int orientation) override;
 
-    // The shell sets both from the rendering surface once it exists; the
-    // larger value becomes the long side.
+    // The shell sets the panel from the rendering surface once it exists.
     void SetPhysicalSize(int width, int height);
-    int GetLongSide() const { return m_LongSide; }
-    int GetShortSide() const { return m_ShortSide; }
+    int GetPanelWidth() const { return m_PanelWidth; }
+    int GetPanelHeight() const { return m_PanelHeight; }
+    int GetLongSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelWidth : m_PanelHeight; }
+    int GetShortSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelHeight : m_PanelWidth; }
+    bool IsLandscapePanel() const { return m_PanelWidth > m_PanelHeight; }
+    // The turn the picture needs on this panel in an orientation (an unknown
+    // one draws unturned); the renderer, the cameras and the touches ask it.
+    Turn GetTurn(int orientation) const;
+    Turn GetTurn() const { return GetTurn(m_Orientation); }
     void SetAutorotate(int bit, bool enabled);
     // Tells the installed window-rectangle callback the current window and
     // physical rectangles.
     void TellWindowRect() const;
 
 private:
-    int m_LongSide;
-    int m_ShortSide;
+    int m_PanelWidth;
+    int m_PanelHeight;
 };
 
 // What applying a resolution tells the renderer: the window rectangle and

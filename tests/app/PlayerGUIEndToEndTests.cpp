@@ -10,8 +10,10 @@
 
 #include "ScriptedPlayerFixture.h"
 #include "Platform/Image/PNGFile.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/File.h"
@@ -115,6 +117,8 @@ using NivexEngine;
 
 public class MenuScript : MonoBehaviour
 {
+    void Start() { Debug.Log("screen " + Screen.width + "x" + Screen.height); }
+
     void OnGUI()
     {
         GUI.Label(new Rect(20, 20, 120, 30), "Score 42");
@@ -139,7 +143,15 @@ protected:
             camera->SetBackgroundColor(ColorRGBAf::FromColor32(kMenuBackground));
             level.push_back(cameraObject);
         };
+        // The game starts in landscape left, the orientation a landscape
+        // window shows unturned.
+        m_AdjustGlobalManager = [](int slot, Object& manager) {
+            if (slot == kPlayerSettingsSlot)
+                static_cast<PlayerSettings&>(manager).defaultScreenOrientation = kLandscapeLeftSetting;
+        };
     }
+
+    static const int kLandscapeLeftSetting = 3;
 };
 
 // The width of a line of the built-in font: the baked advances and pair
@@ -203,8 +215,8 @@ TEST_F(PlayerGUIControlsEndToEndTest, ATapOnTheButtonFiresItOnce)
                                                    "0.030 1 began 40 80\n"
                                                    "0.090 1 ended 41 81\n");
     const std::string pressedShot = PathJoin(m_Folder, "pressed.png"), lastShot = PathJoin(m_Folder, "last.png");
-    // A portrait window, as the default orientation draws.
-    PlayerRun run = Run("--headless --size 120x160 --frames 10 --frame-time 0.02 --touches '" + touches + "' " +
+    // A landscape window, drawn unturned in the settings' landscape left.
+    PlayerRun run = Run("--headless --size 160x120 --frames 10 --frame-time 0.02 --touches '" + touches + "' " +
                         "--screenshot 3:'" + pressedShot + "' --screenshot 10:'" + lastShot + "' '" + data + "'");
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
@@ -212,13 +224,14 @@ TEST_F(PlayerGUIControlsEndToEndTest, ATapOnTheButtonFiresItOnce)
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Play pressed", first + 1), std::string::npos) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("could not be loaded")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("screen 160x120")) << run.output;
 
-    const int width = 120, height = 160;
+    const int width = 160, height = 120;
     std::vector<unsigned char> pressed, last;
     int w = 0, h = 0;
     ASSERT_TRUE(ReadPNGFile(pressedShot, w, h, pressed) && w == width && h == height) << run.output;
     ASSERT_TRUE(ReadPNGFile(lastShot, w, h, last) && w == width && h == height) << run.output;
-    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/gui-menu-120x160.png", width, height, last));
+    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/gui-menu-160x120.png", width, height, last));
 
     // The button (20, 60, 120, 40): its left edge column is the image's
     // outline (a one-texel edge drawn 1:1 inside the 6-pixel border), its

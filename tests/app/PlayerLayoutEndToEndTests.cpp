@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "Platform/Image/PNGFile.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "ScriptedPlayerFixture.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Utilities/File.h"
@@ -31,7 +33,7 @@ using NivexEngine;
 public class LayoutScreen : MonoBehaviour
 {
     Vector2 scroll;
-    Rect window = new Rect(60, 90, 56, 60);
+    Rect window = new Rect(100, 20, 56, 60);
     bool logged;
 
     void Note(string name)
@@ -44,7 +46,7 @@ public class LayoutScreen : MonoBehaviour
 
     void OnGUI()
     {
-        GUIAutoLayout.BeginFixedArea(new Rect(0, 0, 120, 160));
+        GUIAutoLayout.BeginFixedArea(new Rect(0, 0, 160, 120));
         GUIAutoLayout.BeginColumn(GUIAutoLayout.WidthOption(90));
         GUIAutoLayout.Label("Layout");
         Note("label");
@@ -93,7 +95,15 @@ protected:
             camera->QueryComponent<Camera>()->SetClearFlags(Camera::kClearSolidColor);
             level.push_back(camera);
         };
+        // The game starts in landscape left, the orientation a landscape
+        // window shows unturned.
+        m_AdjustGlobalManager = [](int slot, Object& manager) {
+            if (slot == kPlayerSettingsSlot)
+                static_cast<PlayerSettings&>(manager).defaultScreenOrientation = kLandscapeLeftSetting;
+        };
     }
+
+    static const int kLandscapeLeftSetting = 3;
 };
 
 // What the script's rectangles are, from the layout rules and the default
@@ -106,7 +116,7 @@ protected:
 // column's edge. Heights run down the column from 0 (a plain column does
 // not add its first item's top margin): the label is 3 + 19 + 3 high, the
 // row follows 4 lower (the larger of the two margins), then the scroll
-// view, 4 lower again, takes what is left of the fixed area's 160. In the
+// view, 4 lower again, takes what is left of the fixed area's 120. In the
 // row, "B" follows "A" after the larger of the two buttons' margins and
 // the gap of 8, which has no margins.
 const char* const kExpectedRects[] = {
@@ -114,7 +124,7 @@ const char* const kExpectedRects[] = {
     "rect A 4,29,35,25",
     "rect B 51,29,35,25",
     "rect row 4,29,82,25",
-    "rect scroll 0,58,90,102",
+    "rect scroll 0,58,90,62",
 };
 
 const DefaultSkinStyle* SkinStyle(const char* name)
@@ -155,15 +165,16 @@ TEST_F(PlayerLayoutEndToEndTest, ATapPressesBAndADragMovesTheWindow)
     std::string touches = WriteText("touches.txt", "# seconds finger phase x y\n"
                                                    "0.030 1 began 68 41\n"
                                                    "0.090 1 ended 68 41\n"
-                                                   "0.150 2 began 88 94\n"
-                                                   "0.190 2 moved 88 104\n"
-                                                   "0.230 2 ended 88 104\n");
+                                                   "0.150 2 began 128 24\n"
+                                                   "0.190 2 moved 128 34\n"
+                                                   "0.230 2 ended 128 34\n");
     const std::string shot = PathJoin(m_Folder, "layout.png");
-    PlayerRun run = Run("--headless --size 120x160 --frames 16 --frame-time 0.02 --screenshot 15:'" + shot +
+    // A landscape window, drawn unturned in the settings' landscape left.
+    PlayerRun run = Run("--headless --size 160x120 --frames 16 --frame-time 0.02 --screenshot 15:'" + shot +
                         "' --touches '" + touches + "' '" + data + "'");
     EXPECT_TRUE(run.exited) << run.output;
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* once : {"B pressed", "window moved to 60,100,56,60"})
+    for (const char* once : {"B pressed", "window moved to 100,30,56,60"})
     {
         const size_t first = run.output.find(once);
         ASSERT_NE(first, std::string::npos) << once << "\n" << run.output;
@@ -176,8 +187,8 @@ TEST_F(PlayerLayoutEndToEndTest, ATapPressesBAndADragMovesTheWindow)
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;
     ASSERT_TRUE(ReadPNGFile(shot, width, height, pixels));
-    ASSERT_EQ(width, 120);
-    ASSERT_EQ(height, 160);
+    ASSERT_EQ(width, 160);
+    ASSERT_EQ(height, 120);
     // Probes in screen coordinates from the top: both buttons' backgrounds
     // beside their text, and a stroke of the label's text.
     auto at = [&](int x, int y) { return PixelOf(pixels, width, height, x, height - 1 - y); };
@@ -188,5 +199,5 @@ TEST_F(PlayerLayoutEndToEndTest, ATapPressesBAndADragMovesTheWindow)
             << "button at " << probe.first << ": " << DescribePixel(at(probe.first, probe.second));
     const ColorRGBA32 stroke = at(6, 12);
     EXPECT_TRUE(stroke.r > 200 && stroke.g > 200 && stroke.b > 200) << "the label's text: " << DescribePixel(stroke);
-    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/layout-screen-120x160.png", width, height, pixels));
+    EXPECT_TRUE(MatchesGolden(std::string(NIVEX_APP_GOLDENS) + "/layout-screen-160x120.png", width, height, pixels));
 }

@@ -440,19 +440,13 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_State->projectionMatrix = matrix;
     const GLESFunctions& gles = GLES();
     gles.MatrixMode(gl::PROJECTION);
-    const int orientation = m_State->activeColorSurface != nullptr || m_State->activeDepthSurface != nullptr ||
-                                    ScreenManagerInstanceIfExists() == nullptr
-                                ? kScreenOrientationUnknown
-                                : ScreenManagerInstance().GetScreenOrientation();
-    // The frame buffer keeps the phone's portrait shape; other orientations
+    // The frame buffer keeps the panel's natural shape; other orientations
     // turn the image on it.
-    float angle = 0.0f;
-    if (orientation == kLandscapeRight)
-        angle = 90.0f;
-    else if (orientation == kLandscapeLeft)
-        angle = -90.0f;
-    else if (orientation == kPortraitUpsideDown)
-        angle = 180.0f;
+    const bool onScreen = m_State->activeColorSurface == nullptr && m_State->activeDepthSurface == nullptr;
+    ScreenManagerIPhone* screen = onScreen ? ScreenManagerInstanceIfExists() : nullptr;
+    const ScreenManagerIPhone::Turn turn = screen != nullptr ? screen->GetTurn() : ScreenManagerIPhone::kTurnNone;
+    const float angles[4] = {0.0f, 90.0f, 180.0f, -90.0f};
+    const float angle = angles[turn];
     if (angle != 0.0f)
     {
         gles.LoadIdentity();

@@ -114,18 +114,21 @@ TEST_F(CameraTest, WindowRectangleReachesTheCameras)
     EXPECT_EQ(m_RenderManager->GetWindowSizeRect(), Rectf(0, 0, 300, 100));
 
     // Awakened, the manager asks the screen for its size, and hears of every
-    // resolution set later.
+    // resolution set later. The second rectangle is the panel as it is, here
+    // a landscape one the portrait picture is turned on.
     CreateScreenManager();
     ScreenManagerIPhone& screen = ScreenManagerInstance();
     screen.SetPhysicalSize(640, 480);
     m_RenderManager->Awake(kDefaultAwakeFromLoad);
     EXPECT_EQ(m_RenderManager->GetWindowRect().width, float(screen.GetWidth()));
-    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 480, 640));
+    EXPECT_EQ(m_RenderManager->GetSecondWindowRect(), Rectf(0, 0, 640, 480));
     ASSERT_TRUE(screen.SetResolutionImmediate(200, 400, true, 0));
     EXPECT_EQ(m_RenderManager->GetWindowRect().width, float(screen.GetWidth()));
     EXPECT_EQ(m_RenderManager->GetWindowRect().height, float(screen.GetHeight()));
     EXPECT_FLOAT_EQ(camera.GetAspect(), float(screen.GetWidth()) / float(screen.GetHeight()));
     SetScreenWindowRectCallback(nullptr);
+    // The later tests draw on no turned panel.
+    ReleaseScreenManager();
 }
 
 TEST_F(CameraTest, RenderLayersJoinTheirCameraWhileAttached)

@@ -280,18 +280,25 @@ TEST_F(RenderState, ACornerQuadLandsWhereTheOrientationTurnsIt)
     CreateScreenManager();
     struct Case
     {
-        int orientation;
+        int panelWidth, panelHeight, orientation;
         float x, y; // where the top-right quad lands, as fractions of the surface
     };
     // The quad covers the outer quarter of clip space in x and y (fractions
-    // 0.75..1 of the surface): its centre is at 0.875.
-    const Case cases[] = {{kPortrait, 0.875f, 0.875f},
-                          {kPortraitUpsideDown, 0.125f, 0.125f},
-                          {kLandscapeLeft, 0.875f, 0.125f},
-                          {kLandscapeRight, 0.125f, 0.875f}};
+    // 0.75..1 of the surface): its centre is at 0.875. On a landscape panel
+    // landscape left is the unturned orientation.
+    const Case cases[] = {{320, 480, kPortrait, 0.875f, 0.875f},
+                          {320, 480, kPortraitUpsideDown, 0.125f, 0.125f},
+                          {320, 480, kLandscapeLeft, 0.875f, 0.125f},
+                          {320, 480, kLandscapeRight, 0.125f, 0.875f},
+                          {480, 320, kLandscapeLeft, 0.875f, 0.875f},
+                          {480, 320, kLandscapeRight, 0.125f, 0.125f},
+                          {480, 320, kPortrait, 0.125f, 0.875f},
+                          {480, 320, kPortraitUpsideDown, 0.875f, 0.125f}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.orientation);
+        SCOPED_TRACE(std::to_string(c.panelWidth) + "x" + std::to_string(c.panelHeight) + " orientation " +
+                     std::to_string(c.orientation));
+        ScreenManagerInstance().SetPhysicalSize(c.panelWidth, c.panelHeight);
         ScreenManagerInstance().SetScreenOrientation(c.orientation);
         ASSERT_EQ(c.orientation, ScreenManagerInstance().GetScreenOrientation());
         device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);

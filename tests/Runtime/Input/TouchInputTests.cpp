@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Input/InputEvent.h"
@@ -150,17 +151,24 @@ TEST_F(TouchInputTest, PositionsFollowTheScreenOrientation)
 {
     struct Case
     {
-        int orientation;
+        int panelWidth, panelHeight, orientation;
         float x, y; // (10, 20) at content scale 2
     };
-    // Portrait 320 x 480; landscape 480 x 320.
-    const Case cases[] = {{kPortrait, 20, 440}, {kPortraitUpsideDown, 300, 40}, {kLandscapeLeft, 40, 20},
-                          {kLandscapeRight, 440, 300}};
+    // The 320 x 480 panel: portrait 320 x 480, landscape 480 x 320. The
+    // 480 x 320 panel: landscape left unturned, landscape right half a turn,
+    // portrait (320 x 480) a quarter turn counter-clockwise, upside down
+    // clockwise; the window point lands where the picture shows it.
+    const Case cases[] = {{320, 480, kPortrait, 20, 440},     {320, 480, kPortraitUpsideDown, 300, 40},
+                          {320, 480, kLandscapeLeft, 40, 20}, {320, 480, kLandscapeRight, 440, 300},
+                          {480, 320, kLandscapeLeft, 20, 280}, {480, 320, kLandscapeRight, 460, 40},
+                          {480, 320, kPortrait, 280, 460},     {480, 320, kPortraitUpsideDown, 40, 20}};
     SetTouchContentScale(2.0f);
     uint64_t id = 100;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.orientation);
+        SCOPED_TRACE(std::to_string(c.panelWidth) + "x" + std::to_string(c.panelHeight) + " orientation " +
+                     std::to_string(c.orientation));
+        ScreenManagerInstance().SetPhysicalSize(c.panelWidth, c.panelHeight);
         ScreenManagerInstance().SetScreenOrientation(c.orientation);
         Event({Make(++id, kTouchBegan, 10, 20, 10, 20, 1.0)});
         Repaint();

@@ -245,6 +245,55 @@ TEST_F(ScreenManagerTest, OrientationSwapsTheSidesAndIsRemembered)
     }
 }
 
+// The panel is the surface as it is. A portrait-shaped one (a square too)
+// draws portrait unturned; a landscape-shaped one draws landscape left
+// unturned, landscape right half a turn round and either portrait a quarter
+// turn, with the portrait sides. The told physical rectangle is the panel.
+TEST_F(ScreenManagerTest, EachOrientationTurnsByItsAngleFromThePanelsNaturalOne)
+{
+    typedef ScreenManagerIPhone S;
+    const struct
+    {
+        int panelWidth, panelHeight, orientation;
+        int width, height;
+        S::Turn turn;
+    } cases[] = {
+        {320, 480, kPortrait, 320, 480, S::kTurnNone},
+        {320, 480, kPortraitUpsideDown, 320, 480, S::kTurnHalf},
+        {320, 480, kLandscapeLeft, 480, 320, S::kTurnRight},
+        {320, 480, kLandscapeRight, 480, 320, S::kTurnLeft},
+        {160, 120, kPortrait, 120, 160, S::kTurnLeft},
+        {160, 120, kPortraitUpsideDown, 120, 160, S::kTurnRight},
+        {160, 120, kLandscapeLeft, 160, 120, S::kTurnNone},
+        {160, 120, kLandscapeRight, 160, 120, S::kTurnHalf},
+        {128, 128, kPortrait, 128, 128, S::kTurnNone},
+        {128, 128, kLandscapeLeft, 128, 128, S::kTurnRight},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.panelWidth) + "x" + std::to_string(c.panelHeight) + " orientation " +
+                     std::to_string(c.orientation));
+        ScreenManagerIPhone screen;
+        screen.SetPhysicalSize(c.panelWidth, c.panelHeight);
+        s_Rects.clear();
+        screen.SetScreenOrientation(c.orientation);
+        EXPECT_EQ(c.turn, screen.GetTurn());
+        EXPECT_EQ(c.width, screen.GetWidth());
+        EXPECT_EQ(c.height, screen.GetHeight());
+        const ScreenResolution current = screen.GetCurrentResolution();
+        EXPECT_EQ(c.panelWidth, current.width);
+        EXPECT_EQ(c.panelHeight, current.height);
+        screen.TellWindowRect();
+        ASSERT_FALSE(s_Rects.empty());
+        EXPECT_EQ((std::vector<float>{float(c.width), float(c.height), float(c.panelWidth), float(c.panelHeight)}),
+                  s_Rects.back());
+    }
+    // An unknown orientation draws unturned on either panel.
+    ScreenManagerIPhone screen;
+    screen.SetPhysicalSize(160, 120);
+    EXPECT_EQ(S::kTurnNone, screen.GetTurn(kScreenOrientationUnknown));
+}
+
 TEST_F(ScreenManagerTest, ResolutionRequestsApplyAtTheEndOfTheFrame)
 {
     const struct
