@@ -1,7 +1,8 @@
 #pragma once
 // What the script-binding benchmarks share: the managed runtime started
-// once over the test assemblies on a headless device, and a C# loop of
-// kCallsPerIteration calls run per benchmark iteration.
+// once over the test assemblies on a headless device, a C# loop of
+// kCallsPerIteration calls run per benchmark iteration, and GUI frames over
+// a menu a script makes.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -86,6 +88,37 @@ inline void StartGUIManagerOnce()
         return;
     UseBuiltinResourcesOnce();
     CreateImmediateGUIManager();
+}
+
+// Repaints the GUI once per iteration over the menu `make` returns for
+// makeArgument, which `drop` is given afterwards. With countDraws the
+// untimed first frame's draws are counted as "draws_per_frame".
+inline void RunGUIFrames(benchmark::State& state, MonoMethod* make, MonoMethod* drop, void* makeArgument,
+                         bool countDraws = false)
+{
+    if (make == nullptr || drop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    StartGUIManagerOnce();
+    void* makeArgs[1] = {makeArgument};
+    MonoObject* exception = nullptr;
+    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
+    if (menu == nullptr || exception != nullptr)
+        return state.SkipWithError("the menu could not be made");
+    uint32_t pin = mono_gchandle_new(menu, 1);
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    if (countDraws)
+        SetGUIDrawRecording(true);
+    gui.Repaint();
+    if (countDraws)
+    {
+        state.counters["draws_per_frame"] = double(GetGUIDrawRecords().size());
+        SetGUIDrawRecording(false);
+    }
+    for (auto _ : state)
+        gui.Repaint();
+    void* dropArgs[1] = {menu};
+    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
+    mono_gchandle_free(pin);
 }
 
 inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)
