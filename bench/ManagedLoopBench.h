@@ -12,6 +12,7 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/RecordedException.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
@@ -37,7 +39,10 @@ inline void EmptyCall()
 
 // The script manager over NivexEngine.dll and the test assembly, with the
 // empty internal call the baselines loop over; null when the runtime
-// cannot start. Runs once.
+// cannot start. Runs once. The empty call is registered through the same
+// entry and registration as every engine call (raw, so no GC-safe
+// transition around it, and the recorded-exception check after it), so a
+// ratio against it is the binding's own cost.
 inline MonoManager* StartRuntimeOnce()
 {
     static MonoManager* manager = nullptr;
@@ -57,7 +62,7 @@ inline MonoManager* StartRuntimeOnce()
     std::string managed = PathJoin(data, "Managed");
     if (!StartMonoRuntime({managed}, managed))
         return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
+    AddEngineInternalCall("NivexTests.Native::EmptyCall", InternalCallEntry<&EmptyCall>::Address());
     manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
     manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
