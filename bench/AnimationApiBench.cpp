@@ -5,29 +5,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ManagedLoopBench.h"
+
 #include <string>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-enum { kCallsPerIteration = 1000, kStates = 10 };
+using ManagedLoopBench::kCallsPerIteration;
+using ManagedLoopBench::RunLoop;
 
+enum { kStates = 10 };
+
+// The runtime with the time and notification managers animations use.
 MonoManager* StartRuntimeOnce()
 {
     static MonoManager* manager = nullptr;
@@ -35,21 +31,9 @@ MonoManager* StartRuntimeOnce()
     if (tried)
         return manager;
     tried = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
+    manager = ManagedLoopBench::StartRuntimeOnce();
     GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
     GetGlobalManagerTable().managers[kNotificationManagerSlot] = Object::Produce<NotificationManager>();
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
-        return nullptr;
-    manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
     return manager;
 }
 
@@ -77,11 +61,8 @@ Animation* TenStateAnimation()
 
 MonoMethod* Target(const char* name, int arguments)
 {
-    MonoManager* manager = StartRuntimeOnce();
-    MonoClass* klass = manager != nullptr
-                           ? manager->FindClassInAssembly("AnimationApiBenchTargets", "NivexTests", "NivexEngineTests.dll")
-                           : nullptr;
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+    return StartRuntimeOnce() != nullptr ? ManagedLoopBench::TestMethod("AnimationApiBenchTargets", name, arguments)
+                                         : nullptr;
 }
 } // namespace
 
@@ -94,12 +75,7 @@ static void BM_StateTimeFromScripts(benchmark::State& state)
     MonoObject* wrapper = GetOrCreateManagedWrapperByHandle(native, MonoManagerInstanceIfExists()->GetCommonClasses().animationState);
     int count = kCallsPerIteration;
     void* args[2] = {wrapper, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    RunLoop(state, loop, args);
 }
 BENCHMARK(BM_StateTimeFromScripts);
 
@@ -130,12 +106,7 @@ static void BM_PlayByNameFromScripts(benchmark::State& state)
     MonoString* name = StdStringToManagedString("clip7");
     int count = kCallsPerIteration;
     void* args[3] = {wrapper, name, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    RunLoop(state, loop, args);
 }
 BENCHMARK(BM_PlayByNameFromScripts);
 

@@ -8,8 +8,6 @@
 
 #include "ManagedLoopBench.h"
 
-#include "Runtime/GUI/GUIManager.h"
-
 namespace
 {
 MonoMethod* Method(const char* name, int arguments)
@@ -19,24 +17,7 @@ MonoMethod* Method(const char* name, int arguments)
 
 void LayoutFrames(benchmark::State& state, int mode)
 {
-    MonoMethod* make = Method("MakeMenu", 1);
-    MonoMethod* drop = Method("DropMenu", 1);
-    if (make == nullptr || drop == nullptr)
-        return state.SkipWithError("the benchmark assembly did not load");
-    ManagedLoopBench::StartGUIManagerOnce();
-    void* makeArgs[1] = {&mode};
-    MonoObject* exception = nullptr;
-    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
-    if (menu == nullptr || exception != nullptr)
-        return state.SkipWithError("the menu could not be made");
-    uint32_t pin = mono_gchandle_new(menu, 1);
-    ImmediateGUIManager& gui = GetImmediateGUIManager();
-    gui.Repaint();
-    for (auto _ : state)
-        gui.Repaint();
-    void* dropArgs[1] = {menu};
-    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
-    mono_gchandle_free(pin);
+    ManagedLoopBench::RunGUIFrames(state, Method("MakeMenu", 1), Method("DropMenu", 1), &mode);
 }
 
 // Runs `loop` on the object `make` returns for 1,000 items.

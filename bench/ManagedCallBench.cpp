@@ -6,58 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include "ManagedLoopBench.h"
+
 #include <vector>
 
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-enum { kCallsPerIteration = 1000 };
-
-void EmptyCall()
-{
-}
+using ManagedLoopBench::kCallsPerIteration;
 
 __attribute__((noinline)) void EmptyNativeFunction()
 {
     benchmark::ClobberMemory();
-}
-
-MonoManager* StartRuntimeOnce()
-{
-    static MonoManager* manager = nullptr;
-    if (manager != nullptr)
-        return manager;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    SetConsoleGate(nullptr);
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
-        return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
-    manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
-    return manager;
-}
-
-MonoClass* BenchScriptClass(MonoManager* manager)
-{
-    return manager != nullptr ? manager->FindClassInAssembly("BenchScript", "NivexTests", "NivexEngineTests.dll")
-                              : nullptr;
 }
 }
 
@@ -74,21 +35,9 @@ BENCHMARK(BM_EmptyNativeLoop);
 
 static void BM_InternalCallFromManaged(benchmark::State& state)
 {
-    MonoClass* klass = BenchScriptClass(StartRuntimeOnce());
-    MonoMethod* loop = klass != nullptr ? mono_class_get_method_from_name(klass, "CallEmptyInternalCall", 1) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("the benchmark assembly did not load");
-        return;
-    }
     int count = kCallsPerIteration;
     void* args[1] = {&count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, args, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    ManagedLoopBench::RunLoop(state, ManagedLoopBench::TestMethod("BenchScript", "CallEmptyInternalCall", 1), args);
 }
 BENCHMARK(BM_InternalCallFromManaged);
 
@@ -122,8 +71,7 @@ private:
 // the runtime's invoke, else through the compiled entry point.
 void DispatchUpdates(benchmark::State& state, bool throughEntryPoint)
 {
-    MonoClass* klass = BenchScriptClass(StartRuntimeOnce());
-    MonoMethod* update = klass != nullptr ? mono_class_get_method_from_name(klass, "Update", 0) : nullptr;
+    MonoMethod* update = ManagedLoopBench::TestMethod("BenchScript", "Update", 0);
     if (update == nullptr)
     {
         state.SkipWithError("the benchmark assembly did not load");
@@ -135,7 +83,7 @@ void DispatchUpdates(benchmark::State& state, bool throughEntryPoint)
         state.SkipWithError("Update has no compiled entry point");
         return;
     }
-    BenchScripts scripts(klass);
+    BenchScripts scripts(mono_method_get_class(update));
     for (auto _ : state)
     {
         for (MonoObject* script : scripts.Get())

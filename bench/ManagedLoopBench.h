@@ -1,7 +1,8 @@
 #pragma once
 // What the script-binding benchmarks share: the managed runtime started
-// once over the test assemblies on a headless device, and a C# loop of
-// kCallsPerIteration calls run per benchmark iteration.
+// once over the test assemblies on a headless device, a C# loop of
+// kCallsPerIteration calls run per benchmark iteration, and GUI frames over
+// a menu a script makes.
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +12,16 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/RecordedException.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
@@ -35,7 +39,10 @@ inline void EmptyCall()
 
 // The script manager over NivexEngine.dll and the test assembly, with the
 // empty internal call the baselines loop over; null when the runtime
-// cannot start. Runs once.
+// cannot start. Runs once. The empty call is registered through the same
+// entry and registration as every engine call (raw, so no GC-safe
+// transition around it, and the recorded-exception check after it), so a
+// ratio against it is the binding's own cost.
 inline MonoManager* StartRuntimeOnce()
 {
     static MonoManager* manager = nullptr;
@@ -55,7 +62,7 @@ inline MonoManager* StartRuntimeOnce()
     std::string managed = PathJoin(data, "Managed");
     if (!StartMonoRuntime({managed}, managed))
         return nullptr;
-    mono_add_internal_call("NivexTests.Native::EmptyCall", reinterpret_cast<const void*>(&EmptyCall));
+    AddEngineInternalCall("NivexTests.Native::EmptyCall", InternalCallEntry<&EmptyCall>::Address());
     manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
     manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
@@ -86,6 +93,37 @@ inline void StartGUIManagerOnce()
         return;
     UseBuiltinResourcesOnce();
     CreateImmediateGUIManager();
+}
+
+// Repaints the GUI once per iteration over the menu `make` returns for
+// makeArgument, which `drop` is given afterwards. With countDraws the
+// untimed first frame's draws are counted as "draws_per_frame".
+inline void RunGUIFrames(benchmark::State& state, MonoMethod* make, MonoMethod* drop, void* makeArgument,
+                         bool countDraws = false)
+{
+    if (make == nullptr || drop == nullptr)
+        return state.SkipWithError("the benchmark assembly did not load");
+    StartGUIManagerOnce();
+    void* makeArgs[1] = {makeArgument};
+    MonoObject* exception = nullptr;
+    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
+    if (menu == nullptr || exception != nullptr)
+        return state.SkipWithError("the menu could not be made");
+    uint32_t pin = mono_gchandle_new(menu, 1);
+    ImmediateGUIManager& gui = GetImmediateGUIManager();
+    if (countDraws)
+        SetGUIDrawRecording(true);
+    gui.Repaint();
+    if (countDraws)
+    {
+        state.counters["draws_per_frame"] = double(GetGUIDrawRecords().size());
+        SetGUIDrawRecording(false);
+    }
+    for (auto _ : state)
+        gui.Repaint();
+    void* dropArgs[1] = {menu};
+    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
+    mono_gchandle_free(pin);
 }
 
 inline MonoMethod* TestMethod(const char* className, const char* name, int arguments)

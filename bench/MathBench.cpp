@@ -5,83 +5,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <climits>
-#include <string>
-#include <unistd.h>
+#include "ManagedLoopBench.h"
 
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/MonoTypes.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-
-// The one runtime lookup needed here, declared as the runtime exports it
-// (benchmarks do not see the runtime's headers).
-extern "C" MonoMethod* mono_class_get_method_from_name(MonoClass* klass, const char* name, int paramCount);
 
 namespace
 {
 enum { kOperationsPerCall = 10000 };
 
-// The managed tests' data folder, found from this program's place in the build tree.
-std::string TestDataFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    path[length] = '\0';
-    std::string folder = path;
-    folder = folder.substr(0, folder.rfind('/'));  // .../bench
-    folder = folder.substr(0, folder.rfind('/'));  // the build folder
-    return PathJoin(folder, "tests/managed/Data");
-}
-
-MonoManager* StartRuntimeOnce()
-{
-    static bool started = false;
-    static MonoManager* manager = nullptr;
-    if (started)
-        return manager;
-    started = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    SetConsoleGate(nullptr);
-    const std::string data = TestDataFolder();
-    SetBaseDirectory(data);
-    const std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
-        return nullptr;
-    manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
-    return manager;
-}
-
 void RunManagedLoop(benchmark::State& state, const char* methodName)
 {
-    MonoManager* manager = StartRuntimeOnce();
-    MonoClass* klass =
-        manager != nullptr ? manager->FindClassInAssembly("MathBenchTargets", "NivexTests", "NivexEngineTests.dll") : nullptr;
-    MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, 1) : nullptr;
-    if (method == nullptr)
-    {
-        state.SkipWithError("the managed test assembly did not load (build nivex_managed_tests)");
-        return;
-    }
     int count = kOperationsPerCall;
     void* args[1] = {&count};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(InvokeStaticMethodLoggingException(method, args));
-    state.SetItemsProcessed(state.iterations() * kOperationsPerCall);
+    ManagedLoopBench::RunLoop(state, ManagedLoopBench::TestMethod("MathBenchTargets", methodName, 1), args, nullptr,
+                              kOperationsPerCall);
 }
 } // namespace
 

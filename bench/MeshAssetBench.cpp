@@ -15,26 +15,16 @@
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshCombiner.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "tools/lib/PrimitiveMeshes.h"
+#include "Support/EngineClasses.h"
 
 namespace
 {
-void EnsureRegistry()
-{
-    static bool initialized = false;
-    if (!initialized)
-    {
-        InitializeEngineClassRegistry();
-        initialized = true;
-    }
-}
-
 // A 100 x 100 grid of vertices with normals, tangents and UVs.
 Mesh* NewGridMesh()
 {
-    EnsureRegistry();
+    EnsureEngineClassRegistry();
     Mesh* mesh = Object::Produce<Mesh>();
     const int side = 100;
     std::vector<Vector3f> vertices, normals;
@@ -136,7 +126,7 @@ struct SmallObjectBytes
 
     SmallObjectBytes()
     {
-        EnsureRegistry();
+        EnsureEngineClassRegistry();
         Mesh* cube = Object::Produce<Mesh>();
         BuildCubeMesh(*cube);
         WriteObjectToMemory(*cube, mesh, 0);
@@ -190,7 +180,7 @@ struct CombineSources
 
     CombineSources()
     {
-        EnsureRegistry();
+        EnsureEngineClassRegistry();
         for (int i = 0; i < kCombined; ++i)
         {
             Mesh* mesh = Object::Produce<Mesh>();

@@ -17,20 +17,10 @@
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GLESTypes.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Support/EngineClasses.h"
 
 namespace
 {
-void EnsureRegistry()
-{
-    static bool initialized = false;
-    if (!initialized)
-    {
-        InitializeEngineClassRegistry();
-        initialized = true;
-    }
-}
-
 // side x side quads, two triangles each, over (side + 1)^2 vertices.
 std::vector<uint32_t> GridTriangles(uint32_t side)
 {
@@ -87,7 +77,7 @@ struct NormalsMesh
 {
     NormalsMesh()
     {
-        EnsureRegistry();
+        EnsureEngineClassRegistry();
         vertices = GridVertices(99);
         triangles = GridTriangles(99);
         mesh = Object::Produce<Mesh>();

@@ -6,25 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include "ManagedLoopBench.h"
+
 #include <vector>
 
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Intersection.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -40,20 +31,9 @@ PhysicsManager* StartSceneOnce()
     if (tried)
         return physics;
     tried = true;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
-    std::string data = NIVEX_TEST_DATA_FOLDER;
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
+    if (ManagedLoopBench::StartRuntimeOnce() == nullptr)
         return nullptr;
-    MonoManager* mono = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = mono;
-    mono->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    mono->Awake(kDidLoadFromDisk);
+    GetGlobalManagerTable().managers[kTimeManagerSlot] = Object::Produce<TimeManager>();
 
     PhysicsManager::InitializePhysics();
     physics = Object::Produce<PhysicsManager>();
@@ -70,11 +50,7 @@ PhysicsManager* StartSceneOnce()
 
 MonoMethod* Target(const char* name)
 {
-    if (StartSceneOnce() == nullptr)
-        return nullptr;
-    MonoManager* manager = static_cast<MonoManager*>(GetGlobalManagerTable().managers[kMonoManagerSlot]);
-    MonoClass* klass = manager->FindClassInAssembly("PhysicsApiBenchTargets", "NivexTests", "NivexEngineTests.dll");
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, 1) : nullptr;
+    return StartSceneOnce() != nullptr ? ManagedLoopBench::TestMethod("PhysicsApiBenchTargets", name, 1) : nullptr;
 }
 
 // Runs the C# loop of kQueriesPerIteration queries; each must find

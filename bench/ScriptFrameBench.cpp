@@ -1,29 +1,20 @@
 // Frame cost of script components: one player-loop frame over 1,000 scripts
 // with an Update and 1,000 coroutines that resume every frame, against an
 // empty frame in the same run. The scripts come from the managed tests' data
-// folder next to this program's build folder.
+// folder.
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "ManagedLoopBench.h"
 
-#include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -35,35 +26,16 @@ double BenchRealTime()
     return gRealTime;
 }
 
-std::string DataFolder()
-{
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    path[length] = 0;
-    return PathJoin(PathParentDirectory(PathParentDirectory(path)), "tests/managed/Data");
-}
-
+// The runtime, with a time manager on the benchmark's clock and the delayed
+// calls coroutines resume through.
 bool StartOnce()
 {
     static int state = 0;
     if (state != 0)
         return state > 0;
     state = -1;
-    SetMainThreadID();
-    InitializeEngineClassRegistry();
-    InitializeEngineClassCallbacks();
-    SetConsoleGate(nullptr);
-    std::string data = DataFolder();
-    SetBaseDirectory(data);
-    std::string managed = PathJoin(data, "Managed");
-    if (!StartMonoRuntime({managed}, managed))
+    if (ManagedLoopBench::StartRuntimeOnce() == nullptr)
         return false;
-    MonoManager* manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
-    manager->Awake(kDidLoadFromDisk);
     TimeManager::SetRealTimeFunction(&BenchRealTime);
     TimeManager* time = Object::Produce<TimeManager>();
     time->SetFixedDeltaTime(0.02f);

@@ -24,8 +24,6 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/GUI/GUIManager.h"
-#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -128,28 +126,9 @@ namespace
 {
 void GUIFrames(benchmark::State& state, bool full)
 {
-    MonoMethod* make = Method("ScriptGraphicsBenchTargets", "MakeGUIMenu", 1);
-    MonoMethod* drop = Method("ScriptGraphicsBenchTargets", "DropGUIMenu", 1);
-    if (make == nullptr || drop == nullptr)
-        return state.SkipWithError("the benchmark assembly did not load");
-    ManagedLoopBench::StartGUIManagerOnce();
     mono_bool fullArgument = full ? 1 : 0;
-    void* makeArgs[1] = {&fullArgument};
-    MonoObject* exception = nullptr;
-    MonoObject* menu = mono_runtime_invoke(make, nullptr, makeArgs, &exception);
-    if (menu == nullptr || exception != nullptr)
-        return state.SkipWithError("the menu could not be made");
-    uint32_t pin = mono_gchandle_new(menu, 1);
-    ImmediateGUIManager& gui = GetImmediateGUIManager();
-    SetGUIDrawRecording(true);
-    gui.Repaint();
-    state.counters["draws_per_frame"] = double(GetGUIDrawRecords().size());
-    SetGUIDrawRecording(false);
-    for (auto _ : state)
-        gui.Repaint();
-    void* dropArgs[1] = {menu};
-    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
-    mono_gchandle_free(pin);
+    ManagedLoopBench::RunGUIFrames(state, Method("ScriptGraphicsBenchTargets", "MakeGUIMenu", 1),
+                                   Method("ScriptGraphicsBenchTargets", "DropGUIMenu", 1), &fullArgument, true);
 }
 } // namespace
 

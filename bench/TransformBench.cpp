@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Support/EngineClasses.h"
 
 namespace
 {
-void EnsureRegistry()
-{
-    static bool initialized = false;
-    if (!initialized)
-    {
-        InitializeEngineClassRegistry();
-        initialized = true;
-    }
-}
-
 Transform* NewTransform(Transform* father, float offset, bool scaled)
 {
     Transform* transform = Object::Produce<Transform>();
@@ -64,7 +54,7 @@ struct Hierarchy
 
 void BM_WorldMatrixUpdateAfterRootMove(benchmark::State& state)
 {
-    EnsureRegistry();
+    EnsureEngineClassRegistry();
     Hierarchy hierarchy(int(state.range(0)), state.range(1) != 0);
     Matrix4x4f matrix;
     float x = 0.0f;
@@ -91,7 +81,7 @@ BENCHMARK(BM_WorldMatrixUpdateAfterRootMove)
 // The cached case: an unchanged hierarchy costs one copy per request.
 void BM_CachedWorldMatrixRequests(benchmark::State& state)
 {
-    EnsureRegistry();
+    EnsureEngineClassRegistry();
     Hierarchy hierarchy(100, false);
     Matrix4x4f matrix;
     for (auto _ : state)
