@@ -348,12 +348,12 @@ void MasterServerInterface::NetworkFrameUpdate()
         NetPacket* packet = m_QueryPeer->ReceiveIgnoreRPC();
         if (packet == nullptr)
             break;
-        HandlePacket(*packet);
+        HandlePacket(*packet, kQueryPeer);
         m_QueryPeer->DeallocatePacket(packet);
     }
 }
 
-void MasterServerInterface::HandlePacket(const NetPacket& packet)
+void MasterServerInterface::HandlePacket(const NetPacket& packet, PacketPeer peer)
 {
     if (packet.length == 0 || packet.data == nullptr)
         return;
@@ -362,7 +362,11 @@ void MasterServerInterface::HandlePacket(const NetPacket& packet)
     {
         case kNetMsgConnectionRequestAccepted:
             Info("Connected to master server at %s", sender);
-            if (m_Connecting)
+            // Connecting stands for the host peer's connection: the query
+            // peer reaching the master first (or a master this host was
+            // redirected from) must not resume the registration, which would
+            // connect the still-connecting host peer a second time and fail.
+            if (m_Connecting && peer == kHostPeer)
             {
                 m_Connecting = false;
                 std::string type = m_GameType, name = m_GameName, comment = m_Comment;

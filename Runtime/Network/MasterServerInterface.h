@@ -57,9 +57,11 @@ public:
     void QueryHostList(const std::string& gameType);
     std::vector<HostData> PollHostList() const { return m_HostList; }
     void ClearHostList() { m_HostList.clear(); }
-    // A packet of the master server, from the network manager's peer or the
-    // private one.
-    void HandlePacket(const NetPacket& packet);
+    // Which of the two connections to the master server a packet came over.
+    enum PacketPeer { kHostPeer, kQueryPeer };
+    // A packet of the master server, from the network manager's peer (the
+    // host registration) or the private one (host list queries).
+    void HandlePacket(const NetPacket& packet, PacketPeer peer);
     // Clears connecting and registered (the network manager's connection to
     // the master server failed or went away).
     void ResetConnectionState();

@@ -958,7 +958,7 @@ void NetworkManager::HandleMasterServerPacket(MasterServerInterface& master, Net
             HandleMasterServerRedirect(master, packet);
             break;
         default:
-            master.HandlePacket(packet);
+            master.HandlePacket(packet, MasterServerInterface::kHostPeer);
             break;
     }
 }

@@ -307,3 +307,28 @@ TEST_F(MasterServerInterfaceTest, AFailedOrLostMasterServerConnectionIsReportedA
     m_Network->NetworkFrameUpdate();
     EXPECT_EQ(Registrations().size(), 1u);
 }
+
+// The host list query runs over a peer of its own. Its connection being
+// accepted while the host peer is still connecting must leave the host peer
+// alone: resuming the registration then would connect it a second time.
+TEST_F(MasterServerInterfaceTest, TheQueryPeerConnectingFirstLeavesTheRegistrationToTheHostPeer)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    LogCapture log;
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+
+    m_Master->QueryHostList("kart");
+    m_QueryPeer->connected.push_back(m_Address);
+    m_QueryPeer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Master->NetworkFrameUpdate();
+    EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_FALSE(log.Contains("Internal error"));
+
+    m_Peer->connected.push_back(m_Address);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_EQ(Registrations().size(), 1u);
+}
