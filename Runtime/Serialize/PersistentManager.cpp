@@ -22,7 +22,8 @@ PersistentManager* gPersistentManager = nullptr;
 const int kExplicitStreamOptions = 0x100;
 const char kBuiltinResourcesPath[] = "library/nivex default resources";
 const double kIntegrationWaitSeconds = 0.1;
-// How many queue records ahead integration fetches map buckets and objects.
+// How many queue records (or listed IDs) ahead integration and the loaded
+// check fetch map buckets and objects.
 const int kIntegrationPrefetchDistance = 8;
 
 const char* const kResourceImageExtensions[SerializedFile::kResourceImageCount] = {
@@ -707,6 +708,9 @@ void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count,
     ObjectIDMapLock idMapLock;
     for (size_t i = 0; i < count; ++i)
     {
+        // A whole level's IDs: the buckets of those ahead come in meanwhile.
+        if (i + kIntegrationPrefetchDistance < count)
+            PrefetchInstanceIDSlot(instanceIDs[i + kIntegrationPrefetchDistance]);
         if (instanceIDs[i] != 0 && InstanceIDToObjectIfLoaded(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
     }
