@@ -14,8 +14,8 @@ const AwakeFromLoadQueue::QueueIndex kActivationOrder[AwakeFromLoadQueue::kQueue
 AwakeObserver gAwakeObserver = nullptr;
 
 // How many entries ahead the awake walk fetches map buckets and objects.
-const size_t kBucketPrefetchDistance = 16;
-const size_t kObjectPrefetchDistance = 8;
+const size_t kBucketPrefetchDistance = 32;
+const size_t kObjectPrefetchDistance = 16;
 } // namespace
 
 void SetAwakeObserverForTests(AwakeObserver observer)

@@ -24,7 +24,7 @@ const char kBuiltinResourcesPath[] = "library/nivex default resources";
 const double kIntegrationWaitSeconds = 0.1;
 // How many queue records (or listed IDs) ahead integration and the loaded
 // check fetch map buckets and objects.
-const int kIntegrationPrefetchDistance = 8;
+const int kIntegrationPrefetchDistance = 16;
 
 const char* const kResourceImageExtensions[SerializedFile::kResourceImageCount] = {
     "gpuResourceImage",
