@@ -518,6 +518,16 @@ Object* InstanceIDToObjectIfLoaded(int instanceID)
     return found != map.end() ? found->second.Get() : nullptr;
 }
 
+void PrefetchInstanceIDSlot(int instanceID)
+{
+    // The map's first probe for a key is its hash masked by the (power of
+    // two) bucket count; its buckets end where end() points.
+    const InstanceIDMap& map = IDMap();
+    const size_t bucketCount = map.bucket_count();
+    const auto* buckets = map.end().pos - bucketCount;
+    __builtin_prefetch(buckets + (InstanceIDHash()(instanceID) & (bucketCount - 1)));
+}
+
 Object* InstanceIDToObjectIfLoadedLocked(int instanceID)
 {
     ObjectIDMapLock lock;

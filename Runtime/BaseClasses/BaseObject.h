@@ -196,6 +196,16 @@ Object* InstanceIDToObjectIfLoadedLocked(int instanceID);
 Object* LoadPersistentObject(int instanceID);
 Object* InstanceIDToObjectThreadSafe(int instanceID);
 bool IsInstanceIDAvailable(int instanceID);
+// Starts fetching the ID-map bucket where a look-up, insertion or removal of
+// this ID begins, so that a walk over many objects can overlap the misses of
+// the next ones with its work on this one. Only a hint: nothing is read or
+// changed; the caller holds the lock a look-up at this point would need.
+void PrefetchInstanceIDSlot(int instanceID);
+// Starts fetching an object's first bytes (its class and ID live there).
+inline void PrefetchObject(const Object* object)
+{
+    __builtin_prefetch(object);
+}
 void ClearLoadedInstanceIDs(int* instanceIDs, int count);
 
 void DeleteObject(Object* object);

@@ -353,6 +353,31 @@ void GameObject::PrepareForDestruction()
     }
 }
 
+void GameObject::PrefetchComponentList() const
+{
+    __builtin_prefetch(m_Component.data());
+}
+
+void GameObject::PrefetchComponents() const
+{
+    for (const ComponentPair& entry : m_Component)
+    {
+        const uintptr_t word = entry.component.GetWord();
+        if ((word & 1u) == 0)
+            PrefetchObject(reinterpret_cast<const Object*>(word));
+    }
+}
+
+void GameObject::PrefetchComponentSlots() const
+{
+    for (const ComponentPair& entry : m_Component)
+    {
+        const uintptr_t word = entry.component.GetWord();
+        if (word != 0 && (word & 1u) == 0)
+            PrefetchInstanceIDSlot(reinterpret_cast<const Object*>(word)->GetInstanceID());
+    }
+}
+
 uint32_t GameObject::CollectSupportedMessages()
 {
     uint32_t mask = 0;

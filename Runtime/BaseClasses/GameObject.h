@@ -91,6 +91,15 @@ public:
     // First phase of destroying this object: mark, deactivate, tell every component.
     void PrepareForDestruction();
 
+    // For walks over many game objects (destroying a level): start fetching
+    // what a later step of the walk reads, one level per call so each call
+    // reads only what the previous one brought in. Only hints; nothing changes.
+    void PrefetchComponentList() const;
+    // The components whose entries hold their pointer.
+    void PrefetchComponents() const;
+    // The ID-map buckets of those components (their removal starts there).
+    void PrefetchComponentSlots() const;
+
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     uint32_t CollectSupportedMessages();
     void RefreshSupportedMessages();

@@ -132,6 +132,10 @@ void Scene::UpdateRendererLayer(SceneNode& node)
 
 void Scene::WalkSlots(IntrusiveList& list, bool all, int frameMarker)
 {
+    // With no slot alive anywhere no node has one to give back, and the walk
+    // would put every node back where it was: the nodes are not touched.
+    if (GetLiveSceneSlotCount() == 0)
+        return;
     // Handlers of "OnBecameInvisible" may take renderers out of the scene:
     // each node goes back to the real list before it is visited, and a node
     // unlinked meanwhile is no longer in the temporary one.

@@ -36,6 +36,44 @@ bool IsScriptComponent(const Object& object)
     return Object::IsDerivedFrom(&object, MonoBehaviour::kClassID);
 }
 
+// The walks below touch every live object once, in an order the memory does
+// not follow; each fetches the objects a few places ahead while it works on
+// this one. Only hints: nothing ahead is read before its turn.
+const size_t kObjectPrefetchDistance = 8;
+
+void PrefetchObjectAhead(const std::vector<Object*>& objects, size_t index)
+{
+    if (index + kObjectPrefetchDistance < objects.size())
+        PrefetchObject(objects[index + kObjectPrefetchDistance]);
+}
+
+// The ID-map bucket of the ID twice as far ahead, the object of the one
+// ahead (looked up: its bucket is in by then).
+void PrefetchInstanceIDAhead(const std::vector<int>& instanceIDs, size_t index)
+{
+    if (index + 2 * kObjectPrefetchDistance < instanceIDs.size())
+        PrefetchInstanceIDSlot(instanceIDs[index + 2 * kObjectPrefetchDistance]);
+    if (index + kObjectPrefetchDistance < instanceIDs.size())
+        PrefetchObject(InstanceIDToObjectIfLoaded(instanceIDs[index + kObjectPrefetchDistance]));
+}
+
+// For the roots: the object, then a game object's component list, then its
+// components, each step a few places nearer.
+void PrefetchRootAhead(const std::vector<Object*>& roots, size_t index)
+{
+    PrefetchObjectAhead(roots, index);
+    if (index + 4 < roots.size())
+    {
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(roots[index + 4]))
+            gameObject->PrefetchComponentList();
+    }
+    if (index + 2 < roots.size())
+    {
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(roots[index + 2]))
+            gameObject->PrefetchComponents();
+    }
+}
+
 // The listed component when it is in memory; a reference still held as an
 // instance ID is not loaded for the walk.
 Component* LoadedComponent(const GameObject::ComponentPair& entry)
@@ -121,8 +159,13 @@ void GarbageCollector::Mark(Object& object)
 
 void GarbageCollector::Process(const std::vector<Object*>& roots, bool followSceneGameObjects)
 {
-    for (Object* root : roots)
+    for (size_t i = 0; i < roots.size(); ++i)
     {
+        if (followSceneGameObjects)
+            PrefetchRootAhead(roots, i);
+        else
+            PrefetchObjectAhead(roots, i);
+        Object* root = roots[i];
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(root);
         if (gameObject != nullptr && !gameObject->IsPersistent() && followSceneGameObjects)
         {
@@ -149,6 +192,10 @@ void GarbageCollector::Process(const std::vector<Object*>& roots, bool followSce
     ReferenceRemapTransfer transfer(*this, false);
     while (!m_WorkStack.empty())
     {
+        // The entry that is next but some, unless this object's references
+        // push others first.
+        if (m_WorkStack.size() > kObjectPrefetchDistance)
+            PrefetchObject(m_WorkStack[m_WorkStack.size() - 1 - kObjectPrefetchDistance]);
         Object* object = m_WorkStack.back();
         m_WorkStack.pop_back();
         object->VirtualTransferRemap(transfer);
@@ -164,8 +211,10 @@ void UnloadUnusedAssets(bool includeScriptReferences)
     std::vector<Object*> roots;
     std::vector<int> wrappedIDs;
     std::vector<int> gameObjectIDs;
-    for (Object* object : liveObjects)
+    for (size_t i = 0; i < liveObjects.size(); ++i)
     {
+        PrefetchObjectAhead(liveObjects, i);
+        Object* object = liveObjects[i];
         object->SetMark(0);
         if (object->GetManagedHandle() != 0)
             wrappedIDs.push_back(object->GetInstanceID());
@@ -226,8 +275,10 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     UnloadLocks locks;
 
-    for (int instanceID : gameObjectIDs)
+    for (size_t i = 0; i < gameObjectIDs.size(); ++i)
     {
+        PrefetchInstanceIDAhead(gameObjectIDs, i);
+        const int instanceID = gameObjectIDs[i];
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoadedLocked(instanceID));
         if (gameObject != nullptr && !IsMarked(*gameObject, GarbageCollector::kUsed))
             DeleteGameObjectAndComponentsUnderLock(*gameObject);
@@ -237,8 +288,10 @@ void UnloadUnusedAssets(bool includeScriptReferences)
     std::vector<int> reloadList;
     std::vector<int> unloadList;
     Object::FindObjectsOfClassID(Object::kClassID, &liveObjects);
-    for (Object* object : liveObjects)
+    for (size_t i = 0; i < liveObjects.size(); ++i)
     {
+        PrefetchObjectAhead(liveObjects, i);
+        Object* object = liveObjects[i];
         const bool used = IsMarked(*object, GarbageCollector::kUsed);
         if (IsScriptComponent(*object))
         {

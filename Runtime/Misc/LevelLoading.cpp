@@ -104,20 +104,52 @@ void CollectSceneGameObjects(std::vector<int>& out, bool skipDontSave)
 {
     std::vector<Object*> gameObjects;
     Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
-    for (Object* object : gameObjects)
+    for (size_t i = 0; i < gameObjects.size(); ++i)
     {
+        if (i + 8 < gameObjects.size())
+            PrefetchObject(gameObjects[i + 8]);
+        Object* object = gameObjects[i];
         if (object->IsPersistent() || (skipDontSave && IsDontSave(*object)))
             continue;
         out.push_back(object->GetInstanceID());
     }
 }
 
+// What destroying a game object reads, fetched in steps for the ones a few
+// places ahead: its ID-map bucket, the object, its component list, the
+// components, their buckets. Each step looks the game object up again, so
+// one destroyed meanwhile (a child of an earlier one) is passed over.
+void PrefetchGameObjectsAhead(const std::vector<int>& instanceIDs, size_t index)
+{
+    const size_t count = instanceIDs.size();
+    if (index + 12 < count)
+        PrefetchInstanceIDSlot(instanceIDs[index + 12]);
+    if (index + 8 < count)
+        PrefetchObject(InstanceIDToObjectIfLoaded(instanceIDs[index + 8]));
+    if (index + 4 < count)
+    {
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 4])))
+            gameObject->PrefetchComponentList();
+    }
+    if (index + 2 < count)
+    {
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 2])))
+            gameObject->PrefetchComponents();
+    }
+    if (index + 1 < count)
+    {
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 1])))
+            gameObject->PrefetchComponentSlots();
+    }
+}
+
 void DestroyGameObjectsStillLoaded(const std::vector<int>& instanceIDs)
 {
-    for (int instanceID : instanceIDs)
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
+        PrefetchGameObjectsAhead(instanceIDs, i);
         // Destroying a game object takes its children along.
-        if (Object* object = InstanceIDToObjectIfLoaded(instanceID))
+        if (Object* object = InstanceIDToObjectIfLoaded(instanceIDs[i]))
             DestroyObjectImmediate(object);
     }
 }

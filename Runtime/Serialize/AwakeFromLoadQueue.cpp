@@ -12,6 +12,10 @@ const AwakeFromLoadQueue::QueueIndex kActivationOrder[AwakeFromLoadQueue::kQueue
 };
 
 AwakeObserver gAwakeObserver = nullptr;
+
+// How many entries ahead the awake walk fetches map buckets and objects.
+const size_t kBucketPrefetchDistance = 32;
+const size_t kObjectPrefetchDistance = 16;
 } // namespace
 
 void SetAwakeObserverForTests(AwakeObserver observer)
@@ -68,6 +72,13 @@ void AwakeFromLoadQueue::AwakeQueue(std::vector<int>& queue, AwakeFromLoadMode m
     // entries, which then resolve to null and are skipped.
     for (size_t i = 0; i < queue.size(); ++i)
     {
+        // The misses of later entries overlap this one's awake: the map
+        // bucket of one far ahead, the object of a nearer one (its bucket is
+        // in by then). Only fetched: the look-up ahead changes nothing.
+        if (i + kBucketPrefetchDistance < queue.size())
+            PrefetchInstanceIDSlot(queue[i + kBucketPrefetchDistance]);
+        if (i + kObjectPrefetchDistance < queue.size())
+            PrefetchObject(InstanceIDToObjectIfLoaded(queue[i + kObjectPrefetchDistance]));
         Object* object = PPtr<Object>::FromInstanceID(queue[i]).Dereference();
         if (object != nullptr)
             AwakeObject(*object, mode);

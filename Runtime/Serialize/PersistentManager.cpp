@@ -22,6 +22,9 @@ PersistentManager* gPersistentManager = nullptr;
 const int kExplicitStreamOptions = 0x100;
 const char kBuiltinResourcesPath[] = "library/nivex default resources";
 const double kIntegrationWaitSeconds = 0.1;
+// How many queue records (or listed IDs) ahead integration and the loaded
+// check fetch map buckets and objects.
+const int kIntegrationPrefetchDistance = 16;
 
 const char* const kResourceImageExtensions[SerializedFile::kResourceImageCount] = {
     "gpuResourceImage",
@@ -705,6 +708,9 @@ void PersistentManager::ExcludeLoadedInstanceIDs(int* instanceIDs, size_t count,
     ObjectIDMapLock idMapLock;
     for (size_t i = 0; i < count; ++i)
     {
+        // A whole level's IDs: the buckets of those ahead come in meanwhile.
+        if (i + kIntegrationPrefetchDistance < count)
+            PrefetchInstanceIDSlot(instanceIDs[i + kIntegrationPrefetchDistance]);
         if (instanceIDs[i] != 0 && InstanceIDToObjectIfLoaded(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
     }
@@ -872,9 +878,20 @@ void PersistentManager::IntegrateThreadLoadedObjects()
         if (firstNotReady == m_ThreadLoadedQueue.end())
         {
             // The whole queue: entered in queue order as one record at a
-            // time would be, then dropped at once with its index.
+            // time would be, then dropped at once with its index. The map's
+            // buckets and the objects of the records a few places ahead are
+            // fetched while this one is entered.
+            ThreadLoadedQueue::iterator ahead = m_ThreadLoadedQueue.begin();
+            for (int i = 0; i < kIntegrationPrefetchDistance && ahead != m_ThreadLoadedQueue.end(); ++i)
+                ++ahead;
             for (ThreadLoadedRecord& record : m_ThreadLoadedQueue)
             {
+                if (ahead != m_ThreadLoadedQueue.end())
+                {
+                    PrefetchInstanceIDSlot(ahead->instanceID);
+                    PrefetchObject(ahead->loadedObject);
+                    ++ahead;
+                }
                 if (record.loadedObject != nullptr)
                     Object::AddToIDMapUnlocked(record.loadedObject);
                 awakeQueue.Add(record.loadedObject);

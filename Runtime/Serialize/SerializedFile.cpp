@@ -89,6 +89,7 @@ SerializedFile::SerializedFile()
     : m_Version(kCurrentSerializeVersion)
     , m_BaseOffset(0)
     , m_EngineVersion(kSerializedFileEngineVersion)
+    , m_LastFoundIndex(0)
     , m_IsSwapped(false)
     , m_IsModified(false)
     , m_IsMemoryStream(false)
@@ -315,14 +316,30 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
 
 std::vector<SerializedObjectInfo>::iterator SerializedFile::LowerBound(int32_t localID)
 {
-    return std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
-                            [](const SerializedObjectInfo& info, int32_t id) { return info.localID < id; });
+    const std::vector<SerializedObjectInfo>::const_iterator found = static_cast<const SerializedFile*>(this)->LowerBound(localID);
+    return m_Objects.begin() + (found - m_Objects.cbegin());
 }
 
 std::vector<SerializedObjectInfo>::const_iterator SerializedFile::LowerBound(int32_t localID) const
 {
-    return std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
-                            [](const SerializedObjectInfo& info, int32_t id) { return info.localID < id; });
+    // The entry after the last one found, or that one again, when it is the
+    // first entry not below localID: exactly what the search would give.
+    const size_t count = m_Objects.size();
+    const size_t last = m_LastFoundIndex.load(std::memory_order_relaxed);
+    for (size_t candidate : {last + 1, last})
+    {
+        if (candidate < count && m_Objects[candidate].localID >= localID &&
+            (candidate == 0 || m_Objects[candidate - 1].localID < localID))
+        {
+            m_LastFoundIndex.store(candidate, std::memory_order_relaxed);
+            return m_Objects.begin() + std::ptrdiff_t(candidate);
+        }
+    }
+    const std::vector<SerializedObjectInfo>::const_iterator found =
+        std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
+                         [](const SerializedObjectInfo& info, int32_t id) { return info.localID < id; });
+    m_LastFoundIndex.store(size_t(found - m_Objects.begin()), std::memory_order_relaxed);
+    return found;
 }
 
 const SerializedObjectInfo* SerializedFile::FindObjectInfo(int32_t localID) const

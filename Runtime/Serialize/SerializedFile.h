@@ -9,6 +9,7 @@
 // A SerializedFile has no lock of its own; every call comes under the
 // persistent manager's stream lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -136,6 +137,10 @@ private:
     std::string m_EngineVersion;
     std::string m_UserString;
     std::vector<SerializedObjectInfo> m_Objects;
+    // Where the last look-up by local ID ended: objects are mostly read in
+    // the table's order, so the next one is usually the entry after it. Only
+    // a hint, checked against the table before it is used.
+    mutable std::atomic<size_t> m_LastFoundIndex;
     bool m_IsSwapped;
     bool m_IsModified;
     bool m_IsMemoryStream;

@@ -280,14 +280,19 @@ TEST_F(UnloadUnusedAssetsTest, ScriptHeldWrappersKeepTheirObjectsOnlyWhenAskedTo
         used->AttachManagedObject(&m_Wrappers[2]);
         m_Heap.heldByScripts = {&m_Wrappers[0]};
         const int collectionsBefore = m_Services.collections;
+        // Taken before the unload: the objects it frees are not read after.
+        const int heldID = held->GetInstanceID();
+        const int heldTextureID = heldTexture->GetInstanceID();
+        const int droppedID = dropped->GetInstanceID();
+        const int usedID = used->GetInstanceID();
 
         UnloadCapturingConsole(c.includeScriptReferences);
 
         EXPECT_EQ(collectionsBefore + 1, m_Services.collections);
-        EXPECT_EQ(c.heldAssetStays, Alive(held->GetInstanceID()));
-        EXPECT_EQ(c.heldAssetStays, Alive(heldTexture->GetInstanceID()));
-        EXPECT_FALSE(Alive(dropped->GetInstanceID()));
-        ASSERT_TRUE(Alive(used->GetInstanceID()));
+        EXPECT_EQ(c.heldAssetStays, Alive(heldID));
+        EXPECT_EQ(c.heldAssetStays, Alive(heldTextureID));
+        EXPECT_FALSE(Alive(droppedID));
+        ASSERT_TRUE(Alive(usedID));
         // A wrapper only the engine held may go even when its object stays
         // (a new one is made on demand); one that survived is strong again.
         EXPECT_EQ(0u, used->GetManagedHandle());
@@ -310,15 +315,16 @@ TEST_F(UnloadUnusedAssetsTest, ScriptComponentsArePreparedBeforeDeletionAndRebui
         m_Services.prepareAnswer = prepareAnswer;
         m_Services.prepared.clear();
         MonoBehaviour* detached = Object::Produce<MonoBehaviour>();
-        m_Tracked.push_back(detached->GetInstanceID());
+        const int detachedID = detached->GetInstanceID();
+        m_Tracked.push_back(detachedID);
         detached->AttachManagedObject(&m_Wrappers[3]);
         m_Heap.heldByScripts.clear();
 
         UnloadCapturingConsole(true);
 
-        EXPECT_EQ(std::vector<int>({detached->GetInstanceID()}), m_Services.prepared);
+        EXPECT_EQ(std::vector<int>({detachedID}), m_Services.prepared);
         // A component whose preparation refuses stays alive.
-        EXPECT_EQ(!prepareAnswer, Alive(detached->GetInstanceID()));
+        EXPECT_EQ(!prepareAnswer, Alive(detachedID));
     }
 
     // A prefab reached only through a script-held wrapper: kept, and its
