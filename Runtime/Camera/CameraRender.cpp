@@ -166,7 +166,9 @@ void Camera::SetCameraShaderProps()
     SetVector("_ZBufferParams",
               Vector4f(1.0f - farOverNear, farOverNear, (1.0f - farOverNear) / f, farOverNear / f));
 
-    static const int kReflection = FastPropertyName("_Reflection").index;
+    // Looked up per render, as the names above: a restarted shader library
+    // numbers its names afresh.
+    const int reflectionMatrix = FastPropertyName("_Reflection").index;
     if (Zelvik::ShaderProperties* global = Zelvik::GetGlobalProperties())
     {
         Matrix4x4f rotation = cameraToWorld;
@@ -175,7 +177,7 @@ void Camera::SetCameraShaderProps()
         flip.MakeScale(Vector3f(1, -1, 1));
         Matrix4x4f reflection;
         MultiplyMatrices4x4(&rotation, &flip, &reflection);
-        global->SetMatrix(kReflection, reflection);
+        global->SetMatrix(reflectionMatrix, reflection);
     }
 }
 
@@ -296,8 +298,7 @@ bool Camera::RenderedThisFrame() const
 
 void Camera::UpdateDepthTextures()
 {
-    static const int kSoftParticles = ShaderKeywords::FindOrAdd("SOFTPARTICLES_ON");
-    DisableGlobalShaderKeyword(kSoftParticles);
+    DisableGlobalShaderKeyword(ShaderKeywords::FindOrAdd("SOFTPARTICLES_ON"));
     // This device renders no depth textures.
 }
 

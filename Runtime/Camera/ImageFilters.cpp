@@ -31,9 +31,11 @@ struct BlitSetup
         RenderTexture::SetActive(destination);
         if (source != nullptr)
         {
-            static const FastPropertyName kMainTex("_MainTex");
-            if (material.HasProperty(kMainTex))
-                material.SetTexture(kMainTex, source);
+            // Looked up per blit: the name registry numbers names afresh
+            // when the shader library restarts.
+            const FastPropertyName mainTex("_MainTex");
+            if (material.HasProperty(mainTex))
+                material.SetTexture(mainTex, source);
             flipped = source->GetTexelSizeY() < 0.0f;
         }
         saved.emplace();
@@ -225,14 +227,14 @@ void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destinatio
     const float vb = flipped ? 1.0f : 0.0f, vt = flipped ? 0.0f : 1.0f;
     const float sign = flipped ? -1.0f : 1.0f;
     const int units = std::min(count, GetGraphicsCaps().maxTexUnits);
-    static const FastPropertyName kBlurOffsets("_BlurOffsets");
+    const FastPropertyName blurOffsets("_BlurOffsets");
     const Vector2f first = count > 0 ? offsets[0] : Vector2f(0.0f, 0.0f);
     GfxDevice& device = GetGfxDevice();
     const float corners[4][4] = {{0, 0, 0, vb}, {0, 1, 0, vt}, {1, 1, 1, vt}, {1, 0, 1, vb}};
     const int passes = material->GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
     {
-        material->SetColor(kBlurOffsets, ColorRGBAf(first.x, first.y, 0.0f, vb));
+        material->SetColor(blurOffsets, ColorRGBAf(first.x, first.y, 0.0f, vb));
         material->SetPass(pass);
         device.ImmediateBegin(kPrimitiveQuads);
         for (const auto& c : corners)

@@ -93,16 +93,18 @@ LightmapSettings* GetLightmapSettingsIfExists()
 bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset,
                     bool setMatrix)
 {
-    static const int kLightmapOn = ShaderKeywords::FindOrAdd("LIGHTMAP_ON");
-    static const int kLightmapOff = ShaderKeywords::FindOrAdd("LIGHTMAP_OFF");
+    // Looked up per call: the keyword registry numbers keywords afresh when
+    // the shader library restarts.
+    const int lightmapOn = ShaderKeywords::FindOrAdd("LIGHTMAP_ON");
+    const int lightmapOff = ShaderKeywords::FindOrAdd("LIGHTMAP_OFF");
     const LightmapTextureIDs ids =
         settings != nullptr ? settings->GetLightmapTextures(lightmapIndex) : LightmapTextureIDs();
     if (ids.lightmap == 0)
     {
-        SwitchGlobalShaderKeyword(kLightmapOn, kLightmapOff);
+        SwitchGlobalShaderKeyword(lightmapOn, lightmapOff);
         return false;
     }
-    SwitchGlobalShaderKeyword(kLightmapOff, kLightmapOn);
+    SwitchGlobalShaderKeyword(lightmapOff, lightmapOn);
     if (Zelvik::TexEnv* env = Zelvik::GetBuiltinTexEnv(FastPropertyName("nivex_Lightmap").index))
         env->SetTextureID(ids.lightmap, 1.0f, 1.0f);
     if (Zelvik::TexEnv* env = Zelvik::GetBuiltinTexEnv(FastPropertyName("nivex_LightmapInd").index))

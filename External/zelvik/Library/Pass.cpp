@@ -321,11 +321,12 @@ const ChannelAssigns* Pass::ApplyGrabPass()
         s_GrabTexture->SetTexelSize(s_GrabTexture->GetTexelSizeX(), -s_GrabTexture->GetTexelSizeY());
     s_GrabTexture->SetFilterMode(1);
 
-    static const int kGrabTexture = FastPropertyName("_GrabTexture").index;
+    // Not kept between grabs: names are numbered afresh when the library restarts.
+    const int grabTexture = FastPropertyName("_GrabTexture").index;
     ShaderProperties* global = GetGlobalProperties();
     if (global == nullptr)
         return nullptr;
-    TexEnv& texEnv = global->SetTextureWithTransform(kGrabTexture, s_GrabTexture, 1, 1, 0, 0, 0, 0, 0);
+    TexEnv& texEnv = global->SetTextureWithTransform(grabTexture, s_GrabTexture, 1, 1, 0, 0, 0, 0, 0);
     texEnv.ResetTransform();
     // Clip space to [0, 1] texture space.
     const float s = device.IsRenderTargetFlipped() || device.UsesOpenGLDepthConvention() ? 0.5f : -0.5f;

@@ -199,11 +199,13 @@ void Program::AddSubProgram(SubProgram* subProgram, ShaderKeywordSet keywords)
 
 void Program::UpdateShadowKeywordUse()
 {
-    static const int kShadowKeywords[3] = {ShaderKeywords::FindOrAdd("SHADOWS_DEPTH"),
-                                           ShaderKeywords::FindOrAdd("SHADOWS_CUBE"),
-                                           ShaderKeywords::FindOrAdd("SHADOWS_SCREEN")};
+    // Not kept between calls: keyword numbers start again when the library
+    // restarts.
+    const int shadowKeywords[3] = {ShaderKeywords::FindOrAdd("SHADOWS_DEPTH"),
+                                   ShaderKeywords::FindOrAdd("SHADOWS_CUBE"),
+                                   ShaderKeywords::FindOrAdd("SHADOWS_SCREEN")};
     ShaderKeywordSet mask = 0;
-    for (int keyword : kShadowKeywords)
+    for (int keyword : shadowKeywords)
     {
         if (keyword >= 0 && keyword < 32)
             mask |= 1u << keyword;

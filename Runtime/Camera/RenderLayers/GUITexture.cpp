@@ -42,10 +42,10 @@ const uint32_t kGUIVertexChannels =
 PPtr<Shader> s_GUITextureShader;
 PPtr<Material> s_GUITextureMaterial;
 
-const FastPropertyName& MainTexProperty()
+// Looked up per draw: a restarted shader library numbers its names afresh.
+FastPropertyName MainTexProperty()
 {
-    static const FastPropertyName name("_MainTex");
-    return name;
+    return FastPropertyName("_MainTex");
 }
 
 float Round(float v) { return std::floor(v + 0.5f); }

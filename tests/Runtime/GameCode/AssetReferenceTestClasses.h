@@ -4,6 +4,7 @@
 // are registered under class IDs the engine leaves free, found at run time,
 // so that the registry creates them by class like any engine class.
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string>
@@ -112,14 +113,20 @@ Object* Factory(BaseAllocator* allocator, ObjectCreationMode mode)
     return memory != nullptr ? new (memory) T(allocator, mode) : nullptr;
 }
 
-// Registers T under the highest free class ID, unless it is still registered.
+// Class IDs 197..199 belong to the probe classes other tests register on
+// their first use; taken here first, those tests would find their ID in use
+// and produce these classes in place of their probes.
+const int kFirstOnDemandProbeClassID = 197;
+
+// Registers T under the highest free class ID below the probes' ones,
+// unless it is still registered.
 template <class T>
 bool RegisterUnderFreeClassID(const char* name, int baseClassID)
 {
     const ClassInfo* info = T::s_ClassID != 0 ? Object::FindClassInfo(T::s_ClassID) : nullptr;
     if (info != nullptr && info->className == name)
         return false;
-    for (int classID = Object::GetMaxClassID() - 1; classID > 0; --classID)
+    for (int classID = std::min(Object::GetMaxClassID(), kFirstOnDemandProbeClassID) - 1; classID > 0; --classID)
     {
         if (Object::FindClassInfo(classID) != nullptr)
             continue;

@@ -146,6 +146,8 @@ protected:
         gDeviceValid = true;
         gFakeRealTime = 10.0;
         TimeManager::SetRealTimeFunction(&FakeRealTime);
+        // The hooks the engine's systems installed come back after the test.
+        m_SavedHooks = GetPlayerLoopHooks();
         InstallRecordingHooks();
         SetPluginMessageTarget(&m_PluginTarget);
 
@@ -174,7 +176,7 @@ protected:
             if (GameManager* manager = GetGlobalManagerIfExists(slot))
                 DeleteObject(manager);
         }
-        GetPlayerLoopHooks() = PlayerLoopHooks();
+        GetPlayerLoopHooks() = m_SavedHooks;
         SetPluginMessageTarget(nullptr);
         TimeManager::SetRealTimeFunction(nullptr);
         GameObject::BuildClassMessageTable();
@@ -216,6 +218,7 @@ protected:
     GameObject* m_GameObject = nullptr;
     std::vector<int> m_Slots;
     RecordingPluginTarget m_PluginTarget;
+    PlayerLoopHooks m_SavedHooks;
 };
 } // namespace
 

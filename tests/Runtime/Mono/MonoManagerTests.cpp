@@ -25,6 +25,15 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
     return false;
 }
 
+// A temporary manager takes the process's class tables, mouse dispatch hook
+// and GUI event layout with it (made, it clears them; loading, it sets its
+// own): the runtime's manager sets them again for the tests after.
+void RestoreGlobalsOf(MonoManager& primary)
+{
+    primary.RebuildClassIDTable(primary.GetEngineImage());
+    primary.LookUpEngineClasses();
+}
+
 bool AnyMentions(const std::vector<std::string>& lines, const std::string& text)
 {
     for (const std::string& line : lines)
@@ -130,8 +139,7 @@ TEST(ManagedRuntimeStartup, EngineAssemblyLackingACachedClassLogsItByName)
                                  "twin cannot be checked"));
     }
     DeleteObject(partial);
-    // The temporary manager took the global class tables with it.
-    primary.RebuildClassIDTable(primary.GetEngineImage());
+    RestoreGlobalsOf(primary);
 }
 
 TEST(ManagedRuntimeStartup, CreatesTheInGameIDListOverTheNativeList)
@@ -293,6 +301,5 @@ TEST(MonoManagerSerialization, WritesAndReadsScriptsAndAssemblyNames)
 
     DeleteObject(source);
     DeleteObject(target);
-    // The temporary managers took the global class tables with them.
-    primary.RebuildClassIDTable(primary.GetEngineImage());
+    RestoreGlobalsOf(primary);
 }

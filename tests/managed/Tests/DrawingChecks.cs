@@ -186,15 +186,18 @@ namespace NivexTests
             GL.PopMatrix();
         }
 
-        // A destroyed material draws as no material.
+        // A destroyed material draws as no material. Its shader goes too, so
+        // later checks in the process do not find it.
         public static void DrawTextureWithDestroyedMaterial(Texture texture)
         {
             Material material = new Material(kUnlit);
+            Shader shader = material.shader;
             Object.DestroyImmediate(material);
             GL.PushMatrix();
             GL.LoadPixelMatrix(0, 64, 0, 64);
             Graphics.DrawTexture(new Rect(8, 8, 32, 32), texture, material);
             GL.PopMatrix();
+            Object.DestroyImmediate(shader);
         }
 
         public static void BlitsWithoutMaterialLog()
@@ -243,9 +246,13 @@ namespace NivexTests
             Check.Equal(4.0f, target.GetFloat("_Glow"), "t above 1 gives end's value");
             Check.Equal(new Color(0, 0, 0, 0), target.GetColor("_Tint"), "end lacks the colour: 0");
             Check.Equal(1, CountLogged("Trying to copy properties from null material.", () => target.CopyPropertiesFromMaterial(null)), "copy from null logs");
-            Object.DestroyImmediate(start);
-            Object.DestroyImmediate(end);
-            Object.DestroyImmediate(target);
+            // The shaders made from the texts go with their materials.
+            foreach (Material material in new[] { start, end, target })
+            {
+                Shader shader = material.shader;
+                Object.DestroyImmediate(material);
+                Object.DestroyImmediate(shader);
+            }
         }
     }
 }
