@@ -32,6 +32,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ShadersClasses.h"
+#include "Runtime/Utilities/PooledAllocator.h"
 
 namespace
 {
@@ -193,7 +194,12 @@ void DestroyLevelObjects()
 
     std::vector<int> gameObjects;
     CollectSceneGameObjects(gameObjects, true);
-    DestroyGameObjectsStillLoaded(gameObjects);
+    {
+        // The level's blocks go back to the loaded objects' pools together
+        // once its game objects are gone, not under a lock each.
+        PooledAllocator::BulkFreeScope bulkFree(GetLoadedObjectAllocator());
+        DestroyGameObjectsStillLoaded(gameObjects);
+    }
 
     DestroyLevelManagersInTable();
 

@@ -102,6 +102,23 @@ void MemoryPool::Deallocate(void* block)
     m_FreeList = block;
 }
 
+void MemoryPool::FreeChain::Push(void* block)
+{
+    WriteLink(block, first);
+    first = block;
+    if (last == nullptr)
+        last = block;
+}
+
+void MemoryPool::DeallocateChain(FreeChain& chain)
+{
+    if (chain.first == nullptr)
+        return;
+    WriteLink(chain.last, m_FreeList);
+    m_FreeList = chain.first;
+    chain = FreeChain();
+}
+
 MemoryPool& GetSharedNodePool16()
 {
     static MemoryPool s_Pool(true, "mempoolalloc", kSharedNodePool16BlockSize, kSharedNodePoolChunkSize);

@@ -25,6 +25,18 @@ public:
     // Null is ignored. The block becomes the next one handed out.
     void Deallocate(void* block);
 
+    // Blocks of one pool freed in a run, linked as the pool links its free
+    // ones, given back with one call: the free list then reads as if each
+    // had been freed with Deallocate in the order they were pushed.
+    struct FreeChain
+    {
+        void* first = nullptr;  // the last pushed, handed out first
+        void* last = nullptr;
+        void Push(void* block);
+    };
+    // Puts the chain in front of the free list and empties it.
+    void DeallocateChain(FreeChain& chain);
+
     size_t GetBlockSize() const { return m_BlockSize; }
     size_t GetBlocksPerChunk() const { return m_BlocksPerChunk; }
     size_t GetChunkSize() const { return m_ChunkSize; }

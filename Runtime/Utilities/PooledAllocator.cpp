@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Utilities/MemoryPool.h"
-
 namespace
 {
 const uint32_t kHeapBlockMark = 0xFFFFFFFFu;
@@ -21,6 +19,9 @@ uint32_t ReadHeader(const void* block)
     std::memcpy(&pool, block, sizeof(pool));
     return pool;
 }
+
+// The scope gathering this thread's frees, if one is open.
+thread_local PooledAllocator::BulkFreeScope* t_BulkFreeScope = nullptr;
 } // namespace
 
 PooledAllocator::PooledAllocator() : m_Pools{}, m_LiveBlocks(0)
@@ -76,12 +77,48 @@ void PooledAllocator::Deallocate(void* pointer)
         return;
     uint8_t* block = static_cast<uint8_t*>(pointer) - kHeaderBytes;
     const uint32_t poolIndex = ReadHeader(block);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer a block is freed at once, so that a use after
+    // the free is still caught where it happens.
+    BulkFreeScope* scope = t_BulkFreeScope;
+    if (scope != nullptr && &scope->m_Allocator == this)
+    {
+        ++scope->m_FreedBlocks;
+        if (poolIndex == kHeapBlockMark)
+            std::free(block);
+        else
+            scope->m_Chains[poolIndex].Push(block);
+        return;
+    }
+#endif
     Mutex::AutoLock lock(m_Mutex);
     --m_LiveBlocks;
     if (poolIndex == kHeapBlockMark)
         std::free(block);
     else
         m_Pools[poolIndex]->Deallocate(block);
+}
+
+PooledAllocator::BulkFreeScope::BulkFreeScope(PooledAllocator& allocator)
+    : m_Allocator(allocator), m_Gathers(t_BulkFreeScope == nullptr), m_FreedBlocks(0)
+{
+    if (m_Gathers)
+        t_BulkFreeScope = this;
+}
+
+PooledAllocator::BulkFreeScope::~BulkFreeScope()
+{
+    if (!m_Gathers)
+        return;
+    t_BulkFreeScope = nullptr;
+    if (m_FreedBlocks == 0)
+        return;
+    Mutex::AutoLock lock(m_Allocator.m_Mutex);
+    m_Allocator.m_LiveBlocks -= m_FreedBlocks;
+    // A chain is only ever started by a block its pool handed out.
+    for (int i = 0; i < kPoolCount; ++i)
+        if (m_Chains[i].first != nullptr)
+            m_Allocator.m_Pools[i]->DeallocateChain(m_Chains[i]);
 }
 
 size_t PooledAllocator::LiveBlockCount()

@@ -9,13 +9,15 @@
 //
 // The loading thread allocates while the main thread frees, so every call
 // takes the allocator's own lock (never held while anything else is called).
+// Destroying a level frees its blocks in bulk: while a BulkFreeScope is open
+// on a thread, that thread's frees are linked into one chain per pool, with
+// no lock, and each chain goes back to its pool whole when the scope closes.
 
 #include <cstddef>
 
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/BaseAllocator.h"
-
-class MemoryPool;
+#include "Runtime/Utilities/MemoryPool.h"
 
 class PooledAllocator : public BaseAllocator
 {
@@ -40,10 +42,32 @@ public:
     bool ShouldRedirect(size_t size) const override { return false; }
     bool Owns(const void* pointer) const override { return true; }
 
-    // Blocks handed out and not yet freed, pooled and from the heap.
+    // Blocks handed out and not yet given back, pooled and from the heap
+    // (a block freed inside an open BulkFreeScope counts until it closes).
     size_t LiveBlockCount();
     // Chunks the pools have taken from the system so far.
     size_t PoolChunkCount();
+
+    // Gathers the frees this thread makes through the allocator until the
+    // scope closes. Pooled blocks freed meanwhile are not handed out again
+    // (larger ones go back to the heap at once), so the code inside the
+    // scope sees no difference; a scope opened inside another leaves the
+    // gathering to the outer one. Under AddressSanitizer nothing is gathered.
+    class BulkFreeScope
+    {
+    public:
+        explicit BulkFreeScope(PooledAllocator& allocator);
+        ~BulkFreeScope();
+        BulkFreeScope(const BulkFreeScope&) = delete;
+        BulkFreeScope& operator=(const BulkFreeScope&) = delete;
+
+    private:
+        friend class PooledAllocator;
+        PooledAllocator& m_Allocator;
+        bool m_Gathers;
+        size_t m_FreedBlocks;
+        MemoryPool::FreeChain m_Chains[kPoolCount];
+    };
 
 private:
     Mutex m_Mutex;

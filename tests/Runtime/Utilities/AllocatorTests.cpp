@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,5 +240,47 @@ TEST(PooledAllocatorTest, ObjectContainersTakeTheirBlocksFromIt)
         EXPECT_EQ(1u, allocator.LiveBlockCount());
         EXPECT_EQ(999, values.back());
     }
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+}
+
+TEST(PooledAllocatorTest, BulkFreeScopeGivesItsThreadsBlocksBackTogetherInTheOrderFreed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block is freed at once";
+#endif
+    PooledAllocator allocator;
+    void* first = allocator.Allocate(40);
+    void* kept = allocator.Allocate(40);
+    void* last = allocator.Allocate(40);
+    void* large = allocator.Allocate(5000);
+    void* fresh = nullptr;
+    {
+        PooledAllocator::BulkFreeScope outer(allocator);
+        {
+            // A scope inside another leaves its frees to the outer one.
+            PooledAllocator::BulkFreeScope inner(allocator);
+            allocator.Deallocate(first);
+            allocator.Deallocate(last);
+        }
+        allocator.Deallocate(large);
+        EXPECT_EQ(4u, allocator.LiveBlockCount());
+        // A block freed inside the scope is not handed out again before it closes.
+        fresh = allocator.Allocate(40);
+        EXPECT_NE(first, fresh);
+        EXPECT_NE(last, fresh);
+        // Another thread's frees go back at once.
+        std::thread([&allocator, fresh] { allocator.Deallocate(fresh); }).join();
+        EXPECT_EQ(4u, allocator.LiveBlockCount());
+    }
+    EXPECT_EQ(1u, allocator.LiveBlockCount());
+    // The pool's free list is as the frees one by one would have left it,
+    // the blocks freed before still behind them.
+    EXPECT_EQ(last, allocator.Allocate(40));
+    EXPECT_EQ(first, allocator.Allocate(40));
+    EXPECT_EQ(fresh, allocator.Allocate(40));
+    allocator.Deallocate(fresh);
+    allocator.Deallocate(first);
+    allocator.Deallocate(last);
+    allocator.Deallocate(kept);
     EXPECT_EQ(0u, allocator.LiveBlockCount());
 }
