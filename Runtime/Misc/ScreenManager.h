@@ -108,8 +108,6 @@ public:
 
     // The shell sets the panel from the rendering surface once it exists.
     void SetPhysicalSize(int width, int height);
-    int GetPanelWidth() const { return m_PanelWidth; }
-    int GetPanelHeight() const { return m_PanelHeight; }
     int GetLongSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelWidth : m_PanelHeight; }
     int GetShortSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelHeight : m_PanelWidth; }
     bool IsLandscapePanel() const { return m_PanelWidth > m_PanelHeight; }
