@@ -125,3 +125,18 @@ TEST_F(PhysicsScriptTest, WheelsInTheAir)
 {
     EXPECT_EQ("", Run("Wheels"));
 }
+
+TEST_F(PhysicsScriptTest, CollidersAndJointsAddedByScriptFitTheMeshBounds)
+{
+    EXPECT_EQ("", Run("CollidersAndJointsFitTheMeshBounds"));
+}
+
+// The records of a real contact, read again after their parties are gone.
+TEST_F(PhysicsScriptTest, CollisionRecordsNameTheOtherPartyUntilItIsDestroyed)
+{
+    StartFrames();
+    ASSERT_EQ("", Run("DropABoxOnTheGround"));
+    for (int i = 0; i < 25; ++i)
+        m_Manager->FixedStep();
+    EXPECT_EQ("", Run("CollisionsNameTheOtherParty"));
+}
