@@ -32,9 +32,13 @@ protected:
 
 TEST_F(PhysicsScriptTest, QueriesFollowDefaultsMasksAndDirections)
 {
+    LogCapture log;
     EXPECT_EQ("", Run("QueriesFollowTheDefaultsAndMasks"));
     EXPECT_EQ("", Run("OverlapSphereKeepsOnlyShapesThatOverlap"));
     EXPECT_EQ("", Run("HitRecords"));
+    // No cast reached the kit with a direction it refuses.
+    EXPECT_EQ(0u, log.Count("Ray is not finite"));
+    EXPECT_EQ(0u, log.Count("Ray direction has no length"));
 }
 
 // A quad at z = 5 whose secondary coordinates are half its primary ones, on

@@ -133,6 +133,14 @@ namespace NivexTests
             Check.True(collider.Raycast(new Ray(Vector3.zero, Vector3.forward), out hit, 100), "the collider's own cast");
             Check.True(ReferenceEquals(collider, hit.collider), "answers the asking collider itself");
             Check.True(!collider.Raycast(new Ray(Vector3.zero, Vector3.back), out hit, 100) && hit.collider == null, "a miss");
+            // Rays without a usable direction answer false before the physics kit sees them.
+            Ray unusable = new Ray(Vector3.zero, Vector3.forward);
+            foreach (Vector3 direction in new Vector3[] { Vector3.zero, new Vector3(float.NaN, 0, 1), new Vector3(0, 0, float.PositiveInfinity) })
+            {
+                unusable.direction = direction;
+                Check.True(!collider.Raycast(unusable, out hit, 100) && hit.collider == null, "the collider's cast along " + direction);
+                Check.True(!Physics.Raycast(Vector3.zero, direction, out hit) && hit.collider == null, "a scene cast along " + direction);
+            }
             Drop(box);
         }
 
