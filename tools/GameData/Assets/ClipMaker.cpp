@@ -73,7 +73,7 @@ bool ReadKeys(const nlohmann::json& keys, bool rotation, std::vector<std::vector
 
 bool AddCurve(const nlohmann::json& entry, AnimationClip& clip, std::vector<std::string>& errors)
 {
-    if (!ExpectObject(entry, "a curve", errors))
+    if (!ExpectObject(entry, "a curve", errors) || !CheckKnownFields(entry, {"path", "attr", "keys"}, errors))
         return false;
     std::string path, attribute;
     bool read = ReadString(entry, "path", path, errors);
@@ -130,7 +130,7 @@ bool AddCurve(const nlohmann::json& entry, AnimationClip& clip, std::vector<std:
 
 bool AddEvent(const nlohmann::json& entry, AnimationClip& clip, std::vector<std::string>& errors)
 {
-    if (!ExpectObject(entry, "an event", errors))
+    if (!ExpectObject(entry, "an event", errors) || !CheckKnownFields(entry, {"t", "fn", "s"}, errors))
         return false;
     double time = 0;
     AnimationEvent event;
@@ -171,7 +171,8 @@ void AddEach(const nlohmann::json& description, const char* field, Add add, Anim
 bool MakeClip(const nlohmann::json& description, const std::string& contentDir, AnimationClip& out,
               std::vector<std::string>& errors)
 {
-    if (!ExpectObject(description, "a clip", errors))
+    if (!ExpectObject(description, "a clip", errors) ||
+        !CheckKnownFields(description, {"rate", "wrap", "compressed", "curves", "events"}, errors))
         return false;
     const size_t before = errors.size();
     double rate = 0;

@@ -170,3 +170,21 @@ bool ReadOptionalBool(const nlohmann::json& object, const char* field, bool fall
     out = object[field].get<bool>();
     return true;
 }
+
+bool CheckKnownFields(const nlohmann::json& object, std::initializer_list<const char*> known,
+                      std::vector<std::string>& errors)
+{
+    bool clean = true;
+    for (const auto& [field, value] : object.items())
+    {
+        bool found = false;
+        for (const char* name : known)
+            found = found || field == name;
+        if (!found)
+        {
+            errors.push_back("no field \"" + field + "\"");
+            clean = false;
+        }
+    }
+    return clean;
+}

@@ -42,3 +42,7 @@ bool ReadFontFile(const nlohmann::json& object, const char* field, std::string& 
 
 bool ReadOptionalBool(const nlohmann::json& object, const char* field, bool fallback, bool& out,
                       std::vector<std::string>& errors);
+
+// A message per field of object that is not among known ("no field \"x\"").
+bool CheckKnownFields(const nlohmann::json& object, std::initializer_list<const char*> known,
+                      std::vector<std::string>& errors);

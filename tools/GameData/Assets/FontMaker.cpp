@@ -20,7 +20,7 @@ bool MakeFont(const nlohmann::json& description, const std::string& contentDir, 
               std::vector<std::string>& errors)
 {
     out = GameFont();
-    if (!ExpectObject(description, "a font", errors))
+    if (!ExpectObject(description, "a font", errors) || !CheckKnownFields(description, {"file", "size"}, errors))
         return false;
     std::string path;
     double size = 0;

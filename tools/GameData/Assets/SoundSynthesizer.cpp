@@ -16,7 +16,8 @@ bool ReadEnvelope(const nlohmann::json& part, SoundEnvelope& envelope, std::vect
     if (!part.contains("envelope"))
         return true;
     const nlohmann::json& object = part["envelope"];
-    if (!ExpectObject(object, "envelope", errors))
+    if (!ExpectObject(object, "envelope", errors) ||
+        !CheckKnownFields(object, {"attack", "decay", "sustain", "release"}, errors))
         return false;
     bool read = ReadOptionalNumber(object, "attack", 0, kLongestSound, envelope.attack, envelope.attack, errors);
     read = ReadOptionalNumber(object, "decay", 0, kLongestSound, envelope.decay, envelope.decay, errors) && read;
@@ -29,7 +30,9 @@ bool ReadEnvelope(const nlohmann::json& part, SoundEnvelope& envelope, std::vect
 bool ReadPart(const nlohmann::json& object, double soundLength, std::vector<SoundPart>& parts,
               std::vector<std::string>& errors)
 {
-    if (!ExpectObject(object, "a part", errors))
+    if (!ExpectObject(object, "a part", errors) ||
+        !CheckKnownFields(object, {"wave", "freq", "to", "start", "length", "gain", "seed", "envelope", "notes"},
+                          errors))
         return false;
     SoundPart part;
     int wave = 0;
@@ -86,8 +89,9 @@ bool ReadPart(const nlohmann::json& object, double soundLength, std::vector<Soun
         read = false;
     }
     read = read && ReadOptionalNumber(object, "to", minimumFrequency, 10000, part.frequency, part.endFrequency, errors);
-    read = read && ReadOptionalNumber(object, "length", 0, soundLength - part.start, soundLength - part.start,
-                                      part.length, errors);
+    // Times written to the millisecond add up to a hair over the sound's length.
+    const double room = soundLength - part.start + 1e-9;
+    read = read && ReadOptionalNumber(object, "length", 0, room, soundLength - part.start, part.length, errors);
     if (read && part.wave == SoundPart::kNoise && part.endFrequency != part.frequency)
     {
         errors.push_back("noise does not sweep");
@@ -119,7 +123,11 @@ bool ReadSoundRecipe(const nlohmann::json& description, SoundRecipe& recipe, std
     if (!ExpectObject(description, "a sound", errors))
         return false;
     recipe = SoundRecipe();
-    bool read = ReadNumber(description, "length", 0.001, kLongestSound, recipe.length, errors);
+    double cue = 0;
+    bool read = CheckKnownFields(description, {"cue", "length", "peak", "parts"}, errors);
+    read = ReadOptionalNumber(description, "cue", 0, 255, 0, cue, errors) && read;
+    recipe.cue = int(cue);
+    read = ReadNumber(description, "length", 0.001, kLongestSound, recipe.length, errors) && read;
     read = ReadOptionalNumber(description, "peak", -60, 0, -1, recipe.peakDecibels, errors) && read;
     if (!read)
         return false;

@@ -42,6 +42,7 @@ struct SoundPart
 
 struct SoundRecipe
 {
+    int cue = 0;  // the SoundCue the clip answers; 0 for music and other sounds
     double length = 0;
     double peakDecibels = -1;
     std::vector<SoundPart> parts;  // notes already expanded into parts

@@ -63,7 +63,7 @@ bool DrawGradient(const nlohmann::json& description, int width, int height, std:
                   std::vector<std::string>& errors)
 {
     const nlohmann::json& gradient = description["gradient"];
-    if (!ExpectObject(gradient, "gradient", errors))
+    if (!ExpectObject(gradient, "gradient", errors) || !CheckKnownFields(gradient, {"direction", "stops"}, errors))
         return false;
     int direction = 0;
     if (!ReadChoice(gradient, "direction", {"vertical", "horizontal"}, 0, direction, errors))
@@ -168,7 +168,8 @@ bool DrawLabel(const nlohmann::json& description, int width, int height, std::ve
                std::vector<std::string>& errors)
 {
     const nlohmann::json& label = description["label"];
-    if (!ExpectObject(label, "label", errors))
+    if (!ExpectObject(label, "label", errors) ||
+        !CheckKnownFields(label, {"text", "font", "size", "color", "background", "align"}, errors))
         return false;
     std::string text;
     LabelStyle style;
@@ -198,7 +199,10 @@ bool DrawLabel(const nlohmann::json& description, int width, int height, std::ve
 bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
                  std::vector<std::string>& errors)
 {
-    if (!ExpectObject(description, "a texture", errors))
+    if (!ExpectObject(description, "a texture", errors) ||
+        !CheckKnownFields(description,
+                          {"size", "format", "wrap", "filter", "mipmaps", "svg", "vars", "label", "gradient", "flat"},
+                          errors))
         return false;
     int width = 0, height = 0, format = 0, wrap = 0, filter = 0;
     bool read = ReadSize(description, width, height, errors);
