@@ -8,8 +8,8 @@
 // The objects are made with Object::Produce and owned by the caller from
 // then on (the builder deletes them after writing).
 
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,13 +56,14 @@ bool TextTableKeys(const nlohmann::json& description, const std::string& content
                    std::vector<std::string>& errors);
 
 // What a skin needs besides its description: the running managed runtime
-// and the fonts already made, by name ("Body24").
+// and the game's fonts by name ("Body24"; null for a name with no font).
 struct SkinInputs
 {
     MonoManager* manager = nullptr;
-    std::vector<std::pair<std::string, Font*>> fonts;
-    // The game's textures made so far, by name: custom styles' backgrounds.
-    std::vector<std::pair<std::string, Texture2D*>> textures;
+    std::function<Font*(const std::string& name)> font;
+    // The game's textures by name (custom styles' backgrounds; null for a
+    // name with no texture).
+    std::function<Texture2D*(const std::string& name)> texture;
     // The custom style names the constants' "styles" list.
     std::vector<std::string> styleNames;
 };

@@ -171,18 +171,16 @@ private:
     void SetFont(MonoObject* style, const nlohmann::json& value)
     {
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
-        for (const auto& [fontName, font] : m_Inputs.fonts)
-            if (fontName == name && font != nullptr)
-                return m_Fill.SetObject(style, "m_Font", GetOrCreateManagedObject(font));
+        if (Font* font = m_Inputs.font ? m_Inputs.font(name) : nullptr)
+            return m_Fill.SetObject(style, "m_Font", GetOrCreateManagedObject(font));
         Fault("font \"" + name + "\" is none of the game's fonts");
     }
 
     void SetBackground(MonoObject* state, const nlohmann::json& value, const std::string& field)
     {
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
-        for (const auto& [textureName, texture] : m_Inputs.textures)
-            if (textureName == name && texture != nullptr)
-                return m_Fill.SetObject(state, "m_Background", GetOrCreateManagedObject(texture));
+        if (Texture2D* texture = m_Inputs.texture ? m_Inputs.texture(name) : nullptr)
+            return m_Fill.SetObject(state, "m_Background", GetOrCreateManagedObject(texture));
         Fault(field + " \"" + name + "\" is none of the game's textures");
     }
 
@@ -254,9 +252,7 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
     std::string fontName;
     if (ReadString(description, "font", fontName, errors))
     {
-        for (const auto& [name, made] : inputs.fonts)
-            if (name == fontName)
-                font = made;
+        font = inputs.font ? inputs.font(fontName) : nullptr;
         if (font == nullptr)
             errors.push_back("font \"" + fontName + "\" is none of the game's fonts");
     }

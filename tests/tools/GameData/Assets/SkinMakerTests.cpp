@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -72,14 +74,18 @@ protected:
             std::vector<std::string> errors;
             ASSERT_TRUE(MakeFont(fonts[name], NIVEX_GAME_CONTENT, font, errors)) << JoinMessages(errors);
             m_Objects.insert(m_Objects.end(), {font.font, font.material, font.texture});
-            m_Inputs.fonts.emplace_back(name, font.font);
+            m_Fonts[name] = font.font;
         }
         Texture2D* panel = Object::Produce<Texture2D>();
         panel->Reset();
         std::vector<std::string> errors;
         ASSERT_TRUE(MakeTexture({{"size", {16, 16}}, {"format", "RGBA32"}, {"flat", "#336699"}}, ".", *panel, errors));
         m_Objects.push_back(panel);
-        m_Inputs.textures.emplace_back("Panel", panel);
+        m_Textures["Panel"] = panel;
+        m_Inputs.font = [this](const std::string& name) { return m_Fonts.count(name) ? m_Fonts[name] : nullptr; };
+        m_Inputs.texture = [this](const std::string& name) {
+            return m_Textures.count(name) ? m_Textures[name] : nullptr;
+        };
         m_Inputs.styleNames = {"TitleShadow", "Title", "Panel"};
     }
 
@@ -92,6 +98,8 @@ protected:
     }
 
     SkinInputs m_Inputs;
+    std::map<std::string, Font*> m_Fonts;
+    std::map<std::string, Texture2D*> m_Textures;
     std::vector<Object*> m_Objects;
 };
 } // namespace
@@ -103,7 +111,7 @@ TEST_F(SkinMaker, TheGameSkinHasTheBuiltinControlsTheBodyFontAndTheCustomStylesI
     ASSERT_TRUE(MakeSkin(kSkin, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
     ASSERT_NE(nullptr, skin);
     MonoObject* instance = skin->GetInstance();
-    EXPECT_EQ(m_Inputs.fonts[0].second, NativeObjectFromManagedIfExists(Field(instance, "m_Font")));
+    EXPECT_EQ(m_Fonts["Body24"], NativeObjectFromManagedIfExists(Field(instance, "m_Font")));
 
     // The built-in box draws the built-in box image.
     MonoObject* box = Field(instance, "m_Box");
@@ -139,8 +147,8 @@ TEST_F(SkinMaker, TheGameSkinHasTheBuiltinControlsTheBodyFontAndTheCustomStylesI
     EXPECT_EQ(2, offset.y);
     EXPECT_EQ(Value<Vector2f>(title, "m_ContentOffset").x, 0);
     EXPECT_EQ(4, Value<int32_t>(shadow, "m_Alignment"));
-    EXPECT_EQ(m_Inputs.fonts[1].second, NativeObjectFromManagedIfExists(Field(shadow, "m_Font")));
-    EXPECT_EQ(m_Inputs.textures[0].second, NativeObjectFromManagedIfExists(Field(Field(panel, "m_Normal"), "m_Background")));
+    EXPECT_EQ(m_Fonts["Title40"], NativeObjectFromManagedIfExists(Field(shadow, "m_Font")));
+    EXPECT_EQ(m_Textures["Panel"], NativeObjectFromManagedIfExists(Field(Field(panel, "m_Normal"), "m_Background")));
     EXPECT_EQ(6, Value<int32_t>(Field(panel, "m_Border"), "m_Top"));
     EXPECT_EQ(1, Value<Colour>(Field(panel, "m_Hover"), "m_TextColor").g);
 
