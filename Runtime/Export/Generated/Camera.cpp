@@ -297,7 +297,7 @@ extern "C" float Camera_CUSTOM_GetScreenHeight()
     return screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
 }
 
-extern "C" mono_bool Camera_CUSTOM_IsFiltered(MonoObject* /*object*/)
+extern "C" mono_bool Camera_CUSTOM_IsFiltered(MonoObject* /*self*/, MonoObject* /*object*/)
 {
     return 1;
 }
