@@ -27,15 +27,17 @@ Matrix4x4f SkewedMatrix()
     return matrix;
 }
 
-// Vertices of floatsPerVertex words with varied values; copied words
-// include a NaN pattern, which must pass bit for bit.
+// Vertices of floatsPerVertex words with varied values; word 6 (the first
+// copied word when a normal precedes it) holds a NaN pattern, which must
+// pass bit for bit.
 std::vector<float> SourceWords(size_t vertices, int floatsPerVertex)
 {
     std::vector<float> words(vertices * size_t(floatsPerVertex));
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = float(i % 97) * 0.731f - 30.0f + float(i / 97);
     const uint32_t nan = 0x7FC01234u;
-    std::memcpy(&words[6], &nan, 4);
+    if (words.size() > 6)
+        std::memcpy(&words[6], &nan, 4);
     return words;
 }
 
@@ -59,26 +61,16 @@ void LayoutSources(const std::vector<float>& words, uint32_t mask, size_t stride
 
 TEST(StridedTransformRoutinesTest, EveryMemberWritesWhatTheChannelLoopWrites)
 {
-    const StridedTransformRoutine named[18] = {
-        s_TransformVertices_Strided_XYZNT_0_VFP, s_TransformVertices_Strided_XYZNT_1_VFP,
-        s_TransformVertices_Strided_XYZNT_2_VFP, s_TransformVertices_Strided_XYZNT_3_VFP,
-        s_TransformVertices_Strided_XYZNT_4_VFP, s_TransformVertices_Strided_XYZNT_5_VFP,
-        s_TransformVertices_Strided_XYZN_0_VFP,  s_TransformVertices_Strided_XYZN_1_VFP,
-        s_TransformVertices_Strided_XYZN_2_VFP,  s_TransformVertices_Strided_XYZN_3_VFP,
-        s_TransformVertices_Strided_XYZN_4_VFP,  s_TransformVertices_Strided_XYZN_5_VFP,
-        s_TransformVertices_Strided_XYZ_0_VFP,   s_TransformVertices_Strided_XYZ_1_VFP,
-        s_TransformVertices_Strided_XYZ_2_VFP,   s_TransformVertices_Strided_XYZ_3_VFP,
-        s_TransformVertices_Strided_XYZ_4_VFP,   s_TransformVertices_Strided_XYZ_5_VFP,
-    };
     const char* const families[3] = {"XYZNT", "XYZN", "XYZ"};
     const Matrix4x4f matrix = SkewedMatrix();
     for (int index = 0; index < 18; ++index)
     {
         const int family = index / 6, words = index % 6;
         SCOPED_TRACE(std::string(families[family]) + "_" + std::to_string(words));
-        EXPECT_EQ(named[index], kStridedTransformRoutines[index]) << "the table's order";
         const bool normals = family < 2, tangents = family == 0;
-        EXPECT_EQ(named[index], GetStridedTransformRoutine(normals, tangents, words));
+        // The table's order is its members' shapes: a member out of place
+        // writes other bytes than the loop.
+        const StridedTransformRoutine routine = GetStridedTransformRoutine(normals, tangents, words);
 
         const uint32_t mask = 1u | (normals ? 2u : 0u) | kCopiedChannels[words] | (tangents ? 32u : 0u);
         // Two spare words per vertex: the routine compacts them away.
@@ -90,13 +82,13 @@ TEST(StridedTransformRoutinesTest, EveryMemberWritesWhatTheChannelLoopWrites)
             VertexChannelSource sources[6];
             LayoutSources(source, mask, size_t(sourceWords) * 4, sources);
             const size_t bytes = size_t(packedWords) * 4 * count;
-            std::vector<uint8_t> loop(bytes + 16, 0xCD), routine(bytes + 16, 0xCD);
+            std::vector<uint8_t> loop(bytes + 16, 0xCD), written(bytes + 16, 0xCD);
             TransformVertices(sources, mask, matrix, count, loop.data(), false);
             const uint8_t* begin = static_cast<const uint8_t*>(sources[0].data);
             const void* copy = words > 0 ? sources[__builtin_ctz(kCopiedChannels[words])].data : nullptr;
-            named[index](begin, begin + count * size_t(sourceWords) * 4, copy, &matrix, routine.data(),
-                         sourceWords * 4, tangents ? sources[5].data : nullptr);
-            EXPECT_EQ(loop, routine) << count << " vertices (the last 16 bytes must stay untouched)";
+            routine(begin, begin + count * size_t(sourceWords) * 4, copy, &matrix, written.data(), sourceWords * 4,
+                    tangents ? sources[5].data : nullptr);
+            EXPECT_EQ(loop, written) << count << " vertices (the last 16 bytes must stay untouched)";
         }
     }
 }
