@@ -106,8 +106,8 @@ AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* ur
         ErrorString("Failed to load asset bundle");
         return nullptr;
     }
-    if (stream->GetError() == nullptr)
-        memory->ParseDirectoryFromBlocks(true);
+    // The directory is the one the stream read when its levels became
+    // available: a stream whose levels never completed holds no files.
     if (stream->GetError() != nullptr || memory->GetDirectory().empty())
     {
         ErrorString(kNotValidBundle);

@@ -180,6 +180,18 @@ TEST_F(AssetBundleDownload, BundlesOfTheWrongKindAreRefusedWithTheirMessage)
     EXPECT_EQ(nullptr, Extract(Download("odd.nivex3d", Bundle(BundleFile(), "SomethingElse"))));
     EXPECT_TRUE(log.Contains("The nivex3d file is not a valid asset bundle."));
     log.Clear();
+    // Its one level ends past the data: no level completes, so the
+    // directory is never read.
+    StreamedBundleWriter beyond;
+    beyond.AddFile(kBundleFile, BundleFile());
+    StreamedBundleOptions options;
+    options.levelEnds = {uint32_t(beyond.BuildDecompressed().size() + 1)};
+    WWW* unfinished = Download("beyond.nivex3d", beyond.Write(options));
+    ASSERT_NE(nullptr, unfinished->GetStream());
+    EXPECT_EQ(nullptr, Extract(unfinished));
+    EXPECT_EQ(0, unfinished->GetStream()->GetLevelsAvailable());
+    EXPECT_TRUE(log.Contains("The nivex3d file is not a valid asset bundle."));
+    log.Clear();
     WWW* plain = Download("plain.txt", std::vector<uint8_t>(100, 'x'));
     EXPECT_EQ(nullptr, plain->GetStream());
     EXPECT_EQ(nullptr, Extract(plain));
