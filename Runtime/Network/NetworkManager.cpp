@@ -519,6 +519,14 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSettings)
 {
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendToAll(kDisconnectedFromServer, kNetMsgDisconnectionNotification);
+    // The registration lives on this peer: dropped before the peer goes, so
+    // the row's removal still leaves and no periodic update reconnects a
+    // peer that is no longer running.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect(timeoutMs);
+    }
     ForgetViewStates();
     if (m_Peer != nullptr)
     {
