@@ -288,13 +288,6 @@ void MasterServerInterface::ResetConnectionState()
     m_Registered = false;
 }
 
-void MasterServerInterface::Disconnect(int blockMs)
-{
-    m_Connecting = false;
-    m_QueryPending = false;
-    ShutdownQueryPeer(blockMs);
-}
-
 void MasterServerInterface::QueryHostList(const std::string& gameType)
 {
     m_LastQueryTime = gClock();

@@ -65,10 +65,6 @@ public:
     // Clears connecting and registered (the network manager's connection to
     // the master server failed or went away).
     void ResetConnectionState();
-    // The network manager disconnects: its peer's connection attempt ends
-    // with it, and the private query peer shuts down (waiting up to blockMs
-    // for its goodbye to leave).
-    void Disconnect(int blockMs);
 
     std::string GetIPAddress() const;
     void SetIPAddress(const std::string& address);

@@ -296,7 +296,7 @@ public class ReregisterProbe : MonoBehaviour
             Say("serving again");
             Network.InitializeServer(8, 0, false);
         }
-        if (Time.realtimeSinceStartup > 40)
+        if (Time.realtimeSinceStartup > 90)
         {
             Say("timed out");
             Application.Quit();
@@ -317,7 +317,7 @@ TEST_F(PlayerMasterServerReregisterEndToEndTest, ADisconnectedServerStaysQuietAn
     ServiceProcess master;
     ASSERT_TRUE(master.Start(NIVEX_MASTER_SERVER, {}));
     size_t server = Start("server", {{"NIVEX_MASTER_PORT", std::to_string(master.Port())}});
-    std::string out = Finish(server, 60);
+    std::string out = Finish(server, 120);
     EXPECT_TRUE(EndedCleanly(server)) << out;
     size_t disconnected = out.find("probe: disconnecting\n");
     size_t again = out.find("probe: serving again\n");

@@ -334,8 +334,8 @@ TEST_F(MasterServerInterfaceTest, TheQueryPeerConnectingFirstLeavesTheRegistrati
 }
 
 // Disconnecting takes the registration down with the host peer: the row is
-// removed while the peer still runs, the query peer shuts, and no periodic
-// update tries to reconnect the stopped peer afterwards.
+// removed while the peer still runs, no periodic update tries to reconnect
+// the stopped peer afterwards, and a host list query carries on.
 TEST_F(MasterServerInterfaceTest, DisconnectingRemovesTheRowAndEndsThePeriodicUpdates)
 {
     ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
@@ -357,7 +357,7 @@ TEST_F(MasterServerInterfaceTest, DisconnectingRemovesTheRowAndEndsThePeriodicUp
     EXPECT_EQ(sent[0].table, "kart");
     EXPECT_EQ(sent[0].row, 9u);
     EXPECT_EQ(m_Master->GetRowIdentifier(), -1);
-    EXPECT_FALSE(m_QueryPeer->IsActive());
+    EXPECT_TRUE(m_QueryPeer->IsActive());
 
     m_Peer->connectTargets.clear();
     for (int frame = 0; frame < 50; ++frame)
