@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellSurface.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -44,9 +45,8 @@ protected:
 
     std::string TempPath(const char* name)
     {
-        char folder[] = "/tmp/nivex-gl-XXXXXX";
-        if (m_Folder.empty() && mkdtemp(folder) != nullptr)
-            m_Folder = folder;
+        if (m_Folder.empty())
+            m_Folder = MakeScratchFolder("nivex-gl");
         return m_Folder + "/" + name;
     }
     void TearDown() override

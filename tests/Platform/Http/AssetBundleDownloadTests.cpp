@@ -24,6 +24,7 @@
 #include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -238,8 +239,8 @@ TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
 {
     LogCapture log;
     // A real file of objects the reference would reach if it were followed.
-    char folder[] = "/tmp/nivex-bundle-outside-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-bundle-outside");
+    ASSERT_FALSE(folder.empty());
     std::string outside = std::string(folder) + "/outside";
     {
         SerializedFileWriter writer;

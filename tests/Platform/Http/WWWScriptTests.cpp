@@ -29,6 +29,7 @@
 #include "ScriptSceneFixture.h"
 #include "Support/LogCapture.h"
 #include "Support/TextAssetBundles.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -244,8 +245,8 @@ TEST_F(WWWScriptTest, ACoroutineYieldsOnTheQueuedLoadOfABundleEntry)
 
 TEST_F(WWWScriptTest, CachingAnswersAFreshCacheAndListsOneIndexRecordPerCacheFolder)
 {
-    char folder[] = "/tmp/nivex-caching-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-caching");
+    ASSERT_FALSE(folder.empty());
     std::string root = PathJoin(folder, "Nivex");
     std::string bytes(1234, 'x');
     ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Alpha/bundle@3")));

@@ -27,6 +27,7 @@
 #include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -50,8 +51,8 @@ protected:
         // The "cached to" line goes to the console.
         SetConsoleGate(nullptr);
         ResetConsoleBindingForTests();
-        char folder[] = "/tmp/nivex-cache-stream-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-cache-stream");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Root = PathJoin(m_Folder, "Nivex");
         ASSERT_TRUE(CreateDirectory(m_Root));
