@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -422,54 +423,61 @@ TEST_F(HeadlessSurfaceTest, DamagedOrMissingImagesFailWithoutCrashing)
     EXPECT_GE(log.Entries().size(), 8u);
 }
 
-TEST(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
+// Windows on a display of the test's own (Xvfb), gone before the display.
+class SDLWindowSurfaceTest : public testing::Test
 {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    XvfbDisplay display;
-    if (!display.Running())
-        GTEST_SKIP() << display.Failure();
-    ASSERT_TRUE(IsDisplayAvailable());
-    SDLWindowSurface window;
-    GLSurfaceRequest request;
-    request.width = 64;
-    request.height = 96;
-    ASSERT_TRUE(window.Create(request));
-    EXPECT_TRUE(window.HasWindow());
-    EXPECT_GE(window.GetWidth(), 64);
-    EXPECT_GE(window.GetDepthBits(), 16);
+protected:
+    void SetUp() override
+    {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        m_Display.reset(new XvfbDisplay());
+        if (!m_Display->Running())
+            GTEST_SKIP() << m_Display->Failure();
+        ASSERT_TRUE(IsDisplayAvailable());
+    }
+    void TearDown() override
+    {
+        m_Window.Destroy();
+        m_Display.reset();
+    }
+    bool CreateWindow(int width, int height)
+    {
+        GLSurfaceRequest request;
+        request.width = width;
+        request.height = height;
+        return m_Window.Create(request);
+    }
+
+    std::unique_ptr<XvfbDisplay> m_Display;
+    SDLWindowSurface m_Window;
+};
+
+TEST_F(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
+{
+    ASSERT_TRUE(CreateWindow(64, 96));
+    EXPECT_TRUE(m_Window.HasWindow());
+    EXPECT_GE(m_Window.GetWidth(), 64);
+    EXPECT_GE(m_Window.GetDepthBits(), 16);
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<unsigned char> pixels;
-    ASSERT_TRUE(window.ReadPixels(pixels));
+    ASSERT_TRUE(m_Window.ReadPixels(pixels));
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(255, pixels[0]);
     EXPECT_EQ(0, pixels[1]);
     EXPECT_EQ(255, pixels[2]);
-    EXPECT_TRUE(window.Present());
+    EXPECT_TRUE(m_Window.Present());
     std::vector<ShellEvent> events;
-    window.PollEvents(events);
+    m_Window.PollEvents(events);
 }
 
-// The same line in a real window, on a display of the test's own: the
-// window is rebuilt with four samples and back, its context moving along.
-TEST(SDLWindowSurfaceTest, AMultisampledWindowGivesAThinLineSoftEdges)
+// The same line in a real window: the window is rebuilt with four samples
+// and back, its context moving along.
+TEST_F(SDLWindowSurfaceTest, AMultisampledWindowGivesAThinLineSoftEdges)
 {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    XvfbDisplay display;
-    if (!display.Running())
-        GTEST_SKIP() << display.Failure();
-    ASSERT_TRUE(IsDisplayAvailable());
-    SDLWindowSurface window;
-    GLSurfaceRequest request;
-    request.width = 64;
-    request.height = 48;
-    ASSERT_TRUE(window.Create(request));
-    ExpectSamplesShowOnlyWhenMultisampled(window);
-    EXPECT_TRUE(window.Present());
-    std::vector<ShellEvent> events;
-    window.PollEvents(events);
-    window.Destroy();
+    ASSERT_TRUE(CreateWindow(64, 48));
+    ExpectSamplesShowOnlyWhenMultisampled(m_Window);
+    EXPECT_TRUE(m_Window.Present());
 }
 }
