@@ -168,11 +168,6 @@ void QualitySettings::SetShadowCascades(int cascades)
     m_Levels[m_EditorQuality].shadowCascades = ClampToOneTwoFour(cascades);
 }
 
-void QualitySettings::SetAntiAliasing(int samples)
-{
-    m_Levels[m_EditorQuality].antiAliasing = samples;
-}
-
 void QualitySettings::SetSoftVegetation(bool enabled)
 {
     m_Levels[m_EditorQuality].softVegetation = enabled;

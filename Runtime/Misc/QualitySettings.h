@@ -86,9 +86,6 @@ public:
     void SetShadowDistance(float distance);
     void SetShadowCascades(int cascades);
     void SetSoftVegetation(bool enabled);
-    // Stored as given, like a value read from a file: the shell clamps what
-    // it takes for the surface (ShellMSAASampleCount).
-    void SetAntiAliasing(int samples);
 
     int m_DefaultStandaloneQuality;
     int m_DefaultWebPlayerQuality;

@@ -1,7 +1,8 @@
-// The screen's samples from the quality settings in the player: a script
-// sets antiAliasing out of range (9, used as 4) and the next frame is drawn
-// multisampled; set below range (-3, used as 0) the frame after that is the
-// first picture again, byte for byte.
+// The screen's samples from the quality settings in the player: "mainData"
+// gives two levels antiAliasing values out of range; a script switching to
+// the one of 9 (used as 4) has the next frame drawn multisampled, switching
+// on to the one of -3 (used as 0) the frame after that is the first picture
+// again, byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "ScriptedPlayerFixture.h"
 
 namespace
@@ -30,16 +32,16 @@ public class SamplesProbe : MonoBehaviour
         GameObject cube = GameObject.CreatePrimitive(3);
         cube.transform.rotation = Quaternion.Euler(20, 30, 25);
         cube.renderer.material = new Material(kUnlit);
-        QualitySettings.antiAliasing = 9;
-        System.Console.WriteLine("antiAliasing set: " + QualitySettings.antiAliasing);
+        QualitySettings.currentLevel = QualityLevel.Beautiful;
+        System.Console.WriteLine("quality level: " + QualitySettings.currentLevel);
     }
 
     void Update()
     {
         if (++m_Frame != 4)
             return;
-        QualitySettings.antiAliasing = -3;
-        System.Console.WriteLine("antiAliasing set: " + QualitySettings.antiAliasing);
+        QualitySettings.currentLevel = QualityLevel.Fantastic;
+        System.Console.WriteLine("quality level: " + QualitySettings.currentLevel);
     }
 }
 )";
@@ -59,6 +61,14 @@ protected:
             camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -3));
             camera->QueryComponent<Camera>()->SetClearFlags(Camera::kClearSolidColor);
             level.push_back(camera);
+        };
+        m_AdjustGlobalManager = [](int slot, Object& manager)
+        {
+            if (slot != kQualitySettingsSlot)
+                return;
+            QualitySettings& quality = static_cast<QualitySettings&>(manager);
+            quality.GetLevelForEditing(4).antiAliasing = 9;
+            quality.GetLevelForEditing(5).antiAliasing = -3;
         };
     }
 
@@ -95,9 +105,8 @@ TEST_F(PlayerMultisamplingEndToEndTest, TheQualitySampleCountReachesTheNextFrame
     PlayerRun run = Run("--headless --frames 7 --frame-time 0.02 --size 128x128 --screenshot 1:'" + before +
                         "' --screenshot 3:'" + sampled + "' --screenshot 6:'" + after + "' '" + data + "'");
     ASSERT_EQ(run.status, 0) << run.output;
-    // Stored as the script gave them; the surface takes them clamped.
-    EXPECT_NE(run.output.find("antiAliasing set: 9"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("antiAliasing set: -3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quality level: Beautiful"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quality level: Fantastic"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("multisampling"), std::string::npos) << run.output;
 

@@ -186,18 +186,6 @@ extern "C" void QualitySettings_CUSTOM_set_shadowCascades(int cascades)
         quality->SetShadowCascades(cascades);
 }
 
-extern "C" int QualitySettings_CUSTOM_get_antiAliasing()
-{
-    QualitySettings* quality = QualitySettingsInstanceIfExists();
-    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
-}
-
-extern "C" void QualitySettings_CUSTOM_set_antiAliasing(int samples)
-{
-    if (QualitySettings* quality = QualitySettingsInstanceIfExists())
-        quality->SetAntiAliasing(samples);
-}
-
 extern "C" float QualitySettings_CUSTOM_get_shadowDistance()
 {
     QualitySettings* quality = QualitySettingsInstanceIfExists();
