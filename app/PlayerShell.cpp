@@ -1,5 +1,6 @@
 #include "app/PlayerShell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
@@ -52,6 +54,9 @@ GfxDeviceStats::DrawStats gPresentedFrameStats;
 // --screenshot counts.
 int gDrawnFrames = 0;
 FFmpegMoviePlayer* gMoviePlayer = nullptr;
+// The sample count last asked of the main surface (which may have taken
+// another one): a new wish rebuilds it once, a refused one is not retried.
+int gSurfaceSamplesWished = 0;
 MovieFrameDrawer gMovieDrawer;
 
 // Movies play over FFmpeg; their sound goes to the audio manager's system,
@@ -111,6 +116,8 @@ GfxDevice* ShellCreateGfxDevice()
     GLSurfaceRequest request;
     request.width = startup.width;
     request.height = startup.height;
+    gSurfaceSamplesWished = ShellMSAASampleCount(0);
+    request.samples = gSurfaceSamplesWished;
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     if (settings != nullptr && !settings->productName.empty())
         request.title = settings->productName;
@@ -330,11 +337,28 @@ void ShellPresentFrame()
 {
     if (GfxDevice* device = GetGfxDeviceIfExists())
         gPresentedFrameStats = device->GetFrameStats().draw;
-    if (gMainSurface != nullptr && !gMainSurface->Present())
+    if (gMainSurface == nullptr)
+        return;
+    if (!gMainSurface->Present())
         std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+    // The next frame renders with the quality level's sample count.
+    const int wished = ShellMSAASampleCount(0);
+    if (wished != gSurfaceSamplesWished)
+    {
+        gSurfaceSamplesWished = wished;
+        gMainSurface->SetSampleCount(wished);
+    }
 }
 
-// The main surface is never multisampled: nothing to resolve.
+int ShellMSAASampleCount(int defaultCount)
+{
+    QualitySettings* quality = QualitySettingsInstanceIfExists();
+    if (!gEngineInitialized || quality == nullptr)
+        return defaultCount;
+    // A value from a file or a script outside what a surface can have.
+    return std::clamp(quality->GetCurrent().antiAliasing, 0, 4);
+}
+
 int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
                      unsigned int depthTexture, unsigned int depthRenderbuffer)
 {

@@ -46,8 +46,14 @@ void ShellQuit();
 void ShellPresentFrame();
 // The draw statistics the last present read.
 const GfxDeviceStats::DrawStats& ShellPresentedFrameStats();
+// The main surface's sample count: the default until the engine is
+// initialised, then the current quality level's antiAliasing within 0..4.
+// A change takes effect at the next present.
+int ShellMSAASampleCount(int defaultCount);
 // Resolves a multisampled main surface into the given buffers; 1 when it
-// did. The main surface is never multisampled here, so always 0.
+// did. The surface carries its samples itself (there is no separate
+// multisample framebuffer to resolve from): GL resolves whenever the screen
+// is copied or read, so this answers 0 and the device copies as usual.
 int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
                      unsigned int depthTexture, unsigned int depthRenderbuffer);
 

@@ -113,7 +113,6 @@ void ExtractBundleAndLoadItsObjects(benchmark::State& state)
         if (loaded != kObjectCount)
             state.SkipWithError("objects missing from the bundle");
         UnloadAssetBundleFiles(*bundle, true);
-        DeleteObject(bundle);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }

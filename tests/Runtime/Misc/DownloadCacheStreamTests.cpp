@@ -112,7 +112,6 @@ protected:
     {
         m_Bundles.erase(std::remove(m_Bundles.begin(), m_Bundles.end(), bundle), m_Bundles.end());
         UnloadAssetBundleFiles(*bundle, true);
-        DeleteObject(bundle);
     }
 
     std::string EntryFolder() const { return PathJoin(m_Root, "Shared/<unsupported>"); }

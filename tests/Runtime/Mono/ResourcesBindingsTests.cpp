@@ -326,5 +326,6 @@ TEST_F(ResourcesBindingsTest, BundleCallsWorkOnAnEmptyBundleAndRaiseOnceItIsGone
     LogCapture log;
     EXPECT_EQ("", Run("ResourcesChecks", "BundleCallsWorkOnAnEmptyBundle", arguments, 1));
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(bundleID));
+    // The script's log callback took the one report it checks.
     EXPECT_TRUE(log.Entries().empty());
 }
