@@ -65,6 +65,39 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Reads a quoted text or a regular expression from its opening character at
+// i to its closing one, leaving i after it. In a quoted text a backslash
+// takes the quote or a backslash after it as that character; an expression
+// keeps every escape for the regular expression grammar, where an escaped
+// slash stands for itself.
+bool ReadDelimited(const std::string& line, size_t& i, bool quoted, std::string& text, std::string& error)
+{
+    const char close = line[i++];
+    while (i < line.size())
+    {
+        char c = line[i++];
+        if (c == close)
+            return true;
+        if (c == '\\' && quoted)
+        {
+            if (i == line.size() || (line[i] != '"' && line[i] != '\\'))
+            {
+                error = "only \\\" and \\\\ may follow a backslash in a quoted text";
+                return false;
+            }
+            c = line[i++];
+        }
+        else if (c == '\\' && i < line.size())
+        {
+            text += c;
+            c = line[i++];
+        }
+        text += c;
+    }
+    error = quoted ? "a quoted text is not closed" : "a regular expression is not closed with /";
+    return false;
+}
+
 // Splits one line into tokens, constants expanded; comments dropped.
 bool Tokenize(const std::string& line, const PlayConstants& constants, std::vector<Token>& tokens, std::string& error)
 {
@@ -81,59 +114,11 @@ bool Tokenize(const std::string& line, const PlayConstants& constants, std::vect
         if (line[i] == '#' && (tokens.empty() || i + 1 == n || IsBlank(line[i + 1])))
             break;
         Token token;
-        if (line[i] == '"')
+        if (line[i] == '"' || line[i] == '/')
         {
-            token.kind = Token::kQuoted;
-            ++i;
-            bool closed = false;
-            while (i < n)
-            {
-                char c = line[i++];
-                if (c == '"')
-                {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\')
-                {
-                    if (i == n || (line[i] != '"' && line[i] != '\\'))
-                    {
-                        error = "only \\\" and \\\\ may follow a backslash in a quoted text";
-                        return false;
-                    }
-                    c = line[i++];
-                }
-                token.text += c;
-            }
-            if (!closed)
-            {
-                error = "a quoted text is not closed";
+            token.kind = line[i] == '"' ? Token::kQuoted : Token::kPattern;
+            if (!ReadDelimited(line, i, token.kind == Token::kQuoted, token.text, error))
                 return false;
-            }
-        }
-        else if (line[i] == '/')
-        {
-            token.kind = Token::kPattern;
-            ++i;
-            bool closed = false;
-            while (i < n)
-            {
-                char c = line[i++];
-                if (c == '/')
-                {
-                    closed = true;
-                    break;
-                }
-                token.text += c;
-                // An escaped slash stays in the expression, where it stands for itself.
-                if (c == '\\' && i < n)
-                    token.text += line[i++];
-            }
-            if (!closed)
-            {
-                error = "a regular expression is not closed with /";
-                return false;
-            }
         }
         else
         {

@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(MakeManagedFolder(m_Data));
         ASSERT_TRUE(LinkBuiltinResources(m_Data));
         ASSERT_TRUE(WriteMainData(m_Data));
+        // The level's shared assets: none, but a level without the file logs an error.
+        ASSERT_TRUE(SerializedFileWriter().WriteToFile(PathJoin(m_Data, "sharedassets0.assets")));
     }
 
     // The probe's player carrying out the script text, with extra options.
@@ -149,8 +151,11 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
         EXPECT_NE(run.output.find("play " + m_Script + c.failure), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
         if (c.afterRepaint)
-            EXPECT_NE(run.output.find("\n    style button \"Play\" (5, 5, 50, 20) font Arial.ttf\n"), std::string::npos)
+        {
+            EXPECT_NE(run.output.find("\n    style button \"Play\" (5, 5, 50, 20) font Arial.ttf\n"),
+                      std::string::npos)
                 << run.output;
+        }
     }
 }
 
@@ -180,30 +185,34 @@ class SamplePlayScriptEndToEnd : public PlayerProcessFixture
 {
 protected:
     SamplePlayScriptEndToEnd() : PlayerProcessFixture(FolderPattern("play-sample").c_str()) {}
+
+    // The player on the sample data carrying out the script text.
+    PlayerRun Play(const std::string& text)
+    {
+        m_Script = PathJoin(m_Folder, "run.play");
+        EXPECT_TRUE(WriteBytesToFile(text.data(), text.size(), m_Script));
+        return Run("--headless --frame-time 0.0333333 --play '" + m_Script + "'");
+    }
+
+    std::string m_Script;
 };
 
 TEST_F(SamplePlayScriptEndToEnd, TheMenusPlayButtonAnswersATap)
 {
-    const std::string script = PathJoin(m_Folder, "menu.play");
-    const std::string text = "tap-text \"Play\"\nwait-log /^Play pressed$/ max 5\n";
-    ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), script));
-    PlayerRun run = Run("--headless --frame-time 0.0333333 --play '" + script + "'");
+    PlayerRun run = Play("tap-text \"Play\"\nwait-log /^Play pressed$/ max 5\n");
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("play " + script + ": done at frame "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("play " + m_Script + ": done at frame "), std::string::npos) << run.output;
 }
 
 // The scores window's scroll view shows its first rows only: the rows it
 // hides are not drawn, so no script can wait for or tap them.
 TEST_F(SamplePlayScriptEndToEnd, RowsAScrollViewHidesAreNotDrawn)
 {
-    const std::string script = PathJoin(m_Folder, "scores.play");
-    const std::string text = "wait-drawn \"1. 925\"\nwait-drawn \"8. 400\" max 3\n";
-    ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), script));
-    PlayerRun run = Run("--headless --frame-time 0.0333333 --play '" + script + "'");
+    PlayerRun run = Play("wait-drawn \"1. 925\"\nwait-drawn \"8. 400\" max 3\n");
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_NE(run.output.find("play " + script + ":2: wait-drawn: \"8. 400\" was not drawn in 3 frames"),
+    EXPECT_NE(run.output.find("play " + m_Script + ":2: wait-drawn: \"8. 400\" was not drawn in 3 frames"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("    style label \"1. 925\""), std::string::npos) << run.output;
