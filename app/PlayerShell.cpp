@@ -20,6 +20,7 @@
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Export/Generated/Application.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -46,6 +47,8 @@ namespace
 std::unique_ptr<GLSurface> gMainSurface;
 FilePrefsStore* gPrefsStore = nullptr;
 std::map<int, std::string> gScreenshots;
+// The play script's shot of the coming frame; empty for none.
+std::string gRequestedScreenshot;
 bool gEngineInitialized = false;
 ShellStartup gStartup;
 // What the last present read of the device's statistics.
@@ -85,12 +88,35 @@ void PrintFailure(const char* message)
 
 void WriteNumberedScreenshot(int frame);
 
+// The main surface's picture as a PNG file; false (reported) when it
+// cannot be read or written.
+bool WriteSurfacePNG(const std::string& path)
+{
+    std::vector<unsigned char> pixels;
+    if (gMainSurface != nullptr && gMainSurface->ReadPixels(pixels) &&
+        WritePNGFile(path, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+        return true;
+    std::printf("Could not write the screenshot %s\n", path.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
 // After the frame is drawn and before it is presented: the colour buffer
-// still holds it. A script's request first, then the --screenshot counts.
+// still holds it. A script's request first, then the --screenshot counts,
+// then the play script's shot.
 void CaptureScreenshot()
 {
     UpdateCaptureScreenshot();
     WriteNumberedScreenshot(++gDrawnFrames);
+    if (!gRequestedScreenshot.empty())
+    {
+        if (WriteSurfacePNG(gRequestedScreenshot))
+        {
+            std::printf("Screenshot written to %s\n", gRequestedScreenshot.c_str());
+            std::fflush(stdout);
+        }
+        gRequestedScreenshot.clear();
+    }
 }
 
 // The --screenshot file of this drawn frame, when one was asked for.
@@ -99,9 +125,7 @@ void WriteNumberedScreenshot(int frame)
     std::map<int, std::string>::iterator it = gScreenshots.find(frame);
     if (it == gScreenshots.end() || gMainSurface == nullptr)
         return;
-    std::vector<unsigned char> pixels;
-    if (gMainSurface->ReadPixels(pixels) &&
-        WritePNGFile(it->second, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+    if (WriteSurfacePNG(it->second))
     {
         std::printf("Screenshot of frame %d written to %s\n", it->first, it->second.c_str());
         std::fflush(stdout);
@@ -133,12 +157,13 @@ GfxDevice* ShellCreateGfxDevice()
     // Surface events are already in pixels.
     SetTouchViewAvailable(true);
     // The window's keyboard edits through SDL's text input; an off-screen
-    // surface has no keyboard to offer.
-    if (!startup.headless)
-    {
+    // surface has no keyboard to offer unless the run scripts one.
+    if (startup.keyboard != nullptr)
+        SetKeyboardPlatform(startup.keyboard);
+    else if (!startup.headless)
         InstallSDLKeyboardPlatform();
+    if (!startup.headless)
         InstallSDLScreenSaverControl();
-    }
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
     {
@@ -164,7 +189,8 @@ void OpenPlayerPrefs()
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     std::string application = settings != nullptr && !settings->productName.empty() ? settings->productName
                                                                                       : std::string("Nivex Player");
-    std::string path = GetPlayerPrefsFilePath(GetUserDataFolder(), application);
+    std::string path = !gStartup.prefsFile.empty() ? MakeAbsolutePath(gStartup.prefsFile)
+                                                   : GetPlayerPrefsFilePath(GetUserDataFolder(), application);
     if (path.empty())
         return;
     // Scripts keep their files beside the preferences, in the product's
@@ -323,6 +349,11 @@ void ShellQuit()
     ReleaseGfxDevice();
     if (gMainSurface != nullptr)
         gMainSurface->Destroy();
+}
+
+void ShellRequestScreenshot(const std::string& path)
+{
+    gRequestedScreenshot = path;
 }
 
 // The review prompt as managed code imports it by name ("__Internal"): the

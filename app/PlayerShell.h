@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 class GLSurface;
+class KeyboardPlatform;
 
 struct ShellStartup
 {
@@ -23,6 +24,12 @@ struct ShellStartup
     // The clock is simulated (a fixed frame time): a movie then waits for
     // its decoder at each repaint, so that runs repeat exactly.
     bool fixedClock = false;
+    // The preferences file; empty for the product's file in the user's
+    // data folder. Scripts' files and the download cache go beside it.
+    std::string prefsFile;
+    // The on-screen keyboard scripts open, in place of the window's; null
+    // for the window's (none headless). Not owned.
+    KeyboardPlatform* keyboard = nullptr;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface
@@ -41,6 +48,8 @@ void ShellSetPaused(bool paused);
 // headless, only drawn for a screenshot of this frame).
 void ShellRunMovieFrame();
 void ShellQuit();
+// The next frame drawn is also written as a PNG file at path.
+void ShellRequestScreenshot(const std::string& path);
 // Reads the device's draw statistics and shows the main surface's frame;
 // the device's PresentFrame calls it.
 void ShellPresentFrame();
