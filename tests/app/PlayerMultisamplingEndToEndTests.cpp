@@ -52,7 +52,7 @@ class PlayerMultisamplingEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerMultisamplingEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-samples-XXXXXX", "SamplesProbe", kSamplesScript)
+        : ScriptedPlayerFixture("nivex-player-samples", "SamplesProbe", kSamplesScript)
     {
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level)
         {
