@@ -134,30 +134,49 @@ struct GameDataBuilder::Impl
 
     // Constants -----------------------------------------------------------------
 
-    // Replaces every "const:section.key" text inside value by the constant.
-    void ResolveConstants(Description& value, const std::string& where)
+    // Replaces every "const:section.key" text inside value by the constant;
+    // false when one names none.
+    bool ResolveConstants(Description& value, const std::string& where)
     {
+        bool good = true;
         if (value.is_string())
         {
             const std::string& text = value.get_ref<const std::string&>();
             if (!StartsWith(text, kReferencePrefixConstant))
-                return;
+                return true;
             const std::string name = text.substr(std::strlen(kReferencePrefixConstant));
             if (const Description* constant = FindConstant(content.constants, name))
                 value = *constant;
             else
+            {
                 Fault(where, "no constant " + name);
+                good = false;
+            }
         }
         else if (value.is_object())
         {
             for (auto item = value.begin(); item != value.end(); ++item)
-                ResolveConstants(item.value(), where + "." + item.key());
+                good = ResolveConstants(item.value(), where + "." + item.key()) && good;
         }
         else if (value.is_array())
         {
             for (auto& item : value)
-                ResolveConstants(item, where);
+                good = ResolveConstants(item, where) && good;
         }
+        return good;
+    }
+
+    // The members whose constants all resolve; the others are reported once.
+    Description ResolvedMembers(const Description& members, const std::string& where)
+    {
+        Description resolved = Description::object();
+        for (auto item = members.begin(); item != members.end(); ++item)
+        {
+            Description value = item.value();
+            if (ResolveConstants(value, where + "." + item.key()))
+                resolved[item.key()] = value;
+        }
+        return resolved;
     }
 
     // Fields through the type tree ----------------------------------------------
@@ -416,7 +435,7 @@ struct GameDataBuilder::Impl
             }
         }
         else if (kind == "materials")
-            asset = MakeMaterial(*description, where, messages);
+            asset = MakeMaterial(name, *description, where, messages);
         else if (kind == "skins")
             asset = MakeGameSkin(*description, messages);
         else
@@ -466,7 +485,7 @@ struct GameDataBuilder::Impl
         return nullptr;
     }
 
-    Material* MakeMaterial(const Description& description, const std::string& where,
+    Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
                            std::vector<std::string>& messages)
     {
         Description json = description;
@@ -488,6 +507,7 @@ struct GameDataBuilder::Impl
         }
         Material* material = Material::CreateFromShader(static_cast<Shader*>(shader), 0);
         made.push_back(material);
+        material->SetName(name.c_str());
         for (auto member = json.begin(); member != json.end(); ++member)
         {
             const std::string& key = member.key();
@@ -678,9 +698,9 @@ struct GameDataBuilder::Impl
         pending.push_back({component, fields, at, className});
     }
 
-    void ApplyObjectMembers(GameObject& gameObject, Description json, const std::string& where)
+    void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
     {
-        ResolveConstants(json, where);
+        const Description json = ResolvedMembers(members, where);
         if (json.contains("tag"))
         {
             const Description& tag = json["tag"];
@@ -754,8 +774,7 @@ struct GameDataBuilder::Impl
                 ApplyObjectMembers(*gameObject, item.fields, item.where);
                 continue;
             }
-            ResolveConstants(item.fields, item.where);
-            SetFields(*item.object, item.fields, item.where, item.className, &scope);
+            SetFields(*item.object, ResolvedMembers(item.fields, item.where), item.where, item.className, &scope);
         }
     }
 
@@ -876,9 +895,7 @@ struct GameDataBuilder::Impl
                 Fault(where, "no manager " + entry.key() + " here");
                 continue;
             }
-            Description fields = entry.value();
-            ResolveConstants(fields, where);
-            SetFields(*target, fields, where + "#" + entry.key(), entry.key(), nullptr);
+            SetFields(*target, ResolvedMembers(entry.value(), where), where + "#" + entry.key(), entry.key(), nullptr);
         }
     }
 

@@ -138,6 +138,13 @@ bool ReplaceFolder(const fs::path& finished, const fs::path& target, std::string
     return true;
 }
 
+// Shaders and materials, made to be read or built, build their passes on a device.
+bool StartHeadlessDevice()
+{
+    static EGLHeadlessSurface surface;
+    return CreateHeadlessGfxDevice(surface, 16, 16) != nullptr;
+}
+
 int Build(const Arguments& arguments)
 {
     std::vector<std::string> errors;
@@ -148,12 +155,14 @@ int Build(const Arguments& arguments)
     const std::string managedFolder =
         arguments.options.count("managed") ? arguments.options.at("managed") : (target / "Managed").string();
 
-    static EGLHeadlessSurface surface;
-    if (CreateHeadlessGfxDevice(surface, 16, 16) == nullptr)
+    if (!StartHeadlessDevice())
         return PrintErrors({"no headless graphics context: the game's shaders cannot be built"});
     std::string error;
+    // The script manager finds the assemblies as "Managed/NAME" from the folder above.
+    if (fs::path(managedFolder).filename() != "Managed")
+        return PrintErrors({managedFolder + ": the scripts' folder is a data folder's \"Managed\""});
     MonoManager* manager =
-        StartManagedToolRuntime(target.string(), GameAssemblies(managedFolder), error, managedFolder);
+        StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), GameAssemblies(managedFolder), error);
     if (manager == nullptr)
         return PrintErrors({error + ": the game's scripts cannot be used"});
 
@@ -191,6 +200,8 @@ int Build(const Arguments& arguments)
 
 int Dump(const Arguments& arguments)
 {
+    if (!StartHeadlessDevice())
+        return PrintErrors({"no headless graphics context: materials cannot be read"});
     const std::string dataFolder = arguments.options.count("data") ? arguments.options.at("data") : std::string();
     MonoManager* manager = nullptr;
     std::string error;

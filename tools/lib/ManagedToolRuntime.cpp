@@ -7,9 +7,9 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 MonoManager* StartManagedToolRuntime(const std::string& dataFolder, const std::vector<std::string>& assemblies,
-                                     std::string& error, const std::string& managedFolder)
+                                     std::string& error)
 {
-    const std::string folder = managedFolder.empty() ? PathJoin(dataFolder, "Managed") : managedFolder;
+    const std::string folder = PathJoin(dataFolder, "Managed");
     if (!FileExists(PathJoin(folder, "NivexEngine.dll")))
     {
         error = "no engine assembly in " + folder;

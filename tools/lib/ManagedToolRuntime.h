@@ -8,11 +8,10 @@
 
 class MonoManager;
 
-// Null, with the reason in error, when the folder lacks the engine assembly,
-// the runtime does not start or an assembly does not load. dataFolder
-// becomes the base directory; the folder searched is dataFolder/Managed
-// unless managedFolder names another.
+// Null, with the reason in error, when dataFolder/Managed lacks the engine
+// assembly, the runtime does not start or an assembly does not load.
+// dataFolder becomes the base directory the assemblies are found from.
 MonoManager* StartManagedToolRuntime(const std::string& dataFolder, const std::vector<std::string>& assemblies,
-                                     std::string& error, const std::string& managedFolder = std::string());
+                                     std::string& error);
 // Deletes the script manager and stops the runtime.
 void StopManagedToolRuntime(MonoManager* manager);
