@@ -994,6 +994,28 @@ struct GameDataBuilder::Impl
         ApplyPending(pending, scope);
     }
 
+    void MakeUnusedAssets()
+    {
+        std::vector<std::string> keys;
+        for (const auto& [kind, table] : content.assets)
+        {
+            for (const auto& entry : table)
+                keys.push_back(kind + "/" + entry.first);
+        }
+        for (const auto& entry : content.shaders)
+            keys.push_back("shaders/" + entry.first);
+        for (const auto& entry : content.prefabs)
+            keys.push_back("prefabs/" + entry.first);
+        if (content.hasTextTable)
+            keys.push_back("texts/gametexts");
+        for (const std::string& key : keys)
+        {
+            // The asset's own faults are reported where it is described.
+            std::string ignored;
+            RequestAsset(key, ignored);
+        }
+    }
+
     // Writing -----------------------------------------------------------------
 
     bool WriteFiles(const std::string& folder, std::vector<std::string>& writeErrors)
@@ -1120,6 +1142,10 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
         m_Impl->level = int(level);
         m_Impl->MakeScene(m_Impl->content.scenes[level]);
     }
+    // Every asset is made, so that a faulty one fails the build even unused;
+    // the unused ones go with the first level.
+    m_Impl->level = 0;
+    m_Impl->MakeUnusedAssets();
     return errors.size() == before;
 }
 

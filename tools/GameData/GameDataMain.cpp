@@ -151,9 +151,10 @@ int Build(const Arguments& arguments)
     ContentDescription content;
     if (!LoadContentDescription(arguments.input, content, errors))
         return PrintErrors(errors);
-    const fs::path target = arguments.options.at("out");
-    const std::string managedFolder =
-        arguments.options.count("managed") ? arguments.options.at("managed") : (target / "Managed").string();
+    const fs::path target = fs::absolute(arguments.options.at("out"));
+    const std::string managedFolder = fs::absolute(arguments.options.count("managed") ? arguments.options.at("managed")
+                                                                                      : (target / "Managed").string())
+                                          .string();
 
     if (!StartHeadlessDevice())
         return PrintErrors({"no headless graphics context: the game's shaders cannot be built"});
@@ -207,8 +208,8 @@ int Dump(const Arguments& arguments)
     std::string error;
     if (!dataFolder.empty())
     {
-        const std::string managedFolder = (fs::path(dataFolder) / "Managed").string();
-        manager = StartManagedToolRuntime(dataFolder, GameAssemblies(managedFolder), error);
+        const std::string managedFolder = (fs::absolute(dataFolder) / "Managed").string();
+        manager = StartManagedToolRuntime(fs::absolute(dataFolder).string(), GameAssemblies(managedFolder), error);
         if (manager == nullptr)
             return PrintErrors({error});
     }
