@@ -1,9 +1,9 @@
 #include "tools/GameData/GameLiterals.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
+
+#include "tools/GameData/FloatText.h"
 
 namespace
 {
@@ -102,17 +102,7 @@ std::string CSharpString(const std::string& text)
     return out + "\"";
 }
 
-std::string CSharpFloat(float value)
-{
-    char text[32];
-    for (int precision = 1; precision <= 9; ++precision)
-    {
-        std::snprintf(text, sizeof(text), "%.*g", precision, double(value));
-        if (std::strtof(text, nullptr) == value)
-            break;
-    }
-    return std::string(text) + "f";
-}
+std::string CSharpFloat(float value) { return ShortestFloatText(value) + "f"; }
 
 bool WriteGameLiterals(const Description& constants, std::string& source, std::vector<std::string>& errors)
 {

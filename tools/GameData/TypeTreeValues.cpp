@@ -8,6 +8,7 @@
 
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tools/GameData/FloatText.h"
 
 namespace
 {
@@ -372,16 +373,7 @@ template <class T> T Load(const std::vector<uint8_t>& bytes, size_t at = 0)
 // prints as 0.01 and not as 0.009999999776482582.
 double ShortestDouble(float value)
 {
-    if (!std::isfinite(value))
-        return double(value);
-    char text[32];
-    for (int precision = 1; precision <= 9; ++precision)
-    {
-        std::snprintf(text, sizeof(text), "%.*g", precision, double(value));
-        if (std::strtof(text, nullptr) == value)
-            break;
-    }
-    return std::strtod(text, nullptr);
+    return std::isfinite(value) ? std::strtod(ShortestFloatText(value).c_str(), nullptr) : double(value);
 }
 
 std::string HexText(const std::vector<uint8_t>& bytes, size_t at, size_t size)
