@@ -1036,6 +1036,10 @@ struct GameDataBuilder::Impl
             for (Object* object : files[f].objects)
                 places[object->GetInstanceID()] = {int(f), next++};
         }
+        // Built-in objects loaded for the makers (the font shader) are
+        // referenced like the stand-ins.
+        for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+            builtinLocalIDs.emplace(resource.instanceID, resource.localID);
         const int kBuiltinFile = -1;
         for (size_t f = 0; f < files.size(); ++f)
         {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/GameDataBuilder.h"
@@ -166,6 +168,20 @@ int Build(const Arguments& arguments)
         StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), GameAssemblies(managedFolder), error);
     if (manager == nullptr)
         return PrintErrors({error + ": the game's scripts cannot be used"});
+
+    // The built-in resources, loaded on demand: the makers use some of them
+    // (the font shader), and references to them point into that file.
+    std::unique_ptr<PathNamePersistentManager> persistentManager;
+    if (arguments.options.count("resources"))
+    {
+        const fs::path resources = fs::absolute(arguments.options.at("resources"));
+        if (resources.filename() != kBuiltinResourcesFileName || !fs::exists(resources))
+            return PrintErrors({resources.string() + ": no built-in resources file \"" +
+                                kBuiltinResourcesFileName + "\""});
+        persistentManager.reset(new PathNamePersistentManager(2));
+        AddBuiltinResourcesPathRemap(*persistentManager, resources.parent_path().string());
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+    }
 
     int status = 0;
     {

@@ -2,6 +2,7 @@
 // here (faulty descriptions), and the game's own data folder the build made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,29 @@ TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
         "scenes/t.jsonc: /Path/N01: a spot node has 3 links; a spot takes at most 2",
     };
     EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
+{
+    const fs::path content = ContentWithScene("assets", R"({"objects": []})");
+    WriteFile(content / "textures.jsonc", R"({
+        "Odd": {"size": [200, 100], "format": "RGBA32", "flat": "#ffffff"},
+        "Lettered": {"size": [64, 64], "format": "RGBA32", "svg": "art/t.svg"}})");
+    WriteFile(content / "art" / "t.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="9">A</text></svg>)");
+    // The game's own table with one key too many.
+    std::ifstream table(fs::path(NIVEX_GAME_CONTENT) / "texts" / "en.tsv");
+    std::string rows((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    WriteFile(content / "texts" / "en.tsv", rows + "89\tExtra\t-\n");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected :
+         {"textures.jsonc: /Odd: size 200 x 100 is not a power of two on each side (1 to 2048)",
+          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+    EXPECT_NE(result.output.find("texts/en.tsv: /: line "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
 }
 
 // The data folder the build made from game/content.

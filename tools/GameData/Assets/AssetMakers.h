@@ -61,6 +61,9 @@ struct SkinInputs
 {
     MonoManager* manager = nullptr;
     std::function<Font*(const std::string& name)> font;
+    // The game's textures by name (custom styles' backgrounds; null for a
+    // name with no texture).
+    std::function<Texture2D*(const std::string& name)> texture;
     // The custom style names the constants' "styles" list.
     std::vector<std::string> styleNames;
 };
