@@ -557,6 +557,10 @@ struct GameDataBuilder::Impl
             std::string ignored;
             return dynamic_pptr_cast<Font>(RequestAsset("fonts/" + name, ignored));
         };
+        inputs.texture = [this](const std::string& name) -> Texture2D* {
+            std::string ignored;
+            return dynamic_pptr_cast<Texture2D>(RequestAsset("textures/" + name, ignored));
+        };
         if (const Description* styles = FindConstant(content.constants, "styles.names"))
         {
             for (const Description& style : *styles)

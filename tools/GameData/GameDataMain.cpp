@@ -55,7 +55,9 @@ bool ParseArguments(int argc, char** argv, Arguments& out)
     if (argc < 3)
         return false;
     out.command = argv[1];
-    out.input = argv[2];
+    // Absolute: the makers open files relative to the content folder after
+    // the runtime has set its own base directory.
+    out.input = std::filesystem::absolute(argv[2]).string();
     for (int i = 3; i < argc; i += 2)
     {
         const std::string option = argv[i];
