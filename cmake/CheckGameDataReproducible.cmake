@@ -1,9 +1,10 @@
 # Builds the game's content twice into WORK/a and WORK/b and fails unless
 # every data file of the two holds the same bytes.
-# Usage: cmake -DTOOL=... -DCONTENT=... -DMANAGED=... -DWORK=... -P CheckGameDataReproducible.cmake
+# Usage: cmake -DTOOL=... -DCONTENT=... -DMANAGED=... -DRESOURCES=... -DWORK=... -P CheckGameDataReproducible.cmake
 file(REMOVE_RECURSE ${WORK})
 foreach(run a b)
   execute_process(COMMAND ${TOOL} build ${CONTENT} --out ${WORK}/${run} --managed ${MANAGED}
+                          --resources "${RESOURCES}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "build ${run} failed (${status}):\n${output}")
