@@ -243,7 +243,10 @@ TEST_F(PlayerMasterServerRedirectEndToEndTest, ARedirectedRegistrationLandsAnewA
 namespace
 {
 // A server player registers, disconnects, stays quiet for five seconds at an
-// update rate of one second, then serves and registers again.
+// update rate of one second, then serves and registers again. The player runs
+// with a fixed frame time, so Time.realtimeSinceStartup counts frames, not
+// seconds; the master server client's update interval and its guard against
+// repeated registrations follow the wall clock, and so does this script.
 const char* const kReregisterScript = R"(
 using System;
 using System.Threading;
@@ -252,8 +255,9 @@ using NivexEngine;
 public class ReregisterProbe : MonoBehaviour
 {
     int registrations;
-    float disconnectedAt = -1;
-    bool servingAgain;
+    DateTime startedAt = DateTime.UtcNow;
+    DateTime disconnectedAt = DateTime.MinValue;
+    bool disconnected, servingAgain;
 
     void Say(string text) { Console.WriteLine("probe: " + text); }
 
@@ -276,7 +280,8 @@ public class ReregisterProbe : MonoBehaviour
         {
             Say("disconnecting");
             Network.Disconnect();
-            disconnectedAt = Time.realtimeSinceStartup;
+            disconnectedAt = DateTime.UtcNow;
+            disconnected = true;
         }
         else
         {
@@ -290,13 +295,14 @@ public class ReregisterProbe : MonoBehaviour
     void Update()
     {
         Thread.Sleep(5);
-        if (disconnectedAt >= 0 && !servingAgain && Time.realtimeSinceStartup > disconnectedAt + 5)
+        DateTime now = DateTime.UtcNow;
+        if (disconnected && !servingAgain && (now - disconnectedAt).TotalSeconds > 5)
         {
             servingAgain = true;
             Say("serving again");
             Network.InitializeServer(8, 0, false);
         }
-        if (Time.realtimeSinceStartup > 90)
+        if ((now - startedAt).TotalSeconds > 90)
         {
             Say("timed out");
             Application.Quit();
