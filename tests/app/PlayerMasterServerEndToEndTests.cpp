@@ -163,6 +163,9 @@ using NivexEngine;
 public class RedirectProbe : MonoBehaviour
 {
     string signal = Environment.GetEnvironmentVariable("NIVEX_SIGNAL");
+    // On the wall clock: with the player's fixed frame time,
+    // Time.realtimeSinceStartup counts frames, which come fast.
+    DateTime startedAt = DateTime.UtcNow;
 
     void Say(string text) { Console.WriteLine("probe: " + text); }
 
@@ -193,7 +196,7 @@ public class RedirectProbe : MonoBehaviour
     void Update()
     {
         Thread.Sleep(5);
-        if (Time.realtimeSinceStartup > 45)
+        if ((DateTime.UtcNow - startedAt).TotalSeconds > 45)
             Application.Quit();
     }
 }
