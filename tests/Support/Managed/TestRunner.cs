@@ -45,15 +45,52 @@ namespace NivexTests
         }
     }
 
-    // Runs every [Test] method of this assembly; the host prints the totals.
+    // Runs [Test] methods of the assembly that holds them, in name order,
+    // and prints each failure with its test's name. The engine's and the
+    // game's test assemblies both compile this file in; their hosts print
+    // the totals.
     public static class TestRunner
     {
+        // Every test of this assembly.
         public static void Run(out int passed, out int failed)
+        {
+            Run(typeof(TestRunner).Assembly, null, null, out passed, out failed);
+        }
+
+        // The tests `include` accepts (all for null), each after `beforeEach`
+        // (none for null) has given it its starting state; a setup that
+        // throws fails that test.
+        public static void Run(Assembly assembly, Predicate<MethodInfo> include, Action<string> beforeEach,
+                               out int passed, out int failed)
         {
             passed = 0;
             failed = 0;
+            foreach (MethodInfo test in FindTests(assembly))
+            {
+                if (include != null && !include(test))
+                    continue;
+                string name = test.DeclaringType.Name + "." + test.Name;
+                try
+                {
+                    if (beforeEach != null)
+                        beforeEach(name);
+                    test.Invoke(null, null);
+                    passed++;
+                }
+                catch (Exception e)
+                {
+                    failed++;
+                    Exception cause = e is TargetInvocationException && e.InnerException != null ? e.InnerException : e;
+                    Console.WriteLine("FAILED " + name + ": " + cause.GetType().Name + ": " + cause.Message);
+                    Console.WriteLine(cause.StackTrace);
+                }
+            }
+        }
+
+        public static List<MethodInfo> FindTests(Assembly assembly)
+        {
             List<MethodInfo> tests = new List<MethodInfo>();
-            foreach (Type type in typeof(TestRunner).Assembly.GetTypes())
+            foreach (Type type in assembly.GetTypes())
             {
                 foreach (MethodInfo method in type.GetMethods(BindingFlags.Public | BindingFlags.Static | BindingFlags.DeclaredOnly))
                 {
@@ -62,21 +99,7 @@ namespace NivexTests
                 }
             }
             tests.Sort((a, b) => string.CompareOrdinal(a.DeclaringType.Name + "." + a.Name, b.DeclaringType.Name + "." + b.Name));
-            foreach (MethodInfo test in tests)
-            {
-                string name = test.DeclaringType.Name + "." + test.Name;
-                try
-                {
-                    test.Invoke(null, null);
-                    passed++;
-                }
-                catch (TargetInvocationException e)
-                {
-                    failed++;
-                    Console.WriteLine("FAILED " + name + ": " + e.InnerException.GetType().Name + ": " + e.InnerException.Message);
-                    Console.WriteLine(e.InnerException.StackTrace);
-                }
-            }
+            return tests;
         }
     }
 }
