@@ -361,6 +361,12 @@ struct GameDataBuilder::Impl
         return messages.empty();
     }
 
+    // The constants' "texts" section: how the game reads its texts.
+    Description TextRules() const
+    {
+        return content.constants.contains("texts") ? content.constants["texts"] : Description();
+    }
+
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error)
     {
         const int shared = SharedFile(level);
@@ -382,7 +388,8 @@ struct GameDataBuilder::Impl
             }
             TextAsset* text = Produce<TextAsset>();
             std::vector<std::string> messages;
-            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}}, content.folder, *text, messages);
+            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}, {"rules", TextRules()}}, content.folder,
+                                                *text, messages);
             if (!ReportMakerErrors("texts/en.tsv: /", messages) || !madeText)
                 return nullptr;
             text->SetName("gametexts");
@@ -1018,6 +1025,13 @@ struct GameDataBuilder::Impl
             std::string ignored;
             RequestAsset(key, ignored);
         }
+        // The text table is what scripts load by its path (Resources.Load).
+        const auto manager = files[0].fixed.find(kResourceManagerSlot + 1);
+        ResourceManager* resources =
+            manager != files[0].fixed.end() ? dynamic_pptr_cast<ResourceManager>(manager->second) : nullptr;
+        const auto texts = assets.find("texts/gametexts");
+        if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
+            resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
     // Writing -----------------------------------------------------------------
