@@ -39,6 +39,10 @@ public:
     // Writes the files into folder (which exists); false with the reason.
     bool Write(const std::string& folder, std::vector<std::string>& errors);
 
+    // What the build left out for later changes, as build-manifest.json:
+    // {"droppedSelections": [{"file", "object", "type", "members"}]}.
+    std::string ManifestJson() const;
+
     // The file names in write order, for tests and the dump.
     std::vector<std::string> FileNames() const;
 

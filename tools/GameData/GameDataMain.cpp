@@ -201,6 +201,8 @@ int Build(const Arguments& arguments)
         }
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
+        if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
+            status = PrintErrors({(finished / "build-manifest.json").string() + ": cannot be written"});
         if (status == 0 && arguments.options.count("resources"))
         {
             fs::copy_file(arguments.options.at("resources"), finished / kBuiltinResourcesFileName,
