@@ -673,6 +673,9 @@ struct GameDataBuilder::Impl
         for (const ObjectDescription& description : descriptions)
         {
             GameObject* gameObject = NewGameObjectWithComponents(description.name, "Transform", nullptr);
+            // Inactive while it is made: the game's scripts must not run in
+            // the builder (ApplyPending activates it as described).
+            gameObject->SetActiveFlagInternal(false);
             Transform* transform = gameObject->QueryComponent<Transform>();
             made.push_back(gameObject);
             this->made.push_back(gameObject);
@@ -997,6 +1000,15 @@ struct GameDataBuilder::Impl
             }
             SetFields(*item.object, ResolvedMembers(item.fields, item.where), item.where, item.className, &scope);
         }
+        // The objects are active unless described otherwise, set last and
+        // as the flag alone, so that no script wakes.
+        for (PendingFields& item : pending)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(item.object);
+            const bool described = item.fields.contains("active") && item.fields["active"].is_boolean();
+            if (gameObject != nullptr)
+                gameObject->SetActiveFlagInternal(described ? item.fields["active"].get<bool>() : true);
+        }
     }
 
     // The path graph: Path/NODE objects and the road drawn along the links.
@@ -1041,6 +1053,8 @@ struct GameDataBuilder::Impl
         {
             const std::string className = path.json["script"].get<std::string>();
             std::vector<PendingFields> pending;
+            for (GameObject* node : nodes)
+                node->SetActiveFlagInternal(false);
             for (size_t i = 0; i < nodes.size(); ++i)
             {
                 Description linked = Description::array();
@@ -1050,6 +1064,8 @@ struct GameDataBuilder::Impl
                               where + "/" + path.nodes[i].name, pending);
             }
             ApplyPending(pending, scope);
+            for (GameObject* node : nodes)
+                node->SetActiveFlagInternal(true);
         }
         if (links.empty() && points.empty())
             return;

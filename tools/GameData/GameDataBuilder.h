@@ -10,6 +10,11 @@
 //   "sharedassets<K>.assets" the assets first used by scene K
 // Every field is set through the object's type tree (TypeTreeValues), so
 // engine classes and script classes take one path.
+// The save system's scene data is made here: a PrefsStore's
+// "saves": {"Type": ["member", ...]} becomes its selections (public fields
+// and properties of a component of that type on the same object), and a
+// scene's SceneSaveManager lists the scene's saveables that lie below no
+// copy ("(Clone)") as its fixedObjects, in description order.
 
 #include <map>
 #include <memory>

@@ -144,7 +144,9 @@ namespace NivexGameTests.Progress
         }
 
         // Kinds match by exact type: an enum array (which Mono takes for an
-        // int array) and an enumeration-base array are no kind; a component
+        // int array) is no kind, an enumeration-base array is written by
+        // name and left unchanged on load (the names do not say which
+        // enumeration they belong to); a component
         // subclass is written as a reference but not read back as one; a
         // composite writes its own plain fields and no nested composite.
         [Test]
@@ -176,7 +178,7 @@ namespace NivexGameTests.Progress
             List<string> log = LogRecorder.Capture(() => store.LoadState(Profile, 0, Record));
             Check.True(probe.spot == elsewhere.transform, "a component subclass keeps its value");
             Check.True(probe.anyEnums == enums, "an enumeration-base array stays unchanged");
-            Check.Equal(Language.English, probe.languages[0], "an enum array stays unchanged");
+            Check.True(probe.languages == null, "an enum array is no array kind: it reads as null");
             Check.True(probe.detail != null && probe.detail.weight == 2f, "a composite comes back");
             Check.Equal(3, probe.detail.steps, "a composite's int comes back");
             Check.Equal(Language.Pseudo, probe.detail.language, "a composite's field that does not decode keeps the constructor's value");
