@@ -153,11 +153,13 @@ public class SceneSaveManager : MonoBehaviour
             fixedObjects[fixedObjects.Length - 1] = s;
             return fixedObjects.Length;
         }
+        // Destroyed after this frame, not at once: the engine cannot destroy
+        // a behaviour inside its own enable callback, where this runs.
         foreach (PrefsStore other in fixedObjects)
         {
             if (other != null && other.gameObject == s.gameObject)
             {
-                DestroyImmediate(s);
+                Destroy(s);
                 return 0;
             }
         }

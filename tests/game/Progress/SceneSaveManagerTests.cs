@@ -77,6 +77,7 @@ namespace NivexGameTests.Progress
             Check.True(number > 0, "a number");
             Check.Equal(number, manager.Register(store), "registered again");
             Component second = store.gameObject.AddComponent(typeof(PrefsStore));
+            Host.Frames(1);
             Check.True(second == null, "the second saveable is destroyed");
             Check.Equal(1, store.gameObject.GetComponents(typeof(PrefsStore)).Length, "saveables on the object");
             Check.Equal("Guard", SceneSaveManager.GetPrefabName("a/b/Guard.prefab"), "a prefab's name");
