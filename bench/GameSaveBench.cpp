@@ -3,6 +3,10 @@
 // - TextTable.Load of the built text resource (both sections, the English
 //   one read) against the same text only cut into lines by a StringReader;
 //   the ratio is the table's own cost (its patterns and map).
+// - SceneSaveManager.Save of 50 saveables with 8 members of mixed kinds
+//   each, against the same 400 PlayerPrefs sets with their keys and value
+//   texts made beforehand; the ratio is the save system's own cost (keys,
+//   reflection, encoding, identities).
 //
 // The managed runtime runs over the game's data folder (build/GameData) and
 // the game's test assembly, whose GameBenchTargets hold the C# loops.
@@ -88,4 +92,65 @@ void TextTableLoadBaselineStringReaderSplit(benchmark::State& state)
     mono_gchandle_free(pin);
 }
 BENCHMARK(TextTableLoadBaselineStringReaderSplit)->Unit(benchmark::kMicrosecond);
+
+const int kSaveables = 50;
+const int kSavesPerIteration = 10;
+
+// Makes the scene once; false when the game's assemblies did not load.
+bool MakeSaveScene(int& members)
+{
+    static int made = -1;
+    const GameManagedRuntime* runtime = Runtime();
+    MonoMethod* make = runtime != nullptr
+                           ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", "MakeSaveScene", 1)
+                           : nullptr;
+    if (made < 0 && make != nullptr)
+    {
+        int saveables = kSaveables;
+        void* args[1] = {&saveables};
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(make, nullptr, args, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, 0);
+        else
+            made = *static_cast<int*>(mono_object_unbox(result));
+    }
+    members = made;
+    return made > 0;
+}
+
+void RunSaveLoop(benchmark::State& state, const char* method)
+{
+    int members = 0;
+    const GameManagedRuntime* runtime = Runtime();
+    MonoMethod* loop =
+        runtime != nullptr ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", method, 1) : nullptr;
+    if (loop == nullptr || !MakeSaveScene(members))
+        return state.SkipWithError("the game's assemblies did not load or the scene could not be made");
+    int times = kSavesPerIteration;
+    void* args[1] = {&times};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(loop, nullptr, args, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, 0);
+        return state.SkipWithError("the loop threw");
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
+    state.counters["members"] = double(members);
+    state.SetItemsProcessed(state.iterations() * kSavesPerIteration * members);
+}
+
+void SceneSave50Saveables8Members(benchmark::State& state)
+{
+    RunSaveLoop(state, "SaveScene");
+}
+BENCHMARK(SceneSave50Saveables8Members)->Unit(benchmark::kMicrosecond);
+
+void SceneSaveBaselineReadyKeySets(benchmark::State& state)
+{
+    RunSaveLoop(state, "SetReadyKeys");
+}
+BENCHMARK(SceneSaveBaselineReadyKeySets)->Unit(benchmark::kMicrosecond);
 } // namespace
