@@ -83,6 +83,32 @@ namespace NivexGameTests.Progress
             Check.Equal("Guard", SceneSaveManager.GetPrefabName("a/b/Guard.prefab"), "a prefab's name");
         }
 
+        // A saveable below a copy saves as the copy's child; below a copy
+        // without a saveable it is left out, with an error.
+        [Test]
+        public static void ASaveableBelowACopyJoinsTheCopysSaveable()
+        {
+            SceneSaveManager manager = SceneSaveManager.Instance;
+            GameObject copy = new GameObject("Crate(Clone)");
+            PrefsStore root = (PrefsStore)copy.AddComponent(typeof(PrefsStore));
+            GameObject lidObject = new GameObject("Lid");
+            lidObject.transform.parent = copy.transform;
+            PrefsStore lid = (PrefsStore)lidObject.AddComponent(typeof(PrefsStore));
+            Check.Equal(0, lid.containerIndex, "the copy's first child");
+            Check.True(root.children.Contains(lid), "listed with the copy's saveable");
+            Check.True(manager.spawnedObjects.Contains(root) && !manager.spawnedObjects.Contains(lid) &&
+                       Array.IndexOf(manager.fixedObjects, lid) < 0, "not registered itself");
+
+            GameObject bare = new GameObject("Bare(Clone)");
+            GameObject partObject = new GameObject("Part");
+            partObject.transform.parent = bare.transform;
+            PrefsStore part = null;
+            List<string> log = LogRecorder.Capture(() => part = (PrefsStore)partObject.AddComponent(typeof(PrefsStore)));
+            Check.Equal(1, log.Count, "one error: " + string.Join(" / ", log.ToArray()));
+            Check.Equal(PrefsStore.CloneRootWithoutStore, part.containerIndex, "no clone root saveable");
+            Check.True(Array.IndexOf(manager.fixedObjects, part) < 0, "not registered");
+        }
+
         // The callbacks queued before Start run once, after the pending load
         // of the slot saved in this level; later ones run at once.
         [Test]
