@@ -11,13 +11,16 @@
 // build lays out beside this executable (GameData), with the game's test
 // assembly (tests/game) for its fixture scripts.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FuzzDataFolder.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Support/GameManagedRuntime.h"
 
@@ -81,12 +84,64 @@ void FuzzTextResource(const uint8_t* data, size_t size)
     DeleteObject(asset);
 }
 
-// Filled by the saving half: entries of key, kind and value, then the
-// loads of an every-kind fixture and of the progress store.
+// Stored entries, one after another: a kind byte (0 int, 1 float, 2
+// string, taken modulo 3), a key length byte and the key's bytes, then the
+// value: four little-endian bytes for a number, a length byte and the
+// bytes for a string. A cut-off entry ends the input. The entries are read
+// back into an every-kind saveable with a child and spawned copies
+// (SceneSaveManager.Load), then by ProgressStore.Load and DeleteProfile of
+// the profile "F"; the preferences are emptied afterwards.
+void StoreEntries(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    while (at + 2 <= size)
+    {
+        const int kind = data[at] % 3;
+        const size_t keyLength = data[at + 1];
+        at += 2;
+        if (at + keyLength > size)
+            return;
+        const std::string key(reinterpret_cast<const char*>(data + at), keyLength);
+        at += keyLength;
+        if (kind != 2)
+        {
+            if (at + 4 > size)
+                return;
+            uint32_t bits = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                            uint32_t(data[at + 3]) << 24;
+            at += 4;
+            if (kind == 0)
+                PlayerPrefs::SetInt(key, int32_t(bits));
+            else
+            {
+                float value;
+                std::memcpy(&value, &bits, sizeof(value));
+                PlayerPrefs::SetFloat(key, value);
+            }
+            continue;
+        }
+        if (at + 1 > size)
+            return;
+        const size_t valueLength = std::min<size_t>(data[at], size - at - 1);
+        PlayerPrefs::SetString(key, std::string(reinterpret_cast<const char*>(data + at + 1), valueLength));
+        at += 1 + valueLength;
+    }
+}
+
 void FuzzSaveEntries(const uint8_t* data, size_t size)
 {
-    (void)data;
-    (void)size;
+    const GameManagedRuntime* runtime = Runtime();
+    if (runtime == nullptr)
+        return;
+    static MonoMethod* load = FindStaticMethod(runtime->testImage, "NivexGameTests", "GameFuzzTargets", "LoadStoredEntries", 0);
+    if (load == nullptr)
+    {
+        std::fprintf(stderr, "The game's test assembly has no GameFuzzTargets.LoadStoredEntries\n");
+        std::abort();
+    }
+    StoreEntries(data, size);
+    InvokeOrAbort(load, nullptr, "Loading the stored entries", nullptr);
+    PlayerPrefs::DeleteAll();
 }
 } // namespace
 

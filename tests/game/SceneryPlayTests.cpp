@@ -2,10 +2,9 @@
 // a 480 x 320 landscape window: each chapter's scenery on real pixels.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
+#include "GamePlayerRun.h"
 #include "Platform/Image/PNGFile.h"
 #include "Runtime/Math/Color.h"
 
@@ -50,18 +49,9 @@ TEST(SceneryPlayTest, EveryChapterShowsItsRoadSpotsAndSky)
     const fs::path shots = fs::current_path() / "scenery-shots";
     fs::remove_all(shots);
     fs::create_directories(shots);
-    const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --size 480x320 " +
-                                "--frame-time 0.0333333 --play \"" + NIVEX_SCENERY_PLAY + "\" --shots \"" +
-                                shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find(": done at frame "), std::string::npos) << output;
+    const GamePlayerRun run = RunGamePlayer("--size 480x320 --shots \"" + shots.string() + "\"", NIVEX_SCENERY_PLAY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(": done at frame "), std::string::npos) << run.output;
 
     std::vector<Picture> chapters(3);
     for (int i = 0; i < 3; ++i)
