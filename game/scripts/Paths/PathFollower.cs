@@ -58,9 +58,10 @@ public class PathFollower : MonoBehaviour
         foreach (Object found in Object.FindObjectsOfType(typeof(PathNode)))
         {
             PathNode node = (PathNode)found;
+            // It stands there already: the transform is left alone.
             if (node.transform.position == transform.position)
             {
-                SetPosition(node.Position);
+                Position = node.Position;
                 return;
             }
         }
