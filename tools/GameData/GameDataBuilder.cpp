@@ -1046,6 +1046,13 @@ struct GameDataBuilder::Impl
             std::string ignored;
             RequestAsset(key, ignored);
         }
+        // The text table is what scripts load by its path (Resources.Load).
+        const auto manager = files[0].fixed.find(kResourceManagerSlot + 1);
+        ResourceManager* resources =
+            manager != files[0].fixed.end() ? dynamic_pptr_cast<ResourceManager>(manager->second) : nullptr;
+        const auto texts = assets.find("texts/gametexts");
+        if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
+            resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
     // Writing -----------------------------------------------------------------
