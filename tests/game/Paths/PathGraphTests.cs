@@ -79,7 +79,8 @@ namespace NivexGameTests
         }
 
         // An index out of range and a second node on one index are left out
-        // with one error each; an empty link is reported and skipped.
+        // with one error each (which of two twins comes second is the scene's
+        // order); an empty link is reported and skipped.
         [Test]
         public static void NodesBreakingTheNumberingAreLeftOutOfEverySearch()
         {
@@ -88,20 +89,26 @@ namespace NivexGameTests
             {
                 PathNode stray = scene.Add("Stray", new Vector3(10, 5, 0));
                 stray.Index = 9;
-                PathNode twin = scene.Add("Twin", new Vector3(5, 0, 0));
-                twin.Index = scene["C"].Index;
-                scene["A"].Connect(twin, true);
+                PathNode[] twins = { scene.Add("TwinA", new Vector3(0, 5, 0)), scene.Add("TwinB", new Vector3(0, -5, 0)) };
+                foreach (PathNode twin in twins)
+                {
+                    twin.Index = 4;
+                    scene["A"].Connect(twin, true);
+                }
                 scene["A"].Connect(stray, true);
                 scene["D"].Links = new[] { scene["C"], null };
 
                 PathGraph graph = scene.Rebuild();
                 Check.Equal(3, log.Errors.Count, "one error per fault: " + string.Join(" / ", log.Errors.ToArray()));
                 Check.True(log.Errors.Exists(line => line.Contains("Stray") && line.Contains("9")), "the index out of range, named");
-                Check.True(log.Errors.Exists(line => line.Contains("Twin")), "the second node on an index, named");
+                PathNode kept = graph.Nodes[4].Node;
+                PathNode leftOut = kept == twins[0] ? twins[1] : twins[0];
+                Check.True(log.Errors.Exists(line => line.Contains(leftOut.name + " has")), "the second node on an index, named");
                 Check.True(log.Errors.Exists(line => line.Contains(" D ")), "the empty link, named");
                 Check.Equal("A-B-C-D", PathScene.Names(graph.FindPath(scene["A"], scene["D"]).Nodes), "the rest routes");
                 Check.Equal("D-C-B-A", PathScene.Names(graph.FindPath(scene["D"], scene["A"]).Nodes), "past the empty link");
-                Check.True(graph.FindPath(scene["A"], twin) == null && graph.FindPath(stray, scene["A"]) == null, "left-out nodes route nowhere");
+                Check.Equal("D-C-B-A-" + kept.name, PathScene.Names(graph.FindPath(scene["D"], kept).Nodes), "the twin kept routes");
+                Check.True(graph.FindPath(scene["A"], leftOut) == null && graph.FindPath(stray, scene["A"]) == null, "left-out nodes route nowhere");
             }
         }
 
