@@ -16,7 +16,7 @@ MonoMethod* GameTestMethod(const char* className, const char* name, int argument
     MonoManager* manager =
         ManagedLoopBench::StartRuntimeOnce({"NivexEngine.dll", "Assembly-CSharp.dll", "NivexGameTests.dll"});
     MonoClass* klass =
-        manager != nullptr ? manager->FindClassInAssembly(className, "NivexGameTests", "NivexGameTests.dll") : nullptr;
+        manager != nullptr ? manager->FindClassInAssembly(className, "NivexGameTests.Paths", "NivexGameTests.dll") : nullptr;
     return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
 }
 

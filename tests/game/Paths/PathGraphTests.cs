@@ -1,8 +1,9 @@
 using System;
 using NivexEngine;
 using Object = NivexEngine.Object;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     public static class PathGraphTests
     {

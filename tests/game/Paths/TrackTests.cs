@@ -2,8 +2,9 @@ using System;
 using System.Collections.Generic;
 using NivexEngine;
 using Object = NivexEngine.Object;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     public static class TrackTests
     {
