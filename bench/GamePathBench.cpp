@@ -11,12 +11,22 @@
 
 namespace
 {
+// A method of the game's test assembly (NIVEX_GAME_TESTS_ASSEMBLY), opened
+// once beside the game's own assemblies; null when either is missing.
 MonoMethod* GameTestMethod(const char* className, const char* name, int arguments)
 {
-    MonoManager* manager =
-        ManagedLoopBench::StartRuntimeOnce({"NivexEngine.dll", "Assembly-CSharp.dll", "NivexGameTests.dll"});
-    MonoClass* klass =
-        manager != nullptr ? manager->FindClassInAssembly(className, "NivexGameTests.Paths", "NivexGameTests.dll") : nullptr;
+    static MonoImage* image = nullptr;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        if (ManagedLoopBench::StartRuntimeOnce({"NivexEngine.dll", "Assembly-CSharp.dll"}) != nullptr)
+        {
+            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), NIVEX_GAME_TESTS_ASSEMBLY);
+            image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+        }
+    }
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "NivexGameTests.Paths", className) : nullptr;
     return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
 }
 
