@@ -99,32 +99,4 @@ namespace NivexGameTests.Paths
             return float.Parse(text, CultureInfo.InvariantCulture);
         }
     }
-
-    // The log lines of one test, by kind, while it is open.
-    public sealed class LogLines : IDisposable
-    {
-        public readonly List<string> Errors = new List<string>();
-        public readonly List<string> Warnings = new List<string>();
-        public readonly List<string> Infos = new List<string>();
-
-        public LogLines()
-        {
-            Application.RegisterLogCallback(Seen);
-        }
-
-        void Seen(string text, string stackTrace, LogType type)
-        {
-            if (type == LogType.Warning)
-                Warnings.Add(text);
-            else if (type == LogType.Log)
-                Infos.Add(text);
-            else
-                Errors.Add(text);
-        }
-
-        public void Dispose()
-        {
-            Application.RegisterLogCallback(null);
-        }
-    }
 }
