@@ -46,6 +46,15 @@ namespace NivexGameTests.Paths
                 Check.True(first != second, "a destroyed node ends the graph");
                 Check.Equal(1, second.Nodes.Length, "the new graph has the node left");
             }
+            PathGraph held = PathGraph.Instance;
+            Check.Equal(0, held.Nodes.Length, "no nodes left");
+            using (PathScene scene = new PathScene("A 0 0, B 1 0", "A-B"))
+            {
+                Check.True(PathGraph.Instance != held, "an empty graph is built anew at the next request");
+                held = PathGraph.Instance;
+                Host.LoadLevel(Scenes.Menu);
+                Check.True(PathGraph.Instance != held && PathGraph.Instance.Nodes.Length == 0, "a level load ends the graph of the last level");
+            }
         }
 
         [Test]

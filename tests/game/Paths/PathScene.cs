@@ -53,7 +53,10 @@ namespace NivexGameTests.Paths
         public void Dispose()
         {
             foreach (GameObject node in objects)
-                Object.DestroyImmediate(node);
+            {
+                if (node != null)
+                    Object.DestroyImmediate(node);
+            }
         }
 
         public static string Names(IEnumerable<PathNode> route)
