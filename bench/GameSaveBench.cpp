@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/GameManagedRuntime.h"
 #include "tools/GameData/Assets/TextTable.h"
+#include "tools/GameData/GameDescription.h"
 
 namespace
 {
@@ -33,11 +34,13 @@ const std::string& BuiltTexts()
 {
     static const std::string text = [] {
         std::string tsv;
+        TextTableRules rules;
         std::vector<TextTableEntry> entries;
         std::vector<std::string> errors;
-        if (!ReadStringFromFile(tsv, NIVEX_GAME_CONTENT "/texts/en.tsv") || !ReadTextTable(tsv, entries, errors))
+        if (!ReadContentTextRules(NIVEX_GAME_CONTENT, rules, errors) ||
+            !ReadStringFromFile(tsv, NIVEX_GAME_CONTENT "/texts/en.tsv") || !ReadTextTable(tsv, rules, entries, errors))
             return std::string();
-        return WriteTextTableAsset(entries);
+        return WriteTextTableAsset(entries, rules);
     }();
     return text;
 }
