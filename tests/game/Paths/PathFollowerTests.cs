@@ -179,6 +179,27 @@ namespace NivexGameTests.Paths
         }
 
         [Test]
+        public static void AChaseEndsOnTheQuarryWithoutAnArrival()
+        {
+            using (PathScene scene = new PathScene(Line, LineLinks))
+            using (TestUnit chaser = UnitOn(scene, "N0", 8f, false))
+            using (TestUnit quarry = new TestUnit("walk 0.5", 8f, false))
+            {
+                scene.Rebuild();
+                quarry.Follower.SetPosition(On(scene, "N1", "N2", 0.5f));
+                int arrivals = 0;
+                chaser.Follower.Arrived += (sender, arguments) => arrivals++;
+                chaser.Follower.Chase(quarry.Unit);
+                Host.Frames(50);
+                PathScene.Near(12.5f, X(chaser), "0.25 a frame along the road");
+                Host.Frames(20);
+                Check.Equal(quarry.Root.transform.position, chaser.Root.transform.position, "on the quarry at 15");
+                Check.Equal(0, arrivals, "a chase ends without Arrived");
+                Check.True(chaser.Follower.Moving, "and leaves Moving as it was");
+            }
+        }
+
+        [Test]
         public static void FacingMirrorsTheModelOnceAndBack()
         {
             using (PathScene scene = new PathScene(Line, LineLinks))
