@@ -16,8 +16,9 @@ namespace NivexGameTests
         // The length of every later frame, in seconds (more than 0).
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetFrameTime(float seconds);
         // Loads the level as Application.LoadLevel does and runs frames until
-        // it is in: its objects have woken, their Start comes with the next
-        // frame. ArgumentException for a level the build lacks.
+        // it is in: its objects have woken (Awake, OnEnable); run Frames(1)
+        // before relying on their Start. ArgumentException for a level the
+        // build lacks.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadLevel(string name);
         // Writes the preferences file and opens it again, as a player that
         // quits and starts again.
