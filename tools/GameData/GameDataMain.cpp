@@ -82,9 +82,11 @@ bool WriteText(const fs::path& path, const std::string& text)
     return bool(file);
 }
 
+// Listed as the player lists them: the script manager never loads the
+// second entry, so the game's assembly comes third.
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
-    std::vector<std::string> assemblies = {"NivexEngine.dll"};
+    std::vector<std::string> assemblies = {"NivexEngine.dll", "Placeholder.dll"};
     if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
         assemblies.push_back("Assembly-CSharp.dll");
     return assemblies;

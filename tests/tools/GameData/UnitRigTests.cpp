@@ -38,16 +38,21 @@ protected:
         {
             if (entry.path().extension() != ".assets")
                 continue;
+            const std::string file = entry.path().filename().string();
             std::string error;
             const Json dump = DumpDataFile(entry.path().string(), "", nullptr, error);
             ASSERT_FALSE(dump.is_null()) << error;
             bool holdsUnits = false;
             for (const Json& object : dump["objects"])
                 holdsUnits = holdsUnits || (object["class"] == "GameObject" && object["fields"]["m_Name"] == "Walker-Runner-0");
-            if (!holdsUnits)
-                continue;
-            for (const Json& object : dump["objects"])
-                s_Objects[object["id"].get<int>()] = object;
+            if (holdsUnits)
+            {
+                s_PrefabFile = file;
+                s_Externals = dump["externals"].get<std::vector<std::string>>();
+                for (const Json& object : dump["objects"])
+                    s_Objects[object["id"].get<int>()] = object;
+            }
+            // Clips may lie in the shared assets of a level that uses them first.
             std::vector<StoredObject> stored;
             std::vector<std::string> externals;
             ASSERT_TRUE(ReadStoredObjects(entry.path().string(), stored, externals, error)) << error;
@@ -57,7 +62,7 @@ protected:
                     continue;
                 AnimationClip* clip = Object::Produce<AnimationClip>();
                 ASSERT_TRUE(ReadObject(*clip, object.bytes));
-                s_Clips[object.localID] = clip;
+                s_Clips[{file, object.localID}] = clip;
             }
         }
         ASSERT_FALSE(s_Objects.empty()) << "no data file holds the unit prefabs";
@@ -69,6 +74,7 @@ protected:
             DeleteObject(clip);
         s_Clips.clear();
         s_Objects.clear();
+        s_Externals.clear();
     }
 
     static const Json& Fields(int id) { return s_Objects.at(id)["fields"]; }
@@ -118,11 +124,10 @@ protected:
         std::map<std::string, AnimationClip*> clips;
         for (const Json& reference : animation["m_Animations"])
         {
-            EXPECT_EQ(reference["m_FileID"], 0) << "a clip outside the prefab's file";
-            AnimationClip* clip = s_Clips.count(Target(reference)) ? s_Clips.at(Target(reference)) : nullptr;
+            AnimationClip* clip = ClipAt(reference);
             if (clip == nullptr)
             {
-                ADD_FAILURE() << "no clip at local ID " << Target(reference);
+                ADD_FAILURE() << "no clip at " << reference.dump();
                 continue;
             }
             clips[clip->GetName()] = clip;
@@ -140,12 +145,28 @@ protected:
         return clips;
     }
 
+    // The clip a reference of the prefabs' file names (a file ID counts from
+    // 1 into its externals), or null.
+    static AnimationClip* ClipAt(const Json& reference)
+    {
+        const int fileID = reference["m_FileID"];
+        if (fileID < 0 || fileID > int(s_Externals.size()))
+            return nullptr;
+        const std::string file = fileID == 0 ? s_PrefabFile : s_Externals[size_t(fileID - 1)];
+        auto found = s_Clips.find({file, Target(reference)});
+        return found == s_Clips.end() ? nullptr : found->second;
+    }
+
+    static std::string s_PrefabFile;
+    static std::vector<std::string> s_Externals;
     static std::map<int, Json> s_Objects;
-    static std::map<int, AnimationClip*> s_Clips;
+    static std::map<std::pair<std::string, int>, AnimationClip*> s_Clips;
 };
 
+std::string UnitRigTest::s_PrefabFile;
+std::vector<std::string> UnitRigTest::s_Externals;
 std::map<int, Json> UnitRigTest::s_Objects;
-std::map<int, AnimationClip*> UnitRigTest::s_Clips;
+std::map<std::pair<std::string, int>, AnimationClip*> UnitRigTest::s_Clips;
 
 std::set<std::string> Names(const std::map<std::string, AnimationClip*>& clips)
 {
@@ -195,8 +216,9 @@ TEST_F(UnitRigTest, EachUnitsRigListsTheClipsItsUnitPlays)
         EXPECT_EQ((*animation)["m_PlayAutomatically"], false);
         const std::map<std::string, AnimationClip*> clips = ClipsOf(*animation, rig);
         EXPECT_EQ(Names(clips), c.clips);
-        ASSERT_TRUE(s_Clips.count(Target((*animation)["m_Animation"])));
-        EXPECT_STREQ(s_Clips.at(Target((*animation)["m_Animation"]))->GetName(), "idle");
+        AnimationClip* rest = ClipAt((*animation)["m_Animation"]);
+        ASSERT_NE(rest, nullptr);
+        EXPECT_STREQ(rest->GetName(), "idle");
         if (clips.count("special"))
         {
             EXPECT_TRUE(clips.at("special")->GetCompressed());
