@@ -123,6 +123,18 @@ TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
     EXPECT_NE(saved.find("pressed"), std::string::npos);
 }
 
+// A relative shots folder is the player's working folder's, though the
+// engine reads its files from the data folder.
+TEST_F(PlayScriptEndToEnd, ARelativeShotsFolderLiesInTheWorkingFolder)
+{
+    m_Script = WriteText("run.play", "shot first\n");
+    PlayerRun run = Run("--headless --frame-time 0.0333333 --play '" + m_Script + "' --shots shots '" + m_Data + "'",
+                        m_Folder);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(FileExists(PathJoin(m_Folder, "shots/first.png"))) << run.output;
+}
+
 // invoke calls the method at once, logs what it returns (floats with two
 // decimals) and nothing for a method without a result.
 TEST_F(PlayScriptEndToEnd, InvokeCallsAScriptMethodAndLogsItsResult)

@@ -186,8 +186,10 @@ struct GameDataBuilder::Impl
         }
         else if (value.is_object())
         {
+            // "FILE: /" starts a path; deeper members follow after a dot.
+            const std::string joint = !where.empty() && where.back() == '/' ? "" : ".";
             for (auto item = value.begin(); item != value.end(); ++item)
-                good = ResolveConstants(item.value(), where + "." + item.key()) && good;
+                good = ResolveConstants(item.value(), where + joint + item.key()) && good;
         }
         else if (value.is_array())
         {
@@ -451,8 +453,16 @@ struct GameDataBuilder::Impl
         }
         else if (kind == "clips")
         {
+            // Event texts name the game's constants ("const:events.deathDone"),
+            // so a clip relays what the scripts compare against.
+            Description json = *description;
+            if (!ResolveConstants(json, where))
+            {
+                error = "the asset clips/" + name + " could not be made";
+                return nullptr;
+            }
             AnimationClip* clip = Produce<AnimationClip>();
-            if (MakeClip(PlainJson(*description), content.folder, *clip, messages))
+            if (MakeClip(PlainJson(json), content.folder, *clip, messages))
                 asset = clip;
         }
         else if (kind == "fonts")

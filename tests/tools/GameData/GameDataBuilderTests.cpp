@@ -182,6 +182,9 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
     WriteFile(content / "textures.jsonc", R"({
         "Odd": {"size": [200, 100], "format": "RGBA32", "flat": "#ffffff"},
         "Lettered": {"size": [64, 64], "format": "RGBA32", "svg": "art/t.svg"}})");
+    // An event relaying a text the scripts have no constant for.
+    WriteFile(content / "clips" / "fall.jsonc", R"({"curves": [{"path": "", "attr": "m_LocalPosition.y",
+        "keys": [[0, 0], [1, -5]]}], "events": [{"t": 1, "fn": "RelayAnimationEvent", "s": "const:events.fallDone"}]})");
     WriteFile(content / "art" / "t.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="9">A</text></svg>)");
     // The game's own table with one key too many, and the rules it is read by.
@@ -195,7 +198,8 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
     const std::vector<std::string> lines = Lines(result.output);
     for (const char* expected :
          {"textures.jsonc: /Odd: size 200 x 100 is not a power of two on each side (1 to 2048)",
-          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)"})
+          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)",
+          "clips/fall.jsonc: /events.s: no constant events.fallDone"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
     EXPECT_NE(result.output.find("texts/en.tsv: /: line "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
@@ -376,14 +380,27 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
 
 TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
 {
-    int spotBase = -1;
+    int spotBase = -1, spotBaseTexture = -1;
+    nlohmann::ordered_json texturesOfTheMaterial;
     const nlohmann::ordered_json shared = Dump("sharedassets3.assets");
     for (const auto& object : shared["objects"])
     {
-        if (object["class"] == "Material" && object["fields"]["m_Name"] == "SpotBase")
+        if (object["fields"]["m_Name"] != "SpotBase")
+            continue;
+        if (object["class"] == "Material")
+        {
             spotBase = object["id"];
+            texturesOfTheMaterial = object["fields"]["m_SavedProperties"]["m_TexEnvs"];
+        }
+        if (object["class"] == "Texture2D")
+            spotBaseTexture = object["id"];
     }
     ASSERT_NE(spotBase, -1) << "no SpotBase material in sharedassets3.assets";
+    ASSERT_NE(spotBaseTexture, -1) << "no SpotBase texture in sharedassets3.assets";
+    // The material draws the texture beside it in the same file.
+    ASSERT_EQ(texturesOfTheMaterial.size(), 1u);
+    EXPECT_EQ(texturesOfTheMaterial[0]["second"]["m_Texture"],
+              nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", spotBaseTexture}}));
     for (const char* level : {"level2", "level3", "level4"})
     {
         const nlohmann::ordered_json dump = Dump(level);
