@@ -45,7 +45,12 @@ public class XMan : MonoBehaviour
     // material, so two layers of one material keep their own queues.
     private Material DrawnMaterial
     {
-        get { return Application.isPlaying ? renderer.material : renderer.sharedMaterial; }
+        get
+        {
+            if (renderer.sharedMaterial == null)
+                return null;
+            return Application.isPlaying ? renderer.material : renderer.sharedMaterial;
+        }
     }
 
     void Awake()
