@@ -84,9 +84,11 @@ bool WriteText(const fs::path& path, const std::string& text)
 
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
+    // As in the player's list: index 1 is never loaded, so the game's
+    // assembly follows an empty entry.
     std::vector<std::string> assemblies = {"NivexEngine.dll"};
     if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
-        assemblies.push_back("Assembly-CSharp.dll");
+        assemblies.insert(assemblies.end(), {"", "Assembly-CSharp.dll"});
     return assemblies;
 }
 

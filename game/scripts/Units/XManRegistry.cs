@@ -142,7 +142,9 @@ public class XManRegistry : MonoBehaviour
         }
         GameObject made = (GameObject)Instantiate(prefab);
         made.name = Batching.NamePrefix + material.name + Batching.KeySeparator + key;
-        XMan batch = made.GetComponent<XMan>();
+        // The prefab is the bare mesh filter and renderer: a batch script
+        // awakened while the data is built would make a mesh into it.
+        XMan batch = made.AddComponent<XMan>();
         batch.Registry = this;
         made.transform.parent = transform;
         batch.Depth = key;
