@@ -274,7 +274,7 @@ public class XMan : MonoBehaviour
         uvs[v + 3] = new Vector2(part.Offset.x, part.Offset.y);
     }
 
-    void LateUpdate()
+    public void LateUpdate()
     {
         Vertices = null;
         Uvs = null;
