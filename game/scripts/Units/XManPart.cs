@@ -68,10 +68,12 @@ public class XManPart : MonoBehaviour
         FrameCount = (int)FrameIndex;
     }
 
+    // What the batch wrote is what the part records: a part registered
+    // already keeps its record, so the batch still sees what changed since.
     public void Register()
     {
-        XManRegistry.Instance.Register(this);
-        RecordTransform();
+        if (XManRegistry.Instance.Register(this))
+            RecordTransform();
     }
 
     public void Unregister()

@@ -71,18 +71,19 @@ public class XManRegistry : MonoBehaviour
         return -(int)(z / (DepthUnit * DepthStep)) * DepthStep;
     }
 
-    public void Register(XManPart part)
+    // Answers whether the part was written into a batch now.
+    public bool Register(XManPart part)
     {
         // OnEnable, Start and the registry's own sweep all register a part.
         if (part.Builder != null && part.Slot >= 0 && part.Builder.Holds(part))
-            return;
+            return false;
         float z = part.transform.position.z;
         int key = part.FixedTransform ? FixedDepthKey(z) : LayerDepthKey(z);
         part.Layer = key;
         if (key < 0)
         {
             part.WarnOutOfDepth(z);
-            return;
+            return false;
         }
         Material material = part.CurrentFrame;
         int id = material.GetInstanceID();
@@ -91,7 +92,7 @@ public class XManRegistry : MonoBehaviour
         {
             batch = CreateBatch(part, material, key);
             if (batch == null)
-                return;
+                return false;
             Dictionary<int, XMan> layers;
             if (!Batches.TryGetValue(id, out layers))
             {
@@ -101,6 +102,7 @@ public class XManRegistry : MonoBehaviour
             layers[key] = batch;
         }
         batch.AddPart(part);
+        return true;
     }
 
     public void Unregister(XManPart part)

@@ -1,7 +1,8 @@
 using System.Text;
 using NivexEngine;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     // What bench/GamePathBench.cpp measures: the graph's search corner to
     // corner over a square grid of nodes 10 apart, against a plain

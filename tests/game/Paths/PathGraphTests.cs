@@ -1,8 +1,9 @@
 using System;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     public static class PathGraphTests
     {

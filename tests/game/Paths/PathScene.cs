@@ -3,9 +3,10 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.Text;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     // A small path graph made of real game objects for one test: nodes from
     // "S 0 0, G 8 0" (name, x, y), links from "S-A, A-G" in the order given,

@@ -1,7 +1,8 @@
 using System;
 using NivexEngine;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     public static class PathSearchTests
     {

@@ -1,9 +1,10 @@
 using System;
 using System.Collections.Generic;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Paths
 {
     public static class TrackTests
     {

@@ -1,7 +1,8 @@
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Progress
 {
     public static class LevelScoreTests
     {

@@ -1,6 +1,8 @@
+using System.Collections.Generic;
 using NivexEngine;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Progress
 {
     public static class ProgressRecordTests
     {
@@ -33,21 +35,15 @@ namespace NivexGameTests
             record.completedStages = new[] { 2, 1 };
             record.chosenChapter = 1;
             record.bonusPoints = 55;
-            using (LogLines log = new LogLines())
-            {
-                record.Repair();
-                Check.Equal(3, log.Warnings.Count, "one warning each");
-            }
+            List<string> log = LogRecorder.Capture(record.Repair);
+            Check.Equal(3, log.Count, "one warning each");
+            Check.True(log[0].Contains("Odd") && log[0].Contains("completedStages"), "naming the record and field: " + log[0]);
             Check.Equal(0, record.chosenStage, "stage back to easy");
             Check.Equal(15, record.lastAchievement, "no achievement");
             Check.Equal("2,1,0", string.Join(",", record.completedStages), "the chapters kept, the missing one added");
             Check.Equal(1, record.chosenChapter, "in range: kept");
             Check.Equal(55, record.bonusPoints, "kept");
-            using (LogLines log = new LogLines())
-            {
-                record.Repair();
-                Check.Equal(0, log.Warnings.Count, "a sound record is left alone");
-            }
+            Check.Equal(0, LogRecorder.Capture(record.Repair).Count, "a sound record is left alone");
         }
     }
 }

@@ -1,4 +1,6 @@
-namespace NivexGameTests
+using NivexTests;
+
+namespace NivexGameTests.Units
 {
     public static class ArrayToolsTests
     {

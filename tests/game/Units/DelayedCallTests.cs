@@ -1,7 +1,8 @@
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Units
 {
     // At 1/32 s a frame: 0.25 s is 8 frames, 0.5 s is 16.
     public static class DelayedCallTests

@@ -1,7 +1,9 @@
+using System.Collections.Generic;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Units
 {
     public static class QuadBatcherTests
     {
@@ -20,32 +22,36 @@ namespace NivexGameTests
                 new object[] { 0.03f, false, 0 },
                 new object[] { 0.04f, false, -1 },
             };
-            using (LogLines log = new LogLines())
             using (QuadScene scene = new QuadScene())
             {
                 int sharedQueue = scene.Red.renderQueue;
-                foreach (object[] row in cases)
+                List<string> made = LogRecorder.Capture(() =>
                 {
-                    float z = (float)row[0];
-                    bool fixedTransform = (bool)row[1];
-                    int key = (int)row[2];
-                    string what = (fixedTransform ? "fixed" : "moving") + " z " + z;
-                    XManPart part = scene.Part("Part", new Vector3(1f, 2f, z), fixedTransform);
-                    if (key < 0)
+                    foreach (object[] row in cases)
                     {
-                        Check.True(part.Builder == null && part.Slot == -1, what + ": not batched");
-                        continue;
+                        float z = (float)row[0];
+                        bool fixedTransform = (bool)row[1];
+                        int key = (int)row[2];
+                        string what = (fixedTransform ? "fixed" : "moving") + " z " + z;
+                        XManPart part = scene.Part("Part", new Vector3(1f, 2f, z), fixedTransform);
+                        if (key < 0)
+                        {
+                            Check.True(part.Builder == null && part.Slot == -1, what + ": not batched");
+                            continue;
+                        }
+                        Check.Equal(key, part.Layer, what + ": key");
+                        XMan batch = part.Builder;
+                        Check.True(batch == QuadScene.Batch(scene.Red, key), what + ": its batch is indexed by material and key");
+                        Check.Equal("Batch-Red@" + key, batch.gameObject.name, what + ": batch name");
+                        Check.Equal(3000 + key, batch.renderer.material.renderQueue, what + ": render queue");
                     }
-                    Check.Equal(key, part.Layer, what + ": key");
-                    XMan batch = part.Builder;
-                    Check.True(batch == QuadScene.Batch(scene.Red, key), what + ": its batch is indexed by material and key");
-                    Check.Equal("Batch-Red@" + key, batch.gameObject.name, what + ": batch name");
-                    Check.Equal(3000 + key, batch.renderer.material.renderQueue, what + ": render queue");
-                }
+                });
+                Check.Equal(2, made.FindAll(line => line.Contains("above every drawn layer")).Count,
+                            "one warning for each part above the layers");
                 Check.Equal(sharedQueue, scene.Red.renderQueue, "each layer sets the queue of its own copy of the material");
-                Host.Frames(1);
-                Check.Equal(2, log.Warnings.FindAll(w => w.Contains("above every drawn layer")).Count,
-                            "one warning for each part above the layers, though each registered twice");
+                List<string> log = LogRecorder.Capture(() => Host.Frames(1));
+                Check.Equal(0, log.FindAll(line => line.Contains("above every drawn layer")).Count,
+                            "registering again at Start warns no more");
             }
         }
 

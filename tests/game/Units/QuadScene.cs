@@ -1,9 +1,10 @@
 using System;
 using System.Collections.Generic;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Units
 {
     // Quad parts of a test and the batches they make: parts get their
     // fields before they first register, and disposing removes parts,

@@ -1,8 +1,9 @@
 using System.Collections.Generic;
 using NivexEngine;
+using NivexTests;
 using Object = NivexEngine.Object;
 
-namespace NivexGameTests
+namespace NivexGameTests.Units
 {
     public static class UnitCatalogueTests
     {

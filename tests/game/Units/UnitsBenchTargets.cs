@@ -1,6 +1,7 @@
 using NivexEngine;
+using NivexTests;
 
-namespace NivexGameTests
+namespace NivexGameTests.Units
 {
     // What bench/GameUnitsBench.cpp measures: a batch's frame over moving
     // parts that all moved (every quad rewritten into the caches and the
