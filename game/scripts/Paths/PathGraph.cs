@@ -75,7 +75,7 @@ public class PathGraph
     // of every search, and an empty link is reported and skipped.
     bool Admit(PathNode node)
     {
-        if (node.Links != null && Array.Exists(node.Links, link => (object)link == null || link == null))
+        if (node.Links != null && Array.Exists(node.Links, link => link == null))
             Debug.LogError(string.Format(Paths.EmptyLink, node.name));
         if (node.Index < 0 || node.Index >= Nodes.Length)
         {

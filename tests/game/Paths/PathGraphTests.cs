@@ -1,7 +1,9 @@
 using System;
+using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
 using Object = NivexEngine.Object;
+using NivexTests;
 
 namespace NivexGameTests.Paths
 {
@@ -45,19 +47,29 @@ namespace NivexGameTests.Paths
                 Check.True(first != second, "a destroyed node ends the graph");
                 Check.Equal(1, second.Nodes.Length, "the new graph has the node left");
             }
+            PathGraph held = PathGraph.Instance;
+            Check.Equal(0, held.Nodes.Length, "no nodes left");
+            using (PathScene scene = new PathScene("A 0 0, B 1 0", "A-B"))
+            {
+                Check.True(PathGraph.Instance != held, "an empty graph is built anew at the next request");
+                held = PathGraph.Instance;
+                Host.LoadLevel(Scenes.Menu);
+                Check.True(PathGraph.Instance != held && PathGraph.Instance.Nodes.Length == 0, "a level load ends the graph of the last level");
+            }
         }
 
         [Test]
         public static void ATableNeverFilledAnswersWithoutCrashing()
         {
             using (PathScene scene = new PathScene("A 0 0, B 3 4", "A-B"))
-            using (LogLines log = new LogLines())
             {
                 PathGraph graph = PathGraph.Instance;
                 Check.True(!graph.Table.HasRoute(scene["A"], scene["B"]), "HasRoute on an empty table");
-                PathScene.Near(5f, graph.Distance(scene["A"], scene["B"]), "Distance fills the table first");
+                float distance = 0f;
+                List<string> log = LogRecorder.Capture(() => distance = graph.Distance(scene["A"], scene["B"]));
+                PathScene.Near(5f, distance, "Distance fills the table first");
                 Check.True(graph.Table.Filled, "filled");
-                Check.True(log.Infos.Exists(line => line.StartsWith("Path table: 4 pairs")), "the fill logs its pair count");
+                Check.True(log.Exists(line => line.StartsWith("Path table: 4 pairs")), "the fill logs its pair count: " + string.Join(" / ", log.ToArray()));
                 Check.Equal("Path table: a route needs two nodes, not (none) and B",
                             Check.Throws<InvalidOperationException>(() => graph.Table.HasRoute(null, scene["B"]), "an absent node").Message,
                             "the refusal names both ends");
@@ -68,41 +80,49 @@ namespace NivexGameTests.Paths
         public static void RegisteredRoutesAnswerSegmentsWithAWarning()
         {
             using (PathScene scene = new PathScene("A 0 0, B 1 0, C 2 0", "A-B, B-C"))
-            using (LogLines log = new LogLines())
             {
                 PathGraph graph = scene.Rebuild();
                 PathRoute route = graph.FindPath(scene["A"], scene["C"]);
                 graph.Table.Register(route);
-                PathSegment back = graph.GetSegment(scene["C"], scene["A"]);
-                Check.Equal("C>B>A>", back.ToString(), "the registered route walked back");
-                Check.Equal(1, log.Warnings.Count, "one warning");
+                PathSegment back = null;
+                List<string> log = LogRecorder.Capture(() => back = graph.GetSegment(scene["C"], scene["A"]));
+                Check.True(back.Route == route, "the registered route, not a new search");
+                Check.Equal("C>B>A>", back.ToString(), "walked back");
+                Check.Equal(1, log.Count, "one warning");
             }
         }
 
         // An index out of range and a second node on one index are left out
-        // with one error each; an empty link is reported and skipped.
+        // with one error each (which of two twins comes second is the scene's
+        // order); an empty link is reported and skipped.
         [Test]
         public static void NodesBreakingTheNumberingAreLeftOutOfEverySearch()
         {
             using (PathScene scene = new PathScene("A 0 0, B 10 0, C 20 0, D 30 0", "A-B, B-C, C-D"))
-            using (LogLines log = new LogLines())
             {
                 PathNode stray = scene.Add("Stray", new Vector3(10, 5, 0));
                 stray.Index = 9;
-                PathNode twin = scene.Add("Twin", new Vector3(5, 0, 0));
-                twin.Index = scene["C"].Index;
-                scene["A"].Connect(twin, true);
+                PathNode[] twins = { scene.Add("TwinA", new Vector3(0, 5, 0)), scene.Add("TwinB", new Vector3(0, -5, 0)) };
+                foreach (PathNode twin in twins)
+                {
+                    twin.Index = 4;
+                    scene["A"].Connect(twin, true);
+                }
                 scene["A"].Connect(stray, true);
                 scene["D"].Links = new[] { scene["C"], null };
 
-                PathGraph graph = scene.Rebuild();
-                Check.Equal(3, log.Errors.Count, "one error per fault: " + string.Join(" / ", log.Errors.ToArray()));
-                Check.True(log.Errors.Exists(line => line.Contains("Stray") && line.Contains("9")), "the index out of range, named");
-                Check.True(log.Errors.Exists(line => line.Contains("Twin")), "the second node on an index, named");
-                Check.True(log.Errors.Exists(line => line.Contains(" D ")), "the empty link, named");
+                PathGraph graph = null;
+                List<string> errors = LogRecorder.CaptureErrors(() => graph = scene.Rebuild());
+                Check.Equal(3, errors.Count, "one error per fault: " + string.Join(" / ", errors.ToArray()));
+                Check.True(errors.Exists(line => line.Contains("Stray") && line.Contains("9")), "the index out of range, named");
+                PathNode kept = graph.Nodes[4].Node;
+                PathNode leftOut = kept == twins[0] ? twins[1] : twins[0];
+                Check.True(errors.Exists(line => line.Contains(leftOut.name + " has")), "the second node on an index, named");
+                Check.True(errors.Exists(line => line.Contains(" D ")), "the empty link, named");
                 Check.Equal("A-B-C-D", PathScene.Names(graph.FindPath(scene["A"], scene["D"]).Nodes), "the rest routes");
                 Check.Equal("D-C-B-A", PathScene.Names(graph.FindPath(scene["D"], scene["A"]).Nodes), "past the empty link");
-                Check.True(graph.FindPath(scene["A"], twin) == null && graph.FindPath(stray, scene["A"]) == null, "left-out nodes route nowhere");
+                Check.Equal("D-C-B-A-" + kept.name, PathScene.Names(graph.FindPath(scene["D"], kept).Nodes), "the twin kept routes");
+                Check.True(graph.FindPath(scene["A"], leftOut) == null && graph.FindPath(stray, scene["A"]) == null, "left-out nodes route nowhere");
             }
         }
 

@@ -5,6 +5,7 @@ using System.Text;
 using NivexEngine;
 using NivexTests;
 using Object = NivexEngine.Object;
+using NivexTests;
 
 namespace NivexGameTests.Paths
 {
@@ -53,7 +54,10 @@ namespace NivexGameTests.Paths
         public void Dispose()
         {
             foreach (GameObject node in objects)
-                Object.DestroyImmediate(node);
+            {
+                if (node != null)
+                    Object.DestroyImmediate(node);
+            }
         }
 
         public static string Names(IEnumerable<PathNode> route)
@@ -97,34 +101,6 @@ namespace NivexGameTests.Paths
         static float Number(string text)
         {
             return float.Parse(text, CultureInfo.InvariantCulture);
-        }
-    }
-
-    // The log lines of one test, by kind, while it is open.
-    public sealed class LogLines : IDisposable
-    {
-        public readonly List<string> Errors = new List<string>();
-        public readonly List<string> Warnings = new List<string>();
-        public readonly List<string> Infos = new List<string>();
-
-        public LogLines()
-        {
-            Application.RegisterLogCallback(Seen);
-        }
-
-        void Seen(string text, string stackTrace, LogType type)
-        {
-            if (type == LogType.Warning)
-                Warnings.Add(text);
-            else if (type == LogType.Log)
-                Infos.Add(text);
-            else
-                Errors.Add(text);
-        }
-
-        public void Dispose()
-        {
-            Application.RegisterLogCallback(null);
         }
     }
 }

@@ -39,19 +39,19 @@ namespace NivexGameTests.Paths
         public static void AWalkThatCannotEndAnswersAtOnce()
         {
             using (PathScene scene = new PathScene("Pin 0 0, Twin 0 0, Spur 5 0", "Spur-Pin, Pin-Twin"))
-            using (LogLines log = new LogLines())
             {
                 PathGraph graph = scene.Rebuild();
-                PathPosition stuck = graph.Walk(scene["Pin"], scene["Twin"], 3);
+                PathPosition stuck = new PathPosition();
+                Check.Equal(0, LogRecorder.CaptureErrors(() => stuck = graph.Walk(scene["Pin"], scene["Twin"], 3)).Count, "a dead end is no error");
                 Check.Equal("Pin>Twin@1", PathScene.Describe(stuck), "a zero-length dead end");
-                Check.Equal(0, log.Errors.Count, "a dead end is no error");
                 foreach (float endless in new[] { float.PositiveInfinity, float.NaN })
                 {
-                    PathPosition at = graph.Walk(scene["Spur"], scene["Pin"], endless);
+                    PathPosition at = new PathPosition();
+                    List<string> errors = LogRecorder.CaptureErrors(() => at = graph.Walk(scene["Spur"], scene["Pin"], endless));
                     Check.Equal("Spur>Spur@0", PathScene.Describe(at), endless + ": the start node");
+                    Check.Equal(1, errors.Count, endless + ": one error");
+                    Check.True(errors[0].Contains("Spur"), "the error names the start: " + errors[0]);
                 }
-                Check.Equal(2, log.Errors.Count, "each non-finite distance is one error");
-                Check.True(log.Errors[0].Contains("Spur"), "the error names the start: " + log.Errors[0]);
             }
         }
 
@@ -120,7 +120,6 @@ namespace NivexGameTests.Paths
         public static void AdvanceMovesAlongTheSegmentEitherWayAndStopsAtItsEnd()
         {
             using (PathScene scene = new PathScene(Line, "N0-N1, N1-N2, N2-N3"))
-            using (LogLines log = new LogLines())
             {
                 PathGraph graph = scene.Rebuild();
                 PathSegment segment = graph.GetSegment(scene["N0"], scene["N3"]);
@@ -132,19 +131,22 @@ namespace NivexGameTests.Paths
                     new object[] { 5f, "N1>N2@0.75" },
                     new object[] { 25f, "N3>N3@0" },
                 };
-                foreach (object[] move in moves)
+                List<string> errors = LogRecorder.CaptureErrors(() =>
                 {
-                    PathPosition moved = graph.Advance(segment, (float)move[0], On(scene, "N1", "N2", 0.25f));
-                    Check.Equal((string)move[1], PathScene.Describe(moved), "by " + move[0]);
-                }
+                    foreach (object[] move in moves)
+                    {
+                        PathPosition moved = graph.Advance(segment, (float)move[0], On(scene, "N1", "N2", 0.25f));
+                        Check.Equal((string)move[1], PathScene.Describe(moved), "by " + move[0]);
+                    }
+                    Check.Equal("N3>N3@0", PathScene.Describe(graph.Advance(segment, 5f, scene["N3"].Position)), "from the last node: that node");
+                    Check.Equal("N1>N2@0.5", PathScene.Describe(graph.Advance(segment, 5f, scene["N1"].Position)), "from a node on the segment");
+                });
+                Check.Equal(0, errors.Count, "all on the segment");
                 Check.Equal("N1", segment.Current.name, "the caller's cursor stays");
-                Check.Equal("N3>N3@0", PathScene.Describe(graph.Advance(segment, 5f, scene["N3"].Position)), "from the last node: that node");
-                Check.Equal("N1>N2@0.5", PathScene.Describe(graph.Advance(segment, 5f, scene["N1"].Position)), "from a node on the segment");
-                Check.Equal(0, log.Errors.Count, "all on the segment");
 
                 PathSegment firstEdge = graph.GetSegment(scene["N0"], scene["N1"]);
-                graph.Advance(firstEdge, 1f, On(scene, "N2", "N3", 0.5f));
-                Check.Equal(1, log.Errors.Count, "a position off the segment is one error");
+                errors = LogRecorder.CaptureErrors(() => graph.Advance(firstEdge, 1f, On(scene, "N2", "N3", 0.5f)));
+                Check.Equal(1, errors.Count, "a position off the segment is one error");
             }
         }
 

@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
 using Object = NivexEngine.Object;
+using NivexTests;
 
 namespace NivexGameTests.Paths
 {
@@ -88,26 +89,20 @@ namespace NivexGameTests.Paths
         [Test]
         public static void AMarkerWithoutASphereFailsOnlyItsOwnStart()
         {
-            using (LogLines log = new LogLines())
+            GameObject boxed = new GameObject("Boxed");
+            boxed.AddComponent(typeof(BoxCollider));
+            GameObject round = new GameObject("Round");
+            SphereCollider sphere = (SphereCollider)round.AddComponent(typeof(SphereCollider));
+            TrackMarker marker = null;
+            List<string> errors = LogRecorder.CaptureErrors(() =>
             {
-                GameObject boxed = new GameObject("Boxed");
-                boxed.AddComponent(typeof(BoxCollider));
                 boxed.AddComponent(typeof(TrackMarker));
-                GameObject round = new GameObject("Round");
-                SphereCollider sphere = (SphereCollider)round.AddComponent(typeof(SphereCollider));
-                TrackMarker marker = (TrackMarker)round.AddComponent(typeof(TrackMarker));
-                try
-                {
-                    Check.Equal(1, log.Errors.Count, "one failure: " + string.Join(" / ", log.Errors.ToArray()));
-                    Check.True(log.Errors[0].Contains("InvalidCastException"), "an invalid cast: " + log.Errors[0]);
-                    PathScene.Near(marker.Radius, sphere.radius, "the sphere takes the marker's radius");
-                }
-                finally
-                {
-                    Object.DestroyImmediate(boxed);
-                    Object.DestroyImmediate(round);
-                }
-            }
+                marker = (TrackMarker)round.AddComponent(typeof(TrackMarker));
+            });
+            Check.Equal(1, errors.Count, "one failure: " + string.Join(" / ", errors.ToArray()));
+            Check.True(errors[0].Contains("InvalidCastException"), "an invalid cast: " + errors[0]);
+            PathScene.Near(2f, sphere.radius, "the sphere takes the marker's radius");
+            Check.True(marker != null, "the sphere's marker started");
         }
     }
 }

@@ -1,6 +1,7 @@
 using NivexEngine;
 using NivexTests;
 using Object = NivexEngine.Object;
+using NivexTests;
 
 namespace NivexGameTests.Units
 {
