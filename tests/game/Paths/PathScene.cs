@@ -3,7 +3,6 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.Text;
 using NivexEngine;
-using NivexTests;
 using Object = NivexEngine.Object;
 using NivexTests;
 

@@ -1,7 +1,6 @@
 using System;
 using System.Collections.Generic;
 using NivexEngine;
-using NivexTests;
 using Object = NivexEngine.Object;
 using NivexTests;
 

@@ -1,5 +1,4 @@
 using NivexEngine;
-using NivexTests;
 using Object = NivexEngine.Object;
 using NivexTests;
 
