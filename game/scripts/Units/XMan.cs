@@ -258,10 +258,12 @@ public class XMan : MonoBehaviour
         if (part.Anchor < 0 || part.Anchor >= AnchorCorners.Length || AnchorCorners[part.Anchor] == null)
             return;
         Vector3[] corners = AnchorCorners[part.Anchor];
-        Transform place = part.transform;
+        // One matrix for the four corners: a call into the engine each
+        // would cost more than the rest of the part's rewrite.
+        Matrix4x4 place = part.transform.localToWorldMatrix;
         int v = part.Slot * 4;
         for (int corner = 0; corner < 4; ++corner)
-            vertices[v + corner] = place.TransformPoint(corners[corner]);
+            vertices[v + corner] = place.MultiplyPoint3x4(corners[corner]);
     }
 
     // Offset is the lower-left, Scale the upper-right texture corner.
