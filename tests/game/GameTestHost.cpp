@@ -12,7 +12,6 @@
 // usage: game_test_host <game data folder> <NivexGameTests.dll> <area>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
-#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -36,6 +34,7 @@
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Support/GameManagedRuntime.h"
 #include "Support/TestWorkingDirectory.h"
 #include "app/PlayerShell.h"
 
@@ -237,13 +236,8 @@ void HostAddTextResource(MonoString* path, MonoArray* bytes)
 {
     if (bytes == nullptr)
         return RecordNullReferenceException();
-    TextAsset* asset = Object::Produce<TextAsset>();
-    asset->SetScript(std::string(mono_array_addr(bytes, char, 0), mono_array_length(bytes)), true);
-    std::string key = ManagedStringToStdString(path);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    // First among the entries of its path, so it hides a built resource.
-    ResourceManager::Container& container = ResourceManagerInstance().m_Container;
-    container.insert(container.lower_bound(key), std::make_pair(key, PPtr<Object>(asset)));
+    TextAsset* asset = AddTextResource(ManagedStringToStdString(path),
+                                       std::string(mono_array_addr(bytes, char, 0), mono_array_length(bytes)));
     gAddedResources.push_back(PPtr<Object>(asset));
 }
 

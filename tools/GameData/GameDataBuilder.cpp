@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <functional>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializeFlags.h"
@@ -34,6 +36,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/RoadMesh.h"
+#include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/TypeTreeValues.h"
 #include "tools/lib/SerializedFileWriter.h"
 
@@ -47,6 +50,10 @@ const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
 const char* const kReferencePrefixBuiltin = "builtin:";
 const char* const kReferencePrefixConstant = "const:";
+// The game's save system, as the builder lays out its scene data.
+const char* const kSaveableScript = "PrefsStore";
+const char* const kSaveManagerScript = "SceneSaveManager";
+const char* const kSavesMember = "saves";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -88,11 +95,30 @@ struct GameDataBuilder::Impl
     };
 
     // Where references starting with '@' are looked up, and where made objects go.
+    // A saveable or save manager of a scene, with its entry in the pending fields.
+    struct SaveComponent
+    {
+        GameObject* object;
+        std::string path;
+        size_t pending;
+    };
+
+    // A saved array field, whose length is known once the fields are set.
+    struct SavedArray
+    {
+        Component* component;
+        std::string field;
+        std::string where;
+    };
+
     struct Scope
     {
         std::string file;
         std::map<std::string, GameObject*> objects;
         int fileIndex = 0;
+        std::vector<SaveComponent> saveables;
+        std::vector<SaveComponent> saveManagers;
+        std::vector<SavedArray> savedArrays;
     };
 
     struct PendingFields
@@ -114,6 +140,8 @@ struct GameDataBuilder::Impl
     std::map<std::string, MonoScript*> scripts;
     std::map<int, int> builtinLocalIDs;
     std::vector<Object*> made;
+    // Selections of script classes a later change adds, dropped until then.
+    Description droppedSelections = Description::array();
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
@@ -593,7 +621,9 @@ struct GameDataBuilder::Impl
         std::vector<GameObject*> roots;
         const size_t errorsBefore = errors->size();
         MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
+        CheckSaveableNames(scope, pending);
         ApplyPending(pending, scope);
+        CheckSavedArrays(scope);
         if (errors->size() != errorsBefore || roots.empty())
         {
             error = "the prefab " + name + " could not be made";
@@ -643,6 +673,9 @@ struct GameDataBuilder::Impl
         for (const ObjectDescription& description : descriptions)
         {
             GameObject* gameObject = NewGameObjectWithComponents(description.name, "Transform", nullptr);
+            // Inactive while it is made: the game's scripts must not run in
+            // the builder (ApplyPending activates it as described).
+            gameObject->SetActiveFlagInternal(false);
             Transform* transform = gameObject->QueryComponent<Transform>();
             made.push_back(gameObject);
             this->made.push_back(gameObject);
@@ -654,11 +687,13 @@ struct GameDataBuilder::Impl
             const std::string where = scope.file + ": " + description.path;
             PendingFields object{gameObject, description.json, where, "GameObject"};
             pending.push_back(object);
+            const size_t firstComponent = pending.size();
             if (description.json.contains("components"))
             {
                 for (const Description& component : description.json["components"])
                     MakeComponent(*gameObject, component, scope, where, pending);
             }
+            NoteSaveComponents(*gameObject, description.path, firstComponent, scope, pending);
             std::vector<GameObject*> children;
             MakeObjects(description.children, transform, scope, pending, children);
         }
@@ -700,6 +735,191 @@ struct GameDataBuilder::Impl
         Description fields = description;
         fields.erase(isScript ? "script" : "class");
         pending.push_back({component, fields, at, className});
+    }
+
+    // Saving ------------------------------------------------------------------
+
+    // Saveables and save managers are noted, and a saveable's "saves"
+    // ({"Type": ["member", ...]}) becomes its selections: componentIndex 1 +
+    // the component's place on the object (the Transform's is 0).
+    void NoteSaveComponents(GameObject& gameObject, const std::string& path, size_t first, Scope& scope,
+                            std::vector<PendingFields>& pending)
+    {
+        for (size_t i = first; i < pending.size(); ++i)
+        {
+            PendingFields& item = pending[i];
+            if (item.className == kSaveManagerScript)
+                scope.saveManagers.push_back({&gameObject, path, i});
+            if (item.className == kSaveableScript)
+                scope.saveables.push_back({&gameObject, path, i});
+            if (!item.fields.contains(kSavesMember))
+                continue;
+            const Description saves = item.fields[kSavesMember];
+            item.fields.erase(kSavesMember);
+            if (item.className != kSaveableScript)
+            {
+                Fault(item.where + "." + kSavesMember, std::string("only a ") + kSaveableScript + " saves members");
+                continue;
+            }
+            item.fields["selections"] = Selections(gameObject, saves, item.where + "." + kSavesMember, path, scope);
+        }
+    }
+
+    bool IsLaterScript(const std::string& className) const
+    {
+        const Description& global = content.global;
+        if (!global.contains("laterScripts") || !global["laterScripts"].is_array())
+            return false;
+        for (const Description& name : global["laterScripts"])
+        {
+            if (name.is_string() && name.get<std::string>() == className)
+                return manager == nullptr || manager->FindClassInAssembly(className, "", kGameAssembly) == nullptr;
+        }
+        return false;
+    }
+
+    Description Selections(GameObject& gameObject, const Description& saves, const std::string& where,
+                           const std::string& path, Scope& scope)
+    {
+        Description selections = Description::array();
+        if (!saves.is_object())
+        {
+            Fault(where, "saves are {\"Type\": [\"member\", ...]}");
+            return selections;
+        }
+        for (auto entry = saves.begin(); entry != saves.end(); ++entry)
+        {
+            const std::string& typeName = entry.key();
+            const std::string at = where + "." + typeName;
+            int index = -1;
+            MonoClass* klass = nullptr;
+            for (int i = 0; i < gameObject.ComponentCount() && index < 0; ++i)
+            {
+                Component* component = gameObject.GetComponentPtrAtIndex(i);
+                MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+                MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+                if (script != nullptr && script->GetScriptClassName() == typeName)
+                    klass = script->GetClass();
+                else if (behaviour == nullptr && Object::ClassName(component) == typeName && manager != nullptr)
+                    klass = manager->FindEngineClass(typeName.c_str(), true);
+                else
+                    continue;
+                index = i;
+            }
+            if (index < 0 && IsLaterScript(typeName))
+            {
+                droppedSelections.push_back({{"file", scope.file}, {"object", path}, {"type", typeName},
+                                             {"members", entry.value()}});
+                continue;
+            }
+            if (index < 0 || klass == nullptr)
+            {
+                Fault(at, "this object has no component " + typeName + " to save");
+                continue;
+            }
+            if (!entry.value().is_array() || entry.value().empty())
+            {
+                Fault(at, "the saved members are a list of names");
+                continue;
+            }
+            Description fields = Description::array(), properties = Description::array();
+            for (const Description& member : entry.value())
+            {
+                const SavedMember found =
+                    member.is_string() ? FindSavedMember(klass, member.get<std::string>()) : SavedMember();
+                if (found.kind == SavedMemberKind::kNone)
+                {
+                    Fault(at, typeName + " has no public field or property " + member.dump());
+                    continue;
+                }
+                (found.kind == SavedMemberKind::kField ? fields : properties).push_back(member);
+                Component* component = gameObject.GetComponentPtrAtIndex(index);
+                if (found.kind == SavedMemberKind::kField && found.isArray && dynamic_pptr_cast<MonoBehaviour>(component))
+                    scope.savedArrays.push_back({component, member.get<std::string>(), at});
+            }
+            selections.push_back({{"typeName", typeName}, {"fieldNames", fields}, {"propertyNames", properties},
+                                  {"componentIndex", index + 1}});
+        }
+        return selections;
+    }
+
+    // A saved object's name and record name become keys: a leading letter,
+    // no separator, not the spawned objects' prefix, one of each per scene.
+    void CheckSaveableNames(Scope& scope, const std::vector<PendingFields>& pending)
+    {
+        const Description* separator = FindConstant(content.constants, "saveKeys.separator");
+        const Description* spawnPrefix = FindConstant(content.constants, "saveKeys.spawnPrefix");
+        const std::string reserved = spawnPrefix != nullptr && spawnPrefix->is_string() ? spawnPrefix->get<std::string>() : "";
+        const std::string forbidden = separator != nullptr && separator->is_string() ? separator->get<std::string>() : "";
+        std::set<std::string> names, saveNames;
+        auto check = [&](const std::string& name, const std::string& where, const char* what, std::set<std::string>& seen) {
+            if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+                (!forbidden.empty() && name.find(forbidden) != std::string::npos) ||
+                (!reserved.empty() && StartsWith(name, reserved.c_str())))
+                Fault(where, std::string("the ") + what + " \"" + name + "\" names saved records: it starts with a letter" +
+                                 ", holds no \"" + forbidden + "\" and does not start with \"" + reserved + "\"");
+            else if (!seen.insert(name).second)
+                Fault(where, std::string("a second saveable has the ") + what + " \"" + name + "\"");
+        };
+        for (const SaveComponent& saveable : scope.saveables)
+        {
+            const PendingFields& item = pending[saveable.pending];
+            check(saveable.object->GetName(), item.where, "object name", names);
+            if (item.fields.contains("saveName") && item.fields["saveName"].is_string() &&
+                !item.fields["saveName"].get<std::string>().empty())
+                check(item.fields["saveName"].get<std::string>(), item.where + ".saveName", "saveName", saveNames);
+        }
+    }
+
+    static bool IsBelowClone(GameObject& gameObject, const std::string& cloneSuffix)
+    {
+        for (Transform* parent = gameObject.QueryComponent<Transform>()->GetParent(); parent != nullptr;
+             parent = parent->GetParent())
+        {
+            const std::string name = parent->GetGameObject().GetName();
+            if (!cloneSuffix.empty() && name.size() >= cloneSuffix.size() &&
+                name.compare(name.size() - cloneSuffix.size(), cloneSuffix.size(), cloneSuffix) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The scene's manager numbers its saveables in description order, so a
+    // saved object keeps its record however the engine wakes the scene.
+    void FillFixedObjects(Scope& scope, std::vector<PendingFields>& pending)
+    {
+        if (scope.saveManagers.empty())
+            return;
+        for (size_t i = 1; i < scope.saveManagers.size(); ++i)
+            Fault(pending[scope.saveManagers[i].pending].where, "a scene has one save manager");
+        const Description* clone = FindConstant(content.constants, "names.cloneSuffix");
+        const std::string cloneSuffix = clone != nullptr && clone->is_string() ? clone->get<std::string>() : "";
+        Description fixed = Description::array();
+        for (const SaveComponent& saveable : scope.saveables)
+        {
+            if (!IsBelowClone(*saveable.object, cloneSuffix))
+                fixed.push_back("@" + saveable.path + "#" + kSaveableScript);
+        }
+        pending[scope.saveManagers.front().pending].fields["fixedObjects"] = fixed;
+    }
+
+    // The game saves arrays of a fixed length: an empty one writes nothing
+    // and would load what an earlier save left.
+    void CheckSavedArrays(const Scope& scope)
+    {
+        for (const SavedArray& saved : scope.savedArrays)
+        {
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(saved.component);
+            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+            if (instance == nullptr)
+                continue;
+            MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(instance), saved.field.c_str());
+            MonoArray* array = nullptr;
+            if (field != nullptr)
+                mono_field_get_value(instance, field, &array);
+            if (array == nullptr || mono_array_length(array) == 0)
+                Fault(saved.where, saved.field + " is an empty array: give the saved array its length");
+        }
     }
 
     void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
@@ -780,6 +1000,15 @@ struct GameDataBuilder::Impl
             }
             SetFields(*item.object, ResolvedMembers(item.fields, item.where), item.where, item.className, &scope);
         }
+        // The objects are active unless described otherwise, set last and
+        // as the flag alone, so that no script wakes.
+        for (PendingFields& item : pending)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(item.object);
+            const bool described = item.fields.contains("active") && item.fields["active"].is_boolean();
+            if (gameObject != nullptr)
+                gameObject->SetActiveFlagInternal(described ? item.fields["active"].get<bool>() : true);
+        }
     }
 
     // The path graph: Path/NODE objects and the road drawn along the links.
@@ -824,6 +1053,8 @@ struct GameDataBuilder::Impl
         {
             const std::string className = path.json["script"].get<std::string>();
             std::vector<PendingFields> pending;
+            for (GameObject* node : nodes)
+                node->SetActiveFlagInternal(false);
             for (size_t i = 0; i < nodes.size(); ++i)
             {
                 Description linked = Description::array();
@@ -833,6 +1064,8 @@ struct GameDataBuilder::Impl
                               where + "/" + path.nodes[i].name, pending);
             }
             ApplyPending(pending, scope);
+            for (GameObject* node : nodes)
+                node->SetActiveFlagInternal(true);
         }
         if (links.empty() && points.empty())
             return;
@@ -970,9 +1203,10 @@ struct GameDataBuilder::Impl
         }
         for (auto member = global.begin(); member != global.end(); ++member)
         {
-            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers"};
+            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers", "laterScripts"};
             if (kMembers.count(member.key()) == 0)
-                Fault("global.jsonc: /" + member.key(), "unknown member (global has levels, assemblies, shaders, managers)");
+                Fault("global.jsonc: /" + member.key(),
+                      "unknown member (global has levels, assemblies, shaders, managers, laterScripts)");
         }
     }
 
@@ -995,7 +1229,10 @@ struct GameDataBuilder::Impl
         std::vector<GameObject*> roots;
         MakeObjects(scene.roots, nullptr, scope, pending, roots);
         MakePath(scene, scope);
+        CheckSaveableNames(scope, pending);
+        FillFixedObjects(scope, pending);
         ApplyPending(pending, scope);
+        CheckSavedArrays(scope);
     }
 
     void MakeUnusedAssets()
@@ -1018,6 +1255,13 @@ struct GameDataBuilder::Impl
             std::string ignored;
             RequestAsset(key, ignored);
         }
+        // The text table is what scripts load by its path (Resources.Load).
+        const auto manager = files[0].fixed.find(kResourceManagerSlot + 1);
+        ResourceManager* resources =
+            manager != files[0].fixed.end() ? dynamic_pptr_cast<ResourceManager>(manager->second) : nullptr;
+        const auto texts = assets.find("texts/gametexts");
+        if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
+            resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
     // Writing -----------------------------------------------------------------
@@ -1160,6 +1404,13 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
 bool GameDataBuilder::Write(const std::string& folder, std::vector<std::string>& errors)
 {
     return m_Impl->WriteFiles(folder, errors);
+}
+
+std::string GameDataBuilder::ManifestJson() const
+{
+    Description manifest = Description::object();
+    manifest["droppedSelections"] = m_Impl->droppedSelections;
+    return manifest.dump(2) + "\n";
 }
 
 std::vector<std::string> GameDataBuilder::FileNames() const

@@ -82,6 +82,8 @@ bool WriteText(const fs::path& path, const std::string& text)
     return bool(file);
 }
 
+// The script manager never opens the entry at index 1 (the player's list
+// keeps a placeholder there), so the game's assembly comes third.
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
     // As in the player's list: index 1 is never loaded, so the game's
@@ -203,6 +205,8 @@ int Build(const Arguments& arguments)
         }
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
+        if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
+            status = PrintErrors({(finished / "build-manifest.json").string() + ": cannot be written"});
         if (status == 0 && arguments.options.count("resources"))
         {
             fs::copy_file(arguments.options.at("resources"), finished / kBuiltinResourcesFileName,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
@@ -153,6 +154,109 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
     EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
 }
 
+// A content folder whose scene uses the game's save scripts.
+fs::path ContentWithSavedScene(const std::string& name, const std::string& scene)
+{
+    const fs::path folder = ContentWithScene(name, scene);
+    WriteFile(folder / "constants.jsonc", R"json({"tags": {"walker": "Walker"},
+        "names": {"cloneSuffix": "(Clone)"}, "saveKeys": {"separator": "|", "spawnPrefix": "sp_"}})json");
+    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll", "", "Assembly-CSharp.dll"],
+        "laterScripts": ["LaterState"], "managers": {"TagManager": {"tags": ["const:tags.walker"]}}})");
+    return folder;
+}
+
+TEST(GameDataBuilderTest, SavedMembersAndSaveableNamesAreChecked)
+{
+    const fs::path content = ContentWithSavedScene("saves", R"({
+      "objects": [
+        {"name": "sp_1", "components": [{"script": "PrefsStore", "saves": {"Transform": ["m_LocalPositio"]}}]},
+        {"name": "Box", "components": [{"script": "PrefsStore", "saveName": "Same",
+                                        "saves": {"Camera": ["fieldOfView"], "LaterThing": ["x"]}}]},
+        {"name": "Shelf", "children": [{"name": "Box", "components": [{"script": "PrefsStore", "saveName": "Same"}]}]},
+        {"name": "Mgr", "components": [{"script": "SceneSaveManager", "saves": {}},
+                                       {"script": "PrefsStore", "saves": {"SceneSaveManager": ["prefabNames"]}}]},
+        {"name": "Mgr2", "components": [{"script": "SceneSaveManager"}]}
+      ]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "scenes/t.jsonc: /sp_1#PrefsStore.saves.Transform: Transform has no public field or property \"m_LocalPositio\"",
+        "scenes/t.jsonc: /Box#PrefsStore.saves.Camera: this object has no component Camera to save",
+        "scenes/t.jsonc: /Box#PrefsStore.saves.LaterThing: this object has no component LaterThing to save",
+        "scenes/t.jsonc: /Mgr#SceneSaveManager.saves: only a PrefsStore saves members",
+        "scenes/t.jsonc: /sp_1#PrefsStore: the object name \"sp_1\" names saved records: it starts with a letter, "
+        "holds no \"|\" and does not start with \"sp_\"",
+        "scenes/t.jsonc: /Shelf/Box#PrefsStore: a second saveable has the object name \"Box\"",
+        "scenes/t.jsonc: /Shelf/Box#PrefsStore.saveName: a second saveable has the saveName \"Same\"",
+        "scenes/t.jsonc: /Mgr2#SceneSaveManager: a scene has one save manager",
+        "scenes/t.jsonc: /Mgr#PrefsStore.saves.SceneSaveManager: prefabNames is an empty array: give the saved array its length",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+// Selections by component type (fields and properties apart, the
+// component's place on the object), the manager's saveables in description
+// order without those below a copy, and a later script's selection left out.
+TEST(GameDataBuilderTest, SavesBecomeSelectionsAndTheManagerListsTheSceneSaveables)
+{
+    const fs::path content = ContentWithSavedScene("selections", R"json({
+      "objects": [
+        {"name": "Crate", "components": [
+          {"class": "Camera"}, {"script": "ProgressStore"},
+          {"script": "PrefsStore", "saves": {"Camera": ["fieldOfView"], "ProgressStore": ["autoSaveSlot"],
+                                              "PrefsStore": ["keyMode", "Id"], "Transform": ["position"],
+                                              "LaterState": ["progress"]}}]},
+        {"name": "Copy(Clone)", "children": [{"name": "Inner", "components": [{"script": "PrefsStore"}]}]},
+        {"name": "Manager", "components": [{"script": "SceneSaveManager"}]},
+        {"name": "Barrel", "components": [{"script": "PrefsStore"}]}
+      ]})json");
+    const fs::path out = content.string() + "-out";
+    fs::remove_all(out);
+    const RunResult built = RunTool("build \"" + content.string() + "\" --out \"" + out.string() + "\" --managed \"" +
+                                    NIVEX_GAME_DATA_FOLDER + "/Managed\"");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump \"" + (out / "mainData").string() + "\" --data \"" + NIVEX_GAME_DATA_FOLDER + "\"");
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output.substr(dumped.output.find('{')));
+    std::map<int, std::string> names;
+    for (const auto& object : dump["objects"])
+    {
+        if (object["class"] == "GameObject")
+            names[object["id"]] = object["fields"]["m_Name"];
+    }
+    std::map<int, std::string> storeOwners;
+    const nlohmann::json* crateSelections = nullptr;
+    const nlohmann::json* fixed = nullptr;
+    for (const auto& object : dump["objects"])
+    {
+        const auto& fields = object["fields"];
+        if (fields.contains("selections"))
+        {
+            const std::string owner = names[fields["m_GameObject"]["m_PathID"]];
+            storeOwners[object["id"]] = owner;
+            if (owner == "Crate")
+                crateSelections = &fields["selections"];
+        }
+        if (fields.contains("fixedObjects"))
+            fixed = &fields["fixedObjects"];
+    }
+    ASSERT_NE(crateSelections, nullptr) << dump.dump(1);
+    EXPECT_EQ(*crateSelections, nlohmann::json::parse(R"([
+        {"typeName": "Camera", "fieldNames": [], "propertyNames": ["fieldOfView"], "componentIndex": 2},
+        {"typeName": "ProgressStore", "fieldNames": ["autoSaveSlot"], "propertyNames": [], "componentIndex": 3},
+        {"typeName": "PrefsStore", "fieldNames": ["keyMode"], "propertyNames": ["Id"], "componentIndex": 4},
+        {"typeName": "Transform", "fieldNames": [], "propertyNames": ["position"], "componentIndex": 1}])"));
+    ASSERT_NE(fixed, nullptr);
+    std::vector<std::string> fixedOwners;
+    for (const auto& entry : *fixed)
+        fixedOwners.push_back(storeOwners[entry["m_PathID"]]);
+    EXPECT_EQ(fixedOwners, (std::vector<std::string>{"Crate", "Barrel"}));
+    std::ifstream manifestFile(out / "build-manifest.json");
+    const nlohmann::json manifest = nlohmann::json::parse(manifestFile);
+    EXPECT_EQ(manifest, nlohmann::json::parse(R"({"droppedSelections": [
+        {"file": "scenes/t.jsonc", "object": "/Crate", "type": "LaterState", "members": ["progress"]}]})"));
+}
+
 // The data folder the build made from game/content.
 class BuiltGameDataTest : public ::testing::Test
 {
@@ -181,7 +285,8 @@ TEST_F(BuiltGameDataTest, EveryStoredObjectWritesBackFromItsValues)
     for (const fs::directory_entry& entry : fs::directory_iterator(NIVEX_GAME_DATA_FOLDER))
     {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "constants.json" || name == "nivex default resources")
+        if (!entry.is_regular_file() || name == "constants.json" || name == "build-manifest.json" ||
+            name == "nivex default resources")
             continue;
         std::vector<StoredObject> objects;
         std::vector<std::string> externals;
