@@ -2,29 +2,13 @@
 // a 480 x 320 landscape window: each chapter's scenery on real pixels.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <sys/wait.h>
-
-#include "Platform/Image/PNGFile.h"
-#include "Runtime/Math/Color.h"
+#include "GamePlayRun.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 const int kWidth = 480, kHeight = 320;
-
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    ColorRGBA32 At(int x, int y) const
-    {
-        const unsigned char* p = &rgba[size_t(4 * (y * width + x))];
-        return ColorRGBA32(p[0], p[1], p[2], p[3]);
-    }
-};
 
 std::string Describe(const ColorRGBA32& c)
 {
@@ -48,19 +32,9 @@ testing::AssertionResult Near(const ColorRGBA32& c, float r, float g, float b)
 TEST(SceneryPlayTest, EveryChapterShowsItsRoadSpotsAndSky)
 {
     const fs::path shots = fs::current_path() / "scenery-shots";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
-    const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --size 480x320 " +
-                                "--frame-time 0.0333333 --play \"" + NIVEX_SCENERY_PLAY + "\" --shots \"" +
-                                shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const GamePlayRun run = RunGamePlay(NIVEX_SCENERY_PLAY, shots, "0.0333333");
+    const std::string& output = run.output;
+    ASSERT_TRUE(run.passed) << output;
     EXPECT_NE(output.find(": done at frame "), std::string::npos) << output;
 
     std::vector<Picture> chapters(3);
@@ -68,7 +42,7 @@ TEST(SceneryPlayTest, EveryChapterShowsItsRoadSpotsAndSky)
     {
         const fs::path file = shots / ("chapter0" + std::to_string(i) + ".png");
         Picture& picture = chapters[size_t(i)];
-        ASSERT_TRUE(ReadPNGFile(file.string(), picture.width, picture.height, picture.rgba)) << file;
+        ASSERT_TRUE(picture.Read(file)) << file;
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);
         for (int y = 0; y < kHeight; ++y)

@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/FloatText.h"
 #include "tools/GameData/RoadMesh.h"
 #include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/TypeTreeValues.h"
@@ -54,6 +55,8 @@ const char* const kReferencePrefixConstant = "const:";
 const char* const kSaveableScript = "PrefsStore";
 const char* const kSaveManagerScript = "SceneSaveManager";
 const char* const kSavesMember = "saves";
+// How far an object carrying a path node may stand from the node's point.
+const float kNodeTolerance = 0.001f;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -1011,8 +1014,11 @@ struct GameDataBuilder::Impl
         }
     }
 
-    // The path graph: Path/NODE objects and the road drawn along the links.
-    void MakePath(const SceneDescription& scene, Scope& scope)
+    // The path graph: its own object with the children described under it,
+    // a PATH/NODE object on each node no object stands on, the nodes' script
+    // (numbered densely in description order, linked as each node lists its
+    // links) when the scene names one, and the road drawn along the links.
+    void MakePath(const SceneDescription& scene, Scope& scope, std::vector<PendingFields>& pending)
     {
         const PathDescription& path = scene.path;
         if (!path.present)
@@ -1025,21 +1031,30 @@ struct GameDataBuilder::Impl
         scope.objects[root] = pathObject;
         Place(scope.fileIndex, *pathObject);
         Place(scope.fileIndex, *pathTransform);
+        std::vector<GameObject*> children;
+        MakeObjects(path.children, pathTransform, scope, pending, children);
         std::vector<Vector2f> points;
         std::vector<std::pair<int, int>> links;
-        std::vector<GameObject*> nodes;
+        std::vector<std::string> nodePaths;
         for (size_t i = 0; i < path.nodes.size(); ++i)
         {
             const PathNodeDescription& node = path.nodes[i];
-            GameObject* nodeObject = NewGameObjectWithComponents(node.name, "Transform", nullptr);
-            Transform* transform = nodeObject->QueryComponent<Transform>();
-            made.push_back(nodeObject);
-            nodes.push_back(nodeObject);
-            scope.objects[root + "/" + node.name] = nodeObject;
-            Place(scope.fileIndex, *nodeObject);
-            Place(scope.fileIndex, *transform);
-            transform->SetParent(pathTransform, Transform::kLocalValuesStay);
-            transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+            nodePaths.push_back(node.object.empty() ? root + "/" + node.name : node.object);
+            if (node.object.empty())
+            {
+                GameObject* nodeObject = NewGameObjectWithComponents(node.name, "Transform", nullptr);
+                Transform* transform = nodeObject->QueryComponent<Transform>();
+                made.push_back(nodeObject);
+                scope.objects[nodePaths.back()] = nodeObject;
+                // Inactive until the scene's fields are set, as every object
+                // made here, so that the node's script does not wake.
+                nodeObject->SetActiveFlagInternal(false);
+                pending.push_back({nodeObject, Description::object(), where + "/" + node.name, "GameObject"});
+                Place(scope.fileIndex, *nodeObject);
+                Place(scope.fileIndex, *transform);
+                transform->SetParent(pathTransform, Transform::kLocalValuesStay);
+                transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+            }
             points.push_back(Vector2f(node.x, node.y));
             for (int link : node.links)
             {
@@ -1047,25 +1062,20 @@ struct GameDataBuilder::Impl
                     links.push_back({int(i), link});
             }
         }
-        // The nodes' script (numbered in description order, links both ways)
-        // when the scene names one.
         if (path.json.contains("script") && path.json["script"].is_string())
         {
             const std::string className = path.json["script"].get<std::string>();
-            std::vector<PendingFields> pending;
-            for (GameObject* node : nodes)
-                node->SetActiveFlagInternal(false);
-            for (size_t i = 0; i < nodes.size(); ++i)
+            for (size_t i = 0; i < path.nodes.size(); ++i)
             {
+                auto object = scope.objects.find(nodePaths[i]);
+                if (object == scope.objects.end())
+                    continue;
                 Description linked = Description::array();
                 for (int link : path.nodes[i].links)
-                    linked.push_back("@" + root + "/" + path.nodes[size_t(link)].name + "#" + className);
-                MakeComponent(*nodes[i], {{"script", className}, {"Index", int(i)}, {"Links", linked}}, scope,
-                              where + "/" + path.nodes[i].name, pending);
+                    linked.push_back("@" + nodePaths[size_t(link)] + "#" + className);
+                MakeComponent(*object->second, {{"script", className}, {"Index", int(i)}, {"Links", linked}}, scope,
+                              scene.file + ": " + nodePaths[i], pending);
             }
-            ApplyPending(pending, scope);
-            for (GameObject* node : nodes)
-                node->SetActiveFlagInternal(true);
         }
         if (links.empty() && points.empty())
             return;
@@ -1228,11 +1238,29 @@ struct GameDataBuilder::Impl
         std::vector<PendingFields> pending;
         std::vector<GameObject*> roots;
         MakeObjects(scene.roots, nullptr, scope, pending, roots);
-        MakePath(scene, scope);
+        MakePath(scene, scope, pending);
         CheckSaveableNames(scope, pending);
         FillFixedObjects(scope, pending);
         ApplyPending(pending, scope);
         CheckSavedArrays(scope);
+        CheckNodeCarriers(scene, scope);
+    }
+
+    // An object carrying a path node's script stands on the node's point,
+    // where the road is drawn and distances are measured from.
+    void CheckNodeCarriers(const SceneDescription& scene, Scope& scope)
+    {
+        for (const PathNodeDescription& node : scene.path.nodes)
+        {
+            auto object = node.object.empty() ? scope.objects.end() : scope.objects.find(node.object);
+            if (object == scope.objects.end())
+                continue;
+            const Vector3f at = object->second->QueryComponent<Transform>()->GetPosition();
+            if (std::fabs(at.x - node.x) > kNodeTolerance || std::fabs(at.y - node.y) > kNodeTolerance)
+                Fault(scene.file + ": " + node.object,
+                      "stands at (" + ShortestFloatText(at.x) + ", " + ShortestFloatText(at.y) + "), not on " +
+                          node.name + " at (" + ShortestFloatText(node.x) + ", " + ShortestFloatText(node.y) + ")");
+        }
     }
 
     void MakeUnusedAssets()

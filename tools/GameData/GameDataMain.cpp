@@ -86,8 +86,6 @@ bool WriteText(const fs::path& path, const std::string& text)
 // keeps a placeholder there), so the game's assembly comes third.
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
-    // As in the player's list: index 1 is never loaded, so the game's
-    // assembly follows an empty entry.
     std::vector<std::string> assemblies = {"NivexEngine.dll"};
     if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
         assemblies.insert(assemblies.end(), {"", "Assembly-CSharp.dll"});

@@ -15,11 +15,12 @@ MonoManager* StartManagedToolRuntime(const std::string& dataFolder, const std::v
         error = "no engine assembly in " + folder;
         return nullptr;
     }
-    for (const std::string& assembly : assemblies)
+    for (size_t i = 0; i < assemblies.size(); ++i)
     {
-        if (!assembly.empty() && !FileExists(PathJoin(folder, assembly)))
+        // The script manager never loads the second entry (a placeholder).
+        if (!assemblies[i].empty() && !FileExists(PathJoin(folder, assemblies[i])))
         {
-            error = "no " + assembly + " in " + folder;
+            error = "no " + assemblies[i] + " in " + folder;
             return nullptr;
         }
     }

@@ -141,7 +141,8 @@ public class PathGraph
 
     // A first reach queues a neighbour by its estimate alone, and a later
     // improvement by its previous cost plus the estimate: the priority is
-    // taken before the cost changes.
+    // taken before the cost changes. A closed node reached cheaper is pushed
+    // again; an open one is only sifted up.
     void Expand(PathSearchNode current)
     {
         PathNode[] links = current.Node.Links;
@@ -155,33 +156,16 @@ public class PathGraph
                 continue;
             float cost = current.Cost + Vector3.Distance(here, link.transform.position);
             float priority = next.Cost + next.Estimate;
-            switch (next.State)
-            {
-                case PathSearchNode.Unvisited:
-                    next.Cost = cost;
-                    next.Priority = priority;
-                    Open.Push(next);
-                    next.Parent = current;
-                    break;
-                case PathSearchNode.Closed:
-                    if (cost < next.Cost)
-                    {
-                        next.Cost = cost;
-                        next.Priority = priority;
-                        Open.Push(next);
-                        next.Parent = current;
-                    }
-                    break;
-                case PathSearchNode.Open:
-                    if (cost < next.Cost)
-                    {
-                        next.Cost = cost;
-                        next.Priority = priority;
-                        next.Parent = current;
-                        Open.Improved(next);
-                    }
-                    break;
-            }
+            // A node already reached changes only for a strictly smaller cost.
+            if (next.State != PathSearchNode.Unvisited && !(cost < next.Cost))
+                continue;
+            next.Cost = cost;
+            next.Priority = priority;
+            next.Parent = current;
+            if (next.State == PathSearchNode.Open)
+                Open.Improved(next);
+            else
+                Open.Push(next);
         }
     }
 

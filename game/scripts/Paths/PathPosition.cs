@@ -88,6 +88,7 @@ public struct PathPosition
         return !(a == b);
     }
 
+    // Boxed positions compare every field; only == looks at the point alone.
     public override bool Equals(object other)
     {
         return base.Equals(other);

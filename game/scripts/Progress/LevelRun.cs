@@ -31,6 +31,54 @@ public class LevelRun : MonoBehaviour
         set { instance = value; }
     }
 
+    // Each level brings its own run: the one kept from the last level goes.
+    void Awake()
+    {
+        if (instance != null && instance != this)
+            Destroy(instance.gameObject);
+        instance = this;
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        if (manager != null)
+            manager.RunWhenStarted(OnStateLoaded);
+        else
+            OnStateLoaded();
+        DontDestroyOnLoad(gameObject);
+    }
+
+    void Start()
+    {
+        spotCount = FindObjectsOfType(typeof(BuildSpot)).Length;
+        chapter = ChapterOf(Application.loadedLevelName);
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null && state.progress != null)
+            stage = state.progress.chosenStage;
+    }
+
+    // A level continued from a save takes its counts back; a fresh one
+    // starts with all its lives.
+    public void OnStateLoaded()
+    {
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        bool resumed = manager != null && manager.HasLoaded;
+        Debug.Log(string.Format(LogLines.RunStateLoaded, name));
+        Debug.Log(string.Format(LogLines.RunResumed, resumed));
+        if (resumed)
+        {
+            unitTally = savedPlacedCount;
+            damageTotal = savedDamageTotal;
+            lives = savedLives;
+        }
+        else
+            lives = savedLives = maxLives;
+    }
+
+    public void SaveCheckpoint()
+    {
+        savedPlacedCount = unitTally;
+        savedLives = lives;
+        savedDamageTotal = damageTotal;
+    }
+
     // The level's number from its name; 0 for a name of another shape.
     public int ChapterOf(string levelName)
     {

@@ -6,9 +6,11 @@ using NivexEngine;
 // controller beside it.
 public class Unit : MonoBehaviour
 {
+    public PathFollower Follower;
     public UnitBar HealthBar;
-    public Transform Model;
+    public UnitController Controller;
     public Unit Target;
+    public Transform Model;
     public int Cost = 1;
     public float Range = 5f;
     public float GuardRadius = 2f;
@@ -33,8 +35,18 @@ public class Unit : MonoBehaviour
     public const int Ranged = 1;
     public const int Flying = 2;
 
+    // The follower and controller are taken as the unit wakes: a spawner
+    // hands a new walker its route before the walker's Start.
+    protected virtual void Awake()
+    {
+        Follower = GetComponent<PathFollower>();
+        Controller = GetComponent<UnitController>();
+    }
+
     protected virtual void Start()
     {
+        Controller = GetComponent<UnitController>();
+        Follower = GetComponent<PathFollower>();
         Health = MaxHealth;
         Transform bar = transform.Find(Children.Bar);
         HealthBar = bar != null ? bar.GetComponent<UnitBar>() : null;
@@ -81,6 +93,76 @@ public class Unit : MonoBehaviour
             HealthBar.SetShown(false);
         else if (!HealthBar.Shown && Health != MaxHealth)
             HealthBar.SetShown(true);
+    }
+
+    void Update()
+    {
+        CheckDeath();
+    }
+
+    public void CheckDeath()
+    {
+        if (Health <= 0f && !IsDead)
+            Die();
+    }
+
+    public void Die()
+    {
+        IsDead = true;
+        if (Target != null)
+            Target.gameObject.SendMessage(Messages.TargetDied, null, MessageOptions.DontRequireReceiver);
+        if (Controller != null)
+            Controller.OnDeath();
+    }
+
+    // Regains health at factor times the unit's rate, as a heal blow.
+    public void Heal(float factor)
+    {
+        if (IsFullHealth())
+            return;
+        SendMessage(Messages.TakeDamage, new DamageInfo(this, DamageInfo.Heal, factor * RegenRate * Time.deltaTime),
+                    MessageOptions.RequireReceiver);
+    }
+
+    // A dying walker goes nowhere anyway and takes no more orders.
+    public void StopMoving()
+    {
+        if (Controller != null && Controller.State == UnitController.Dying)
+            return;
+        if (Follower != null)
+            Follower.Stop();
+    }
+
+    // The HUD's stop message.
+    public void Halt()
+    {
+        StopMoving();
+    }
+
+    public void Release()
+    {
+        StopMoving();
+        if (Controller != null)
+            Destroy(Controller);
+    }
+
+    public bool IsBusy()
+    {
+        if (Controller == null)
+            return false;
+        int state = Controller.State;
+        return state == UnitController.Fighting || state == UnitController.Dying || state == UnitController.Upgrading ||
+               state == UnitController.Recovering || state == UnitController.Engaging || Controller.Attacking;
+    }
+
+    public bool IsEngaged()
+    {
+        return Controller != null && Controller.IsEngaged();
+    }
+
+    public bool Moving
+    {
+        get { return Follower != null && Follower.Moving; }
     }
 
     public bool IsFullHealth()

@@ -49,15 +49,14 @@ namespace NivexGameTests.Progress
             GameObject holder = new GameObject("Run");
             try
             {
-                PersistentGameState state = holder.AddComponent<PersistentGameState>();
-                state.progress = new ProgressRecord("Tester");
+                PersistentGameState state = PersistentGameState.Instance;
+                Check.True(state != null, "the first scene's state object");
                 state.progress.upgradeLevels[(int)UpgradeId.Reward] = 10;
-                state.upgradeSteps[(int)UpgradeId.Reward] = 0.05f;
+                Check.Equal(0.05f, state.upgradeSteps[(int)UpgradeId.Reward], "the reward's step, as the scene sets it");
                 LevelRun run = holder.AddComponent<LevelRun>();
                 run.damageTotal = 1000f;
                 run.stage = 2;
                 run.lives = 5;
-                Check.True(PersistentGameState.Instance == state, "found among the loaded objects");
                 Check.Equal(0.5f, state.progress.GetUpgradeValue((int)UpgradeId.Reward), "10 steps of 0.05");
                 Check.Equal(3, run.RewardPoints(), "2.1 x 1.5");
             }

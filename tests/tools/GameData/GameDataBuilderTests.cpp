@@ -112,10 +112,10 @@ TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
       "objects": [{"use": "Nothing"}, {"name": "A"}, {"name": "A"}],
       "path": {"nodes": [
         {"name": "N01", "p": [0, 0], "links": ["N02", "N03", "N04"], "spot": true},
-        {"name": "N02", "p": [1, 0], "links": ["N99"]},
-        {"name": "N03", "p": [2, 0]},
+        {"name": "N02", "p": [1, 0], "links": ["N01", "N99"]},
+        {"name": "N03", "p": [2, 0], "links": ["N01"]},
         {"name": "N03", "p": [3, 0]},
-        {"name": "N04", "p": [4, 0]}]}})");
+        {"name": "N04", "p": [4, 0], "links": ["N01"]}]}})");
     WriteFile(content / "prefabs" / "Broken.jsonc", "{\"name\": \"Broken\",\n  \"children\": [}\n");
     const RunResult result = BuildOverOldFolder(content);
     EXPECT_EQ(result.status, 1) << result.output;
@@ -129,6 +129,51 @@ TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
         "scenes/t.jsonc: /Path/N01: a spot node has 3 links; a spot takes at most 2",
     };
     EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+// A node's links are listed at both of its ends, as each end's searches
+// take them; each node is carried by one object at most, and only the path
+// writes the nodes' script.
+TEST(GameDataBuilderTest, PathLinksAndCarriersAreRefusedWithTheirObject)
+{
+    const fs::path content = ContentWithScene("path-links", R"({
+      "objects": [
+        {"name": "SpawnA", "node": "N01"},
+        {"name": "Twice", "node": "N01"},
+        {"name": "Lost", "node": "N77"},
+        {"name": "Hand", "components": [{"script": "PathNode", "Index": 3}]}
+      ],
+      "path": {"script": "PathNode", "nodes": [
+        {"name": "N01", "p": [0, 0], "links": ["N02", "N02"]},
+        {"name": "N02", "p": [5, 0], "links": ["N01", "N03"]},
+        {"name": "N03", "p": [5, 0], "links": ["N02", "N04"]},
+        {"name": "N04", "p": [9, 0]}]}})");
+    WriteFile(content / "prefabs" / "Walker.jsonc", R"({"name": "Walker", "node": "N01"})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "prefabs/Walker.jsonc: /Walker: stands on N01, but this file has no path",
+        "scenes/t.jsonc: /Path/N01: links to N02 twice",
+        "scenes/t.jsonc: /Path/N02: links to N03 at its own point (5, 0)",
+        "scenes/t.jsonc: /Path/N03: links to N04, which does not link back",
+        "scenes/t.jsonc: /Twice: N01 is already carried by /SpawnA",
+        "scenes/t.jsonc: /Lost: stands on N77, which is no node of the path",
+        "scenes/t.jsonc: /Hand#PathNode: the path numbers and links its nodes: stand the object on one with \"node\"",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+TEST(GameDataBuilderTest, AnObjectCarryingANodeStandsOnItsPoint)
+{
+    const fs::path content = ContentWithScene("path-carrier", R"({
+      "objects": [{"name": "Goal", "transform": {"p": [9, 1, 0]}, "node": "N02"},
+                  {"name": "Spawn", "transform": {"p": [0, 0, -3]}, "node": "N01"}],
+      "path": {"nodes": [{"name": "N01", "p": [0, 0], "links": ["N02"]},
+                         {"name": "N02", "p": [9, 0], "links": ["N01"]}]}})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(Lines(result.output), std::vector<std::string>{"scenes/t.jsonc: /Goal: stands at (9, 1), not on N02 at (9, 0)"})
+        << result.output;
 }
 
 TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
