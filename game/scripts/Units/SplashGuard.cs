@@ -45,7 +45,7 @@ public class SplashGuard : GuardController
             blow.Minimum = SplashMinimum;
             blow.Fraction = SplashFraction;
             walker.SendMessage(Messages.TakeDamage, blow, MessageOptions.RequireReceiver);
-            PlaySound(SoundCue.AreaStrike);
+            SendSound(SoundCue.AreaStrike);
         }
         if (Spot != null && Spot.ChargeBar != null)
             Spot.ChargeBar.Refill();

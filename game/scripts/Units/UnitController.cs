@@ -52,7 +52,7 @@ public abstract class UnitController : MonoBehaviour
 
     public virtual void OnDeath()
     {
-        PlaySound(SoundCue.Death);
+        SendSound(SoundCue.Death);
     }
 
     public abstract void OnEngaged(Unit attacker, PathPosition meeting);
@@ -111,7 +111,7 @@ public abstract class UnitController : MonoBehaviour
         if (Unit.Target == null)
             return;
         Unit.Target.gameObject.SendMessage(Messages.TakeDamage, Blow(), MessageOptions.RequireReceiver);
-        PlaySound(SoundCue.Strike);
+        SendSound(SoundCue.Strike);
     }
 
     protected virtual DamageInfo Blow()
@@ -124,7 +124,7 @@ public abstract class UnitController : MonoBehaviour
         return State == Fighting || State == Engaging;
     }
 
-    protected void PlaySound(SoundCue cue)
+    protected void SendSound(SoundCue cue)
     {
         SendMessage(Messages.PlaySound, cue, MessageOptions.DontRequireReceiver);
     }
