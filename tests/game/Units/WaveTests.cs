@@ -28,7 +28,6 @@ namespace NivexGameTests.Units
             WaveSpawner spawner = holder.AddComponent<WaveSpawner>();
             spawner.Goal = scene.Path[goal];
             spawner.EasyWaves = new List<Wave>(waves);
-            holder.AddComponent<EmptyBehaviour>();
             return spawner;
         }
 
