@@ -32,7 +32,8 @@ namespace NivexGameTests.Units
         }
 
         // "spawner: s s s | f f" in whole seconds from the spawner's first
-        // line (its first spawn or finish comes at once).
+        // line (its first spawn or finish comes at once). A wait may end a
+        // frame late, as game time sums frames in single precision.
         static string Timeline(List<string> log, string spawner)
         {
             List<string> spawns = new List<string>(), finishes = new List<string>();
@@ -46,7 +47,7 @@ namespace NivexGameTests.Units
                 float at = float.Parse(any.Groups[3].Value, CultureInfo.InvariantCulture);
                 if (float.IsNaN(start))
                     start = at;
-                string seconds = Math.Round(at - start, 2).ToString(CultureInfo.InvariantCulture);
+                string seconds = Math.Round(at - start).ToString(CultureInfo.InvariantCulture);
                 (spawn.Success ? spawns : finishes).Add(seconds);
             }
             return spawner + ": " + string.Join(" ", spawns.ToArray()) + " | " + string.Join(" ", finishes.ToArray());
