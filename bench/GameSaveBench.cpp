@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/GameManagedRuntime.h"
 #include "tools/GameData/Assets/TextTable.h"
+#include "tools/GameData/GameDescription.h"
 
 namespace
 {
@@ -37,26 +39,21 @@ const std::string& BuiltTexts()
 {
     static const std::string text = [] {
         std::string tsv;
+        TextTableRules rules;
         std::vector<TextTableEntry> entries;
         std::vector<std::string> errors;
-        if (!ReadStringFromFile(tsv, NIVEX_GAME_CONTENT "/texts/en.tsv") || !ReadTextTable(tsv, entries, errors))
+        if (!ReadContentTextRules(NIVEX_GAME_CONTENT, rules, errors) ||
+            !ReadStringFromFile(tsv, NIVEX_GAME_CONTENT "/texts/en.tsv") || !ReadTextTable(tsv, rules, entries, errors))
             return std::string();
-        return WriteTextTableAsset(entries);
+        return WriteTextTableAsset(entries, rules);
     }();
     return text;
 }
 
-// Runs the target once (one that throws is not measured), then once per
-// iteration, counting the text's lines per load as items.
-void RunTextLoop(benchmark::State& state, const char* method, void* firstArgument)
+// Runs the loop once (one that throws is not measured), then once per
+// iteration; itemsPerIteration items per run.
+void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, int64_t itemsPerIteration)
 {
-    const GameManagedRuntime* runtime = Runtime();
-    MonoMethod* loop =
-        runtime != nullptr ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", method, 2) : nullptr;
-    if (loop == nullptr || BuiltTexts().empty())
-        return state.SkipWithError("the game's assemblies or texts did not load");
-    int times = kLoadsPerIteration;
-    void* args[2] = {firstArgument, &times};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(loop, nullptr, args, &exception);
     if (exception != nullptr)
@@ -66,8 +63,26 @@ void RunTextLoop(benchmark::State& state, const char* method, void* firstArgumen
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
+    state.SetItemsProcessed(state.iterations() * itemsPerIteration);
+}
+
+MonoMethod* BenchTarget(const char* method, int arguments)
+{
+    const GameManagedRuntime* runtime = Runtime();
+    return runtime != nullptr ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", method, arguments)
+                              : nullptr;
+}
+
+// The text's lines per load are the items.
+void RunTextLoop(benchmark::State& state, const char* method, void* firstArgument)
+{
+    MonoMethod* loop = BenchTarget(method, 2);
+    if (loop == nullptr || BuiltTexts().empty())
+        return state.SkipWithError("the game's assemblies or texts did not load");
+    int times = kLoadsPerIteration;
+    void* args[2] = {firstArgument, &times};
     const int64_t lines = int64_t(std::count(BuiltTexts().begin(), BuiltTexts().end(), '\n'));
-    state.SetItemsProcessed(state.iterations() * kLoadsPerIteration * lines);
+    RunLoop(state, loop, args, kLoadsPerIteration * lines);
 }
 
 void TextTableLoad(benchmark::State& state)
@@ -96,16 +111,14 @@ BENCHMARK(TextTableLoadBaselineStringReaderSplit)->Unit(benchmark::kMicrosecond)
 const int kSaveables = 50;
 const int kSavesPerIteration = 10;
 
-// Makes the scene once; false when the game's assemblies did not load.
-bool MakeSaveScene(int& members)
+// Makes the scene once; its saved members' count, 0 when it could not be made.
+int MakeSaveScene()
 {
-    static int made = -1;
-    const GameManagedRuntime* runtime = Runtime();
-    MonoMethod* make = runtime != nullptr
-                           ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", "MakeSaveScene", 1)
-                           : nullptr;
-    if (made < 0 && make != nullptr)
+    static int members = -1;
+    MonoMethod* make = BenchTarget("MakeSaveScene", 1);
+    if (members < 0 && make != nullptr)
     {
+        members = 0;
         int saveables = kSaveables;
         void* args[1] = {&saveables};
         MonoObject* exception = nullptr;
@@ -113,33 +126,22 @@ bool MakeSaveScene(int& members)
         if (exception != nullptr)
             LogManagedException(exception, 0);
         else
-            made = *static_cast<int*>(mono_object_unbox(result));
+            members = *static_cast<int*>(mono_object_unbox(result));
     }
-    members = made;
-    return made > 0;
+    return std::max(members, 0);
 }
 
+// The saved members per save are the items.
 void RunSaveLoop(benchmark::State& state, const char* method)
 {
-    int members = 0;
-    const GameManagedRuntime* runtime = Runtime();
-    MonoMethod* loop =
-        runtime != nullptr ? FindStaticMethod(runtime->testImage, "NivexGameTests", "GameBenchTargets", method, 1) : nullptr;
-    if (loop == nullptr || !MakeSaveScene(members))
+    MonoMethod* loop = BenchTarget(method, 1);
+    const int members = MakeSaveScene();
+    if (loop == nullptr || members == 0)
         return state.SkipWithError("the game's assemblies did not load or the scene could not be made");
     int times = kSavesPerIteration;
     void* args[1] = {&times};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(loop, nullptr, args, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, 0);
-        return state.SkipWithError("the loop threw");
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, args, &exception));
     state.counters["members"] = double(members);
-    state.SetItemsProcessed(state.iterations() * kSavesPerIteration * members);
+    RunLoop(state, loop, args, int64_t(kSavesPerIteration) * members);
 }
 
 void SceneSave50Saveables8Members(benchmark::State& state)

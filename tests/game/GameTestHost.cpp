@@ -15,6 +15,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/Platform/Audio/AudioTestSupport.h"
 #include "Support/GameManagedRuntime.h"
 #include "Support/TestWorkingDirectory.h"
 #include "app/PlayerShell.h"
@@ -310,6 +312,8 @@ int main(int argc, char** argv)
     gPrefsFolder = MakeScratchFolder(std::string("prefs-") + argv[3]);
 
     TimeManager::SetRealTimeFunction(&HostClock);
+    // The game's sound goes to OpenAL's wave driver in a scratch folder
+    // (AudioTestSupport's configuration), never to a sound card.
     ShellStartup startup;
     startup.dataFolder = dataFolder;
     startup.applicationFolder = dataFolder.substr(0, dataFolder.rfind('/'));
@@ -330,6 +334,14 @@ int main(int argc, char** argv)
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fflush(stdout);
     ShellQuit();
+    // The process ends as the player's does, without running exit handlers:
+    // the scratch folders go here, the preferences files only after a run
+    // that passed (they show what a failed test left).
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(WaveOutputPath()).parent_path(), ignored);
+    const bool passedAll = started == 0 && failed == 0;
+    if (passedAll)
+        std::filesystem::remove_all(gPrefsFolder, ignored);
     std::fflush(stdout);
-    std::_Exit(started == 0 && failed == 0 ? 0 : 1);
+    std::_Exit(passedAll ? 0 : 1);
 }

@@ -2,13 +2,28 @@
 // a 480 x 320 landscape window: each chapter's scenery on real pixels.
 #include <gtest/gtest.h>
 
-#include "GamePlayRun.h"
+#include <filesystem>
+
+#include "GamePlayerRun.h"
+#include "Platform/Image/PNGFile.h"
+#include "Runtime/Math/Color.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 const int kWidth = 480, kHeight = 320;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    ColorRGBA32 At(int x, int y) const
+    {
+        const unsigned char* p = &rgba[size_t(4 * (y * width + x))];
+        return ColorRGBA32(p[0], p[1], p[2], p[3]);
+    }
+};
 
 std::string Describe(const ColorRGBA32& c)
 {
@@ -32,17 +47,18 @@ testing::AssertionResult Near(const ColorRGBA32& c, float r, float g, float b)
 TEST(SceneryPlayTest, EveryChapterShowsItsRoadSpotsAndSky)
 {
     const fs::path shots = fs::current_path() / "scenery-shots";
-    const GamePlayRun run = RunGamePlay(NIVEX_SCENERY_PLAY, shots, "0.0333333");
-    const std::string& output = run.output;
-    ASSERT_TRUE(run.passed) << output;
-    EXPECT_NE(output.find(": done at frame "), std::string::npos) << output;
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    const GamePlayerRun run = RunGamePlayer("--size 480x320 --shots \"" + shots.string() + "\"", NIVEX_SCENERY_PLAY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(": done at frame "), std::string::npos) << run.output;
 
     std::vector<Picture> chapters(3);
     for (int i = 0; i < 3; ++i)
     {
         const fs::path file = shots / ("chapter0" + std::to_string(i) + ".png");
         Picture& picture = chapters[size_t(i)];
-        ASSERT_TRUE(picture.Read(file)) << file;
+        ASSERT_TRUE(ReadPNGFile(file.string(), picture.width, picture.height, picture.rgba)) << file;
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);
         for (int y = 0; y < kHeight; ++y)

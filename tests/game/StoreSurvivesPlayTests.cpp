@@ -3,10 +3,9 @@
 // on through the Menu's load and alone answers the quit.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
+#include "GamePlayerRun.h"
 #include "Support/TestWorkingDirectory.h"
 
 namespace fs = std::filesystem;
@@ -24,19 +23,11 @@ size_t CountOccurrences(const std::string& text, const std::string& part)
 TEST(StoreSurvivesPlayTest, OneStoreQuitsAfterTheMenuLoadAndNoSecondOneAppears)
 {
     const fs::path folder(MakeScratchFolder("store-survives"));
-    const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --frame-time 0.0333333 " +
-                                "--prefs \"" + (folder / "prefs.txt").string() + "\" --play \"" +
-                                NIVEX_STORE_SURVIVES_PLAY + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find(": done at frame "), std::string::npos) << output;
-    EXPECT_EQ(CountOccurrences(output, "ProgressStore: application quit"), 1u) << output;
-    EXPECT_EQ(output.find("Only one save manager may exist"), std::string::npos) << output;
+    const GamePlayerRun run =
+        RunGamePlayer("--prefs \"" + (folder / "prefs.txt").string() + "\"", NIVEX_STORE_SURVIVES_PLAY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(": done at frame "), std::string::npos) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "ProgressStore: application quit"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("Only one save manager may exist"), std::string::npos) << run.output;
 }
 } // namespace

@@ -392,6 +392,12 @@ struct GameDataBuilder::Impl
         return messages.empty();
     }
 
+    // The constants' "texts" section: how the game reads its texts.
+    Description TextRules() const
+    {
+        return content.constants.contains("texts") ? content.constants["texts"] : Description();
+    }
+
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error)
     {
         const int shared = SharedFile(level);
@@ -413,7 +419,8 @@ struct GameDataBuilder::Impl
             }
             TextAsset* text = Produce<TextAsset>();
             std::vector<std::string> messages;
-            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}}, content.folder, *text, messages);
+            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}, {"rules", TextRules()}}, content.folder,
+                                                *text, messages);
             if (!ReportMakerErrors("texts/en.tsv: /", messages) || !madeText)
                 return nullptr;
             text->SetName("gametexts");

@@ -103,7 +103,8 @@ int Literals(const Arguments& arguments)
     if (content.hasTextTable)
     {
         std::vector<std::string> messages;
-        TextTableKeys({{"table", "texts/en.tsv"}}, arguments.input, keys, messages);
+        const Description rules = content.constants.contains("texts") ? content.constants["texts"] : Description();
+        TextTableKeys({{"table", "texts/en.tsv"}, {"rules", rules}}, arguments.input, keys, messages);
         for (const std::string& message : messages)
             errors.push_back("texts/en.tsv: /: " + message);
     }

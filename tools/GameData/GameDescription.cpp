@@ -572,3 +572,16 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     }
     return errors.size() == errorsBefore;
 }
+
+bool ReadContentTextRules(const std::string& folder, TextTableRules& rules, std::vector<std::string>& errors)
+{
+    Description constants;
+    if (!ReadJsoncFile((fs::path(folder) / "constants.jsonc").string(), "constants.jsonc", constants, errors))
+        return false;
+    if (!constants.contains("texts"))
+    {
+        errors.push_back("constants.jsonc: /texts: no text rules");
+        return false;
+    }
+    return ReadTextTableRules(constants["texts"], rules, errors);
+}

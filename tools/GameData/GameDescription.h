@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/GameData/Assets/TextTable.h"
 #include "tools/GameData/Jsonc.h"
 
 struct ObjectDescription
@@ -93,3 +94,7 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
 
 // Looks "section.key" up in the constants; null when absent.
 const Description* FindConstant(const Description& constants, const std::string& name);
+
+// How the game reads its text asset: the "texts" section of the content
+// folder's constants.jsonc. False with the reasons.
+bool ReadContentTextRules(const std::string& folder, TextTableRules& rules, std::vector<std::string>& errors);

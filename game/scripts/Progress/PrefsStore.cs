@@ -1,6 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Globalization;
 using System.Reflection;
 using NivexEngine;
 using Object = NivexEngine.Object;
@@ -267,7 +266,7 @@ public partial class PrefsStore : MonoBehaviour
         switch (keyMode)
         {
         case 0:
-            return p + SaveKeys.Separator + n.ToString(CultureInfo.InvariantCulture) + SaveKeys.Separator + d + SaveKeys.Separator;
+            return ProgressStore.SlotPrefix(p, n) + d + SaveKeys.Separator;
         case 1:
             if (listRecord)
                 ProgressStore.AddToList(p, saveName);
@@ -283,17 +282,17 @@ public partial class PrefsStore : MonoBehaviour
 
     string ChildIdentifier(string d, int i)
     {
-        return d + SaveKeys.ChildMark + i.ToString(CultureInfo.InvariantCulture);
+        return d + SaveKeys.ChildMark + ProgressStore.Number(i);
     }
 
     string RecordKey(int r)
     {
-        return key + r.ToString(CultureInfo.InvariantCulture) + SaveKeys.Separator;
+        return key + ProgressStore.Number(r) + SaveKeys.Separator;
     }
 
     static string MemberKey(string recordKey, string mark, int index)
     {
-        return recordKey + mark + index.ToString(CultureInfo.InvariantCulture);
+        return recordKey + mark + ProgressStore.Number(index);
     }
 
     // The component a selection reads, or null (with one error) when the

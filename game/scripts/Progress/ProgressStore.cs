@@ -128,12 +128,14 @@ public class ProgressStore : MonoBehaviour
 
     // Keys ------------------------------------------------------------------------
 
-    static string Number(int n)
+    // Numbers in keys are decimal whatever the player's language.
+    internal static string Number(int n)
     {
         return n.ToString(CultureInfo.InvariantCulture);
     }
 
-    static string SlotPrefix(string p, int n)
+    // The prefix of every key of profile p's slot n.
+    internal static string SlotPrefix(string p, int n)
     {
         return p + SaveKeys.Separator + Number(n) + SaveKeys.Separator;
     }

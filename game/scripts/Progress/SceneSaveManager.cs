@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
-using System.Globalization;
 using System.Reflection;
 using NivexEngine;
 using Object = NivexEngine.Object;
@@ -53,7 +52,7 @@ public class SceneSaveManager : MonoBehaviour
 
     public static bool HasSave(string p, int n)
     {
-        return PlayerPrefs.HasKey(p + SaveKeys.Separator + Number(n) + SaveKeys.SlotMarker);
+        return ProgressStore.HasSave(p, n);
     }
 
     public static string GetPrefabName(string path)
@@ -84,16 +83,6 @@ public class SceneSaveManager : MonoBehaviour
     static PrefsStore StoreOf(GameObject g)
     {
         return g == null ? null : (PrefsStore)g.GetComponent(typeof(PrefsStore));
-    }
-
-    static string Number(int n)
-    {
-        return n.ToString(CultureInfo.InvariantCulture);
-    }
-
-    static string SlotPrefix(string p, int n)
-    {
-        return p + SaveKeys.Separator + Number(n) + SaveKeys.Separator;
     }
 
     // Engine callbacks ----------------------------------------------------------
@@ -344,21 +333,21 @@ public class SceneSaveManager : MonoBehaviour
             fixedDone = spawnedDone = sceneDone = 0;
             for (int i = 0; i < fixedObjects.Length; i++)
             {
-                fixedObjects[i].SaveState(p, n, Number(i));
+                fixedObjects[i].SaveState(p, n, ProgressStore.Number(i));
                 fixedDone++;
             }
             foreach (PrefsStore store in spawnedObjects.ToArray())
             {
                 if (!IsLive(store))
                     continue;
-                store.SaveState(p, n, SaveKeys.SpawnPrefix + Number(spawnedDone));
+                store.SaveState(p, n, SaveKeys.SpawnPrefix + ProgressStore.Number(spawnedDone));
                 spawnedDone++;
             }
-            string slot = SlotPrefix(p, n);
+            string slot = ProgressStore.SlotPrefix(p, n);
             for (int i = 0; i < sceneObjects.Count; i++)
             {
                 string name = sceneObjects[i].gameObject.name;
-                PlayerPrefs.SetString(slot + SaveKeys.List + Number(i), slot + name);
+                PlayerPrefs.SetString(slot + SaveKeys.List + ProgressStore.Number(i), slot + name);
                 sceneObjects[i].SaveState(p, n, name);
                 sceneDone++;
             }
@@ -371,7 +360,7 @@ public class SceneSaveManager : MonoBehaviour
 
     public void Load(string p, int n)
     {
-        string slot = SlotPrefix(p, n);
+        string slot = ProgressStore.SlotPrefix(p, n);
         fixedDone = spawnedDone = sceneDone = 0;
         ProgressStore.ClearLoadPending();
         hasLoaded = true;
@@ -382,12 +371,12 @@ public class SceneSaveManager : MonoBehaviour
             Cleanup();
             for (int i = 0; i < fixedObjects.Length; i++)
             {
-                fixedObjects[i].LoadState(p, n, Number(i));
+                fixedObjects[i].LoadState(p, n, ProgressStore.Number(i));
                 fixedDone++;
             }
-            for (int k = 0; PlayerPrefs.HasKey(slot + SaveKeys.SpawnPrefix + Number(k) + SaveKeys.RecordName); k++)
+            for (int k = 0; PlayerPrefs.HasKey(slot + SaveKeys.SpawnPrefix + ProgressStore.Number(k) + SaveKeys.RecordName); k++)
             {
-                string prefabName = PlayerPrefs.GetString(slot + SaveKeys.SpawnPrefix + Number(k) + SaveKeys.RecordName);
+                string prefabName = PlayerPrefs.GetString(slot + SaveKeys.SpawnPrefix + ProgressStore.Number(k) + SaveKeys.RecordName);
                 GameObject prefab = FindPrefab(prefabName);
                 if (prefab == null)
                     continue;
@@ -395,7 +384,7 @@ public class SceneSaveManager : MonoBehaviour
                 PrefsStore store = (PrefsStore)copy.GetComponent(typeof(PrefsStore));
                 if (store == null)
                     throw new InvalidOperationException(string.Format(SaveLog.NoPrefabStore, prefabName));
-                store.LoadState(p, n, SaveKeys.SpawnPrefix + Number(k));
+                store.LoadState(p, n, SaveKeys.SpawnPrefix + ProgressStore.Number(k));
                 spawnedDone++;
             }
             foreach (PrefsStore store in sceneObjects)

@@ -184,7 +184,9 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
         "Lettered": {"size": [64, 64], "format": "RGBA32", "svg": "art/t.svg"}})");
     WriteFile(content / "art" / "t.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="9">A</text></svg>)");
-    // The game's own table with one key too many.
+    // The game's own table with one key too many, and the rules it is read by.
+    fs::copy_file(fs::path(NIVEX_GAME_CONTENT) / "constants.jsonc", content / "constants.jsonc",
+                  fs::copy_options::overwrite_existing);
     std::ifstream table(fs::path(NIVEX_GAME_CONTENT) / "texts" / "en.tsv");
     std::string rows((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
     WriteFile(content / "texts" / "en.tsv", rows + "89\tExtra\t-\n");
