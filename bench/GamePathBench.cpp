@@ -1,7 +1,8 @@
-// The game's path search: FindPath corner to corner on a 20 x 20 grid of
+// The game's path search and its followers: FindPath corner to corner on a 20 x 20 grid of
 // nodes against a plain binary-heap Dijkstra in C# over int arrays of the
 // same grid (the baseline: the ratio is what the graph's search over live
-// transforms costs), and a Rebuild of a 16-node graph (256 pairs), in ms.
+// transforms costs), a Rebuild of a 16-node graph (256 pairs), in ms, and
+// a frame of 100 walking followers against 100 bare Translate calls.
 // The runtime runs over the game's data folder with the game's scripts and
 // the game's test assembly, where the C# targets live.
 
@@ -31,9 +32,9 @@ MonoMethod* GameTestMethod(const char* className, const char* name, int argument
 }
 
 // Calls a static target once; false (logged) when it is missing or throws.
-bool CallTarget(const char* name, void** args, int arguments)
+bool CallTarget(const char* className, const char* name, void** args, int arguments)
 {
-    MonoMethod* method = GameTestMethod("PathBenchTargets", name, arguments);
+    MonoMethod* method = GameTestMethod(className, name, arguments);
     if (method == nullptr)
         return false;
     MonoObject* thrown = nullptr;
@@ -48,10 +49,10 @@ bool CallTarget(const char* name, void** args, int arguments)
 void RunOverGrid(benchmark::State& state, int side, const char* target)
 {
     void* args[1] = {&side};
-    if (!CallTarget("MakeGrid", args, 1))
+    if (!CallTarget("PathBenchTargets", "MakeGrid", args, 1))
         return state.SkipWithError("the grid could not be made");
     ManagedLoopBench::RunLoop(state, GameTestMethod("PathBenchTargets", target, 0), nullptr, nullptr, 1);
-    CallTarget("Drop", nullptr, 0);
+    CallTarget("PathBenchTargets", "Drop", nullptr, 0);
 }
 } // namespace
 
@@ -73,5 +74,24 @@ static void BM_RebuildGraph16(benchmark::State& state)
 }
 BENCHMARK(BM_RebuildGraph16)->Unit(benchmark::kMillisecond);
 
-// The follower row (100 followers' frame against 100 bare
-// Transform.Translate calls) follows here.
+// One frame of 100 followers walking (their Update and a step of their
+// walk) against 100 bare Transform.Translate calls, the baseline.
+static void RunFollowerFrame(benchmark::State& state, const char* target)
+{
+    if (!CallTarget("FollowerBenchTargets", "MakeFollowers", nullptr, 0))
+        return state.SkipWithError("the followers could not be made");
+    ManagedLoopBench::RunLoop(state, GameTestMethod("FollowerBenchTargets", target, 0), nullptr, nullptr, 100);
+    CallTarget("FollowerBenchTargets", "Drop", nullptr, 0);
+}
+
+static void BM_TranslateFrame100(benchmark::State& state)
+{
+    RunFollowerFrame(state, "TranslateFrame");
+}
+BENCHMARK(BM_TranslateFrame100);
+
+static void BM_FollowerFrame100(benchmark::State& state)
+{
+    RunFollowerFrame(state, "FollowerFrame");
+}
+BENCHMARK(BM_FollowerFrame100);
