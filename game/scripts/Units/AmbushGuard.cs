@@ -86,11 +86,6 @@ public class AmbushGuard : GuardController
     protected override void Update()
     {
         base.Update();
-        switch (State)
-        {
-        case Alert: State = Idle; break;
-        case Idle: Tick(); break;
-        case Fighting: FaceTargetWhileStanding(); break;
-        }
+        StandGuard();
     }
 }

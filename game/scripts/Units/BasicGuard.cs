@@ -9,11 +9,6 @@ public class BasicGuard : GuardController
     protected override void Update()
     {
         base.Update();
-        switch (State)
-        {
-        case Alert: State = Idle; break;
-        case Idle: Tick(); break;
-        case Fighting: FaceTargetWhileStanding(); break;
-        }
+        StandGuard();
     }
 }

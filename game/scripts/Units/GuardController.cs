@@ -152,6 +152,28 @@ public abstract class GuardController : UnitController
             Follower.Face(Unit.Target);
     }
 
+    // The plain guards' frame: alert becomes idle, idle patrols and heals,
+    // a fight faces the target while the guard stands.
+    protected void StandGuard()
+    {
+        switch (State)
+        {
+        case Alert: State = Idle; break;
+        case Idle: Tick(); break;
+        case Fighting: FaceTargetWhileStanding(); break;
+        }
+    }
+
+    // An alert guard idles (its variant counts); a fighting one faces its
+    // target.
+    protected void IdleAlertOrFace()
+    {
+        if (State == Alert && !Animator.IsPlaying(AnimationName.idle) && !Animator.IsPlaying(AnimationName.idle2))
+            Animator.Play(AnimationName.idle);
+        else if (State == Fighting && Unit.Target != null)
+            Follower.Face(Unit.Target);
+    }
+
     // Melee guards walk to meet their target on the path: both walk at their
     // speeds towards a meeting point and stop Range apart around it.
     public void Engage(Unit target)

@@ -54,17 +54,10 @@ public class SkyGuard : GuardController
     protected override void Update()
     {
         base.Update();
+        IdleAlertOrFace();
         switch (State)
         {
-        case Alert:
-            if (!Animator.IsPlaying(AnimationName.idle) && !Animator.IsPlaying(AnimationName.idle2))
-                Animator.Play(AnimationName.idle);
-            break;
         case Idle: Tick(); break;
-        case Fighting:
-            if (Unit.Target != null)
-                Follower.Face(Unit.Target);
-            break;
         case SpecialActive:
             if (Unit.Target != null && !Unit.Target.IsDead)
                 Follower.Face(Unit.Target);

@@ -73,16 +73,6 @@ public class SplashGuard : GuardController
     protected override void Update()
     {
         base.Update();
-        switch (State)
-        {
-        case Alert:
-            if (!Animator.IsPlaying(AnimationName.idle) && !Animator.IsPlaying(AnimationName.idle2))
-                Animator.Play(AnimationName.idle);
-            break;
-        case Fighting:
-            if (Unit.Target != null)
-                Follower.Face(Unit.Target);
-            break;
-        }
+        IdleAlertOrFace();
     }
 }
