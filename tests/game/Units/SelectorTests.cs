@@ -8,14 +8,14 @@ namespace NivexGameTests.Units
     public static class SelectorTests
     {
         // "kind/armour/health" candidates, each a walker of its own.
-        static List<Unit> Candidates(UnitScene scene, params string[] specs)
+        static List<Unit> Candidates(UnitScene scene, params string[] candidates)
         {
             List<Unit> made = new List<Unit>();
-            foreach (string spec in specs)
+            foreach (string candidate in candidates)
             {
-                string[] parts = spec.Split('/');
+                string[] parts = candidate.Split('/');
                 WalkerUnit walker = scene.Make<WalkerUnit, Walker>("Walker-" + made.Count, Vector3.zero);
-                walker.name = spec + "#" + made.Count;
+                walker.name = candidate + "#" + made.Count;
                 walker.CombatKind = int.Parse(parts[0]);
                 walker.Armour = float.Parse(parts[1], System.Globalization.CultureInfo.InvariantCulture);
                 walker.Health = float.Parse(parts[2], System.Globalization.CultureInfo.InvariantCulture);
