@@ -97,7 +97,7 @@ namespace NivexGameTests.Progress
             Check.Equal(1, PlayerPrefs.GetInt("P|2|#slotused"), "the marker");
             Check.Equal("Chapter00", PlayerPrefs.GetString("P|2|levelname"), "the level");
             Check.Equal(3, PlayerPrefs.GetInt("P|2|levelidx"), "the level's index");
-            Check.Equal(crateStore.Id.ToString("D"), PlayerPrefs.GetString("P|2|1|id"), "the identity");
+            Check.Equal(crateStore.Id.ToString("D"), PlayerPrefs.GetString("P|2|2|id"), "the identity");
         }
     }
 }
