@@ -300,3 +300,6 @@ private:
 };
 // Left, right, bottom, top, near, far, each normalized.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);
+
+// The first enabled camera of the active objects tagged "MainCamera".
+Camera* FindMainCameraComponent();

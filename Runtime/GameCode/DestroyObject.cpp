@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/GameCode/ComponentRequirement.h"
-#include "Runtime/Graphics/GraphicsClasses.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"

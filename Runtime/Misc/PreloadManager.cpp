@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GameGUIState.h"

@@ -13,7 +13,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Utilities/BaseAllocator.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
 #include "Runtime/Audio/AudioClasses.h"
@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GUI/GUIClasses.h"
@@ -37,6 +38,8 @@ void RegisterEngineClasses()
     RegisterDynamicsClasses();
     RegisterAudioClasses();
     RegisterNetworkClasses();
+    // The one service without classes of its own.
+    InstallOnScreenKeyboardHooks();
 }
 
 void CallEngineClassRegistration()
