@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
