@@ -1,6 +1,7 @@
 // The physics kit layer against Bullet used directly: a pile of 1,000 boxes
-// stepped, closest-hit rays cast, and the engine's fixed step of the same
-// pile as game objects against the bare kit step.
+// stepped, closest-hit rays cast (through the layer and through the physics
+// manager, against Bullet's own ray test), and the engine's fixed step of the
+// same pile as game objects against the bare kit step.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -201,6 +202,23 @@ void BM_EngineFixedStepOfThePile(benchmark::State& state)
         pile.manager->FixedStep();
 }
 BENCHMARK(BM_EngineFixedStepOfThePile)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// Scripts and particles cast through the manager: the same closest-hit rays
+// down the columns of the same pile, as game objects.
+void BM_ClosestRaysThroughThePhysicsManager(benchmark::State& state)
+{
+    EnginePile pile;
+    RaycastHit hit;
+    int i = 0;
+    for (auto _ : state)
+    {
+        Ray ray(Vector3f(PileX(i % kBoxes), 50, PileZ(i % kBoxes)), Vector3f(0, -1, 0));
+        benchmark::DoNotOptimize(pile.manager->Raycast(ray, 100, hit, -1));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ClosestRaysThroughThePhysicsManager);
 
 void BM_BareKitStepOfTheEnginePile(benchmark::State& state)
 {

@@ -15,6 +15,7 @@ PACKAGES=(
   libsdl2-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libsndfile1-dev libmpg123-dev libopenmpt-dev libenet-dev libsodium-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-dejavu-core
+  nlohmann-json3-dev librsvg2-dev libcairo2-dev
   xvfb clang libclang-rt-14-dev openssl
 )
 

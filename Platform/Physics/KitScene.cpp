@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "Platform/Physics/KitBullet.h"
+#include "Platform/Physics/KitRayIntersection.h"
 
 namespace nivex::physkit {
 
@@ -648,13 +650,6 @@ void Scene::forgetActor(Actor& actor) {
 // ---- Queries ----
 
 namespace {
-struct CandidateCollector : btBroadphaseRayCallback {
-    std::vector<const btCollisionObject*> objects;
-    bool process(const btBroadphaseProxy* proxy) override {
-        objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return true;
-    }
-};
 struct AabbCollector : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*> objects;
     bool process(const btBroadphaseProxy* proxy) override {
@@ -709,20 +704,62 @@ bool QueryShapeWanted(const Shape* s, uint32_t shapes, uint32_t groups, bool isR
     bool dynamic = s->getActor().isDynamic();
     return (shapes & (dynamic ? kDynamicShapes : kStaticShapes)) != 0;
 }
-}  // namespace
 
-bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dirIn, float maxDist, RaycastHit& hit) const {
-    if (!Finite(origin) || !Finite(dirIn) || std::isnan(maxDist) || maxDist < 0)
-        return m_Sdk->refuse("Ray is not finite");
-    btVector3 dir = ToBt(dirIn);
-    if (dir.length2() < 1e-12f)
-        return m_Sdk->refuse("Ray direction has no length");
-    dir.normalize();
-    float length = std::min(maxDist, kMaxQueryLength);
-    btTransform world = ToBt(shape.getGlobalPose());
+// A ray ready for the shape tests: checked, its direction normalised and its
+// length capped; the exact tests read the double-precision copy.
+struct PreparedRay {
+    btVector3 origin, dir;
+    WorldRay exact;
+    float length = 0;
+};
+
+// Null when the ray can be cast, else the reason it is refused.
+const char* PrepareRay(const Vec3& origin, const Vec3& dir, float maxDist, PreparedRay& ray) {
+    if (!Finite(origin) || !Finite(dir) || std::isnan(maxDist) || maxDist < 0)
+        return "Ray is not finite";
+    double length = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z);
+    if (!(length >= 1e-6))
+        return "Ray direction has no length";
+    ray.exact.origin = {origin.x, origin.y, origin.z};
+    ray.exact.direction = {dir.x / length, dir.y / length, dir.z / length};
+    ray.origin = ToBt(origin);
+    ray.dir = btVector3(btScalar(ray.exact.direction.x), btScalar(ray.exact.direction.y),
+                        btScalar(ray.exact.direction.z));
+    ray.length = std::min(maxDist, kMaxQueryLength);
+    return nullptr;
+}
+
+// The broadphase only names candidates, and a box that begins exactly where
+// the ray ends is none to it: it is asked a little further.
+float BroadphaseReach(const PreparedRay& ray) { return ray.length * (1 + 1e-6f) + 0.01f; }
+
+bool ExactPrimitiveOf(const Shape& shape, Primitive& primitive) {
+    primitive.type = shape.getType();
+    switch (shape.getType()) {
+    case kShapeSphere: primitive.radius = shape.getRadius(); return true;
+    case kShapeCapsule:
+        // A swept capsule (a ray) is as thick as Bullet's capsule of it.
+        primitive.radius = (shape.getCapsuleFlags() & kCapsuleSweptShape)
+                               ? std::max(shape.getRadius(), kSweptCapsuleMinRadius)
+                               : shape.getRadius();
+        primitive.halfHeight = 0.5 * double(shape.getHeight());
+        return true;
+    case kShapeBox: {
+        Vec3 e = shape.getDimensions();
+        primitive.halfExtents = {e.x, e.y, e.z};
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Bullet's ray test of one shape: meshes, hulls and wheels.
+bool RaycastWithBullet(const Shape& shape, const btCollisionShape* geometry, const btTransform& world,
+                       const PreparedRay& ray, float length, RaycastHit& hit) {
     btVector3 mn, mx;
-    shape.m_Geometry->getAabb(world, mn, mx);
-    btVector3 o = ToBt(origin);
+    geometry->getAabb(world, mn, mx);
+    const btVector3& o = ray.origin;
+    const btVector3& dir = ray.dir;
     float t0, t1;
     if (!RaySlab(o, dir, mn - btVector3(0.1f, 0.1f, 0.1f), mx + btVector3(0.1f, 0.1f, 0.1f), length, t0, t1))
         return false;
@@ -739,10 +776,10 @@ bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir
         }
     } cb(from, to);
     btCollisionObject probe;
-    probe.setCollisionShape(const_cast<btCollisionShape*>(shape.m_Geometry.get()));
+    probe.setCollisionShape(const_cast<btCollisionShape*>(geometry));
     probe.setWorldTransform(world);
     btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
-    btCollisionWorld::rayTestSingle(tf, tt, &probe, shape.m_Geometry.get(), world, cb);
+    btCollisionWorld::rayTestSingle(tf, tt, &probe, geometry, world, cb);
     if (!cb.hasHit())
         return false;
     float distance = a + cb.m_closestHitFraction * (b - a);
@@ -754,8 +791,8 @@ bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir
     hit.worldNormal = FromBt(cb.m_hitNormalWorld.normalized());
     hit.faceID = 0;
     hit.u = hit.v = 0;
-    const TriangleMesh* mesh = shape.m_Desc.triangleMesh;
-    if (shape.m_Desc.type == kShapeMesh && cb.triangle >= 0 && uint32_t(cb.triangle) < mesh->getNbTriangles()) {
+    const TriangleMesh* mesh = shape.getTriangleMesh();
+    if (shape.getType() == kShapeMesh && cb.triangle >= 0 && uint32_t(cb.triangle) < mesh->getNbTriangles()) {
         // Bullet's triangle index is the face index; (u, v) weigh vertices 1 and 2.
         hit.faceID = uint32_t(cb.triangle);
         const uint32_t* t = &mesh->triangles[size_t(cb.triangle) * 3];
@@ -772,72 +809,110 @@ bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir
     return true;
 }
 
-void Scene::collectRayHits(const Vec3& origin, const Vec3& dirIn, uint32_t groups, float maxDist,
-                           std::vector<RaycastHit>& hits, bool closestOnly, bool anyOnly) const {
-    hits.clear();
-    if (!Finite(origin) || !Finite(dirIn) || std::isnan(maxDist) || maxDist < 0) {
-        m_Sdk->refuse("Ray is not finite");
-        return;
+// One shape with its Bullet geometry at `world`: spheres, capsules and boxes
+// are intersected exactly, everything else through Bullet.
+bool RaycastGeometry(const Shape& shape, const btCollisionShape* geometry, const btTransform& world,
+                     const PreparedRay& ray, float length, RaycastHit& hit) {
+    Primitive primitive;
+    if (!ExactPrimitiveOf(shape, primitive))
+        return RaycastWithBullet(shape, geometry, world, ray, length, hit);
+    PrimitiveHit exact;
+    if (!IntersectPrimitive(primitive, FromBt(world), ray.exact, length, exact))
+        return false;
+    hit.shape = const_cast<Shape*>(&shape);
+    hit.distance = float(exact.distance);
+    hit.worldImpact = {float(exact.point.x), float(exact.point.y), float(exact.point.z)};
+    hit.worldNormal = {float(exact.normal.x), float(exact.normal.y), float(exact.normal.z)};
+    hit.faceID = 0;
+    hit.u = hit.v = 0;
+    return true;
+}
+
+// Tests the shapes of each broadphase candidate as the broadphase finds it;
+// onHit(hit, limit) may shorten the ray for the candidates still to come and
+// answers false to stop.
+template <typename OnHit>
+struct RayVisitor : btBroadphaseRayCallback {
+    RayVisitor(const PreparedRay& r, uint32_t g, OnHit& f) : ray(r), groups(g), limit(r.length), onHit(f) {
+        for (int a = 0; a < 3; ++a) {
+            m_rayDirectionInverse[a] = ray.dir[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / ray.dir[a];
+            m_signs[a] = m_rayDirectionInverse[a] < 0;
+        }
+        m_lambda_max = BroadphaseReach(ray);
     }
-    btVector3 dir = ToBt(dirIn);
-    if (dir.length2() < 1e-12f) {
-        m_Sdk->refuse("Ray direction has no length");
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (stopped)
+            return false;
+        ForEachShape(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                     [&](Shape* s, const btCollisionShape* geometry, const btTransform& world) {
+                         RaycastHit h;
+                         if (stopped || !QueryShapeWanted(s, kAllShapes, groups, true) ||
+                             !RaycastGeometry(*s, geometry, world, ray, limit, h))
+                             return;
+                         stopped = !onHit(h, limit);
+                     });
+        return !stopped;
+    }
+    const PreparedRay& ray;
+    uint32_t groups;
+    float limit;
+    bool stopped = false;
+    OnHit& onHit;
+};
+}  // namespace
+
+bool Scene::raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit) const {
+    PreparedRay ray;
+    if (const char* refusal = PrepareRay(origin, dir, maxDist, ray))
+        return m_Sdk->refuse(refusal);
+    return RaycastGeometry(shape, shape.m_Geometry.get(), ToBt(shape.getGlobalPose()), ray, ray.length, hit);
+}
+
+template <typename OnHit>
+void Scene::castRay(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist, OnHit&& onHit) const {
+    PreparedRay ray;
+    if (const char* refusal = PrepareRay(origin, dir, maxDist, ray)) {
+        m_Sdk->refuse(refusal);
         return;
     }
     if (groups == 0 || m_Holding)
         return;
     const_cast<Scene*>(this)->refreshPairsIfDirty();
-    dir.normalize();
-    float length = std::min(maxDist, kMaxQueryLength);
-    btVector3 from = ToBt(origin), to = from + dir * length;
-    CandidateCollector cb;
-    for (int a = 0; a < 3; ++a) {
-        cb.m_rayDirectionInverse[a] = dir[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[a];
-        cb.m_signs[a] = cb.m_rayDirectionInverse[a] < 0;
-    }
-    cb.m_lambda_max = length;
-    m_World->broadphase.rayTest(from, to, cb);
-    RaycastHit best;
-    bool any = false;
-    for (const btCollisionObject* o : cb.objects) {
-        bool stop = false;
-        ForEachShape(o, [&](Shape* s, const btCollisionShape*, const btTransform&) {
-            if (stop || !QueryShapeWanted(s, kAllShapes, groups, true))
-                return;
-            RaycastHit h;
-            if (!raycastShape(*s, origin, dirIn, length, h))
-                return;
-            if (closestOnly) {
-                if (!any || h.distance < best.distance)
-                    best = h;
-                any = true;
-            } else {
-                hits.push_back(h);
-                if (anyOnly)
-                    stop = true;
-            }
-        });
-        if (stop)
-            break;
-    }
-    if (closestOnly && any)
-        hits.push_back(best);
+    RayVisitor<std::remove_reference_t<OnHit>> visitor(ray, groups, onHit);
+    m_World->broadphase.rayTest(ray.origin, ray.origin + ray.dir * BroadphaseReach(ray), visitor);
 }
 
-bool Scene::raycastAnyShape(const Vec3& origin, const Vec3& dir, uint32_t shapes, uint32_t groups, float maxDist) const {
-    std::vector<RaycastHit> hits;
-    (void)shapes;
-    collectRayHits(origin, dir, groups, maxDist, hits, false, true);
-    return !hits.empty();
+void Scene::collectRayHits(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist,
+                           std::vector<RaycastHit>& hits) const {
+    hits.clear();
+    castRay(origin, dir, groups, maxDist, [&](const RaycastHit& h, float&) {
+        hits.push_back(h);
+        return true;
+    });
+}
+
+bool Scene::raycastAnyShape(const Vec3& origin, const Vec3& dir, uint32_t, uint32_t groups, float maxDist) const {
+    bool any = false;
+    castRay(origin, dir, groups, maxDist, [&](const RaycastHit&, float&) {
+        any = true;
+        return false;
+    });
+    return any;
 }
 
 Shape* Scene::raycastClosestShape(const Vec3& origin, const Vec3& dir, uint32_t, RaycastHit& hit, uint32_t groups,
                                   float maxDist) const {
-    std::vector<RaycastHit> hits;
-    collectRayHits(origin, dir, groups, maxDist, hits, true, false);
-    if (hits.empty())
+    RaycastHit best;
+    castRay(origin, dir, groups, maxDist, [&](const RaycastHit& h, float& limit) {
+        if (!best.shape || h.distance < best.distance) {
+            best = h;
+            limit = h.distance;
+        }
+        return true;
+    });
+    if (!best.shape)
         return nullptr;
-    hit = hits[0];
+    hit = best;
     return hit.shape;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/CharacterController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -169,6 +170,17 @@ void CharacterController::Reset()
 
 void CharacterController::ContextReset()
 {
+    // Sized to reach the box's sides and top from the transform's origin;
+    // the centre is left where it is.
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        const Vector3f& c = bounds.m_Center;
+        const Vector3f& e = bounds.m_Extent;
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        SetHeight(2 * (c.y + e.y));
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(2);
 }

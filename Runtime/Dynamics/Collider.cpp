@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Dynamics/KitConversions.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -206,6 +207,12 @@ void Collider::RecomputeBodyMass()
 {
     if (Rigidbody* body = GetAttachedRigidbody())
         body->RecomputeMass();
+}
+
+bool Collider::GetLocalBoundsOfGameObject(AABB& bounds)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && GetLocalAABBOfGameObject(*gameObject, bounds);
 }
 
 Shape* Collider::EnsureShape()

@@ -60,6 +60,9 @@ public:
     bool CanHaveShape();
 
 protected:
+    // The local bounds of the game object (renderer, else mesh) that the
+    // colliders fit themselves to; false without an object or bounds.
+    bool GetLocalBoundsOfGameObject(AABB& bounds);
     void FinishCreateShape(nivex::physkit::ShapeDesc& desc, bool setMaterial, Rigidbody* ignore);
     // Pose of a local point's frame relative to the body (the body's unscaled
     // world-to-local times the collider's world frame); false with the

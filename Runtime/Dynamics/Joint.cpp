@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Dynamics/KitConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -104,8 +105,14 @@ void Joint::CheckConsistency()
 
 void Joint::Reset()
 {
-    // No renderer or mesh bounds reach joints yet: the anchor sits at the origin.
-    m_Anchor = Vector3f::zero;
+    // The top of the object's box straight above its origin; the origin while
+    // the joint is not yet on an object or the object has no box.
+    AABB bounds;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && GetLocalAABBOfGameObject(*gameObject, bounds))
+        m_Anchor = Vector3f(0, bounds.m_Center.y + bounds.m_Extent.y, 0);
+    else
+        m_Anchor = Vector3f::zero;
     m_Axis = Vector3f(1, 0, 0);
 }
 

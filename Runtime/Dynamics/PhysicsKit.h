@@ -809,7 +809,11 @@ private:
     Scene(Sdk& sdk, const SceneDesc& desc, bool holding);
     ~Scene();
     void collectRayHits(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist,
-                        std::vector<RaycastHit>& hits, bool closestOnly = false, bool anyOnly = false) const;
+                        std::vector<RaycastHit>& hits) const;
+    // Every hit as the broadphase finds it: onHit(hit, limit) may shorten the
+    // ray for what is still to come and answers false to stop.
+    template <typename OnHit>
+    void castRay(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist, OnHit&& onHit) const;
     bool raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit) const;
     void sweepConvex(const btConvexShape* shape, const btTransform& from, const btTransform& to, uint32_t flags,
                      uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out) const;

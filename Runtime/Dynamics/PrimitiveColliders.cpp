@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Dynamics/KitConversions.h"
@@ -83,6 +84,13 @@ void BoxCollider::Reset()
 
 void BoxCollider::ContextReset()
 {
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetSize(Vector3f(1, 1, 1));
     SetCenter(Vector3f::zero);
 }
@@ -181,6 +189,14 @@ void SphereCollider::Reset()
 
 void SphereCollider::ContextReset()
 {
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        const Vector3f& e = bounds.m_Extent;
+        SetRadius(std::max(e.x, std::max(e.y, e.z)));
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f::zero);
 }
@@ -288,6 +304,16 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::ContextReset()
 {
+    // The direction stays as it is: the fit always stands the capsule on Y.
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        const Vector3f& e = bounds.m_Extent;
+        SetRadius(std::max(e.x, e.z));
+        SetHeight(2 * e.y);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(1);
     SetCenter(Vector3f::zero);

@@ -47,6 +47,14 @@ void RaycastCollider::Reset()
 
 void RaycastCollider::ContextReset()
 {
+    // Half the box's height: the ray starts at the centre and points down.
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        SetLength(bounds.m_Extent.y);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetLength(1);
     SetCenter(Vector3f::zero);
 }

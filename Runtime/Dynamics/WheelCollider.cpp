@@ -75,9 +75,19 @@ void WheelCollider::Reset()
 
 void WheelCollider::ContextReset()
 {
-    SetCenter(Vector3f::zero);
-    SetRadius(1);
-    SetSuspensionDistance(0.1f);
+    AABB bounds;
+    if (GetLocalBoundsOfGameObject(bounds))
+    {
+        SetCenter(bounds.m_Center);
+        SetRadius(bounds.m_Extent.y);
+        SetSuspensionDistance(0.1f * bounds.m_Extent.y);
+    }
+    else
+    {
+        SetCenter(Vector3f::zero);
+        SetRadius(1);
+        SetSuspensionDistance(0.1f);
+    }
     SetForwardFriction(WheelFrictionCurve());
     SetSidewaysFriction(WheelFrictionCurve());
 }

@@ -44,56 +44,124 @@ MonoManager* StartEngineAssemblyRuntime(const std::string& dataFolder, std::stri
     return manager;
 }
 
+ManagedFieldWriter::ManagedFieldWriter(std::string& error) : m_Error(error) {}
+
+MonoClassField* ManagedFieldWriter::Field(MonoObject* object, const char* name)
+{
+    MonoClassField* field =
+        object != nullptr ? mono_class_get_field_from_name(mono_object_get_class(object), name) : nullptr;
+    if (field == nullptr && m_Error.empty())
+        m_Error = std::string("the engine's skin classes have no field ") + name;
+    return field;
+}
+
+void ManagedFieldWriter::SetObject(MonoObject* object, const char* name, MonoObject* value)
+{
+    if (MonoClassField* field = Field(object, name))
+        mono_field_set_value(object, field, value);
+}
+
+MonoObject* ManagedFieldWriter::Get(MonoObject* object, const char* name)
+{
+    MonoObject* value = nullptr;
+    if (MonoClassField* field = Field(object, name))
+        mono_field_get_value(object, field, &value);
+    return value;
+}
+
+void ManagedFieldWriter::SetString(MonoObject* object, const char* name, const std::string& value)
+{
+    SetObject(object, name, reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), value.c_str())));
+}
+
+void ManagedFieldWriter::SetFloats(MonoObject* object, const char* name, const float* values)
+{
+    if (MonoClassField* field = Field(object, name))
+        mono_field_set_value(object, field, const_cast<float*>(values));
+}
+
+void ManagedFieldWriter::SetOffsets(MonoObject* style, const char* name, const DefaultSkinOffsets& offsets)
+{
+    MonoObject* edges = Get(style, name);
+    Set<int32_t>(edges, "m_Left", offsets.left);
+    Set<int32_t>(edges, "m_Right", offsets.right);
+    Set<int32_t>(edges, "m_Top", offsets.top);
+    Set<int32_t>(edges, "m_Bottom", offsets.bottom);
+}
+
+MonoObject* MakeDefaultStyle(MonoClass* styleClass, const DefaultSkinStyle& row,
+                             const std::vector<MonoObject*>& images, ManagedFieldWriter& fill)
+{
+    MonoObject* style = mono_object_new(mono_domain_get(), styleClass);
+    mono_runtime_object_init(style);
+    fill.SetString(style, "m_Name", row.name);
+    for (int state = 0; state < 8; ++state)
+    {
+        MonoObject* record = fill.Get(style, kDefaultSkinStateFields[state]);
+        MonoObject* background = nullptr;
+        for (size_t t = 0; t < kDefaultSkinTextureCount && t < images.size(); ++t)
+        {
+            if (kDefaultSkinTextures[t].localID == row.states[state].background)
+                background = images[t];
+        }
+        if (row.states[state].background != 0 && background == nullptr)
+            fill.Fail(std::string("the style ") + row.name + " names an image the skin lacks");
+        fill.SetObject(record, "m_Background", background);
+        fill.SetFloats(record, "m_TextColor", row.states[state].textColor);
+    }
+    fill.SetOffsets(style, "m_Border", row.border);
+    fill.SetOffsets(style, "m_Padding", row.padding);
+    fill.SetOffsets(style, "m_Margin", row.margin);
+    fill.SetOffsets(style, "m_Overflow", row.overflow);
+    fill.Set<int32_t>(style, "m_ImagePosition", row.imagePosition);
+    fill.Set<int32_t>(style, "m_Alignment", row.alignment);
+    fill.Set<uint8_t>(style, "m_WordWrap", row.wordWrap);
+    fill.Set<int32_t>(style, "m_Clipping", row.clipping);
+    fill.SetFloats(style, "m_ContentOffset", row.contentOffset);
+    fill.Set<float>(style, "m_FixedWidth", row.fixedWidth);
+    fill.Set<float>(style, "m_FixedHeight", row.fixedHeight);
+    fill.Set<uint8_t>(style, "m_StretchWidth", row.stretchWidth);
+    fill.Set<uint8_t>(style, "m_StretchHeight", row.stretchHeight);
+    return style;
+}
+
+MonoBehaviour* CreateDefaultStyledSkin(MonoManager& manager, const std::vector<MonoObject*>& images,
+                                       std::string& error)
+{
+    MonoObject* instance = CreateEngineScriptableObject(manager.FindEngineClass("GUISkin", true));
+    MonoBehaviour* skin = NativeObjectFromManagedIfExists<MonoBehaviour>(instance);
+    if (skin == nullptr || skin->GetScript() == nullptr)
+    {
+        error = "could not make a GUISkin object";
+        return nullptr;
+    }
+    MonoClass* styleClass = manager.FindEngineClass("GUIStyle", true);
+    if (styleClass == nullptr)
+    {
+        error = "the engine assembly has no GUIStyle class";
+        DeleteObject(skin);
+        return nullptr;
+    }
+    ManagedFieldWriter fill(error);
+    for (size_t s = 0; s < kDefaultSkinStyleCount; ++s)
+        fill.SetObject(instance, kDefaultSkinStyles[s].field,
+                       MakeDefaultStyle(styleClass, kDefaultSkinStyles[s], images, fill));
+    // No custom styles: an empty array rather than the constructor's one null entry.
+    fill.SetObject(instance, "m_CustomStyles", reinterpret_cast<MonoObject*>(mono_array_new(mono_domain_get(), styleClass, 0)));
+    MonoObject* settings = fill.Get(instance, "m_Settings");
+    fill.SetFloats(settings, "m_CursorColor", kDefaultSkinSettings.cursorColor);
+    fill.Set<float>(settings, "m_CursorFlashSpeed", kDefaultSkinSettings.cursorFlashSpeed);
+    fill.SetFloats(settings, "m_SelectionColor", kDefaultSkinSettings.selectionColor);
+    if (!error.empty())
+    {
+        DeleteObject(skin);
+        return nullptr;
+    }
+    return skin;
+}
+
 namespace
 {
-class FieldFiller
-{
-public:
-    explicit FieldFiller(std::string& error) : m_Error(error) {}
-
-    MonoClassField* Field(MonoObject* object, const char* name)
-    {
-        MonoClassField* field =
-            object != nullptr ? mono_class_get_field_from_name(mono_object_get_class(object), name) : nullptr;
-        if (field == nullptr && m_Error.empty())
-            m_Error = std::string("the engine's skin classes have no field ") + name;
-        return field;
-    }
-    template <class T> void Set(MonoObject* object, const char* name, T value)
-    {
-        if (MonoClassField* field = Field(object, name))
-            mono_field_set_value(object, field, &value);
-    }
-    void SetObject(MonoObject* object, const char* name, MonoObject* value)
-    {
-        if (MonoClassField* field = Field(object, name))
-            mono_field_set_value(object, field, value);
-    }
-    MonoObject* Get(MonoObject* object, const char* name)
-    {
-        MonoObject* value = nullptr;
-        if (MonoClassField* field = Field(object, name))
-            mono_field_get_value(object, field, &value);
-        return value;
-    }
-    void SetColor(MonoObject* object, const char* name, const float colour[4])
-    {
-        if (MonoClassField* field = Field(object, name))
-            mono_field_set_value(object, field, const_cast<float*>(colour));
-    }
-    void SetOffsets(MonoObject* style, const char* name, const DefaultSkinOffsets& offsets)
-    {
-        MonoObject* edges = Get(style, name);
-        Set<int32_t>(edges, "m_Left", offsets.left);
-        Set<int32_t>(edges, "m_Right", offsets.right);
-        Set<int32_t>(edges, "m_Top", offsets.top);
-        Set<int32_t>(edges, "m_Bottom", offsets.bottom);
-    }
-
-private:
-    std::string& m_Error;
-};
-
 std::string TextureObjectName(const char* resourceName)
 {
     return DeletePathNameExtension(PathLastComponent(resourceName));
@@ -126,71 +194,10 @@ bool AddDefaultSkinResources(SerializedFileWriter& writer, MonoManager& manager,
         textures[i] = GetOrCreateManagedObject(texture);
     }
 
-    MonoBehaviour* skin = nullptr;
+    MonoBehaviour* skin = written ? CreateDefaultStyledSkin(manager, textures, error) : nullptr;
+    written = written && skin != nullptr;
     if (written)
-    {
-        MonoObject* instance = CreateEngineScriptableObject(manager.FindEngineClass("GUISkin", true));
-        skin = NativeObjectFromManagedIfExists<MonoBehaviour>(instance);
-        if (skin == nullptr || skin->GetScript() == nullptr)
-        {
-            error = "could not make a GUISkin object";
-            written = false;
-        }
-    }
-    MonoClass* styleClass = manager.FindEngineClass("GUIStyle", true);
-    if (written && styleClass == nullptr)
-    {
-        error = "the engine assembly has no GUIStyle class";
-        written = false;
-    }
-    if (written)
-    {
         skin->SetName("GameSkin");
-        MonoObject* instance = skin->GetInstance();
-        FieldFiller fill(error);
-        for (size_t s = 0; s < kDefaultSkinStyleCount; ++s)
-        {
-            const DefaultSkinStyle& row = kDefaultSkinStyles[s];
-            MonoObject* style = mono_object_new(mono_domain_get(), styleClass);
-            mono_runtime_object_init(style);
-            fill.SetObject(style, "m_Name", reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), row.name)));
-            for (int state = 0; state < 8; ++state)
-            {
-                MonoObject* record = fill.Get(style, kDefaultSkinStateFields[state]);
-                MonoObject* background = nullptr;
-                for (size_t t = 0; t < kDefaultSkinTextureCount; ++t)
-                {
-                    if (kDefaultSkinTextures[t].localID == row.states[state].background)
-                        background = textures[t];
-                }
-                if (row.states[state].background != 0 && background == nullptr && error.empty())
-                    error = std::string("the style ") + row.name + " names an image the skin lacks";
-                fill.SetObject(record, "m_Background", background);
-                fill.SetColor(record, "m_TextColor", row.states[state].textColor);
-            }
-            fill.SetOffsets(style, "m_Border", row.border);
-            fill.SetOffsets(style, "m_Padding", row.padding);
-            fill.SetOffsets(style, "m_Margin", row.margin);
-            fill.SetOffsets(style, "m_Overflow", row.overflow);
-            fill.Set<int32_t>(style, "m_ImagePosition", row.imagePosition);
-            fill.Set<int32_t>(style, "m_Alignment", row.alignment);
-            fill.Set<uint8_t>(style, "m_WordWrap", row.wordWrap);
-            fill.Set<int32_t>(style, "m_Clipping", row.clipping);
-            fill.SetColor(style, "m_ContentOffset", row.contentOffset);
-            fill.Set<float>(style, "m_FixedWidth", row.fixedWidth);
-            fill.Set<float>(style, "m_FixedHeight", row.fixedHeight);
-            fill.Set<uint8_t>(style, "m_StretchWidth", row.stretchWidth);
-            fill.Set<uint8_t>(style, "m_StretchHeight", row.stretchHeight);
-            fill.SetObject(instance, row.field, style);
-        }
-        // No custom styles: an empty array rather than the constructor's one null entry.
-        fill.SetObject(instance, "m_CustomStyles", reinterpret_cast<MonoObject*>(mono_array_new(mono_domain_get(), styleClass, 0)));
-        MonoObject* settings = fill.Get(instance, "m_Settings");
-        fill.SetColor(settings, "m_CursorColor", kDefaultSkinSettings.cursorColor);
-        fill.Set<float>(settings, "m_CursorFlashSpeed", kDefaultSkinSettings.cursorFlashSpeed);
-        fill.SetColor(settings, "m_SelectionColor", kDefaultSkinSettings.selectionColor);
-        written = error.empty();
-    }
 
     if (written)
     {

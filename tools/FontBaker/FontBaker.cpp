@@ -21,7 +21,8 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
     out = BakedFont();
     out.ascender = face.Ascender();
     out.lineSpacing = float(face.LineHeight());
-    out.atlas.assign(size_t(BakedFont::kAtlasSize) * BakedFont::kAtlasSize, 0);
+    out.atlasSize = options.atlasSize;
+    out.atlas.assign(size_t(out.atlasSize) * size_t(out.atlasSize), 0);
 
     std::vector<unsigned> codes;
     for (const auto& range : options.ranges)
@@ -29,7 +30,7 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
             codes.push_back(code);
 
     // Shelves from the top of the atlas down, one free texel around each glyph.
-    const int size = BakedFont::kAtlasSize;
+    const int size = out.atlasSize;
     int penX = 1, penY = 1, shelf = 0;
     for (unsigned code : codes)
     {
@@ -49,7 +50,8 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
             }
             if (penY + glyph.rows + 1 > size)
             {
-                error = "the glyphs of '" + path + "' do not fit a 256 x 256 atlas";
+                error = "the glyphs of '" + path + "' do not fit a " + std::to_string(size) + " x " +
+                        std::to_string(size) + " atlas";
                 return false;
             }
             for (int row = 0; row < glyph.rows; ++row)
@@ -145,7 +147,7 @@ bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& pa
     Texture2D* texture = Object::Produce<Texture2D>();
     texture->Reset();
     texture->SetName("Arial.ttf");
-    bool written = texture->InitTexture(BakedFont::kAtlasSize, BakedFont::kAtlasSize, kTexFormatAlpha8, 0, 1);
+    bool written = texture->InitTexture(baked.atlasSize, baked.atlasSize, kTexFormatAlpha8, 0, 1);
     if (written)
         std::copy(baked.atlas.begin(), baked.atlas.end(), texture->GetRawImageData(0));
     texture->GetSettings().m_FilterMode = 0;

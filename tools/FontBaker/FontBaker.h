@@ -13,21 +13,20 @@
 
 struct BakedFont
 {
-    enum
-    {
-        kAtlasSize = 256,
-    };
+    int atlasSize = 256;
     std::vector<CharacterInfo> characters;
     std::vector<KerningPair> kerning;
     float lineSpacing = 0;
     int ascender = 0;
-    // kAtlasSize x kAtlasSize coverage; image row 0 is the bottom.
+    // atlasSize x atlasSize coverage; image row 0 is the bottom.
     std::vector<uint8_t> atlas;
 };
 
 struct FontBakeOptions
 {
     int pixelSize = 16;
+    // The atlas's side in texels.
+    int atlasSize = 256;
     // Inclusive code ranges.
     std::vector<std::pair<unsigned, unsigned>> ranges = {{32, 126}, {160, 255}};
 };

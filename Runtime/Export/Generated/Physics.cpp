@@ -690,10 +690,11 @@ extern "C" mono_bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* 
 {
     StoreCollider(hit, nullptr);
     Collider* self = NativeObjectOrRecord<Collider>(managed);
-    if (self == nullptr || std::isnan(distance) || !Finite(ray->origin) || !Finite(ray->direction))
+    Vector3f unit;
+    if (self == nullptr || std::isnan(distance) || !Finite(ray->origin) || !UsableDirection(ray->direction, unit))
         return false;
     RaycastHit found;
-    if (!self->Raycast(*ray, distance, found))
+    if (!self->Raycast(Ray(ray->origin, unit), distance, found))
         return false;
     std::memcpy(static_cast<void*>(hit), &found, size_t(kHitNumbersSize));
     // The very wrapper that asked, not a fresh lookup.

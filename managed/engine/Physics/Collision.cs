@@ -28,9 +28,15 @@ namespace NivexEngine
         internal ContactPoint[] m_Contacts;
 
         public Vector3 relativeVelocity { get { return m_RelativeVelocity; } }
+        public Vector3 relativeVelocityAlias { get { return m_RelativeVelocity; } }
+        // Kept for scripts written against an older record; it carries nothing.
+        public Vector3 legacyVector { get { return Vector3.zero; } }
         public Rigidbody rigidbody { get { return m_Rigidbody; } }
         public Collider collider { get { return m_Collider; } }
-        public Transform transform { get { return rigidbody != null ? rigidbody.transform : collider.transform; } }
+        // The other party: its rigid body when it has one, else its collider.
+        // A destroyed party counts as none.
+        public Component other { get { return m_Rigidbody != null ? (Component)m_Rigidbody : m_Collider; } }
+        public Transform transform { get { return m_Rigidbody != null ? m_Rigidbody.transform : m_Collider.transform; } }
         public GameObject gameObject { get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; } }
         public ContactPoint[] contacts { get { return m_Contacts; } }
 

@@ -2,6 +2,7 @@
 #include "PhysicsFixture.h"
 
 #include <algorithm>
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/ObjectStreams.h"
 
@@ -105,6 +106,70 @@ TEST_F(PhysicsTest, RaysAndOverlapsFindCollidersByLayer)
     EXPECT_TRUE(m_Manager->CheckSphere(Vector3f(9, 0, 0), 0.6f, -1));
     EXPECT_TRUE(m_Manager->CapsuleCast(Vector3f::zero, Vector3f::zero, 0.5f, Vector3f(1, 0, 0), hit, INFINITY, -1));
     EXPECT_NEAR(hit.distance, 9.0f, 0.02f);
+}
+
+// Colliders on scaled and turned transforms: the manager's closest, any and
+// all-hits casts and the collider's own cast meet the scaled shape exactly.
+TEST_F(PhysicsTest, RaysMeetScaledAndTurnedCollidersExactly)
+{
+    const float cos30 = 0.8660254f;
+    // Radius 0.5 scaled by 3 about a centre 1 (scaled: 3) above the transform.
+    GameObject& ball = Make("Ball", Vector3f(0, -3, 20));
+    ball.QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 3, 2));
+    Add<SphereCollider>(ball).SetCenter(Vector3f(0, 1, 0));
+    // Half extents (2, 0.5, 1), turned 30 degrees about Y.
+    GameObject& crate = Make("Crate", Vector3f(0, 0, -10));
+    crate.QueryComponent<Transform>()->SetLocalScale(Vector3f(4, 1, 2));
+    crate.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), Deg2Rad(30)));
+    Add<BoxCollider>(crate);
+    // Along local X with the Y scale 2 on its height: caps 2.5 from the
+    // centre, turned onto the world Z axis.
+    GameObject& pipe = Make("Pipe", Vector3f(30, 0, 0));
+    pipe.QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 2, 1));
+    pipe.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), Deg2Rad(90)));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(pipe);
+    capsule.SetRadius(0.5f);
+    capsule.SetHeight(3);
+    capsule.SetDirection(0);
+
+    struct Case
+    {
+        const char* what;
+        GameObject* target;
+        Vector3f origin, direction, point, normal;
+        float distance;
+    } cases[] = {
+        {"scaled sphere head-on", &ball, {0, 0, 0}, {0, 0, 1}, {0, 0, 18.5f}, {0, 0, -1}, 18.5f},
+        {"scaled sphere oblique", &ball, {0, 0.9f, 0}, {0, 0, 1}, {0, 0.9f, 18.8f}, {0, 0.6f, -0.8f}, 18.8f},
+        {"turned box", &crate, {0, 0, 0}, {0, 0, -1}, {0, 0, -10 + 1 / cos30}, {0.5f, 0, cos30}, 10 - 1 / cos30},
+        {"turned capsule's side", &pipe, {0, 0, 0}, {1, 0, 0}, {29.5f, 0, 0}, {-1, 0, 0}, 29.5f},
+        {"turned capsule's cap", &pipe, {0, 0, 2.8f}, {1, 0, 0}, {29.6f, 0, 2.8f}, {-0.8f, 0, 0.6f}, 29.6f},
+    };
+    auto expectHit = [](const Case& c, const RaycastHit& hit, const char* path) {
+        SCOPED_TRACE(std::string(c.what) + " through " + path);
+        EXPECT_EQ(hit.collider, c.target->QueryComponent<Collider>());
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(hit.point[i], c.point[i], 1e-4);
+            EXPECT_NEAR(hit.normal[i], c.normal[i], 1e-4);
+        }
+    };
+    for (const Case& c : cases)
+    {
+        Ray ray(c.origin, c.direction);
+        RaycastHit hit;
+        ASSERT_TRUE(m_Manager->Raycast(ray, INFINITY, hit, -1)) << c.what;
+        expectHit(c, hit, "the manager's closest cast");
+        EXPECT_TRUE(m_Manager->RaycastAny(ray, c.distance + 1e-3f, -1)) << c.what;
+        EXPECT_FALSE(m_Manager->RaycastAny(ray, c.distance - 1e-3f, -1)) << c.what;
+        const std::vector<RaycastHit>& all = m_Manager->RaycastAll(ray, INFINITY, -1);
+        ASSERT_EQ(all.size(), 1u) << c.what;
+        expectHit(c, all[0], "the manager's all-hits cast");
+        RaycastHit own;
+        ASSERT_TRUE(c.target->QueryComponent<Collider>()->Raycast(ray, INFINITY, own)) << c.what;
+        expectHit(c, own, "the collider's own cast");
+    }
 }
 
 TEST_F(PhysicsTest, SerializedClassesCarryTheirTypeTreeVersions)

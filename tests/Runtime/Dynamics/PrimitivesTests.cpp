@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Dynamics/Primitives.h"
@@ -187,6 +188,21 @@ TEST_F(PrimitivesTest, GeneratedDefaultResourcesGiveEachKindItsShapedMesh)
         {
             EXPECT_NEAR(bounds.m_Center[axis], 0.0f, 1e-5f);
             EXPECT_NEAR(bounds.m_Extent[axis], c.extent[axis], 1e-5f);
+        }
+        // The collider was reset again once the mesh was there, and fits it.
+        if (BoxCollider* box = gameObject->QueryComponent<BoxCollider>())
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(box->GetSize()[axis], 2 * c.extent[axis], 1e-5f);
+        }
+        if (SphereCollider* sphere = gameObject->QueryComponent<SphereCollider>())
+        {
+            EXPECT_NEAR(sphere->GetRadius(), c.extent.x, 1e-5f);
+        }
+        if (CapsuleCollider* capsule = gameObject->QueryComponent<CapsuleCollider>())
+        {
+            EXPECT_NEAR(capsule->GetRadius(), c.extent.x, 1e-5f);
+            EXPECT_NEAR(capsule->GetHeight(), 2 * c.extent.y, 1e-5f);
         }
         if (c.vertexCount > 0)
         {

@@ -32,9 +32,13 @@ protected:
 
 TEST_F(PhysicsScriptTest, QueriesFollowDefaultsMasksAndDirections)
 {
+    LogCapture log;
     EXPECT_EQ("", Run("QueriesFollowTheDefaultsAndMasks"));
     EXPECT_EQ("", Run("OverlapSphereKeepsOnlyShapesThatOverlap"));
     EXPECT_EQ("", Run("HitRecords"));
+    // No cast reached the kit with a direction it refuses.
+    EXPECT_EQ(0u, log.Count("Ray is not finite"));
+    EXPECT_EQ(0u, log.Count("Ray direction has no length"));
 }
 
 // A quad at z = 5 whose secondary coordinates are half its primary ones, on
@@ -124,4 +128,19 @@ TEST_F(PhysicsScriptTest, ConstantForcesMeshCollidersAndControllers)
 TEST_F(PhysicsScriptTest, WheelsInTheAir)
 {
     EXPECT_EQ("", Run("Wheels"));
+}
+
+TEST_F(PhysicsScriptTest, CollidersAndJointsAddedByScriptFitTheMeshBounds)
+{
+    EXPECT_EQ("", Run("CollidersAndJointsFitTheMeshBounds"));
+}
+
+// The records of a real contact, read again after their parties are gone.
+TEST_F(PhysicsScriptTest, CollisionRecordsNameTheOtherPartyUntilItIsDestroyed)
+{
+    StartFrames();
+    ASSERT_EQ("", Run("DropABoxOnTheGround"));
+    for (int i = 0; i < 25; ++i)
+        m_Manager->FixedStep();
+    EXPECT_EQ("", Run("CollisionsNameTheOtherParty"));
 }

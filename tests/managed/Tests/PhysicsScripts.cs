@@ -133,6 +133,14 @@ namespace NivexTests
             Check.True(collider.Raycast(new Ray(Vector3.zero, Vector3.forward), out hit, 100), "the collider's own cast");
             Check.True(ReferenceEquals(collider, hit.collider), "answers the asking collider itself");
             Check.True(!collider.Raycast(new Ray(Vector3.zero, Vector3.back), out hit, 100) && hit.collider == null, "a miss");
+            // Rays without a usable direction answer false before the physics kit sees them.
+            Ray unusable = new Ray(Vector3.zero, Vector3.forward);
+            foreach (Vector3 direction in new Vector3[] { Vector3.zero, new Vector3(float.NaN, 0, 1), new Vector3(0, 0, float.PositiveInfinity) })
+            {
+                unusable.direction = direction;
+                Check.True(!collider.Raycast(unusable, out hit, 100) && hit.collider == null, "the collider's cast along " + direction);
+                Check.True(!Physics.Raycast(Vector3.zero, direction, out hit) && hit.collider == null, "a scene cast along " + direction);
+            }
             Drop(box);
         }
 
@@ -493,5 +501,151 @@ namespace NivexTests
             Drop(other);
             Check.Throws<NullReferenceException>(() => { SoftJointLimit l = joint.linearLimit; }, "a destroyed joint");
         }
+        // A mesh from (-0.5, 1, 2) to (1.5, 4, 3) (centre (0.5, 2.5, 2.5),
+        // half extents (1, 1.5, 0.5)) under a scale that the fits ignore:
+        // they size the collider in the object's own space.
+        static GameObject MeshObject(string name, bool withBody)
+        {
+            GameObject go = new GameObject(name);
+            go.transform.localScale = new Vector3(2, 3, 0.5f);
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(-0.5f, 1, 2), new Vector3(1.5f, 4, 3), new Vector3(0, 2, 2.5f) };
+            mesh.RecalculateBounds();
+            ((MeshFilter)go.AddComponent(typeof(MeshFilter))).sharedMesh = mesh;
+            if (withBody)
+                go.AddComponent(typeof(Rigidbody));
+            return go;
+        }
+
+        public static void CollidersAndJointsFitTheMeshBounds()
+        {
+            Vector3 c = new Vector3(0.5f, 2.5f, 2.5f);
+            GameObject go = MeshObject("Box", false);
+            BoxCollider box = (BoxCollider)go.AddComponent(typeof(BoxCollider));
+            Near(new Vector3(2, 3, 1), box.size, "box size: twice the half extents");
+            Near(c, box.center, "box centre");
+            Near(new Vector3(4, 9, 0.5f), box.bounds.size, "the box's world bounds are the scaled mesh box");
+            Drop(go);
+
+            go = MeshObject("Sphere", false);
+            SphereCollider sphere = (SphereCollider)go.AddComponent(typeof(SphereCollider));
+            Near(1.5f, sphere.radius, "sphere radius: the largest half extent");
+            Near(c, sphere.center, "sphere centre");
+            Drop(go);
+
+            go = MeshObject("Capsule", false);
+            CapsuleCollider capsule = (CapsuleCollider)go.AddComponent(typeof(CapsuleCollider));
+            Near(1, capsule.radius, "capsule radius: the larger of the X and Z half extents");
+            Near(3, capsule.height, "capsule height: the box's height");
+            Check.Equal(1, capsule.direction, "the capsule stands on Y");
+            Near(c, capsule.center, "capsule centre");
+            Drop(go);
+
+            go = MeshObject("Ray", false);
+            RaycastCollider ray = (RaycastCollider)go.AddComponent(typeof(RaycastCollider));
+            Near(1.5f, ray.length, "ray length: half the box's height");
+            Near(c, ray.center, "ray start");
+            Drop(go);
+
+            go = MeshObject("Wheel", true);
+            WheelCollider wheel = (WheelCollider)go.AddComponent(typeof(WheelCollider));
+            Near(1.5f, wheel.radius, "wheel radius: the Y half extent");
+            Near(0.15f, wheel.suspensionDistance, "suspension: a tenth of the radius");
+            Near(c, wheel.center, "wheel centre");
+            Near(20000, wheel.forwardFriction.extremumValue, "forward friction");
+            Near(10000, wheel.sidewaysFriction.asymptoteValue, "sideways friction");
+            Drop(go);
+
+            go = MeshObject("Controller", false);
+            CharacterController controller = (CharacterController)go.AddComponent(typeof(CharacterController));
+            Near(3, controller.radius, "controller radius: max(c.x + e.x, c.z + e.z)");
+            Near(8, controller.height, "controller height: 2 (c.y + e.y)");
+            Near(Vector3.zero, controller.center, "the controller keeps its centre");
+            Drop(go);
+
+            foreach (Type kind in new Type[] { typeof(HingeJoint), typeof(SpringJoint), typeof(FixedJoint),
+                                               typeof(CharacterJoint), typeof(ConfigurableJoint) })
+            {
+                go = MeshObject(kind.Name, true);
+                Joint joint = (Joint)go.AddComponent(kind);
+                Near(new Vector3(0, 4, 0), joint.anchor, kind.Name + " anchor: the box's top above the origin");
+                Near(new Vector3(1, 0, 0), joint.axis, kind.Name + " axis");
+                Drop(go);
+            }
+
+            // Without a mesh: the sizes of no bounds.
+            go = new GameObject("Bare");
+            go.AddComponent(typeof(Rigidbody));
+            Joint bare = (Joint)go.AddComponent(typeof(HingeJoint));
+            Near(Vector3.zero, bare.anchor, "no bounds, the anchor at the origin");
+            Drop(go);
+            go = new GameObject("BareController");
+            controller = (CharacterController)go.AddComponent(typeof(CharacterController));
+            Near(0.5f, controller.radius, "no bounds, controller radius");
+            Near(2, controller.height, "no bounds, controller height");
+            Drop(go);
+        }
+
+        static GameObject s_Ground, s_Faller;
+
+        // A box dropped just above a static floor; both sides keep what they see.
+        public static void DropABoxOnTheGround()
+        {
+            CollisionKeeper.groundSaw = CollisionKeeper.fallerSaw = null;
+            s_Ground = new GameObject("Ground");
+            BoxCollider floor = (BoxCollider)s_Ground.AddComponent(typeof(BoxCollider));
+            floor.size = new Vector3(10, 1, 10);
+            s_Ground.AddComponent(typeof(CollisionKeeper));
+            s_Faller = new GameObject("Faller");
+            s_Faller.transform.position = new Vector3(0, 1.05f, 0);
+            s_Faller.AddComponent(typeof(Rigidbody));
+            s_Faller.AddComponent(typeof(BoxCollider));
+            s_Faller.AddComponent(typeof(CollisionKeeper));
+        }
+
+        public static void CollisionsNameTheOtherParty()
+        {
+            Collision seen = CollisionKeeper.groundSaw, fallerSaw = CollisionKeeper.fallerSaw;
+            Check.True(seen != null && fallerSaw != null, "both sides saw the collision");
+            Check.True(seen.other is Rigidbody && seen.other == s_Faller.rigidbody, "other: the faller's body");
+            Check.True(seen.transform == s_Faller.transform && seen.gameObject == s_Faller, "the body's object");
+            Near(-fallerSaw.relativeVelocity, seen.relativeVelocity, "each side sees the other's velocity");
+            Check.Equal(seen.relativeVelocity, seen.relativeVelocityAlias, "relativeVelocityAlias");
+            Check.Equal(Vector3.zero, seen.legacyVector, "legacyVector");
+            Check.True(fallerSaw.other is BoxCollider && fallerSaw.other == s_Ground.collider,
+                       "other without a body: the collider");
+            Check.True(fallerSaw.rigidbody == null && fallerSaw.transform == s_Ground.transform, "the collider's object");
+            Check.Equal(Vector3.zero, fallerSaw.legacyVector, "legacyVector of the other side");
+
+            // The body goes, the collider stays: the record falls back to the collider.
+            NivexEngine.Object.DestroyImmediate(s_Faller.rigidbody);
+            Check.True(seen.other is BoxCollider && seen.other == s_Faller.collider, "other after the body went");
+            Check.True(seen.transform == s_Faller.transform && seen.gameObject == s_Faller, "the collider's object");
+
+            // Neither party is left.
+            Drop(s_Faller);
+            Drop(s_Ground);
+            Check.True(seen.other == null && fallerSaw.other == null, "other of destroyed parties reads null");
+            Check.True(seen.rigidbody == null && seen.collider == null, "the parties read null");
+            Check.Throws<NullReferenceException>(() => { Transform t = seen.transform; }, "transform without parties");
+            Check.Throws<NullReferenceException>(() => { GameObject g = seen.gameObject; }, "gameObject without parties");
+            Check.Equal(seen.relativeVelocity, seen.relativeVelocityAlias, "the numbers stay readable");
+            CollisionKeeper.groundSaw = CollisionKeeper.fallerSaw = null;
+        }
+    }
+
+    // Keeps the first collision that its object, "Ground" or "Faller", receives.
+    public class CollisionKeeper : MonoBehaviour
+    {
+        public static Collision groundSaw, fallerSaw;
+
+        void OnCollisionEnter(Collision collision)
+        {
+            if (gameObject.name == "Ground" && groundSaw == null)
+                groundSaw = collision;
+            if (gameObject.name == "Faller" && fallerSaw == null)
+                fallerSaw = collision;
+        }
     }
 }
+

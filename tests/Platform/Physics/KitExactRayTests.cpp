@@ -1,0 +1,188 @@
+// Rays against spheres, capsules and boxes: every query answers the exact
+// intersection (point, normal and distance within 1e-4 of the closed form).
+#include <cmath>
+
+#include "Platform/Physics/KitFixture.h"
+
+namespace nivex::physkit::test {
+
+namespace {
+Quat AboutAxis(float x, float y, float z, float degrees) {
+    float half = degrees * 3.14159265358979f / 360.0f, s = std::sin(half);
+    return {x * s, y * s, z * s, std::cos(half)};
+}
+
+struct RayCase {
+    const char* what;
+    ShapeDesc shape;
+    Pose pose;
+    Vec3 origin, direction;
+    bool hits;
+    Vec3 point, normal;
+    float distance;
+};
+
+// Just inside and just outside a silhouette.
+const float kGraze = 5e-4f;
+const float kInside = 1 - kGraze, kOutside = 1 + kGraze;
+const float kCos30 = 0.8660254f;
+
+std::vector<RayCase> Cases() {
+    // A sphere of radius 1 grazed at height h meets z = 10 - sqrt(1 - h^2).
+    float gz = std::sqrt(1 - kInside * kInside);
+    // The capsule's side grazed at h (radius 0.5) meets z = 5 - sqrt(0.25 - h^2).
+    float ch = 0.5f - kGraze, cz = std::sqrt(0.25f - ch * ch);
+    Pose capsulePose{AboutAxis(0, 0, 1, 90), {0, 0, 5}};  // the axis lies along X, caps at x = +-1
+    Pose turnedBox{AboutAxis(0, 1, 0, 30), {0, 0, 10}};
+    return {
+        {"sphere head-on", Sphere(1), At(5, 0, 0), {0, 0, 0}, {1, 0, 0}, true, {4, 0, 0}, {-1, 0, 0}, 4},
+        // The ray from the review: 3.3 degrees off through Bullet's convex cast.
+        {"sphere oblique", Sphere(0.5f), At(0, -50, 40), {0, -49.7f, 30}, {0, 0, 1}, true, {0, -49.7f, 39.6f},
+         {0, 0.6f, -0.8f}, 9.6f},
+        {"sphere along an unnormalised direction", Sphere(1), At(0, 0, -6), {0, 0, 0}, {0, 0, -7}, true,
+         {0, 0, -5}, {0, 0, 1}, 5},
+        {"sphere grazed", Sphere(1), At(0, 0, 10), {0, kInside, 0}, {0, 0, 1}, true, {0, kInside, 10 - gz},
+         {0, kInside, -gz}, 10 - gz},
+        {"sphere just missed", Sphere(1), At(0, 0, 10), {0, kOutside, 0}, {0, 0, 1}, false, {}, {}, 0},
+        {"sphere from inside", Sphere(1), At(0, 0, 0), {0.2f, 0, 0}, {1, 0, 0}, false, {}, {}, 0},
+        {"sphere behind the origin", Sphere(1), At(0, 0, -5), {0, 0, 0}, {0, 0, 1}, false, {}, {}, 0},
+        {"capsule side", Capsule(0.5f, 2), capsulePose, {0.7f, 0, 0}, {0, 0, 1}, true, {0.7f, 0, 4.5f},
+         {0, 0, -1}, 4.5f},
+        {"capsule cap, oblique to its surface", Capsule(0.5f, 2), capsulePose, {1.3f, 0, 0}, {0, 0, 1}, true,
+         {1.3f, 0, 4.6f}, {0.6f, 0, -0.8f}, 4.6f},
+        {"capsule end-on", Capsule(0.5f, 2), capsulePose, {-10, 0, 5}, {1, 0, 0}, true, {-1.5f, 0, 5}, {-1, 0, 0},
+         8.5f},
+        {"capsule side grazed", Capsule(0.5f, 2), capsulePose, {0, ch, 0}, {0, 0, 1}, true, {0, ch, 5 - cz},
+         {0, ch / 0.5f, -cz / 0.5f}, 5 - cz},
+        {"capsule from inside", Capsule(0.5f, 2), capsulePose, {0.9f, 0, 5}, {0, 0, 1}, false, {}, {}, 0},
+        {"capsule bounds crossed beside its cap", Capsule(0.5f, 2), capsulePose, {1.45f, 0.3f, 0},
+         {0, 0, 1}, false, {}, {}, 0},
+        // Local -z face at 10 - 0.5 / cos 30 along the world z axis.
+        {"turned box", Box(1, 2, 0.5f), turnedBox, {0, 0, 0}, {0, 0, 1}, true, {0, 0, 10 - 0.5f / kCos30},
+         {-0.5f, 0, -kCos30}, 10 - 0.5f / kCos30},
+        {"flat box from above", Box(3, 0, 2), At(0, 1, 0), {1, 10, -1}, {0, -1, 0}, true, {1, 1, -1}, {0, 1, 0}, 9},
+        {"box grazed along a face", Box(1, 1, 1), At(0, 0, 5), {0, kInside, 0}, {0, 0, 1}, true,
+         {0, kInside, 4}, {0, 0, -1}, 4},
+        {"box just missed", Box(1, 1, 1), At(0, 0, 5), {0, kOutside, 0}, {0, 0, 1}, false, {}, {}, 0},
+        {"box from inside", Box(1, 1, 1), At(0, 0, 0), {0.5f, 0.5f, 0}, {0, 1, 0}, false, {}, {}, 0},
+        {"box beyond the ray's length", Box(1, 1, 1), At(0, 0, 200), {0, 0, 0}, {0, 0, 1}, false, {}, {}, 0},
+    };
+}
+
+void ExpectHit(const RayCase& c, const RaycastHit& hit, const char* path) {
+    SCOPED_TRACE(std::string(c.what) + " through " + path);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+    EXPECT_NEAR(hit.worldImpact.x, c.point.x, 1e-4);
+    EXPECT_NEAR(hit.worldImpact.y, c.point.y, 1e-4);
+    EXPECT_NEAR(hit.worldImpact.z, c.point.z, 1e-4);
+    EXPECT_NEAR(hit.worldNormal.x, c.normal.x, 1e-4);
+    EXPECT_NEAR(hit.worldNormal.y, c.normal.y, 1e-4);
+    EXPECT_NEAR(hit.worldNormal.z, c.normal.z, 1e-4);
+}
+}  // namespace
+
+// Every case on a static actor and on a body whose shape sits off its
+// centre of mass, through the closest, any, all-hits and one-shape casts.
+TEST_F(KitTest, RaysMeetSpheresCapsulesAndBoxesExactly) {
+    for (bool onBody : {false, true}) {
+        for (const RayCase& c : Cases()) {
+            SCOPED_TRACE(onBody ? "on a body" : "static");
+            Actor* actor;
+            if (onBody) {
+                // The body's frame is 2 below the shape, and a second shape
+                // far away moves its centre of mass off both.
+                ShapeDesc shape = c.shape;
+                Quat q = c.pose.q;
+                shape.localPose = {q, {0, 2, 0}};
+                BodyDesc body;
+                ActorDesc d;
+                d.globalPose = At(c.pose.p.x, c.pose.p.y - 2, c.pose.p.z);
+                d.body = &body;
+                d.shapes = {shape, Sphere(0.1f, At(40, 0, 40))};
+                actor = scene->createActor(d);
+                ASSERT_NE(actor, nullptr) << c.what;
+                actor->updateMassFromShapes(0, 1);
+                actor->raiseBodyFlag(kBodyDisableGravity);
+            } else {
+                actor = Static(c.shape, c.pose);
+                ASSERT_NE(actor, nullptr) << c.what;
+            }
+            Shape* shape = actor->getShapes()[0];
+            RaycastHit hit;
+            Shape* closest = scene->raycastClosestShape(c.origin, c.direction, kAllShapes, hit, 0xFFFFFFFF, 100);
+            EXPECT_EQ(closest != nullptr, c.hits) << c.what;
+            if (closest) {
+                EXPECT_EQ(closest, shape) << c.what;
+                ExpectHit(c, hit, "the closest cast");
+            }
+            EXPECT_EQ(scene->raycastAnyShape(c.origin, c.direction, kAllShapes, 0xFFFFFFFF, 100), c.hits) << c.what;
+            uint32_t all = scene->raycastAllShapes(c.origin, c.direction, kAllShapes, 0xFFFFFFFF, 100,
+                                                   [&](const RaycastHit& h) {
+                                                       ExpectHit(c, h, "the all-hits cast");
+                                                       return true;
+                                                   });
+            EXPECT_EQ(all, c.hits ? 1u : 0u) << c.what;
+            RaycastHit own;
+            EXPECT_EQ(shape->raycast(c.origin, c.direction, 100, own), c.hits) << c.what;
+            if (c.hits)
+                ExpectHit(c, own, "the shape's own cast");
+            scene->releaseActor(*actor);
+        }
+    }
+    EXPECT_TRUE(output.lines.empty());
+}
+
+// The nearer of two shapes wins whichever the broadphase reports first, and
+// a hit exactly at the maximum distance counts.
+TEST_F(KitTest, ClosestCastKeepsTheNearestOfSeveralShapes) {
+    Static(Sphere(1), At(0, 0, 20));
+    Static(Box(1, 1, 1), At(0, 0, 8));
+    Static(Capsule(0.5f, 1), At(0, 0, 14));
+    RaycastHit hit;
+    ASSERT_NE(scene->raycastClosestShape({0, 0, 0}, {0, 0, 1}, kAllShapes, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.distance, 7, 1e-4);
+    ASSERT_NE(scene->raycastClosestShape({0, 0, 30}, {0, 0, -1}, kAllShapes, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.distance, 9, 1e-4);
+    EXPECT_NE(scene->raycastClosestShape({0, 0, 0}, {0, 0, 1}, kAllShapes, hit, 0xFFFFFFFF, 7), nullptr);
+    EXPECT_EQ(scene->raycastClosestShape({0, 0, 0}, {0, 0, 1}, kAllShapes, hit, 0xFFFFFFFF, 6.99f), nullptr);
+}
+
+// Rays that cannot be cast are refused with a message before any shape is
+// tested: none of them reports a hit on the box straddling the origin's path.
+TEST_F(KitTest, RaysWithoutAUsableDirectionAreRefused) {
+    Shape* box = Static(Box(1, 1, 1), At(0, 0, 5))->getShapes()[0];
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Refused {
+        const char* what;
+        Vec3 origin, direction;
+        float distance;
+        const char* message;
+    } cases[] = {
+        {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, "Ray direction has no length"},
+        {"NaN direction", {0, 0, 0}, {nan, 0, 1}, 100, "Ray is not finite"},
+        {"infinite direction", {0, 0, 0}, {0, 0, inf}, 100, "Ray is not finite"},
+        {"NaN origin", {0, nan, 0}, {0, 0, 1}, 100, "Ray is not finite"},
+        {"NaN distance", {0, 0, 0}, {0, 0, 1}, nan, "Ray is not finite"},
+        {"negative distance", {0, 0, 0}, {0, 0, 1}, -1, "Ray is not finite"},
+    };
+    for (const Refused& c : cases) {
+        output.lines.clear();
+        RaycastHit hit;
+        EXPECT_EQ(scene->raycastClosestShape(c.origin, c.direction, kAllShapes, hit, 0xFFFFFFFF, c.distance),
+                  nullptr)
+            << c.what;
+        EXPECT_FALSE(scene->raycastAnyShape(c.origin, c.direction, kAllShapes, 0xFFFFFFFF, c.distance)) << c.what;
+        EXPECT_EQ(scene->raycastAllShapes(c.origin, c.direction, kAllShapes, 0xFFFFFFFF, c.distance,
+                                          [](const RaycastHit&) { return true; }),
+                  0u)
+            << c.what;
+        EXPECT_FALSE(box->raycast(c.origin, c.direction, c.distance, hit)) << c.what;
+        ASSERT_EQ(output.lines.size(), 4u) << c.what;
+        for (const auto& line : output.lines) {
+            EXPECT_EQ(line.code, kErrInvalidParameter) << c.what;
+            EXPECT_EQ(line.text, c.message) << c.what;
+        }
+    }
+}
+
+}  // namespace nivex::physkit::test

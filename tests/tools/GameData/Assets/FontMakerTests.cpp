@@ -1,0 +1,105 @@
+// Fonts from descriptions: the game's four fonts in the smallest atlas that
+// holds their glyphs, linked to their texture and material, and the default
+// bake of the built-in font left as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "tools/FontBaker/FontBaker.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/AssetTestSupport.h"
+#include "tools/GameData/Assets/BuiltinDataFixture.h"
+
+namespace
+{
+class FontMaker : public BuiltinDataTest
+{
+protected:
+    void TearDown() override
+    {
+        for (GameFont& font : m_Fonts)
+        {
+            DeleteObject(font.font);
+            DeleteObject(font.material);
+            DeleteObject(font.texture);
+        }
+        BuiltinDataTest::TearDown();
+    }
+    std::vector<GameFont> m_Fonts;
+};
+
+uint64_t Fnv1a(uint64_t hash, const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+TEST_F(FontMaker, TheGameFontsTakeTheSmallestAtlasThatHoldsThem)
+{
+    const nlohmann::json fonts = ReadContentFile("fonts.jsonc");
+    const std::pair<const char*, int> expected[] = {{"Body24", 512}, {"Title40", 512}, {"HudSmall", 256}, {"HudLarge", 512}};
+    for (const auto& [name, side] : expected)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fonts.contains(name));
+        GameFont made;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(MakeFont(fonts[name], NIVEX_GAME_CONTENT, made, errors)) << JoinMessages(errors);
+        m_Fonts.push_back(made);
+        EXPECT_EQ(side, made.texture->GetDataWidth());
+        EXPECT_EQ(side, made.texture->GetDataHeight());
+        EXPECT_EQ(kTexFormatAlpha8, made.texture->GetTextureFormat());
+        EXPECT_EQ(made.texture, static_cast<Texture*>(made.font->m_Texture));
+        EXPECT_EQ(made.material, static_cast<Material*>(made.font->m_DefaultMaterial));
+        EXPECT_EQ(made.texture, made.material->GetTexture(FastPropertyName("_MainTex")));
+        // Codes 32-126 and 160-255, less the ones the face has no glyph for.
+        EXPECT_GT(made.font->m_CharacterRects.size(), 180u);
+        for (const CharacterInfo& info : made.font->m_CharacterRects)
+            EXPECT_TRUE((info.index >= 32 && info.index <= 126) || (info.index >= 160 && info.index <= 255));
+    }
+
+    struct Case
+    {
+        nlohmann::json description;
+        const char* message;
+    };
+    const Case refused[] = {
+        {{{"file", "DejaVuSans.ttf"}, {"size", 400}}, "size 400 is outside 4 to 256"},
+        {{{"file", "Arial.ttf"}, {"size", 20}}, "file \"Arial.ttf\" is no font file"},
+        {{{"file", "DejaVuSans.ttf"}, {"size", 200}}, "do not fit a 1024 x 1024 atlas"},
+    };
+    for (const Case& c : refused)
+    {
+        GameFont made;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(MakeFont(c.description, NIVEX_GAME_CONTENT, made, errors)) << c.message;
+        EXPECT_EQ(nullptr, made.font);
+        EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
+    }
+}
+
+TEST(BuiltinFontBake, TheDefaultOptionsBakeTheBuiltinFontAsBefore)
+{
+    BakedFont baked;
+    std::string error;
+    ASSERT_TRUE(BakeFont(NIVEX_DEJAVU_SANS, FontBakeOptions(), baked, error)) << error;
+    EXPECT_EQ(256, baked.atlasSize);
+    uint64_t hash = Fnv1a(14695981039346656037ull, baked.atlas.data(), baked.atlas.size());
+    for (const CharacterInfo& info : baked.characters)
+    {
+        const float fields[] = {info.uv.x, info.uv.y, info.uv.width, info.uv.height, info.vert.x,
+                                info.vert.y, info.vert.width, info.vert.height, info.width};
+        hash = Fnv1a(hash, &info.index, sizeof info.index);
+        hash = Fnv1a(hash, fields, sizeof fields);
+    }
+    // The atlas and glyph records of the built-in "Arial.ttf" since it was first baked.
+    EXPECT_EQ(0x9e30fabd7289e58cull, hash) << std::hex << hash;
+}

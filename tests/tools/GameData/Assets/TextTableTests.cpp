@@ -1,0 +1,157 @@
+// The text table: the game's own en.tsv into the text asset, read back by the
+// game loader's rules, and the faults the builder must refuse.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Support/EngineClasses.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/TextTable.h"
+#include "tools/GameData/Assets/AssetTestSupport.h"
+
+namespace
+{
+// The game's loader, reduced to its rules: a section from "::Name" to the
+// next "::" line; "//" lines and blank lines skipped; "[Key]" lines open an
+// entry; other lines joined to the open entry with "\n".
+std::map<std::string, std::string> LoadSection(const std::string& asset, const std::string& language)
+{
+    static const std::regex keyLine(R"(^\[(?:([A-Za-z][A-Za-z0-9_]*))\]\s*$)");
+    static const std::regex skipLine(R"(^\s*$)");
+    std::map<std::string, std::string> texts;
+    std::istringstream lines(asset);
+    std::string line, key;
+    bool inSection = false;
+    while (std::getline(lines, line))
+    {
+        if (!inSection)
+        {
+            inSection = line == "::" + language;
+            continue;
+        }
+        std::smatch match;
+        if (line.compare(0, 2, "//") == 0 || std::regex_search(line, skipLine))
+            continue;
+        if (std::regex_search(line, match, keyLine))
+        {
+            key = match[1];
+            EXPECT_EQ(0u, texts.count(key)) << key << " twice in " << language;
+            texts[key];
+            continue;
+        }
+        if (line.compare(0, 2, "::") == 0)
+            break;
+        if (texts.count(key) != 0)
+            texts[key] += (texts[key].empty() ? "" : "\n") + line;
+    }
+    return texts;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// A table of 88 one-line keys, with rows replaced or added by the case.
+std::string TableWith(const std::map<int, std::string>& rows, const std::vector<std::string>& extra = {})
+{
+    static const std::map<int, int> lineCounts = {{1, 3},  {49, 4}, {50, 3}, {52, 3}, {53, 3}, {54, 10},
+                                                  {55, 4}, {56, 3}, {57, 15}, {58, 10}, {59, 3}, {60, 3},
+                                                  {61, 3}, {62, 2}, {64, 5}, {87, 3}};
+    std::string tsv;
+    for (int key = 1; key <= 88; ++key)
+    {
+        const auto replaced = rows.find(key);
+        if (replaced != rows.end())
+        {
+            if (!replaced->second.empty())
+                tsv += replaced->second + "\n";
+            continue;
+        }
+        std::string text = "Text " + std::to_string(key);
+        const auto counted = lineCounts.find(key);
+        for (int line = 1; counted != lineCounts.end() && line < counted->second; ++line)
+            text += "\\nline " + std::to_string(line);
+        tsv += std::to_string(key) + "\tKey" + std::to_string(key) + "\t" + text + "\n";
+    }
+    for (const std::string& row : extra)
+        tsv += row + "\n";
+    return tsv;
+}
+} // namespace
+
+TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRules)
+{
+    EnsureEngineClassRegistry();
+    TextAsset* asset = Object::Produce<TextAsset>();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(MakeTextTable({{"table", "texts/en.tsv"}}, NIVEX_GAME_CONTENT, *asset, errors)) << JoinMessages(errors);
+    const std::string text = asset->GetScript();
+    DeleteObject(asset);
+    EXPECT_EQ(0u, text.rfind("::English\n[ChapterNames]\n", 0));
+
+    std::string tsv;
+    ASSERT_TRUE(ReadStringFromFile(tsv, std::string(NIVEX_GAME_CONTENT) + "/texts/en.tsv"));
+    std::vector<TextTableEntry> entries;
+    ASSERT_TRUE(ReadTextTable(tsv, entries, errors));
+    const auto english = LoadSection(text, "English");
+    const auto pseudo = LoadSection(text, "Pseudo");
+    ASSERT_EQ(88u, english.size());
+    ASSERT_EQ(88u, pseudo.size());
+    for (const TextTableEntry& entry : entries)
+    {
+        EXPECT_EQ(Join(entry.lines), english.at(entry.name)) << entry.name;
+        std::vector<std::string> accented;
+        for (const std::string& line : entry.lines)
+            accented.push_back(PseudoLocalizeLine(line));
+        EXPECT_EQ(Join(accented), pseudo.at(entry.name)) << entry.name;
+    }
+    EXPECT_EQ("«Öptîöns»", pseudo.at("OptionsTitle"));
+    EXPECT_EQ(15, std::count(pseudo.at("AchievementNames").begin(), pseudo.at("AchievementNames").end(), '\n') + 1);
+
+    std::vector<std::string> keys;
+    ASSERT_TRUE(TextTableKeys({{"table", "texts/en.tsv"}}, NIVEX_GAME_CONTENT, keys, errors));
+    ASSERT_EQ(88u, keys.size());
+    EXPECT_EQ("ChapterNames", keys[0]);
+    EXPECT_EQ("OptionsTitle", keys[67]);
+}
+
+TEST(GameTextTable, RefusesRowsTheGameCouldNotReadAsWritten)
+{
+    struct Case
+    {
+        std::string tsv;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TableWith({}, {"89\tExtra\tOne too many"}), "line 89: key 89 is outside the table's keys 1 to 88"},
+        {TableWith({{12, ""}}), "key 12 is missing"},
+        {TableWith({{12, "12\tKey11\tSame name"}}), "key 12 Key11 is in the table twice"},
+        {TableWith({}, {"12\tAgain\tSame number"}), "key 12 Again is in the table twice"},
+        {TableWith({{57, "57\tNames\tOnly\\ntwo"}}), "key 57 Names has 2 lines; the game reads 15"},
+        {TableWith({{5, "5\tBack\tBack\\n  "}}), "a blank line"},
+        {TableWith({{5, "5\tBack\t[Options]"}}), "reads it as a key"},
+        {TableWith({{5, "5\tBack\t::English"}}), "starting with \"::\""},
+        {TableWith({{5, "5\tBack\t// not a comment"}}), "starting with \"//\""},
+        {TableWith({{5, "5\tBack\tArrow \xE2\x86\x92"}}), "U+2192"},
+        {TableWith({{5, "5\tBack"}}), "a row is number, tab, name, tab, text"},
+        {TableWith({{5, "5\tNone\tBack"}}), "\"None\" is no key name"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<TextTableEntry> entries;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ReadTextTable(c.tsv, entries, errors)) << c.message;
+        EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
+    }
+    std::vector<TextTableEntry> entries;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ReadTextTable("# a note\n\n" + TableWith({}), entries, errors)) << JoinMessages(errors);
+}

@@ -1,0 +1,169 @@
+// Textures from descriptions: the texels each source draws, in each format,
+// row 0 at the bottom, and the descriptions the builder refuses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Color.h"
+#include "Support/EngineClasses.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/AssetTestSupport.h"
+
+namespace
+{
+class TextureMaker : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureEngineClassRegistry();
+        // Art files in the test's own working folder, below the build tree.
+        WriteArt("art/halves.svg",
+                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+                 "<rect x='0' y='0' width='8' height='4' fill='${top}'/>"
+                 "<rect x='0' y='4' width='8' height='4' fill='#0000ff'/></svg>");
+        WriteArt("art/text.svg", "<svg xmlns='http://www.w3.org/2000/svg'><text x='0' y='8'>Hi</text></svg>");
+        WriteArt("art/linked.svg", "<svg xmlns='http://www.w3.org/2000/svg' "
+                                   "xmlns:xlink='http://www.w3.org/1999/xlink'><image xlink:href='/etc/hosts'/></svg>");
+        WriteArt("art/styled.svg",
+                 "<svg xmlns='http://www.w3.org/2000/svg'><rect fill='url(file:///x#a)' width='1' height='1'/></svg>");
+        WriteArt("art/local.svg", "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                                  "<defs><rect id='r' width='8' height='8' fill='#00ff00'/></defs>"
+                                  "<use xlink:href='#r'/></svg>");
+    }
+    static void WriteArt(const std::string& path, const std::string& text)
+    {
+        CreateDirectoryRecursive("art");
+        ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+    }
+
+    void TearDown() override
+    {
+        if (m_Texture != nullptr)
+            DeleteObject(m_Texture);
+    }
+
+    bool Make(const nlohmann::json& description)
+    {
+        if (m_Texture != nullptr)
+            DeleteObject(m_Texture);
+        m_Texture = Object::Produce<Texture2D>();
+        m_Texture->Reset();
+        m_Errors.clear();
+        return MakeTexture(description, ".", *m_Texture, m_Errors);
+    }
+    // Texel (x, y) of an RGBA32 level 0, y from the bottom.
+    ColorRGBA32 Texel(int x, int y) const
+    {
+        const uint8_t* texel = m_Texture->GetRawImageData(0) + (size_t(y) * m_Texture->GetDataWidth() + x) * 4;
+        return ColorRGBA32(texel[0], texel[1], texel[2], texel[3]);
+    }
+
+    Texture2D* m_Texture = nullptr;
+    std::vector<std::string> m_Errors;
+};
+} // namespace
+
+TEST_F(TextureMaker, FlatAndGradientTexelsInEveryFormat)
+{
+    ASSERT_TRUE(Make({{"size", {4, 2}}, {"format", "RGB565"}, {"flat", "#ff0000"}})) << JoinMessages(m_Errors);
+    EXPECT_EQ(kTexFormatRGB565, m_Texture->GetTextureFormat());
+    const uint8_t* raw = m_Texture->GetRawImageData(0);
+    EXPECT_EQ(0xF800, raw[0] | (raw[1] << 8));
+
+    ASSERT_TRUE(Make({{"size", {2, 2}}, {"format", "RGBA4444"}, {"flat", "#ff000080"}})) << JoinMessages(m_Errors);
+    raw = m_Texture->GetRawImageData(0);
+    // The engine's four-bit layout: alpha 12-15, red 8-11, green 4-7, blue 0-3.
+    EXPECT_EQ(0x8F00, raw[0] | (raw[1] << 8));
+
+    ASSERT_TRUE(Make({{"size", {2, 2}}, {"format", "Alpha8"}, {"flat", "#ffffff40"}})) << JoinMessages(m_Errors);
+    EXPECT_EQ(0x40, m_Texture->GetRawImageData(0)[3]);
+    EXPECT_EQ(kTexFormatAlpha8, m_Texture->GetTextureFormat());
+
+    // A sky: 0 at the bottom edge, 1 at the top; texel centres sample it.
+    ASSERT_TRUE(Make({{"size", {1, 64}},
+                      {"format", "RGBA32"},
+                      {"gradient", {{"stops", {{0, "#000000"}, {1, "#ffffff"}}}}}}))
+        << JoinMessages(m_Errors);
+    const int row = int(0.78 * 64);
+    EXPECT_NEAR(255 * (row + 0.5) / 64, Texel(0, row).r, 1);
+    EXPECT_EQ(0, Texel(0, 0).r / 8);
+    EXPECT_EQ(31, Texel(0, 63).r / 8);
+}
+
+TEST_F(TextureMaker, SvgArtIsDrawnWithItsVariablesTopRowAtTheTop)
+{
+    ASSERT_TRUE(Make({{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}}}))
+        << JoinMessages(m_Errors);
+    EXPECT_EQ(255, Texel(4, 6).r);  // the SVG's top half: the texture's upper rows
+    EXPECT_EQ(0, Texel(4, 6).b);
+    EXPECT_EQ(255, Texel(4, 1).b);
+    EXPECT_EQ(255, Texel(4, 1).a);
+
+    ASSERT_TRUE(Make({{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/local.svg"}})) << JoinMessages(m_Errors);
+    EXPECT_EQ(255, Texel(3, 3).g);
+}
+
+TEST_F(TextureMaker, LabelsDrawTheirTextCentredInTheirColour)
+{
+    ASSERT_TRUE(Make({{"size", {64, 32}},
+                      {"format", "RGBA32"},
+                      {"label", {{"text", "Play"}, {"font", "DejaVuSans-Bold.ttf"}, {"size", 20}, {"color", "#ffcc00"}}}}))
+        << JoinMessages(m_Errors);
+    int covered = 0, leftMost = 64, rightMost = -1;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const ColorRGBA32 texel = Texel(x, y);
+            if (texel.a > 128)
+            {
+                ++covered;
+                leftMost = std::min(leftMost, x);
+                rightMost = std::max(rightMost, x);
+                EXPECT_EQ(255, texel.r);  // straight alpha: no dark fringe
+                EXPECT_EQ(204, texel.g);
+            }
+        }
+    EXPECT_GT(covered, 100);
+    EXPECT_NEAR(64 - 1 - rightMost, leftMost, 3);  // centred
+    EXPECT_EQ(0, Texel(0, 0).a);
+
+    EXPECT_FALSE(Make({{"size", {16, 16}},
+                       {"format", "Alpha8"},
+                       {"label", {{"text", "Far too long"}, {"font", "DejaVuSans.ttf"}, {"size", 20}, {"color", "#ffffff"}}}}));
+    EXPECT_TRUE(HasMessage(m_Errors, "does not fit 16 x 16")) << JoinMessages(m_Errors);
+}
+
+TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
+{
+    struct Case
+    {
+        nlohmann::json description;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"size", {200, 100}}, {"format", "RGBA32"}, {"flat", "#ffffff"}}, "size 200 x 100 is not a power of two"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/text.svg"}}, "art/text.svg: holds <text>"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/linked.svg"}}, "href \"/etc/hosts\" names something outside"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/styled.svg"}}, "url(file:///x#a) names something outside"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}}, "no value for ${top}"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "../secret.svg"}}, "cannot be read"},
+        {{{"size", {8, 8}}, {"format", "DXT1"}, {"flat", "#ffffff"}}, "format \"DXT1\" is none of RGBA32"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#fff"}, {"gradient", {}}}, "exactly one source"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "red"}}, "flat must be a colour"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"}, {"colour", 1}}, "no field \"colour\""},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"gradient", {{"stops", {{1, "#000000"}, {0, "#ffffff"}}}}}},
+         "positions must rise"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"},
+          {"label", {{"text", "A"}, {"font", "../../etc/passwd"}, {"size", 8}, {"color", "#ffffff"}}}},
+         "is no font file"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(Make(c.description)) << c.message;
+        EXPECT_TRUE(HasMessage(m_Errors, c.message)) << c.message << " not in\n" << JoinMessages(m_Errors);
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The makers of the game's generated assets. Each reads one description
+// (the JSON value of one entry of a content file, comments already gone),
+// makes a live engine object from it and returns true; on a fault it appends
+// bare messages to errors ("size 200 x 100 is not a power of two"), which
+// the builder prefixes with the file and the entry's path, and returns false.
+// Files a description names ("art/road.svg") are relative to contentDir.
+// The objects are made with Object::Produce and owned by the caller from
+// then on (the builder deletes them after writing).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class AnimationClip;
+class AudioClip;
+class Font;
+class Material;
+class MonoBehaviour;
+class MonoManager;
+class TextAsset;
+class Texture2D;
+
+// An entry of "textures": {"svg": ...}, {"label": ...}, {"gradient": ...} or
+// {"flat": ...} with its size and format.
+bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
+                 std::vector<std::string>& errors);
+
+// A font baked from an entry of "fonts", with its atlas texture and the
+// material that draws it, all three made by the maker and linked.
+struct GameFont
+{
+    Font* font = nullptr;
+    Texture2D* texture = nullptr;
+    Material* material = nullptr;
+};
+bool MakeFont(const nlohmann::json& description, const std::string& contentDir, GameFont& out,
+              std::vector<std::string>& errors);
+
+// An entry of "sounds": a synthesized recipe as a 16-bit mono clip.
+bool MakeSound(const nlohmann::json& description, const std::string& contentDir, AudioClip& out,
+               std::vector<std::string>& errors);
+
+// A file of clips/: keyframe lists and events.
+bool MakeClip(const nlohmann::json& description, const std::string& contentDir, AnimationClip& out,
+              std::vector<std::string>& errors);
+
+// The text table: description is {"table": "texts/en.tsv"}; out is the text
+// asset "texts/gametexts" with English and the generated Pseudo.
+bool MakeTextTable(const nlohmann::json& description, const std::string& contentDir, TextAsset& out,
+                   std::vector<std::string>& errors);
+// The table's key names in number order (index 0 is key 1), for GameTexts.cs.
+bool TextTableKeys(const nlohmann::json& description, const std::string& contentDir, std::vector<std::string>& keys,
+                   std::vector<std::string>& errors);
+
+// What a skin needs besides its description: the running managed runtime
+// and the game's fonts by name ("Body24"; null for a name with no font).
+struct SkinInputs
+{
+    MonoManager* manager = nullptr;
+    std::function<Font*(const std::string& name)> font;
+    // The game's textures by name (custom styles' backgrounds; null for a
+    // name with no texture).
+    std::function<Texture2D*(const std::string& name)> texture;
+    // The custom style names the constants' "styles" list.
+    std::vector<std::string> styleNames;
+};
+// A file of skins/: a GUISkin script object made through the engine
+// assembly, its script (MonoScript "GUISkin") reachable through it. Null out
+// on failure.
+bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
+              MonoBehaviour*& out, std::vector<std::string>& errors);

@@ -1,0 +1,190 @@
+#include "tools/GameData/Assets/DescriptionValues.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "Runtime/Utilities/File.h"
+
+bool ExpectObject(const nlohmann::json& value, const std::string& what, std::vector<std::string>& errors)
+{
+    if (value.is_object())
+        return true;
+    errors.push_back(what + " must be an object");
+    return false;
+}
+
+namespace
+{
+std::string FormatLimit(double value)
+{
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+bool ReadOptionalNumber(const nlohmann::json& object, const char* field, double minimum, double maximum,
+                        double fallback, double& out, std::vector<std::string>& errors)
+{
+    if (!object.contains(field))
+    {
+        out = fallback;
+        return true;
+    }
+    const nlohmann::json& value = object[field];
+    if (!value.is_number())
+    {
+        errors.push_back(std::string(field) + " must be a number");
+        return false;
+    }
+    const double number = value.get<double>();
+    if (!(number >= minimum && number <= maximum))
+    {
+        errors.push_back(std::string(field) + " " + FormatLimit(number) + " is outside " + FormatLimit(minimum) +
+                         " to " + FormatLimit(maximum));
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+bool ReadNumber(const nlohmann::json& object, const char* field, double minimum, double maximum, double& out,
+                std::vector<std::string>& errors)
+{
+    if (!object.contains(field))
+    {
+        errors.push_back(std::string("no ") + field);
+        return false;
+    }
+    return ReadOptionalNumber(object, field, minimum, maximum, 0, out, errors);
+}
+
+bool ReadString(const nlohmann::json& object, const char* field, std::string& out, std::vector<std::string>& errors)
+{
+    if (!object.contains(field))
+    {
+        errors.push_back(std::string("no ") + field);
+        return false;
+    }
+    if (!object[field].is_string())
+    {
+        errors.push_back(std::string(field) + " must be a string");
+        return false;
+    }
+    out = object[field].get<std::string>();
+    return true;
+}
+
+bool ReadChoice(const nlohmann::json& object, const char* field, std::initializer_list<const char*> names,
+                int fallback, int& out, std::vector<std::string>& errors)
+{
+    if (!object.contains(field) && fallback >= 0)
+    {
+        out = fallback;
+        return true;
+    }
+    std::string name;
+    if (!ReadString(object, field, name, errors))
+        return false;
+    int index = 0;
+    std::string allowed;
+    for (const char* candidate : names)
+    {
+        if (name == candidate)
+        {
+            out = index;
+            return true;
+        }
+        allowed += (index == 0 ? "" : ", ") + std::string(candidate);
+        ++index;
+    }
+    errors.push_back(std::string(field) + " \"" + name + "\" is none of " + allowed);
+    return false;
+}
+
+bool ParseColour(const nlohmann::json& value, RGBA8& out)
+{
+    if (!value.is_string())
+        return false;
+    const std::string text = value.get<std::string>();
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+        return false;
+    uint8_t channels[4] = {0, 0, 0, 255};
+    for (size_t i = 1; i < text.size(); i += 2)
+    {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+            return false;
+        channels[(i - 1) / 2] = uint8_t(std::strtol(text.substr(i, 2).c_str(), nullptr, 16));
+    }
+    out = {channels[0], channels[1], channels[2], channels[3]};
+    return true;
+}
+
+bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std::vector<std::string>& errors)
+{
+    if (!object.contains(field))
+    {
+        errors.push_back(std::string("no ") + field);
+        return false;
+    }
+    if (!ParseColour(object[field], out))
+    {
+        errors.push_back(std::string(field) + " must be a colour \"#rrggbb\" or \"#rrggbbaa\"");
+        return false;
+    }
+    return true;
+}
+
+bool ReadFontFile(const nlohmann::json& object, const char* field, std::string& path,
+                  std::vector<std::string>& errors)
+{
+    std::string name;
+    if (!ReadString(object, field, name, errors))
+        return false;
+    const std::string candidate = std::string(NIVEX_FONT_FOLDER) + "/" + name;
+    if (name.empty() || name.find('/') != std::string::npos || !FileExists(candidate))
+    {
+        errors.push_back(std::string(field) + " \"" + name + "\" is no font file of " + NIVEX_FONT_FOLDER);
+        return false;
+    }
+    path = candidate;
+    return true;
+}
+
+bool ReadOptionalBool(const nlohmann::json& object, const char* field, bool fallback, bool& out,
+                      std::vector<std::string>& errors)
+{
+    if (!object.contains(field))
+    {
+        out = fallback;
+        return true;
+    }
+    if (!object[field].is_boolean())
+    {
+        errors.push_back(std::string(field) + " must be true or false");
+        return false;
+    }
+    out = object[field].get<bool>();
+    return true;
+}
+
+bool CheckKnownFields(const nlohmann::json& object, std::initializer_list<const char*> known,
+                      std::vector<std::string>& errors)
+{
+    bool clean = true;
+    for (const auto& [field, value] : object.items())
+    {
+        bool found = false;
+        for (const char* name : known)
+            found = found || field == name;
+        if (!found)
+        {
+            errors.push_back("no field \"" + field + "\"");
+            clean = false;
+        }
+    }
+    return clean;
+}

@@ -1,0 +1,311 @@
+// MakeSkin: the game's GUI skin. It starts from the default skin's twenty
+// styles over the built-in images, takes the description's font, and adds
+// one custom style per name the constants list (each described in the
+// skin's file, starting from a built-in style), in the constants' order.
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "tools/DefaultResources/DefaultSkinWriter.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/DescriptionValues.h"
+
+namespace
+{
+const char* const kStateNames[8] = {"normal", "hover", "active", "focused", "onNormal", "onHover", "onActive",
+                                    "onFocused"};
+const std::set<std::string> kStyleFields = {
+    "like",    "font",    "textColor",     "background",    "states",     "alignment",    "wordWrap",
+    "border",  "padding", "margin",        "overflow",      "contentOffset", "fixedWidth", "fixedHeight",
+    "stretchWidth", "stretchHeight", "imagePosition", "shadow",
+};
+// What a shadow style is: black text drawn 2 texels right of and below its
+// text style's, with no background of its own.
+const float kShadowColour[4] = {0, 0, 0, 1};
+const float kShadowOffset[2] = {2, 2};
+
+class StyleReader
+{
+public:
+    StyleReader(const SkinInputs& inputs, MonoClass* styleClass, const std::vector<MonoObject*>& images,
+                ManagedFieldWriter& fill, std::vector<std::string>& errors)
+        : m_Inputs(inputs), m_StyleClass(styleClass), m_Images(images), m_Fill(fill), m_Errors(errors)
+    {
+    }
+
+    MonoObject* Read(const std::string& name, const nlohmann::json& description)
+    {
+        m_Where = "styles." + name + ": ";
+        if (!description.is_object())
+            return Fault("a style must be an object");
+        for (const auto& [field, value] : description.items())
+            if (kStyleFields.count(field) == 0)
+                Fault("no style field \"" + field + "\"");
+        const DefaultSkinStyle* base = BaseStyle(description);
+        if (base == nullptr)
+            return nullptr;
+        MonoObject* style = MakeDefaultStyle(m_StyleClass, *base, m_Images, m_Fill);
+        m_Fill.SetString(style, "m_Name", name);
+        if (description.contains("font"))
+            SetFont(style, description["font"]);
+        if (description.contains("textColor"))
+        {
+            float colour[4];
+            if (Colour(description["textColor"], "textColor", colour))
+                for (const char* state : kStateNames)
+                    m_Fill.SetFloats(StateRecord(style, state), "m_TextColor", colour);
+        }
+        if (description.contains("background"))
+            SetBackground(StateRecord(style, "normal"), description["background"], "background");
+        if (description.contains("states"))
+            SetStates(style, description["states"]);
+        int choice = 0;
+        std::vector<std::string> faults;
+        if (description.contains("alignment") &&
+            ReadChoice(description, "alignment",
+                       {"upper-left", "upper-center", "upper-right", "middle-left", "middle-center", "middle-right",
+                        "lower-left", "lower-center", "lower-right"},
+                       -1, choice, faults))
+            m_Fill.Set<int32_t>(style, "m_Alignment", choice);
+        if (description.contains("imagePosition") &&
+            ReadChoice(description, "imagePosition", {"image-left", "image-above", "image-only", "text-only"}, -1,
+                       choice, faults))
+            m_Fill.Set<int32_t>(style, "m_ImagePosition", choice);
+        for (const char* field : {"wordWrap", "stretchWidth", "stretchHeight"})
+        {
+            bool flag = false;
+            if (description.contains(field) && ReadOptionalBool(description, field, false, flag, faults))
+                m_Fill.Set<uint8_t>(style, (std::string("m_") + char(std::toupper(field[0])) + (field + 1)).c_str(),
+                                    flag);
+        }
+        for (const char* field : {"fixedWidth", "fixedHeight"})
+        {
+            double size = 0;
+            if (description.contains(field) && ReadOptionalNumber(description, field, 0, 4096, 0, size, faults))
+                m_Fill.Set<float>(style, (std::string("m_") + char(std::toupper(field[0])) + (field + 1)).c_str(),
+                                  float(size));
+        }
+        for (const char* field : {"border", "padding", "margin", "overflow"})
+            if (description.contains(field))
+                SetOffsets(style, description[field], field);
+        if (description.contains("contentOffset"))
+        {
+            float offset[2];
+            if (Numbers(description["contentOffset"], "contentOffset", offset, 2))
+                m_Fill.SetFloats(style, "m_ContentOffset", offset);
+        }
+        for (const std::string& fault : faults)
+            Fault(fault);
+        bool shadow = false;
+        if (ReadOptionalBool(description, "shadow", false, shadow, m_Errors) && shadow)
+            MakeShadow(style, description);
+        return style;
+    }
+
+private:
+    MonoObject* Fault(const std::string& message)
+    {
+        m_Errors.push_back(m_Where + message);
+        return nullptr;
+    }
+
+    const DefaultSkinStyle* BaseStyle(const nlohmann::json& description)
+    {
+        std::string like = "label";
+        if (description.contains("like"))
+        {
+            if (!description["like"].is_string())
+                return Fault("like must name a built-in style"), nullptr;
+            like = description["like"].get<std::string>();
+        }
+        for (size_t s = 0; s < kDefaultSkinStyleCount; ++s)
+            if (like == kDefaultSkinStyles[s].name)
+                return &kDefaultSkinStyles[s];
+        Fault("like \"" + like + "\" is no built-in style");
+        return nullptr;
+    }
+
+    MonoObject* StateRecord(MonoObject* style, const std::string& state)
+    {
+        return m_Fill.Get(style, ("m_" + std::string(1, char(std::toupper(state[0]))) + state.substr(1)).c_str());
+    }
+
+    bool Colour(const nlohmann::json& value, const std::string& field, float colour[4])
+    {
+        RGBA8 parsed;
+        if (!ParseColour(value, parsed))
+            return Fault(field + " must be a colour \"#rrggbb\" or \"#rrggbbaa\""), false;
+        colour[0] = parsed.r / 255.0f, colour[1] = parsed.g / 255.0f, colour[2] = parsed.b / 255.0f,
+        colour[3] = parsed.a / 255.0f;
+        return true;
+    }
+
+    bool Numbers(const nlohmann::json& value, const std::string& field, float* out, size_t count)
+    {
+        if (!value.is_array() || value.size() != count)
+            return Fault(field + " must list " + std::to_string(count) + " numbers"), false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!value[i].is_number())
+                return Fault(field + " must list " + std::to_string(count) + " numbers"), false;
+            out[i] = value[i].get<float>();
+        }
+        return true;
+    }
+
+    void SetOffsets(MonoObject* style, const nlohmann::json& value, const std::string& field)
+    {
+        float edges[4];
+        if (Numbers(value, field + " (left, right, top, bottom)", edges, 4))
+            m_Fill.SetOffsets(style, ("m_" + std::string(1, char(std::toupper(field[0]))) + field.substr(1)).c_str(),
+                              {int(edges[0]), int(edges[1]), int(edges[2]), int(edges[3])});
+    }
+
+    void SetFont(MonoObject* style, const nlohmann::json& value)
+    {
+        const std::string name = value.is_string() ? value.get<std::string>() : std::string();
+        if (Font* font = m_Inputs.font ? m_Inputs.font(name) : nullptr)
+            return m_Fill.SetObject(style, "m_Font", GetOrCreateManagedObject(font));
+        Fault("font \"" + name + "\" is none of the game's fonts");
+    }
+
+    void SetBackground(MonoObject* state, const nlohmann::json& value, const std::string& field)
+    {
+        const std::string name = value.is_string() ? value.get<std::string>() : std::string();
+        if (Texture2D* texture = m_Inputs.texture ? m_Inputs.texture(name) : nullptr)
+            return m_Fill.SetObject(state, "m_Background", GetOrCreateManagedObject(texture));
+        Fault(field + " \"" + name + "\" is none of the game's textures");
+    }
+
+    void SetStates(MonoObject* style, const nlohmann::json& states)
+    {
+        if (!states.is_object())
+        {
+            Fault("states must be an object");
+            return;
+        }
+        for (const auto& [state, values] : states.items())
+        {
+            bool known = false;
+            for (const char* name : kStateNames)
+                known = known || state == name;
+            if (!known || !values.is_object())
+            {
+                Fault("states." + state + " is no state (normal, hover, active, focused, onNormal, ...)");
+                continue;
+            }
+            MonoObject* record = StateRecord(style, state);
+            float colour[4];
+            if (values.contains("textColor") && Colour(values["textColor"], "states." + state + ".textColor", colour))
+                m_Fill.SetFloats(record, "m_TextColor", colour);
+            if (values.contains("background"))
+                SetBackground(record, values["background"], "states." + state + ".background");
+        }
+    }
+
+    void MakeShadow(MonoObject* style, const nlohmann::json& description)
+    {
+        for (const char* field : {"textColor", "background", "states", "contentOffset"})
+            if (description.contains(field))
+                Fault(std::string("a shadow style sets no ") + field + " of its own");
+        for (const char* state : kStateNames)
+        {
+            MonoObject* record = StateRecord(style, state);
+            m_Fill.SetFloats(record, "m_TextColor", kShadowColour);
+            m_Fill.SetObject(record, "m_Background", nullptr);
+        }
+        m_Fill.SetFloats(style, "m_ContentOffset", kShadowOffset);
+    }
+
+    const SkinInputs& m_Inputs;
+    MonoClass* m_StyleClass;
+    const std::vector<MonoObject*>& m_Images;
+    ManagedFieldWriter& m_Fill;
+    std::vector<std::string>& m_Errors;
+    std::string m_Where;
+};
+} // namespace
+
+bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
+              MonoBehaviour*& out, std::vector<std::string>& errors)
+{
+    out = nullptr;
+    if (!ExpectObject(description, "a skin", errors))
+        return false;
+    if (inputs.manager == nullptr)
+    {
+        errors.push_back("the managed runtime is not running: a skin cannot be made");
+        return false;
+    }
+    const size_t before = errors.size();
+    const nlohmann::json styles = description.contains("styles") ? description["styles"] : nlohmann::json::object();
+    if (!styles.is_object())
+        errors.push_back("styles must be an object of styles by name");
+    Font* font = nullptr;
+    std::string fontName;
+    if (ReadString(description, "font", fontName, errors))
+    {
+        font = inputs.font ? inputs.font(fontName) : nullptr;
+        if (font == nullptr)
+            errors.push_back("font \"" + fontName + "\" is none of the game's fonts");
+    }
+    std::vector<MonoObject*> images;
+    for (size_t i = 0; i < kDefaultSkinTextureCount; ++i)
+    {
+        Texture2D* image = ResourceManager::GetBuiltinResource<Texture2D>(kDefaultSkinTextures[i].name);
+        if (image == nullptr)
+        {
+            errors.push_back(std::string("the built-in image \"") + kDefaultSkinTextures[i].name + "\" is not loaded");
+            break;
+        }
+        images.push_back(GetOrCreateManagedObject(image));
+    }
+    // The constants' names first, in their order, then any further styles.
+    std::vector<std::string> order;
+    for (const std::string& name : inputs.styleNames)
+    {
+        if (!styles.is_object() || !styles.contains(name))
+            errors.push_back("style \"" + name + "\" (named in the constants' styles) is not in this skin");
+        else if (std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
+    }
+    if (styles.is_object())
+        for (const auto& [name, style] : styles.items())
+            if (std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+    if (errors.size() != before)
+        return false;
+
+    std::string error;
+    MonoBehaviour* skin = CreateDefaultStyledSkin(*inputs.manager, images, error);
+    if (skin == nullptr)
+    {
+        errors.push_back(error);
+        return false;
+    }
+    MonoObject* instance = skin->GetInstance();
+    MonoClass* styleClass = inputs.manager->FindEngineClass("GUIStyle", true);
+    ManagedFieldWriter fill(error);
+    fill.SetObject(instance, "m_Font", GetOrCreateManagedObject(font));
+    StyleReader reader(inputs, styleClass, images, fill, errors);
+    MonoArray* custom = mono_array_new(mono_domain_get(), styleClass, order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        mono_array_setref(custom, i, reader.Read(order[i], styles[order[i]]));
+    fill.SetObject(instance, "m_CustomStyles", reinterpret_cast<MonoObject*>(custom));
+    if (!error.empty())
+        errors.push_back(error);
+    if (errors.size() != before)
+    {
+        DeleteObject(skin);
+        return false;
+    }
+    out = skin;
+    return true;
+}
