@@ -8,6 +8,7 @@
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Random/XorshiftRandom.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
@@ -61,6 +62,19 @@ AppController::AppController(const PlayerOptions& options)
 
 int AppController::Run()
 {
+    // A faulty play script stops the run before anything starts; a good one
+    // listens to the log from here on.
+    if (!m_Options.playScript.empty())
+    {
+        PlayScript script;
+        std::string error;
+        if (!LoadPlayScript(m_Options.playScript, m_Options.dataFolder, script, error))
+        {
+            PrintLine(error.c_str());
+            return 1;
+        }
+        m_PlayRunner.reset(new PlayScriptRunner(script, m_Options.playScript, m_Options.shotsFolder));
+    }
     PrintLine("-> applicationDidFinishLaunching()");
     if (!StartNivex())
         return 1;
@@ -94,6 +108,8 @@ bool AppController::StartNivex()
         }
         m_TouchScript = TouchScriptPlayer(events);
     }
+    if (m_Options.hasSeed)
+        GetScriptRandom().Reseed(m_Options.seed);
     if (m_Options.fixedFrameTime > 0.0)
     {
         gFixedFrameTime = m_Options.fixedFrameTime;
@@ -109,13 +125,34 @@ bool AppController::StartNivex()
     startup.height = m_Options.height;
     startup.screenshots = m_Options.screenshots;
     startup.fixedClock = m_Options.fixedFrameTime > 0.0;
+    startup.prefsFile = m_Options.prefsFile;
+    if (m_PlayRunner != nullptr)
+        startup.keyboard = &m_PlayRunner->GetKeyboard();
     return ShellInitApplication(startup);
+}
+
+double AppController::FrameTime() const
+{
+    double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : FramePacer::kRepaintInterval;
+    return double(m_FramesRun) * frameInterval;
 }
 
 void AppController::PlayScriptedTouches()
 {
-    double frameInterval = m_Options.fixedFrameTime > 0.0 ? m_Options.fixedFrameTime : FramePacer::kRepaintInterval;
-    m_TouchScript.PlayUntil(double(m_FramesRun) * frameInterval, CurrentTouches());
+    m_TouchScript.PlayUntil(FrameTime(), CurrentTouches());
+}
+
+void AppController::RunPlayScript()
+{
+    if (m_PlayRunner == nullptr)
+        return;
+    if (m_PlayRunner->BeforeFrame(m_FramesRun, FrameTime(), CurrentTouches()) != PlayScriptRunner::kRunning)
+        ApplicationWillTerminate();
+}
+
+int AppController::ExitStatus() const
+{
+    return m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0;
 }
 
 void AppController::Repaint()
@@ -129,7 +166,10 @@ void AppController::Repaint()
         m_MovieShown = moviePlaying;
     }
     if (PlayerPauseState() == kPlayerRunning || moviePlaying)
+    {
         PlayScriptedTouches();
+        RunPlayScript();
+    }
     ShellUpdateInput();
     bool running = PlayerPauseState() == kPlayerRunning;
     bool quit = ShellRunFrame();
@@ -142,9 +182,13 @@ void AppController::Repaint()
         ++m_FramesRun;
         ++gFixedClockFrames;
     }
+    // A run that stops before its play script is done fails that script.
+    const bool frameLimit = m_Options.frameCount > 0 && m_FramesRun >= m_Options.frameCount;
+    if ((quit || frameLimit) && m_PlayRunner != nullptr)
+        m_PlayRunner->RunEnded(m_FramesRun);
     if (quit)
         QuitAfterScriptRequest();
-    if (m_Options.frameCount > 0 && m_FramesRun >= m_Options.frameCount)
+    if (frameLimit)
         ApplicationWillTerminate();
 }
 
@@ -206,12 +250,12 @@ void AppController::ApplicationWillTerminate()
     PrintLine("-> applicationWillTerminate()");
     ShellQuit();
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(ExitStatus());
 }
 
 void AppController::QuitAfterScriptRequest()
 {
     ShellQuit();
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(ExitStatus());
 }

@@ -3,10 +3,12 @@
 // on the main thread (paced by FramePacer), and turns window events into the life-cycle calls, each announced
 // on standard output ("-> applicationDidBecomeActive()" and the others).
 
+#include <memory>
 #include <string>
 
 #include "Platform/Touch/TouchScript.h"
 #include "Platform/Touch/TouchTracker.h"
+#include "app/PlayScriptRunner.h"
 #include "app/PlayerOptions.h"
 
 class AppController
@@ -28,14 +30,22 @@ private:
     void HandleWindowEvents();
     // The touch script's events due by the coming frame.
     void PlayScriptedTouches();
+    // The play script's commands before the coming frame; ends the run when
+    // the script is done or has failed.
+    void RunPlayScript();
+    // Seconds of the touch clock at the coming frame.
+    double FrameTime() const;
     // The tracker the fingers reach: the game's, or the movie's while one plays.
     TouchTracker& CurrentTouches() { return m_MovieShown ? m_MovieTouches : m_Touches; }
 
     void ApplicationWillResignActive();
     void ApplicationDidBecomeActive();
-    // Quits the player and ends the process with status 0.
+    // Quits the player and ends the process with the status: 0, or the
+    // play script's when one runs.
     [[noreturn]] void ApplicationWillTerminate();
     [[noreturn]] void QuitAfterScriptRequest();
+    // The status the run ends with: 3 once a play script failed.
+    int ExitStatus() const;
 
     PlayerOptions m_Options;
     // Window fingers, the mouse and the touch script all reach the engine
@@ -45,6 +55,8 @@ private:
     TouchTracker m_MovieTouches;
     bool m_MovieShown;
     TouchScriptPlayer m_TouchScript;
+    // Null without --play.
+    std::unique_ptr<PlayScriptRunner> m_PlayRunner;
     bool m_ResignedActive;
     int m_FramesRun;
 };

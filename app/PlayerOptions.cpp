@@ -25,6 +25,17 @@ bool ParseInt(const std::string& text, int minimum, int& value)
     return true;
 }
 
+bool ParseSeed(const std::string& text, uint32_t& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || parsed > 0xFFFFFFFFull)
+        return false;
+    value = uint32_t(parsed);
+    return true;
+}
+
 bool ParseSeconds(const std::string& text, double& value)
 {
     errno = 0;
@@ -105,6 +116,30 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--touches needs a touch script file");
             options.touchScript = text;
         }
+        else if (argument == "--play")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--play needs a play script file");
+            options.playScript = text;
+        }
+        else if (argument == "--shots")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--shots needs a folder");
+            options.shotsFolder = text;
+        }
+        else if (argument == "--seed")
+        {
+            if (!value(text) || !ParseSeed(text, options.seed))
+                return Fail(error, "--seed needs a number from 0 to 4294967295");
+            options.hasSeed = true;
+        }
+        else if (argument == "--prefs")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--prefs needs a preferences file");
+            options.prefsFile = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -148,6 +183,19 @@ void PrintPlayerUsage(const char* program)
                 "                        delivered before the first frame at or after its\n"
                 "                        time, frame N (from 0) standing at N x the frame\n"
                 "                        time (1/30 s without --frame-time)\n"
+                "  --play FILE           carry out the play script FILE, one command a line,\n"
+                "                        then quit: status 0 when every line passed, 3 when\n"
+                "                        one failed, 1 when the script cannot be parsed\n"
+                "                        (wait, wait-log, wait-drawn, tap, tap-text,\n"
+                "                        tap-style, tap-element, tap-object, drag-object,\n"
+                "                        type, keyboard-done, shot, expect-log,\n"
+                "                        expect-no-errors, expect-prefs, expect-no-prefs,\n"
+                "                        expect-drawn, load-level; see app/PlayScript.h)\n"
+                "  --shots DIR           where the play script's shots go (default .)\n"
+                "  --seed N              seed the scripts' random numbers with N, so that\n"
+                "                        runs draw the same numbers\n"
+                "  --prefs FILE          keep the preferences in FILE instead of the\n"
+                "                        product's file in the user's data folder\n"
                 "  --help                show this text\n",
                 program);
 }

@@ -2,6 +2,7 @@
 // The player's command line: what the phone's application bundle fixed
 // (where the data is) and the switches of scripted and test runs.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -19,6 +20,16 @@ struct PlayerOptions
     // A touch script (see Platform/Touch/TouchScript.h) played into the
     // run; "" for none.
     std::string touchScript;
+    // A play script (see app/PlayScript.h) carried out during the run; ""
+    // for none. Its shots go to shotsFolder.
+    std::string playScript;
+    std::string shotsFolder = ".";
+    // The script random generator's seed before start-up, when given.
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    // The preferences file in place of the product's in the user's data
+    // folder; "" for that one.
+    std::string prefsFile;
     int width = 320;
     int height = 480;
     bool showHelp = false;

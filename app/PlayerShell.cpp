@@ -1,5 +1,6 @@
 #include "app/PlayerShell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,6 +37,7 @@
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
@@ -45,6 +48,8 @@ namespace
 std::unique_ptr<GLSurface> gMainSurface;
 FilePrefsStore* gPrefsStore = nullptr;
 std::map<int, std::string> gScreenshots;
+// The play script's shot of the coming frame; empty for none.
+std::string gRequestedScreenshot;
 bool gEngineInitialized = false;
 ShellStartup gStartup;
 // What the last present read of the device's statistics.
@@ -53,6 +58,9 @@ GfxDeviceStats::DrawStats gPresentedFrameStats;
 // --screenshot counts.
 int gDrawnFrames = 0;
 FFmpegMoviePlayer* gMoviePlayer = nullptr;
+// The sample count last asked of the main surface (which may have taken
+// another one): a new wish rebuilds it once, a refused one is not retried.
+int gSurfaceSamplesWished = 0;
 MovieFrameDrawer gMovieDrawer;
 
 // Movies play over FFmpeg; their sound goes to the audio manager's system,
@@ -81,12 +89,35 @@ void PrintFailure(const char* message)
 
 void WriteNumberedScreenshot(int frame);
 
+// The main surface's picture as a PNG file; false (reported) when it
+// cannot be read or written.
+bool WriteSurfacePNG(const std::string& path)
+{
+    std::vector<unsigned char> pixels;
+    if (gMainSurface != nullptr && gMainSurface->ReadPixels(pixels) &&
+        WritePNGFile(path, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+        return true;
+    std::printf("Could not write the screenshot %s\n", path.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
 // After the frame is drawn and before it is presented: the colour buffer
-// still holds it. A script's request first, then the --screenshot counts.
+// still holds it. A script's request first, then the --screenshot counts,
+// then the play script's shot.
 void CaptureScreenshot()
 {
     UpdateCaptureScreenshot();
     WriteNumberedScreenshot(++gDrawnFrames);
+    if (!gRequestedScreenshot.empty())
+    {
+        if (WriteSurfacePNG(gRequestedScreenshot))
+        {
+            std::printf("Screenshot written to %s\n", gRequestedScreenshot.c_str());
+            std::fflush(stdout);
+        }
+        gRequestedScreenshot.clear();
+    }
 }
 
 // The --screenshot file of this drawn frame, when one was asked for.
@@ -95,9 +126,7 @@ void WriteNumberedScreenshot(int frame)
     std::map<int, std::string>::iterator it = gScreenshots.find(frame);
     if (it == gScreenshots.end() || gMainSurface == nullptr)
         return;
-    std::vector<unsigned char> pixels;
-    if (gMainSurface->ReadPixels(pixels) &&
-        WritePNGFile(it->second, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
+    if (WriteSurfacePNG(it->second))
     {
         std::printf("Screenshot of frame %d written to %s\n", it->first, it->second.c_str());
         std::fflush(stdout);
@@ -112,6 +141,8 @@ GfxDevice* ShellCreateGfxDevice()
     GLSurfaceRequest request;
     request.width = startup.width;
     request.height = startup.height;
+    gSurfaceSamplesWished = ShellMSAASampleCount(0);
+    request.samples = gSurfaceSamplesWished;
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     if (settings != nullptr && !settings->productName.empty())
         request.title = settings->productName;
@@ -127,12 +158,13 @@ GfxDevice* ShellCreateGfxDevice()
     // Surface events are already in pixels.
     SetTouchViewAvailable(true);
     // The window's keyboard edits through SDL's text input; an off-screen
-    // surface has no keyboard to offer.
-    if (!startup.headless)
-    {
+    // surface has no keyboard to offer unless the run scripts one.
+    if (startup.keyboard != nullptr)
+        SetKeyboardPlatform(startup.keyboard);
+    else if (!startup.headless)
         InstallSDLKeyboardPlatform();
+    if (!startup.headless)
         InstallSDLScreenSaverControl();
-    }
     SetTouchContentScale(1.0f);
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
     {
@@ -158,7 +190,8 @@ void OpenPlayerPrefs()
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     std::string application = settings != nullptr && !settings->productName.empty() ? settings->productName
                                                                                       : std::string("Nivex Player");
-    std::string path = GetPlayerPrefsFilePath(GetUserDataFolder(), application);
+    std::string path = !gStartup.prefsFile.empty() ? MakeAbsolutePath(gStartup.prefsFile)
+                                                   : GetPlayerPrefsFilePath(GetUserDataFolder(), application);
     if (path.empty())
         return;
     // Scripts keep their files beside the preferences, in the product's
@@ -319,6 +352,11 @@ void ShellQuit()
         gMainSurface->Destroy();
 }
 
+void ShellRequestScreenshot(const std::string& path)
+{
+    gRequestedScreenshot = path;
+}
+
 // The review prompt as managed code imports it by name ("__Internal"): the
 // player exports its symbols for this.
 extern "C" __attribute__((visibility("default"))) void _askForReview(const char* title, const char* message,
@@ -331,11 +369,28 @@ void ShellPresentFrame()
 {
     if (GfxDevice* device = GetGfxDeviceIfExists())
         gPresentedFrameStats = device->GetFrameStats().draw;
-    if (gMainSurface != nullptr && !gMainSurface->Present())
+    if (gMainSurface == nullptr)
+        return;
+    if (!gMainSurface->Present())
         std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+    // The next frame renders with the quality level's sample count.
+    const int wished = ShellMSAASampleCount(0);
+    if (wished != gSurfaceSamplesWished)
+    {
+        gSurfaceSamplesWished = wished;
+        gMainSurface->SetSampleCount(wished);
+    }
 }
 
-// The main surface is never multisampled: nothing to resolve.
+int ShellMSAASampleCount(int defaultCount)
+{
+    QualitySettings* quality = QualitySettingsInstanceIfExists();
+    if (!gEngineInitialized || quality == nullptr)
+        return defaultCount;
+    // A value from a file or a script outside what a surface can have.
+    return std::clamp(quality->GetCurrent().antiAliasing, 0, 4);
+}
+
 int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
                      unsigned int depthTexture, unsigned int depthRenderbuffer)
 {

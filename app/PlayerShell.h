@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 class GLSurface;
+class KeyboardPlatform;
 
 struct ShellStartup
 {
@@ -23,6 +24,12 @@ struct ShellStartup
     // The clock is simulated (a fixed frame time): a movie then waits for
     // its decoder at each repaint, so that runs repeat exactly.
     bool fixedClock = false;
+    // The preferences file; empty for the product's file in the user's
+    // data folder. Scripts' files and the download cache go beside it.
+    std::string prefsFile;
+    // The on-screen keyboard scripts open, in place of the window's; null
+    // for the window's (none headless). Not owned.
+    KeyboardPlatform* keyboard = nullptr;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface
@@ -41,13 +48,21 @@ void ShellSetPaused(bool paused);
 // headless, only drawn for a screenshot of this frame).
 void ShellRunMovieFrame();
 void ShellQuit();
+// The next frame drawn is also written as a PNG file at path.
+void ShellRequestScreenshot(const std::string& path);
 // Reads the device's draw statistics and shows the main surface's frame;
 // the device's PresentFrame calls it.
 void ShellPresentFrame();
 // The draw statistics the last present read.
 const GfxDeviceStats::DrawStats& ShellPresentedFrameStats();
+// The main surface's sample count: the default until the engine is
+// initialised, then the current quality level's antiAliasing within 0..4.
+// A change takes effect at the next present.
+int ShellMSAASampleCount(int defaultCount);
 // Resolves a multisampled main surface into the given buffers; 1 when it
-// did. The main surface is never multisampled here, so always 0.
+// did. The surface carries its samples itself (there is no separate
+// multisample framebuffer to resolve from): GL resolves whenever the screen
+// is copied or read, so this answers 0 and the device copies as usual.
 int NivexResolveMSAA(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
                      unsigned int depthTexture, unsigned int depthRenderbuffer);
 

@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -40,8 +41,7 @@ struct BenchBundle
     BenchBundle()
     {
         InitializeEngineClassRegistry();
-        char folderTemplate[] = "/tmp/nivex-bundlebench-XXXXXX";
-        folder = mkdtemp(folderTemplate) != nullptr ? folderTemplate : "/tmp";
+        folder = MakeScratchFolder("nivex-bundlebench");
         levelPath = folder + "/level0";
         manager = new PathNamePersistentManager(64);
 
@@ -79,7 +79,8 @@ struct BenchBundle
     {
         stream->Release();
         delete manager;
-        DeleteFileOrFolderRecursive(folder);
+        if (!folder.empty())
+            DeleteFileOrFolderRecursive(folder);
     }
 };
 
@@ -112,7 +113,6 @@ void ExtractBundleAndLoadItsObjects(benchmark::State& state)
         if (loaded != kObjectCount)
             state.SkipWithError("objects missing from the bundle");
         UnloadAssetBundleFiles(*bundle, true);
-        DeleteObject(bundle);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }

@@ -3,10 +3,13 @@
 // labels by rows and columns, against the same controls at fixed
 // rectangles and against a frame of an empty OnGUI; and the four layout
 // steps of a row of 1,000 items against a plain loop summing their widths.
+// The repaint log: a frame of 50 buttons recorded, against the same frame
+// with the log off.
 
 #include <benchmark/benchmark.h>
 
 #include "ManagedLoopBench.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 
 namespace
 {
@@ -57,6 +60,22 @@ static void BM_GUIFrame100ControlsRowsAndColumns(benchmark::State& state)
     LayoutFrames(state, 2);
 }
 BENCHMARK(BM_GUIFrame100ControlsRowsAndColumns);
+
+static void BM_GUIFrame50ButtonsRepaintLogOff(benchmark::State& state)
+{
+    GetGUIRepaintLog().SetRecording(false);
+    LayoutFrames(state, 3);
+}
+BENCHMARK(BM_GUIFrame50ButtonsRepaintLogOff);
+
+static void BM_GUIFrame50ButtonsRepaintLogOn(benchmark::State& state)
+{
+    GetGUIRepaintLog().SetRecording(true);
+    LayoutFrames(state, 3);
+    state.counters["entries_per_repaint"] = double(GetGUIRepaintLog().GetEntries().size());
+    GetGUIRepaintLog().SetRecording(false);
+}
+BENCHMARK(BM_GUIFrame50ButtonsRepaintLogOn);
 
 static void BM_SumWidthsOf1000(benchmark::State& state)
 {

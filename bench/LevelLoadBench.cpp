@@ -40,6 +40,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -67,8 +68,7 @@ struct BenchEngine
         // The managed runtime is not running here, and the script manager
         // needs it to awake: its slot is left out as if the class were unknown.
         GetGlobalManagerTable().classIDs[kMonoManagerSlot] = -1;
-        char folderTemplate[] = "/tmp/nivex-levelbench-XXXXXX";
-        folder = mkdtemp(folderTemplate) != nullptr ? folderTemplate : "/tmp";
+        folder = MakeScratchFolder("nivex-levelbench");
         manager = new PathNamePersistentManager(64);
         InstallLevelLoadHooks();
         FindLevelManagers(std::vector<int>());
@@ -77,7 +77,8 @@ struct BenchEngine
     ~BenchEngine()
     {
         ReleasePreloadManager();
-        DeleteFileOrFolderRecursive(folder);
+        if (!folder.empty())
+            DeleteFileOrFolderRecursive(folder);
     }
 
     // A Scene manager at local ID 1, then the game objects with their components.

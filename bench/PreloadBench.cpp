@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "Support/TestWorkingDirectory.h"
 
 class PreloadBenchObject : public Object
 {
@@ -95,8 +96,8 @@ void BM_PreloadLevelOfPlainObjects(benchmark::State& state)
         Object::SetupClassRegistry();
         registered = true;
     }
-    char folder[] = "/tmp/nivex-preload-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    const std::string folder = MakeScratchFolder("nivex-preload-bench");
+    if (folder.empty())
     {
         state.SkipWithError("no temporary folder");
         return;

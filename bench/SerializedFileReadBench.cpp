@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void AppendBe32(std::vector<uint8_t>& out, uint32_t value)
 // written once to a temporary file and read once so it is in the page cache.
 struct BenchFile
 {
+    std::string folder;
     std::string path;
     size_t fileBytes = 0;
     size_t objectBytes = 0;
@@ -87,12 +89,13 @@ struct BenchFile
         file.insert(file.end(), metadata.begin(), metadata.end());
         fileBytes = file.size();
 
-        path = "/tmp/nivex_serialized_file_bench.assets";
+        folder = MakeScratchFolder("nivex-serialized-file-bench");
+        path = folder + "/bench.assets";
         WriteBytesToFile(file.data(), file.size(), path);
         std::string warm;
         ReadStringFromFile(warm, path);
     }
-    ~BenchFile() { std::remove(path.c_str()); }
+    ~BenchFile() { DeleteFileOrFolderRecursive(folder); }
 };
 
 BenchFile& GetBenchFile()

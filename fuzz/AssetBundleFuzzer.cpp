@@ -37,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             i->second.asset.Dereference();
         bundle->m_MainAsset.asset.Dereference();
         UnloadAssetBundleFiles(*bundle, true);
-        DeleteObject(bundle);
     }
     stream->Release();
     return 0;

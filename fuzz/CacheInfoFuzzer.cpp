@@ -13,6 +13,7 @@
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "FuzzScratchFolder.h"
 
 namespace
 {
@@ -20,12 +21,9 @@ const std::string& FuzzRoot()
 {
     static std::string root = []
     {
-        static std::string folder;
-        char name[] = "/tmp/nivex-fuzz-cacheinfo-XXXXXX";
-        if (mkdtemp(name) == nullptr)
+        const std::string folder = MakeFuzzScratchFolder("nivex-fuzz-cacheinfo");
+        if (folder.empty())
             return std::string();
-        folder = name;
-        std::atexit([] { DeleteFileOrFolder(folder); });
         std::string made = PathJoin(folder, "Nivex");
         CreateDirectory(made);
         SetCacheRoot(made);

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "FuzzScratchFolder.h"
 
 namespace
 {
@@ -23,12 +24,9 @@ Cache* FuzzCache()
 {
     static Cache* cache = []
     {
-        static std::string folder;
-        char name[] = "/tmp/nivex-fuzz-webstream-XXXXXX";
-        if (mkdtemp(name) == nullptr)
+        const std::string folder = MakeFuzzScratchFolder("nivex-fuzz-webstream");
+        if (folder.empty())
             return static_cast<Cache*>(nullptr);
-        folder = name;
-        std::atexit([] { DeleteFileOrFolder(folder); });
         SetCacheRoot(PathJoin(folder, "Nivex"));
         Cache* made = new Cache();
         made->Open("Fuzz", false);

@@ -5,6 +5,9 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <AL/efx.h>
+#include <alsa/asoundlib.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +22,7 @@
 
 #include "Platform/Audio/AudioDSP.h"
 #include "Platform/Audio/AudioDecoder.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 using namespace AudioKit;
 
@@ -27,6 +31,15 @@ namespace
 const int kMaxSources = 100;
 const int kBlockFrames = 1024;
 const int kQueuedBlocks = 4;
+// Streams on a device queue deeper, about half a second: the feeder thread
+// and the device's mixer run apart, and a mixer that was kept off the CPU
+// catches up in one go (OpenAL Soft's wave writer does, so do late device
+// periods). Four blocks then ran dry on a loaded machine and the stream
+// came out with gaps of silence. Samples keep four blocks, so that their
+// DSP changes stay near; the outputs mixed by call feed before every chunk
+// and need no depth.
+const int kDeviceStreamQueuedBlocks = 24;
+const int kMaxQueuedBlocks = kDeviceStreamQueuedBlocks;
 const int kDefaultRate = 44100;
 const float kSpeedOfSound = 340.0f;
 const int kDefaultPriority = 128;
@@ -35,6 +48,22 @@ const int kHistoryFrames = 16384;
 // Send 0 carries 3D channels to the zones' reverb, sends 1-3 the reverb
 // filters on a channel's path.
 const int kSends = 4;
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Looking for a device on a machine without sound hardware makes ALSA and
+// OpenAL Soft print their own errors (no card, no default device); the kit
+// says it in one line of the engine's log instead. OpenAL Soft reads its log
+// level when first called, so this runs before any OpenAL call; a level the
+// user set stands.
+void QuietAudioLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+    });
+}
 
 // Handles: low 16 bits the slot index + 1, high 16 bits the slot's generation.
 uint32_t MakeId(int index, uint16_t generation)
@@ -88,7 +117,7 @@ struct ChannelSlot
     uint16_t generation = 1;
     bool used = false;
     ALuint source = 0;
-    ALuint buffers[kQueuedBlocks] = {};
+    ALuint buffers[kMaxQueuedBlocks] = {};
     std::vector<ALuint> freeBuffers;
     int queued = 0;
     int soundIndex = -1;
@@ -248,6 +277,8 @@ public:
                                   : alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
         for (const ALCchar* p = list; p && *p; p += strlen(p) + 1)
             ++*count;
+        if (*count == 0)
+            m_NoDeviceFound = true;
         return kResultOK;
     }
     Result getDriver(int* driver) override
@@ -334,7 +365,15 @@ public:
                 }
             }
             if (!m_Device)
+            {
+                m_NoDeviceFound = true;
                 m_Output = kOutputNoSound;
+            }
+        }
+        if (m_Output == kOutputNoSound && m_NoDeviceFound && !m_ReportedNoDevice)
+        {
+            m_ReportedNoDevice = true;
+            LogString("No audio output device found; sound is off.");
         }
         if (!m_Device)
         {
@@ -364,6 +403,7 @@ public:
         alGetError();
 
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_StreamQueuedBlocks = m_Output == kOutputAutoDetect ? kDeviceStreamQueuedBlocks : kQueuedBlocks;
         int count = std::min(maxChannels, kMaxSources);
         m_Channels.clear();
         m_Channels.resize(size_t(count));
@@ -373,13 +413,13 @@ public:
             alGenSources(1, &c.source);
             if (alGetError() != AL_NO_ERROR)
                 break;
-            alGenBuffers(kQueuedBlocks, c.buffers);
+            alGenBuffers(m_StreamQueuedBlocks, c.buffers);
             if (alGetError() != AL_NO_ERROR)
             {
                 alDeleteSources(1, &c.source);
                 break;
             }
-            c.freeBuffers.assign(c.buffers, c.buffers + kQueuedBlocks);
+            c.freeBuffers.assign(c.buffers, c.buffers + m_StreamQueuedBlocks);
             alSourcei(c.source, AL_SOURCE_RELATIVE, AL_TRUE);
             ++made;
         }
@@ -1779,7 +1819,7 @@ private:
     void UnqueueAll(ChannelSlot& c)
     {
         alSourcei(c.source, AL_BUFFER, 0);
-        c.freeBuffers.assign(c.buffers, c.buffers + kQueuedBlocks);
+        c.freeBuffers.assign(c.buffers, c.buffers + m_StreamQueuedBlocks);
         c.queued = 0;
         c.blockStarts.clear();
         c.blockFrames.clear();
@@ -1857,7 +1897,8 @@ private:
             }
         }
         m_Block.resize(size_t(kBlockFrames) * 2);
-        while (!c.freeBuffers.empty() && !c.dataEnded)
+        const int depth = s.stream ? m_StreamQueuedBlocks : kQueuedBlocks;
+        while (c.queued < depth && !c.freeBuffers.empty() && !c.dataEnded)
         {
             long frames = 0;
             int64_t blockStart = -1;
@@ -2148,7 +2189,7 @@ private:
                 alSourceStop(c.source);
                 alSourcei(c.source, AL_BUFFER, 0);
                 alDeleteSources(1, &c.source);
-                alDeleteBuffers(kQueuedBlocks, c.buffers);
+                alDeleteBuffers(m_StreamQueuedBlocks, c.buffers);
                 if (c.directFilter)
                     alDeleteFilters(1, &c.directFilter);
             }
@@ -2212,6 +2253,12 @@ private:
     std::atomic<bool> m_Running{false};
     std::thread m_Worker;
     bool m_ReportedDisconnect = false;
+    // Blocks a stream's channel keeps queued (and buffers each channel has).
+    int m_StreamQueuedBlocks = kQueuedBlocks;
+    // No device was listed or none opened: the no-sound output stands in,
+    // and the log says so once.
+    bool m_NoDeviceFound = false;
+    bool m_ReportedNoDevice = false;
 
     SystemCallback m_SystemCallback = nullptr;
     RolloffCallback m_RolloffCallback = nullptr;
@@ -2240,6 +2287,7 @@ Result OpenALAudioKit::createSystem(System** system)
 {
     if (!system)
         return kResultInvalidParam;
+    QuietAudioLibraries();
     *system = new OpenALSystem(m_AutoDetectOutput);
     return kResultOK;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Picking an EGL configuration by what it really holds. Drivers list configs
-// in their own order (Mesa offers 10-bit colour first), so the first config
-// eglChooseConfig returns is often not the format the renderer expects.
+// Picking an EGL configuration by what it really holds, and reading EGL's
+// extension strings. Drivers list configs in their own order (Mesa offers
+// 10-bit colour first), so the first config eglChooseConfig returns is often
+// not the format the renderer expects.
 
 #include <vector>
 
@@ -20,7 +21,11 @@ struct EGLConfigAttributes
 };
 
 // Index (into configs) of the best config with exactly the requested colour
-// channels, no multisampling and at least the requested depth: the smallest
-// sufficient depth first, then the fewest alpha and stencil bits (the phone's
-// drawable has neither). -1 when none qualifies.
-int ChooseEGLConfig(const std::vector<EGLConfigAttributes>& configs, GLColorFormat colorFormat, int depthBits);
+// channels, exactly the sample count (0 or 1: none) and at least the
+// requested depth: the smallest sufficient depth first, then the fewest alpha
+// and stencil bits (the phone's drawable has neither). -1 when none qualifies.
+int ChooseEGLConfig(const std::vector<EGLConfigAttributes>& configs, GLColorFormat colorFormat, int depthBits,
+                    int samples = 0);
+
+// True when name is a whole word of an EGL extension string (null: false).
+bool HasEGLExtension(const char* extensions, const char* name);

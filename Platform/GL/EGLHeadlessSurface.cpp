@@ -19,21 +19,6 @@ std::mutex s_DisplayMutex;
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 int s_DisplayUsers = 0;
 
-bool HasExtension(const char* extensions, const char* name)
-{
-    if (extensions == nullptr)
-        return false;
-    const size_t length = strlen(name);
-    for (const char* p = strstr(extensions, name); p != nullptr; p = strstr(p + 1, name))
-    {
-        const bool startsWord = p == extensions || p[-1] == ' ';
-        const bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
-}
-
 EGLDisplay AcquireSurfacelessDisplay()
 {
     std::lock_guard<std::mutex> lock(s_DisplayMutex);
@@ -44,7 +29,7 @@ EGLDisplay AcquireSurfacelessDisplay()
     }
 
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    if (!HasEGLExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {
         ErrorString("Headless rendering needs EGL's surfaceless platform (EGL_MESA_platform_surfaceless), "
                     "which this system's EGL does not offer.");
@@ -95,7 +80,7 @@ int ConfigAttribute(EGLDisplay display, EGLConfig config, EGLint attribute)
 
 EGLHeadlessSurface::EGLHeadlessSurface()
     : m_Display(EGL_NO_DISPLAY), m_Config(nullptr), m_Context(EGL_NO_CONTEXT), m_Surface(EGL_NO_SURFACE),
-      m_HoldsDisplay(false)
+      m_HoldsDisplay(false), m_ContextWithoutConfig(false)
 {
 }
 
@@ -117,20 +102,20 @@ bool EGLHeadlessSurface::CreateInternal(const GLSurfaceRequest& request)
         ErrorString(StringPrintf("EGL cannot bind the OpenGL ES API (EGL error 0x%04X).", eglGetError()));
         return false;
     }
-    if (!ChooseConfig(request))
+    m_Request = request;
+    if (!ChooseConfig(request.samples))
         return false;
 
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, request.width, EGL_HEIGHT, request.height, EGL_NONE};
-    m_Surface = eglCreatePbufferSurface(m_Display, m_Config, surfaceAttributes);
+    m_Surface = CreatePbuffer(m_Config);
     if (m_Surface == EGL_NO_SURFACE)
-    {
-        ErrorString(StringPrintf("Creating a %dx%d pbuffer surface failed (EGL error 0x%04X).", request.width,
-                                 request.height, eglGetError()));
         return false;
-    }
 
+    // A context made without a config can later be made current on a
+    // pbuffer of another sample count, keeping everything made in it.
+    m_ContextWithoutConfig = HasEGLExtension(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    m_Context = eglCreateContext(m_Display, m_Config, EGL_NO_CONTEXT, contextAttributes);
+    m_Context = eglCreateContext(m_Display, m_ContextWithoutConfig ? EGL_NO_CONFIG_KHR : m_Config, EGL_NO_CONTEXT,
+                                 contextAttributes);
     if (m_Context == EGL_NO_CONTEXT)
     {
         ErrorString(StringPrintf("Creating an OpenGL ES 1 context failed (EGL error 0x%04X).", eglGetError()));
@@ -162,9 +147,23 @@ bool EGLHeadlessSurface::CreateInternal(const GLSurfaceRequest& request)
     return true;
 }
 
-bool EGLHeadlessSurface::ChooseConfig(const GLSurfaceRequest& request)
+void* EGLHeadlessSurface::CreatePbuffer(void* config)
 {
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, m_Request.width, EGL_HEIGHT, m_Request.height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(m_Display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE)
+    {
+        ErrorString(StringPrintf("Creating a %dx%d pbuffer surface failed (EGL error 0x%04X).", m_Request.width,
+                                 m_Request.height, eglGetError()));
+    }
+    return surface;
+}
+
+bool EGLHeadlessSurface::ChooseConfig(int wantedSamples)
+{
+    const GLSurfaceRequest& request = m_Request;
     const bool is565 = request.colorFormat == kGLColorRGB565;
+    // EGL_SAMPLES is left at its default, "at least 0": every count is listed.
     const EGLint wanted[] = {EGL_SURFACE_TYPE,
                              EGL_PBUFFER_BIT,
                              EGL_RENDERABLE_TYPE,
@@ -213,17 +212,72 @@ bool EGLHeadlessSurface::ChooseConfig(const GLSurfaceRequest& request)
         a.samples = ConfigAttribute(m_Display, configs[i], EGL_SAMPLES);
         attributes.push_back(a);
     }
-    const int chosen = ChooseEGLConfig(attributes, request.colorFormat, request.depthBits);
+    // The sample counts offered in the requested format.
+    std::vector<int> offered;
+    for (const EGLConfigAttributes& a : attributes)
+    {
+        if (ChooseEGLConfig(attributes, request.colorFormat, request.depthBits, a.samples) >= 0)
+            offered.push_back(a.samples);
+    }
+    const int samples = ChooseSampleCount(offered, wantedSamples);
+    if (wantedSamples >= 2 && samples < wantedSamples)
+    {
+        WarningString(StringPrintf("EGL offers no %s pbuffer configuration with %d samples or more; the surface "
+                                   "takes %d.",
+                                   GLColorFormatName(request.colorFormat), wantedSamples, samples));
+    }
+    const int chosen = ChooseEGLConfig(attributes, request.colorFormat, request.depthBits, samples);
     if (chosen < 0)
     {
         ErrorString(StringPrintf("None of the %d EGL configurations offered has exactly %s colour and at least %d "
-                                 "depth bits without multisampling.",
-                                 count, GLColorFormatName(request.colorFormat), request.depthBits));
+                                 "depth bits with %d samples.",
+                                 count, GLColorFormatName(request.colorFormat), request.depthBits, samples));
         return false;
     }
     m_Config = configs[size_t(chosen)];
     m_ColorFormat = request.colorFormat;
     m_DepthBits = attributes[size_t(chosen)].depth;
+    m_Samples = samples;
+    return true;
+}
+
+bool EGLHeadlessSurface::SetSampleCount(int samples)
+{
+    if (!m_Created)
+    {
+        ErrorString("Cannot change the rendering surface's multisampling: it does not exist.");
+        return false;
+    }
+    if (!m_ContextWithoutConfig)
+    {
+        ErrorString("Cannot change the rendering surface's multisampling: EGL lacks EGL_KHR_no_config_context, "
+                    "so its context is bound to one configuration.");
+        return false;
+    }
+    void* const oldConfig = m_Config;
+    const int oldSamples = m_Samples;
+    const int oldDepth = m_DepthBits;
+    if (!ChooseConfig(samples))
+        return false;
+    if (m_Config == oldConfig)
+        return true;
+    EGLSurface surface = CreatePbuffer(m_Config);
+    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(m_Display, surface, surface, m_Context))
+    {
+        if (surface != EGL_NO_SURFACE)
+        {
+            ErrorString(StringPrintf("Making the context current on the new pbuffer failed (EGL error 0x%04X).",
+                                     eglGetError()));
+            eglDestroySurface(m_Display, surface);
+        }
+        m_Config = oldConfig;
+        m_Samples = oldSamples;
+        m_DepthBits = oldDepth;
+        eglMakeCurrent(m_Display, m_Surface, m_Surface, m_Context);
+        return false;
+    }
+    eglDestroySurface(m_Display, m_Surface);
+    m_Surface = surface;
     return true;
 }
 
@@ -246,9 +300,11 @@ void EGLHeadlessSurface::Destroy()
     m_HoldsDisplay = false;
     m_Display = EGL_NO_DISPLAY;
     m_Created = false;
+    m_ContextWithoutConfig = false;
     m_Width = 0;
     m_Height = 0;
     m_DepthBits = 0;
+    m_Samples = 0;
 }
 
 bool EGLHeadlessSurface::MakeCurrent()

@@ -2,6 +2,8 @@
 // An off-screen OpenGL ES 1.1 context on Mesa's surfaceless EGL platform, for
 // machines without a display (tests, scripted runs). A pbuffer of the
 // requested size stands in for the screen; presenting only finishes the frame.
+// The context is made without a config where EGL allows it, so that the
+// pbuffer can be replaced by one of another sample count under it.
 
 #include "Platform/GL/GLSurface.h"
 
@@ -15,12 +17,18 @@ public:
     bool MakeCurrent() override;
     bool Present() override;
     bool HasWindow() const override { return false; }
+    bool SetSampleCount(int samples) override;
 
 protected:
     bool CreateInternal(const GLSurfaceRequest& request) override;
 
 private:
-    bool ChooseConfig(const GLSurfaceRequest& request);
+    // Picks the request's config with the sample count ChooseSampleCount
+    // gives for the wish (a warning when that is fewer than wished).
+    bool ChooseConfig(int wantedSamples);
+    void* CreatePbuffer(void* config);
+
+    GLSurfaceRequest m_Request;
 
     // EGL handles kept untyped so that this header stays free of EGL's.
     void* m_Display;
@@ -28,4 +36,5 @@ private:
     void* m_Context;
     void* m_Surface;
     bool m_HoldsDisplay;
+    bool m_ContextWithoutConfig;
 };

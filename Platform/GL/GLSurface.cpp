@@ -1,6 +1,9 @@
 #include "Platform/GL/GLSurface.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -8,9 +11,66 @@
 
 GLSurface::GLSurface()
     : m_Created(false), m_Width(0), m_Height(0), m_ContentScale(1.0f), m_ColorFormat(kGLColorRGB565),
-      m_DepthBits(0)
+      m_DepthBits(0), m_Samples(0)
 {
 }
+
+namespace
+{
+// glReadPixels on Mesa's multisampled drawables gives one sample of each
+// pixel, not the resolved colour, while glCopyTexImage2D resolves: such a
+// buffer is copied into a texture and read through a framebuffer object.
+// The bindings are put back, since the engine's device keeps its own record
+// of them.
+bool ReadResolvedPixels(int width, int height, bool alpha, unsigned char* bottomUp)
+{
+    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers =
+        reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(eglGetProcAddress("glGenFramebuffersOES"));
+    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer =
+        reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"));
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC attachTexture =
+        reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(eglGetProcAddress("glFramebufferTexture2DOES"));
+    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkStatus =
+        reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(eglGetProcAddress("glCheckFramebufferStatusOES"));
+    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers =
+        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(eglGetProcAddress("glDeleteFramebuffersOES"));
+    if (genFramebuffers == nullptr || bindFramebuffer == nullptr || attachTexture == nullptr ||
+        checkStatus == nullptr || deleteFramebuffers == nullptr)
+    {
+        ErrorString("Reading back a multisampled surface needs framebuffer objects, which this context lacks.");
+        return false;
+    }
+
+    GLint previousUnit = GL_TEXTURE0;
+    GLint previousTexture = 0;
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA : GL_RGB, 0, 0, width, height, 0);
+    GLuint framebuffer = 0;
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+    attachTexture(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
+    const bool complete = checkStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+    if (complete)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp);
+
+    bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+    deleteFramebuffers(1, &framebuffer);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+    glDeleteTextures(1, &texture);
+    glActiveTexture(GLenum(previousUnit));
+    if (!complete)
+        ErrorString("Reading back a multisampled surface failed: its resolved copy cannot be read.");
+    return complete;
+}
+} // namespace
 
 bool GLSurface::Create(const GLSurfaceRequest& request)
 {
@@ -48,7 +108,19 @@ bool GLSurface::ReadPixels(std::vector<unsigned char>& rgba)
         // Errors left by earlier drawing must not be taken for the read's.
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // What is bound may be a framebuffer object of the engine's, never
+    // multisampled; the surface's own buffer may be.
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (sampleBuffers > 0)
+    {
+        if (!ReadResolvedPixels(m_Width, m_Height, m_ColorFormat == kGLColorRGBA8888, bottomUp.data()))
+            return false;
+    }
+    else
+    {
+        glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
     {
@@ -100,4 +172,22 @@ const char* GLColorFormatName(GLColorFormat format)
         case kGLColorRGBA8888: return "RGBA8888";
         default: return "RGB888";
     }
+}
+
+int ChooseSampleCount(const std::vector<int>& offered, int wanted)
+{
+    if (wanted < 2)
+        return 0;
+    int atLeast = 0;
+    int below = 0;
+    for (int samples : offered)
+    {
+        if (samples < 2)
+            continue;
+        if (samples >= wanted && (atLeast == 0 || samples < atLeast))
+            atLeast = samples;
+        if (samples < wanted)
+            below = std::max(below, samples);
+    }
+    return atLeast != 0 ? atLeast : below;
 }

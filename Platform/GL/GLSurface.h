@@ -26,6 +26,10 @@ struct GLSurfaceRequest
     GLColorFormat colorFormat = kGLColorRGB565;
     // 0 for no depth buffer; otherwise the smallest depth size accepted.
     int depthBits = 16;
+    // Samples per pixel; 0 or 1 for none. The surface takes the fewest the
+    // system offers that are at least this many, else the most it offers
+    // (see ChooseSampleCount).
+    int samples = 0;
     // Window title where there is a window.
     std::string title = "Nivex";
 };
@@ -52,9 +56,14 @@ public:
     virtual void PollEvents(std::vector<ShellEvent>& events) {}
     virtual bool HasWindow() const = 0;
 
+    // Gives the surface another sample count (see the request's), keeping the
+    // context and all it holds. False, with the reason reported, when it
+    // cannot; the surface then stays as it was.
+    virtual bool SetSampleCount(int samples) = 0;
+
     // Copies the colour buffer as RGBA bytes, top row first (the order image
-    // files use; GL reads bottom up). Call before Present: the buffer's
-    // contents are undefined after it.
+    // files use; GL reads bottom up), a multisampled one resolved. Call
+    // before Present: the buffer's contents are undefined after it.
     bool ReadPixels(std::vector<unsigned char>& rgba);
 
     bool IsCreated() const { return m_Created; }
@@ -66,6 +75,8 @@ public:
     // What the context really has, which is checked against the request.
     GLColorFormat GetColorFormat() const { return m_ColorFormat; }
     int GetDepthBits() const { return m_DepthBits; }
+    // Samples per pixel the surface has, 0 when it is not multisampled.
+    int GetSampleCount() const { return m_Samples; }
 
 protected:
     // Creates the kit's context and surface for a request already checked to
@@ -80,7 +91,14 @@ protected:
     float m_ContentScale;
     GLColorFormat m_ColorFormat;
     int m_DepthBits;
+    int m_Samples;
 };
+
+// The sample count a surface takes for a wish (below 2: none) among the
+// counts the system offers: the fewest that are at least the wish, else the
+// most offered below it; 0 when nothing above 1 is offered. Offered counts
+// of 0 and 1 stand for no multisampling.
+int ChooseSampleCount(const std::vector<int>& offered, int wanted);
 
 // The colour format with exactly these channel sizes (alpha counts only for
 // eight-bit colour: 8 gives RGBA8888, anything else RGB888); false for any

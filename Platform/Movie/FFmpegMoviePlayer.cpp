@@ -13,6 +13,15 @@ namespace
 const size_t kQueuedFrames = 6;
 // Seconds of sound kept ahead; older samples make room when it overflows.
 const double kSoundBufferSeconds = 2.0;
+// The audio kit queues about half a second of a stream on a device, all of
+// it when the sound starts: the sound starts once that much is decoded,
+// and the decoder stays a second ahead (decoding further pictures than the
+// queue's few while the sound is short), so that the feeder never finds
+// the buffer empty on a loaded machine.
+const double kSoundStartSeconds = 0.75;
+const double kSoundLeadSeconds = 1.0;
+// Pictures held ahead for the sound's sake stop at this many bytes.
+const size_t kMaxQueuedBytes = size_t(64) << 20;
 } // namespace
 
 FFmpegMoviePlayer::FFmpegMoviePlayer() = default;
@@ -35,6 +44,8 @@ bool FFmpegMoviePlayer::StartMovie(const MovieRequest& request)
     m_Ended = false;
     m_Error.clear();
     m_Queue.clear();
+    m_QueuedBytes = 0;
+    m_DecoderWaiting = false;
     m_SoundSeconds = 0.0;
     m_HasSound = false;
     m_Preloaded = false;
@@ -116,12 +127,26 @@ void FFmpegMoviePlayer::DecodeThread(std::string url, MovieReaderSettings settin
         }
         lock.lock();
         if (step == MovieReader::kStepAudio && settings.audioSampleRate > 0)
+        {
             m_SoundSeconds += double(sound.size() / size_t(settings.audioChannels)) / settings.audioSampleRate;
+            m_Changed.notify_all();
+        }
         if (step == MovieReader::kStepVideoFrame)
         {
-            m_Changed.wait(lock, [&] { return m_Stop || m_Queue.size() < kQueuedFrames; });
+            // The sound drains on the feeder thread, which does not signal:
+            // the wait looks again every few milliseconds.
+            while (!m_Stop && !HasRoomForFrame())
+            {
+                m_DecoderWaiting = true;
+                m_Changed.notify_all();
+                m_Changed.wait_for(lock, std::chrono::milliseconds(5));
+            }
+            m_DecoderWaiting = false;
             if (!m_Stop)
+            {
+                m_QueuedBytes += frame.rgba.size();
                 m_Queue.push_back(std::move(frame));
+            }
             m_Changed.notify_all();
         }
         else if (step == MovieReader::kStepEnd)
@@ -165,6 +190,23 @@ Result FFmpegMoviePlayer::ReadSound(void* user, float* out, int frames, int* wri
     std::fill(out + available, out + wanted, 0.0f);
     *written = frames;
     return kResultOK;
+}
+
+bool FFmpegMoviePlayer::HasRoomForFrame()
+{
+    if (m_Queue.size() < kQueuedFrames)
+        return true;
+    const bool soundDecoded = m_HasSound && m_SoundRate > 0;
+    return soundDecoded && m_QueuedBytes < kMaxQueuedBytes && GetBufferedSoundSeconds() < kSoundLeadSeconds;
+}
+
+bool FFmpegMoviePlayer::ReadyToStart()
+{
+    if (m_Queue.empty())
+        return false;
+    if (!m_HasSound || m_SoundRate <= 0 || m_Ended || !m_Error.empty() || m_DecoderWaiting)
+        return true;
+    return GetBufferedSoundSeconds() >= kSoundStartSeconds;
 }
 
 double FFmpegMoviePlayer::GetBufferedSoundSeconds()
@@ -239,6 +281,7 @@ void FFmpegMoviePlayer::ReleaseMovie()
     if (m_Thread.joinable())
         m_Thread.join();
     m_Queue.clear();
+    m_QueuedBytes = 0;
     m_HasFrame = false;
     m_Current = MovieVideoFrame();
     m_Paused = false;
@@ -271,18 +314,21 @@ void FFmpegMoviePlayer::UpdateMovie(double now)
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (m_WaitsForDecoder)
         {
-            // Until the frame due now (or the first one) is decoded, or
-            // nothing more can come; a source that stalls is given up by
-            // the reader's own time limit.
+            // Until the frame due now (or the first one, with the sound to
+            // start it) is decoded, or nothing more can come; a source that
+            // stalls is given up by the reader's own time limit.
             const double due = m_Preloaded && !m_Paused ? now - m_ClockStart + 0.001 : 0.0;
             m_Changed.wait_for(lock, std::chrono::duration<double>(m_TimeoutSeconds + 1.0), [&] {
-                return m_Ended || !m_Error.empty() || m_Queue.size() >= kQueuedFrames ||
-                       (!m_Queue.empty() && m_Queue.back().time >= due);
+                if (m_Ended || !m_Error.empty())
+                    return true;
+                if (!m_Preloaded && !ReadyToStart())
+                    return false;
+                return m_Queue.size() >= kQueuedFrames || (!m_Queue.empty() && m_Queue.back().time >= due);
             });
         }
         if (!m_Preloaded)
         {
-            if (!m_Queue.empty())
+            if (ReadyToStart())
             {
                 m_Preloaded = true;
                 preloadedNow = true;
@@ -303,6 +349,7 @@ void FFmpegMoviePlayer::UpdateMovie(double now)
             {
                 if (m_HasFrame && m_Queue.front().time > m_LastFrameTime)
                     m_FrameGap = m_Queue.front().time - m_LastFrameTime;
+                m_QueuedBytes -= m_Queue.front().rgba.size();
                 m_Current = std::move(m_Queue.front());
                 m_Queue.pop_front();
                 m_LastFrameTime = m_Current.time;

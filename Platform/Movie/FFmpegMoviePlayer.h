@@ -3,7 +3,7 @@
 // ahead into a few frames and a buffer of sound; the main thread's repaints
 // take the frame due at their time, start the sound with the first frame,
 // and send the device layer its notifications: preload finished (the first
-// frame is decoded, or the movie failed before it) and playback finished
+// frame and the sound's first part are decoded, or the movie failed before) and playback finished
 // (the last frame has had its time and the sound decoded has played, or
 // an error stopped the movie, which is logged with the movie's name).
 //
@@ -59,6 +59,11 @@ public:
 
 private:
     void DecodeThread(std::string url, MovieReaderSettings settings);
+    // With the mutex held: whether the decoder may queue another picture
+    // (fewer than a few queued, or the sound short of its lead), and
+    // whether the first picture and enough sound are there to start.
+    bool HasRoomForFrame();
+    bool ReadyToStart();
     void StartSound(int channels, int sampleRate);
     void StopSound();
     static AudioKit::Result ReadSound(void* user, float* out, int frames, int* written);
@@ -78,6 +83,9 @@ private:
     bool m_Ended = false;
     std::string m_Error;
     std::deque<MovieVideoFrame> m_Queue;
+    size_t m_QueuedBytes = 0;
+    // The decoder waits for room in the queue.
+    bool m_DecoderWaiting = false;
     // Seconds of sound decoded so far.
     double m_SoundSeconds = 0.0;
     bool m_HasSound = false;

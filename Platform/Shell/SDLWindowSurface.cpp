@@ -1,15 +1,21 @@
 #include "Platform/Shell/SDLWindowSurface.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES/gl.h>
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "Platform/GL/EGLConfigChoice.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "Runtime/Utilities/Word.h"
 
 SDLWindowSurface::SDLWindowSurface()
-    : m_Window(nullptr), m_Context(nullptr), m_VideoInitialised(false), m_MouseDown(false)
+    : m_Window(nullptr), m_SDLContext(nullptr), m_EGLDisplay(EGL_NO_DISPLAY), m_EGLSurface(EGL_NO_SURFACE),
+      m_EGLContext(EGL_NO_CONTEXT), m_VideoInitialised(false), m_MouseDown(false)
 {
 }
 
@@ -18,15 +24,9 @@ SDLWindowSurface::~SDLWindowSurface()
     Destroy();
 }
 
-bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
+SDL_Window* SDLWindowSurface::CreateWindow(int samples) const
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    {
-        ErrorString(StringPrintf("SDL could not start its video subsystem: %s", SDL_GetError()));
-        return false;
-    }
-    m_VideoInitialised = true;
-
+    const GLSurfaceRequest& request = m_Request;
     const bool is565 = request.colorFormat == kGLColorRGB565;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -39,53 +39,141 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    // The window's visual carries the samples: it is chosen when the window
+    // is made, so another count takes another window.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples >= 2 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples >= 2 ? samples : 0);
+    return SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width,
+                            request.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+}
 
-    m_Window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width,
-                                request.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    if (m_Window == nullptr)
+SDL_Window* SDLWindowSurface::CreateWindowNearest(int samples)
+{
+    // Window systems take the sample count as a minimum; where even that is
+    // not offered, fewer samples, then none.
+    std::vector<int> tries(1, samples >= 2 ? samples : 0);
+    for (int fewer : {8, 4, 2, 0})
     {
-        ErrorString(StringPrintf("Creating the %dx%d window failed: %s", request.width, request.height,
-                                 SDL_GetError()));
-        return false;
+        if (fewer < tries[0])
+            tries.push_back(fewer);
     }
-    m_Context = SDL_GL_CreateContext(m_Window);
-    if (m_Context == nullptr)
+    for (int count : tries)
+    {
+        if (SDL_Window* window = CreateWindow(count))
+        {
+            if (count != tries[0])
+                WarningString(StringPrintf("The display offers no window with %d samples or more; it takes %d.",
+                                           tries[0], count));
+            return window;
+        }
+    }
+    ErrorString(StringPrintf("Creating the %dx%d window failed: %s", m_Request.width, m_Request.height,
+                             SDL_GetError()));
+    return nullptr;
+}
+
+bool SDLWindowSurface::TakeWindowSurface(SDL_Window* window, void*& surface)
+{
+    // SDL makes the window's EGL surface; a context of its own, made current
+    // on it, names it. The engine's context then takes its place.
+    SDL_GLContext probe = SDL_GL_CreateContext(window);
+    if (probe == nullptr)
     {
         ErrorString(StringPrintf("Creating an OpenGL ES 1.1 context for the window failed: %s", SDL_GetError()));
         return false;
     }
-    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0)
+    surface = eglGetCurrentSurface(EGL_DRAW);
+    SDL_GL_DeleteContext(probe);
+    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(m_EGLDisplay, surface, surface, m_EGLContext))
+    {
+        ErrorString(StringPrintf("Making the window's OpenGL ES context current failed (EGL error 0x%04X).",
+                                 eglGetError()));
+        return false;
+    }
+    return true;
+}
+
+bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        ErrorString(StringPrintf("SDL could not start its video subsystem: %s", SDL_GetError()));
+        return false;
+    }
+    m_VideoInitialised = true;
+    m_Request = request;
+
+    m_Window = CreateWindowNearest(request.samples);
+    if (m_Window == nullptr)
+        return false;
+    m_SDLContext = SDL_GL_CreateContext(m_Window);
+    if (m_SDLContext == nullptr)
+    {
+        ErrorString(StringPrintf("Creating an OpenGL ES 1.1 context for the window failed: %s", SDL_GetError()));
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(m_Window, m_SDLContext) != 0)
     {
         ErrorString(StringPrintf("Making the window's OpenGL ES context current failed: %s", SDL_GetError()));
         return false;
     }
+    // Where SDL renders through EGL and EGL makes contexts without a config,
+    // the engine's context is one of those: a window of another sample count
+    // can then take it over with everything made in it.
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY && eglGetCurrentContext() != EGL_NO_CONTEXT &&
+        HasEGLExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context"))
+    {
+        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+        EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
+        if (context != EGL_NO_CONTEXT)
+        {
+            m_EGLDisplay = display;
+            m_EGLContext = context;
+            m_EGLSurface = eglGetCurrentSurface(EGL_DRAW);
+            // Deleting SDL's context unbinds it; the engine's is bound after.
+            SDL_GL_DeleteContext(m_SDLContext);
+            m_SDLContext = nullptr;
+            if (!eglMakeCurrent(display, m_EGLSurface, m_EGLSurface, context))
+            {
+                ErrorString(StringPrintf("Making the window's OpenGL ES context current failed (EGL error 0x%04X).",
+                                         eglGetError()));
+                return false;
+            }
+        }
+    }
     if (!CheckContextVersion())
         return false;
+    return ReadGrantedBuffers();
+}
 
+bool SDLWindowSurface::ReadGrantedBuffers()
+{
     // The window system may hand out a different visual than asked for; a
     // deeper colour buffer still renders the same image, anything else not.
-    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0;
-    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
-    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
-    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
-    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, samples = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_SAMPLES, &samples);
     GLColorFormat granted;
-    if (!GLColorFormatFromBits(red, green, blue, request.colorFormat == kGLColorRGBA8888 ? alpha : 0, granted))
+    if (!GLColorFormatFromBits(red, green, blue, m_Request.colorFormat == kGLColorRGBA8888 ? alpha : 0, granted))
     {
         ErrorString(StringPrintf("The window's colour buffer has %d/%d/%d bits, neither RGB565 nor RGB888.", red,
                                  green, blue));
         return false;
     }
-    if (depth < request.depthBits)
+    if (depth < m_Request.depthBits)
     {
         ErrorString(StringPrintf("The window's depth buffer has %d bits; %d were requested.", depth,
-                                 request.depthBits));
+                                 m_Request.depthBits));
         return false;
     }
     m_ColorFormat = granted;
     m_DepthBits = depth;
+    m_Samples = samples >= 2 ? samples : 0;
 
     int pointWidth = 0, pointHeight = 0;
     SDL_GetWindowSize(m_Window, &pointWidth, &pointHeight);
@@ -95,14 +183,62 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
     return true;
 }
 
+bool SDLWindowSurface::SetSampleCount(int samples)
+{
+    if (!m_Created)
+    {
+        ErrorString("Cannot change the window's multisampling: the window does not exist.");
+        return false;
+    }
+    if (m_EGLContext == EGL_NO_CONTEXT)
+    {
+        ErrorString("Cannot change the window's multisampling: its context is bound to the window's "
+                    "configuration (SDL does not render through EGL here, or EGL lacks "
+                    "EGL_KHR_no_config_context).");
+        return false;
+    }
+    if ((samples >= 2 ? samples : 0) == m_Samples)
+        return true;
+    SDL_Window* window = CreateWindowNearest(samples);
+    void* surface = EGL_NO_SURFACE;
+    if (window == nullptr || !TakeWindowSurface(window, surface))
+    {
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        eglMakeCurrent(m_EGLDisplay, m_EGLSurface, m_EGLSurface, m_EGLContext);
+        return false;
+    }
+    SDL_Window* old = m_Window;
+    m_Window = window;
+    m_EGLSurface = surface;
+    SDL_DestroyWindow(old);
+    const int width = m_Width;
+    const int height = m_Height;
+    if (!ReadGrantedBuffers())
+        return false;
+    if (m_Width != width || m_Height != height)
+        WarningString(StringPrintf("The rebuilt window is %dx%d pixels instead of %dx%d.", m_Width, m_Height, width,
+                                   height));
+    return true;
+}
+
 void SDLWindowSurface::Destroy()
 {
-    if (m_Context != nullptr)
+    if (m_EGLContext != EGL_NO_CONTEXT)
     {
-        if (SDL_GL_GetCurrentContext() == m_Context)
+        if (eglGetCurrentContext() == m_EGLContext)
+            eglMakeCurrent(m_EGLDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(m_EGLDisplay, m_EGLContext);
+        m_EGLContext = EGL_NO_CONTEXT;
+    }
+    m_EGLDisplay = EGL_NO_DISPLAY;
+    m_EGLSurface = EGL_NO_SURFACE;
+    if (m_SDLContext != nullptr)
+    {
+        if (SDL_GL_GetCurrentContext() == m_SDLContext)
             SDL_GL_MakeCurrent(m_Window, nullptr);
-        SDL_GL_DeleteContext(m_Context);
-        m_Context = nullptr;
+        SDL_GL_DeleteContext(m_SDLContext);
+        m_SDLContext = nullptr;
     }
     if (m_Window != nullptr)
     {
@@ -119,6 +255,7 @@ void SDLWindowSurface::Destroy()
     m_Width = 0;
     m_Height = 0;
     m_DepthBits = 0;
+    m_Samples = 0;
 }
 
 bool SDLWindowSurface::MakeCurrent()
@@ -128,9 +265,21 @@ bool SDLWindowSurface::MakeCurrent()
         ErrorString("Cannot make the window's context current: the window does not exist.");
         return false;
     }
-    if (SDL_GL_GetCurrentContext() == m_Context)
+    if (m_EGLContext != EGL_NO_CONTEXT)
+    {
+        if (eglGetCurrentContext() == m_EGLContext && eglGetCurrentSurface(EGL_DRAW) == m_EGLSurface)
+            return true;
+        if (!eglMakeCurrent(m_EGLDisplay, m_EGLSurface, m_EGLSurface, m_EGLContext))
+        {
+            ErrorString(StringPrintf("Making the window's OpenGL ES context current failed (EGL error 0x%04X).",
+                                     eglGetError()));
+            return false;
+        }
         return true;
-    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0)
+    }
+    if (SDL_GL_GetCurrentContext() == m_SDLContext)
+        return true;
+    if (SDL_GL_MakeCurrent(m_Window, m_SDLContext) != 0)
     {
         ErrorString(StringPrintf("Making the window's OpenGL ES context current failed: %s", SDL_GetError()));
         return false;
@@ -142,6 +291,8 @@ bool SDLWindowSurface::Present()
 {
     if (!MakeCurrent())
         return false;
+    if (m_EGLContext != EGL_NO_CONTEXT)
+        return eglSwapBuffers(m_EGLDisplay, m_EGLSurface) == EGL_TRUE;
     SDL_GL_SwapWindow(m_Window);
     return true;
 }

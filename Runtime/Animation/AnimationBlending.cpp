@@ -55,6 +55,10 @@ private:
 // Weights of one target over states[0..count): contributing[i] tells which
 // take part. The states are in layer order; a contributing state opens a new
 // group when its layer differs from that of the contributing state before it.
+// Comparing with the state just before it in the list instead would fold a
+// lower layer into the higher one whenever a state of the lower layer that
+// does not take part (disabled, weightless, or without a curve for this
+// target) sorts ahead of it, so the blend would hang on state names.
 template <class IsContributing>
 void CalculateBlendWeights(AnimationState* const* states, int count, IsContributing contributing, float* weights)
 {

@@ -330,9 +330,10 @@ bool AudioClip::InitStream(WWW* download)
 
 float AudioClip::GetLengthSeconds()
 {
-    // A download stream's length is not known in advance.
+    // A download clip has its sound once the download is complete: the kit
+    // knows its length from the data then (0 while a decoder cannot tell).
     AudioManager* manager = KitManager();
-    if (!m_Sound || !manager || m_IsDownloadStream)
+    if (!m_Sound || !manager)
         return 0.0f;
     unsigned ms = 0;
     manager->GetSystem()->soundGetLength(m_Sound, &ms, kTimeUnitMilliseconds);
@@ -342,7 +343,7 @@ float AudioClip::GetLengthSeconds()
 unsigned AudioClip::GetSampleCount()
 {
     AudioManager* manager = KitManager();
-    if (!m_Sound || !manager || m_IsDownloadStream)
+    if (!m_Sound || !manager)
         return 0;
     unsigned samples = 0;
     manager->GetSystem()->soundGetLength(m_Sound, &samples, kTimeUnitPCM);

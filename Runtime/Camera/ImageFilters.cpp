@@ -26,7 +26,7 @@ const int kBlitCopyHideFlags = 13;
 // matrices come back when it goes.
 struct BlitSetup
 {
-    BlitSetup(RenderTexture* source, RenderTexture* destination, Material& material)
+    BlitSetup(Texture* source, RenderTexture* destination, Material& material)
     {
         RenderTexture::SetActive(destination);
         if (source != nullptr)
@@ -175,7 +175,7 @@ void ImageFilters::DrawFullScreenQuad(bool flipped)
     device.ImmediateEnd();
 }
 
-void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Material* material, int pass)
+void ImageFilters::Blit(Texture* source, RenderTexture* destination, Material* material, int pass)
 {
     if (material == nullptr)
         return;
@@ -200,7 +200,7 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Mater
     }
 }
 
-void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
+void ImageFilters::BlitCopy(Texture* source, RenderTexture* destination)
 {
     Material* copy = GetBlitCopyMaterial();
     if (copy == nullptr)
@@ -211,7 +211,7 @@ void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
     Blit(source, destination, copy, -1);
 }
 
-void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destination, Material* material,
+void ImageFilters::BlitMultiTap(Texture* source, RenderTexture* destination, Material* material,
                                 const Vector2f* offsets, int count)
 {
     if (material == nullptr)
@@ -221,8 +221,8 @@ void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destinatio
     float du = 0.0f, dv = 0.0f;
     if (source != nullptr)
     {
-        du = 1.0f / float(source->GetWidth());
-        dv = 1.0f / float(source->GetHeight());
+        du = 1.0f / float(source->GetDataWidth());
+        dv = 1.0f / float(source->GetDataHeight());
     }
     const float vb = flipped ? 1.0f : 0.0f, vt = flipped ? 0.0f : 1.0f;
     const float sign = flipped ? -1.0f : 1.0f;

@@ -12,6 +12,7 @@
 class Material;
 
 class RenderTexture;
+class Texture;
 
 struct ImageFilter
 {
@@ -48,13 +49,15 @@ public:
     // whose filters did not run).
     void ReleaseIntermediate();
 
+    // The source may be any texture (a render texture, an image, a cube
+    // map); null leaves the material's "_MainTex" as it is.
     // Pass -1 draws every pass; a pass outside the material's logs and draws nothing.
-    static void Blit(RenderTexture* source, RenderTexture* destination, Material* material, int pass);
+    static void Blit(Texture* source, RenderTexture* destination, Material* material, int pass);
     // Every pass of the built-in copy material.
-    static void BlitCopy(RenderTexture* source, RenderTexture* destination);
+    static void BlitCopy(Texture* source, RenderTexture* destination);
     // Every pass, texture unit k sampling at offsets[k] source texels; the
     // material's "_BlurOffsets" is (offsets[0], 0, 1 when flipped).
-    static void BlitMultiTap(RenderTexture* source, RenderTexture* destination, Material* material,
+    static void BlitMultiTap(Texture* source, RenderTexture* destination, Material* material,
                              const Vector2f* offsets, int count);
     // The full-screen quad in unit coordinates; v runs top to bottom when flipped.
     static void DrawFullScreenQuad(bool flipped);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -105,6 +106,7 @@ void ImmediateGUIManager::Repaint()
 {
     if (InputManager* input = InputManagerInstanceIfExists())
         input->SetTextFieldInput(false);
+    GetGUIRepaintLog().BeginRepaint();
     InputEvent repaint = m_LastEvent;
     repaint.type = InputEvent::kRepaint;
     DoGUIEvent(repaint, false);

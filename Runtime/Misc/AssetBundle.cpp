@@ -106,8 +106,8 @@ AssetBundle* ExtractAssetBundleFromStream(NivexWebStream* stream, const char* ur
         ErrorString("Failed to load asset bundle");
         return nullptr;
     }
-    if (stream->GetError() == nullptr)
-        memory->ParseDirectoryFromBlocks(true);
+    // The directory is the one the stream read when its levels became
+    // available: a stream whose levels never completed holds no files.
     if (stream->GetError() != nullptr || memory->GetDirectory().empty())
     {
         ErrorString(kNotValidBundle);
@@ -206,30 +206,63 @@ AssetBundle* TakeOrMakeAssetBundle(AssetBundle* stored, const std::vector<std::s
     return bundle;
 }
 
+namespace
+{
+// Deletes what is in memory of one bundle file (the bundle itself apart: it
+// goes once all its files are done) and forgets the file's instance IDs.
+void UnloadAssetBundle(PersistentManager& manager, const std::string& path, int bundleID)
+{
+    std::set<int> instanceIDs;
+    manager.CollectInstanceIDsOfFile(path, instanceIDs);
+    instanceIDs.erase(bundleID);
+    {
+        ObjectIDMapLock lock;
+        for (int instanceID : instanceIDs)
+            DeleteObjectUnlocked(InstanceIDToObjectIfLoadedLocked(instanceID));
+    }
+    std::set<int> remaining;
+    manager.CollectInstanceIDsOfFile(path, remaining);
+    remaining.erase(bundleID);
+    if (!remaining.empty())
+        ErrorString("UnloadAssetBundle failed");
+    manager.RemoveFileFromRemapper(path);
+}
+} // namespace
+
 void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects)
 {
     PersistentManager* manager = PersistentManagerInstance();
     if (manager == nullptr)
         return;
-    int bundleID = bundle.GetInstanceID();
-    for (const std::string& name : bundle.GetFileNames())
+    if (bundle.GetFileNames().empty())
     {
-        std::set<int> instanceIDs;
-        manager->CollectInstanceIDsOfFile(name, instanceIDs);
-        for (int instanceID : instanceIDs)
-        {
-            if (instanceID == bundleID)
-                continue;
-            Object* object = InstanceIDToObjectIfLoaded(instanceID);
-            if (object == nullptr)
-                continue;
-            if (unloadAllLoadedObjects)
-                DestroyObjectImmediate(object, true);
-            else
-                manager->DetachObjectFromFile(instanceID, false);
-        }
-        manager->CloseStream(name);
+        ErrorString("Resource file has already been unloaded.");
+        return;
     }
+    // Taken from the bundle, so that its destruction below leaves the
+    // closing of the files to the last step.
+    std::vector<std::string> names;
+    names.swap(bundle.GetFileNamesForEditing());
+    const int bundleID = bundle.GetInstanceID();
+    for (const std::string& name : names)
+    {
+        if (unloadAllLoadedObjects)
+            UnloadAssetBundle(*manager, name, bundleID);
+        else
+            manager->RemoveFileFromRemapper(name);
+    }
+
+    // The files read from the stream's blocks, which may go with the
+    // bundle's reference: held until they are closed.
+    NivexWebStream* stream = bundle.GetStream();
+    if (stream != nullptr)
+        stream->Retain();
+    manager->DetachObjectFromFile(bundleID, false);
+    DeleteObject(&bundle);
+    for (const std::string& name : names)
+        manager->CloseStream(name);
+    if (stream != nullptr)
+        stream->Release();
 }
 
 PreloadLevelOperation* CreateAssetBundleLoad(AssetBundle& bundle, const std::string& name)

@@ -59,6 +59,7 @@ public:
     // The names of the files the bundle registered.
     const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
+    std::vector<std::string>& GetFileNamesForEditing() { return m_FileNames; }
     // The version of a bundle opened from the download cache; -1 otherwise.
     int GetCachedVersion() const { return m_CachedVersion; }
     void SetCachedVersion(int version) { m_CachedVersion = version; }
@@ -91,8 +92,12 @@ BundleFileRegistration RegisterBundleFiles(PersistentManager& manager, const std
 // The bundle of registered files: the stored table of contents, or for none
 // an empty bundle made at run time; it keeps the names and survives level loads.
 AssetBundle* TakeOrMakeAssetBundle(AssetBundle* stored, const std::vector<std::string>& fileNames);
-// Unloads the bundle's files: with unloadAllLoadedObjects the objects loaded
-// from them are destroyed, otherwise they stay as objects of no file.
+// Unloads the bundle's files and destroys the bundle; the caller holds the
+// preload manager's loading lock. With unloadAllLoadedObjects the objects
+// loaded from the files are deleted ("UnloadAssetBundle failed" when some
+// remain), otherwise they stay as objects of no file. Then the bundle goes,
+// then its files close. A bundle without files is left as it is, reported
+// with "Resource file has already been unloaded.".
 void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllLoadedObjects);
 // The queued load of the first entry under name (the main asset for an
 // empty name) with its slice of the preload table (the caller holds the

@@ -96,6 +96,9 @@ ScreenManagerIPhone::Turn ScreenManagerIPhone::GetTurn(int orientation) const
         case kLandscapeRight: quarters = 1; break;
         case kPortraitUpsideDown: quarters = 2; break;
         case kLandscapeLeft: quarters = 3; break;
+        // No known orientation: the screen reads the long side across, as in
+        // landscape left, so the picture is turned as that one is.
+        case kScreenOrientationUnknown: quarters = 3; break;
         default: return kTurnNone;
     }
     const int natural = IsLandscapePanel() ? 3 : 0;

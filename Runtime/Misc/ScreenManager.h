@@ -111,8 +111,9 @@ public:
     int GetLongSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelWidth : m_PanelHeight; }
     int GetShortSide() const { return m_PanelWidth > m_PanelHeight ? m_PanelHeight : m_PanelWidth; }
     bool IsLandscapePanel() const { return m_PanelWidth > m_PanelHeight; }
-    // The turn the picture needs on this panel in an orientation (an unknown
-    // one draws unturned); the renderer, the cameras and the touches ask it.
+    // The turn the picture needs on this panel in an orientation (no known
+    // orientation, 0, turns as landscape left does; anything else outside
+    // 1..4 draws unturned); the renderer, the cameras and the touches ask it.
     Turn GetTurn(int orientation) const;
     Turn GetTurn() const { return GetTurn(m_Orientation); }
     void SetAutorotate(int bit, bool enabled);

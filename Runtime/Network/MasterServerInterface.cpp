@@ -137,6 +137,9 @@ void MasterServerInterface::ConnectToMasterServer()
     {
         ErrorString("Internal error while attempting to connect to master server\n");
         SendToAll(kFailedToConnectToMasterServer, -5);
+        // A refused attempt counts as one: the periodic update waits its
+        // interval before the next instead of retrying every frame.
+        m_LastRegistrationTime = gClock();
         return;
     }
     manager->NetworkInfo("Attempting to connect to master server at %s:%d", host.c_str(), int(m_MasterAddress.port));

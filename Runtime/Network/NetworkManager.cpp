@@ -519,6 +519,15 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSettings)
 {
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendToAll(kDisconnectedFromServer, kNetMsgDisconnectionNotification);
+    // The registration lives on this peer: dropped before the peer goes, so
+    // the row's removal still leaves and no periodic update reconnects a
+    // peer that is no longer running. A host list query runs on the master
+    // server client's own peer and carries on.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->ResetConnectionState();
+    }
     ForgetViewStates();
     if (m_Peer != nullptr)
     {

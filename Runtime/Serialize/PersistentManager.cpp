@@ -455,6 +455,13 @@ bool PersistentManager::RemoveFileFromRemapper(const std::string& path)
         return false;
     std::vector<int> removed;
     m_Remapper->RemoveFile(fileIndex, removed);
+    // What stays in memory can no longer be read again from the file: it
+    // must not be unloaded as if it could.
+    for (int instanceID : removed)
+    {
+        if (Object* object = FindLoadedObject(instanceID))
+            object->SetIsPersistent(false);
+    }
     return true;
 }
 

@@ -74,7 +74,8 @@ public:
     // Empty when the ID belongs to no file.
     std::string PathForInstanceID(int instanceID);
     void CollectInstanceIDsOfFile(const std::string& path, std::set<int>& instanceIDs);
-    // Forgets every instance ID of the file; false when the path has no file index.
+    // Forgets every instance ID of the file (its objects in memory stay, as
+    // objects of no file); false when the path has no file index.
     bool RemoveFileFromRemapper(const std::string& path);
 
     // PersistentObjectProvider.

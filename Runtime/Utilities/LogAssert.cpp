@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogObserver.h"
 
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
@@ -13,6 +14,7 @@ namespace
 std::atomic<ManagedLogCallback> s_ManagedLogCallback(nullptr);
 std::atomic<bool> s_ManagedLogAnyThread(false);
 std::atomic<LogMessageHook> s_LogMessageHook(nullptr);
+std::atomic<LogObserver> s_LogObserver(nullptr);
 std::atomic<ConsoleGate> s_ConsoleGate(nullptr);
 std::atomic<bool> s_ConsoleBound(false);
 
@@ -142,6 +144,8 @@ void WriteReportedMessage(const char* message, const char* stackTrace, const cha
     ManagedLogCallback callback = s_ManagedLogCallback.load();
     if (callback != nullptr && (s_ManagedLogAnyThread.load() || IsMainThread()))
         callback(message, OrEmpty(stackTrace), logType);
+    if (LogObserver observer = s_LogObserver.load())
+        observer(message, logType);
 
     std::string text(message);
     if (consoleStackTrace != nullptr)
@@ -185,6 +189,11 @@ void SetManagedLogCallback(ManagedLogCallback callback, bool anyThread)
 {
     s_ManagedLogAnyThread.store(anyThread);
     s_ManagedLogCallback.store(callback);
+}
+
+void SetLogObserver(LogObserver observer)
+{
+    s_LogObserver.store(observer);
 }
 
 void SetLogMessageHook(LogMessageHook hook)

@@ -14,16 +14,16 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/PersistentObjects.h"
 #include "tools/lib/DefaultResources.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 class BuiltinResourcesFolder
 {
 public:
     BuiltinResourcesFolder()
     {
-        char folder[] = "/tmp/nivex-builtin-resources-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        m_Folder = MakeScratchFolder("nivex-builtin-resources");
+        if (m_Folder.empty())
             return;
-        m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         GetBuiltinResourceManager().ResetForTests();
         m_Written = WriteDefaultResources(m_Folder);

@@ -5,4 +5,13 @@
 // behind may land in the source tree. GoogleTest programs enter it before
 // main; a program that takes paths on its command line resolves them first
 // and then calls this itself.
+
+#include <string>
+
 void EnterTestWorkingDirectory();
+
+// A new empty folder "<prefix>-XXXXXX" (mkdtemp's letters) in the "scratch"
+// folder of the program's work folder: where tests, fixtures and benchmarks
+// keep the files they make, never /tmp nor the source tree. Empty when it
+// cannot be made.
+std::string MakeScratchFolder(const std::string& prefix);

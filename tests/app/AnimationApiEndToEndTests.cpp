@@ -57,7 +57,7 @@ class AnimationApiEndToEnd : public ScriptedPlayerFixture
 {
 protected:
     AnimationApiEndToEnd()
-        : ScriptedPlayerFixture("/tmp/nivex-player-animation-api-XXXXXX", "AnimationApiProbe", kApiProbeScript)
+        : ScriptedPlayerFixture("nivex-player-animation-api", "AnimationApiProbe", kApiProbeScript)
     {
         m_AdjustLevel = [](GameObject& probe, std::vector<GameObject*>&) {
             AddComponentsByName(probe, "Animation", nullptr);

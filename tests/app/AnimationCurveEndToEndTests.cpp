@@ -38,7 +38,7 @@ public class CurveProbe : MonoBehaviour
 class AnimationCurveEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    AnimationCurveEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-curve-XXXXXX", "CurveProbe", kCurveScript) {}
+    AnimationCurveEndToEnd() : ScriptedPlayerFixture("nivex-player-curve", "CurveProbe", kCurveScript) {}
 };
 } // namespace
 

@@ -49,7 +49,7 @@ public class AnimationProbe : MonoBehaviour
 class AnimationEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    AnimationEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-animation-XXXXXX", "AnimationProbe", kProbeScript)
+    AnimationEndToEnd() : ScriptedPlayerFixture("nivex-player-animation", "AnimationProbe", kProbeScript)
     {
         // glow = 0 in the stored fields.
         m_ScriptFieldBytes.assign(4, 0);

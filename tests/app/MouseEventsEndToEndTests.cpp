@@ -46,7 +46,7 @@ public class MouseTarget : MonoBehaviour
 class MouseEventsEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    MouseEventsEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-mouse-XXXXXX", "MouseTarget", kTargetScript)
+    MouseEventsEndToEnd() : ScriptedPlayerFixture("nivex-player-mouse", "MouseTarget", kTargetScript)
     {
         m_AdjustLevel = [](GameObject& target, std::vector<GameObject*>& level) {
             target.SetName("Target");

@@ -30,7 +30,7 @@ class NetworkPlayersFixture : public ScriptedPlayerFixture
 {
 protected:
     NetworkPlayersFixture(const char* scriptClass, const char* scriptSource)
-        : ScriptedPlayerFixture("/tmp/nivex-player-network-XXXXXX", scriptClass, scriptSource)
+        : ScriptedPlayerFixture("nivex-player-network", scriptClass, scriptSource)
     {
     }
 

@@ -62,7 +62,7 @@ GameObject* LevelObject(const char* name, const Vector3f& position, const Vector
 class PhysicsEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    PhysicsEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-physics-XXXXXX", "CrateProbe", kCrateScript)
+    PhysicsEndToEnd() : ScriptedPlayerFixture("nivex-player-physics", "CrateProbe", kCrateScript)
     {
         m_AdjustLevel = [](GameObject& crate, std::vector<GameObject*>& level) {
             crate.SetName("Crate");

@@ -61,7 +61,7 @@ public class EmitterProbe : MonoBehaviour
 class PhysicsShapesEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    PhysicsShapesEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-shapes-XXXXXX", "CrateProbe", kCrateScript)
+    PhysicsShapesEndToEnd() : ScriptedPlayerFixture("nivex-player-shapes", "CrateProbe", kCrateScript)
     {
         m_AdjustLevel = [this](GameObject& crate, std::vector<GameObject*>& level) {
             Mesh* quad = Object::Produce<Mesh>();

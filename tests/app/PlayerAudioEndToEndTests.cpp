@@ -48,7 +48,7 @@ std::vector<uint8_t> HalfSecondWav()
 class PlayerAudioEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerAudioEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-audio-XXXXXX", "AudioProbe", kAudioScript) {}
+    PlayerAudioEndToEndTest() : ScriptedPlayerFixture("nivex-player-audio", "AudioProbe", kAudioScript) {}
 };
 } // namespace
 

@@ -201,7 +201,7 @@ class PlayerAudioSourcesEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerAudioSourcesEndToEndTest(const char* scriptClass = "AudioTimeline", const char* script = kTimelineScript)
-        : ScriptedPlayerFixture("/tmp/nivex-player-sources-XXXXXX", scriptClass, script)
+        : ScriptedPlayerFixture("nivex-player-sources", scriptClass, script)
     {
     }
 

@@ -50,7 +50,7 @@ class PlayerBundleEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerBundleEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-bundle-XXXXXX", "BundleProbe", kBundleScript)
+        : ScriptedPlayerFixture("nivex-player-bundle", "BundleProbe", kBundleScript)
     {
     }
 

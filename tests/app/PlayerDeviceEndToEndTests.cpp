@@ -67,7 +67,7 @@ public class ReviewProbe : MonoBehaviour
 class PlayerDeviceEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerDeviceEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-device-XXXXXX", "ReviewProbe", kReviewScript) {}
+    PlayerDeviceEndToEndTest() : ScriptedPlayerFixture("nivex-player-device", "ReviewProbe", kReviewScript) {}
 };
 } // namespace
 

@@ -37,7 +37,7 @@ class PlayerDownloadEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerDownloadEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-download-XXXXXX", "DownloadProbe", kDownloadScript)
+        : ScriptedPlayerFixture("nivex-player-download", "DownloadProbe", kDownloadScript)
     {
     }
 };

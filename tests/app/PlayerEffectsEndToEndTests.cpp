@@ -16,7 +16,7 @@
 class PlayerEffectsEndToEndTest : public PlayerProcessFixture
 {
 protected:
-    PlayerEffectsEndToEndTest() : PlayerProcessFixture("/tmp/nivex-player-effects-XXXXXX") {}
+    PlayerEffectsEndToEndTest() : PlayerProcessFixture("nivex-player-effects") {}
 };
 
 TEST_F(PlayerEffectsEndToEndTest, TheSampleSceneShowsItsSkyHaloAndLine)

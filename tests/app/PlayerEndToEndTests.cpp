@@ -26,7 +26,7 @@ bool HasReportedLine(const std::string& output);
 class PlayerEndToEndTest : public PlayerProcessFixture
 {
 protected:
-    PlayerEndToEndTest() : PlayerProcessFixture("/tmp/nivex-player-test-XXXXXX") {}
+    PlayerEndToEndTest() : PlayerProcessFixture("nivex-player-test") {}
 
     // The sample data run headless in a 64 x 96 window at a fixed frame time
     // of 0.02 s, one frame past the screenshot's; the picture, top row first,
@@ -115,6 +115,40 @@ TEST_F(PlayerEndToEndTest, RunsTenFramesOfTheSampleDataAndExitsCleanly)
     EXPECT_FALSE(FileExists(eleventh));
     EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
     EXPECT_FALSE(HasReportedLine(run.output)) << run.output;
+}
+
+// Without a device (OpenAL's ALSA backend alone, over an ALSA configuration
+// that names none) the game runs on without sound, and the only word of it
+// is one line: neither ALSA nor OpenAL Soft prints its own complaints.
+TEST_F(PlayerEndToEndTest, WithoutASoundDeviceOneLineSaysSoundIsOff)
+{
+    std::string config = PathJoin(m_Folder, "alsoft-alsa.conf");
+    std::string alsa = PathJoin(m_Folder, "asound.conf");
+    std::string text = "[general]\ndrivers = alsa\n";
+    ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), config));
+    ASSERT_TRUE(WriteBytesToFile("", 0, alsa));
+    PlayerRun run = Run("--headless --frames 5 --frame-time 0.02", std::string(),
+                        "ALSOFT_CONF='" + config + "' ALSA_CONFIG_PATH='" + alsa + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
+
+    const std::string notice = "No audio output device found; sound is off.";
+    std::istringstream lines(run.output);
+    int notices = 0;
+    std::string others;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find(notice) != std::string::npos)
+            ++notices;
+        // The notice's own report trailer.
+        else if (line.rfind("(Filename: ", 0) != 0 || line.find("OpenALAudioKit.cpp") == std::string::npos)
+            others += line + "\n";
+    }
+    EXPECT_EQ(notices, 1) << run.output;
+    EXPECT_EQ(others.find("ALSA"), std::string::npos) << run.output;
+    EXPECT_EQ(others.find("AL lib"), std::string::npos) << run.output;
+    EXPECT_EQ(others.find("ALSOFT"), std::string::npos) << run.output;
+    EXPECT_FALSE(HasReportedLine(others)) << run.output;
 }
 
 // A relative data folder runs exactly like its absolute form, from any

@@ -36,7 +36,7 @@ public class FolderProbe : MonoBehaviour
 class PlayerFoldersEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerFoldersEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-folders-XXXXXX", "FolderProbe", kFolderScript) {}
+    PlayerFoldersEndToEndTest() : ScriptedPlayerFixture("nivex-player-folders", "FolderProbe", kFolderScript) {}
 };
 } // namespace
 

@@ -59,7 +59,7 @@ public class GuiC : MonoBehaviour
 class PlayerGUIEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerGUIEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-gui-XXXXXX", "GuiA", kGUIScripts) {}
+    PlayerGUIEndToEndTest() : ScriptedPlayerFixture("nivex-player-gui", "GuiA", kGUIScripts) {}
 
     // B and C on game objects of their own, after A's.
     void AddScripts()
@@ -134,7 +134,7 @@ const ColorRGBA32 kMenuBackground(25, 51, 76, 255);
 class PlayerGUIControlsEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerGUIControlsEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-menu-XXXXXX", "MenuScript", kMenuScript)
+    PlayerGUIControlsEndToEndTest() : ScriptedPlayerFixture("nivex-player-menu", "MenuScript", kMenuScript)
     {
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level) {
             GameObject* cameraObject = NewGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);

@@ -31,7 +31,7 @@ class PlayerGraphicsEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerGraphicsEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-graphics-XXXXXX", "DeviceNameProbe", kDeviceNameScript)
+        : ScriptedPlayerFixture("nivex-player-graphics", "DeviceNameProbe", kDeviceNameScript)
     {
     }
 

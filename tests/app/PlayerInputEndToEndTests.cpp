@@ -53,7 +53,7 @@ public class TouchProbe : MonoBehaviour
 class PlayerInputEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerInputEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-input-XXXXXX", "TouchProbe", kProbeScript) {}
+    PlayerInputEndToEndTest() : ScriptedPlayerFixture("nivex-player-input", "TouchProbe", kProbeScript) {}
 };
 } // namespace
 

@@ -86,7 +86,7 @@ public class LayoutScreen : MonoBehaviour
 class PlayerLayoutEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerLayoutEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-layout-XXXXXX", "LayoutScreen", kLayoutScript)
+    PlayerLayoutEndToEndTest() : ScriptedPlayerFixture("nivex-player-layout", "LayoutScreen", kLayoutScript)
     {
         // A camera clears every frame to its solid colour under the GUI.
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level) {

@@ -239,3 +239,94 @@ TEST_F(PlayerMasterServerRedirectEndToEndTest, ARedirectedRegistrationLandsAnewA
     EXPECT_NE(out.find("probe: master failed ConnectionFailed"), std::string::npos) << out;
     EXPECT_EQ(first.Stop(), 0);
 }
+
+namespace
+{
+// A server player registers, disconnects, stays quiet for five seconds at an
+// update rate of one second, then serves and registers again.
+const char* const kReregisterScript = R"(
+using System;
+using System.Threading;
+using NivexEngine;
+
+public class ReregisterProbe : MonoBehaviour
+{
+    int registrations;
+    float disconnectedAt = -1;
+    bool servingAgain;
+
+    void Say(string text) { Console.WriteLine("probe: " + text); }
+
+    void Start()
+    {
+        MasterServer.ipAddress = "127.0.0.1";
+        MasterServer.port = int.Parse(Environment.GetEnvironmentVariable("NIVEX_MASTER_PORT"));
+        MasterServer.updateRate = 1;
+        Network.InitializeServer(8, 0, false);
+    }
+
+    void OnServerInitialized() { MasterServer.RegisterHost("kart", "Kart night", ""); }
+
+    void OnMasterServerEvent(MasterServerEvent e)
+    {
+        Say("event " + e);
+        if (e != MasterServerEvent.RegistrationSucceeded)
+            return;
+        if (++registrations == 1)
+        {
+            Say("disconnecting");
+            Network.Disconnect();
+            disconnectedAt = Time.realtimeSinceStartup;
+        }
+        else
+        {
+            Say("registered again");
+            Application.Quit();
+        }
+    }
+
+    void OnFailedToConnectToMasterServer(NetworkConnectionError error) { Say("master failed " + error); }
+
+    void Update()
+    {
+        Thread.Sleep(5);
+        if (disconnectedAt >= 0 && !servingAgain && Time.realtimeSinceStartup > disconnectedAt + 5)
+        {
+            servingAgain = true;
+            Say("serving again");
+            Network.InitializeServer(8, 0, false);
+        }
+        if (Time.realtimeSinceStartup > 90)
+        {
+            Say("timed out");
+            Application.Quit();
+        }
+    }
+}
+)";
+
+class PlayerMasterServerReregisterEndToEndTest : public NetworkPlayersFixture
+{
+protected:
+    PlayerMasterServerReregisterEndToEndTest() : NetworkPlayersFixture("ReregisterProbe", kReregisterScript) {}
+};
+} // namespace
+
+TEST_F(PlayerMasterServerReregisterEndToEndTest, ADisconnectedServerStaysQuietAndRegistersAgainLater)
+{
+    ServiceProcess master;
+    ASSERT_TRUE(master.Start(NIVEX_MASTER_SERVER, {}));
+    size_t server = Start("server", {{"NIVEX_MASTER_PORT", std::to_string(master.Port())}});
+    std::string out = Finish(server, 120);
+    EXPECT_TRUE(EndedCleanly(server)) << out;
+    size_t disconnected = out.find("probe: disconnecting\n");
+    size_t again = out.find("probe: serving again\n");
+    ASSERT_NE(disconnected, std::string::npos) << out;
+    ASSERT_NE(again, std::string::npos) << out;
+    // Between the two, the player printed nothing at all.
+    EXPECT_EQ(out.substr(disconnected, again - disconnected), "probe: disconnecting\n") << out;
+    EXPECT_EQ(out.find("master failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Internal error"), std::string::npos) << out;
+    EXPECT_NE(out.find("probe: registered again\n", again), std::string::npos) << out;
+    EXPECT_EQ(master.Stop(), 0);
+}

@@ -30,7 +30,7 @@ class PlayerMaterialEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerMaterialEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-material-XXXXXX", "PrimitiveProbe", kPrimitiveScript)
+        : ScriptedPlayerFixture("nivex-player-material", "PrimitiveProbe", kPrimitiveScript)
     {
     }
 };

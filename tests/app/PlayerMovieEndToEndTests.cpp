@@ -85,7 +85,7 @@ MovieFixture RedMovie(double seconds)
 class PlayerMovieEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerMovieEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-movie-XXXXXX", "MovieProbe", kMovieScript) {}
+    PlayerMovieEndToEndTest() : ScriptedPlayerFixture("nivex-player-movie", "MovieProbe", kMovieScript) {}
 
     void SetUp() override
     {

@@ -30,7 +30,7 @@ public class CubeProbe : MonoBehaviour
 class PlayerPrimitivesEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerPrimitivesEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-primitives-XXXXXX", "CubeProbe", kCubeScript) {}
+    PlayerPrimitivesEndToEndTest() : ScriptedPlayerFixture("nivex-player-primitives", "CubeProbe", kCubeScript) {}
 };
 } // namespace
 

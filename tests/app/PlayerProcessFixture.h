@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built player as a program and keeps what it printed and how it
-// ended, from a temporary folder of the test's own.
+// ended, from a folder of the test's own below the build tree.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 struct PlayerRun
 {
@@ -23,14 +24,13 @@ struct PlayerRun
 class PlayerProcessFixture : public ::testing::Test
 {
 protected:
-    // folderPattern is a mkdtemp pattern, ending in "XXXXXX".
-    explicit PlayerProcessFixture(const char* folderPattern) : m_FolderPattern(folderPattern) {}
+    // The test's folder is a new one named folderPrefix and six letters.
+    explicit PlayerProcessFixture(const char* folderPrefix) : m_FolderPrefix(folderPrefix) {}
 
     void SetUp() override
     {
-        std::string pattern = m_FolderPattern;
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeScratchFolder(m_FolderPrefix);
+        ASSERT_FALSE(m_Folder.empty());
         // Preferences go to the test's folder, not the user's.
         setenv("XDG_DATA_HOME", PathJoin(m_Folder, "xdg").c_str(), 1);
         // Sound goes to a wave file in the test's folder, not a sound card.
@@ -45,11 +45,13 @@ protected:
     void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
 
     // The player with these command-line arguments (quoted by the caller),
-    // started in workingDirectory when one is given.
-    static PlayerRun Run(const std::string& arguments, const std::string& workingDirectory = std::string())
+    // started in workingDirectory when one is given, with the shell's
+    // variable assignments in environment before it.
+    static PlayerRun Run(const std::string& arguments, const std::string& workingDirectory = std::string(),
+                         const std::string& environment = std::string())
     {
         PlayerRun run;
-        std::string command = std::string("'") + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
+        std::string command = environment + " '" + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
         if (!workingDirectory.empty())
             command = "cd '" + workingDirectory + "' && " + command;
         FILE* pipe = popen(command.c_str(), "r");
@@ -82,5 +84,5 @@ protected:
     std::string m_Folder;
 
 private:
-    std::string m_FolderPattern;
+    std::string m_FolderPrefix;
 };

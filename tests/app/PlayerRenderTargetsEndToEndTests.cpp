@@ -53,7 +53,7 @@ class PlayerImageFilterEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerImageFilterEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-image-filters-XXXXXX", "ImageFilterProbe", kImageFilterScript)
+        : ScriptedPlayerFixture("nivex-player-image-filters", "ImageFilterProbe", kImageFilterScript)
     {
         // Transform, the first filter, the camera, the second filter.
         m_AdjustLevel = [](GameObject& probe, std::vector<GameObject*>&) {
@@ -135,7 +135,7 @@ class PlayerScreenshotEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerScreenshotEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-screenshot-XXXXXX", "ScreenshotProbe", kScreenshotScript)
+        : ScriptedPlayerFixture("nivex-player-screenshot", "ScreenshotProbe", kScreenshotScript)
     {
         m_AdjustLevel = [](GameObject& probe, std::vector<GameObject*>&) {
             Camera* camera = Object::Produce<Camera>();
@@ -199,7 +199,7 @@ class PlayerRenderTextureEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerRenderTextureEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-render-texture-XXXXXX", "TargetFilterProbe", kTargetFilterScript)
+        : ScriptedPlayerFixture("nivex-player-render-texture", "TargetFilterProbe", kTargetFilterScript)
     {
         m_AdjustLevel = [this](GameObject& probe, std::vector<GameObject*>&) {
             // The texture is written by the project's writer beside the level.

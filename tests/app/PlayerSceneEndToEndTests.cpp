@@ -44,7 +44,7 @@ class PlayerSceneEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerSceneEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-scene-XXXXXX", "MovePlayer", kMoveScript)
+        : ScriptedPlayerFixture("nivex-player-scene", "MovePlayer", kMoveScript)
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {
@@ -148,7 +148,7 @@ class PlayerRenderObjectEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     PlayerRenderObjectEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-player-render-object-XXXXXX", "RenderObjectCounter",
+        : ScriptedPlayerFixture("nivex-player-render-object", "RenderObjectCounter",
                                 kRenderObjectScript)
     {
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level)

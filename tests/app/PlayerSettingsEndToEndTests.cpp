@@ -33,7 +33,7 @@ public class SettingsProbe : MonoBehaviour
 class PlayerSettingsEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerSettingsEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-settings-XXXXXX", "SettingsProbe", kSettingsScript) {}
+    PlayerSettingsEndToEndTest() : ScriptedPlayerFixture("nivex-player-settings", "SettingsProbe", kSettingsScript) {}
 
     // The run with the settings' default orientation and product name.
     PlayerRun RunWith(int defaultOrientation, const std::string& productName)

@@ -37,7 +37,7 @@ const int kSize = 128;
 class PlayerSkinnedMeshEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    PlayerSkinnedMeshEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-player-skinned-XXXXXX", "BendTube", kBendScript)
+    PlayerSkinnedMeshEndToEndTest() : ScriptedPlayerFixture("nivex-player-skinned", "BendTube", kBendScript)
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {

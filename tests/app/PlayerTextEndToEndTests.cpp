@@ -47,7 +47,7 @@ const int kBackground[3] = {0, 0, 0};
 class PlayerTextEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    PlayerTextEndToEnd() : ScriptedPlayerFixture("/tmp/nivex-player-text-XXXXXX", "TextProbe", kTextScript)
+    PlayerTextEndToEnd() : ScriptedPlayerFixture("nivex-player-text", "TextProbe", kTextScript)
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer) {
             ReferToBuiltinResources(writer);

@@ -62,7 +62,7 @@ const int kSize = 128;
 class ScriptCameraEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    ScriptCameraEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-script-camera-XXXXXX", "CameraProbe", kCameraScript)
+    ScriptCameraEndToEndTest() : ScriptedPlayerFixture("nivex-script-camera", "CameraProbe", kCameraScript)
     {
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level)
         {

@@ -82,7 +82,7 @@ const int kSize = 128;
 class ScriptDrawingEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
-    ScriptDrawingEndToEndTest() : ScriptedPlayerFixture("/tmp/nivex-script-drawing-XXXXXX", "DrawingProbe", kDrawingScript)
+    ScriptDrawingEndToEndTest() : ScriptedPlayerFixture("nivex-script-drawing", "DrawingProbe", kDrawingScript)
     {
         m_AdjustLevel = [](GameObject&, std::vector<GameObject*>& level)
         {

@@ -150,13 +150,13 @@ protected:
 class ScriptQuadEndToEndTest : public ScriptMeshTextureTest
 {
 protected:
-    ScriptQuadEndToEndTest() : ScriptMeshTextureTest("/tmp/nivex-script-quad-XXXXXX", "QuadProbe", kQuadScript) {}
+    ScriptQuadEndToEndTest() : ScriptMeshTextureTest("nivex-script-quad", "QuadProbe", kQuadScript) {}
 };
 
 class ScriptBatchingEndToEndTest : public ScriptMeshTextureTest
 {
 protected:
-    ScriptBatchingEndToEndTest() : ScriptMeshTextureTest("/tmp/nivex-script-batching-XXXXXX", "CubesProbe", kCubesScript) {}
+    ScriptBatchingEndToEndTest() : ScriptMeshTextureTest("nivex-script-batching", "CubesProbe", kCubesScript) {}
 };
 } // namespace
 

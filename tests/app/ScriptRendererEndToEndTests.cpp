@@ -95,7 +95,7 @@ class ScriptRendererEndToEndTest : public ScriptedPlayerFixture
 {
 protected:
     ScriptRendererEndToEndTest()
-        : ScriptedPlayerFixture("/tmp/nivex-script-renderer-XXXXXX", "RendererProbe", kRendererScript)
+        : ScriptedPlayerFixture("nivex-script-renderer", "RendererProbe", kRendererScript)
     {
         m_AdjustMainDataWriter = [this](SerializedFileWriter& writer)
         {

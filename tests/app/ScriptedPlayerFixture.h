@@ -32,8 +32,8 @@
 class ScriptedPlayerFixture : public PlayerProcessFixture
 {
 protected:
-    ScriptedPlayerFixture(const char* folderPattern, const char* scriptClass, const char* scriptSource)
-        : PlayerProcessFixture(folderPattern), m_ScriptClass(scriptClass), m_ScriptSource(scriptSource)
+    ScriptedPlayerFixture(const char* folderPrefix, const char* scriptClass, const char* scriptSource)
+        : PlayerProcessFixture(folderPrefix), m_ScriptClass(scriptClass), m_ScriptSource(scriptSource)
     {
     }
 

@@ -159,6 +159,21 @@ int ReadTargetPixel(int x, int y)
     return int(uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 | uint32_t(rgba[3]) << 24);
 }
 
+// Whether GL light index is on (1 or 0), then its diffuse colour, as the
+// context holds them.
+MonoArray* GLLightState(int index)
+{
+    if (GetGfxDeviceIfExists() == nullptr || index < 0 || index >= 8)
+    {
+        RecordIndexOutOfRangeException("No GL light %d on the headless target", index);
+        return nullptr;
+    }
+    const GLESFunctions& gles = GLES();
+    float state[5] = {gles.IsEnabled(gl::LIGHT0 + GLenum(index)) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    gles.GetLightfv(gl::LIGHT0 + GLenum(index), gl::DIFFUSE, state + 1);
+    return CreateManagedArrayFromBuffer(state, 5, mono_get_single_class());
+}
+
 int RecordedGLCallCount(MonoString* name)
 {
     if (!gRecorder)
@@ -285,6 +300,7 @@ void RegisterHeadlessTargetInternalCalls()
     AddEngineInternalCall("NivexTests.Native::GUIFrameQuads", InternalCallEntry<&GUIFrameQuads>::Address());
     AddEngineInternalCall("NivexTests.Native::ClearTarget", InternalCallEntry<&ClearTarget>::Address());
     AddEngineInternalCall("NivexTests.Native::ReadTargetPixel", InternalCallEntry<&ReadTargetPixel>::Address());
+    AddEngineInternalCall("NivexTests.Native::GLLightState", InternalCallEntry<&GLLightState>::Address());
     AddEngineInternalCall("NivexTests.Native::RecordedGLCallCount", InternalCallEntry<&RecordedGLCallCount>::Address());
     AddEngineInternalCall("NivexTests.Native::ClearRecordedGLCalls", InternalCallEntry<&ClearRecordedGLCalls>::Address());
     AddEngineInternalCall("NivexTests.Native::RenderAllCameras", InternalCallEntry<&RenderAllCameras>::Address());

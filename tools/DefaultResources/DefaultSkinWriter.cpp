@@ -18,32 +18,6 @@
 #include "tools/lib/DefaultSkin.h"
 #include "tools/lib/SerializedFileWriter.h"
 
-MonoManager* StartEngineAssemblyRuntime(const std::string& dataFolder, std::string& error)
-{
-    const std::string managedFolder = PathJoin(dataFolder, "Managed");
-    if (!FileExists(PathJoin(managedFolder, "NivexEngine.dll")))
-    {
-        error = "no engine assembly in " + managedFolder;
-        return nullptr;
-    }
-    SetBaseDirectory(dataFolder);
-    if (!StartMonoRuntime({managedFolder}, managedFolder))
-    {
-        error = "the managed runtime did not start over " + managedFolder;
-        return nullptr;
-    }
-    MonoManager* manager = Object::Produce<MonoManager>();
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll"};
-    manager->Awake(kDidLoadFromDisk);
-    if (manager->FindEngineClass("GUISkin", true) == nullptr)
-    {
-        error = "the engine assembly has no GUISkin class";
-        return nullptr;
-    }
-    return manager;
-}
-
 ManagedFieldWriter::ManagedFieldWriter(std::string& error) : m_Error(error) {}
 
 MonoClassField* ManagedFieldWriter::Field(MonoObject* object, const char* name)

@@ -16,12 +16,6 @@ class MonoBehaviour;
 class MonoManager;
 class SerializedFileWriter;
 
-// Starts the managed runtime over the "Managed" folder of dataFolder (its
-// class libraries and the built NivexEngine.dll) the way the managed test
-// host does, with a script manager that loads the engine assembly alone.
-// Null, with the reason in error, when it does not start.
-MonoManager* StartEngineAssemblyRuntime(const std::string& dataFolder, std::string& error);
-
 // Adds the 26 images at their built-in IDs, the script asset "GUISkin" and
 // the skin object; false, with the reason in error, when one cannot be made
 // or written.

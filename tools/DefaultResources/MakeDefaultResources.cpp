@@ -18,6 +18,7 @@
 #include "tools/DefaultResources/DefaultSkinWriter.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
+#include "tools/lib/ManagedToolRuntime.h"
 
 int main(int argc, char** argv)
 {
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string error;
-    MonoManager* manager = StartEngineAssemblyRuntime(argv[1], error);
+    MonoManager* manager = StartManagedToolRuntime(argv[1], {"NivexEngine.dll"}, error);
     if (manager == nullptr)
     {
         std::fprintf(stderr, "%s: the default skin cannot be written\n", error.c_str());
@@ -58,8 +59,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the default resources into %s\n", argv[1]);
         return 1;
     }
-    GetGlobalManagerTable().managers[kMonoManagerSlot] = nullptr;
-    DeleteObject(manager);
-    CleanupMonoRuntime();
+    StopManagedToolRuntime(manager);
     return 0;
 }

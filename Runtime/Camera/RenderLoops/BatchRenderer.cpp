@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cstdio>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/SetWorldMatrix.h"
@@ -14,6 +13,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -216,7 +216,7 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
                 continue;
             if (layout.channels[c] == nullptr)
             {
-                std::printf("chns: %d req: %d\n", 1 << c, int(sourceMask));
+                ConsolePrintf("chns: %d req: %d\n", 1 << c, int(sourceMask));
                 continue;
             }
             const size_t channelStride =
@@ -224,8 +224,8 @@ size_t RenderDynamicRun(const BatchInstance* instances, size_t count, const Chan
             sources[c].data = static_cast<const uint8_t*>(layout.channels[c]) + channelStride * s.firstVertex;
             sources[c].stride = channelStride;
         }
-        TransformVertices(sources, sourceMask, instances[i].matrix, s.vertexCount,
-                          vertices + size_t(verticesWritten) * size_t(stride), false);
+        TransformVerticesStrided(sources, sourceMask, instances[i].matrix, s.vertexCount,
+                                 vertices + size_t(verticesWritten) * size_t(stride));
         verticesWritten += s.vertexCount;
         triangles += s.triangleCount;
         part.vbo->UnmapVertexStream();

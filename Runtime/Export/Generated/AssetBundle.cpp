@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/Export/Generated/Resources.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/MiscClasses.h"
@@ -122,17 +121,10 @@ extern "C" void AssetBundle_CUSTOM_Unload(MonoObject* self, mono_bool unloadAllL
     if (bundle == nullptr)
         return;
     // Under the loading lock, so that no background load of the bundle's
-    // objects runs while its files go; then the bundle leaves its own file
-    // and is destroyed.
+    // objects runs while its files go.
     PreloadManager& preload = PreloadManagerInstance();
     preload.LockPreloading();
     UnloadAssetBundleFiles(*bundle, unloadAllLoadedObjects != 0);
-    if (bundle->IsPersistent())
-    {
-        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
-            provider->DetachObjectFromFile(bundle->GetInstanceID(), false);
-    }
-    DeleteObject(bundle);
     preload.UnlockPreloading();
 }
 

@@ -297,9 +297,10 @@ extern "C" float Camera_CUSTOM_GetScreenHeight()
     return screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
 }
 
-extern "C" mono_bool Camera_CUSTOM_IsFiltered(MonoObject* /*object*/)
+// Every object passes a live camera's filter.
+extern "C" mono_bool Camera_CUSTOM_IsFiltered(MonoObject* self, MonoObject* /*object*/)
 {
-    return 1;
+    return Self(self) != nullptr;
 }
 
 extern "C" void Camera_CUSTOM_Render(MonoObject* self)

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
@@ -495,6 +496,29 @@ extern "C" void GUIStyle_CUSTOM_Internal_Draw(const void* arguments, mono_bool h
     Texture* image = TextureArgument(ReadAt<MonoObject*>(arguments, offsets->image));
     const Rectf position = ReadAt<Rectf>(arguments, offsets->position);
     style->Draw(position, text, image, hover != 0, active != 0, on != 0, keyboardFocus != 0);
+}
+
+extern "C" mono_bool GUIRepaintLog_CUSTOM_get_recording()
+{
+    return GetGUIRepaintLog().IsRecording() ? 1 : 0;
+}
+
+extern "C" void GUIRepaintLog_CUSTOM_Internal_Add(int kind, const ManagedRect* screenRect, MonoString* text,
+                                                  MonoString* styleName, GUIStyle* style, MonoObject* image)
+{
+    GUIRepaintEntry entry;
+    entry.kind = kind == GUIRepaintEntry::kTextureDraw ? GUIRepaintEntry::kTextureDraw : GUIRepaintEntry::kStyleDraw;
+    entry.screenRect = ToRect(screenRect);
+    entry.text = ManagedStringToStdString(text);
+    entry.style = ManagedStringToStdString(styleName);
+    if (Texture* texture = TextureArgument(image))
+        entry.image = texture->GetName();
+    if (style != nullptr)
+    {
+        if (Font* font = style->GetCurrentFont())
+            entry.font = font->GetName();
+    }
+    GetGUIRepaintLog().Add(entry);
 }
 
 extern "C" void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(const void* arguments, mono_bool hover,

@@ -376,7 +376,7 @@ extern "C" void Graphics_CUSTOM_Internal_DrawMeshTR(const DrawMeshTRArgumentsNat
 extern "C" void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* destination)
 {
     if (Device() != nullptr)
-        ImageFilters::BlitCopy(NativeObjectFromManagedIfExists<RenderTexture>(source),
+        ImageFilters::BlitCopy(NativeObjectFromManagedIfExists<Texture>(source),
                                NativeObjectFromManagedIfExists<RenderTexture>(destination));
 }
 
@@ -390,7 +390,7 @@ extern "C" void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoOb
         return;
     }
     if (Device() != nullptr)
-        ImageFilters::Blit(NativeObjectFromManagedIfExists<RenderTexture>(source),
+        ImageFilters::Blit(NativeObjectFromManagedIfExists<Texture>(source),
                            NativeObjectFromManagedIfExists<RenderTexture>(destination), material, pass);
 }
 
@@ -407,7 +407,7 @@ extern "C" void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoOb
     const Vector2f* elements =
         count > 0 ? reinterpret_cast<const Vector2f*>(mono_array_addr_with_size(offsets, sizeof(Vector2f), 0)) : nullptr;
     if (Device() != nullptr)
-        ImageFilters::BlitMultiTap(NativeObjectFromManagedIfExists<RenderTexture>(source),
+        ImageFilters::BlitMultiTap(NativeObjectFromManagedIfExists<Texture>(source),
                                    NativeObjectFromManagedIfExists<RenderTexture>(destination), material, elements,
                                    count);
 }

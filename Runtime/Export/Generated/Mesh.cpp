@@ -75,14 +75,6 @@ MonoArray* IndexArray(const Mesh::TriangleList& indices)
     return CreateManagedArrayFromBuffer(indices.data(), int(indices.size()), mono_get_int32_class());
 }
 
-bool IsSubMeshOrRecord(const Mesh& mesh, int subMesh)
-{
-    if (subMesh >= 0 && subMesh < mesh.GetSubMeshCount())
-        return true;
-    RecordIndexOutOfRangeException("Mesh sub-mesh index %d is out of range (the mesh has %d)", subMesh,
-                                   mesh.GetSubMeshCount());
-    return false;
-}
 } // namespace
 
 const ManagedRecordLayout* GetMeshRecordLayouts(int* count)
@@ -282,8 +274,10 @@ extern "C" void Mesh_CUSTOM_set_triangles(MonoObject* self, MonoArray* values)
 extern "C" MonoArray* Mesh_CUSTOM_GetTriangles(MonoObject* self, int subMesh)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
-    if (mesh == nullptr || !IsSubMeshOrRecord(*mesh, subMesh))
+    if (mesh == nullptr)
         return nullptr;
+    // Out of range logs and gives an empty array: the mesh combiner reads an
+    // empty strip as "no strip" and carries on.
     Mesh::TriangleList indices;
     mesh->GetTriangles(indices, subMesh);
     return IndexArray(indices);
@@ -292,7 +286,7 @@ extern "C" MonoArray* Mesh_CUSTOM_GetTriangles(MonoObject* self, int subMesh)
 extern "C" MonoArray* Mesh_CUSTOM_GetTriangleStrip(MonoObject* self, int subMesh)
 {
     Mesh* mesh = NativeObjectOrRecord<Mesh>(self);
-    if (mesh == nullptr || !IsSubMeshOrRecord(*mesh, subMesh))
+    if (mesh == nullptr)
         return nullptr;
     Mesh::TriangleList indices;
     mesh->GetTriangleStrip(indices, subMesh);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Filters/Mesh/StridedTransformRoutines.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,8 +27,59 @@ enum
     kPosition = 0,
     kNormal = 1,
     kColor = 2,
+    kUV0 = 3,
+    kUV1 = 4,
     kTangent = 5,
 };
+
+bool Has(const VertexChannelSource sources[6], uint32_t channelMask, int channel)
+{
+    return (channelMask & (1u << channel)) != 0 && sources[channel].data != nullptr;
+}
+
+// The strided routine that reads this source as the channel loop would, or
+// null. Every present channel must share the position's stride, the normal
+// must follow the position and the copied channels must follow each other.
+StridedTransformRoutine FittingStridedRoutine(const VertexChannelSource sources[6], uint32_t channelMask,
+                                              const void** copySource)
+{
+    // A channel of the mask without source stays unwritten: only the loop does that.
+    for (int c = 0; c < 6; ++c)
+        if ((channelMask & (1u << c)) != 0 && sources[c].data == nullptr)
+            return nullptr;
+    if ((channelMask & (1u << kPosition)) == 0)
+        return nullptr;
+    const bool normals = Has(sources, channelMask, kNormal), tangents = Has(sources, channelMask, kTangent);
+    const bool color = Has(sources, channelMask, kColor), uv0 = Has(sources, channelMask, kUV0),
+               uv1 = Has(sources, channelMask, kUV1);
+    if ((tangents && !normals) || (color && uv1 && !uv0))
+        return nullptr;
+    const size_t stride = sources[kPosition].stride;
+    if (stride == 0 || stride > size_t(INT32_MAX))
+        return nullptr;
+    for (int c = 0; c < 6; ++c)
+        if (Has(sources, channelMask, c) && sources[c].stride != stride)
+            return nullptr;
+    const uint8_t* position = static_cast<const uint8_t*>(sources[kPosition].data);
+    if (normals && static_cast<const uint8_t*>(sources[kNormal].data) != position + 12)
+        return nullptr;
+    int words = 0;
+    const uint8_t* next = nullptr;
+    *copySource = nullptr;
+    for (int c = kColor; c <= kUV1; ++c)
+    {
+        if (!Has(sources, channelMask, c))
+            continue;
+        const uint8_t* data = static_cast<const uint8_t*>(sources[c].data);
+        if (next == nullptr)
+            *copySource = data;
+        else if (data != next)
+            return nullptr;
+        next = data + kVertexChannelBytes[c];
+        words += kVertexChannelBytes[c] / 4;
+    }
+    return GetStridedTransformRoutine(normals, tangents, words);
+}
 
 // ((m0 x + m4 y) + m8 z) + m12, row by row; w adds the translation or not.
 inline void MultiplyScalar(const float* m, const float* in, float* out, bool point)
@@ -109,4 +162,22 @@ void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t chan
                              const Matrix4x4f& matrix, size_t count, void* destination, bool swapColorBytes)
 {
     TransformChannels<false>(sources, channelMask, matrix, count, destination, swapColorBytes);
+}
+
+void TransformVerticesStrided(const VertexChannelSource sources[6], uint32_t channelMask, const Matrix4x4f& matrix,
+                              size_t count, void* destination)
+{
+    if (count == 0)
+        return;
+    const void* copySource = nullptr;
+    StridedTransformRoutine routine = FittingStridedRoutine(sources, channelMask, &copySource);
+    if (routine == nullptr)
+    {
+        TransformVertices(sources, channelMask, matrix, count, destination, false);
+        return;
+    }
+    const uint8_t* begin = static_cast<const uint8_t*>(sources[kPosition].data);
+    const size_t stride = sources[kPosition].stride;
+    routine(begin, begin + count * stride, copySource, &matrix, destination, int(stride),
+            Has(sources, channelMask, kTangent) ? sources[kTangent].data : nullptr);
 }

@@ -28,6 +28,13 @@ int PackedVertexStride(uint32_t channelMask);
 // third byte of each colour.
 void TransformVertices(const VertexChannelSource sources[6], uint32_t channelMask, const Matrix4x4f& matrix,
                        size_t count, void* destination, bool swapColorBytes);
+// The batcher's entry: an interleaved source laid out in channel order
+// (normal right after the position, the copied channels one after another)
+// goes through the strided routine of its shape; any other layout, and
+// colour with the second UV set but not the first, or tangents without
+// normals, goes through TransformVertices. The result is the same either way.
+void TransformVerticesStrided(const VertexChannelSource sources[6], uint32_t channelMask, const Matrix4x4f& matrix,
+                              size_t count, void* destination);
 // The plain scalar form with the same arithmetic order: the reference the
 // tests and the benchmark hold the vector form against.
 void TransformVerticesScalar(const VertexChannelSource sources[6], uint32_t channelMask,

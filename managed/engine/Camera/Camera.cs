@@ -137,8 +137,8 @@ namespace NivexEngine
         public static extern Camera[] allCameras { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetScreenWidth();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetScreenHeight();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsFiltered(Object obj);
-
+        
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsFiltered(Object obj);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Render();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RenderDontRestore();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RenderWithShader(Shader shader, string replacementTag);

@@ -97,6 +97,8 @@ namespace NivexEngine
             s_LastTextureArguments = arguments;
             s_TextureDrawCount++;
             Graphics.DrawTexture(ref arguments);
+            if (GUIRepaintLog.recording)
+                GUIRepaintLog.AddTextureDraw(arguments.screenRect, image);
         }
 
         // ------------------------------------------------------------------

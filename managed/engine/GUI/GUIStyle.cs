@@ -318,6 +318,8 @@ namespace NivexEngine
             arguments.style = m_Ptr;
             arguments.position = position;
             Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
+            if (GUIRepaintLog.recording)
+                GUIRepaintLog.AddStyleDraw(position, text, image, this, m_Ptr);
             // The record carries only the native pointer: the finalizer must not
             // free it while the call runs.
             GC.KeepAlive(this);

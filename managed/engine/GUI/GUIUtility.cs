@@ -237,8 +237,7 @@ namespace NivexEngine
         // ------------------------------------------------------------------
         // Hot and keyboard control.
 
-        public static int hotControl { get { return s_HotControl; } set { s_HotControl = value; } }
-        internal static int capturedControl { get { return s_HotControl; } set { s_HotControl = value; } }
+        public static int capturedControl { get { return s_HotControl; } set { s_HotControl = value; } }
 
         public static int keyboardControl
         {

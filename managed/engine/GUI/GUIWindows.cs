@@ -231,7 +231,7 @@ namespace NivexEngine
                 case 0:
                     if (position.Contains(evt.mousePosition) && GUIUtility.s_HotControl == 0)
                     {
-                        GUIUtility.hotControl = id;
+                        GUIUtility.capturedControl = id;
                         evt.Use();
                         Vector3 corner = record.matrix.MultiplyPoint(new Vector3(record.rect.x, record.rect.y, 0f));
                         drag.dragOffset = GUIClip.GetAbsoluteMousePosition() - new Vector2(corner.x, corner.y);
@@ -241,7 +241,7 @@ namespace NivexEngine
                 case 1:
                     if (GUIUtility.s_HotControl == id)
                     {
-                        GUIUtility.hotControl = 0;
+                        GUIUtility.capturedControl = 0;
                         evt.Use();
                     }
                     break;

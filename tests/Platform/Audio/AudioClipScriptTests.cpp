@@ -75,7 +75,7 @@ TEST_F(AudioClipScriptTest, ADownloadClipBecomesReadyWhenTheDownloadCompletes)
         return done;
     }));
     EXPECT_TRUE(ready);
-    int frequency = 22050, channels = 1;
-    void* expected[2] = {&frequency, &channels};
-    EXPECT_EQ("", Run("ReadyClipReadsItsMembers", expected, 2));
+    int frequency = 22050, channels = 1, samples = 6615;
+    void* expected[3] = {&frequency, &channels, &samples};
+    EXPECT_EQ("", Run("ReadyClipReadsItsMembers", expected, 3));
 }

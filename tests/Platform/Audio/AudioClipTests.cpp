@@ -384,8 +384,8 @@ TEST_F(AudioClipTest, AWavDownloadStreamIgnoresTags)
     ASSERT_TRUE(clip->InitStream(&download));
     EXPECT_EQ(std::vector<std::string>({"createSound(0x060000D2, type 20)"}), m_Kit.Calls({"createSound"}));
     EXPECT_TRUE(clip->IsReadyToPlay());
-    EXPECT_EQ(0.0f, clip->GetLengthSeconds());
-    EXPECT_EQ(0u, clip->GetSampleCount());
+    EXPECT_NEAR(0.1, clip->GetLengthSeconds(), 0.001);
+    EXPECT_EQ(2205u, clip->GetSampleCount());
     // The clip gives its reference back before the download goes.
     DeleteObject(clip);
     m_Clips.pop_back();

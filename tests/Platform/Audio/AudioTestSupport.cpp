@@ -1,7 +1,6 @@
 #include "AudioTestSupport.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,15 +9,16 @@
 #include <filesystem>
 
 #include "Platform/Audio/OpenALAudioKit.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
-// Each test process gets a folder of its own, so cases run side by side.
-// The path outlives static destruction: the folder is removed at exit.
+// Each test process gets a folder of its own below its work folder, so
+// cases run side by side. The path outlives static destruction: the folder
+// is removed at exit (a killed process leaves it in the build tree).
 const std::string& MakeConfig()
 {
-    std::string folder = std::filesystem::current_path().string() + "/audio-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
+    std::string folder = MakeScratchFolder("audio");
     std::string wave = folder + "/out.wav";
     std::string conf = folder + "/alsoft.conf";
     FILE* f = fopen(conf.c_str(), "w");

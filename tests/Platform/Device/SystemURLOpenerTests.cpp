@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -51,8 +52,8 @@ class FakeDesktopOpenerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/nivex-urlopener-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string pattern = MakeScratchFolder("nivex-urlopener");
+        ASSERT_FALSE(pattern.empty());
         m_Folder = pattern;
         m_Record = PathJoin(m_Folder, "argument.txt");
         const std::string script = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + m_Record + ".part'\nmv '" +

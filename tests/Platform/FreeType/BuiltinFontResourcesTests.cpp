@@ -17,6 +17,7 @@
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -26,8 +27,8 @@ protected:
     void SetUp() override
     {
         ShaderAssetTest::SetUp();
-        char folder[] = "/tmp/nivex-builtin-font-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-builtin-font");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         GetBuiltinResourceManager().ResetForTests();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "Platform/Shell/ShellSurface.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/Support/TestWorkingDirectory.h"
+#include "XvfbDisplay.h"
 
 namespace
 {
@@ -44,9 +47,8 @@ protected:
 
     std::string TempPath(const char* name)
     {
-        char folder[] = "/tmp/nivex-gl-XXXXXX";
-        if (m_Folder.empty() && mkdtemp(folder) != nullptr)
-            m_Folder = folder;
+        if (m_Folder.empty())
+            m_Folder = MakeScratchFolder("nivex-gl");
         return m_Folder + "/" + name;
     }
     void TearDown() override
@@ -230,6 +232,165 @@ TEST(EGLConfigChoiceTest, PicksTheExactFormatNotTheFirstOffered)
     EXPECT_EQ(-1, ChooseEGLConfig(onlyDeepOrMultisampled, kGLColorRGB888, 16));
 }
 
+TEST(EGLConfigChoiceTest, SampleCountsAreMatchedExactly)
+{
+    const std::vector<EGLConfigAttributes> configs = {
+        {0, 8, 8, 8, 0, 16, 0, 0}, {1, 8, 8, 8, 0, 16, 0, 4}, {2, 8, 8, 8, 0, 24, 0, 4}, {3, 5, 6, 5, 0, 16, 0, 1}};
+    EXPECT_EQ(0, ChooseEGLConfig(configs, kGLColorRGB888, 16, 0));
+    EXPECT_EQ(1, ChooseEGLConfig(configs, kGLColorRGB888, 16, 4));
+    EXPECT_EQ(2, ChooseEGLConfig(configs, kGLColorRGB888, 24, 4));
+    EXPECT_EQ(-1, ChooseEGLConfig(configs, kGLColorRGB888, 16, 2));
+    // One sample is no multisampling, either way round.
+    EXPECT_EQ(0, ChooseEGLConfig(configs, kGLColorRGB888, 16, 1));
+    EXPECT_EQ(3, ChooseEGLConfig(configs, kGLColorRGB565, 16, 0));
+}
+
+TEST(SampleCountChoiceTest, TakesTheFewestAtLeastTheWishElseTheMostBelow)
+{
+    const struct
+    {
+        std::vector<int> offered;
+        int wanted;
+        int taken;
+    } cases[] = {
+        {{0, 4}, 0, 0},        {{0, 4}, 1, 0},        {{0, 4}, -3, 0},      {{0, 4}, 2, 4},
+        {{0, 4}, 4, 4},        {{0, 4}, 3, 4},        {{0, 4}, 8, 4},       {{0, 2, 4, 8}, 3, 4},
+        {{0, 8, 2}, 4, 8},     {{0, 2}, 4, 2},        {{0, 1}, 4, 0},       {{}, 4, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::string offered;
+        for (int n : c.offered)
+            offered += std::to_string(n) + " ";
+        EXPECT_EQ(c.taken, ChooseSampleCount(c.offered, c.wanted)) << "wanted " << c.wanted << " of " << offered;
+    }
+}
+
+namespace
+{
+// A one-pixel white line, not along a row or column, over black, in raw GL.
+void DrawThinDiagonalLine(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat line[] = {2.5f, 3.0f, float(width) - 2.5f, float(height) * 0.6f};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, line);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDrawArrays(GL_LINES, 0, 2);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Pixels that are neither the background nor the line: what only coverage
+// of part of a pixel gives.
+int CountEdgeValues(const std::vector<unsigned char>& rgba)
+{
+    int edges = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    {
+        if (rgba[i] > 0 && rgba[i] < 255)
+            ++edges;
+    }
+    return edges;
+}
+
+int CountLinePixels(const std::vector<unsigned char>& rgba)
+{
+    int lit = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        lit += rgba[i] > 0 ? 1 : 0;
+    return lit;
+}
+
+// The same line drawn and read back at no samples and at four, then back
+// again: the surface keeps its context (a texture made before survives)
+// and the device-level state it set.
+void ExpectSamplesShowOnlyWhenMultisampled(GLSurface& surface)
+{
+    ASSERT_EQ(0, surface.GetSampleCount());
+    const int width = surface.GetWidth();
+    const int height = surface.GetHeight();
+    std::vector<unsigned char> pixels;
+    DrawThinDiagonalLine(width, height);
+    ASSERT_TRUE(surface.ReadPixels(pixels));
+    EXPECT_EQ(0, CountEdgeValues(pixels)) << "a surface without samples draws only whole pixels";
+    EXPECT_GE(CountLinePixels(pixels), width - 6);
+    const std::vector<unsigned char> aliased = pixels;
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char texel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+
+    ASSERT_TRUE(surface.SetSampleCount(4));
+    EXPECT_EQ(4, surface.GetSampleCount());
+    EXPECT_EQ(width, surface.GetWidth());
+    EXPECT_EQ(height, surface.GetHeight());
+    EXPECT_TRUE(glIsTexture(texture)) << "the context and what it holds survive the rebuild";
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(texture), bound) << "and so does its state";
+    DrawThinDiagonalLine(width, height);
+    ASSERT_TRUE(surface.ReadPixels(pixels));
+    EXPECT_GE(CountEdgeValues(pixels), width / 2) << "four samples give the line's edges in between values";
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(texture), bound) << "reading back puts the bindings back";
+
+    ASSERT_TRUE(surface.SetSampleCount(0));
+    EXPECT_EQ(0, surface.GetSampleCount());
+    DrawThinDiagonalLine(width, height);
+    ASSERT_TRUE(surface.ReadPixels(pixels));
+    EXPECT_EQ(aliased, pixels) << "back to no samples, the picture is the first one exactly";
+    glDeleteTextures(1, &texture);
+}
+} // namespace
+
+TEST_F(HeadlessSurfaceTest, AMultisampledSurfaceGivesAThinLineSoftEdges)
+{
+    EGLHeadlessSurface surface;
+    ASSERT_TRUE(surface.Create(Request(64, 48, kGLColorRGB565, 16)));
+    ExpectSamplesShowOnlyWhenMultisampled(surface);
+    EXPECT_TRUE(surface.Present());
+}
+
+TEST_F(HeadlessSurfaceTest, ASurfaceCreatedMultisampledTakesTheNearestOfferedCount)
+{
+    LogCapture log;
+    for (int wanted : {2, 4, 8})
+    {
+        GLSurfaceRequest request = Request(32, 32, kGLColorRGB888, 16);
+        request.samples = wanted;
+        EGLHeadlessSurface surface;
+        ASSERT_TRUE(surface.Create(request)) << wanted;
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_EQ(surface.GetSampleCount(), samples) << wanted;
+        EXPECT_GE(samples, 2) << wanted;
+        // Mesa offers four: fewer than the wish is one warning, never more.
+        EXPECT_EQ(samples < wanted ? 1u : 0u, log.Entries().size()) << wanted;
+        log.Clear();
+    }
+}
+
+TEST_F(HeadlessSurfaceTest, ChangingSamplesOfAMissingSurfaceFailsWithAMessage)
+{
+    LogCapture log;
+    EGLHeadlessSurface surface;
+    EXPECT_FALSE(surface.SetSampleCount(4));
+    EXPECT_EQ(0, surface.GetSampleCount());
+    EXPECT_EQ(1u, log.Entries().size());
+}
+
 TEST_F(HeadlessSurfaceTest, DamagedOrMissingImagesFailWithoutCrashing)
 {
     LogCapture log;
@@ -262,29 +423,61 @@ TEST_F(HeadlessSurfaceTest, DamagedOrMissingImagesFailWithoutCrashing)
     EXPECT_GE(log.Entries().size(), 8u);
 }
 
-TEST(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
+// Windows on a display of the test's own (Xvfb), gone before the display.
+class SDLWindowSurfaceTest : public testing::Test
 {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    if (!IsDisplayAvailable())
-        GTEST_SKIP() << "no display";
-    SDLWindowSurface window;
-    GLSurfaceRequest request;
-    request.width = 64;
-    request.height = 96;
-    ASSERT_TRUE(window.Create(request));
-    EXPECT_TRUE(window.HasWindow());
-    EXPECT_GE(window.GetWidth(), 64);
-    EXPECT_GE(window.GetDepthBits(), 16);
+protected:
+    void SetUp() override
+    {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        m_Display.reset(new XvfbDisplay());
+        if (!m_Display->Running())
+            GTEST_SKIP() << m_Display->Failure();
+        ASSERT_TRUE(IsDisplayAvailable());
+    }
+    void TearDown() override
+    {
+        m_Window.Destroy();
+        m_Display.reset();
+    }
+    bool CreateWindow(int width, int height)
+    {
+        GLSurfaceRequest request;
+        request.width = width;
+        request.height = height;
+        return m_Window.Create(request);
+    }
+
+    std::unique_ptr<XvfbDisplay> m_Display;
+    SDLWindowSurface m_Window;
+};
+
+TEST_F(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
+{
+    ASSERT_TRUE(CreateWindow(64, 96));
+    EXPECT_TRUE(m_Window.HasWindow());
+    EXPECT_GE(m_Window.GetWidth(), 64);
+    EXPECT_GE(m_Window.GetDepthBits(), 16);
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<unsigned char> pixels;
-    ASSERT_TRUE(window.ReadPixels(pixels));
+    ASSERT_TRUE(m_Window.ReadPixels(pixels));
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(255, pixels[0]);
     EXPECT_EQ(0, pixels[1]);
     EXPECT_EQ(255, pixels[2]);
-    EXPECT_TRUE(window.Present());
+    EXPECT_TRUE(m_Window.Present());
     std::vector<ShellEvent> events;
-    window.PollEvents(events);
+    m_Window.PollEvents(events);
+}
+
+// The same line in a real window: the window is rebuilt with four samples
+// and back, its context moving along.
+TEST_F(SDLWindowSurfaceTest, AMultisampledWindowGivesAThinLineSoftEdges)
+{
+    ASSERT_TRUE(CreateWindow(64, 48));
+    ExpectSamplesShowOnlyWhenMultisampled(m_Window);
+    EXPECT_TRUE(m_Window.Present());
 }
 }

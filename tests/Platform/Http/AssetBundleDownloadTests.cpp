@@ -24,6 +24,7 @@
 #include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -57,10 +58,7 @@ protected:
             download->Release();
         PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
         for (AssetBundle* bundle : bundles)
-        {
             UnloadAssetBundleFiles(*bundle, true);
-            DeleteObject(bundle);
-        }
         delete m_Manager;
         EXPECT_TRUE(PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; }));
     }
@@ -84,9 +82,8 @@ protected:
     }
     void Unload(AssetBundle* bundle, bool all)
     {
-        UnloadAssetBundleFiles(*bundle, all);
         bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
-        DeleteObject(bundle);
+        UnloadAssetBundleFiles(*bundle, all);
     }
     static std::vector<uint8_t> Bundle(const std::vector<uint8_t>& firstFile, const char* name = kBundleFile)
     {
@@ -145,12 +142,32 @@ TEST_F(AssetBundleDownload, UnloadKeepingObjectsLeavesThemAlive)
     TextAsset* hero = FirstText(*bundle, "hero");
     ASSERT_NE(nullptr, hero);
     int heroID = hero->GetInstanceID();
+    const int bundleID = bundle->GetInstanceID();
     Unload(bundle, false);
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(bundleID)) << "the bundle goes either way";
     EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile));
     TextAsset* kept = dynamic_cast<TextAsset*>(InstanceIDToObjectIfLoaded(heroID));
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ("the hero's text", kept->GetScript());
+    // No file backs it any more: it must not be unloaded as if it could be
+    // read again.
+    EXPECT_FALSE(kept->IsPersistent());
+    EXPECT_EQ("", m_Manager->PathForInstanceID(heroID));
     DeleteObject(kept);
+}
+
+// A bundle whose files are gone (made at run time without any, here) is
+// reported and left alone.
+TEST_F(AssetBundleDownload, ABundleWithoutFilesIsReportedAsUnloadedAndStays)
+{
+    LogCapture log;
+    AssetBundle* empty = TakeOrMakeAssetBundle(nullptr, std::vector<std::string>());
+    const int emptyID = empty->GetInstanceID();
+    UnloadAssetBundleFiles(*empty, true);
+    EXPECT_EQ(1u, log.Count("Resource file has already been unloaded."));
+    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(empty, InstanceIDToObjectIfLoaded(emptyID));
+    DeleteObject(empty);
 }
 
 TEST_F(AssetBundleDownload, ASecondBundleWithTheSameFilesWaitsForTheFirstToUnload)
@@ -178,6 +195,18 @@ TEST_F(AssetBundleDownload, BundlesOfTheWrongKindAreRefusedWithTheirMessage)
 {
     LogCapture log;
     EXPECT_EQ(nullptr, Extract(Download("odd.nivex3d", Bundle(BundleFile(), "SomethingElse"))));
+    EXPECT_TRUE(log.Contains("The nivex3d file is not a valid asset bundle."));
+    log.Clear();
+    // Its one level ends past the data: no level completes, so the
+    // directory is never read.
+    StreamedBundleWriter beyond;
+    beyond.AddFile(kBundleFile, BundleFile());
+    StreamedBundleOptions options;
+    options.levelEnds = {uint32_t(beyond.BuildDecompressed().size() + 1)};
+    WWW* unfinished = Download("beyond.nivex3d", beyond.Write(options));
+    ASSERT_NE(nullptr, unfinished->GetStream());
+    EXPECT_EQ(nullptr, Extract(unfinished));
+    EXPECT_EQ(0, unfinished->GetStream()->GetLevelsAvailable());
     EXPECT_TRUE(log.Contains("The nivex3d file is not a valid asset bundle."));
     log.Clear();
     WWW* plain = Download("plain.txt", std::vector<uint8_t>(100, 'x'));
@@ -226,8 +255,8 @@ TEST_F(AssetBundleDownload, AReferenceToAFileOutsideTheDataFolderIsNotOpened)
 {
     LogCapture log;
     // A real file of objects the reference would reach if it were followed.
-    char folder[] = "/tmp/nivex-bundle-outside-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-bundle-outside");
+    ASSERT_FALSE(folder.empty());
     std::string outside = std::string(folder) + "/outside";
     {
         SerializedFileWriter writer;

@@ -21,6 +21,7 @@
 #include "Runtime/Misc/HttpTransport.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 struct RecordedRequest
 {
@@ -58,10 +59,9 @@ public:
     // made for the run (which nothing trusts).
     explicit HttpTestServer(bool tls = false)
     {
-        char folder[] = "/tmp/nivex-http-tests-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        m_Folder = MakeScratchFolder("nivex-http-tests");
+        if (m_Folder.empty())
             return;
-        m_Folder = folder;
         m_Log = m_Folder + "/requests.log";
         std::string certificate = m_Folder + "/certificate.pem", key = m_Folder + "/key.pem";
         if (tls)

@@ -29,6 +29,7 @@
 #include "ScriptSceneFixture.h"
 #include "Support/LogCapture.h"
 #include "Support/TextAssetBundles.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -206,6 +207,34 @@ TEST_F(WWWScriptTest, AScriptTakesABundlesAssetsByNameAndUnloadsIt)
     delete manager;
 }
 
+// Unloading keeping the objects, then the same files downloaded again and
+// unloaded with theirs: each unload destroys the bundle and closes its files
+// (or the second download could not open them), reporting nothing.
+TEST_F(WWWScriptTest, AnUnloadedBundlesFilesOpenAgainAndOnlyItsOwnObjectsGo)
+{
+    LogCapture log;
+    PathNamePersistentManager* manager = new PathNamePersistentManager(2);
+    std::vector<uint8_t> bytes = HeroBundle();
+    server.Serve("kept.nivex3d", std::string(bytes.begin(), bytes.end()));
+    server.Serve("again.nivex3d", std::string(bytes.begin(), bytes.end()));
+
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/kept.nivex3d")));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ("", Run("AssetBundleUnloadKeepsItsObjects"));
+    EXPECT_FALSE(manager->IsFileOpen("CustomAssetBundle-5b2c"));
+    Run("Forget");
+    EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/again.nivex3d")));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ("", Run("AssetBundleOpensAgainAndUnloadsWithItsObjects"));
+    EXPECT_FALSE(manager->IsFileOpen("CustomAssetBundle-5b2c"));
+    EXPECT_FALSE(log.Contains("UnloadAssetBundle failed"));
+    EXPECT_FALSE(log.Contains("Resource file has already been unloaded."));
+    Run("Forget");
+    CollectGarbage();
+    PumpDownloadsUntil([] { return NivexWebStream::GetLiveStreamCount() == 0; });
+    delete manager;
+}
+
 TEST_F(WWWScriptTest, ACoroutineYieldsOnTheQueuedLoadOfABundleEntry)
 {
     PathNamePersistentManager* manager = new PathNamePersistentManager(2);
@@ -244,8 +273,8 @@ TEST_F(WWWScriptTest, ACoroutineYieldsOnTheQueuedLoadOfABundleEntry)
 
 TEST_F(WWWScriptTest, CachingAnswersAFreshCacheAndListsOneIndexRecordPerCacheFolder)
 {
-    char folder[] = "/tmp/nivex-caching-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-caching");
+    ASSERT_FALSE(folder.empty());
     std::string root = PathJoin(folder, "Nivex");
     std::string bytes(1234, 'x');
     ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(root, "Alpha/bundle@3")));

@@ -21,6 +21,7 @@
 #include "tests/Platform/Movie/MovieTestSupport.h"
 #include "tests/Runtime/Device/MoviePlaybackFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -30,8 +31,8 @@ protected:
     void SetUp() override
     {
         MoviePlaybackFixture::SetUp();
-        char pattern[] = "/tmp/nivex-movie-player-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string pattern = MakeScratchFolder("nivex-movie-player");
+        ASSERT_FALSE(pattern.empty());
         m_Bundle = pattern;
         CreateDirectoryRecursive(PathJoin(m_Bundle, "Data/Raw"));
         SetMovieBundleFolder(m_Bundle);

@@ -13,6 +13,7 @@
 #include "Platform/Movie/MovieReader.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/Platform/Movie/MovieTestSupport.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -179,8 +180,8 @@ TEST(MovieReader, ListsOfFurtherFilesAreNotOpened)
     std::vector<uint8_t> movie;
     std::string error;
     ASSERT_TRUE(EncodeMovieFixture(ThreeColourMovie(), movie, error)) << error;
-    char pattern[] = "/tmp/nivex-movie-list-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string pattern = MakeScratchFolder("nivex-movie-list");
+    ASSERT_FALSE(pattern.empty());
     const std::string folder = pattern;
     ASSERT_TRUE(WriteBytesToFile(movie.data(), movie.size(), folder + "/inner.mp4"));
     const std::string lists[] = {

@@ -15,6 +15,7 @@
 #include "Platform/Movie/MovieFixtureWriter.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/Platform/Audio/AudioTestSupport.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 // 64 x 48, three frames at 10 per second (red, green, blue) over a 440 Hz tone.
 inline MovieFixture ThreeColourMovie()
@@ -32,15 +33,12 @@ struct TemporaryMovieFile
 {
     TemporaryMovieFile(const std::vector<uint8_t>& bytes, const std::string& extension)
     {
-        char pattern[] = "/tmp/nivex-movie-test-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        unlink(pattern);
-        path = std::string(pattern) + "." + extension;
+        folder = MakeScratchFolder("nivex-movie-test");
+        path = folder + "/movie." + extension;
         WriteBytesToFile(bytes.data(), bytes.size(), path);
     }
-    ~TemporaryMovieFile() { unlink(path.c_str()); }
+    ~TemporaryMovieFile() { DeleteFileOrFolderRecursive(folder); }
+    std::string folder;
     std::string path;
 };
 

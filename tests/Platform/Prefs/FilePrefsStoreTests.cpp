@@ -9,6 +9,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -19,8 +20,8 @@ class FilePrefsStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/nivex-prefs-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-prefs");
+        ASSERT_FALSE(folder.empty());
         m_DataFolder = folder;
         m_Path = GetPlayerPrefsFilePath(m_DataFolder, "Test Game");
         Restart();

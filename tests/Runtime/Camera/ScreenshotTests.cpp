@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/HeadlessGL.h"
 #include "Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -24,8 +25,8 @@ protected:
     void SetUp() override
     {
         RenderSceneTest::SetUp();
-        char folder[] = "/tmp/nivex-screenshots-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-screenshots");
+        ASSERT_FALSE(folder.empty());
         m_Documents = folder;
         SetApplicationDataFolders(m_Documents, m_Documents);
         InstallLibraryImageCodec();

@@ -18,6 +18,7 @@
 #include "Support/LogCapture.h"
 #include "tools/lib/PrimitiveMeshes.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -111,8 +112,8 @@ TEST_F(PrimitivesTest, WithoutBuiltinResourcesTheReferencesStayEmpty)
 
 TEST_F(PrimitivesTest, TheBuiltinMeshAndDefaultMaterialAreUsed)
 {
-    char folder[] = "/tmp/nivex-primitives-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-primitives");
+    ASSERT_FALSE(folder.empty());
     PathNamePersistentManager* manager = new PathNamePersistentManager(2);
     {
         // The built-in resources file at the local IDs of "New-Sphere.fbx" and
@@ -149,8 +150,8 @@ TEST_F(PrimitivesTest, TheBuiltinMeshAndDefaultMaterialAreUsed)
 
 TEST_F(PrimitivesTest, GeneratedDefaultResourcesGiveEachKindItsShapedMesh)
 {
-    char folder[] = "/tmp/nivex-primitives-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-primitives");
+    ASSERT_FALSE(folder.empty());
     PathNamePersistentManager* manager = new PathNamePersistentManager(2);
     // The meshes alone: the shaders of the full file need a graphics device.
     SerializedFileWriter writer;

@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -21,8 +22,8 @@ class CachingManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/nivex-cache-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-cache");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Root = PathJoin(m_Folder, "Nivex");
         ASSERT_TRUE(CreateDirectory(m_Root));

@@ -27,6 +27,7 @@
 #include "Support/TextAssetBundles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -50,8 +51,8 @@ protected:
         // The "cached to" line goes to the console.
         SetConsoleGate(nullptr);
         ResetConsoleBindingForTests();
-        char folder[] = "/tmp/nivex-cache-stream-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-cache-stream");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Root = PathJoin(m_Folder, "Nivex");
         ASSERT_TRUE(CreateDirectory(m_Root));
@@ -111,7 +112,6 @@ protected:
     {
         m_Bundles.erase(std::remove(m_Bundles.begin(), m_Bundles.end(), bundle), m_Bundles.end());
         UnloadAssetBundleFiles(*bundle, true);
-        DeleteObject(bundle);
     }
 
     std::string EntryFolder() const { return PathJoin(m_Root, "Shared/<unsupported>"); }

@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/EngineClasses.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 class ManagerTableTest : public ::testing::Test
 {
@@ -33,8 +34,8 @@ protected:
         // needs it to awake: its slot is left out as if the class were unknown.
         m_MonoManagerClassID = GetGlobalManagerTable().classIDs[kMonoManagerSlot];
         GetGlobalManagerTable().classIDs[kMonoManagerSlot] = -1;
-        char folder[] = "/tmp/nivex-managers-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-managers");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         m_Manager->AddPathRemap("mainData", PathOf("mainData"));

@@ -19,6 +19,7 @@
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 // A stored level object with one value. Its class ID is one the engine leaves free.
 class LevelProbe : public Object
@@ -117,8 +118,8 @@ protected:
             LevelProbe::RegisterType();
             Object::SetupClassRegistry();
         }
-        char folder[] = "/tmp/nivex-preload-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-preload");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         ReleasePreloadManager();

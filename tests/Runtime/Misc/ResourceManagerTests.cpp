@@ -15,6 +15,7 @@
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -24,8 +25,8 @@ protected:
     void SetUp() override
     {
         EnsureEngineClassRegistry();
-        char folder[] = "/tmp/nivex-resources-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-resources");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         GetBuiltinResourceManager().ResetForTests();

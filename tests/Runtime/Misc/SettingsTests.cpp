@@ -248,7 +248,9 @@ TEST_F(ScreenManagerTest, OrientationSwapsTheSidesAndIsRemembered)
 // The panel is the surface as it is. A portrait-shaped one (a square too)
 // draws portrait unturned; a landscape-shaped one draws landscape left
 // unturned, landscape right half a turn round and either portrait a quarter
-// turn, with the portrait sides. The told physical rectangle is the panel.
+// turn, with the portrait sides. Without a known orientation (0) the long
+// side lies across on either panel, drawn as landscape left is. The told
+// physical rectangle is the panel.
 TEST_F(ScreenManagerTest, EachOrientationTurnsByItsAngleFromThePanelsNaturalOne)
 {
     typedef ScreenManagerIPhone S;
@@ -258,10 +260,12 @@ TEST_F(ScreenManagerTest, EachOrientationTurnsByItsAngleFromThePanelsNaturalOne)
         int width, height;
         S::Turn turn;
     } cases[] = {
+        {320, 480, kScreenOrientationUnknown, 480, 320, S::kTurnRight},
         {320, 480, kPortrait, 320, 480, S::kTurnNone},
         {320, 480, kPortraitUpsideDown, 320, 480, S::kTurnHalf},
         {320, 480, kLandscapeLeft, 480, 320, S::kTurnRight},
         {320, 480, kLandscapeRight, 480, 320, S::kTurnLeft},
+        {160, 120, kScreenOrientationUnknown, 160, 120, S::kTurnNone},
         {160, 120, kPortrait, 120, 160, S::kTurnLeft},
         {160, 120, kPortraitUpsideDown, 120, 160, S::kTurnRight},
         {160, 120, kLandscapeLeft, 160, 120, S::kTurnNone},
@@ -288,10 +292,10 @@ TEST_F(ScreenManagerTest, EachOrientationTurnsByItsAngleFromThePanelsNaturalOne)
         EXPECT_EQ((std::vector<float>{float(c.width), float(c.height), float(c.panelWidth), float(c.panelHeight)}),
                   s_Rects.back());
     }
-    // An unknown orientation draws unturned on either panel.
+    // A number no orientation has is never stored; asked for, it draws unturned.
     ScreenManagerIPhone screen;
-    screen.SetPhysicalSize(160, 120);
-    EXPECT_EQ(S::kTurnNone, screen.GetTurn(kScreenOrientationUnknown));
+    screen.SetPhysicalSize(320, 480);
+    EXPECT_EQ(S::kTurnNone, screen.GetTurn(7));
 }
 
 TEST_F(ScreenManagerTest, ResolutionRequestsApplyAtTheEndOfTheFrame)

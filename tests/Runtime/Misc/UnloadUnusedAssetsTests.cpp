@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -349,8 +350,8 @@ TEST_F(UnloadUnusedAssetsTest, ScriptComponentsArePreparedBeforeDeletionAndRebui
 
 TEST_F(UnloadUnusedAssetsTest, FreedFileAssetsCloseTheirFileAndLoadAgainUnderTheirIDs)
 {
-    char folder[] = "/tmp/nivex-unload-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-unload");
+    ASSERT_FALSE(folder.empty());
     const std::string path = std::string(folder) + "/sharedassets0.assets";
     {
         SerializedFileWriter writer;

@@ -34,6 +34,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -100,8 +101,9 @@ protected:
             object->Object::SetHideFlags(object->GetHideFlags() | Object::kHideFlagsDontSave);
         }
 
-        char folder[] = "/tmp/nivex-resources-bindings-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-resources-bindings");
+
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Persistent = new PathNamePersistentManager(2);
         WriteMainData();
@@ -324,5 +326,6 @@ TEST_F(ResourcesBindingsTest, BundleCallsWorkOnAnEmptyBundleAndRaiseOnceItIsGone
     LogCapture log;
     EXPECT_EQ("", Run("ResourcesChecks", "BundleCallsWorkOnAnEmptyBundle", arguments, 1));
     EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(bundleID));
+    // The script's log callback took the one report it checks.
     EXPECT_TRUE(log.Entries().empty());
 }

@@ -36,6 +36,7 @@
 #include "Support/GoldenBytes.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -557,8 +558,8 @@ TEST_F(ScriptFieldTest, RemapOptionsChooseTheLoadingThreadOrTheMainThreadPathFor
 
 TEST_F(ScriptFieldTest, StoredReferencesBetweenScriptsPointAtTheLoadedObjects)
 {
-    char folder[] = "/tmp/nivex-script-fields-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string folder = MakeScratchFolder("nivex-script-fields");
+    ASSERT_FALSE(folder.empty());
     const std::string path = std::string(folder) + "/level";
     {
         MonoBehaviour* a = NewBehaviour("Enemy");

@@ -33,6 +33,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -60,8 +61,8 @@ protected:
         if (HasFatalFailure())
             return;
         ReleasePreloadManager();
-        char folder[] = "/tmp/nivex-script-levels-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-script-levels");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Persistent = new PathNamePersistentManager(2);
         m_Persistent->AddPathRemap("mainData", PathOf("mainData"));

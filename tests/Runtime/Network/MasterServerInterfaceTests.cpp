@@ -332,3 +332,72 @@ TEST_F(MasterServerInterfaceTest, TheQueryPeerConnectingFirstLeavesTheRegistrati
     EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
     EXPECT_EQ(Registrations().size(), 1u);
 }
+
+// Disconnecting takes the registration down with the host peer: the row is
+// removed while the peer still runs, no periodic update tries to reconnect
+// the stopped peer afterwards, and a host list query carries on.
+TEST_F(MasterServerInterfaceTest, DisconnectingRemovesTheRowAndEndsThePeriodicUpdates)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->connected.push_back(m_Address);
+    m_Master->SetUpdateRate(1);
+    m_Master->RegisterHost("kart", "Kart", "");
+    m_Peer->Queue({200, 0, 0, 0, 9}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    ASSERT_EQ(m_Master->GetRowIdentifier(), 9);
+    m_Master->QueryHostList("kart");
+    ASSERT_TRUE(m_QueryPeer->IsActive());
+
+    LogCapture log;
+    m_Peer->sent.clear();
+    m_Network->Disconnect(200, true);
+    std::vector<HostTableRequest> sent = Registrations();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].identifier, kNetMsgTableRemoveRow);
+    EXPECT_EQ(sent[0].table, "kart");
+    EXPECT_EQ(sent[0].row, 9u);
+    EXPECT_EQ(m_Master->GetRowIdentifier(), -1);
+    EXPECT_TRUE(m_QueryPeer->IsActive());
+
+    m_Peer->connectTargets.clear();
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        gClock += 0.1;
+        m_Network->NetworkFrameUpdate();
+        m_Master->NetworkFrameUpdate();
+    }
+    EXPECT_TRUE(m_Peer->connectTargets.empty());
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    // Serving again, the same game registers anew.
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->sent.clear();
+    m_Master->RegisterHost("kart", "Kart", "");
+    sent = Registrations();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].identifier, kNetMsgTableUpdateRow);
+    EXPECT_FALSE(sent[0].hasRow);
+}
+
+// A connect call the peer refuses is an attempt like any other: the next
+// periodic update waits the update interval instead of coming every frame.
+TEST_F(MasterServerInterfaceTest, ARefusedConnectToTheMasterServerWaitsTheUpdateInterval)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->connected.push_back(m_Address);
+    m_Master->SetUpdateRate(1);
+    m_Master->RegisterHost("kart", "Kart", "");
+    // The peer stops under the registration, so connect calls are refused.
+    m_Peer->connected.clear();
+    m_Peer->Shutdown(0);
+
+    LogCapture log;
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        gClock += 0.25;
+        m_Master->NetworkFrameUpdate();
+    }
+    // Four seconds of frames: an attempt once more than a second has passed
+    // since the one before (at 1.25, 2.5 and 3.75 s).
+    EXPECT_EQ(log.Count("Internal error while attempting to connect to master server\n"), 3u);
+}

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -64,8 +65,7 @@ class TemporaryFolder
 public:
     TemporaryFolder()
     {
-        char pattern[] = "/tmp/nivex-cache-XXXXXX";
-        m_Path = mkdtemp(pattern);
+        m_Path = MakeScratchFolder("nivex-cache");
     }
     ~TemporaryFolder() { DeleteFileOrFolderRecursive(m_Path); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)

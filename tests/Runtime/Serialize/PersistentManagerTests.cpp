@@ -24,6 +24,7 @@
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 // A stored object with a value and one reference, recording what happens to
 // it. Its class ID is one the engine leaves free.
@@ -113,8 +114,8 @@ protected:
         }
         PersistentProbe::s_AwakeCounter = 0;
         m_SavedRuntimeCounter = GetRuntimeInstanceIDCounter();
-        char folder[] = "/tmp/nivex-persistent-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-persistent");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
     }

@@ -25,6 +25,7 @@
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/DefaultShaderResources.h"
 #include "tools/lib/SerializedFileWriter.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -34,8 +35,8 @@ protected:
     void SetUp() override
     {
         ShaderAssetTest::SetUp();
-        char folder[] = "/tmp/nivex-shader-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-shader-files");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         GetBuiltinResourceManager().ResetForTests();

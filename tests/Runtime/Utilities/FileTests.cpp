@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,8 @@ class FileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = PathJoin(testing::TempDir(), "nivex-file-XXXXXX");
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(nullptr, mkdtemp(buffer.data()));
-        m_Folder = buffer.data();
+        m_Folder = MakeScratchFolder("nivex-file");
+        ASSERT_FALSE(m_Folder.empty());
         m_SavedBase = GetBaseDirectory();
         SetBaseDirectory(m_Folder);
         s_Messages.clear();

@@ -28,12 +28,13 @@ namespace NivexTests
             return s_Clip.isReadyToPlay;
         }
 
-        // A download stream's length is unknown; its format is the decoder's.
-        public static void ReadyClipReadsItsMembers(int frequency, int channels)
+        // A complete download's length and format are the decoder's; an MP3
+        // may differ from the tone's length by up to one frame of 1152 samples.
+        public static void ReadyClipReadsItsMembers(int frequency, int channels, int samples)
         {
             Check.True(s_Clip.isReadyToPlay, "ready");
-            Check.Equal(0.0f, s_Clip.length, "length");
-            Check.Equal(0, s_Clip.samples, "samples");
+            Check.True(Mathf.Abs(s_Clip.samples - samples) <= 1152, "samples: " + s_Clip.samples);
+            Check.True(Mathf.Abs(s_Clip.length - samples / (float)frequency) <= 1152f / frequency, "length: " + s_Clip.length);
             Check.Equal(frequency, s_Clip.frequency, "frequency");
             Check.Equal(channels, s_Clip.channels, "channels");
             Check.Equal(44100, AudioSettings.outputSampleRate, "output rate");

@@ -220,7 +220,7 @@ namespace NivexTests
             for (int i = 0; i < 6; ++i)
                 Check.True(Close(fromMatrix[i].normal, fromCamera[i].normal, 1e-6f) && fromMatrix[i].distance == fromCamera[i].distance, "plane " + i);
             Check.Throws<NullReferenceException>(() => GeometryUtility.ExtractPlanes((Camera)null), "null camera");
-            Check.True(Camera.IsFiltered(null) && Camera.IsFiltered(owner), "IsFiltered is always true");
+            Check.True(camera.IsFiltered(null) && camera.IsFiltered(owner), "IsFiltered is always true");
             Object.DestroyImmediate(owner);
         }
 

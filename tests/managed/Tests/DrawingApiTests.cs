@@ -394,11 +394,40 @@ namespace NivexTests
         {
             GameObject lit = new GameObject("Lit");
             Light light = (Light)lit.AddComponent(typeof(Light));
+            light.color = new Color(1, 0.5f, 0.25f, 1);
             GameObject gone = new GameObject("Gone");
             Light dead = (Light)gone.AddComponent(typeof(Light));
+            dead.color = new Color(0, 1, 0, 1);
+            Graphics.SetupVertexLights(new Light[] { light });
+            float[] alone = Native.GLLightState(0);
+            Check.Equal(1f, alone[0], "the live light alone is GL light 0");
             Object.DestroyImmediate(gone);
+
+            // Null and dead entries take no GL light: the live one is still
+            // light 0, with its own colour, and nothing comes after it.
+            Light[][] withMissing = {
+                new Light[] { null, dead, light },
+                new Light[] { light, null },
+                new Light[] { dead, null, light, dead },
+            };
+            foreach (Light[] lights in withMissing)
+            {
+                string label = lights.Length + " entries";
+                Graphics.SetupVertexLights(new Light[0]);
+                Check.Equal(0f, Native.GLLightState(0)[0], "cleared before " + label);
+                Graphics.SetupVertexLights(lights);
+                float[] first = Native.GLLightState(0);
+                for (int i = 0; i < 5; ++i)
+                    Check.Equal(alone[i], first[i], label + ": light 0 value " + i);
+                for (int index = 1; index < 8; ++index)
+                    Check.Equal(0f, Native.GLLightState(index)[0], label + ": GL light " + index + " stays off");
+            }
+
+            // Only missing lights: no GL light at all.
+            Graphics.SetupVertexLights(new Light[] { null, dead });
+            for (int index = 0; index < 8; ++index)
+                Check.Equal(0f, Native.GLLightState(index)[0], "none given: GL light " + index + " off");
             Graphics.SetupVertexLights(null);
-            Graphics.SetupVertexLights(new Light[] { null, dead, light });
             Object.DestroyImmediate(lit);
         }
 

@@ -6,10 +6,11 @@ namespace NivexTests
 {
     // The layout benchmark's menu (bench/GUIAutoLayoutBench.cpp): 100
     // controls, 50 buttons and 50 labels, placed by rows and columns, the same
-    // controls at fixed rectangles, or nothing.
+    // controls at fixed rectangles, nothing, or 50 buttons at fixed rectangles
+    // (the repaint log's benchmark).
     public class LayoutBenchMenu : MonoBehaviour
     {
-        public const int Empty = 0, Fixed = 1, Laid = 2;
+        public const int Empty = 0, Fixed = 1, Laid = 2, Buttons = 3;
         public static int s_Mode;
 
         void OnGUI()
@@ -22,6 +23,12 @@ namespace NivexTests
                         GUI.Button(new Rect(4 + i * 100, 4 + row * 24, 48, 20), "Button");
                         GUI.Label(new Rect(54 + i * 100, 4 + row * 24, 48, 20), "Label");
                     }
+            }
+            else if (s_Mode == Buttons)
+            {
+                for (int row = 0; row < 10; row++)
+                    for (int i = 0; i < 5; i++)
+                        GUI.Button(new Rect(4 + i * 100, 4 + row * 24, 96, 20), "Button");
             }
             else if (s_Mode == Laid)
             {

@@ -75,14 +75,14 @@ namespace NivexTests
             GameObject host = new GameObject("gui host");
             GUIControlScript.s_Body = body;
             host.AddComponent(typeof(GUIControlScript));
-            GUIUtility.hotControl = 0;
+            GUIUtility.capturedControl = 0;
             SetField(typeof(GUIUtility), "s_KeyboardControl", 0);
             try { test(); }
             finally
             {
                 GUIControlScript.s_Body = null;
                 NivexEngine.Object.DestroyImmediate(host);
-                GUIUtility.hotControl = 0;
+                GUIUtility.capturedControl = 0;
             }
         }
 
@@ -273,16 +273,16 @@ namespace NivexTests
                 Send(MouseDown, 30, 70);
                 Native.GUIRepaint();
                 Check.Equal(0, fired.Count, "nothing while pressed");
-                Check.True(GUIUtility.hotControl != 0, "the button holds the mouse");
+                Check.True(GUIUtility.capturedControl != 0, "the button holds the mouse");
                 Send(MouseUp, 31, 71);
                 Check.Equal("play@1", string.Join(",", fired.ToArray()), "true only in the mouse-up");
-                Check.Equal(0, GUIUtility.hotControl, "released");
+                Check.Equal(0, GUIUtility.capturedControl, "released");
 
                 fired.Clear();
                 Send(MouseDown, 30, 70);
                 Send(MouseUp, 210, 70);
                 Check.Equal(0, fired.Count, "released outside, and the button under the release does not fire");
-                Check.Equal(0, GUIUtility.hotControl, "nothing holds the mouse");
+                Check.Equal(0, GUIUtility.capturedControl, "nothing holds the mouse");
             });
         }
 
@@ -380,12 +380,12 @@ namespace NivexTests
             WithScript(type => {
                 if (type != Repaint)
                     return;
-                GUIUtility.hotControl = 424242;
+                GUIUtility.capturedControl = 424242;
                 Internal(typeof(GUIUtility), "SetMouseUsed", false);
                 int id = GUIUtility.GetControlID(0, 0);
                 new GUIStyle().Draw(ButtonRect, GUIControlContent.none, id);
                 mouseUsed = (bool)Internal(typeof(GUIUtility), "GetMouseUsed");
-                GUIUtility.hotControl = 0;
+                GUIUtility.capturedControl = 0;
             }, () => {
                 RepaintAt(30, 70);
             });

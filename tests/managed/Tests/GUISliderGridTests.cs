@@ -66,7 +66,7 @@ namespace NivexTests
                 Send(MouseDrag, 60, 10);
                 Check.True(changedInDrag, "even when the value stays");
                 Send(MouseUp, 60, 10);
-                Check.Equal(0, GUIUtility.hotControl, "released");
+                Check.Equal(0, GUIUtility.capturedControl, "released");
 
                 // A thumb under 12 pixels is grabbed 6 either side of its centre.
                 thumb.fixedWidth = 4;
@@ -89,7 +89,7 @@ namespace NivexTests
                 // An empty slider never reacts.
                 start = end = 5f; value = 5f;
                 Send(MouseDown, 50, 10);
-                Check.Equal(0, GUIUtility.hotControl, "an empty slider takes no press");
+                Check.Equal(0, GUIUtility.capturedControl, "an empty slider takes no press");
                 Native.GUIRepaint();
             });
         }
@@ -179,12 +179,12 @@ namespace NivexTests
             }, () => {
                 // 5 cells in 2 columns make 3 rows of (60 - 8) / 3 high.
                 Send(MouseDown, 10, 50);
-                Check.True(GUIUtility.hotControl != 0, "a press on a cell captures");
+                Check.True(GUIUtility.capturedControl != 0, "a press on a cell captures");
                 Send(MouseUp, 10, 500);
                 Check.Equal(4, selected, "released below everything: the nearest cell");
                 Check.True(changed, "and changed");
                 Send(MouseDown, 50, 5);
-                Check.True(GUIUtility.hotControl != 0, "a press between cells captures too");
+                Check.True(GUIUtility.capturedControl != 0, "a press between cells captures too");
                 Send(MouseUp, 40, 5);
                 Check.Equal(0, selected, "the nearest cell to the release");
 

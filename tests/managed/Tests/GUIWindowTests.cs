@@ -188,7 +188,7 @@ namespace NivexTests
                 Native.GUIRepaint();
                 // Anywhere in the window grabs it: the handle covers all of it.
                 GUIInternals.Send(MouseDown, 88, 88);
-                Check.True(GUIUtility.hotControl != 0, "the handle holds the mouse");
+                Check.True(GUIUtility.capturedControl != 0, "the handle holds the mouse");
                 declared.Clear();
                 // The drag is used by the window pass, so the script sees the
                 // dragged rectangle at its next declaration, the repaint's
@@ -197,12 +197,12 @@ namespace NivexTests
                 Native.GUIRepaint();
                 Check.Equal("8:50,50,8:60,50,7:50,50", string.Join(",", declared.ToArray()), "the dragged rectangle once, then the script's");
                 GUIInternals.Send(MouseUp, 98, 88);
-                Check.Equal(0, GUIUtility.hotControl, "released");
+                Check.Equal(0, GUIUtility.capturedControl, "released");
                 log = GUIInternals.CaptureLog(() => {
                     GUIControlScript.s_Body = type => GUI.MakeWindowDraggable();
                     GUIInternals.Send(MouseDown, 60, 60);
                 });
-                Check.Equal(0, GUIUtility.hotControl, "a handle outside a window takes nothing");
+                Check.Equal(0, GUIUtility.capturedControl, "a handle outside a window takes nothing");
             });
             Check.True(log.Count > 0 && log.TrueForAll(l => l.Contains("window function")), "outside a window: " + string.Join("|", log.ToArray()));
         }

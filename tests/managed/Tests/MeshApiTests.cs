@@ -66,6 +66,19 @@ namespace NivexTests
             Check.Throws<ArgumentException>(() => mesh.subMeshCount = 70000, "sub-mesh count past 16 bits");
             mesh.subMeshCount = 2;
             Check.Equal(2, mesh.subMeshCount, "two sub-meshes");
+            foreach (int outside in new int[] { -1, 2 })
+            {
+                int[] triangles = null, stripBack = null;
+                List<string> log = CaptureLog(() =>
+                {
+                    triangles = mesh.GetTriangles(outside);
+                    stripBack = mesh.GetTriangleStrip(outside);
+                });
+                Check.Equal(2, log.FindAll(m => m.Contains("Failed getting triangles. Submesh index is out of bounds.")).Count,
+                            "both getters report sub-mesh " + outside);
+                Check.True(triangles != null && triangles.Length == 0, "an empty list for sub-mesh " + outside);
+                Check.True(stripBack != null && stripBack.Length == 0, "an empty strip for sub-mesh " + outside);
+            }
             Object.DestroyImmediate(mesh);
         }
 

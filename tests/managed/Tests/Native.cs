@@ -61,6 +61,8 @@ namespace NivexTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearTarget(float r, float g, float b, float a);
         // r | g << 8 | b << 16 | a << 24 of the pixel at GUI position (x, y), origin top left.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReadTargetPixel(int x, int y);
+        // GL light index as the context holds it: on (1) or off (0), then its diffuse r, g, b, a.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float[] GLLightState(int index);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RecordedGLCallCount(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRecordedGLCalls();
         // Every camera rendered once, as a player frame renders them.

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Collections;
 using System.Reflection;
 using System.Runtime.CompilerServices;
@@ -172,8 +173,14 @@ namespace NivexTests
             Check.Equal(typeof(TextAsset), (Type)RequestField(request, "m_AssetType"), "the requested type");
             Check.True(request.asset == null, "the asset through Load");
 
-            bundle.Unload(false);
-            Check.True(bundle == null, "an unloaded bundle is gone");
+            // A bundle without files has nothing to unload: that is reported
+            // and the bundle stays until it is destroyed.
+            List<string> log = LogRecorder.Capture(() => bundle.Unload(false));
+            Check.Equal(1, log.Count, "one report");
+            Check.Equal("Resource file has already been unloaded.", log[0], "the report");
+            Check.True(bundle != null, "a bundle without files stays");
+            NivexEngine.Object.DestroyImmediate(bundle);
+            Check.True(bundle == null, "a destroyed bundle is gone");
             Check.Throws<NullReferenceException>(() => bundle.Contains("x"), "calls on a gone bundle");
             Check.Throws<NullReferenceException>(() => Check.True(bundle.mainAsset != null, "raised"), "main asset of a gone bundle");
         }

@@ -201,6 +201,52 @@ namespace NivexTests
             Object.DestroyImmediate(rt);
         }
 
+        const string kCopyShaderText = "Shader \"Test/Copy\" { Properties { _MainTex (\"t\", 2D) = \"white\" { } } " +
+                                       "SubShader { Pass { ZTest Always Cull Off ZWrite Off SetTexture [_MainTex] { combine texture } } } }";
+
+        // Every blit form draws an image texture as its source, also right
+        // after a blit from a render texture left that one bound.
+        [Test]
+        public static void BlitsDrawAnImageTextureSource()
+        {
+            Texture2D image = new Texture2D(4, 4, TextureFormat.ARGB32, false);
+            image.filterMode = FilterMode.Point;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    image.SetPixel(x, y, y < 2 ? (x < 2 ? Color.red : Color.blue) : (x < 2 ? Color.white : Color.black));
+            image.Apply();
+            RenderTexture green = new RenderTexture(4, 4, 0), target = new RenderTexture(4, 4, 0);
+            Material copy = new Material(kCopyShaderText);
+            Texture2D back = new Texture2D(4, 4, TextureFormat.ARGB32, false);
+            Action[] forms = {
+                () => Graphics.Blit(image, target),
+                () => Graphics.Blit(image, target, copy),
+                () => Graphics.Blit(image, target, copy, 0),
+                () => Graphics.BlitMultiTap(image, target, copy, Vector2.zero),
+            };
+            RenderTexture previous = RenderTexture.active;
+            try
+            {
+                for (int f = 0; f < forms.Length; ++f)
+                {
+                    RenderTexture.active = green;
+                    GL.Clear(false, true, Color.green);
+                    Graphics.Blit(green, target);
+                    Graphics.Blit(green, target, copy);
+                    forms[f]();
+                    RenderTexture.active = target;
+                    back.ReadPixels(new Rect(0, 0, 4, 4), 0, 0);
+                    SameColor(Color.red, back.GetPixel(0, 0), "form " + f + ", bottom left");
+                    SameColor(Color.blue, back.GetPixel(3, 0), "form " + f + ", bottom right");
+                    SameColor(Color.white, back.GetPixel(0, 3), "form " + f + ", top left");
+                    SameColor(Color.black, back.GetPixel(3, 3), "form " + f + ", top right");
+                }
+            }
+            finally { RenderTexture.active = previous; }
+            foreach (Object o in new Object[] { image, green, target, back, copy.shader, copy })
+                Object.DestroyImmediate(o);
+        }
+
         [Test]
         public static void PackTexturesThroughTheBinding()
         {

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Reflection;
 using System.Text;
 using NivexEngine;
@@ -213,6 +214,43 @@ namespace NivexTests
             Check.True(bundle.LoadAll().Length >= 2, "LoadAll");
             bundle.Unload(true);
             Check.True(hero == null, "Unload(true) destroys the loaded objects");
+        }
+
+        static TextAsset s_KeptHero;
+
+        // Unloading without the objects: the loaded text stays alive, the
+        // bundle itself is gone, and a second unload finds no bundle.
+        public static void AssetBundleUnloadKeepsItsObjects()
+        {
+            AssetBundle bundle = s_Current.assetBundle;
+            Check.True(bundle != null, "a bundle");
+            s_KeptHero = bundle.Load("hero") as TextAsset;
+            Check.True(s_KeptHero != null, "Load");
+            List<string> log = LogRecorder.Capture(() => bundle.Unload(false));
+            Check.Equal(0, log.Count, "nothing reported: " + string.Join(" | ", log.ToArray()));
+            Check.True(bundle == null, "the bundle is destroyed");
+            Check.True(s_KeptHero != null, "the loaded text stays");
+            Check.Equal("the hero's text", s_KeptHero.text, "and keeps its data");
+            Check.Throws<NullReferenceException>(() => bundle.Unload(false), "a second unload");
+        }
+
+        // The same files downloaded again: they were closed, so the bundle
+        // opens anew with new objects, and unloading it with its objects
+        // deletes them and leaves the text kept before.
+        public static void AssetBundleOpensAgainAndUnloadsWithItsObjects()
+        {
+            AssetBundle bundle = s_Current.assetBundle;
+            Check.True(bundle != null, "the same files open again once unloaded");
+            TextAsset hero = bundle.Load("hero") as TextAsset;
+            Check.True(hero != null, "Load");
+            Check.True(hero.GetInstanceID() != s_KeptHero.GetInstanceID(), "a new object, not the kept one");
+            List<string> log = LogRecorder.Capture(() => bundle.Unload(true));
+            Check.Equal(0, log.Count, "nothing reported: " + string.Join(" | ", log.ToArray()));
+            Check.True(bundle == null, "the bundle is destroyed");
+            Check.True(hero == null, "its loaded text is deleted");
+            Check.Equal("the hero's text", s_KeptHero.text, "the text kept before stays");
+            NivexEngine.Object.DestroyImmediate(s_KeptHero);
+            s_KeptHero = null;
         }
 
         // Without a current cache Caching answers as a fresh cache; the index

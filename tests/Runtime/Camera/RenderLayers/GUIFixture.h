@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/File.h"
 #include "tools/lib/DefaultResources.h"
 #include "Support/PersistentObjects.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 // The vertices and indices of the last indexed draw from client memory.
 struct RecordedGUIDraw
@@ -59,8 +60,8 @@ protected:
     {
         RenderSceneTest::SetUp();
         GUITexture::InitializeClass();
-        char folder[] = "/tmp/nivex-gui-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string folder = MakeScratchFolder("nivex-gui");
+        ASSERT_FALSE(folder.empty());
         m_Folder = folder;
         m_Manager = new PathNamePersistentManager(2);
         GetBuiltinResourceManager().ResetForTests();

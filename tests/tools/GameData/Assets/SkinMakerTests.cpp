@@ -18,6 +18,7 @@
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/AssetTestSupport.h"
 #include "tools/GameData/Assets/BuiltinDataFixture.h"
+#include "tools/lib/ManagedToolRuntime.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ protected:
     {
         // One runtime per process: the managed runtime cannot start twice.
         static std::string error;
-        static MonoManager* manager = StartEngineAssemblyRuntime(NIVEX_SAMPLE_DATA_FOLDER, error);
+        static MonoManager* manager = StartManagedToolRuntime(NIVEX_SAMPLE_DATA_FOLDER, {"NivexEngine.dll"}, error);
         EXPECT_NE(nullptr, manager) << error;
         return manager;
     }

@@ -1,0 +1,39 @@
+#pragma once
+// The run's log as a play script reads it: every reported message from the
+// moment it starts listening (before start-up), in order, with its type.
+// Messages come from any thread; the driver takes them over on the main
+// thread before each frame.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Utilities/LogObserver.h"
+
+struct PlayLogLine
+{
+    std::string message;
+    LogType type;
+
+    // Errors, failed assertions and exceptions.
+    bool IsError() const { return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException; }
+};
+
+class PlayLog
+{
+public:
+    // Listens to the engine's log from now on (one log listens at a time).
+    void Listen();
+    void StopListening();
+
+    // Moves the messages reported since the last call into the lines.
+    void TakeNewLines();
+    const std::vector<PlayLogLine>& GetLines() const { return m_Lines; }
+
+private:
+    static void Observe(const std::string& message, LogType type);
+
+    std::vector<PlayLogLine> m_Lines;
+    std::mutex m_PendingMutex;
+    std::vector<PlayLogLine> m_Pending;
+};

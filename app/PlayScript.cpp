@@ -1,0 +1,669 @@
+#include "app/PlayScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+// Frame counts above this are typing mistakes, not runs anyone waits for.
+const long kMostFrames = 10000000L;
+
+struct Token
+{
+    enum Kind
+    {
+        kWord,
+        kQuoted,
+        kPattern,
+    };
+    Kind kind;
+    std::string text;
+};
+
+// Replaces every "${section.key}" in text; false with the reason for an
+// unknown name or an unclosed reference.
+bool ExpandConstants(std::string& text, const PlayConstants& constants, std::string& error)
+{
+    std::string out;
+    size_t at = 0;
+    for (;;)
+    {
+        size_t start = text.find("${", at);
+        if (start == std::string::npos)
+            break;
+        size_t end = text.find('}', start + 2);
+        if (end == std::string::npos)
+        {
+            error = "unclosed ${ in " + text;
+            return false;
+        }
+        const std::string name = text.substr(start + 2, end - start - 2);
+        PlayConstants::const_iterator found = constants.find(name);
+        if (found == constants.end())
+        {
+            error = "no constant " + name;
+            return false;
+        }
+        out.append(text, at, start - at);
+        out += found->second;
+        at = end + 1;
+    }
+    out.append(text, at, std::string::npos);
+    text = out;
+    return true;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Reads a quoted text or a regular expression from its opening character at
+// i to its closing one, leaving i after it. In a quoted text a backslash
+// takes the quote or a backslash after it as that character; an expression
+// keeps every escape for the regular expression grammar, where an escaped
+// slash stands for itself.
+bool ReadDelimited(const std::string& line, size_t& i, bool quoted, std::string& text, std::string& error)
+{
+    const char close = line[i++];
+    while (i < line.size())
+    {
+        char c = line[i++];
+        if (c == close)
+            return true;
+        if (c == '\\' && quoted)
+        {
+            if (i == line.size() || (line[i] != '"' && line[i] != '\\'))
+            {
+                error = "only \\\" and \\\\ may follow a backslash in a quoted text";
+                return false;
+            }
+            c = line[i++];
+        }
+        else if (c == '\\' && i < line.size())
+        {
+            text += c;
+            c = line[i++];
+        }
+        text += c;
+    }
+    error = quoted ? "a quoted text is not closed" : "a regular expression is not closed with /";
+    return false;
+}
+
+// Splits one line into tokens, constants expanded; comments dropped.
+bool Tokenize(const std::string& line, const PlayConstants& constants, std::vector<Token>& tokens, std::string& error)
+{
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n)
+    {
+        if (IsBlank(line[i]))
+        {
+            ++i;
+            continue;
+        }
+        // A '#' standing alone, or starting the line, opens a comment.
+        if (line[i] == '#' && (tokens.empty() || i + 1 == n || IsBlank(line[i + 1])))
+            break;
+        Token token;
+        if (line[i] == '"' || line[i] == '/')
+        {
+            token.kind = line[i] == '"' ? Token::kQuoted : Token::kPattern;
+            if (!ReadDelimited(line, i, token.kind == Token::kQuoted, token.text, error))
+                return false;
+        }
+        else
+        {
+            token.kind = Token::kWord;
+            while (i < n && !IsBlank(line[i]))
+                token.text += line[i++];
+        }
+        if (i < n && !IsBlank(line[i]))
+        {
+            error = "a blank must follow " + token.text;
+            return false;
+        }
+        if (!ExpandConstants(token.text, constants, error))
+            return false;
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, float& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(parsed) || std::fabs(parsed) > 1e7)
+        return false;
+    value = float(parsed);
+    return true;
+}
+
+// "X,Y,..." with exactly count numbers.
+bool ParseNumberList(const std::string& text, size_t count, float* values)
+{
+    size_t at = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        size_t comma = k + 1 < count ? text.find(',', at) : text.size();
+        if (comma == std::string::npos || !ParseNumber(text.substr(at, comma - at), values[k]))
+            return false;
+        at = comma + 1;
+    }
+    return at >= text.size();
+}
+
+// The arguments after the command name, read front to back.
+class ArgumentReader
+{
+public:
+    ArgumentReader(const std::vector<Token>& tokens) : m_Tokens(tokens), m_Next(1) {}
+
+    bool AtEnd() const { return m_Next >= m_Tokens.size(); }
+    const Token* Peek() const { return AtEnd() ? nullptr : &m_Tokens[m_Next]; }
+    void Skip() { ++m_Next; }
+    // The next argument, when it is this word.
+    bool TakeWord(const char* word)
+    {
+        const Token* next = Peek();
+        if (next == nullptr || next->kind != Token::kWord || next->text != word)
+            return false;
+        ++m_Next;
+        return true;
+    }
+    const Token* Take()
+    {
+        const Token* next = Peek();
+        if (next != nullptr)
+            ++m_Next;
+        return next;
+    }
+
+private:
+    const std::vector<Token>& m_Tokens;
+    size_t m_Next;
+};
+
+// The reader of one command's arguments: false with the reason.
+typedef bool (*ArgumentParser)(ArgumentReader& in, PlayCommand& command, std::string& why);
+
+bool Fail(std::string& why, const std::string& reason)
+{
+    why = reason;
+    return false;
+}
+
+bool Frames(ArgumentReader& in, int& frames, const char* what, std::string& why)
+{
+    const Token* token = in.Take();
+    if (token != nullptr && token->kind == Token::kWord && !token->text.empty() &&
+        token->text.find_first_not_of("0123456789") == std::string::npos)
+    {
+        errno = 0;
+        long value = std::strtol(token->text.c_str(), nullptr, 10);
+        if (errno == 0 && value >= 1 && value <= kMostFrames)
+        {
+            frames = int(value);
+            return true;
+        }
+    }
+    return Fail(why, std::string(what) + " needs a frame count of at least 1");
+}
+
+bool QuotedText(ArgumentReader& in, std::string& text, const char* what, std::string& why)
+{
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind != Token::kQuoted)
+        return Fail(why, std::string(what) + " must be a quoted text");
+    text = token->text;
+    return true;
+}
+
+// A word or a quoted text (names and paths with blanks are quoted).
+bool Name(ArgumentReader& in, std::string& text, const char* what, std::string& why)
+{
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind == Token::kPattern || token->text.empty())
+        return Fail(why, std::string("needs ") + what);
+    text = token->text;
+    return true;
+}
+
+// The expression compiler and matcher recurse: longer or deeper expressions
+// than these could exhaust the stack.
+const size_t kMostPatternLength = 256;
+const int kMostPatternDepth = 16;
+
+int PatternDepth(const std::string& source)
+{
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        if (source[i] == '\\')
+            ++i;
+        else if (source[i] == '(')
+            deepest = std::max(deepest, ++depth);
+        else if (source[i] == ')')
+            --depth;
+    }
+    return deepest;
+}
+
+bool Pattern(ArgumentReader& in, PlayPattern& pattern, std::string& why)
+{
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind != Token::kPattern)
+        return Fail(why, "needs a regular expression between slashes");
+    if (token->text.size() > kMostPatternLength || PatternDepth(token->text) > kMostPatternDepth)
+        return Fail(why, "a regular expression may be " + std::to_string(kMostPatternLength) +
+                             " characters long and nest " + std::to_string(kMostPatternDepth) + " groups deep");
+    try
+    {
+        pattern.regex = std::make_shared<const std::regex>(token->text, std::regex::ECMAScript);
+    }
+    catch (const std::regex_error& e)
+    {
+        return Fail(why, "bad regular expression /" + token->text + "/: " + e.what());
+    }
+    pattern.source = token->text;
+    return true;
+}
+
+bool MaxFrames(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    command.frames = kPlayDefaultWaitFrames;
+    return !in.TakeWord("max") || Frames(in, command.frames, "max", why);
+}
+
+bool Occurrence(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    const Token* next = in.Peek();
+    if (next == nullptr || next->kind != Token::kWord || next->text[0] != '#')
+        return true;
+    in.Skip();
+    const std::string digits = next->text.substr(1);
+    long value = digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6
+                     ? 0
+                     : std::strtol(digits.c_str(), nullptr, 10);
+    if (value < 1)
+        return Fail(why, "#K needs a count of at least 1, not " + next->text);
+    command.occurrence = int(value);
+    return true;
+}
+
+// "TEXT", style NAME or element PATH.
+bool DrawnTarget(ArgumentReader& in, PlayDrawnTarget& target, std::string& why)
+{
+    const Token* next = in.Peek();
+    if (next != nullptr && next->kind == Token::kQuoted)
+    {
+        in.Skip();
+        target.kind = PlayDrawnTarget::kText;
+        target.value = next->text;
+        return true;
+    }
+    if (in.TakeWord("style"))
+    {
+        target.kind = PlayDrawnTarget::kStyle;
+        return Name(in, target.value, "a style name", why);
+    }
+    if (in.TakeWord("element"))
+    {
+        target.kind = PlayDrawnTarget::kElement;
+        return Name(in, target.value, "an element path", why);
+    }
+    return Fail(why, "needs a quoted text, style NAME or element PATH");
+}
+
+// PATH, PATH+DX,DY (or PATH-DX,DY), or PATH then +DX,DY on its own.
+bool ObjectPlace(ArgumentReader& in, PlayObjectPlace& place, std::string& why)
+{
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind == Token::kPattern || token->text.empty() || token->text == "->")
+        return Fail(why, "needs an object path");
+    place.path = token->text;
+    place.offset = Vector2f(0.0f, 0.0f);
+    std::string offset;
+    const Token* next = in.Peek();
+    if (next != nullptr && next->kind == Token::kWord && (next->text[0] == '+' || next->text[0] == '-') &&
+        next->text != "->")
+    {
+        in.Skip();
+        offset = next->text;
+    }
+    else if (token->kind == Token::kWord)
+    {
+        // The offset attached to the path: the last sign that starts "X,Y".
+        static const std::regex attached("^(.+?)([+-]-?[0-9.]+,-?[0-9.]+)$");
+        std::smatch match;
+        if (std::regex_match(token->text, match, attached))
+        {
+            place.path = match[1];
+            offset = match[2];
+        }
+    }
+    if (offset.empty())
+        return true;
+    float values[2];
+    const bool negative = offset[0] == '-';
+    if (!ParseNumberList(offset.substr(1), 2, values))
+        return Fail(why, "bad offset " + offset + " (+DX,DY)");
+    place.offset = Vector2f(negative ? -values[0] : values[0], values[1]);
+    return true;
+}
+
+bool ParseWait(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return Frames(in, command.frames, "wait", why);
+}
+
+bool ParseWaitLog(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return Pattern(in, command.pattern, why) && MaxFrames(in, command, why);
+}
+
+bool ParseWaitDrawn(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return DrawnTarget(in, command.target, why) && MaxFrames(in, command, why);
+}
+
+bool ParseTapText(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    command.target.kind = PlayDrawnTarget::kText;
+    command.frames = kPlayDefaultWaitFrames;
+    return QuotedText(in, command.target.value, "the text", why) && Occurrence(in, command, why);
+}
+
+bool ParseTapStyle(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    command.target.kind = PlayDrawnTarget::kStyle;
+    command.frames = kPlayDefaultWaitFrames;
+    return Name(in, command.target.value, "a style name", why) && Occurrence(in, command, why);
+}
+
+bool ParseTap(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    const Token* token = in.Take();
+    float values[2];
+    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
+        return Fail(why, "needs a point X,Y");
+    command.point = Vector2f(values[0], values[1]);
+    return true;
+}
+
+bool ParseTapElement(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    command.target.kind = PlayDrawnTarget::kElement;
+    return Name(in, command.target.value, "an element path", why);
+}
+
+bool ParseTapObject(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return ObjectPlace(in, command.from, why);
+}
+
+bool ParseDragObject(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (!ObjectPlace(in, command.from, why))
+        return false;
+    if (!in.TakeWord("->"))
+        return Fail(why, "needs -> between the two places");
+    if (!ObjectPlace(in, command.to, why))
+        return false;
+    if (!in.TakeWord("frames"))
+        return Fail(why, "needs frames N after the places");
+    return Frames(in, command.frames, "frames", why);
+}
+
+bool ParseType(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return QuotedText(in, command.text, "the typed text", why);
+}
+
+bool ParseNothing(ArgumentReader&, PlayCommand&, std::string&)
+{
+    return true;
+}
+
+bool ParseShot(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (!Name(in, command.text, "a shot name", why))
+        return false;
+    // The name is a file in the shots folder, never a way out of it.
+    if (command.text.find('/') != std::string::npos || command.text[0] == '.')
+        return Fail(why, "a shot name is a plain file name, not " + command.text);
+    return true;
+}
+
+bool ParseExpectLog(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return Pattern(in, command.pattern, why);
+}
+
+bool ParseExpectNoErrors(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (in.AtEnd())
+        return true;
+    if (!in.TakeWord("allow"))
+        return Fail(why, "only allow /RE/ ... may follow");
+    do
+    {
+        PlayPattern pattern;
+        if (!Pattern(in, pattern, why))
+            return false;
+        command.allowed.push_back(pattern);
+    } while (!in.AtEnd());
+    return true;
+}
+
+bool ParseExpectPrefs(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (!Name(in, command.text, "a preferences key", why))
+        return false;
+    const Token* value = in.Take();
+    if (value == nullptr || value->kind == Token::kPattern)
+        return Fail(why, "needs the value after the key");
+    command.value = value->text;
+    return true;
+}
+
+bool ParseExpectNoPrefs(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return Name(in, command.text, "a preferences key", why);
+}
+
+bool ParseExpectDrawn(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (!DrawnTarget(in, command.target, why))
+        return false;
+    if (in.TakeWord("rect"))
+    {
+        const Token* token = in.Take();
+        float values[4];
+        if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 4, values) ||
+            values[2] < 0.0f || values[3] < 0.0f)
+            return Fail(why, "rect needs X,Y,W,H");
+        command.hasRect = true;
+        command.rect = Rectf(values[0], values[1], values[2], values[3]);
+        if (in.TakeWord("within"))
+        {
+            const Token* within = in.Take();
+            if (within == nullptr || within->kind != Token::kWord || !ParseNumber(within->text, command.tolerance) ||
+                command.tolerance < 0.0f)
+                return Fail(why, "within needs pixels of at least 0");
+        }
+    }
+    if (in.TakeWord("font"))
+        return Name(in, command.font, "a font name", why);
+    return true;
+}
+
+bool ParseLoadLevel(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    command.frames = kPlayDefaultWaitFrames;
+    return Name(in, command.text, "a level name", why);
+}
+
+struct CommandEntry
+{
+    const char* name;
+    ArgumentParser parse;
+};
+
+const CommandEntry kCommands[] = {
+    {"wait", &ParseWait},
+    {"wait-log", &ParseWaitLog},
+    {"wait-drawn", &ParseWaitDrawn},
+    {"tap-text", &ParseTapText},
+    {"tap-style", &ParseTapStyle},
+    {"tap", &ParseTap},
+    {"tap-element", &ParseTapElement},
+    {"tap-object", &ParseTapObject},
+    {"drag-object", &ParseDragObject},
+    {"type", &ParseType},
+    {"keyboard-done", &ParseNothing},
+    {"shot", &ParseShot},
+    {"expect-log", &ParseExpectLog},
+    {"expect-no-errors", &ParseExpectNoErrors},
+    {"expect-prefs", &ParseExpectPrefs},
+    {"expect-no-prefs", &ParseExpectNoPrefs},
+    {"expect-drawn", &ParseExpectDrawn},
+    {"load-level", &ParseLoadLevel},
+};
+
+const CommandEntry* FindCommand(const std::string& name)
+{
+    for (const CommandEntry& entry : kCommands)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+
+void AddConstants(const nlohmann::json& object, const std::string& prefix, PlayConstants& constants)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        const std::string name = prefix + it.key();
+        const nlohmann::json& value = it.value();
+        if (value.is_object())
+            AddConstants(value, name + ".", constants);
+        else if (value.is_string())
+            constants[name] = value.get<std::string>();
+        else if (value.is_number() || value.is_boolean())
+            constants[name] = value.dump();
+    }
+}
+} // namespace
+
+bool PlayPattern::Matches(const std::string& text) const
+{
+    if (regex == nullptr)
+        return false;
+    if (text.size() <= kMostMatchedLength)
+        return std::regex_search(text, *regex);
+    // The cut is no end of the line: $ does not match there.
+    return std::regex_search(text.begin(), text.begin() + kMostMatchedLength, *regex,
+                             std::regex_constants::match_not_eol);
+}
+
+bool ParsePlayConstants(const std::string& json, PlayConstants& constants, std::string& error)
+{
+    constants.clear();
+    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
+    if (root.is_discarded() || !root.is_object())
+    {
+        error = "not a JSON object of sections";
+        return false;
+    }
+    for (auto it = root.begin(); it != root.end(); ++it)
+    {
+        if (it.value().is_object())
+            AddConstants(it.value(), it.key() + ".", constants);
+    }
+    return true;
+}
+
+bool ParsePlayScript(const std::string& scriptName, const std::string& text, const PlayConstants& constants,
+                     PlayScript& script, std::string& error)
+{
+    script = PlayScript();
+    size_t at = 0;
+    int lineNumber = 0;
+    while (at <= text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+
+        const std::string where = "play " + scriptName + ":" + std::to_string(lineNumber) + ": ";
+        std::vector<Token> tokens;
+        std::string why;
+        if (!Tokenize(line, constants, tokens, why))
+        {
+            error = where + why;
+            return false;
+        }
+        if (tokens.empty())
+            continue;
+        PlayCommand command;
+        command.line = lineNumber;
+        command.name = tokens[0].text;
+        const CommandEntry* entry = tokens[0].kind == Token::kWord ? FindCommand(command.name) : nullptr;
+        if (entry == nullptr)
+        {
+            error = where + command.name + ": unknown command";
+            return false;
+        }
+        ArgumentReader arguments(tokens);
+        if (!entry->parse(arguments, command, why))
+        {
+            error = where + command.name + ": " + why;
+            return false;
+        }
+        if (!arguments.AtEnd())
+        {
+            error = where + command.name + ": unexpected " + arguments.Peek()->text;
+            return false;
+        }
+        script.commands.push_back(command);
+    }
+    return true;
+}
+
+bool LoadPlayScript(const std::string& path, const std::string& dataFolder, PlayScript& script, std::string& error)
+{
+    std::string text;
+    if (!ReadStringFromFile(text, path))
+    {
+        error = "play " + path + ": cannot read the play script";
+        return false;
+    }
+    PlayConstants constants;
+    const std::string constantsPath = PathJoin(dataFolder, "constants.json");
+    std::string json;
+    if (FileExists(constantsPath))
+    {
+        std::string why;
+        if (!ReadStringFromFile(json, constantsPath) || !ParsePlayConstants(json, constants, why))
+        {
+            error = "play " + path + ": " + constantsPath + ": " + (why.empty() ? "cannot be read" : why);
+            return false;
+        }
+    }
+    return ParsePlayScript(path, text, constants, script, error);
+}

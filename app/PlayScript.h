@@ -1,0 +1,115 @@
+#pragma once
+// A play script: the commands a scripted run of the player carries out, one
+// a line, waiting on frames, log lines and what the GUI draws, touching the
+// screen, typing, taking screenshots and checking the log and preferences.
+//
+// A line is a command name and its arguments, separated by blanks. A line
+// whose first character is '#', and the rest of a line from a '#' standing
+// alone, are comments ("#2" is an argument). Arguments are words, texts in
+// double quotes (with \" and \\ inside) or regular expressions between
+// slashes (ECMAScript). "${section.key}" inside any of them is replaced by
+// that value of the data folder's "constants.json".
+//
+// Parsing checks every line before the run starts; an unparsable script
+// never starts the player. A command is parsed by its entry in one table
+// (PlayScript.cpp); a new command adds an entry and its fields here.
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+
+// A regular expression with the text it was written as.
+struct PlayPattern
+{
+    // Longer texts are matched by their start: the matcher recurses once per
+    // character and would exhaust the stack on a long stack trace.
+    static const size_t kMostMatchedLength = 4096;
+
+    std::string source;
+    std::shared_ptr<const std::regex> regex;
+
+    bool Matches(const std::string& text) const;
+};
+
+// What a GUI check looks for: a drawn text, a drawn style by name, or the GUI
+// element (GUITexture or GUIText) of the game object at a path.
+struct PlayDrawnTarget
+{
+    enum Kind
+    {
+        kText,
+        kStyle,
+        kElement,
+    };
+    Kind kind = kText;
+    std::string value;
+};
+
+// A game object's place, moved in the world's x and y by an offset.
+struct PlayObjectPlace
+{
+    std::string path;
+    Vector2f offset;
+};
+
+struct PlayCommand
+{
+    // From 1.
+    int line = 0;
+    std::string name;
+
+    // Frames: the frames a wait lasts, the most a wait-for waits ("max"), the
+    // frames a drag moves over.
+    int frames = 0;
+    // Which match, in draw order, a tap takes: 1 for the first ("#K").
+    int occurrence = 1;
+    // The typed text, a shot's or level's name, an element's path, a key.
+    std::string text;
+    // The value expect-prefs wants.
+    std::string value;
+    PlayPattern pattern;
+    // Error lines expect-no-errors lets pass.
+    std::vector<PlayPattern> allowed;
+    PlayDrawnTarget target;
+    // tap X,Y: a screen point, origin top left.
+    Vector2f point;
+    PlayObjectPlace from;
+    PlayObjectPlace to;
+    // expect-drawn's rectangle (origin top left) and its tolerance in pixels.
+    bool hasRect = false;
+    Rectf rect;
+    float tolerance = 0.5f;
+    // expect-drawn's font name; empty for any.
+    std::string font;
+};
+
+struct PlayScript
+{
+    std::vector<PlayCommand> commands;
+};
+
+// The values "${section.key}" stands for, by "section.key".
+typedef std::map<std::string, std::string> PlayConstants;
+
+// The waits that do not say how long wait this many frames at most.
+const int kPlayDefaultWaitFrames = 900;
+
+// Reads "constants.json" text: an object of sections, each an object of
+// values. Texts stand for themselves, numbers and true/false for their JSON
+// text; nested objects continue the name ("a.b.c"). False, with the reason,
+// for text that is no such object.
+bool ParsePlayConstants(const std::string& json, PlayConstants& constants, std::string& error);
+
+// Parses a whole script; scriptName starts every error line:
+// "play NAME:LINE: COMMAND: WHY" (the first fault found).
+bool ParsePlayScript(const std::string& scriptName, const std::string& text, const PlayConstants& constants,
+                     PlayScript& script, std::string& error);
+
+// Reads the script file and the data folder's "constants.json" (a missing
+// one has no constants), then parses the script.
+bool LoadPlayScript(const std::string& path, const std::string& dataFolder, PlayScript& script, std::string& error);

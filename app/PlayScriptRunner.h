@@ -1,0 +1,128 @@
+#pragma once
+// Carries out a play script in the running player. Before each frame's
+// input the shell hands it the frame; it carries out commands until one has
+// to wait for a later frame. It reads the log from before start-up on, the
+// GUI repaint log (which it turns on) and the engine's state, touches the
+// screen with finger 0 through the shell's touch tracker, and types into a
+// scripted on-screen keyboard.
+//
+// Timing: a tap puts the finger down before frame n and lifts it before
+// n + 1; the next command runs before n + 2. A drag over N frames moves the
+// finger before frames n + 1 ... n + N and lifts it before n + N + 1. "wait N"
+// started before frame n lets the next command run before n + N; the waits
+// for a line, a drawn control or a level check before every frame and give
+// up after their most frames.
+//
+// Each command is one handler in a table (PlayScriptRunner.cpp), called
+// before every frame until it finishes or fails.
+
+#include <string>
+
+#include "Runtime/Device/ScriptedDevicePlatform.h"
+#include "Runtime/Math/Vector2.h"
+#include "app/PlayLog.h"
+#include "app/PlayScript.h"
+
+class PreloadLevelOperation;
+class TouchTracker;
+struct GUIRepaintEntry;
+
+class PlayScriptRunner
+{
+public:
+    enum State
+    {
+        kRunning,
+        kDone,
+        kFailed,
+    };
+
+    // scriptName names the script in what it prints; shots go to shotsFolder.
+    PlayScriptRunner(const PlayScript& script, const std::string& scriptName, const std::string& shotsFolder);
+    ~PlayScriptRunner();
+    PlayScriptRunner(const PlayScriptRunner&) = delete;
+    PlayScriptRunner& operator=(const PlayScriptRunner&) = delete;
+
+    // The keyboard the run types into: the shell installs it in place of the
+    // window's.
+    ScriptedKeyboardPlatform& GetKeyboard() { return m_Keyboard; }
+
+    // Before frame `frame` (from 0) reads its input; `time` is the touch
+    // clock's seconds. Prints "play NAME: done at frame N" once the last
+    // command is done, or the failed line and the last repaint's entries.
+    State BeforeFrame(int frame, double time, TouchTracker& touches);
+    // The run stops at this frame (its frame limit) while the script is
+    // still running: the current line fails.
+    void RunEnded(int frame);
+    State GetState() const { return m_State; }
+
+private:
+    // What a handler made of its command this frame.
+    enum Step
+    {
+        kFinished,
+        kHold,
+        kFailure,
+    };
+    typedef Step (PlayScriptRunner::*Handler)(const PlayCommand& command, std::string& why);
+    struct HandlerEntry
+    {
+        const char* name;
+        Handler handler;
+    };
+    static const HandlerEntry kHandlers[];
+    static Handler FindHandler(const std::string& name);
+
+    Step Wait(const PlayCommand& command, std::string& why);
+    Step WaitLog(const PlayCommand& command, std::string& why);
+    Step WaitDrawn(const PlayCommand& command, std::string& why);
+    Step TapDrawn(const PlayCommand& command, std::string& why);
+    Step TapPoint(const PlayCommand& command, std::string& why);
+    Step TapElement(const PlayCommand& command, std::string& why);
+    Step TapObject(const PlayCommand& command, std::string& why);
+    Step DragObject(const PlayCommand& command, std::string& why);
+    Step Type(const PlayCommand& command, std::string& why);
+    Step KeyboardDone(const PlayCommand& command, std::string& why);
+    Step Shot(const PlayCommand& command, std::string& why);
+    Step ExpectLog(const PlayCommand& command, std::string& why);
+    Step ExpectNoErrors(const PlayCommand& command, std::string& why);
+    Step ExpectPrefs(const PlayCommand& command, std::string& why);
+    Step ExpectNoPrefs(const PlayCommand& command, std::string& why);
+    Step ExpectDrawn(const PlayCommand& command, std::string& why);
+    Step LoadLevel(const PlayCommand& command, std::string& why);
+
+    // Frames since the current command started.
+    int Elapsed() const { return m_Frame - m_CommandStart; }
+    // Holds, or fails with the reason once the command's most frames passed.
+    Step HoldOrGiveUp(const PlayCommand& command, const std::string& reason, std::string& why);
+    // Touches the screen point (origin top left): down now, up next frame,
+    // finished the frame after.
+    Step Tap(const Vector2f& screenPoint);
+    // The drawn entries (or the element) a target names, in draw order.
+    bool FindDrawn(const PlayDrawnTarget& target, std::vector<GUIRepaintEntry>& found, std::string& why);
+    // Where a game object (moved by its world offset) is on the screen,
+    // seen by the main camera; origin top left.
+    bool ObjectScreenPoint(const PlayObjectPlace& place, Vector2f& point, std::string& why);
+    Vector2f WindowPoint(const Vector2f& screenPoint) const;
+    void Fail(const PlayCommand& command, const std::string& why);
+
+    PlayScript m_Script;
+    std::string m_ScriptName;
+    std::string m_ShotsFolder;
+    PlayLog m_Log;
+    ScriptedKeyboardPlatform m_Keyboard;
+    State m_State;
+    size_t m_Current;
+    int m_Frame;
+    double m_Time;
+    TouchTracker* m_Touches;
+    int m_CommandStart;
+    // Where the current command is in its frames (taps, drags, loads).
+    int m_Phase;
+    Vector2f m_From;
+    Vector2f m_To;
+    // The first line the next wait-log may match.
+    size_t m_LogCursor;
+    // The load-level in progress; its reference is held until it is done.
+    PreloadLevelOperation* m_LevelLoad;
+};

@@ -1,0 +1,30 @@
+// Reads arbitrary text as a scene description (JSON with comments) the way
+// the game's data builder reads scenes/*.jsonc and prefabs/*.jsonc: objects,
+// templates with ${var} holes, constants in names and the path graph. Faults
+// come back as message lines, never as a crash or a hang (templates nest at
+// most 16 deep, a template using itself included).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/GameData/GameDescription.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::map<std::string, Description> kTemplates = {
+        {"Spot", Description::parse(R"({"name": "${name}", "transform": {"p": "${p}"},
+                                         "children": [{"name": "const:children.base"}]})")},
+        {"Loop", Description::parse(R"({"use": "Loop"})")},
+    };
+    static const Description kConstants = Description::parse(R"({"children": {"base": "Base"}})");
+    if (size == 0)
+        return 0;
+    const bool prefab = (data[0] & 1) != 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    SceneDescription scene;
+    std::vector<std::string> errors;
+    ParseSceneDescription(text, prefab ? "prefabs/f.jsonc" : "scenes/f.jsonc", prefab, kTemplates, kConstants, scene,
+                          errors);
+    return 0;
+}

@@ -1,0 +1,15 @@
+Shader "Game/Sprite" {
+Properties {
+  _MainTex ("Sprite", 2D) = "white" { }
+  _Color ("Tint", Color) = (1,1,1,1)
+}
+SubShader {
+  Tags { "Queue" = "Transparent" }
+  Lighting Off Cull Off ZWrite Off Fog { Mode Off }
+  Blend SrcAlpha OneMinusSrcAlpha
+  Pass {
+    Color [_Color]
+    SetTexture [_MainTex] { combine texture * primary }
+  }
+}
+}

@@ -1,0 +1,221 @@
+// The player carrying out play scripts, headless: over a probe of its own
+// (a button under a halved GUI matrix, a keyboard, a random number, a
+// preference) and over the sample data's menu.
+
+#include <unistd.h>
+
+#include <string>
+
+#include "ScriptedPlayerFixture.h"
+#include "Runtime/Utilities/File.h"
+
+namespace
+{
+const char* const kProbeScript = R"(
+using System.Globalization;
+using NivexEngine;
+
+public class PlayProbe : MonoBehaviour
+{
+    iPhoneKeyboard keyboard;
+
+    void Start()
+    {
+        Debug.Log("Random.value [" + Random.value.ToString("R", CultureInfo.InvariantCulture) + "]");
+        Debug.LogError("Odd start");
+    }
+
+    void Update()
+    {
+        if (Input.GetMouseButtonDown(0))
+            Debug.Log("Pressed at [" + (int)Input.mousePosition.x + " " + (int)Input.mousePosition.y + "]");
+        if (keyboard != null && keyboard.done)
+        {
+            Debug.Log("Keyboard closed [" + keyboard.text + "]");
+            keyboard = null;
+        }
+    }
+
+    void OnGUI()
+    {
+        GUI.matrix = Matrix4x4.Scale(new Vector3(0.5f, 0.5f, 1f));
+        if (GUI.Button(new Rect(10, 10, 100, 40), "Play"))
+        {
+            Debug.Log("Play pressed");
+            PlayerPrefs.SetString("probe", "pressed");
+        }
+        if (GUI.Button(new Rect(10, 100, 100, 40), "Name"))
+            keyboard = iPhoneKeyboard.Open("");
+    }
+}
+)";
+
+// A folder below the test's working folder in the build tree.
+std::string FolderPattern(const char* name)
+{
+    char cwd[4096];
+    return std::string(getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".") + "/" + name + "-XXXXXX";
+}
+
+class PlayScriptEndToEnd : public ScriptedPlayerFixture
+{
+protected:
+    PlayScriptEndToEnd() : ScriptedPlayerFixture(FolderPattern("play-script").c_str(), "PlayProbe", kProbeScript) {}
+
+    void SetUp() override
+    {
+        ScriptedPlayerFixture::SetUp();
+        m_Data = PathJoin(m_Folder, "Data");
+        CreateDirectory(m_Data);
+        ASSERT_TRUE(MakeManagedFolder(m_Data));
+        ASSERT_TRUE(LinkBuiltinResources(m_Data));
+        ASSERT_TRUE(WriteMainData(m_Data));
+        // The level's shared assets: none, but a level without the file logs an error.
+        ASSERT_TRUE(SerializedFileWriter().WriteToFile(PathJoin(m_Data, "sharedassets0.assets")));
+    }
+
+    // The probe's player carrying out the script text, with extra options.
+    PlayerRun Play(const std::string& script, const std::string& options = "")
+    {
+        m_Script = WriteText("run.play", script);
+        return Run("--headless --frame-time 0.0333333 " + options + " --play '" + m_Script + "' '" + m_Data + "'");
+    }
+
+    std::string m_Data;
+    std::string m_Script;
+};
+
+TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
+{
+    const std::string prefs = PathJoin(m_Folder, "prefs/probe.prefs");
+    // Made by the first shot.
+    const std::string shots = PathJoin(m_Folder, "shots");
+    PlayerRun run = Play("wait-log /Random.value/\n"
+                         "# the button at (10, 10, 100, 40) under a GUI matrix of scale 0.5\n"
+                         "wait-drawn \"Play\"\n"
+                         "expect-drawn \"Play\" rect 5,5,50,20 within 0.01 font Arial.ttf\n"
+                         "tap-text \"Play\"\n"
+                         "wait-log /Play pressed/\n"
+                         "expect-prefs probe pressed\n"
+                         "expect-no-prefs other\n"
+                         "tap-text \"Name\"\n"
+                         "type \"Ann\"\n"
+                         "keyboard-done\n"
+                         "wait-log /Keyboard closed/\n"
+                         "expect-log /Keyboard closed \\[Ann\\]/\n"
+                         "expect-no-errors allow /Odd start/\n"
+                         "shot after\n"
+                         "load-level Probe\n"
+                         "wait-log /Random.value/ max 5\n",
+                         "--prefs '" + prefs + "' --shots '" + shots + "'");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("play " + m_Script + ": done at frame "), std::string::npos) << run.output;
+    // The middle of (5, 5, 50, 20), seen from the bottom of the 480-high screen.
+    EXPECT_EQ(LoggedPoint(run.output, "Pressed at ["), std::make_pair(30, 465)) << run.output;
+    EXPECT_NE(run.output.find("Keyboard closed [Ann]"), std::string::npos) << run.output;
+    EXPECT_TRUE(FileExists(PathJoin(shots, "after.png"))) << run.output;
+    std::string saved;
+    ASSERT_TRUE(ReadStringFromFile(saved, prefs)) << run.output;
+    EXPECT_NE(saved.find("pressed"), std::string::npos);
+}
+
+// A failing line names itself and why, lists what the last repaint drew and
+// ends the run with status 3 after the normal shutdown.
+TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
+{
+    const struct
+    {
+        const char* script;
+        const char* options;
+        const char* failure;
+        // Whether a repaint has drawn the probe's buttons by then.
+        bool afterRepaint;
+    } cases[] = {
+        {"wait 3\ntap-text \"Quit\"\n", "", ":2: tap-text: \"Quit\" was not drawn in 900 frames", true},
+        {"wait-log /Odd start/\nexpect-no-errors\n", "", ":2: expect-no-errors: 1 error lines, the first: Odd start",
+         false},
+        {"expect-prefs probe pressed\n", "", ":1: expect-prefs: no preference probe", false},
+        {"type \"x\"\n", "", ":1: type: no on-screen keyboard is open", false},
+        {"load-level Nowhere\n", "", ":1: load-level: the build has no level Nowhere", false},
+        {"wait-drawn \"Play\"\ntap-text \"Play\" #2\n", "", ":2: tap-text: \"Play\" was drawn 1 times, not 2 in 900 frames",
+         true},
+        {"wait 10\n", "--frames 5", ":1: wait: the run ended at frame 5 first", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        PlayerRun run = Play(c.script, c.options);
+        ASSERT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_NE(run.output.find("play " + m_Script + c.failure), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
+        if (c.afterRepaint)
+        {
+            EXPECT_NE(run.output.find("\n    style button \"Play\" (5, 5, 50, 20) font Arial.ttf\n"),
+                      std::string::npos)
+                << run.output;
+        }
+    }
+}
+
+TEST_F(PlayScriptEndToEnd, AnUnparsableScriptStopsBeforeStartUp)
+{
+    WriteText("p.play", "wait 1\n\ntapp 10,10\n");
+    PlayerRun run = Run("--headless --play p.play '" + m_Data + "'", m_Folder);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "play p.play:3: tapp: unknown command\n");
+}
+
+TEST_F(PlayScriptEndToEnd, OneSeedGivesOneRandomValue)
+{
+    const std::string script = "wait-log /Random.value/\n";
+    PlayerRun first = Play(script, "--seed 7");
+    PlayerRun second = Play(script, "--seed 7");
+    PlayerRun other = Play(script, "--seed 8");
+    const std::string value = PrintedValue(first.output, "Random.value");
+    ASSERT_NE(value, "(none)") << first.output;
+    EXPECT_EQ(PrintedValue(second.output, "Random.value"), value) << second.output;
+    EXPECT_NE(PrintedValue(other.output, "Random.value"), value) << other.output;
+}
+
+// The sample data's menu, placed by the automatic layout.
+class SamplePlayScriptEndToEnd : public PlayerProcessFixture
+{
+protected:
+    SamplePlayScriptEndToEnd() : PlayerProcessFixture(FolderPattern("play-sample").c_str()) {}
+
+    // The player on the sample data carrying out the script text.
+    PlayerRun Play(const std::string& text)
+    {
+        m_Script = PathJoin(m_Folder, "run.play");
+        EXPECT_TRUE(WriteBytesToFile(text.data(), text.size(), m_Script));
+        return Run("--headless --frame-time 0.0333333 --play '" + m_Script + "'");
+    }
+
+    std::string m_Script;
+};
+
+TEST_F(SamplePlayScriptEndToEnd, TheMenusPlayButtonAnswersATap)
+{
+    PlayerRun run = Play("tap-text \"Play\"\nwait-log /^Play pressed$/ max 5\n");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("play " + m_Script + ": done at frame "), std::string::npos) << run.output;
+}
+
+// The scores window's scroll view shows its first rows only: the rows it
+// hides are not drawn, so no script can wait for or tap them.
+TEST_F(SamplePlayScriptEndToEnd, RowsAScrollViewHidesAreNotDrawn)
+{
+    PlayerRun run = Play("wait-drawn \"1. 925\"\nwait-drawn \"8. 400\" max 3\n");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("play " + m_Script + ":2: wait-drawn: \"8. 400\" was not drawn in 3 frames"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("    style label \"1. 925\""), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("    style label \"8. 400\""), std::string::npos) << run.output;
+}
+} // namespace

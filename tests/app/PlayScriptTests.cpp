@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/PlayScript.h"
+
+namespace
+{
+const PlayConstants kConstants = {{"tags.walker", "Walker"}, {"texts.play", "Play"}, {"limits.frames", "40"}};
+
+PlayScript Parse(const std::string& text)
+{
+    PlayScript script;
+    std::string error;
+    EXPECT_TRUE(ParsePlayScript("p.play", text, kConstants, script, error)) << error;
+    return script;
+}
+
+// Each faulty line is refused before the run starts, with the script, the
+// line and the command first.
+TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"wait 0\n", "play p.play:1: wait: wait needs a frame count of at least 1"},
+        {"# first\nwait 2\ntap-text Play\n", "play p.play:3: tap-text: the text must be a quoted text"},
+        {"tapp 10,10\n", "play p.play:1: tapp: unknown command"},
+        {"wait 1\n\nwait-log /(/\n", "play p.play:3: wait-log: bad regular expression /(/: "},
+        {"type \"${no.such}\"\n", "play p.play:1: no constant no.such"},
+        {"type \"open\n", "play p.play:1: a quoted text is not closed"},
+        {"type \"a\\nb\"\n", "play p.play:1: only \\\" and \\\\ may follow a backslash"},
+        {"type \"a\"b\n", "play p.play:1: a blank must follow a"},
+        {"wait-log /a\n", "play p.play:1: a regular expression is not closed with /"},
+        {"wait-log /((((((((((((((((((a)))))))))))))))))/\n", "play p.play:1: wait-log: a regular expression may be"},
+        {"wait-log /a/ max\n", "play p.play:1: wait-log: max needs a frame count of at least 1"},
+        {"tap-text \"Play\" #0\n", "play p.play:1: tap-text: #K needs a count of at least 1, not #0"},
+        {"tap 10\n", "play p.play:1: tap: needs a point X,Y"},
+        {"drag-object A B frames 3\n", "play p.play:1: drag-object: needs -> between the two places"},
+        {"drag-object A -> B\n", "play p.play:1: drag-object: needs frames N after the places"},
+        {"tap-object Spot1 +x,2\n", "play p.play:1: tap-object: bad offset +x,2 (+DX,DY)"},
+        {"shot ../menu\n", "play p.play:1: shot: a shot name is a plain file name"},
+        {"expect-no-errors /x/\n", "play p.play:1: expect-no-errors: only allow /RE/ ... may follow"},
+        {"expect-prefs key\n", "play p.play:1: expect-prefs: needs the value after the key"},
+        {"expect-drawn \"a\" rect 1,2,3\n", "play p.play:1: expect-drawn: rect needs X,Y,W,H"},
+        {"wait-drawn Play\n", "play p.play:1: wait-drawn: needs a quoted text, style NAME or element PATH"},
+        {"keyboard-done now\n", "play p.play:1: keyboard-done: unexpected now"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        PlayScript script;
+        std::string error;
+        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, script, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(PlayScriptTest, ArgumentsReachTheirFields)
+{
+    PlayScript script = Parse("# a menu run\n"
+                              "wait-log /Wave (\\d+)\\/2/ # trailing comment\n"
+                              "wait-drawn style ${texts.play}Button max ${limits.frames}\n"
+                              "tap-text \"Say \\\"${texts.play}\\\" \\\\ go\" #2\n"
+                              "tap-object \"CameraRig/Main Camera\" -3.5,2\n"
+                              "drag-object Spot1 -> Spot1-14,0 frames 8\n"
+                              "tap-object Walker-Runner-0+-1,2\n"
+                              "expect-no-errors allow /Odd/ /Late/\n"
+                              "expect-prefs #profile|curr \"Pat Doe\"\n"
+                              "expect-drawn element HUD/Money rect 5,5,50,20 within 1.5 font HudSmall\n"
+                              "tap 30,15\n");
+    ASSERT_EQ(script.commands.size(), 10u);
+
+    const PlayCommand& waitLog = script.commands[0];
+    EXPECT_EQ(waitLog.line, 2);
+    EXPECT_EQ(waitLog.pattern.source, "Wave (\\d+)\\/2");
+    EXPECT_TRUE(waitLog.pattern.Matches("Wave 3/2 started"));
+    EXPECT_FALSE(waitLog.pattern.Matches("Wave x/2"));
+    EXPECT_EQ(waitLog.frames, kPlayDefaultWaitFrames);
+
+    const PlayCommand& waitDrawn = script.commands[1];
+    EXPECT_EQ(waitDrawn.target.kind, PlayDrawnTarget::kStyle);
+    EXPECT_EQ(waitDrawn.target.value, "PlayButton");
+    EXPECT_EQ(waitDrawn.frames, 40);
+
+    const PlayCommand& tapText = script.commands[2];
+    EXPECT_EQ(tapText.target.kind, PlayDrawnTarget::kText);
+    EXPECT_EQ(tapText.target.value, "Say \"Play\" \\ go");
+    EXPECT_EQ(tapText.occurrence, 2);
+
+    const PlayCommand& tapCamera = script.commands[3];
+    EXPECT_EQ(tapCamera.from.path, "CameraRig/Main Camera");
+    EXPECT_FLOAT_EQ(tapCamera.from.offset.x, -3.5f);
+    EXPECT_FLOAT_EQ(tapCamera.from.offset.y, 2.0f);
+
+    const PlayCommand& drag = script.commands[4];
+    EXPECT_EQ(drag.from.path, "Spot1");
+    EXPECT_FLOAT_EQ(drag.from.offset.x, 0.0f);
+    EXPECT_EQ(drag.to.path, "Spot1");
+    EXPECT_FLOAT_EQ(drag.to.offset.x, -14.0f);
+    EXPECT_EQ(drag.frames, 8);
+
+    // A dash inside a name is part of it; the last signed X,Y is the offset.
+    const PlayCommand& tapWalker = script.commands[5];
+    EXPECT_EQ(tapWalker.from.path, "Walker-Runner-0");
+    EXPECT_FLOAT_EQ(tapWalker.from.offset.x, -1.0f);
+    EXPECT_FLOAT_EQ(tapWalker.from.offset.y, 2.0f);
+
+    const PlayCommand& noErrors = script.commands[6];
+    ASSERT_EQ(noErrors.allowed.size(), 2u);
+    EXPECT_TRUE(noErrors.allowed[1].Matches("Late start"));
+
+    const PlayCommand& prefs = script.commands[7];
+    EXPECT_EQ(prefs.text, "#profile|curr");
+    EXPECT_EQ(prefs.value, "Pat Doe");
+
+    const PlayCommand& drawn = script.commands[8];
+    EXPECT_EQ(drawn.target.kind, PlayDrawnTarget::kElement);
+    EXPECT_EQ(drawn.target.value, "HUD/Money");
+    EXPECT_TRUE(drawn.hasRect);
+    EXPECT_FLOAT_EQ(drawn.rect.width, 50.0f);
+    EXPECT_FLOAT_EQ(drawn.tolerance, 1.5f);
+    EXPECT_EQ(drawn.font, "HudSmall");
+
+    EXPECT_FLOAT_EQ(script.commands[9].point.x, 30.0f);
+    EXPECT_FLOAT_EQ(script.commands[9].point.y, 15.0f);
+}
+
+// A long log line (a stack trace) is matched by its start instead of
+// exhausting the matcher's stack.
+TEST(PlayScriptTest, LongLinesMatchByTheirStart)
+{
+    PlayScript script = Parse("wait-log /^E(x|y)*$/\nwait-log /^E/\n");
+    const std::string longLine = "E" + std::string(200000, 'x');
+    EXPECT_FALSE(script.commands[0].pattern.Matches(longLine));
+    EXPECT_TRUE(script.commands[1].pattern.Matches(longLine));
+}
+
+TEST(PlayScriptTest, ConstantsAreSectionsOfValues)
+{
+    PlayConstants constants;
+    std::string error;
+    ASSERT_TRUE(ParsePlayConstants(R"({"tags": {"walker": "Walker", "count": 3, "on": true,
+                                        "styles": ["A"], "deep": {"step": 0.5}}, "version": 2})",
+                                   constants, error))
+        << error;
+    const PlayConstants expected = {
+        {"tags.walker", "Walker"}, {"tags.count", "3"}, {"tags.on", "true"}, {"tags.deep.step", "0.5"}};
+    EXPECT_EQ(constants, expected);
+
+    for (const char* bad : {"", "[1, 2]", "{\"tags\": {\"a\": 1}", "\"text\""})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParsePlayConstants(bad, constants, error));
+    }
+}
+} // namespace

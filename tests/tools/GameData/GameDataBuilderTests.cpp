@@ -1,0 +1,256 @@
+// The builder run as the build runs it: on small content folders written
+// here (faulty descriptions), and the game's own data folder the build made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "Support/EngineClasses.h"
+#include "tools/GameData/GameDataDump.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct RunResult
+{
+    int status;
+    std::string output;
+};
+
+RunResult RunTool(const std::string& arguments)
+{
+    const std::string command = std::string("\"") + NIVEX_GAME_DATA_TOOL + "\" " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    RunResult result{-1, ""};
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, read);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A content folder of one scene "t" with the given text.
+fs::path ContentWithScene(const std::string& name, const std::string& scene)
+{
+    const fs::path folder = fs::current_path() / name;
+    fs::remove_all(folder);
+    WriteFile(folder / "constants.jsonc", R"({"tags": {"walker": "Walker"}})");
+    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll"],
+        "managers": {"TagManager": {"tags": ["const:tags.walker"]}}})");
+    WriteFile(folder / "scenes" / "t.jsonc", scene);
+    return folder;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Builds content over an output folder that already holds data: a faulty
+// description leaves it as it was.
+RunResult BuildOverOldFolder(const fs::path& content)
+{
+    const fs::path out = content.string() + "-out";
+    fs::remove_all(out);
+    WriteFile(out / "mainData", "old");
+    RunResult result = RunTool("build \"" + content.string() + "\" --out \"" + out.string() + "\" --managed \"" +
+                           NIVEX_GAME_DATA_FOLDER + "/Managed\"");
+    std::ifstream old(out / "mainData");
+    std::string kept((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old") << "the old folder was not kept";
+    EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
+    return result;
+}
+
+TEST(GameDataBuilderTest, EveryFaultOfTheObjectsIsListed)
+{
+    const fs::path content = ContentWithScene("objects", R"({
+      "objects": [
+        {"name": "Road", "components": [{"class": "MeshFiltr"}]},
+        {"name": "Cam", "tag": "const:tags.walkr",
+         "components": [{"class": "Camera", "fieldOfVeiw": 60, "field of view": "wide",
+                         "m_TargetTexture": "@/Cam/Lens#Camera"}]},
+        {"name": "Walker", "tag": "const:tags.walker", "components": [{"script": "NoSuchScript"}]}
+      ]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "scenes/t.jsonc: /Road#MeshFiltr: no engine class MeshFiltr",
+        "scenes/t.jsonc: /Walker#NoSuchScript: no script class NoSuchScript in Assembly-CSharp.dll",
+        "scenes/t.jsonc: /Cam.tag: no constant tags.walkr",
+        "scenes/t.jsonc: /Cam#Camera.fieldOfVeiw: Camera has no serialized field fieldOfVeiw",
+        "scenes/t.jsonc: /Cam#Camera.field of view: expected a number, got \"wide\"",
+        "scenes/t.jsonc: /Cam#Camera.m_TargetTexture: no object /Cam/Lens in this scene",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
+{
+    const fs::path content = ContentWithScene("descriptions", R"({
+      "objects": [{"use": "Nothing"}, {"name": "A"}, {"name": "A"}],
+      "path": {"nodes": [
+        {"name": "N01", "p": [0, 0], "links": ["N02", "N03", "N04"], "spot": true},
+        {"name": "N02", "p": [1, 0], "links": ["N99"]},
+        {"name": "N03", "p": [2, 0]},
+        {"name": "N03", "p": [3, 0]},
+        {"name": "N04", "p": [4, 0]}]}})");
+    WriteFile(content / "prefabs" / "Broken.jsonc", "{\"name\": \"Broken\",\n  \"children\": [}\n");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "prefabs/Broken.jsonc:2:16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+        "literal",
+        "scenes/t.jsonc: /: no template Nothing",
+        "scenes/t.jsonc: /A: two objects have this path",
+        "scenes/t.jsonc: /Path/N03: two nodes are named N03",
+        "scenes/t.jsonc: /Path/N02: a link to N99, which is no node of this path",
+        "scenes/t.jsonc: /Path/N01: a spot node has 3 links; a spot takes at most 2",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
+{
+    const fs::path content = ContentWithScene("assets", R"({"objects": []})");
+    WriteFile(content / "textures.jsonc", R"({
+        "Odd": {"size": [200, 100], "format": "RGBA32", "flat": "#ffffff"},
+        "Lettered": {"size": [64, 64], "format": "RGBA32", "svg": "art/t.svg"}})");
+    WriteFile(content / "art" / "t.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="9">A</text></svg>)");
+    // The game's own table with one key too many.
+    std::ifstream table(fs::path(NIVEX_GAME_CONTENT) / "texts" / "en.tsv");
+    std::string rows((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    WriteFile(content / "texts" / "en.tsv", rows + "89\tExtra\t-\n");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected :
+         {"textures.jsonc: /Odd: size 200 x 100 is not a power of two on each side (1 to 2048)",
+          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+    EXPECT_NE(result.output.find("texts/en.tsv: /: line "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
+}
+
+// The data folder the build made from game/content.
+class BuiltGameDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        // Materials build their shader's passes on a device when they are made.
+        static EGLHeadlessSurface surface;
+        static bool started = CreateHeadlessGfxDevice(surface, 16, 16) != nullptr;
+        ASSERT_TRUE(started);
+    }
+
+    nlohmann::ordered_json Dump(const std::string& file)
+    {
+        std::string error;
+        nlohmann::ordered_json dump = DumpDataFile(std::string(NIVEX_GAME_DATA_FOLDER) + "/" + file, "", nullptr, error);
+        EXPECT_FALSE(dump.is_null()) << error;
+        return dump;
+    }
+};
+
+TEST_F(BuiltGameDataTest, EveryStoredObjectWritesBackFromItsValues)
+{
+    size_t checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(NIVEX_GAME_DATA_FOLDER))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "constants.json" || name == "nivex default resources")
+            continue;
+        std::vector<StoredObject> objects;
+        std::vector<std::string> externals;
+        std::string error;
+        ASSERT_TRUE(ReadStoredObjects(entry.path().string(), objects, externals, error)) << error;
+        for (const StoredObject& object : objects)
+        {
+            EXPECT_TRUE(RoundTripsThroughValues(object, error))
+                << name << " local ID " << object.localID << " class " << object.classID << ": " << error;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
+{
+    const RunResult result = RunTool(std::string("dump \"") + NIVEX_GAME_DATA_FOLDER + "/level2\" --data \"" +
+                                 NIVEX_GAME_DATA_FOLDER + "\"");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const nlohmann::json dump = nlohmann::json::parse(result.output.substr(result.output.find('{')));
+    EXPECT_EQ(dump["file"], "level2");
+    const nlohmann::json* camera = nullptr;
+    const nlohmann::json* cameraTransform = nullptr;
+    const auto& objects = dump["objects"];
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (objects[i]["class"] == "Camera" && camera == nullptr)
+        {
+            camera = &objects[i];
+            // The camera's object and its Transform come just before it.
+            cameraTransform = &objects[i - 1];
+            EXPECT_EQ(objects[i - 2]["fields"]["m_Name"], "Main Camera");
+        }
+    }
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ((*camera)["fields"]["field of view"], 60.0);
+    EXPECT_EQ((*cameraTransform)["fields"]["m_LocalPosition"], nlohmann::json::parse(R"({"x":0,"y":0,"z":-150})"));
+}
+
+TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
+{
+    int spotBase = -1;
+    const nlohmann::ordered_json shared = Dump("sharedassets3.assets");
+    for (const auto& object : shared["objects"])
+    {
+        if (object["class"] == "Material" && object["fields"]["m_Name"] == "SpotBase")
+            spotBase = object["id"];
+    }
+    ASSERT_NE(spotBase, -1) << "no SpotBase material in sharedassets3.assets";
+    for (const char* level : {"level2", "level3", "level4"})
+    {
+        const nlohmann::ordered_json dump = Dump(level);
+        const auto& externals = dump["externals"];
+        const auto found = std::find(externals.begin(), externals.end(), "sharedassets3.assets");
+        ASSERT_NE(found, externals.end()) << level;
+        const int fileID = int(found - externals.begin()) + 1;
+        int uses = 0;
+        for (const auto& object : dump["objects"])
+        {
+            if (object["class"] != "MeshRenderer")
+                continue;
+            for (const auto& material : object["fields"]["m_Materials"])
+                uses += material["m_FileID"] == fileID && material["m_PathID"] == spotBase;
+        }
+        EXPECT_EQ(uses, 3) << level << ": each spot's base draws with the shared material";
+    }
+    const nlohmann::ordered_json next = Dump("sharedassets4.assets");
+    for (const auto& object : next["objects"])
+        EXPECT_NE(object["fields"]["m_Name"], "SpotBase");
+}
+} // namespace

@@ -1,0 +1,1171 @@
+#include "tools/GameData/GameDataBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/SerializeFlags.h"
+#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/RoadMesh.h"
+#include "tools/GameData/TypeTreeValues.h"
+#include "tools/lib/SerializedFileWriter.h"
+
+std::string LevelFileName(int level) { return level == 0 ? "mainData" : "level" + std::to_string(level - 1); }
+std::string SharedAssetsFileName(int level) { return "sharedassets" + std::to_string(level) + ".assets"; }
+
+namespace
+{
+const char* const kGameAssembly = "Assembly-CSharp.dll";
+const char* const kReferencePrefixScene = "@";
+const char* const kReferencePrefixAsset = "asset:";
+const char* const kReferencePrefixBuiltin = "builtin:";
+const char* const kReferencePrefixConstant = "const:";
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The class a reference field holds: "PPtr<Camera>" -> "Camera".
+std::string ReferencedClassName(const std::string& typeName)
+{
+    if (typeName.size() < 6)
+        return "Object";
+    return typeName.substr(5, typeName.size() - 6);
+}
+
+// Records the references an object holds, without following them.
+class ReferenceRecorder : public GenerateIDFunctor
+{
+public:
+    explicit ReferenceRecorder(std::set<int>& ids) : m_IDs(ids) {}
+    int MapInstanceID(int instanceID, int) override
+    {
+        if (instanceID != 0)
+            m_IDs.insert(instanceID);
+        return instanceID;
+    }
+
+private:
+    std::set<int>& m_IDs;
+};
+} // namespace
+
+struct GameDataBuilder::Impl
+{
+    // An object file being filled: its objects in local-ID order from firstLocalID.
+    struct File
+    {
+        std::string name;
+        int firstLocalID = 1;
+        std::vector<Object*> objects;
+        // mainData's managers at fixed local IDs.
+        std::map<int, Object*> fixed;
+    };
+
+    // Where references starting with '@' are looked up, and where made objects go.
+    struct Scope
+    {
+        std::string file;
+        std::map<std::string, GameObject*> objects;
+        int fileIndex = 0;
+    };
+
+    struct PendingFields
+    {
+        Object* object;
+        Description fields;
+        std::string where;
+        std::string className;
+    };
+
+    const ContentDescription& content;
+    MonoManager* manager;
+    std::vector<std::string>* errors = nullptr;
+    std::vector<File> files;
+    int level = 0;
+    std::map<std::string, Object*> assets;
+    std::set<std::string> assetsBeingMade;
+    std::map<std::string, Shader*> shadersByName;
+    std::map<std::string, MonoScript*> scripts;
+    std::map<int, int> builtinLocalIDs;
+    std::vector<Object*> made;
+
+    Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
+
+    void Fault(const std::string& where, const std::string& message) { errors->push_back(where + ": " + message); }
+
+    int LevelFile(int index) const { return 2 * index; }
+    int SharedFile(int index) const { return 2 * index + 1; }
+
+    template <class T> T* Produce()
+    {
+        T* object = Object::Produce<T>();
+        object->Reset();
+        made.push_back(object);
+        return object;
+    }
+
+    void Place(int fileIndex, Object& object) { files[size_t(fileIndex)].objects.push_back(&object); }
+
+    // Constants -----------------------------------------------------------------
+
+    // Replaces every "const:section.key" text inside value by the constant;
+    // false when one names none.
+    bool ResolveConstants(Description& value, const std::string& where)
+    {
+        bool good = true;
+        if (value.is_string())
+        {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (!StartsWith(text, kReferencePrefixConstant))
+                return true;
+            const std::string name = text.substr(std::strlen(kReferencePrefixConstant));
+            if (const Description* constant = FindConstant(content.constants, name))
+                value = *constant;
+            else
+            {
+                Fault(where, "no constant " + name);
+                good = false;
+            }
+        }
+        else if (value.is_object())
+        {
+            for (auto item = value.begin(); item != value.end(); ++item)
+                good = ResolveConstants(item.value(), where + "." + item.key()) && good;
+        }
+        else if (value.is_array())
+        {
+            for (auto& item : value)
+                good = ResolveConstants(item, where) && good;
+        }
+        return good;
+    }
+
+    // The members whose constants all resolve; the others are reported once.
+    Description ResolvedMembers(const Description& members, const std::string& where)
+    {
+        Description resolved = Description::object();
+        for (auto item = members.begin(); item != members.end(); ++item)
+        {
+            Description value = item.value();
+            if (ResolveConstants(value, where + "." + item.key()))
+                resolved[item.key()] = value;
+        }
+        return resolved;
+    }
+
+    // Fields through the type tree ----------------------------------------------
+
+    bool SetFields(Object& object, const Description& fields, const std::string& where, const std::string& className,
+                   Scope* scope)
+    {
+        if (fields.empty())
+            return true;
+        TypeTreeNode tree;
+        GenerateTypeTree(object, tree);
+        std::vector<uint8_t> bytes;
+        WriteObjectToMemory(object, bytes, 0);
+        ValueNode values;
+        std::string why;
+        if (!ParseValues(tree, bytes.data(), bytes.size(), values, why))
+        {
+            Fault(where, "the stored fields of " + className + " do not follow its type tree: " + why);
+            return false;
+        }
+        const ReferenceResolver resolve = [&](const std::string& text, const std::string& typeName, int32_t& fileID,
+                                              int32_t& pathID, std::string& error) {
+            Object* target = ResolveReference(text, ReferencedClassName(typeName), scope, error);
+            fileID = target != nullptr ? target->GetInstanceID() : 0;
+            pathID = 0;
+            return target != nullptr;
+        };
+        std::vector<ValueError> valueErrors;
+        ApplyJson(values, fields, resolve, className, valueErrors);
+        for (const ValueError& error : valueErrors)
+            Fault(where + "." + error.path, error.message);
+        if (!valueErrors.empty())
+            return false;
+        WriteValues(values, bytes);
+        if (!ReadObjectFromMemory(object, bytes, 0))
+        {
+            Fault(where, "the fields set do not read back into " + className);
+            return false;
+        }
+        return true;
+    }
+
+    // References --------------------------------------------------------------
+
+    Object* ResolveReference(const std::string& text, const std::string& wantedClass, Scope* scope,
+                             std::string& error)
+    {
+        Object* target = nullptr;
+        if (StartsWith(text, kReferencePrefixScene))
+            target = SceneReference(text.substr(1), scope, error);
+        else if (StartsWith(text, kReferencePrefixAsset))
+            target = RequestAsset(text.substr(std::strlen(kReferencePrefixAsset)), error);
+        else if (StartsWith(text, kReferencePrefixBuiltin))
+            target = BuiltinReference(text.substr(std::strlen(kReferencePrefixBuiltin)), error);
+        else
+            error = "a reference is \"@/PATH#Class\", \"asset:KIND/NAME\" or \"builtin:NAME#Class\", not \"" + text +
+                    "\"";
+        if (target == nullptr)
+            return nullptr;
+        const int wanted = Object::ClassIDForName(wantedClass.c_str());
+        if (wanted != -1 && !Object::IsDerivedFrom(target, wanted))
+        {
+            error = text + " is a " + Object::ClassName(target) + ", not a " + wantedClass;
+            return nullptr;
+        }
+        return target;
+    }
+
+    Object* SceneReference(const std::string& text, Scope* scope, std::string& error)
+    {
+        const size_t hash = text.find('#');
+        const std::string path = text.substr(0, hash);
+        const std::string className = hash == std::string::npos ? "GameObject" : text.substr(hash + 1);
+        auto found = scope != nullptr ? scope->objects.find(path) : decltype(scope->objects.end())();
+        if (scope == nullptr || found == scope->objects.end())
+        {
+            error = "no object " + path + " in this " + (scope != nullptr && StartsWith(scope->file, "prefabs/")
+                                                             ? std::string("prefab")
+                                                             : std::string("scene"));
+            return nullptr;
+        }
+        GameObject& gameObject = *found->second;
+        if (className == "GameObject")
+            return &gameObject;
+        const int classID = Object::ClassIDForName(className.c_str());
+        for (int i = 0; i < gameObject.ComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (classID != -1 && Object::IsDerivedFrom(component, classID))
+                return component;
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+            if (classID == -1 && behaviour != nullptr && behaviour->GetScript() != nullptr &&
+                behaviour->GetScript()->GetScriptClassName() == className)
+                return component;
+        }
+        error = path + " has no " + className;
+        return nullptr;
+    }
+
+    Object* BuiltinReference(const std::string& text, std::string& error)
+    {
+        const size_t hash = text.find('#');
+        if (hash == std::string::npos)
+        {
+            error = "a built-in reference names its class: builtin:" + text + "#Class";
+            return nullptr;
+        }
+        const std::string name = text.substr(0, hash), className = text.substr(hash + 1);
+        const int localID = BuiltinResourceLocalID(name, className);
+        const int classID = Object::ClassIDForName(className.c_str());
+        if (localID < 0 || classID == -1)
+        {
+            error = "no built-in " + className + " " + name;
+            return nullptr;
+        }
+        for (const auto& [instanceID, id] : builtinLocalIDs)
+        {
+            if (id == localID)
+                return InstanceIDToObjectIfLoaded(instanceID);
+        }
+        // A stand-in: only its instance ID is written, as a reference into
+        // the built-in resources file.
+        Object* standIn = Object::CreateObjectOfClass(classID);
+        if (standIn == nullptr)
+        {
+            error = "no built-in " + className + " " + name;
+            return nullptr;
+        }
+        made.push_back(standIn);
+        builtinLocalIDs[standIn->GetInstanceID()] = localID;
+        return standIn;
+    }
+
+    // Assets ----------------------------------------------------------------
+
+    // "textures/Sky" and the like: made on first use, into the shared assets
+    // of the level being built.
+    Object* RequestAsset(const std::string& key, std::string& error)
+    {
+        auto known = assets.find(key);
+        if (known != assets.end())
+        {
+            if (known->second == nullptr)
+                error = "the asset " + key + " could not be made";
+            return known->second;
+        }
+        const size_t slash = key.find('/');
+        const std::string kind = key.substr(0, slash), name = slash == std::string::npos ? "" : key.substr(slash + 1);
+        if (!assetsBeingMade.insert(key).second)
+        {
+            error = "the asset " + key + " refers to itself";
+            return nullptr;
+        }
+        Object* asset = MakeAsset(kind, name, error);
+        assetsBeingMade.erase(key);
+        assets[key] = asset;
+        return asset;
+    }
+
+    const Description* AssetDescription(const std::string& kind, const std::string& name) const
+    {
+        auto table = content.assets.find(kind);
+        if (table == content.assets.end())
+            return nullptr;
+        auto entry = table->second.find(name);
+        return entry == table->second.end() ? nullptr : &entry->second;
+    }
+
+    std::string AssetFileName(const std::string& kind) const
+    {
+        if (kind == "clips" || kind == "skins")
+            return kind + "/";
+        return kind + ".jsonc";
+    }
+
+    nlohmann::json PlainJson(const Description& json) const { return nlohmann::json::parse(json.dump()); }
+
+    bool ReportMakerErrors(const std::string& where, const std::vector<std::string>& messages)
+    {
+        for (const std::string& message : messages)
+            Fault(where, message);
+        return messages.empty();
+    }
+
+    Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error)
+    {
+        const int shared = SharedFile(level);
+        if (kind == "prefabs")
+            return MakePrefab(name, error);
+        if (kind == "shaders")
+        {
+            Shader* shader = ContentShader(name, error);
+            if (shader != nullptr)
+                Place(shared, *shader);
+            return shader;
+        }
+        if (kind == "texts" && name == "gametexts")
+        {
+            if (!content.hasTextTable)
+            {
+                error = "no text table texts/en.tsv";
+                return nullptr;
+            }
+            TextAsset* text = Produce<TextAsset>();
+            std::vector<std::string> messages;
+            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}}, content.folder, *text, messages);
+            if (!ReportMakerErrors("texts/en.tsv: /", messages) || !madeText)
+                return nullptr;
+            text->SetName("gametexts");
+            Place(shared, *text);
+            return text;
+        }
+        const Description* description = AssetDescription(kind, name);
+        if (description == nullptr)
+        {
+            error = "no asset " + kind + "/" + name;
+            return nullptr;
+        }
+        const std::string where = AssetFileName(kind) + (kind == "clips" || kind == "skins" ? name + ".jsonc: /"
+                                                                                          : ": /" + name);
+        std::vector<std::string> messages;
+        Object* asset = nullptr;
+        if (kind == "textures")
+        {
+            Texture2D* texture = Produce<Texture2D>();
+            if (MakeTexture(PlainJson(*description), content.folder, *texture, messages))
+                asset = texture;
+        }
+        else if (kind == "sounds")
+        {
+            AudioClip* clip = Produce<AudioClip>();
+            if (MakeSound(PlainJson(*description), content.folder, *clip, messages))
+                asset = clip;
+        }
+        else if (kind == "clips")
+        {
+            AnimationClip* clip = Produce<AnimationClip>();
+            if (MakeClip(PlainJson(*description), content.folder, *clip, messages))
+                asset = clip;
+        }
+        else if (kind == "fonts")
+        {
+            GameFont font;
+            if (MakeFont(PlainJson(*description), content.folder, font, messages) && font.font != nullptr)
+            {
+                for (Object* part : {static_cast<Object*>(font.texture), static_cast<Object*>(font.material)})
+                {
+                    if (part != nullptr)
+                    {
+                        made.push_back(part);
+                        Place(shared, *part);
+                    }
+                }
+                made.push_back(font.font);
+                asset = font.font;
+            }
+        }
+        else if (kind == "materials")
+            asset = MakeMaterial(name, *description, where, messages);
+        else if (kind == "skins")
+            asset = MakeGameSkin(*description, messages);
+        else
+        {
+            error = "no kind of asset " + kind;
+            return nullptr;
+        }
+        ReportMakerErrors(where, messages);
+        if (asset == nullptr)
+        {
+            if (messages.empty())
+                Fault(where, "could not be made");
+            error = "the asset " + kind + "/" + name + " could not be made";
+            return nullptr;
+        }
+        if (asset->GetName() == nullptr || asset->GetName()[0] == '\0')
+            asset->SetName(name.c_str());
+        Place(shared, *asset);
+        return asset;
+    }
+
+    Shader* ContentShader(const std::string& stem, std::string& error)
+    {
+        auto text = content.shaders.find(stem);
+        if (text == content.shaders.end())
+        {
+            error = "no shader shaders/" + stem + ".shader";
+            return nullptr;
+        }
+        Shader* shader = Produce<Shader>();
+        shader->SetScript(text->second, false);
+        return shader;
+    }
+
+    // The content shader whose text names it name ("Game/Sprite").
+    Shader* ShaderByName(const std::string& name, std::string& error)
+    {
+        for (const auto& [stem, text] : content.shaders)
+        {
+            (void)text;
+            std::string ignored;
+            Object* shader = RequestAsset("shaders/" + stem, ignored);
+            if (shader != nullptr && name == shader->GetName())
+                return static_cast<Shader*>(shader);
+        }
+        error = "no shader named " + name + " in shaders/";
+        return nullptr;
+    }
+
+    Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
+                           std::vector<std::string>& messages)
+    {
+        Description json = description;
+        ResolveConstants(json, where);
+        if (!json.is_object() || !json.contains("shader") || !json["shader"].is_string())
+        {
+            messages.push_back("a material names its \"shader\"");
+            return nullptr;
+        }
+        std::string error;
+        const std::string shaderName = json["shader"].get<std::string>();
+        Object* shader = StartsWith(shaderName, kReferencePrefixBuiltin)
+                             ? BuiltinReference(shaderName.substr(std::strlen(kReferencePrefixBuiltin)), error)
+                             : ShaderByName(shaderName, error);
+        if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
+        {
+            messages.push_back(error.empty() ? shaderName + " is no shader" : error);
+            return nullptr;
+        }
+        Material* material = Material::CreateFromShader(static_cast<Shader*>(shader), 0);
+        made.push_back(material);
+        material->SetName(name.c_str());
+        for (auto member = json.begin(); member != json.end(); ++member)
+        {
+            const std::string& key = member.key();
+            const Description& values = member.value();
+            if (key == "shader")
+                continue;
+            if ((key != "textures" && key != "colors" && key != "floats") || !values.is_object())
+            {
+                messages.push_back("unknown member \"" + key + "\" (a material has shader, textures, colors, floats)");
+                continue;
+            }
+            for (auto property = values.begin(); property != values.end(); ++property)
+            {
+                const FastPropertyName name(property.key().c_str());
+                const Description& value = property.value();
+                if (key == "floats" && value.is_number())
+                    material->SetFloat(name, value.get<float>());
+                else if (key == "colors" && value.is_array() && value.size() == 4 &&
+                         std::all_of(value.begin(), value.end(), [](const Description& v) { return v.is_number(); }))
+                    material->SetColor(name, ColorRGBAf(value[0].get<float>(), value[1].get<float>(),
+                                                        value[2].get<float>(), value[3].get<float>()));
+                else if (key == "textures" && value.is_string())
+                {
+                    Object* texture = ResolveReference(value.get<std::string>(), "Texture", nullptr, error);
+                    if (texture == nullptr)
+                        messages.push_back(key + "." + property.key() + ": " + error);
+                    else
+                        material->SetTexture(name, static_cast<Texture*>(texture));
+                }
+                else
+                    messages.push_back(key + "." + property.key() + ": expected " +
+                                       (key == "floats" ? "a number" : key == "colors" ? "[r, g, b, a]"
+                                                                                       : "a texture reference") +
+                                       ", got " + value.dump());
+            }
+        }
+        if (!messages.empty())
+            return nullptr;
+        return material;
+    }
+
+    Object* MakeGameSkin(const Description& description, std::vector<std::string>& messages)
+    {
+        SkinInputs inputs;
+        inputs.manager = manager;
+        inputs.font = [this](const std::string& name) -> Font* {
+            std::string ignored;
+            return dynamic_pptr_cast<Font>(RequestAsset("fonts/" + name, ignored));
+        };
+        inputs.texture = [this](const std::string& name) -> Texture2D* {
+            std::string ignored;
+            return dynamic_pptr_cast<Texture2D>(RequestAsset("textures/" + name, ignored));
+        };
+        if (const Description* styles = FindConstant(content.constants, "styles.names"))
+        {
+            for (const Description& style : *styles)
+            {
+                if (style.is_string())
+                    inputs.styleNames.push_back(style.get<std::string>());
+            }
+        }
+        MonoBehaviour* skin = nullptr;
+        if (!MakeSkin(PlainJson(description), content.folder, inputs, skin, messages) || skin == nullptr)
+            return nullptr;
+        made.push_back(skin);
+        if (MonoScript* script = skin->GetScript())
+            scripts.emplace(script->GetScriptClassName(), script);
+        return skin;
+    }
+
+    Object* MakePrefab(const std::string& name, std::string& error)
+    {
+        auto prefab = content.prefabs.find(name);
+        if (prefab == content.prefabs.end())
+        {
+            error = "no prefab prefabs/" + name + ".jsonc";
+            return nullptr;
+        }
+        Scope scope;
+        scope.file = prefab->second.file;
+        scope.fileIndex = SharedFile(level);
+        std::vector<PendingFields> pending;
+        std::vector<GameObject*> roots;
+        const size_t errorsBefore = errors->size();
+        MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
+        ApplyPending(pending, scope);
+        if (errors->size() != errorsBefore || roots.empty())
+        {
+            error = "the prefab " + name + " could not be made";
+            return nullptr;
+        }
+        return roots.front();
+    }
+
+    // Scripts ---------------------------------------------------------------
+
+    MonoScript* ScriptForClass(const std::string& className, std::string& error)
+    {
+        auto known = scripts.find(className);
+        if (known != scripts.end())
+            return known->second;
+        if (manager == nullptr)
+        {
+            error = "no script can be used without the game's assemblies";
+            return nullptr;
+        }
+        MonoClass* klass = manager->FindClassInAssembly(className, "", kGameAssembly);
+        if (klass == nullptr)
+        {
+            error = "no script class " + className + " in " + kGameAssembly;
+            return nullptr;
+        }
+        MonoScript* script = CreateMonoScriptForClass(klass);
+        if (script == nullptr)
+        {
+            error = "could not make the script " + className;
+            return nullptr;
+        }
+        // Named by file, as the player's script manager lists its assemblies.
+        script->SetName(className.c_str());
+        script->SetAssemblyName(kGameAssembly);
+        script->ResolveClassAndBuildCache();
+        made.push_back(script);
+        scripts[className] = script;
+        return script;
+    }
+
+    // Objects ---------------------------------------------------------------
+
+    void MakeObjects(const std::vector<ObjectDescription>& descriptions, Transform* parent, Scope& scope,
+                     std::vector<PendingFields>& pending, std::vector<GameObject*>& made)
+    {
+        for (const ObjectDescription& description : descriptions)
+        {
+            GameObject* gameObject = NewGameObjectWithComponents(description.name, "Transform", nullptr);
+            Transform* transform = gameObject->QueryComponent<Transform>();
+            made.push_back(gameObject);
+            this->made.push_back(gameObject);
+            scope.objects[description.path] = gameObject;
+            Place(scope.fileIndex, *gameObject);
+            Place(scope.fileIndex, *transform);
+            if (parent != nullptr)
+                transform->SetParent(parent, Transform::kLocalValuesStay);
+            const std::string where = scope.file + ": " + description.path;
+            PendingFields object{gameObject, description.json, where, "GameObject"};
+            pending.push_back(object);
+            if (description.json.contains("components"))
+            {
+                for (const Description& component : description.json["components"])
+                    MakeComponent(*gameObject, component, scope, where, pending);
+            }
+            std::vector<GameObject*> children;
+            MakeObjects(description.children, transform, scope, pending, children);
+        }
+    }
+
+    void MakeComponent(GameObject& gameObject, const Description& description, Scope& scope, const std::string& where,
+                       std::vector<PendingFields>& pending)
+    {
+        const bool isScript = description.contains("script");
+        const std::string className = description[isScript ? "script" : "class"].get<std::string>();
+        const std::string at = where + "#" + className;
+        std::string error;
+        Component* component = nullptr;
+        if (isScript)
+        {
+            MonoScript* script = ScriptForClass(className, error);
+            if (script != nullptr)
+                component = ProduceAndAttachComponent(gameObject, MonoBehaviour::kClassID, script, &error);
+        }
+        else
+        {
+            const int classID = Object::ClassIDForName(className.c_str());
+            if (classID == -1)
+                error = "no engine class " + className;
+            else if (!Object::IsClassDerivedFrom(classID, Component::kClassID))
+                error = className + " is no component";
+            else if (classID == Transform::kClassID)
+                error = "every object has its Transform: set it with \"transform\"";
+            else
+                component = ProduceAndAttachComponent(gameObject, classID, nullptr, &error);
+        }
+        if (component == nullptr)
+        {
+            Fault(at, error.empty() ? "could not be made" : error);
+            return;
+        }
+        made.push_back(component);
+        Place(scope.fileIndex, *component);
+        Description fields = description;
+        fields.erase(isScript ? "script" : "class");
+        pending.push_back({component, fields, at, className});
+    }
+
+    void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
+    {
+        const Description json = ResolvedMembers(members, where);
+        if (json.contains("tag"))
+        {
+            const Description& tag = json["tag"];
+            const int number = tag.is_string() ? TagNameToNumber(tag.get<std::string>()) : -1;
+            if (number < 0)
+                Fault(where + ".tag", "no tag " + tag.dump());
+            else
+                gameObject.SetTag(number);
+        }
+        if (json.contains("layer"))
+        {
+            const Description& layer = json["layer"];
+            const int index = layer.is_string() ? LayerNameToIndex(layer.get<std::string>())
+                                                : layer.is_number_integer() ? layer.get<int>() : -1;
+            if (index < 0 || index >= kNumLayers)
+                Fault(where + ".layer", "no layer " + layer.dump());
+            else
+                gameObject.SetLayer(index);
+        }
+        if (json.contains("active"))
+        {
+            if (!json["active"].is_boolean())
+                Fault(where + ".active", "expected true or false, got " + json["active"].dump());
+            else
+                gameObject.SetActiveFlagInternal(json["active"].get<bool>());
+        }
+        if (json.contains("transform"))
+            ApplyTransform(*gameObject.QueryComponent<Transform>(), json["transform"], where + ".transform");
+    }
+
+    bool Vector(const Description& json, Vector3f& out, const std::string& where)
+    {
+        if (!json.is_array() || json.size() != 3 ||
+            !std::all_of(json.begin(), json.end(), [](const Description& v) { return v.is_number(); }))
+        {
+            Fault(where, "expected [x, y, z], got " + json.dump());
+            return false;
+        }
+        out = Vector3f(json[0].get<float>(), json[1].get<float>(), json[2].get<float>());
+        return true;
+    }
+
+    void ApplyTransform(Transform& transform, const Description& json, const std::string& where)
+    {
+        if (!json.is_object())
+            return Fault(where, "a transform is {\"p\": [x, y, z], \"r\": [x°, y°, z°], \"s\": [x, y, z]}");
+        for (auto member = json.begin(); member != json.end(); ++member)
+        {
+            Vector3f value;
+            const std::string& key = member.key();
+            if (key != "p" && key != "r" && key != "s")
+                Fault(where + "." + key, "a transform has p, r (Euler degrees) and s");
+            else if (Vector(member.value(), value, where + "." + key))
+            {
+                if (key == "p")
+                    transform.SetLocalPosition(value);
+                else if (key == "r")
+                    transform.SetLocalEulerAngles(value);
+                else
+                    transform.SetLocalScale(value);
+            }
+        }
+    }
+
+    void ApplyPending(std::vector<PendingFields>& pending, Scope& scope)
+    {
+        for (PendingFields& item : pending)
+        {
+            if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(item.object))
+            {
+                ApplyObjectMembers(*gameObject, item.fields, item.where);
+                continue;
+            }
+            SetFields(*item.object, ResolvedMembers(item.fields, item.where), item.where, item.className, &scope);
+        }
+    }
+
+    // The path graph: Path/NODE objects and the road drawn along the links.
+    void MakePath(const SceneDescription& scene, Scope& scope)
+    {
+        const PathDescription& path = scene.path;
+        if (!path.present)
+            return;
+        const std::string root = "/" + path.name;
+        const std::string where = scene.file + ": " + root;
+        GameObject* pathObject = NewGameObjectWithComponents(path.name, "Transform", nullptr);
+        Transform* pathTransform = pathObject->QueryComponent<Transform>();
+        made.push_back(pathObject);
+        scope.objects[root] = pathObject;
+        Place(scope.fileIndex, *pathObject);
+        Place(scope.fileIndex, *pathTransform);
+        std::vector<Vector2f> points;
+        std::vector<std::pair<int, int>> links;
+        std::vector<GameObject*> nodes;
+        for (size_t i = 0; i < path.nodes.size(); ++i)
+        {
+            const PathNodeDescription& node = path.nodes[i];
+            GameObject* nodeObject = NewGameObjectWithComponents(node.name, "Transform", nullptr);
+            Transform* transform = nodeObject->QueryComponent<Transform>();
+            made.push_back(nodeObject);
+            nodes.push_back(nodeObject);
+            scope.objects[root + "/" + node.name] = nodeObject;
+            Place(scope.fileIndex, *nodeObject);
+            Place(scope.fileIndex, *transform);
+            transform->SetParent(pathTransform, Transform::kLocalValuesStay);
+            transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+            points.push_back(Vector2f(node.x, node.y));
+            for (int link : node.links)
+            {
+                if (int(i) < link)
+                    links.push_back({int(i), link});
+            }
+        }
+        // The nodes' script (numbered in description order, links both ways)
+        // when the scene names one.
+        if (path.json.contains("script") && path.json["script"].is_string())
+        {
+            const std::string className = path.json["script"].get<std::string>();
+            std::vector<PendingFields> pending;
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                Description linked = Description::array();
+                for (int link : path.nodes[i].links)
+                    linked.push_back("@" + root + "/" + path.nodes[size_t(link)].name + "#" + className);
+                MakeComponent(*nodes[i], {{"script", className}, {"Index", int(i)}, {"Links", linked}}, scope,
+                              where + "/" + path.nodes[i].name, pending);
+            }
+            ApplyPending(pending, scope);
+        }
+        if (links.empty() && points.empty())
+            return;
+        RoadShape shape;
+        const Description road = path.json.contains("road") ? path.json["road"] : Description::object();
+        GameObject* roadObject = NewGameObjectWithComponents("Road", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        made.push_back(roadObject);
+        scope.objects[root + "/Road"] = roadObject;
+        roadObject->QueryComponent<Transform>()->SetParent(pathTransform, Transform::kLocalValuesStay);
+        Place(scope.fileIndex, *roadObject);
+        for (int i = 0; i < roadObject->ComponentCount(); ++i)
+            Place(scope.fileIndex, *roadObject->GetComponentPtrAtIndex(i));
+        Mesh* mesh = Produce<Mesh>();
+        mesh->SetName((scene.name + " Road").c_str());
+        BuildRoadMesh(points, links, shape, *mesh);
+        Place(SharedFile(level), *mesh);
+        roadObject->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh));
+        if (road.contains("material"))
+        {
+            std::string error;
+            Object* material = road["material"].is_string()
+                                   ? ResolveReference(road["material"].get<std::string>(), "Material", &scope, error)
+                                   : nullptr;
+            if (material == nullptr)
+                Fault(where + "/Road#MeshRenderer.m_Materials", error.empty() ? "expected a material reference" : error);
+            else
+            {
+                MeshRenderer* renderer = roadObject->QueryComponent<MeshRenderer>();
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(PPtr<Material>(static_cast<Material*>(material)), 0);
+            }
+        }
+    }
+
+    // Managers --------------------------------------------------------------
+
+    Object* NewManager(int classID)
+    {
+        Object* object = Object::CreateObjectOfClass(classID);
+        if (object == nullptr)
+            return nullptr;
+        object->Reset();
+        object->SetName(Object::ClassNameOf(classID).c_str());
+        made.push_back(object);
+        return object;
+    }
+
+    void ApplyManagerFields(const Description& managers, const std::string& file, int firstSlot, int endSlot,
+                            const std::vector<Object*>& slots)
+    {
+        if (!managers.is_object())
+            return;
+        for (auto entry = managers.begin(); entry != managers.end(); ++entry)
+        {
+            const std::string where = file + ": /managers/" + entry.key();
+            Object* target = nullptr;
+            for (int slot = firstSlot; slot < endSlot; ++slot)
+            {
+                if (slots[size_t(slot - firstSlot)] != nullptr && Object::ClassName(slots[size_t(slot - firstSlot)]) == entry.key())
+                    target = slots[size_t(slot - firstSlot)];
+            }
+            if (target == nullptr)
+            {
+                Fault(where, "no manager " + entry.key() + " here");
+                continue;
+            }
+            SetFields(*target, ResolvedMembers(entry.value(), where), where + "#" + entry.key(), entry.key(), nullptr);
+        }
+    }
+
+    // Registers the project's tags and layers first: objects name them.
+    void MakeGlobalManagers()
+    {
+        const Description& global = content.global;
+        GlobalManagerTable& table = GetGlobalManagerTable();
+        std::vector<Object*> slots(kGlobalManagerCount, nullptr);
+        File& mainData = files[0];
+        for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        {
+            if (table.classIDs[slot] == -1)
+                continue;
+            Object* object = NewManager(table.classIDs[slot]);
+            if (object == nullptr)
+            {
+                Fault("global.jsonc: /managers", "could not make the manager of slot " + std::to_string(slot));
+                continue;
+            }
+            slots[size_t(slot)] = object;
+            mainData.fixed[slot + 1] = object;
+        }
+        Description managers = global.contains("managers") ? global["managers"] : Description::object();
+        // The tag manager's names are needed by everything after it.
+        if (managers.contains("TagManager"))
+        {
+            Description tags = Description::object();
+            tags["TagManager"] = managers["TagManager"];
+            managers.erase("TagManager");
+            ApplyManagerFields(tags, "global.jsonc", 0, kGlobalManagerCount, slots);
+        }
+        ApplyManagerFields(managers, "global.jsonc", 0, kGlobalManagerCount, slots);
+        if (BuildSettings* settings = dynamic_pptr_cast<BuildSettings>(slots[kBuildSettingsSlot]))
+        {
+            settings->levels.clear();
+            for (const SceneDescription& scene : content.scenes)
+                settings->levels.push_back("Scenes/" + scene.name);
+        }
+        if (MonoManager* mono = dynamic_pptr_cast<MonoManager>(slots[kMonoManagerSlot]))
+        {
+            mono->m_AssemblyNames.clear();
+            if (global.contains("assemblies") && global["assemblies"].is_array())
+            {
+                for (const Description& name : global["assemblies"])
+                {
+                    if (name.is_string())
+                        mono->m_AssemblyNames.push_back(name.get<std::string>());
+                    else
+                        Fault("global.jsonc: /assemblies", "an assembly is a file name, not " + name.dump());
+                }
+            }
+        }
+        if (ScriptMapper* mapper = dynamic_pptr_cast<ScriptMapper>(slots[kScriptMapperSlot]))
+        {
+            if (global.contains("shaders") && global["shaders"].is_array())
+            {
+                for (const Description& name : global["shaders"])
+                {
+                    std::string error;
+                    Shader* shader = name.is_string() ? ShaderByName(name.get<std::string>(), error) : nullptr;
+                    if (shader == nullptr)
+                        Fault("global.jsonc: /shaders", error.empty() ? "a shader is named by text" : error);
+                    else
+                        mapper->AddShader(*shader, name.get<std::string>());
+                }
+            }
+        }
+        for (auto member = global.begin(); member != global.end(); ++member)
+        {
+            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers"};
+            if (kMembers.count(member.key()) == 0)
+                Fault("global.jsonc: /" + member.key(), "unknown member (global has levels, assemblies, shaders, managers)");
+        }
+    }
+
+    void MakeScene(const SceneDescription& scene)
+    {
+        Scope scope;
+        scope.file = scene.file;
+        scope.fileIndex = LevelFile(level);
+        GlobalManagerTable& table = GetGlobalManagerTable();
+        std::vector<Object*> slots;
+        for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)
+        {
+            Object* object = table.classIDs[slot] == -1 ? nullptr : NewManager(table.classIDs[slot]);
+            slots.push_back(object);
+            if (object != nullptr)
+                Place(scope.fileIndex, *object);
+        }
+        ApplyManagerFields(scene.managers, scene.file, kGlobalManagerCount, kManagerCount, slots);
+        std::vector<PendingFields> pending;
+        std::vector<GameObject*> roots;
+        MakeObjects(scene.roots, nullptr, scope, pending, roots);
+        MakePath(scene, scope);
+        ApplyPending(pending, scope);
+    }
+
+    void MakeUnusedAssets()
+    {
+        std::vector<std::string> keys;
+        for (const auto& [kind, table] : content.assets)
+        {
+            for (const auto& entry : table)
+                keys.push_back(kind + "/" + entry.first);
+        }
+        for (const auto& entry : content.shaders)
+            keys.push_back("shaders/" + entry.first);
+        for (const auto& entry : content.prefabs)
+            keys.push_back("prefabs/" + entry.first);
+        if (content.hasTextTable)
+            keys.push_back("texts/gametexts");
+        for (const std::string& key : keys)
+        {
+            // The asset's own faults are reported where it is described.
+            std::string ignored;
+            RequestAsset(key, ignored);
+        }
+    }
+
+    // Writing -----------------------------------------------------------------
+
+    bool WriteFiles(const std::string& folder, std::vector<std::string>& writeErrors)
+    {
+        // The scripts close "mainData", by class name.
+        for (const auto& [name, script] : scripts)
+        {
+            (void)name;
+            files[0].objects.push_back(script);
+        }
+        // Every placed object's file and local ID.
+        std::map<int, std::pair<int, int>> places;
+        for (size_t f = 0; f < files.size(); ++f)
+        {
+            for (const auto& [localID, object] : files[f].fixed)
+                places[object->GetInstanceID()] = {int(f), localID};
+            int next = files[f].fixed.empty() ? files[f].firstLocalID : files[f].fixed.rbegin()->first + 1;
+            for (Object* object : files[f].objects)
+                places[object->GetInstanceID()] = {int(f), next++};
+        }
+        // Built-in objects loaded for the makers (the font shader) are
+        // referenced like the stand-ins.
+        for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+            builtinLocalIDs.emplace(resource.instanceID, resource.localID);
+        const int kBuiltinFile = -1;
+        for (size_t f = 0; f < files.size(); ++f)
+        {
+            std::vector<std::pair<int, Object*>> entries(files[f].fixed.begin(), files[f].fixed.end());
+            int next = files[f].fixed.empty() ? files[f].firstLocalID : files[f].fixed.rbegin()->first + 1;
+            for (Object* object : files[f].objects)
+                entries.push_back({next++, object});
+            std::set<int> referenced;
+            ReferenceRecorder recorder(referenced);
+            for (const auto& entry : entries)
+            {
+                ReferenceRemapTransfer transfer(recorder, false);
+                entry.second->VirtualTransferRemap(transfer);
+            }
+            // Other files referenced, in a fixed order: data files by index,
+            // the built-in resources last.
+            std::set<int> others;
+            for (int id : referenced)
+            {
+                auto place = places.find(id);
+                if (place != places.end())
+                {
+                    if (place->second.first != int(f))
+                        others.insert(place->second.first);
+                }
+                else if (builtinLocalIDs.count(id) != 0)
+                    others.insert(kBuiltinFile);
+                else
+                {
+                    Object* object = InstanceIDToObjectIfLoaded(id);
+                    writeErrors.push_back(files[f].name + ": refers to " +
+                                          (object != nullptr ? Object::ClassName(object) + " " + object->GetName()
+                                                             : std::string("an object")) +
+                                          " that no file holds");
+                }
+            }
+            SerializedFileWriter writer;
+            std::map<int, int> externalIndex;
+            std::vector<int> order(others.begin(), others.end());
+            std::stable_partition(order.begin(), order.end(), [&](int file) { return file != kBuiltinFile; });
+            for (int file : order)
+            {
+                SerializedExternalRef reference;
+                reference.pathName = file == kBuiltinFile ? kBuiltinResourcesVirtualPath : files[size_t(file)].name;
+                writer.AddExternalRef(reference);
+                externalIndex[file] = int(externalIndex.size()) + 1;
+            }
+            for (int id : referenced)
+            {
+                auto place = places.find(id);
+                if (place != places.end())
+                    writer.MapReference(id, place->second.first == int(f) ? 0 : externalIndex[place->second.first],
+                                        place->second.second);
+                else if (builtinLocalIDs.count(id) != 0)
+                    writer.MapReference(id, externalIndex[kBuiltinFile], builtinLocalIDs[id]);
+            }
+            for (const auto& entry : entries)
+            {
+                writer.MapReference(entry.second->GetInstanceID(), 0, entry.first);
+                if (!writer.AddObject(entry.first, *entry.second))
+                    writeErrors.push_back(files[f].name + ": could not write the " + Object::ClassName(entry.second) +
+                                          " at local ID " + std::to_string(entry.first));
+            }
+            if (!writeErrors.empty())
+                return false;
+            if (!writer.WriteToFile(PathJoin(folder, files[f].name)))
+            {
+                writeErrors.push_back(PathJoin(folder, files[f].name) + ": could not be written");
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+GameDataBuilder::GameDataBuilder(const ContentDescription& content, MonoManager* manager)
+    : m_Impl(new Impl(content, manager))
+{
+    for (size_t level = 0; level < content.scenes.size(); ++level)
+    {
+        Impl::File levelFile, shared;
+        levelFile.name = LevelFileName(int(level));
+        shared.name = SharedAssetsFileName(int(level));
+        m_Impl->files.push_back(levelFile);
+        m_Impl->files.push_back(shared);
+    }
+}
+
+GameDataBuilder::~GameDataBuilder() = default;
+
+bool GameDataBuilder::Make(std::vector<std::string>& errors)
+{
+    const size_t before = errors.size();
+    m_Impl->errors = &errors;
+    if (m_Impl->files.empty())
+    {
+        errors.push_back("global.jsonc: /levels: no level to build");
+        return false;
+    }
+    m_Impl->level = 0;
+    m_Impl->MakeGlobalManagers();
+    for (size_t level = 0; level < m_Impl->content.scenes.size(); ++level)
+    {
+        m_Impl->level = int(level);
+        m_Impl->MakeScene(m_Impl->content.scenes[level]);
+    }
+    // Every asset is made, so that a faulty one fails the build even unused;
+    // the unused ones go with the first level.
+    m_Impl->level = 0;
+    m_Impl->MakeUnusedAssets();
+    return errors.size() == before;
+}
+
+bool GameDataBuilder::Write(const std::string& folder, std::vector<std::string>& errors)
+{
+    return m_Impl->WriteFiles(folder, errors);
+}
+
+std::vector<std::string> GameDataBuilder::FileNames() const
+{
+    std::vector<std::string> names;
+    for (const Impl::File& file : m_Impl->files)
+        names.push_back(file.name);
+    return names;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Makes the game's data files from a content description: the global
+// managers, every level's managers and objects, the assets the levels use
+// and the scripts' assets, and lays them out in files:
+//   "mainData"               global managers at local IDs 1-17, then the
+//                            first scene's level managers and objects, then
+//                            every MonoScript
+//   "level<N-1>"             scene N: its level managers, then its objects
+//                            depth first in description order
+//   "sharedassets<K>.assets" the assets first used by scene K
+// Every field is set through the object's type tree (TypeTreeValues), so
+// engine classes and script classes take one path.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/GameData/GameDescription.h"
+
+class GameObject;
+class MonoManager;
+class MonoScript;
+class Object;
+class Texture2D;
+
+class GameDataBuilder
+{
+public:
+    // manager: the running managed runtime with the game's assemblies, or
+    // null when no script may be used.
+    GameDataBuilder(const ContentDescription& content, MonoManager* manager);
+    ~GameDataBuilder();
+
+    // Makes every object; false when any description is faulty (errors
+    // holds "FILE: PATH[#Class][.field]: message" lines).
+    bool Make(std::vector<std::string>& errors);
+    // Writes the files into folder (which exists); false with the reason.
+    bool Write(const std::string& folder, std::vector<std::string>& errors);
+
+    // The file names in write order, for tests and the dump.
+    std::vector<std::string> FileNames() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_Impl;
+};
+
+// "mainData" for level 0, "level<N-1>" for level N.
+std::string LevelFileName(int level);
+std::string SharedAssetsFileName(int level);

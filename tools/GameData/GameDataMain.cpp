@@ -1,0 +1,264 @@
+// nivex-game-data: the game's data builder.
+//
+//   nivex-game-data build CONTENT --out DIR [--managed FOLDER] [--resources FILE]
+//       Checks every description of the content folder, then writes the data
+//       files into DIR.tmp and renames it over DIR (DIR's Managed folder moves
+//       along). A faulty description prints one line per fault and exits 1
+//       with DIR untouched. Scripts are found in FOLDER (DIR/Managed unless
+//       given); FILE is copied in as the built-in resources.
+//   nivex-game-data literals CONTENT --out DIR
+//       Writes GameLiterals.cs and GameTexts.cs into DIR.
+//   nivex-game-data dump FILE [--data DIR]
+//       Prints a data file's objects as JSON; with the data folder, script
+//       components show their script's fields.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/GL/EGLHeadlessSurface.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Threads/MainThread.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/GameDataBuilder.h"
+#include "tools/GameData/GameDataDump.h"
+#include "tools/GameData/GameDescription.h"
+#include "tools/GameData/GameLiterals.h"
+#include "tools/lib/ManagedToolRuntime.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const kUsage =
+    "Usage: nivex-game-data build CONTENT --out DIR [--managed FOLDER] [--resources FILE]\n"
+    "       nivex-game-data literals CONTENT --out DIR\n"
+    "       nivex-game-data dump FILE [--data DIR]\n";
+
+struct Arguments
+{
+    std::string command;
+    std::string input;
+    std::map<std::string, std::string> options;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& out)
+{
+    if (argc < 3)
+        return false;
+    out.command = argv[1];
+    // Absolute: the makers open files relative to the content folder after
+    // the runtime has set its own base directory.
+    out.input = std::filesystem::absolute(argv[2]).string();
+    for (int i = 3; i < argc; i += 2)
+    {
+        const std::string option = argv[i];
+        if (option.rfind("--", 0) != 0 || i + 1 >= argc)
+            return false;
+        out.options[option.substr(2)] = argv[i + 1];
+    }
+    return true;
+}
+
+int PrintErrors(const std::vector<std::string>& errors)
+{
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+}
+
+bool WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return bool(file);
+}
+
+std::vector<std::string> GameAssemblies(const std::string& managedFolder)
+{
+    std::vector<std::string> assemblies = {"NivexEngine.dll"};
+    if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
+        assemblies.push_back("Assembly-CSharp.dll");
+    return assemblies;
+}
+
+int Literals(const Arguments& arguments)
+{
+    std::vector<std::string> errors;
+    ContentDescription content;
+    LoadContentDescription(arguments.input, content, errors);
+    std::string literals;
+    WriteGameLiterals(content.constants, literals, errors);
+    std::vector<std::string> keys;
+    if (content.hasTextTable)
+    {
+        std::vector<std::string> messages;
+        TextTableKeys({{"table", "texts/en.tsv"}}, arguments.input, keys, messages);
+        for (const std::string& message : messages)
+            errors.push_back("texts/en.tsv: /: " + message);
+    }
+    if (!errors.empty())
+        return PrintErrors(errors);
+    const fs::path folder = arguments.options.at("out");
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    if (!WriteText(folder / "GameLiterals.cs", literals) || !WriteText(folder / "GameTexts.cs", WriteGameTexts(keys)))
+        return PrintErrors({folder.string() + ": the literals cannot be written"});
+    return 0;
+}
+
+// Moves the finished folder over the old one; the old one's Managed folder
+// (the build's assemblies) moves into the new one first.
+bool ReplaceFolder(const fs::path& finished, const fs::path& target, std::string& error)
+{
+    std::error_code failure;
+    if (fs::exists(target / "Managed") && !fs::exists(finished / "Managed"))
+        fs::rename(target / "Managed", finished / "Managed", failure);
+    if (failure)
+    {
+        error = "cannot move " + (target / "Managed").string() + ": " + failure.message();
+        return false;
+    }
+    const fs::path old = target.string() + ".old";
+    fs::remove_all(old, failure);
+    if (fs::exists(target))
+        fs::rename(target, old, failure);
+    if (!failure)
+        fs::rename(finished, target, failure);
+    if (failure)
+    {
+        error = "cannot put " + finished.string() + " in place of " + target.string() + ": " + failure.message();
+        return false;
+    }
+    fs::remove_all(old, failure);
+    return true;
+}
+
+// Shaders and materials, made to be read or built, build their passes on a device.
+bool StartHeadlessDevice()
+{
+    static EGLHeadlessSurface surface;
+    return CreateHeadlessGfxDevice(surface, 16, 16) != nullptr;
+}
+
+int Build(const Arguments& arguments)
+{
+    std::vector<std::string> errors;
+    ContentDescription content;
+    if (!LoadContentDescription(arguments.input, content, errors))
+        return PrintErrors(errors);
+    const fs::path target = fs::absolute(arguments.options.at("out"));
+    const std::string managedFolder = fs::absolute(arguments.options.count("managed") ? arguments.options.at("managed")
+                                                                                      : (target / "Managed").string())
+                                          .string();
+
+    if (!StartHeadlessDevice())
+        return PrintErrors({"no headless graphics context: the game's shaders cannot be built"});
+    std::string error;
+    // The script manager finds the assemblies as "Managed/NAME" from the folder above.
+    if (fs::path(managedFolder).filename() != "Managed")
+        return PrintErrors({managedFolder + ": the scripts' folder is a data folder's \"Managed\""});
+    MonoManager* manager =
+        StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), GameAssemblies(managedFolder), error);
+    if (manager == nullptr)
+        return PrintErrors({error + ": the game's scripts cannot be used"});
+
+    // The built-in resources, loaded on demand: the makers use some of them
+    // (the font shader), and references to them point into that file.
+    std::unique_ptr<PathNamePersistentManager> persistentManager;
+    if (arguments.options.count("resources"))
+    {
+        const fs::path resources = fs::absolute(arguments.options.at("resources"));
+        if (resources.filename() != kBuiltinResourcesFileName || !fs::exists(resources))
+            return PrintErrors({resources.string() + ": no built-in resources file \"" +
+                                kBuiltinResourcesFileName + "\""});
+        persistentManager.reset(new PathNamePersistentManager(2));
+        AddBuiltinResourcesPathRemap(*persistentManager, resources.parent_path().string());
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+    }
+
+    int status = 0;
+    {
+        GameDataBuilder builder(content, manager);
+        const fs::path finished = target.string() + ".tmp";
+        std::error_code ignored;
+        if (!builder.Make(errors))
+            status = PrintErrors(errors);
+        else
+        {
+            fs::remove_all(finished, ignored);
+            fs::create_directories(finished, ignored);
+            if (!builder.Write(finished.string(), errors))
+                status = PrintErrors(errors);
+        }
+        if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
+            status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
+        if (status == 0 && arguments.options.count("resources"))
+        {
+            fs::copy_file(arguments.options.at("resources"), finished / kBuiltinResourcesFileName,
+                          fs::copy_options::overwrite_existing, ignored);
+            if (ignored)
+                status = PrintErrors({arguments.options.at("resources") + ": cannot be copied: " + ignored.message()});
+        }
+        if (status == 0 && !ReplaceFolder(finished, target, error))
+            status = PrintErrors({error});
+        if (status != 0)
+            fs::remove_all(finished, ignored);
+    }
+    StopManagedToolRuntime(manager);
+    return status;
+}
+
+int Dump(const Arguments& arguments)
+{
+    if (!StartHeadlessDevice())
+        return PrintErrors({"no headless graphics context: materials cannot be read"});
+    const std::string dataFolder = arguments.options.count("data") ? arguments.options.at("data") : std::string();
+    MonoManager* manager = nullptr;
+    std::string error;
+    if (!dataFolder.empty())
+    {
+        const std::string managedFolder = (fs::absolute(dataFolder) / "Managed").string();
+        manager = StartManagedToolRuntime(fs::absolute(dataFolder).string(), GameAssemblies(managedFolder), error);
+        if (manager == nullptr)
+            return PrintErrors({error});
+    }
+    const nlohmann::ordered_json dump = DumpDataFile(arguments.input, dataFolder, manager, error);
+    int status = 0;
+    if (dump.is_null())
+        status = PrintErrors({error});
+    else
+        std::cout << dump.dump(2) << "\n";
+    if (manager != nullptr)
+        StopManagedToolRuntime(manager);
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, arguments) ||
+        (arguments.command != "build" && arguments.command != "literals" && arguments.command != "dump") ||
+        (arguments.command != "dump" && arguments.options.count("out") == 0))
+    {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    SetMainThreadID();
+    InitializeEngineClassRegistry();
+    InitializeEngineClassCallbacks();
+    if (arguments.command == "literals")
+        return Literals(arguments);
+    if (arguments.command == "dump")
+        return Dump(arguments);
+    return Build(arguments);
+}

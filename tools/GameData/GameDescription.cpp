@@ -1,0 +1,503 @@
+#include "tools/GameData/GameDescription.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const int kMaximumTemplateDepth = 16;
+const char* const kConstantPrefix = "const:";
+
+class SceneParser
+{
+public:
+    SceneParser(const std::string& file, const std::map<std::string, Description>& templates,
+                const Description& constants, std::vector<std::string>& errors)
+        : m_File(file), m_Templates(templates), m_Constants(constants), m_Errors(errors)
+    {
+    }
+
+    bool ParseObject(const Description& json, const std::string& parentPath, ObjectDescription& out, int depth)
+    {
+        if (!json.is_object())
+            return Fault(parentPath + "/", "an object is described by {...}, not " + json.dump());
+        Description expanded = json;
+        if (json.contains("use") && !Expand(json, parentPath, expanded, depth))
+            return false;
+        if (!expanded.contains("name") || !expanded["name"].is_string() ||
+            expanded["name"].get_ref<const std::string&>().empty())
+            return Fault(parentPath + "/", "an object needs a name");
+        out.name = expanded["name"].get<std::string>();
+        if (out.name.rfind(kConstantPrefix, 0) == 0)
+        {
+            const Description* constant = FindConstant(m_Constants, out.name.substr(std::strlen(kConstantPrefix)));
+            if (constant == nullptr || !constant->is_string())
+                return Fault(parentPath + "/" + out.name, "no text constant " + out.name.substr(std::strlen(kConstantPrefix)));
+            out.name = constant->get<std::string>();
+            expanded["name"] = out.name;
+        }
+        out.path = parentPath + "/" + out.name;
+        if (out.name.find('/') != std::string::npos)
+            return Fault(out.path, "an object name holds no '/'");
+        bool good = true;
+        static const std::set<std::string> kMembers = {"name",       "tag",        "layer",   "active",
+                                                       "transform",  "components", "children"};
+        for (auto member = expanded.begin(); member != expanded.end(); ++member)
+        {
+            if (kMembers.count(member.key()) == 0)
+                good = Fault(out.path, "unknown member \"" + member.key() + "\"");
+        }
+        if (expanded.contains("components"))
+        {
+            const Description& components = expanded["components"];
+            if (!components.is_array())
+                good = Fault(out.path, "components are a list");
+            else
+            {
+                for (const Description& component : components)
+                {
+                    const bool named = component.is_object() &&
+                                       ((component.contains("class") && component["class"].is_string()) ||
+                                        (component.contains("script") && component["script"].is_string()));
+                    if (!named)
+                        good = Fault(out.path, "a component names its \"class\" or \"script\": " + component.dump());
+                }
+            }
+        }
+        if (expanded.contains("children"))
+        {
+            const Description children = expanded["children"];
+            expanded.erase("children");
+            if (!children.is_array())
+                good = Fault(out.path, "children are a list");
+            else
+                good = ParseList(children, out.path, out.children, depth) && good;
+        }
+        out.json = std::move(expanded);
+        return good;
+    }
+
+    bool ParseList(const Description& list, const std::string& parentPath, std::vector<ObjectDescription>& out,
+                   int depth)
+    {
+        bool good = true;
+        std::set<std::string> names;
+        for (const Description& item : list)
+        {
+            ObjectDescription object;
+            if (!ParseObject(item, parentPath, object, depth))
+            {
+                good = false;
+                continue;
+            }
+            if (!names.insert(object.name).second)
+                good = Fault(object.path, "two objects have this path");
+            out.push_back(std::move(object));
+        }
+        return good;
+    }
+
+    bool ParsePath(const Description& json, PathDescription& out)
+    {
+        out.present = true;
+        out.json = json;
+        if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
+            return Fault("/Path", "a path is {\"nodes\": [...]}");
+        if (json.contains("name") && json["name"].is_string())
+            out.name = json["name"].get<std::string>();
+        const std::string root = "/" + out.name;
+        bool good = true;
+        std::map<std::string, int> indices;
+        std::vector<std::vector<std::string>> linkNames;
+        for (const Description& node : json["nodes"])
+        {
+            PathNodeDescription description;
+            if (!node.is_object() || !node.contains("name") || !node["name"].is_string())
+            {
+                good = Fault(root, "a path node needs a name: " + node.dump());
+                continue;
+            }
+            description.name = node["name"].get<std::string>();
+            const std::string path = root + "/" + description.name;
+            const Description* p = node.contains("p") ? &node["p"] : nullptr;
+            if (p == nullptr || !p->is_array() || p->size() != 2 || !(*p)[0].is_number() || !(*p)[1].is_number())
+                good = Fault(path, "a path node's \"p\" is [x, y]");
+            else
+            {
+                description.x = (*p)[0].get<float>();
+                description.y = (*p)[1].get<float>();
+            }
+            if (node.contains("spot"))
+            {
+                if (!node["spot"].is_boolean())
+                    good = Fault(path, "\"spot\" is true or false");
+                else
+                    description.spot = node["spot"].get<bool>();
+            }
+            std::vector<std::string> links;
+            if (node.contains("links"))
+            {
+                if (!node["links"].is_array())
+                    good = Fault(path, "\"links\" is a list of node names");
+                else
+                {
+                    for (const Description& link : node["links"])
+                    {
+                        if (link.is_string())
+                            links.push_back(link.get<std::string>());
+                        else
+                            good = Fault(path, "\"links\" is a list of node names");
+                    }
+                }
+            }
+            for (auto member = node.begin(); member != node.end(); ++member)
+            {
+                if (member.key() != "name" && member.key() != "p" && member.key() != "spot" && member.key() != "links")
+                    good = Fault(path, "unknown member \"" + member.key() + "\"");
+            }
+            if (!indices.emplace(description.name, int(out.nodes.size())).second)
+            {
+                good = Fault(path, "two nodes are named " + description.name);
+                continue;
+            }
+            out.nodes.push_back(description);
+            linkNames.push_back(links);
+        }
+        for (size_t i = 0; i < out.nodes.size(); ++i)
+        {
+            const std::string path = root + "/" + out.nodes[i].name;
+            for (const std::string& link : linkNames[i])
+            {
+                auto found = indices.find(link);
+                if (found == indices.end())
+                {
+                    good = Fault(path, "a link to " + link + ", which is no node of this path");
+                    continue;
+                }
+                if (found->second == int(i))
+                {
+                    good = Fault(path, "a node cannot link to itself");
+                    continue;
+                }
+                // Links go both ways whichever end lists them.
+                for (auto [from, to] : {std::pair<int, int>(int(i), found->second), {found->second, int(i)}})
+                {
+                    std::vector<int>& list = out.nodes[size_t(from)].links;
+                    if (std::find(list.begin(), list.end(), to) == list.end())
+                        list.push_back(to);
+                }
+            }
+        }
+        for (const PathNodeDescription& node : out.nodes)
+        {
+            // A guard on a spot stands between two stretches of road at most.
+            if (node.spot && node.links.size() > 2)
+                good = Fault(root + "/" + node.name, "a spot node has " + std::to_string(node.links.size()) +
+                                                         " links; a spot takes at most 2");
+        }
+        return good;
+    }
+
+    bool Fault(const std::string& path, const std::string& message)
+    {
+        m_Errors.push_back(m_File + ": " + path + ": " + message);
+        return false;
+    }
+
+private:
+    bool Expand(const Description& json, const std::string& parentPath, Description& out, int depth)
+    {
+        const std::string where = parentPath + "/" + (json.contains("name") && json["name"].is_string()
+                                                          ? json["name"].get<std::string>()
+                                                          : std::string());
+        if (!json["use"].is_string())
+            return Fault(where, "\"use\" names a template");
+        const std::string name = json["use"].get<std::string>();
+        auto found = m_Templates.find(name);
+        if (found == m_Templates.end())
+            return Fault(where, "no template " + name);
+        if (depth >= kMaximumTemplateDepth)
+            return Fault(where, "templates nest deeper than " + std::to_string(kMaximumTemplateDepth));
+        Description with = json.contains("with") ? json["with"] : Description::object();
+        if (!with.is_object())
+            return Fault(where, "\"with\" holds the template's values by name");
+        out = found->second;
+        bool good = Substitute(out, with, name, where);
+        if (!out.is_object())
+            return Fault(where, "the template " + name + " is no object");
+        for (auto member = json.begin(); member != json.end(); ++member)
+        {
+            if (member.key() != "use" && member.key() != "with")
+                out[member.key()] = member.value();
+        }
+        // A template may itself use one.
+        if (out.contains("use"))
+        {
+            Description inner = out;
+            return Expand(inner, parentPath, out, depth + 1) && good;
+        }
+        return good;
+    }
+
+    bool Substitute(Description& value, const Description& with, const std::string& templateName,
+                    const std::string& where)
+    {
+        bool good = true;
+        if (value.is_string())
+        {
+            const std::string text = value.get<std::string>();
+            std::string result;
+            size_t at = 0;
+            while (at < text.size())
+            {
+                const size_t open = text.find("${", at);
+                const size_t close = open == std::string::npos ? open : text.find('}', open);
+                if (close == std::string::npos)
+                {
+                    result += text.substr(at);
+                    break;
+                }
+                const std::string key = text.substr(open + 2, close - open - 2);
+                if (!with.contains(key))
+                {
+                    good = Fault(where, "the template " + templateName + " needs a value for ${" + key + "}");
+                    result += text.substr(at, close + 1 - at);
+                }
+                else if (open == 0 && close + 1 == text.size())
+                {
+                    // The whole text is one hole: the value keeps its kind.
+                    value = with[key];
+                    return good;
+                }
+                else
+                {
+                    const Description& replacement = with[key];
+                    result += text.substr(at, open - at) +
+                              (replacement.is_string() ? replacement.get<std::string>() : replacement.dump());
+                }
+                at = close + 1;
+            }
+            value = result;
+        }
+        else if (value.is_array() || value.is_object())
+        {
+            for (auto& item : value)
+                good = Substitute(item, with, templateName, where) && good;
+        }
+        return good;
+    }
+
+    const std::string& m_File;
+    const std::map<std::string, Description>& m_Templates;
+    const Description& m_Constants;
+    std::vector<std::string>& m_Errors;
+};
+
+bool ReadText(const fs::path& path, std::string& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    out = text.str();
+    return true;
+}
+
+// The files of a content subfolder with that extension, by name.
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    {
+        if (entry.is_regular_file() && entry.path().extension() == extension)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Stem(const fs::path& path) { return path.stem().string(); }
+} // namespace
+
+bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
+                           const std::map<std::string, Description>& templates, const Description& constants,
+                           SceneDescription& out, std::vector<std::string>& errors)
+{
+    Description json;
+    if (!ParseJsonc(text, file, json, errors))
+        return false;
+    out.file = file;
+    SceneParser parser(file, templates, constants, errors);
+    if (isPrefab)
+    {
+        ObjectDescription root;
+        if (!parser.ParseObject(json, "", root, 0))
+            return false;
+        out.roots.push_back(std::move(root));
+        return true;
+    }
+    if (!json.is_object())
+        return parser.Fault("/", "a scene is {\"objects\": [...]}");
+    bool good = true;
+    for (auto member = json.begin(); member != json.end(); ++member)
+    {
+        const std::string& key = member.key();
+        if (key == "objects")
+        {
+            if (!member.value().is_array())
+                good = parser.Fault("/", "\"objects\" is a list");
+            else
+                good = parser.ParseList(member.value(), "", out.roots, 0) && good;
+        }
+        else if (key == "managers")
+        {
+            if (!member.value().is_object())
+                good = parser.Fault("/", "\"managers\" holds fields by manager class");
+            out.managers = member.value();
+        }
+        else if (key == "path")
+            good = parser.ParsePath(member.value(), out.path) && good;
+        else
+            good = parser.Fault("/", "unknown member \"" + key + "\"");
+    }
+    if (out.path.present)
+    {
+        for (const ObjectDescription& root : out.roots)
+        {
+            if (root.name == out.path.name)
+                good = parser.Fault(root.path, "the path's own object has this name");
+        }
+    }
+    return good;
+}
+
+const Description* FindConstant(const Description& constants, const std::string& name)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || !constants.is_object())
+        return nullptr;
+    auto section = constants.find(name.substr(0, dot));
+    if (section == constants.end() || !section->is_object())
+        return nullptr;
+    auto value = section->find(name.substr(dot + 1));
+    return value == section->end() ? nullptr : &*value;
+}
+
+bool LoadContentDescription(const std::string& folder, ContentDescription& out, std::vector<std::string>& errors)
+{
+    const size_t errorsBefore = errors.size();
+    const fs::path root(folder);
+    out.folder = folder;
+    if (!fs::is_directory(root))
+    {
+        errors.push_back(folder + ": no content folder");
+        return false;
+    }
+    const auto readFile = [&](const std::string& name, Description& into, bool required) {
+        if (!fs::exists(root / name))
+        {
+            if (required)
+                errors.push_back(name + ": missing");
+            into = Description::object();
+            return;
+        }
+        if (!ReadJsoncFile((root / name).string(), name, into, errors))
+            into = Description::object();
+        else if (!into.is_object())
+        {
+            errors.push_back(name + ": /: the file holds one {...}");
+            into = Description::object();
+        }
+    };
+    readFile("constants.jsonc", out.constants, true);
+    for (auto section = out.constants.begin(); section != out.constants.end(); ++section)
+    {
+        if (!section->is_object())
+            errors.push_back("constants.jsonc: /" + section.key() + ": a section holds named values");
+    }
+    readFile("global.jsonc", out.global, true);
+    for (const char* kind : {"textures", "materials", "fonts", "sounds"})
+    {
+        Description table;
+        readFile(std::string(kind) + ".jsonc", table, false);
+        for (auto entry = table.begin(); entry != table.end(); ++entry)
+            out.assets[kind][entry.key()] = entry.value();
+    }
+    for (const char* kind : {"clips", "skins"})
+    {
+        for (const fs::path& path : FilesIn(root / kind, ".jsonc"))
+        {
+            const std::string name = std::string(kind) + "/" + path.filename().string();
+            Description json;
+            if (ReadJsoncFile(path.string(), name, json, errors))
+                out.assets[kind][Stem(path)] = json;
+        }
+    }
+    for (const fs::path& path : FilesIn(root / "shaders", ".shader"))
+    {
+        std::string text;
+        if (ReadText(path, text))
+            out.shaders[Stem(path)] = text;
+        else
+            errors.push_back("shaders/" + path.filename().string() + ": cannot be read");
+    }
+    out.hasTextTable = fs::exists(root / "texts" / "en.tsv");
+
+    std::map<std::string, Description> templates;
+    for (const fs::path& path : FilesIn(root / "templates", ".jsonc"))
+    {
+        Description json;
+        if (ReadJsoncFile(path.string(), "templates/" + path.filename().string(), json, errors))
+            templates[Stem(path)] = json;
+    }
+    for (const fs::path& path : FilesIn(root / "prefabs", ".jsonc"))
+    {
+        std::string text;
+        SceneDescription prefab;
+        prefab.name = Stem(path);
+        const std::string name = "prefabs/" + path.filename().string();
+        if (!ReadText(path, text))
+            errors.push_back(name + ": cannot be read");
+        else if (ParseSceneDescription(text, name, true, templates, out.constants, prefab, errors))
+            out.prefabs[prefab.name] = std::move(prefab);
+    }
+    const Description levels = out.global.contains("levels") ? out.global["levels"] : Description();
+    if (!levels.is_array() || levels.empty())
+        errors.push_back("global.jsonc: /levels: the list of scene names, the first started first");
+    else
+    {
+        std::set<std::string> seen;
+        for (const Description& level : levels)
+        {
+            if (!level.is_string())
+            {
+                errors.push_back("global.jsonc: /levels: a level is a scene name, not " + level.dump());
+                continue;
+            }
+            const std::string name = level.get<std::string>();
+            const std::string file = "scenes/" + name + ".jsonc";
+            if (!seen.insert(name).second)
+            {
+                errors.push_back("global.jsonc: /levels: " + name + " is listed twice");
+                continue;
+            }
+            std::string text;
+            SceneDescription scene;
+            scene.name = name;
+            if (!ReadText(root / file, text))
+                errors.push_back("global.jsonc: /levels: no scene " + file);
+            else
+                ParseSceneDescription(text, file, false, templates, out.constants, scene, errors);
+            out.scenes.push_back(std::move(scene));
+        }
+    }
+    return errors.size() == errorsBefore;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The content folder read whole into descriptions, before anything is made:
+// every file parsed, templates expanded, object names and paths checked,
+// the path graphs checked. Faults are lines "FILE: PATH: message" (syntax
+// faults "FILE:LINE:COLUMN: message"), all of them collected.
+//
+// Layout of a content folder:
+//   constants.jsonc            sections of named values (GameLiterals.cs, const:)
+//   global.jsonc               levels, assemblies, shaders, the global managers' fields
+//   scenes/NAME.jsonc          {"managers": {...}, "objects": [...], "path": {...}}
+//   prefabs/NAME.jsonc         one object
+//   templates/NAME.jsonc       one object with ${var} holes, used as {"use": NAME, "with": {...}}
+//   textures.jsonc, materials.jsonc, fonts.jsonc, sounds.jsonc   {name: description}
+//   shaders/NAME.shader, clips/NAME.jsonc, skins/NAME.jsonc, texts/en.tsv, art/*.svg
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/GameData/Jsonc.h"
+
+struct ObjectDescription
+{
+    std::string name;
+    // "/CameraRig/Main Camera": the object's place in its scene or prefab.
+    std::string path;
+    // The object's members once its template is expanded; children moved out.
+    Description json;
+    std::vector<ObjectDescription> children;
+};
+
+// A scene's path graph: nodes in description order, links made symmetric.
+struct PathNodeDescription
+{
+    std::string name;
+    float x = 0, y = 0;
+    bool spot = false;
+    std::vector<int> links;
+};
+
+struct PathDescription
+{
+    bool present = false;
+    std::string name = "Path";
+    std::vector<PathNodeDescription> nodes;
+    Description json;
+};
+
+struct SceneDescription
+{
+    std::string name;
+    // "scenes/Intro.jsonc" or "prefabs/Walker-Runner-0.jsonc".
+    std::string file;
+    Description managers;
+    std::vector<ObjectDescription> roots;
+    PathDescription path;
+};
+
+struct ContentDescription
+{
+    std::string folder;
+    Description constants;
+    Description global;
+    // In level order (global "levels").
+    std::vector<SceneDescription> scenes;
+    std::map<std::string, SceneDescription> prefabs;
+    // Asset tables: name -> description, by kind ("textures", "materials",
+    // "fonts", "sounds", "clips", "skins"); shaders hold their text.
+    std::map<std::string, std::map<std::string, Description>> assets;
+    std::map<std::string, std::string> shaders;
+    bool hasTextTable = false;
+};
+
+// Reads the folder; false when any fault was found (all in errors).
+bool LoadContentDescription(const std::string& folder, ContentDescription& out, std::vector<std::string>& errors);
+
+// One scene or prefab file's text checked as the loader checks it: objects,
+// templates (from templates, by name) and the path graph.
+// Object names may be constants ("const:children.anchor").
+bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
+                           const std::map<std::string, Description>& templates, const Description& constants,
+                           SceneDescription& out, std::vector<std::string>& errors);
+
+// Looks "section.key" up in the constants; null when absent.
+const Description* FindConstant(const Description& constants, const std::string& name);

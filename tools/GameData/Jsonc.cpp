@@ -1,0 +1,69 @@
+#include "tools/GameData/Jsonc.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// Line and column (both from 1) of the byte before position, as the parser
+// counts positions from 1.
+void LineAndColumn(const std::string& text, size_t position, size_t& line, size_t& column)
+{
+    line = 1;
+    column = 1;
+    const size_t end = std::min(position > 0 ? position - 1 : 0, text.size());
+    for (size_t i = 0; i < end; ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else
+            ++column;
+    }
+}
+
+// The parser's own words, without its "[json.exception.parse_error.101] parse
+// error at line 1, column 2: " preamble.
+std::string Reason(const std::string& what)
+{
+    const std::string marker = ": ";
+    const size_t at = what.find(marker, what.find("parse error"));
+    return at == std::string::npos ? what : what.substr(at + marker.size());
+}
+} // namespace
+
+bool ParseJsonc(const std::string& text, const std::string& name, Description& out, std::vector<std::string>& errors)
+{
+    try
+    {
+        out = Description::parse(text, nullptr, true, true);
+        return true;
+    }
+    catch (const nlohmann::json::parse_error& error)
+    {
+        size_t line, column;
+        LineAndColumn(text, error.byte, line, column);
+        errors.push_back(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + Reason(error.what()));
+    }
+    catch (const nlohmann::json::exception& error)
+    {
+        errors.push_back(name + ":1:1: " + error.what());
+    }
+    return false;
+}
+
+bool ReadJsoncFile(const std::string& path, const std::string& name, Description& out,
+                   std::vector<std::string>& errors)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        errors.push_back(name + ": cannot be read");
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseJsonc(text.str(), name, out, errors);
+}
