@@ -50,17 +50,10 @@ public class PlayProbe : MonoBehaviour
 }
 )";
 
-// A folder below the test's working folder in the build tree.
-std::string FolderPattern(const char* name)
-{
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".") + "/" + name + "-XXXXXX";
-}
-
 class PlayScriptEndToEnd : public ScriptedPlayerFixture
 {
 protected:
-    PlayScriptEndToEnd() : ScriptedPlayerFixture(FolderPattern("play-script").c_str(), "PlayProbe", kProbeScript) {}
+    PlayScriptEndToEnd() : ScriptedPlayerFixture("nivex-play-script", "PlayProbe", kProbeScript) {}
 
     void SetUp() override
     {
@@ -184,7 +177,7 @@ TEST_F(PlayScriptEndToEnd, OneSeedGivesOneRandomValue)
 class SamplePlayScriptEndToEnd : public PlayerProcessFixture
 {
 protected:
-    SamplePlayScriptEndToEnd() : PlayerProcessFixture(FolderPattern("play-sample").c_str()) {}
+    SamplePlayScriptEndToEnd() : PlayerProcessFixture("nivex-play-sample") {}
 
     // The player on the sample data carrying out the script text.
     PlayerRun Play(const std::string& text)
