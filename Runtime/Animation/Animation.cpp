@@ -886,7 +886,7 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
     {
         if (Renderer* renderer = static_cast<Renderer*>(gameObject->FindComponentOfClass(kRendererClassID)))
         {
-            Animation* owner = renderer->GetCullingAnimation();
+            RendererCullingListener* owner = renderer->GetCullingAnimation();
             if (owner != nullptr && owner != &animation)
                 return false;
             claimed.push_back(renderer);
