@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "External/zelvik/Library/ShaderLibraryState.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckFinite(record.quadAtten);
     CheckFinite(record.color.r);
     CheckFinite(settings->FogFactor(10.0f));
-    if (CurrentFogMode() < 0 || CurrentFogMode() > 3)
+    if (Zelvik::CurrentFogMode() < 0 || Zelvik::CurrentFogMode() > 3)
         std::abort();
 
     DestroyObjectImmediate(cubeObject);

@@ -656,16 +656,6 @@ void Camera::ClearIntermediateRenderers()
         delete renderer;
 }
 
-RectInt RectfToRectInt(const Rectf& r)
-{
-    RectInt out;
-    out.x = int(std::floor(r.x + 0.5f));
-    out.y = int(std::floor(r.y + 0.5f));
-    out.width = int(r.width + 0.5f);
-    out.height = int(r.height + 0.5f);
-    return out;
-}
-
 void FlipRectForScreenOrientation(RectInt& rect)
 {
     if (IsRenderTextureActive())

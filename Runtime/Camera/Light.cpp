@@ -211,18 +211,6 @@ void Light::TransformChanged()
     m_VertexLightValid = false;
 }
 
-float Light::AttenuationCurve(float x)
-{
-    // The fade starts at the single-precision square of 0.8 (0.64000005).
-    const float fadeStart = 0.8f * 0.8f;
-    const float a = 1.0f / (1.0f + 25.0f * x);
-    if (x < fadeStart)
-        return a;
-    if (x > 1.0f)
-        return 0.0f;
-    return a * (1.0f - (x - fadeStart) / (1.0f - fadeStart));
-}
-
 float Light::AttenuationAtSquaredDistance(float sqrDistance) const
 {
     // 25 / 0 would make the product at the light's own position NaN.

@@ -221,7 +221,7 @@ int LiveAnimationCurves()
 // Scene settings behind the camera, light and settings calls.
 int GlobalFogMode()
 {
-    return CurrentFogMode();
+    return Zelvik::CurrentFogMode();
 }
 MonoArray* GlobalShaderVector(MonoString* name)
 {
