@@ -5,6 +5,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/ScriptImageFilters.h"
 #include "Runtime/Graphics/GraphicsClasses.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -45,4 +46,8 @@ void RegisterCameraClasses()
     level.flushCuller = &FlushAllCullers;
     level.releaseRenderingHelperObject = &ReleaseRenderingHelperObject;
     level.mergeAdditiveLightmaps = &MergeAdditiveLightmaps;
+    // Scripts' OnRenderImage joins the chain of the camera beside them.
+    InstallScriptImageFilters();
+    // Render textures, pixel reads and grab passes ask for the camera being rendered.
+    InstallCameraViewHooks();
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ManagedHandleServices.h"
-#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -18,6 +17,7 @@ std::vector<std::string> gPlatformAssemblyFolders;
 namespace
 {
 MonoDomain* gRootDomain = nullptr;
+InternalCallInstaller gInternalCallInstaller = nullptr;
 thread_local bool tThreadAttached = false;
 
 // The name of the file, in the configuration folder, that sets the domain's
@@ -52,6 +52,11 @@ std::string ParentFolder(const std::string& path)
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+}
+
+void SetInternalCallInstaller(InternalCallInstaller installer)
+{
+    gInternalCallInstaller = installer;
 }
 
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder)
@@ -102,7 +107,8 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
 
     SetManagedHandleServices(&gHandleServices);
     InstallMonoScriptingHooks();
-    InstallInternalCalls();
+    if (gInternalCallInstaller != nullptr)
+        gInternalCallInstaller();
     return true;
 }
 

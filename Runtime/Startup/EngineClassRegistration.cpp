@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GUI/GUIClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -40,6 +41,8 @@ void RegisterEngineClasses()
     RegisterNetworkClasses();
     // The one service without classes of its own.
     InstallOnScreenKeyboardHooks();
+    // The internal calls and the records they share with scripts.
+    RegisterScriptBindings();
 }
 
 void CallEngineClassRegistration()
