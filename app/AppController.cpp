@@ -73,7 +73,10 @@ int AppController::Run()
             PrintLine(error.c_str());
             return 1;
         }
-        m_PlayRunner.reset(new PlayScriptRunner(script, m_Options.playScript, m_Options.shotsFolder));
+        // The engine resolves relative paths from the data folder once it
+        // starts; shots belong in the folder the player was started in.
+        m_PlayRunner.reset(
+            new PlayScriptRunner(script, m_Options.playScript, MakeAbsolutePath(m_Options.shotsFolder)));
     }
     PrintLine("-> applicationDidFinishLaunching()");
     if (!StartNivex())

@@ -1,6 +1,7 @@
 #include "app/PlayScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -516,6 +517,58 @@ bool ParseLoadLevel(ArgumentReader& in, PlayCommand& command, std::string& why)
     return Name(in, command.text, "a level name", why);
 }
 
+// "PATH#Class": the last '#' ends the path.
+bool ComponentName(const std::string& text, PlayComponentName& name)
+{
+    const size_t hash = text.rfind('#');
+    if (hash == std::string::npos || hash == 0 || hash + 1 == text.size())
+        return false;
+    name.path = text.substr(0, hash);
+    name.className = text.substr(hash + 1);
+    return true;
+}
+
+bool IsIdentifier(const std::string& text)
+{
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// invoke PATH#Class.Method [NUMBER | "TEXT" | @PATH#Class]
+bool ParseInvoke(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    PlayInvocation& call = command.invocation;
+    const Token* token = in.Take();
+    const size_t dot = token != nullptr ? token->text.rfind('.') : std::string::npos;
+    if (token == nullptr || token->kind == Token::kPattern || dot == std::string::npos ||
+        !ComponentName(token->text.substr(0, dot), call.target) || !IsIdentifier(call.method = token->text.substr(dot + 1)))
+        return Fail(why, "needs PATH#Class.Method");
+    const Token* argument = in.Take();
+    if (argument == nullptr)
+        return true;
+    if (argument->kind == Token::kQuoted)
+    {
+        call.argument = PlayInvocation::kText;
+        call.text = argument->text;
+        return true;
+    }
+    if (argument->kind == Token::kWord && argument->text[0] == '@')
+    {
+        call.argument = PlayInvocation::kComponent;
+        if (!ComponentName(argument->text.substr(1), call.component))
+            return Fail(why, "a component argument is @PATH#Class, not " + argument->text);
+        return true;
+    }
+    float number = 0.0f;
+    if (argument->kind != Token::kWord || !ParseNumber(argument->text, number))
+        return Fail(why, "an argument is a number, a quoted text or @PATH#Class, not " + argument->text);
+    call.argument = PlayInvocation::kNumber;
+    call.number = std::strtod(argument->text.c_str(), nullptr);
+    return true;
+}
+
 struct CommandEntry
 {
     const char* name;
@@ -541,6 +594,7 @@ const CommandEntry kCommands[] = {
     {"expect-no-prefs", &ParseExpectNoPrefs},
     {"expect-drawn", &ParseExpectDrawn},
     {"load-level", &ParseLoadLevel},
+    {"invoke", &ParseInvoke},
 };
 
 const CommandEntry* FindCommand(const std::string& name)

@@ -1,7 +1,8 @@
 #pragma once
 // A play script: the commands a scripted run of the player carries out, one
 // a line, waiting on frames, log lines and what the GUI draws, touching the
-// screen, typing, taking screenshots and checking the log and preferences.
+// screen, typing, taking screenshots, calling script methods and checking the
+// log and preferences.
 //
 // A line is a command name and its arguments, separated by blanks. A line
 // whose first character is '#', and the rest of a line from a '#' standing
@@ -57,6 +58,32 @@ struct PlayObjectPlace
     Vector2f offset;
 };
 
+// A script component named by its object's path and its class: "PATH#Class".
+struct PlayComponentName
+{
+    std::string path;
+    std::string className;
+};
+
+// invoke's call: a public method of a script component, with at most one
+// argument: a number, a quoted text or another script component ("@PATH#Class").
+struct PlayInvocation
+{
+    enum ArgumentKind
+    {
+        kNoArgument,
+        kNumber,
+        kText,
+        kComponent,
+    };
+    PlayComponentName target;
+    std::string method;
+    ArgumentKind argument = kNoArgument;
+    double number = 0.0;
+    std::string text;
+    PlayComponentName component;
+};
+
 struct PlayCommand
 {
     // From 1.
@@ -86,6 +113,7 @@ struct PlayCommand
     float tolerance = 0.5f;
     // expect-drawn's font name; empty for any.
     std::string font;
+    PlayInvocation invocation;
 };
 
 struct PlayScript

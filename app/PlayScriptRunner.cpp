@@ -16,7 +16,10 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMethodCall.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "app/PlayerShell.h"
 
@@ -89,6 +92,7 @@ const PlayScriptRunner::HandlerEntry PlayScriptRunner::kHandlers[] = {
     {"expect-no-prefs", &PlayScriptRunner::ExpectNoPrefs},
     {"expect-drawn", &PlayScriptRunner::ExpectDrawn},
     {"load-level", &PlayScriptRunner::LoadLevel},
+    {"invoke", &PlayScriptRunner::Invoke},
 };
 
 PlayScriptRunner::Handler PlayScriptRunner::FindHandler(const std::string& name)
@@ -133,7 +137,6 @@ PlayScriptRunner::State PlayScriptRunner::BeforeFrame(int frame, double time, To
     m_Frame = frame;
     m_Time = time;
     m_Touches = &touches;
-    m_Log.TakeNewLines();
     // The phone answers an opened keyboard once it has slid in.
     if (KeyboardIsActive() && !KeyboardIsVisible())
     {
@@ -145,6 +148,8 @@ PlayScriptRunner::State PlayScriptRunner::BeforeFrame(int frame, double time, To
     while (m_Current < m_Script.commands.size())
     {
         const PlayCommand& command = m_Script.commands[m_Current];
+        // Lines the commands before it logged in this frame (invoke's) count too.
+        m_Log.TakeNewLines();
         if (m_CommandStart < 0)
         {
             m_CommandStart = frame;
@@ -519,6 +524,70 @@ PlayScriptRunner::Step PlayScriptRunner::ExpectDrawn(const PlayCommand& command,
     }
     why = DescribeTarget(command.target) + " was drawn at " + seen;
     return kFailure;
+}
+
+// ---------------------------------------------------------------------------
+// Script calls.
+
+MonoBehaviour* PlayScriptRunner::FindScriptComponent(const PlayComponentName& name, std::string& why)
+{
+    Transform* transform = FindGameObjectByPath(name.path.c_str());
+    if (transform == nullptr)
+    {
+        why = "no active object " + name.path;
+        return nullptr;
+    }
+    GameObject& gameObject = transform->GetGameObject();
+    for (int i = 0; i < gameObject.ComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
+        MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+        if (script == nullptr)
+            continue;
+        // By its class name alone, or qualified by its namespace.
+        const std::string& className = script->GetScriptClassName();
+        if (name.className == className || name.className == script->GetNameSpace() + "." + className)
+            return behaviour;
+    }
+    why = name.path + " has no script component " + name.className;
+    return nullptr;
+}
+
+PlayScriptRunner::Step PlayScriptRunner::Invoke(const PlayCommand& command, std::string& why)
+{
+    const PlayInvocation& call = command.invocation;
+    MonoBehaviour* behaviour = FindScriptComponent(call.target, why);
+    if (behaviour == nullptr)
+        return kFailure;
+    ScriptCallArgument argument;
+    switch (call.argument)
+    {
+        case PlayInvocation::kNumber:
+            argument.kind = ScriptCallArgument::kNumber;
+            argument.number = call.number;
+            break;
+        case PlayInvocation::kText:
+            argument.kind = ScriptCallArgument::kText;
+            argument.text = call.text;
+            break;
+        case PlayInvocation::kComponent:
+            argument.kind = ScriptCallArgument::kComponent;
+            argument.component = FindScriptComponent(call.component, why);
+            if (argument.component == nullptr)
+                return kFailure;
+            break;
+        default: break;
+    }
+    const std::string name = call.target.path + "#" + call.target.className + "." + call.method;
+    ScriptCallResult result;
+    if (!CallScriptMethod(*behaviour, call.method, argument, result, why))
+    {
+        why = name + ": " + why;
+        return kFailure;
+    }
+    if (result.hasValue)
+        LogString("invoke " + name + " -> " + result.text);
+    return kFinished;
 }
 
 bool PlayScriptRunner::FindDrawn(const PlayDrawnTarget& target, std::vector<GUIRepaintEntry>& found, std::string& why)

@@ -6,6 +6,9 @@
 // screen with finger 0 through the shell's touch tracker, and types into a
 // scripted on-screen keyboard.
 //
+// "invoke" calls a script component's public method at once and logs
+// "invoke PATH#Class.Method -> VALUE" when it returns a value.
+//
 // Timing: a tap puts the finger down before frame n and lifts it before
 // n + 1; the next command runs before n + 2. A drag over N frames moves the
 // finger before frames n + 1 ... n + N and lifts it before n + N + 1. "wait N"
@@ -23,6 +26,7 @@
 #include "app/PlayLog.h"
 #include "app/PlayScript.h"
 
+class MonoBehaviour;
 class PreloadLevelOperation;
 class TouchTracker;
 struct GUIRepaintEntry;
@@ -90,6 +94,7 @@ private:
     Step ExpectNoPrefs(const PlayCommand& command, std::string& why);
     Step ExpectDrawn(const PlayCommand& command, std::string& why);
     Step LoadLevel(const PlayCommand& command, std::string& why);
+    Step Invoke(const PlayCommand& command, std::string& why);
 
     // Frames since the current command started.
     int Elapsed() const { return m_Frame - m_CommandStart; }
@@ -104,6 +109,8 @@ private:
     // seen by the main camera; origin top left.
     bool ObjectScreenPoint(const PlayObjectPlace& place, Vector2f& point, std::string& why);
     Vector2f WindowPoint(const Vector2f& screenPoint) const;
+    // The script component of that class on the active object at the path.
+    MonoBehaviour* FindScriptComponent(const PlayComponentName& name, std::string& why);
     void Fail(const PlayCommand& command, const std::string& why);
 
     PlayScript m_Script;

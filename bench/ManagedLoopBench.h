@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
@@ -37,13 +39,15 @@ inline void EmptyCall()
 {
 }
 
-// The script manager over NivexEngine.dll and the test assembly, with the
-// empty internal call the baselines loop over; null when the runtime
-// cannot start. Runs once. The empty call is registered through the same
+// The script manager over NivexEngine.dll and the test assembly (or the
+// assemblies named, from the "Managed" folder of NIVEX_TEST_DATA_FOLDER),
+// with the empty internal call the baselines loop over; null when the
+// runtime cannot start. Runs once. The empty call is registered through the same
 // entry and registration as every engine call (raw, so no GC-safe
 // transition around it, and the recorded-exception check after it), so a
 // ratio against it is the binding's own cost.
-inline MonoManager* StartRuntimeOnce()
+inline MonoManager* StartRuntimeOnce(std::vector<std::string> assemblyNames = {"NivexEngine.dll", "",
+                                                                               "NivexEngineTests.dll"})
 {
     static MonoManager* manager = nullptr;
     static bool tried = false;
@@ -65,7 +69,7 @@ inline MonoManager* StartRuntimeOnce()
     AddEngineInternalCall("NivexTests.Native::EmptyCall", InternalCallEntry<&EmptyCall>::Address());
     manager = Object::Produce<MonoManager>();
     GetGlobalManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->m_AssemblyNames = {"NivexEngine.dll", "", "NivexEngineTests.dll"};
+    manager->m_AssemblyNames = std::move(assemblyNames);
     manager->Awake(kDidLoadFromDisk);
     return manager;
 }

@@ -304,6 +304,15 @@ bool ENetNetPeer::IsConnected(const SystemAddress& target) const
     return connection != nullptr && connection->state == Connection::kConnected;
 }
 
+bool ENetNetPeer::IsConnecting(const SystemAddress& target) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Connection* connection = FindConnection(target);
+    return connection != nullptr && connection->outgoing &&
+           (connection->state == Connection::kConnecting || connection->state == Connection::kAwaitingGreeting ||
+            connection->state == Connection::kAwaitingAccept);
+}
+
 bool ENetNetPeer::Ping(const char* host, uint16_t port)
 {
     uint32_t resolved = 0;

@@ -43,6 +43,7 @@ public:
                  int intervalMs) override;
     void CloseConnection(const SystemAddress& target, bool sendNotification) override;
     bool IsConnected(const SystemAddress& target) const override;
+    bool IsConnecting(const SystemAddress& target) const override;
     bool Ping(const char* host, uint16_t port) override;
     int GetAveragePing(const SystemAddress& target) const override;
     SystemAddress GetInternalID() const override;

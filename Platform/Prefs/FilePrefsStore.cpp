@@ -240,16 +240,17 @@ bool FilePrefsStore::HasUnsavedChanges()
     return m_Dirty;
 }
 
-void FilePrefsStore::SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text)
+bool FilePrefsStore::SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text)
 {
     Mutex::AutoLock lock(m_Mutex);
     Entry& entry = m_Entries[key];
     // A new entry has kind 0, so it always counts as a change.
     if (entry.kind == char(kind) && entry.text == text)
-        return;
+        return true;
     entry.kind = char(kind);
     entry.text = text;
     m_Dirty = true;
+    return true;
 }
 
 bool FilePrefsStore::GetText(const std::string& key, std::string& text)

@@ -31,7 +31,8 @@ public:
     const std::string& GetMovedAsidePath() const { return m_MovedAsidePath; }
     bool HasUnsavedChanges();
 
-    void SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override;
+    // Keeps every value in memory: never refuses.
+    bool SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override;
     bool GetText(const std::string& key, std::string& text) override;
     void Remove(const std::string& key) override;
     void GetKeys(std::vector<std::string>& keys) override;

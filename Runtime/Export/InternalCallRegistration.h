@@ -8,7 +8,7 @@
 // Hands the scripting host what the bindings bring: InstallInternalCalls as
 // its internal-call installer, the bindings' record layouts to check and the
 // transfer of script fields of type AnimationCurve.
-// Start-up calls it with the class registrations, before the runtime starts.
+// Start-up calls it with the class registrations.
 void RegisterScriptBindings();
 // Run once by the runtime's start-up, right after the root domain exists.
 void InstallInternalCalls();

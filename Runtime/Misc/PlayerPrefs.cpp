@@ -18,10 +18,11 @@ namespace
 class MemoryPlayerPrefsStore : public PlayerPrefsStore
 {
 public:
-    void SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override
+    bool SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override
     {
         Mutex::AutoLock lock(m_Mutex);
         m_Entries[key] = Entry{kind, text};
+        return true;
     }
     bool GetText(const std::string& key, std::string& text) override
     {
@@ -185,20 +186,17 @@ std::string PlayerPrefsFloatToText(float value)
 
 bool PlayerPrefs::SetInt(const std::string& key, int value)
 {
-    GetPlayerPrefsStore().SetValue(key, kPlayerPrefsInt, std::to_string(value));
-    return true;
+    return GetPlayerPrefsStore().SetValue(key, kPlayerPrefsInt, std::to_string(value));
 }
 
 bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
-    GetPlayerPrefsStore().SetValue(key, kPlayerPrefsFloat, PlayerPrefsFloatToText(value));
-    return true;
+    return GetPlayerPrefsStore().SetValue(key, kPlayerPrefsFloat, PlayerPrefsFloatToText(value));
 }
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
-    GetPlayerPrefsStore().SetValue(key, kPlayerPrefsString, value);
-    return true;
+    return GetPlayerPrefsStore().SetValue(key, kPlayerPrefsString, value);
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue)

@@ -26,7 +26,9 @@ class PlayerPrefsStore
 public:
     virtual ~PlayerPrefsStore() {}
 
-    virtual void SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) = 0;
+    // Whether the store kept the value; a refused value leaves the key as
+    // it was.
+    virtual bool SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) = 0;
     // The text of an integer, float or string entry; false when the key is
     // missing or holds a value of another kind.
     virtual bool GetText(const std::string& key, std::string& text) = 0;
@@ -44,7 +46,7 @@ PlayerPrefsStore& GetPlayerPrefsStore();
 class PlayerPrefs
 {
 public:
-    // The setters always report success.
+    // Whether the installed store kept the value.
     static bool SetInt(const std::string& key, int value);
     static bool SetFloat(const std::string& key, float value);
     static bool SetString(const std::string& key, const std::string& value);

@@ -18,6 +18,18 @@ namespace
 {
 MonoDomain* gRootDomain = nullptr;
 InternalCallInstaller gInternalCallInstaller = nullptr;
+bool gInternalCallsInstalled = false;
+
+// Once the root domain exists and the bindings have given their installer,
+// whichever comes last (the player starts the runtime before it registers the
+// engine's classes); the scripts' assemblies load after both.
+void InstallInternalCallsOnce()
+{
+    if (gRootDomain == nullptr || gInternalCallInstaller == nullptr || gInternalCallsInstalled)
+        return;
+    gInternalCallsInstalled = true;
+    gInternalCallInstaller();
+}
 thread_local bool tThreadAttached = false;
 
 // The name of the file, in the configuration folder, that sets the domain's
@@ -57,6 +69,7 @@ std::string ParentFolder(const std::string& path)
 void SetInternalCallInstaller(InternalCallInstaller installer)
 {
     gInternalCallInstaller = installer;
+    InstallInternalCallsOnce();
 }
 
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder)
@@ -107,8 +120,7 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
 
     SetManagedHandleServices(&gHandleServices);
     InstallMonoScriptingHooks();
-    if (gInternalCallInstaller != nullptr)
-        gInternalCallInstaller();
+    InstallInternalCallsOnce();
     return true;
 }
 

@@ -14,7 +14,8 @@ extern const char* const kRootDomainName;
 extern const char* const kManagedRuntimeVersion;
 
 // Registers the engine's internal calls. The bindings install theirs when
-// start-up registers them; without one the runtime starts with no engine calls.
+// start-up registers them; it runs once, when both the runtime has started
+// and the installer is set, in either order.
 typedef void (*InternalCallInstaller)();
 void SetInternalCallInstaller(InternalCallInstaller installer);
 

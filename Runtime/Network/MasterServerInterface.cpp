@@ -125,7 +125,13 @@ bool MasterServerInterface::EnsureConnected()
     NetPeer& peer = *manager->GetPeer();
     if (peer.IsActive() && peer.IsConnected(m_MasterAddress))
         return true;
-    ConnectToMasterServer();
+    // A connection still being set up (one started before a lost connection
+    // or a disconnect was reported, say) is waited for: the peer refuses a
+    // second one, and its acceptance resumes the registration.
+    if (peer.IsActive() && peer.IsConnecting(m_MasterAddress))
+        m_Connecting = true;
+    else
+        ConnectToMasterServer();
     return false;
 }
 
@@ -262,6 +268,11 @@ void MasterServerInterface::SendHostUpdate()
 
 void MasterServerInterface::UnregisterHost()
 {
+    // The guard against repeated registrations protects a registration that
+    // stands; once it ends (a disconnect, say), the next server registers at
+    // once. Without one, as after a refused connect, the guard stays.
+    if (m_Registered || m_Connecting || m_RowID != -1)
+        m_LastRegistrationTime = 0.0;
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager != nullptr && manager->GetPeer() != nullptr && manager->GetPeer()->IsActive() &&
         m_MasterAddress.binaryAddress != 0 && manager->GetPeer()->IsConnected(m_MasterAddress) && m_RowID != -1)
@@ -280,6 +291,7 @@ void MasterServerInterface::UnregisterHost()
     m_Comment.clear();
     m_Cells.clear();
     m_Registered = false;
+    m_Connecting = false;
 }
 
 void MasterServerInterface::ResetConnectionState()
@@ -298,23 +310,23 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
         ErrorString("Empty game type given in QueryHostList(), aborting query.");
         return;
     }
-    m_GameType = gameType;
+    m_QueryGameType = gameType;
     if (!ResolveAddress() || m_QueryPeer == nullptr)
         return;
     if (m_QueryPeer->IsActive() && m_QueryPeer->IsConnected(m_MasterAddress))
     {
-        HostTableRequest request;
-        request.identifier = kNetMsgTableQuery;
-        std::memcpy(request.protocol, m_Protocol, 3);
-        request.table = m_GameType;
-        BitStream stream;
-        WriteHostTableRequest(stream, request);
-        m_QueryPeer->Send(stream, kNetPriorityHigh, kNetReliableOrdered, 0, m_MasterAddress, false);
+        SendQuery(m_MasterAddress);
         return;
     }
     if (!m_QueryPeer->IsActive() && !m_QueryPeer->Startup(1, 30, 0))
     {
         SendToAll(kFailedToConnectToMasterServer, -2);
+        return;
+    }
+    // Its connection is still being set up: the query goes out once it is up.
+    if (m_QueryPeer->IsConnecting(m_MasterAddress))
+    {
+        m_QueryPending = true;
         return;
     }
     std::string host = m_MasterAddress.ToString(false);
@@ -329,6 +341,17 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
         }
     }
     m_QueryPending = true;
+}
+
+void MasterServerInterface::SendQuery(const SystemAddress& master)
+{
+    HostTableRequest request;
+    request.identifier = kNetMsgTableQuery;
+    std::memcpy(request.protocol, m_Protocol, 3);
+    request.table = m_QueryGameType;
+    BitStream stream;
+    WriteHostTableRequest(stream, request);
+    m_QueryPeer->Send(stream, kNetPriorityHigh, kNetReliableOrdered, 0, master, false);
 }
 
 void MasterServerInterface::NetworkFrameUpdate()
@@ -365,21 +388,23 @@ void MasterServerInterface::HandlePacket(const NetPacket& packet, PacketPeer pee
     {
         case kNetMsgConnectionRequestAccepted:
             Info("Connected to master server at %s", sender);
-            // Connecting stands for the host peer's connection: the query
-            // peer reaching the master first (or a master this host was
-            // redirected from) must not resume the registration, which would
-            // connect the still-connecting host peer a second time and fail.
-            if (m_Connecting && peer == kHostPeer)
+            // Each peer's acceptance resumes only what waited on that peer:
+            // the two connect independently and in either order, and the
+            // other one may still be connecting.
+            if (peer == kHostPeer && m_Connecting)
             {
                 m_Connecting = false;
                 std::string type = m_GameType, name = m_GameName, comment = m_Comment;
                 m_LastRegistrationTime = 0.0;
                 RegisterHost(type, name, comment);
             }
-            if (m_QueryPending)
+            // The waiting query goes to the master that accepted it, even
+            // when a redirect of the host updates has moved the address
+            // since.
+            if (peer == kQueryPeer && m_QueryPending)
             {
                 m_QueryPending = false;
-                QueryHostList(m_GameType);
+                SendQuery(packet.address);
             }
             break;
         case kNetMsgConnectionAttemptFailed:
@@ -460,7 +485,7 @@ void MasterServerInterface::HandleHostList(const NetPacket& packet)
         }
         HostData host;
         host.useNat = CellInt(row[4]);
-        host.gameType = m_GameType;
+        host.gameType = m_QueryGameType;
         host.gameName = row[5].text;
         host.connectedPlayers = CellInt(row[6]);
         host.playerLimit = CellInt(row[7]);
@@ -502,8 +527,8 @@ void MasterServerInterface::HandleRedirect(const NetPacket& packet)
     Info("Redirecting master server host list queries to %s", master.ToString());
     Info("Changing facilitator location to %s", facilitator.ToString());
     ShutdownQueryPeer(200);
-    if (!m_GameType.empty())
-        QueryHostList(m_GameType);
+    if (!m_QueryGameType.empty())
+        QueryHostList(m_QueryGameType);
 }
 
 void MasterServerInterface::HandleMessage(const NetPacket& packet)
@@ -532,6 +557,7 @@ void MasterServerInterface::BeforeQuit()
     m_HostList.clear();
     m_MasterAddress = SystemAddress(0, kDefaultPort);
     m_GameType.clear();
+    m_QueryGameType.clear();
     m_GameName.clear();
     m_Comment.clear();
     m_Cells.clear();

@@ -92,13 +92,17 @@ private:
     void ConnectToMasterServer();
     bool UpdateHostData();
     void SendRow(bool withRow);
+    void SendQuery(const SystemAddress& master);
     void HandleHostList(const NetPacket& packet);
     void HandleRedirect(const NetPacket& packet);
     void HandleMessage(const NetPacket& packet);
     void ShutdownQueryPeer(int blockMs);
 
     std::unique_ptr<NetPeer> m_QueryPeer;
+    // The registered game (m_GameType) and the one whose host list was last
+    // asked for: a registration must not change a query waiting to go out.
     std::string m_GameType, m_GameName, m_Comment;
+    std::string m_QueryGameType;
     std::vector<HostData> m_HostList;
     int m_RowID = -1;
     bool m_Registered = false;

@@ -178,6 +178,9 @@ public:
                          int intervalMs) = 0;
     virtual void CloseConnection(const SystemAddress& target, bool sendNotification) = 0;
     virtual bool IsConnected(const SystemAddress& target) const = 0;
+    // A connection to target was started here and is neither up nor failed
+    // yet: a second Connect to it is refused until its outcome arrives.
+    virtual bool IsConnecting(const SystemAddress& target) const = 0;
     virtual bool Ping(const char* host, uint16_t port) = 0;
     virtual int GetAveragePing(const SystemAddress& target) const = 0;
     virtual SystemAddress GetInternalID() const = 0;

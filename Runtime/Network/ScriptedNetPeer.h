@@ -69,7 +69,8 @@ public:
     bool Connect(const char* host, uint16_t port, const char* password, int passwordLength, int, int) override
     {
         uint32_t address;
-        if (!m_Active || !ResolveIPv4(host, address))
+        // Like the real kit, a system already being connected to is refused.
+        if (!m_Active || connectRefused || !ResolveIPv4(host, address) || IsConnecting(SystemAddress(address, port)))
             return false;
         connectTargets.push_back(SystemAddress(address, port));
         bool hasPassword = password != nullptr && passwordLength > 0;
@@ -80,6 +81,10 @@ public:
     bool IsConnected(const SystemAddress& target) const override
     {
         return std::find(connected.begin(), connected.end(), target) != connected.end();
+    }
+    bool IsConnecting(const SystemAddress& target) const override
+    {
+        return std::find(connecting.begin(), connecting.end(), target) != connecting.end();
     }
     bool Ping(const char* host, uint16_t port) override
     {
@@ -167,6 +172,8 @@ public:
     }
 
     bool startupFails = false;
+    // Connect answers false, as a kit out of connection slots does.
+    bool connectRefused = false;
     int maxIncoming = 0;
     int connections = 0;
     std::string password;
@@ -180,6 +187,8 @@ public:
     std::vector<Sent> sent;
     // The systems IsConnected answers true for.
     std::vector<SystemAddress> connected;
+    // The systems IsConnecting answers true for (and Connect refuses).
+    std::vector<SystemAddress> connecting;
     bool natAttached = false;
     SystemAddress natFacilitator;
     std::vector<NetGUID> openedNAT;

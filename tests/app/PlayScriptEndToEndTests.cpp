@@ -47,6 +47,16 @@ public class PlayProbe : MonoBehaviour
         if (GUI.Button(new Rect(10, 100, 100, 40), "Name"))
             keyboard = iPhoneKeyboard.Open("");
     }
+
+    // What invoke calls.
+    public float Third(float x) { return x / 3f; }
+    public double Precise(double x) { return x; }
+    public int Doubled(int n) { return 2 * n; }
+    public string Bracketed(string text) { return "[" + text + "]"; }
+    public bool IsSelf(PlayProbe other) { return other == this; }
+    public void Note() { Debug.Log("Noted"); }
+    public void Break() { throw new System.InvalidOperationException("broken on purpose"); }
+    void Hidden() {}
 }
 )";
 
@@ -113,6 +123,41 @@ TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
     EXPECT_NE(saved.find("pressed"), std::string::npos);
 }
 
+// A relative shots folder is the player's working folder's, though the
+// engine reads its files from the data folder.
+TEST_F(PlayScriptEndToEnd, ARelativeShotsFolderLiesInTheWorkingFolder)
+{
+    m_Script = WriteText("run.play", "shot first\n");
+    PlayerRun run = Run("--headless --frame-time 0.0333333 --play '" + m_Script + "' --shots shots '" + m_Data + "'",
+                        m_Folder);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(FileExists(PathJoin(m_Folder, "shots/first.png"))) << run.output;
+}
+
+// invoke calls the method at once, logs what it returns (floats with two
+// decimals) and nothing for a method without a result.
+TEST_F(PlayScriptEndToEnd, InvokeCallsAScriptMethodAndLogsItsResult)
+{
+    PlayerRun run = Play("invoke Probe#PlayProbe.Third 2\n"
+                         "invoke Probe#PlayProbe.Third -0.001\n"
+                         "invoke Probe#PlayProbe.Precise 1234567.125\n"
+                         "invoke Probe#PlayProbe.Doubled 21\n"
+                         "invoke Probe#PlayProbe.Bracketed \"a b\"\n"
+                         "invoke Probe#PlayProbe.IsSelf @Probe#PlayProbe\n"
+                         "invoke Probe#PlayProbe.Note\n"
+                         "expect-log /^invoke Probe#PlayProbe.Third -> 0.67$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.Third -> 0.00$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.Precise -> 1234567.13$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.Doubled -> 42$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.Bracketed -> \\[a b\\]$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.IsSelf -> True$/\n"
+                         "expect-log /^Noted$/\n");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("invoke Probe#PlayProbe.Note ->"), std::string::npos) << run.output;
+}
+
 // A failing line names itself and why, lists what the last repaint drew and
 // ends the run with status 3 after the normal shutdown.
 TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
@@ -134,6 +179,16 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
         {"wait-drawn \"Play\"\ntap-text \"Play\" #2\n", "", ":2: tap-text: \"Play\" was drawn 1 times, not 2 in 900 frames",
          true},
         {"wait 10\n", "--frames 5", ":1: wait: the run ended at frame 5 first", true},
+        {"invoke Nobody#PlayProbe.Note\n", "", ":1: invoke: no active object Nobody", false},
+        {"invoke Probe#Other.Note\n", "", ":1: invoke: Probe has no script component Other", false},
+        {"invoke Probe#PlayProbe.Hidden\n", "", ":1: invoke: Probe#PlayProbe.Hidden: no public method Hidden", false},
+        {"invoke Probe#PlayProbe.Third \"2\"\n", "",
+         ":1: invoke: Probe#PlayProbe.Third: Third takes float, not a text", false},
+        {"invoke Probe#PlayProbe.Doubled 1.5\n", "",
+         ":1: invoke: Probe#PlayProbe.Doubled: Doubled takes int, not a number", false},
+        {"invoke Probe#PlayProbe.IsSelf @Nobody#PlayProbe\n", "", ":1: invoke: no active object Nobody", false},
+        {"invoke Probe#PlayProbe.Break\n", "",
+         ":1: invoke: Probe#PlayProbe.Break: threw InvalidOperationException: broken on purpose", false},
     };
     for (const auto& c : cases)
     {

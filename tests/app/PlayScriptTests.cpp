@@ -47,6 +47,15 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"expect-drawn \"a\" rect 1,2,3\n", "play p.play:1: expect-drawn: rect needs X,Y,W,H"},
         {"wait-drawn Play\n", "play p.play:1: wait-drawn: needs a quoted text, style NAME or element PATH"},
         {"keyboard-done now\n", "play p.play:1: keyboard-done: unexpected now"},
+        {"wait 1\ninvoke Walk/Probe.GoTo\n", "play p.play:2: invoke: needs PATH#Class.Method"},
+        {"invoke Walk/Probe#PathFollower\n", "play p.play:1: invoke: needs PATH#Class.Method"},
+        {"invoke #PathFollower.Stop\n", "play p.play:1: invoke: needs PATH#Class.Method"},
+        {"invoke Probe#Unit.\n", "play p.play:1: invoke: needs PATH#Class.Method"},
+        {"invoke Probe#Unit.Go-To\n", "play p.play:1: invoke: needs PATH#Class.Method"},
+        {"invoke Probe#Unit.Go @W2\n", "play p.play:1: invoke: a component argument is @PATH#Class, not @W2"},
+        {"invoke Probe#Unit.Go W2\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
+        {"invoke Probe#Unit.Go /W2/\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
+        {"invoke Probe#Unit.Go 1 2\n", "play p.play:1: invoke: unexpected 2"},
     };
     for (const auto& c : cases)
     {
@@ -126,6 +135,38 @@ TEST(PlayScriptTest, ArgumentsReachTheirFields)
 
     EXPECT_FLOAT_EQ(script.commands[9].point.x, 30.0f);
     EXPECT_FLOAT_EQ(script.commands[9].point.y, 15.0f);
+}
+
+TEST(PlayScriptTest, InvokeNamesAMethodAndItsArgument)
+{
+    PlayScript script = Parse("invoke Walk/Probe#PathFollower.Stop\n"
+                              "invoke \"Camera Rig/Main#Units.Unit.SetSpeed\" -2.5\n"
+                              "invoke Hud#Texts.Show \"a #1 \\\"text\\\"\"\n"
+                              "invoke Walk/Probe#PathFollower.GoToNode @Walk/W2#PathNode\n");
+    ASSERT_EQ(script.commands.size(), 4u);
+
+    const PlayInvocation& stop = script.commands[0].invocation;
+    EXPECT_EQ(stop.target.path, "Walk/Probe");
+    EXPECT_EQ(stop.target.className, "PathFollower");
+    EXPECT_EQ(stop.method, "Stop");
+    EXPECT_EQ(stop.argument, PlayInvocation::kNoArgument);
+
+    // A quoted name may hold blanks; the class may be qualified.
+    const PlayInvocation& speed = script.commands[1].invocation;
+    EXPECT_EQ(speed.target.path, "Camera Rig/Main");
+    EXPECT_EQ(speed.target.className, "Units.Unit");
+    EXPECT_EQ(speed.method, "SetSpeed");
+    EXPECT_EQ(speed.argument, PlayInvocation::kNumber);
+    EXPECT_DOUBLE_EQ(speed.number, -2.5);
+
+    const PlayInvocation& show = script.commands[2].invocation;
+    EXPECT_EQ(show.argument, PlayInvocation::kText);
+    EXPECT_EQ(show.text, "a #1 \"text\"");
+
+    const PlayInvocation& go = script.commands[3].invocation;
+    EXPECT_EQ(go.argument, PlayInvocation::kComponent);
+    EXPECT_EQ(go.component.path, "Walk/W2");
+    EXPECT_EQ(go.component.className, "PathNode");
 }
 
 // A long log line (a stack trace) is matched by its start instead of

@@ -1,13 +1,17 @@
 // Sources and the listener driven by a C# script in the player, heard
 // through OpenAL's wave driver: the script walks a timeline (volume, pitch,
 // a pause, a low-pass filter added while playing, the listener's pause, a 3D
-// source at the listener's left moved away under linear rolloff) and the
-// wave file is measured window by window from the first sound on.
+// source at the listener's left moved away under linear rolloff) on game
+// time and logs the real time of each step, the clock the wave driver writes
+// by; the wave file is measured window by window after each step.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,11 @@
 
 namespace
 {
+// Steps are taken on game time, which a slow frame holds back against real
+// time; each logs the real time it was taken at ("timeline step N at
+// SECONDS", the start as step -1), which places it in the wave file.
 const char* const kTimelineScript = R"(
+using System.Globalization;
 using NivexEngine;
 
 public class AudioTimeline : MonoBehaviour
@@ -30,31 +38,45 @@ public class AudioTimeline : MonoBehaviour
     public AudioClip tone3D;
     AudioSource a, b, c;
     float start;
-    int step;
+    int step = -1;
+
+    void Mark()
+    {
+        System.Console.WriteLine("timeline step " + step + " at " +
+                                 Time.realtimeSinceStartup.ToString("R", CultureInfo.InvariantCulture));
+        step++;
+    }
 
     void Start()
     {
         gameObject.AddComponent(typeof(AudioListener));
         a = (AudioSource)new GameObject("a").AddComponent(typeof(AudioSource));
+        a.playOnAwake = false;
         a.clip = tone;
         a.loop = true;
-        a.Play();
         start = Time.time;
+        // The first line written and the first number formatted cost long on
+        // a busy machine: paid here, not between a step and its sound.
+        System.Console.WriteLine("timeline ready at " +
+                                 Time.realtimeSinceStartup.ToString("R", CultureInfo.InvariantCulture));
     }
 
     void Update()
     {
         float t = Time.time - start;
-        if (step == 0 && t >= 0.5f) { a.volume = 0.5f; step++; }
-        else if (step == 1 && t >= 1.0f) { a.volume = 1; a.pitch = 2; step++; }
-        else if (step == 2 && t >= 1.5f) { a.pitch = 1; a.Pause(); step++; }
-        else if (step == 3 && t >= 1.7f) { a.Play(); step++; }
-        else if (step == 4 && t >= 2.2f) { a.clip = high; a.Play(); step++; }
+        // Past the first frames, which take long; the sound starts with this
+        // frame's audio update, which follows Update.
+        if (step == -1 && t >= 0.2f) { a.Play(); start = Time.time; Mark(); }
+        else if (step == 0 && t >= 0.5f) { a.volume = 0.5f; Mark(); }
+        else if (step == 1 && t >= 1.0f) { a.volume = 1; a.pitch = 2; Mark(); }
+        else if (step == 2 && t >= 1.5f) { a.pitch = 1; a.Pause(); Mark(); }
+        else if (step == 3 && t >= 1.7f) { a.Play(); Mark(); }
+        else if (step == 4 && t >= 2.2f) { a.clip = high; a.Play(); Mark(); }
         else if (step == 5 && t >= 2.7f)
         {
             AudioLowPassFilter filter = (AudioLowPassFilter)a.gameObject.AddComponent(typeof(AudioLowPassFilter));
             filter.cutoffFrequency = 500;
-            step++;
+            Mark();
         }
         else if (step == 6 && t >= 3.2f)
         {
@@ -64,9 +86,9 @@ public class AudioTimeline : MonoBehaviour
             b.Play();
             b.Pause();
             AudioListener.pause = true;
-            step++;
+            Mark();
         }
-        else if (step == 7 && t >= 3.5f) { AudioListener.pause = false; step++; }
+        else if (step == 7 && t >= 3.5f) { AudioListener.pause = false; Mark(); }
         else if (step == 8 && t >= 4.0f)
         {
             System.Console.WriteLine("timeline b playing " + b.isPlaying);
@@ -81,10 +103,12 @@ public class AudioTimeline : MonoBehaviour
             c.maxDistance = 11;
             c.pan = -1;
             c.Play();
-            step++;
+            Mark();
         }
-        else if (step == 9 && t >= 4.5f) { c.transform.position = new Vector3(-6, 0, 0); step++; }
-        else if (step == 10 && t >= 5.0f) { c.Stop(); System.Console.WriteLine("timeline done"); step++; }
+        else if (step == 9 && t >= 4.5f) { c.transform.position = new Vector3(-6, 0, 0); Mark(); }
+        else if (step == 10 && t >= 5.0f) { c.Stop(); System.Console.WriteLine("timeline done"); Mark(); }
+        // Half a second more, so that the driver has written the last step out.
+        else if (step == 11 && t >= 5.5f) Application.Quit();
     }
 }
 )";
@@ -129,6 +153,7 @@ public class EffectTimeline : MonoBehaviour
         else if (step == 1 && t >= 2.4f) { zone.reverbPreset = 10; step++; }
         else if (step == 2 && t >= 2.5f) { reverbed.Play(); step++; }
         else if (step == 3 && t >= 3.4f) { System.Console.WriteLine("effects done"); step++; }
+        else if (step == 4 && t >= 3.6f) Application.Quit();
     }
 }
 )";
@@ -222,10 +247,37 @@ protected:
 
     Stereo m_Out;
     long m_Start = 0;
+    // The real time of each step the script logged, the start as step -1.
+    std::map<int, double> m_StepAt;
     static constexpr double kRate = 44100;
 
-    long At(double seconds) const { return m_Start + long(seconds * kRate); }
-    double Level(double from, double to) const { return Rms(m_Out.left, At(from), At(to)); }
+    // The frame of the file `seconds` after the step was taken: the first
+    // sound is the start, and the driver writes frames at the real-time rate.
+    long At(int step, double seconds) const
+    {
+        auto found = m_StepAt.find(step), start = m_StepAt.find(-1);
+        if (found == m_StepAt.end() || start == m_StepAt.end())
+        {
+            ADD_FAILURE() << "no line for timeline step " << step;
+            return 0;
+        }
+        return m_Start + long((found->second - start->second + seconds) * kRate);
+    }
+    double StepSeconds(int from, int to) const { return double(At(to, 0) - At(from, 0)) / kRate; }
+    // The left side's level from `from` to `to` seconds after the step.
+    double Level(int step, double from, double to) const { return Rms(m_Out.left, At(step, from), At(step, to)); }
+    void ReadSteps()
+    {
+        std::istringstream lines(m_Run.output);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            int step = 0;
+            double seconds = 0;
+            if (std::sscanf(line.c_str(), "timeline step %d at %lf", &step, &seconds) == 2)
+                m_StepAt[step] = seconds;
+        }
+    }
     static double Rms(const std::vector<float>& s, long from, long to)
     {
         double sum = 0;
@@ -234,11 +286,11 @@ protected:
             sum += double(s[size_t(i)]) * s[size_t(i)];
         return n > 0 ? std::sqrt(sum / double(n)) : 0;
     }
-    // From the rising zero crossings.
-    double Frequency(double from, double to) const
+    // From the rising zero crossings, `from` to `to` seconds after the step.
+    double Frequency(int step, double from, double to) const
     {
         long first = -1, last = -1, count = 0;
-        for (long i = At(from) + 1; i < At(to) && i < long(m_Out.left.size()); ++i)
+        for (long i = At(step, from) + 1; i < At(step, to) && i < long(m_Out.left.size()); ++i)
             if (m_Out.left[size_t(i - 1)] < 0 && m_Out.left[size_t(i)] >= 0)
             {
                 if (first < 0)
@@ -250,8 +302,9 @@ protected:
     }
     static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
     // Writes "mainData" with the clips as the script's fields, runs the
-    // player for frames and reads its sound back; false on any failure.
-    bool RunWithClips(const std::vector<AudioClip*>& clips, int frames, const std::string& doneLine)
+    // player until its script quits and reads its sound back; false on any
+    // failure.
+    bool RunWithClips(const std::vector<AudioClip*>& clips, const std::string& doneLine)
     {
         std::string data = PathJoin(m_Folder, "Data");
         CreateDirectory(data);
@@ -261,7 +314,9 @@ protected:
                 for (int shift = 0; shift < 32; shift += 8)
                     m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
         EXPECT_TRUE(WriteMainData(data));
-        m_Run = Run("--headless --frames " + std::to_string(frames) + " '" + data + "'");
+        // The scripts quit on their own; the frame limit only ends a run
+        // that has gone wrong.
+        m_Run = Run("--headless --frames 1800 '" + data + "'");
         for (AudioClip* clip : clips)
             DeleteObject(clip);
         EXPECT_TRUE(m_Run.exited) << m_Run.output;
@@ -270,6 +325,7 @@ protected:
         std::string written;
         if (!ReadStringFromFile(written, WaveOutputPath()) || !ReadStereoWave(written, m_Out))
             return false;
+        ReadSteps();
         m_Start = FirstAbove(0, 0.02f);
         return m_Start >= 0;
     }
@@ -294,41 +350,43 @@ protected:
 TEST_F(PlayerAudioSourcesEndToEndTest, AScriptedTimelineIsHeardWithItsLevelsPitchPauseAndEffects)
 {
     RegisterEngineClassesOnce();
-    ASSERT_TRUE(RunWithClips({Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)}, 180,
+    ASSERT_TRUE(RunWithClips({Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)},
                              "timeline done"));
     // The listener's resume brings back only what its pause stopped.
     EXPECT_NE(m_Run.output.find("timeline b playing False\n"), std::string::npos) << m_Run.output;
 
     // Volume 0.5 halves the level; pitch 2 doubles the frequency.
-    const double full = Level(0.1, 0.4);
+    const double full = Level(-1, 0.1, 0.4);
     EXPECT_GT(full, 0.05);
-    EXPECT_NEAR(0.5, Level(0.6, 0.9) / full, 0.05);
-    EXPECT_NEAR(441, Frequency(0.1, 0.4), 5);
-    EXPECT_NEAR(882, Frequency(1.1, 1.4), 10);
+    EXPECT_NEAR(0.5, Level(0, 0.1, 0.4) / full, 0.05);
+    EXPECT_NEAR(441, Frequency(-1, 0.1, 0.4), 5);
+    EXPECT_NEAR(882, Frequency(1, 0.1, 0.4), 10);
 
-    // The pause leaves a gap of 0.2 s (frames come every 1/30 s), then the tone resumes.
+    // The pause leaves a gap as long as it lasted (0.2 s of game time, more
+    // when a frame came late), then the tone resumes.
     long silentRun = 0, longest = 0;
-    for (long i = At(1.3); i < At(2.0); ++i)
+    for (long i = At(1, 0.3); i < At(3, 0.3); ++i)
     {
         silentRun = std::fabs(m_Out.left[size_t(i)]) < 1e-4f ? silentRun + 1 : 0;
         longest = std::max(longest, silentRun);
     }
-    EXPECT_NEAR(0.2, longest / kRate, 0.05);
-    EXPECT_NEAR(1.0, Level(1.85, 2.1) / full, 0.1);
+    EXPECT_NEAR(StepSeconds(2, 3), longest / kRate, 0.05);
+    EXPECT_NEAR(1.0, Level(3, 0.15, 0.4) / full, 0.1);
 
     // A low-pass at 500 Hz added while the 5 kHz tone plays lowers it by 20 dB or more.
-    const double open = Level(2.3, 2.6);
-    EXPECT_LT(Db(Level(2.85, 3.1) / open), -20.0);
+    const double open = Level(4, 0.1, 0.4);
+    const double filtered = Level(5, 0.15, 0.4);
+    EXPECT_LT(Db(filtered / open), -20.0);
     // The listener's pause silences everything, its end brings the filtered tone back.
-    EXPECT_LT(Db(Level(3.3, 3.42) / full), -50.0);
-    EXPECT_NEAR(Level(2.85, 3.1), Level(3.6, 3.9), 0.5 * Level(2.85, 3.1) + 1e-4);
+    EXPECT_LT(Db(Level(6, 0.1, 0.22) / full), -50.0);
+    EXPECT_NEAR(filtered, Level(7, 0.1, 0.4), 0.5 * filtered + 1e-4);
 
     // The 3D source at the left: the left side well above the right; at
     // distance 6 of linear rolloff 1-11 half the level of distance 1.
-    const double left1 = Rms(m_Out.left, At(4.1), At(4.4)), right1 = Rms(m_Out.right, At(4.1), At(4.4));
+    const double left1 = Rms(m_Out.left, At(8, 0.1), At(8, 0.4)), right1 = Rms(m_Out.right, At(8, 0.1), At(8, 0.4));
     EXPECT_GT(Db(left1 / std::max(right1, 1e-9)), 6.0);
     const double near = std::hypot(left1, right1);
-    const double far = std::hypot(Rms(m_Out.left, At(4.6), At(4.9)), Rms(m_Out.right, At(4.6), At(4.9)));
+    const double far = std::hypot(Rms(m_Out.left, At(9, 0.1), At(9, 0.4)), Rms(m_Out.right, At(9, 0.1), At(9, 0.4)));
     EXPECT_NEAR(0.5, far / near, 0.08);
 }
 
@@ -337,7 +395,7 @@ TEST_F(PlayerAudioEffectsEndToEndTest, AnEchoRepeatsAClickAndAZoneLeavesATailOnl
     RegisterEngineClassesOnce();
     std::vector<int16_t> click(size_t(1.2 * kRate));
     click[0] = 30000;
-    ASSERT_TRUE(RunWithClips({Clip("Click", Pcm16MonoWav(click, 44100), false), Clip("Burst", 441, true, 0.2)}, 120,
+    ASSERT_TRUE(RunWithClips({Clip("Click", Pcm16MonoWav(click, 44100), false), Clip("Burst", 441, true, 0.2)},
                              "effects done"));
 
     // Repeats every 250 ms (+-5 ms), each at the decay ratio of the one before (+-10 %).

@@ -2,7 +2,6 @@
 // server player registers its game, the client player lists it through
 // MasterServer.PollHostList and reads every field of the host record.
 
-#include <cstdlib>
 #include <string>
 
 #include "NetworkPlayersFixture.h"
@@ -33,6 +32,12 @@ public class MasterProbe : MonoBehaviour
     bool server;
     float nextQuery;
     string signal;
+    // Deadlines on the wall clock: with the player's fixed frame time,
+    // Time.realtimeSinceStartup counts frames, and a loaded machine makes
+    // frames slower than the test's own waits.
+    DateTime startedAt = DateTime.UtcNow;
+
+    bool PastDeadline() { return (DateTime.UtcNow - startedAt).TotalSeconds > 30; }
 
     void Say(string text) { Console.WriteLine("probe: " + text); }
 
@@ -76,11 +81,11 @@ public class MasterProbe : MonoBehaviour
         Thread.Sleep(5);
         if (server)
         {
-            if (File.Exists(signal + ".listed") || Time.realtimeSinceStartup > 30)
+            if (File.Exists(signal + ".listed") || PastDeadline())
                 Application.Quit();
             return;
         }
-        if (Time.realtimeSinceStartup > 30)
+        if (PastDeadline())
         {
             Say("no host listed");
             Application.Quit();
@@ -214,15 +219,6 @@ TEST_F(PlayerMasterServerRedirectEndToEndTest, ARedirectedRegistrationLandsAnewA
 {
     if (!HasOutsideAddress())
         GTEST_SKIP() << "this machine has no IPv4 address besides 127.0.0.1; a host row needs one";
-    // Known race, open: now and then the host peer's registration calls Connect
-    // while its first connection to the master is still being set up, which
-    // fails with "Internal error while attempting to connect to master
-    // server." and ends the probe; it passes alone and failed in two of four
-    // full parallel runs. Until the master-server client is mended it would
-    // fail the suite at random.
-    if (getenv("NIVEX_RUN_MASTER_REDIRECT_TEST") == nullptr)
-        GTEST_SKIP() << "known master-server connection race; set NIVEX_RUN_MASTER_REDIRECT_TEST=1 to run it";
-
     ServiceProcess second;
     ASSERT_TRUE(second.Start(NIVEX_MASTER_SERVER, {}));
     const std::string secondAt = "127.0.0.1:" + std::to_string(second.Port());

@@ -24,6 +24,11 @@ public class NatProbe : MonoBehaviour
     string signal = Environment.GetEnvironmentVariable("NIVEX_SIGNAL");
     int stage;
     bool wroteGuid;
+    // On the wall clock: with the player's fixed frame time,
+    // Time.realtimeSinceStartup counts frames, which a loaded machine makes
+    // slower than the test's own waits (a facilitator's silence alone takes
+    // ten seconds to notice).
+    DateTime startedAt = DateTime.UtcNow;
 
     void Say(string text) { Console.WriteLine("nat: " + text); }
 
@@ -65,7 +70,7 @@ public class NatProbe : MonoBehaviour
     void Update()
     {
         Thread.Sleep(5);
-        if (File.Exists(signal + ".quit") || Time.realtimeSinceStartup > 40)
+        if (File.Exists(signal + ".quit") || (DateTime.UtcNow - startedAt).TotalSeconds > 90)
         {
             Network.Disconnect();
             Application.Quit();

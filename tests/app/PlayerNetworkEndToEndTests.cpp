@@ -137,7 +137,10 @@ public class NetProbe : MonoBehaviour
 
     void OnDisconnectedFromServer(NetworkDisconnection reason)
     {
-        Say("OnDisconnectedFromServer " + (int)reason);
+        // With the wall-clock time (ms since 1970), which the test compares
+        // with the moment it killed the server.
+        Say("OnDisconnectedFromServer " + (int)reason + " at " +
+            (long)(DateTime.UtcNow - new DateTime(1970, 1, 1, 0, 0, 0, DateTimeKind.Utc)).TotalMilliseconds);
         if (quitIn < 0)
             quitIn = 2;
     }
@@ -324,12 +327,19 @@ TEST_F(PlayerNetworkEndToEndTest, AListJoinsTheHostThatAnswersAndAKilledServerIs
                                             {"NIVEX_NET_SIGNAL_FILE", FilePath("joined")}}));
     ASSERT_TRUE(WaitForFile(FilePath("joined"), 30));
     kill(m_Processes[server].pid, SIGKILL);
-    auto killed = std::chrono::steady_clock::now();
+    const long long killedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
     Finish(server, 5);
     std::string clientOut = Finish(client, 30);
-    // The silence is noticed within 15 s (the client quits two frames later).
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(15));
     EXPECT_NE(clientOut.find("Received pong from 127.0.0.1:"), std::string::npos) << clientOut;
     EXPECT_NE(clientOut.find("probe: OnConnectedToServer 1"), std::string::npos) << clientOut;
-    EXPECT_NE(clientOut.find("probe: OnDisconnectedFromServer 20"), std::string::npos) << clientOut;
+    // The silence is noticed after the peer's ten seconds without an answer,
+    // measured where the script hears of it (the player's shut-down after
+    // it is no part of the timeout).
+    const std::string lost = After(clientOut, "probe: OnDisconnectedFromServer 20 at ");
+    ASSERT_FALSE(lost.empty()) << clientOut;
+    const long long noticedMs = std::stoll(lost);
+    EXPECT_GT(noticedMs - killedMs, 9000) << clientOut;
+    EXPECT_LT(noticedMs - killedMs, 15000) << clientOut;
 }

@@ -525,6 +525,9 @@ public class NetProxy : MonoBehaviour
     int moveIn = -1;
     int moveOwnIn = -1;
     int quitIn = -1;
+    // On the wall clock: with the player's fixed frame time,
+    // Time.realtimeSinceStartup counts frames.
+    DateTime startedAt = DateTime.UtcNow;
 
     static void Say(string text) { Console.WriteLine("proxy: " + text); }
 
@@ -566,7 +569,7 @@ public class NetProxy : MonoBehaviour
     void Update()
     {
         Thread.Sleep(5);
-        if (Time.realtimeSinceStartup > 40)
+        if ((DateTime.UtcNow - startedAt).TotalSeconds > 50)
         {
             Say("timed out");
             Application.Quit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <functional>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializeFlags.h"
@@ -33,7 +35,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/FloatText.h"
 #include "tools/GameData/RoadMesh.h"
+#include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/TypeTreeValues.h"
 #include "tools/lib/SerializedFileWriter.h"
 
@@ -47,6 +51,12 @@ const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
 const char* const kReferencePrefixBuiltin = "builtin:";
 const char* const kReferencePrefixConstant = "const:";
+// The game's save system, as the builder lays out its scene data.
+const char* const kSaveableScript = "PrefsStore";
+const char* const kSaveManagerScript = "SceneSaveManager";
+const char* const kSavesMember = "saves";
+// How far an object carrying a path node may stand from the node's point.
+const float kNodeTolerance = 0.001f;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -88,11 +98,30 @@ struct GameDataBuilder::Impl
     };
 
     // Where references starting with '@' are looked up, and where made objects go.
+    // A saveable or save manager of a scene, with its entry in the pending fields.
+    struct SaveComponent
+    {
+        GameObject* object;
+        std::string path;
+        size_t pending;
+    };
+
+    // A saved array field, whose length is known once the fields are set.
+    struct SavedArray
+    {
+        Component* component;
+        std::string field;
+        std::string where;
+    };
+
     struct Scope
     {
         std::string file;
         std::map<std::string, GameObject*> objects;
         int fileIndex = 0;
+        std::vector<SaveComponent> saveables;
+        std::vector<SaveComponent> saveManagers;
+        std::vector<SavedArray> savedArrays;
     };
 
     struct PendingFields
@@ -114,6 +143,8 @@ struct GameDataBuilder::Impl
     std::map<std::string, MonoScript*> scripts;
     std::map<int, int> builtinLocalIDs;
     std::vector<Object*> made;
+    // Selections of script classes a later change adds, dropped until then.
+    Description droppedSelections = Description::array();
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
@@ -155,8 +186,10 @@ struct GameDataBuilder::Impl
         }
         else if (value.is_object())
         {
+            // "FILE: /" starts a path; deeper members follow after a dot.
+            const std::string joint = !where.empty() && where.back() == '/' ? "" : ".";
             for (auto item = value.begin(); item != value.end(); ++item)
-                good = ResolveConstants(item.value(), where + "." + item.key()) && good;
+                good = ResolveConstants(item.value(), where + joint + item.key()) && good;
         }
         else if (value.is_array())
         {
@@ -361,6 +394,12 @@ struct GameDataBuilder::Impl
         return messages.empty();
     }
 
+    // The constants' "texts" section: how the game reads its texts.
+    Description TextRules() const
+    {
+        return content.constants.contains("texts") ? content.constants["texts"] : Description();
+    }
+
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error)
     {
         const int shared = SharedFile(level);
@@ -382,7 +421,8 @@ struct GameDataBuilder::Impl
             }
             TextAsset* text = Produce<TextAsset>();
             std::vector<std::string> messages;
-            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}}, content.folder, *text, messages);
+            const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}, {"rules", TextRules()}}, content.folder,
+                                                *text, messages);
             if (!ReportMakerErrors("texts/en.tsv: /", messages) || !madeText)
                 return nullptr;
             text->SetName("gametexts");
@@ -413,8 +453,16 @@ struct GameDataBuilder::Impl
         }
         else if (kind == "clips")
         {
+            // Event texts name the game's constants ("const:events.deathDone"),
+            // so a clip relays what the scripts compare against.
+            Description json = *description;
+            if (!ResolveConstants(json, where))
+            {
+                error = "the asset clips/" + name + " could not be made";
+                return nullptr;
+            }
             AnimationClip* clip = Produce<AnimationClip>();
-            if (MakeClip(PlainJson(*description), content.folder, *clip, messages))
+            if (MakeClip(PlainJson(json), content.folder, *clip, messages))
                 asset = clip;
         }
         else if (kind == "fonts")
@@ -593,7 +641,9 @@ struct GameDataBuilder::Impl
         std::vector<GameObject*> roots;
         const size_t errorsBefore = errors->size();
         MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
+        CheckSaveableNames(scope, pending);
         ApplyPending(pending, scope);
+        CheckSavedArrays(scope);
         if (errors->size() != errorsBefore || roots.empty())
         {
             error = "the prefab " + name + " could not be made";
@@ -643,6 +693,9 @@ struct GameDataBuilder::Impl
         for (const ObjectDescription& description : descriptions)
         {
             GameObject* gameObject = NewGameObjectWithComponents(description.name, "Transform", nullptr);
+            // Inactive while it is made: the game's scripts must not run in
+            // the builder (ApplyPending activates it as described).
+            gameObject->SetActiveFlagInternal(false);
             Transform* transform = gameObject->QueryComponent<Transform>();
             made.push_back(gameObject);
             this->made.push_back(gameObject);
@@ -654,11 +707,13 @@ struct GameDataBuilder::Impl
             const std::string where = scope.file + ": " + description.path;
             PendingFields object{gameObject, description.json, where, "GameObject"};
             pending.push_back(object);
+            const size_t firstComponent = pending.size();
             if (description.json.contains("components"))
             {
                 for (const Description& component : description.json["components"])
                     MakeComponent(*gameObject, component, scope, where, pending);
             }
+            NoteSaveComponents(*gameObject, description.path, firstComponent, scope, pending);
             std::vector<GameObject*> children;
             MakeObjects(description.children, transform, scope, pending, children);
         }
@@ -700,6 +755,191 @@ struct GameDataBuilder::Impl
         Description fields = description;
         fields.erase(isScript ? "script" : "class");
         pending.push_back({component, fields, at, className});
+    }
+
+    // Saving ------------------------------------------------------------------
+
+    // Saveables and save managers are noted, and a saveable's "saves"
+    // ({"Type": ["member", ...]}) becomes its selections: componentIndex 1 +
+    // the component's place on the object (the Transform's is 0).
+    void NoteSaveComponents(GameObject& gameObject, const std::string& path, size_t first, Scope& scope,
+                            std::vector<PendingFields>& pending)
+    {
+        for (size_t i = first; i < pending.size(); ++i)
+        {
+            PendingFields& item = pending[i];
+            if (item.className == kSaveManagerScript)
+                scope.saveManagers.push_back({&gameObject, path, i});
+            if (item.className == kSaveableScript)
+                scope.saveables.push_back({&gameObject, path, i});
+            if (!item.fields.contains(kSavesMember))
+                continue;
+            const Description saves = item.fields[kSavesMember];
+            item.fields.erase(kSavesMember);
+            if (item.className != kSaveableScript)
+            {
+                Fault(item.where + "." + kSavesMember, std::string("only a ") + kSaveableScript + " saves members");
+                continue;
+            }
+            item.fields["selections"] = Selections(gameObject, saves, item.where + "." + kSavesMember, path, scope);
+        }
+    }
+
+    bool IsLaterScript(const std::string& className) const
+    {
+        const Description& global = content.global;
+        if (!global.contains("laterScripts") || !global["laterScripts"].is_array())
+            return false;
+        for (const Description& name : global["laterScripts"])
+        {
+            if (name.is_string() && name.get<std::string>() == className)
+                return manager == nullptr || manager->FindClassInAssembly(className, "", kGameAssembly) == nullptr;
+        }
+        return false;
+    }
+
+    Description Selections(GameObject& gameObject, const Description& saves, const std::string& where,
+                           const std::string& path, Scope& scope)
+    {
+        Description selections = Description::array();
+        if (!saves.is_object())
+        {
+            Fault(where, "saves are {\"Type\": [\"member\", ...]}");
+            return selections;
+        }
+        for (auto entry = saves.begin(); entry != saves.end(); ++entry)
+        {
+            const std::string& typeName = entry.key();
+            const std::string at = where + "." + typeName;
+            int index = -1;
+            MonoClass* klass = nullptr;
+            for (int i = 0; i < gameObject.ComponentCount() && index < 0; ++i)
+            {
+                Component* component = gameObject.GetComponentPtrAtIndex(i);
+                MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+                MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+                if (script != nullptr && script->GetScriptClassName() == typeName)
+                    klass = script->GetClass();
+                else if (behaviour == nullptr && Object::ClassName(component) == typeName && manager != nullptr)
+                    klass = manager->FindEngineClass(typeName.c_str(), true);
+                else
+                    continue;
+                index = i;
+            }
+            if (index < 0 && IsLaterScript(typeName))
+            {
+                droppedSelections.push_back({{"file", scope.file}, {"object", path}, {"type", typeName},
+                                             {"members", entry.value()}});
+                continue;
+            }
+            if (index < 0 || klass == nullptr)
+            {
+                Fault(at, "this object has no component " + typeName + " to save");
+                continue;
+            }
+            if (!entry.value().is_array() || entry.value().empty())
+            {
+                Fault(at, "the saved members are a list of names");
+                continue;
+            }
+            Description fields = Description::array(), properties = Description::array();
+            for (const Description& member : entry.value())
+            {
+                const SavedMember found =
+                    member.is_string() ? FindSavedMember(klass, member.get<std::string>()) : SavedMember();
+                if (found.kind == SavedMemberKind::kNone)
+                {
+                    Fault(at, typeName + " has no public field or property " + member.dump());
+                    continue;
+                }
+                (found.kind == SavedMemberKind::kField ? fields : properties).push_back(member);
+                Component* component = gameObject.GetComponentPtrAtIndex(index);
+                if (found.kind == SavedMemberKind::kField && found.isArray && dynamic_pptr_cast<MonoBehaviour>(component))
+                    scope.savedArrays.push_back({component, member.get<std::string>(), at});
+            }
+            selections.push_back({{"typeName", typeName}, {"fieldNames", fields}, {"propertyNames", properties},
+                                  {"componentIndex", index + 1}});
+        }
+        return selections;
+    }
+
+    // A saved object's name and record name become keys: a leading letter,
+    // no separator, not the spawned objects' prefix, one of each per scene.
+    void CheckSaveableNames(Scope& scope, const std::vector<PendingFields>& pending)
+    {
+        const Description* separator = FindConstant(content.constants, "saveKeys.separator");
+        const Description* spawnPrefix = FindConstant(content.constants, "saveKeys.spawnPrefix");
+        const std::string reserved = spawnPrefix != nullptr && spawnPrefix->is_string() ? spawnPrefix->get<std::string>() : "";
+        const std::string forbidden = separator != nullptr && separator->is_string() ? separator->get<std::string>() : "";
+        std::set<std::string> names, saveNames;
+        auto check = [&](const std::string& name, const std::string& where, const char* what, std::set<std::string>& seen) {
+            if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+                (!forbidden.empty() && name.find(forbidden) != std::string::npos) ||
+                (!reserved.empty() && StartsWith(name, reserved.c_str())))
+                Fault(where, std::string("the ") + what + " \"" + name + "\" names saved records: it starts with a letter" +
+                                 ", holds no \"" + forbidden + "\" and does not start with \"" + reserved + "\"");
+            else if (!seen.insert(name).second)
+                Fault(where, std::string("a second saveable has the ") + what + " \"" + name + "\"");
+        };
+        for (const SaveComponent& saveable : scope.saveables)
+        {
+            const PendingFields& item = pending[saveable.pending];
+            check(saveable.object->GetName(), item.where, "object name", names);
+            if (item.fields.contains("saveName") && item.fields["saveName"].is_string() &&
+                !item.fields["saveName"].get<std::string>().empty())
+                check(item.fields["saveName"].get<std::string>(), item.where + ".saveName", "saveName", saveNames);
+        }
+    }
+
+    static bool IsBelowClone(GameObject& gameObject, const std::string& cloneSuffix)
+    {
+        for (Transform* parent = gameObject.QueryComponent<Transform>()->GetParent(); parent != nullptr;
+             parent = parent->GetParent())
+        {
+            const std::string name = parent->GetGameObject().GetName();
+            if (!cloneSuffix.empty() && name.size() >= cloneSuffix.size() &&
+                name.compare(name.size() - cloneSuffix.size(), cloneSuffix.size(), cloneSuffix) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The scene's manager numbers its saveables in description order, so a
+    // saved object keeps its record however the engine wakes the scene.
+    void FillFixedObjects(Scope& scope, std::vector<PendingFields>& pending)
+    {
+        if (scope.saveManagers.empty())
+            return;
+        for (size_t i = 1; i < scope.saveManagers.size(); ++i)
+            Fault(pending[scope.saveManagers[i].pending].where, "a scene has one save manager");
+        const Description* clone = FindConstant(content.constants, "names.cloneSuffix");
+        const std::string cloneSuffix = clone != nullptr && clone->is_string() ? clone->get<std::string>() : "";
+        Description fixed = Description::array();
+        for (const SaveComponent& saveable : scope.saveables)
+        {
+            if (!IsBelowClone(*saveable.object, cloneSuffix))
+                fixed.push_back("@" + saveable.path + "#" + kSaveableScript);
+        }
+        pending[scope.saveManagers.front().pending].fields["fixedObjects"] = fixed;
+    }
+
+    // The game saves arrays of a fixed length: an empty one writes nothing
+    // and would load what an earlier save left.
+    void CheckSavedArrays(const Scope& scope)
+    {
+        for (const SavedArray& saved : scope.savedArrays)
+        {
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(saved.component);
+            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+            if (instance == nullptr)
+                continue;
+            MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(instance), saved.field.c_str());
+            MonoArray* array = nullptr;
+            if (field != nullptr)
+                mono_field_get_value(instance, field, &array);
+            if (array == nullptr || mono_array_length(array) == 0)
+                Fault(saved.where, saved.field + " is an empty array: give the saved array its length");
+        }
     }
 
     void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
@@ -780,10 +1020,22 @@ struct GameDataBuilder::Impl
             }
             SetFields(*item.object, ResolvedMembers(item.fields, item.where), item.where, item.className, &scope);
         }
+        // The objects are active unless described otherwise, set last and
+        // as the flag alone, so that no script wakes.
+        for (PendingFields& item : pending)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(item.object);
+            const bool described = item.fields.contains("active") && item.fields["active"].is_boolean();
+            if (gameObject != nullptr)
+                gameObject->SetActiveFlagInternal(described ? item.fields["active"].get<bool>() : true);
+        }
     }
 
-    // The path graph: Path/NODE objects and the road drawn along the links.
-    void MakePath(const SceneDescription& scene, Scope& scope)
+    // The path graph: its own object with the children described under it,
+    // a PATH/NODE object on each node no object stands on, the nodes' script
+    // (numbered densely in description order, linked as each node lists its
+    // links) when the scene names one, and the road drawn along the links.
+    void MakePath(const SceneDescription& scene, Scope& scope, std::vector<PendingFields>& pending)
     {
         const PathDescription& path = scene.path;
         if (!path.present)
@@ -796,21 +1048,30 @@ struct GameDataBuilder::Impl
         scope.objects[root] = pathObject;
         Place(scope.fileIndex, *pathObject);
         Place(scope.fileIndex, *pathTransform);
+        std::vector<GameObject*> children;
+        MakeObjects(path.children, pathTransform, scope, pending, children);
         std::vector<Vector2f> points;
         std::vector<std::pair<int, int>> links;
-        std::vector<GameObject*> nodes;
+        std::vector<std::string> nodePaths;
         for (size_t i = 0; i < path.nodes.size(); ++i)
         {
             const PathNodeDescription& node = path.nodes[i];
-            GameObject* nodeObject = NewGameObjectWithComponents(node.name, "Transform", nullptr);
-            Transform* transform = nodeObject->QueryComponent<Transform>();
-            made.push_back(nodeObject);
-            nodes.push_back(nodeObject);
-            scope.objects[root + "/" + node.name] = nodeObject;
-            Place(scope.fileIndex, *nodeObject);
-            Place(scope.fileIndex, *transform);
-            transform->SetParent(pathTransform, Transform::kLocalValuesStay);
-            transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+            nodePaths.push_back(node.object.empty() ? root + "/" + node.name : node.object);
+            if (node.object.empty())
+            {
+                GameObject* nodeObject = NewGameObjectWithComponents(node.name, "Transform", nullptr);
+                // Inactive until ApplyPending, like every described object,
+                // so that the node's script does not wake in the builder.
+                nodeObject->SetActiveFlagInternal(false);
+                pending.push_back({nodeObject, Description::object(), where + "/" + node.name, "GameObject"});
+                Transform* transform = nodeObject->QueryComponent<Transform>();
+                made.push_back(nodeObject);
+                scope.objects[nodePaths.back()] = nodeObject;
+                Place(scope.fileIndex, *nodeObject);
+                Place(scope.fileIndex, *transform);
+                transform->SetParent(pathTransform, Transform::kLocalValuesStay);
+                transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+            }
             points.push_back(Vector2f(node.x, node.y));
             for (int link : node.links)
             {
@@ -818,21 +1079,20 @@ struct GameDataBuilder::Impl
                     links.push_back({int(i), link});
             }
         }
-        // The nodes' script (numbered in description order, links both ways)
-        // when the scene names one.
         if (path.json.contains("script") && path.json["script"].is_string())
         {
             const std::string className = path.json["script"].get<std::string>();
-            std::vector<PendingFields> pending;
-            for (size_t i = 0; i < nodes.size(); ++i)
+            for (size_t i = 0; i < path.nodes.size(); ++i)
             {
+                auto object = scope.objects.find(nodePaths[i]);
+                if (object == scope.objects.end())
+                    continue;
                 Description linked = Description::array();
                 for (int link : path.nodes[i].links)
-                    linked.push_back("@" + root + "/" + path.nodes[size_t(link)].name + "#" + className);
-                MakeComponent(*nodes[i], {{"script", className}, {"Index", int(i)}, {"Links", linked}}, scope,
-                              where + "/" + path.nodes[i].name, pending);
+                    linked.push_back("@" + nodePaths[size_t(link)] + "#" + className);
+                MakeComponent(*object->second, {{"script", className}, {"Index", int(i)}, {"Links", linked}}, scope,
+                              scene.file + ": " + nodePaths[i], pending);
             }
-            ApplyPending(pending, scope);
         }
         if (links.empty() && points.empty())
             return;
@@ -970,9 +1230,10 @@ struct GameDataBuilder::Impl
         }
         for (auto member = global.begin(); member != global.end(); ++member)
         {
-            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers"};
+            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers", "laterScripts"};
             if (kMembers.count(member.key()) == 0)
-                Fault("global.jsonc: /" + member.key(), "unknown member (global has levels, assemblies, shaders, managers)");
+                Fault("global.jsonc: /" + member.key(),
+                      "unknown member (global has levels, assemblies, shaders, managers, laterScripts)");
         }
     }
 
@@ -994,8 +1255,29 @@ struct GameDataBuilder::Impl
         std::vector<PendingFields> pending;
         std::vector<GameObject*> roots;
         MakeObjects(scene.roots, nullptr, scope, pending, roots);
-        MakePath(scene, scope);
+        MakePath(scene, scope, pending);
+        CheckSaveableNames(scope, pending);
+        FillFixedObjects(scope, pending);
         ApplyPending(pending, scope);
+        CheckSavedArrays(scope);
+        CheckNodeCarriers(scene, scope);
+    }
+
+    // An object carrying a path node's script stands on the node's point,
+    // where the road is drawn and distances are measured from.
+    void CheckNodeCarriers(const SceneDescription& scene, Scope& scope)
+    {
+        for (const PathNodeDescription& node : scene.path.nodes)
+        {
+            auto object = node.object.empty() ? scope.objects.end() : scope.objects.find(node.object);
+            if (object == scope.objects.end())
+                continue;
+            const Vector3f at = object->second->QueryComponent<Transform>()->GetPosition();
+            if (std::fabs(at.x - node.x) > kNodeTolerance || std::fabs(at.y - node.y) > kNodeTolerance)
+                Fault(scene.file + ": " + node.object,
+                      "stands at (" + ShortestFloatText(at.x) + ", " + ShortestFloatText(at.y) + "), not on " +
+                          node.name + " at (" + ShortestFloatText(node.x) + ", " + ShortestFloatText(node.y) + ")");
+        }
     }
 
     void MakeUnusedAssets()
@@ -1018,6 +1300,13 @@ struct GameDataBuilder::Impl
             std::string ignored;
             RequestAsset(key, ignored);
         }
+        // The text table is what scripts load by its path (Resources.Load).
+        const auto manager = files[0].fixed.find(kResourceManagerSlot + 1);
+        ResourceManager* resources =
+            manager != files[0].fixed.end() ? dynamic_pptr_cast<ResourceManager>(manager->second) : nullptr;
+        const auto texts = assets.find("texts/gametexts");
+        if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
+            resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
     // Writing -----------------------------------------------------------------
@@ -1160,6 +1449,13 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
 bool GameDataBuilder::Write(const std::string& folder, std::vector<std::string>& errors)
 {
     return m_Impl->WriteFiles(folder, errors);
+}
+
+std::string GameDataBuilder::ManifestJson() const
+{
+    Description manifest = Description::object();
+    manifest["droppedSelections"] = m_Impl->droppedSelections;
+    return manifest.dump(2) + "\n";
 }
 
 std::vector<std::string> GameDataBuilder::FileNames() const

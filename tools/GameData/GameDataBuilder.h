@@ -10,6 +10,11 @@
 //   "sharedassets<K>.assets" the assets first used by scene K
 // Every field is set through the object's type tree (TypeTreeValues), so
 // engine classes and script classes take one path.
+// The save system's scene data is made here: a PrefsStore's
+// "saves": {"Type": ["member", ...]} becomes its selections (public fields
+// and properties of a component of that type on the same object), and a
+// scene's SceneSaveManager lists the scene's saveables that lie below no
+// copy ("(Clone)") as its fixedObjects, in description order.
 
 #include <map>
 #include <memory>
@@ -38,6 +43,10 @@ public:
     bool Make(std::vector<std::string>& errors);
     // Writes the files into folder (which exists); false with the reason.
     bool Write(const std::string& folder, std::vector<std::string>& errors);
+
+    // What the build left out for later changes, as build-manifest.json:
+    // {"droppedSelections": [{"file", "object", "type", "members"}]}.
+    std::string ManifestJson() const;
 
     // The file names in write order, for tests and the dump.
     std::vector<std::string> FileNames() const;

@@ -82,11 +82,13 @@ bool WriteText(const fs::path& path, const std::string& text)
     return bool(file);
 }
 
+// The script manager never opens the entry at index 1 (the player's list
+// keeps a placeholder there), so the game's assembly comes third.
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
     std::vector<std::string> assemblies = {"NivexEngine.dll"};
     if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
-        assemblies.push_back("Assembly-CSharp.dll");
+        assemblies.insert(assemblies.end(), {"", "Assembly-CSharp.dll"});
     return assemblies;
 }
 
@@ -101,7 +103,8 @@ int Literals(const Arguments& arguments)
     if (content.hasTextTable)
     {
         std::vector<std::string> messages;
-        TextTableKeys({{"table", "texts/en.tsv"}}, arguments.input, keys, messages);
+        const Description rules = content.constants.contains("texts") ? content.constants["texts"] : Description();
+        TextTableKeys({{"table", "texts/en.tsv"}, {"rules", rules}}, arguments.input, keys, messages);
         for (const std::string& message : messages)
             errors.push_back("texts/en.tsv: /: " + message);
     }
@@ -201,6 +204,8 @@ int Build(const Arguments& arguments)
         }
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
+        if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
+            status = PrintErrors({(finished / "build-manifest.json").string() + ": cannot be written"});
         if (status == 0 && arguments.options.count("resources"))
         {
             fs::copy_file(arguments.options.at("resources"), finished / kBuiltinResourcesFileName,

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/GameData/FloatText.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -46,8 +48,8 @@ public:
         if (out.name.find('/') != std::string::npos)
             return Fault(out.path, "an object name holds no '/'");
         bool good = true;
-        static const std::set<std::string> kMembers = {"name",       "tag",        "layer",   "active",
-                                                       "transform",  "components", "children"};
+        static const std::set<std::string> kMembers = {"name",      "tag",        "layer",    "active",
+                                                       "transform", "components", "children", "node"};
         for (auto member = expanded.begin(); member != expanded.end(); ++member)
         {
             if (kMembers.count(member.key()) == 0)
@@ -69,6 +71,14 @@ public:
                         good = Fault(out.path, "a component names its \"class\" or \"script\": " + component.dump());
                 }
             }
+        }
+        if (expanded.contains("node"))
+        {
+            if (!expanded["node"].is_string() || expanded["node"].get_ref<const std::string&>().empty())
+                good = Fault(out.path, "\"node\" names the path node the object stands on");
+            else
+                out.node = expanded["node"].get<std::string>();
+            expanded.erase("node");
         }
         if (expanded.contains("children"))
         {
@@ -172,26 +182,33 @@ public:
         for (size_t i = 0; i < out.nodes.size(); ++i)
         {
             const std::string path = root + "/" + out.nodes[i].name;
+            std::vector<int>& list = out.nodes[i].links;
             for (const std::string& link : linkNames[i])
             {
                 auto found = indices.find(link);
                 if (found == indices.end())
-                {
                     good = Fault(path, "a link to " + link + ", which is no node of this path");
-                    continue;
-                }
-                if (found->second == int(i))
-                {
+                else if (found->second == int(i))
                     good = Fault(path, "a node cannot link to itself");
-                    continue;
-                }
-                // Links go both ways whichever end lists them.
-                for (auto [from, to] : {std::pair<int, int>(int(i), found->second), {found->second, int(i)}})
-                {
-                    std::vector<int>& list = out.nodes[size_t(from)].links;
-                    if (std::find(list.begin(), list.end(), to) == list.end())
-                        list.push_back(to);
-                }
+                else if (std::find(list.begin(), list.end(), found->second) != list.end())
+                    good = Fault(path, "links to " + link + " twice");
+                else
+                    list.push_back(found->second);
+            }
+        }
+        // Every link is listed at both ends: each end's order is the order
+        // its searches and walks take, which only the description can say.
+        for (size_t i = 0; i < out.nodes.size(); ++i)
+        {
+            const PathNodeDescription& node = out.nodes[i];
+            for (int link : node.links)
+            {
+                const PathNodeDescription& other = out.nodes[size_t(link)];
+                if (std::find(other.links.begin(), other.links.end(), int(i)) == other.links.end())
+                    good = Fault(root + "/" + node.name, "links to " + other.name + ", which does not link back");
+                else if (int(i) < link && node.x == other.x && node.y == other.y)
+                    good = Fault(root + "/" + node.name, "links to " + other.name + " at its own point (" +
+                                                             ShortestFloatText(node.x) + ", " + ShortestFloatText(node.y) + ")");
             }
         }
         for (const PathNodeDescription& node : out.nodes)
@@ -200,6 +217,58 @@ public:
             if (node.spot && node.links.size() > 2)
                 good = Fault(root + "/" + node.name, "a spot node has " + std::to_string(node.links.size()) +
                                                          " links; a spot takes at most 2");
+        }
+        if (json.contains("children"))
+        {
+            if (!json["children"].is_array())
+                good = Fault(root, "children are a list");
+            else
+                good = ParseList(json["children"], root, out.children, 0) && good;
+        }
+        for (auto member = json.begin(); member != json.end(); ++member)
+        {
+            static const std::set<std::string> kMembers = {"name", "nodes", "road", "script", "children"};
+            if (kMembers.count(member.key()) == 0)
+                good = Fault(root, "unknown member \"" + member.key() + "\"");
+        }
+        if (json.contains("script") && !json["script"].is_string())
+            good = Fault(root, "\"script\" names the nodes' script class");
+        return good;
+    }
+
+    // Hands each node to the object standing on it ("node": NAME), once;
+    // in a path with a script, no object writes that script by hand.
+    bool ClaimNodes(const std::vector<ObjectDescription>& objects, PathDescription& path)
+    {
+        bool good = true;
+        const std::string script =
+            path.json.contains("script") && path.json["script"].is_string() ? path.json["script"].get<std::string>()
+                                                                             : std::string();
+        for (const ObjectDescription& object : objects)
+        {
+            if (!script.empty() && object.json.contains("components") && object.json["components"].is_array())
+            {
+                for (const Description& component : object.json["components"])
+                {
+                    if (component.is_object() && component.contains("script") && component["script"] == script)
+                        good = Fault(object.path + "#" + script,
+                                     "the path numbers and links its nodes: stand the object on one with \"node\"");
+                }
+            }
+            if (!object.node.empty())
+            {
+                auto node = std::find_if(path.nodes.begin(), path.nodes.end(),
+                                         [&](const PathNodeDescription& n) { return n.name == object.node; });
+                if (!path.present)
+                    good = Fault(object.path, "stands on " + object.node + ", but this file has no path");
+                else if (node == path.nodes.end())
+                    good = Fault(object.path, "stands on " + object.node + ", which is no node of the path");
+                else if (!node->object.empty())
+                    good = Fault(object.path, object.node + " is already carried by " + node->object);
+                else
+                    node->object = object.path;
+            }
+            good = ClaimNodes(object.children, path) && good;
         }
         return good;
     }
@@ -342,7 +411,7 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
         if (!parser.ParseObject(json, "", root, 0))
             return false;
         out.roots.push_back(std::move(root));
-        return true;
+        return parser.ClaimNodes(out.roots, out.path);
     }
     if (!json.is_object())
         return parser.Fault("/", "a scene is {\"objects\": [...]}");
@@ -376,6 +445,8 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
                 good = parser.Fault(root.path, "the path's own object has this name");
         }
     }
+    good = parser.ClaimNodes(out.roots, out.path) && good;
+    good = parser.ClaimNodes(out.path.children, out.path) && good;
     return good;
 }
 
@@ -500,4 +571,17 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         }
     }
     return errors.size() == errorsBefore;
+}
+
+bool ReadContentTextRules(const std::string& folder, TextTableRules& rules, std::vector<std::string>& errors)
+{
+    Description constants;
+    if (!ReadJsoncFile((fs::path(folder) / "constants.jsonc").string(), "constants.jsonc", constants, errors))
+        return false;
+    if (!constants.contains("texts"))
+    {
+        errors.push_back("constants.jsonc: /texts: no text rules");
+        return false;
+    }
+    return ReadTextTableRules(constants["texts"], rules, errors);
 }

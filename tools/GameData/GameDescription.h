@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/GameData/Assets/TextTable.h"
 #include "tools/GameData/Jsonc.h"
 
 struct ObjectDescription
@@ -24,18 +25,26 @@ struct ObjectDescription
     std::string name;
     // "/CameraRig/Main Camera": the object's place in its scene or prefab.
     std::string path;
-    // The object's members once its template is expanded; children moved out.
+    // The object's members once its template is expanded; children and
+    // "node" moved out.
     Description json;
+    // The path node the object stands on ("node": NAME): it carries that
+    // node's script component. Empty for none.
+    std::string node;
     std::vector<ObjectDescription> children;
 };
 
-// A scene's path graph: nodes in description order, links made symmetric.
+// A scene's path graph: nodes in description order (their index), each
+// node's links in the order it lists them, every link listed at both ends.
 struct PathNodeDescription
 {
     std::string name;
     float x = 0, y = 0;
     bool spot = false;
     std::vector<int> links;
+    // The object standing on the node, which carries its script component;
+    // empty for the path's own PATH/NAME object.
+    std::string object;
 };
 
 struct PathDescription
@@ -43,6 +52,8 @@ struct PathDescription
     bool present = false;
     std::string name = "Path";
     std::vector<PathNodeDescription> nodes;
+    // Objects placed under the path's own object ("children").
+    std::vector<ObjectDescription> children;
     Description json;
 };
 
@@ -83,3 +94,7 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
 
 // Looks "section.key" up in the constants; null when absent.
 const Description* FindConstant(const Description& constants, const std::string& name);
+
+// How the game reads its text asset: the "texts" section of the content
+// folder's constants.jsonc. False with the reasons.
+bool ReadContentTextRules(const std::string& folder, TextTableRules& rules, std::vector<std::string>& errors);

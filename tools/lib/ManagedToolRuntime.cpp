@@ -17,7 +17,7 @@ MonoManager* StartManagedToolRuntime(const std::string& dataFolder, const std::v
     }
     for (const std::string& assembly : assemblies)
     {
-        if (!FileExists(PathJoin(folder, assembly)))
+        if (!assembly.empty() && !FileExists(PathJoin(folder, assembly)))
         {
             error = "no " + assembly + " in " + folder;
             return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The managed runtime for the data tools: started over a "Managed" folder
 // (its class libraries and the built assemblies) the way the managed test
-// host starts it, with a script manager that loads the given assemblies.
+// host starts it, with a script manager that loads the given assemblies (as
+// the player's does, all but the second entry, which may be a placeholder).
 
 #include <string>
 #include <vector>

@@ -56,9 +56,12 @@ extern "C" mono_bool Application_CUSTOM_CanStreamedLevelBeLoaded(int index)
     return index >= 0 && index < GetLevelCount() ? 1 : 0;
 }
 
+// A level of the build, as by index, or one a downloaded stream brought.
 extern "C" mono_bool Application_CUSTOM_CanStreamedLevelBeLoadedByName(MonoString* name)
 {
-    return CanStreamedLevelBeLoaded(ManagedStringToStdString(name)) ? 1 : 0;
+    const std::string levelName = ManagedStringToStdString(name);
+    BuildSettings* settings = BuildSettingsInstanceIfExists();
+    return (settings != nullptr && settings->FindLevelIndex(levelName) != -1) || CanStreamedLevelBeLoaded(levelName) ? 1 : 0;
 }
 
 // Every level of the build is on the device in full.

@@ -5,9 +5,9 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 
-// Setting only changes the store's memory, which cannot refuse a value; the
-// write to disk happens at Save, on pause and at quit, and reports its own
-// failures there.
+// Setting changes the installed store's memory; a store that refuses the
+// value makes the setter raise PlayerPrefsWriteException. The write to disk
+// happens at Save, on pause and at quit, and reports its own failures there.
 extern "C" mono_bool PlayerPrefs_CUSTOM_TrySetInt(MonoString* key, int value)
 {
     return PlayerPrefs::SetInt(ManagedStringToStdString(key), value) ? 1 : 0;

@@ -18,6 +18,29 @@ void Sleep(double seconds)
     std::this_thread::sleep_for(std::chrono::microseconds(long(seconds * 1e6)));
 }
 
+uint64_t DSPClock(System* system)
+{
+    unsigned high = 0, low = 0;
+    system->getDSPClock(&high, &low);
+    return (uint64_t(high) << 32) | low;
+}
+
+// Waits until the device has mixed (and its wave driver written) the frames
+// up to `frame`. The driver runs on its own thread and falls behind real time
+// on a busy machine, so a sleep of the sound's length may end before the
+// sound is in the file.
+bool WaitForDSPClock(System* system, uint64_t frame)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (DSPClock(system) < frame)
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        Sleep(0.01);
+    }
+    return true;
+}
+
 Sound MakeSound(System* system, const std::vector<unsigned char>& bytes, uint32_t mode)
 {
     CreateSoundInfo info;
@@ -66,8 +89,9 @@ StereoClip PlayOnWaveDriver(const std::vector<std::vector<unsigned char>>& sound
     play.system->lockDSP();
     for (Channel channel : play.channels)
         play.system->channelSetPaused(channel, false);
+    const uint64_t start = DSPClock(play.system);
     play.system->unlockDSP();
-    Sleep(seconds + 0.25);
+    EXPECT_TRUE(WaitForDSPClock(play.system, start + uint64_t((seconds + 0.25) * 44100)));
     play.system->release();
     EXPECT_TRUE(ReadWaveOutput(clip));
     return clip;

@@ -129,7 +129,11 @@ class SnapshotPrefsStore : public PlayerPrefsStore
 public:
     explicit SnapshotPrefsStore(std::map<std::string, std::string>& disk) : m_Disk(disk), m_Memory(disk) {}
 
-    void SetValue(const std::string& key, PlayerPrefsKind, const std::string& text) override { m_Memory[key] = text; }
+    bool SetValue(const std::string& key, PlayerPrefsKind, const std::string& text) override
+    {
+        m_Memory[key] = text;
+        return true;
+    }
     bool GetText(const std::string& key, std::string& text) override
     {
         auto found = m_Memory.find(key);
@@ -194,6 +198,61 @@ TEST(ScriptPlayerPrefs, SavedValuesAreWhatTheNextRunReads)
     ASSERT_NE(nullptr, late);
     // A boxed bool holds one byte (mono_bool is four).
     EXPECT_FALSE(*static_cast<MonoBoolean*>(mono_object_unbox(late)));
+    SetPlayerPrefsStore(nullptr);
+}
+
+namespace
+{
+// A store that keeps nothing: every setter of the scripts' class raises
+// and the key keeps what it held.
+class RefusingPrefsStore : public PlayerPrefsStore
+{
+public:
+    bool SetValue(const std::string&, PlayerPrefsKind, const std::string&) override { return false; }
+    bool GetText(const std::string& key, std::string& text) override
+    {
+        text = "7";
+        return key == "held";
+    }
+    void Remove(const std::string&) override {}
+    void GetKeys(std::vector<std::string>& keys) override { keys.assign(1, "held"); }
+    bool Synchronize() override { return true; }
+};
+}
+
+TEST(ScriptPlayerPrefs, ARefusedValueRaisesWriteExceptionAndKeepsTheKey)
+{
+    ASSERT_TRUE(EnsureManagedRuntime().started);
+    RefusingPrefsStore refusing;
+    SetPlayerPrefsStore(&refusing);
+    EXPECT_FALSE(PlayerPrefs::SetInt("held", 1));
+    EXPECT_FALSE(PlayerPrefs::SetFloat("held", 1.5f));
+    EXPECT_FALSE(PlayerPrefs::SetString("held", "x"));
+
+    MonoClass* prefs = EngineClass("NivexEngine", "PlayerPrefs");
+    ASSERT_NE(nullptr, prefs);
+    int number = 1;
+    float fraction = 1.5f;
+    struct Case
+    {
+        const char* setter;
+        void* value;
+    } cases[] = {{"SetInt", &number}, {"SetFloat", &fraction}, {"SetString", StdStringToManagedString("x")}};
+    for (const Case& c : cases)
+    {
+        MonoMethod* setter = mono_class_get_method_from_name(prefs, c.setter, 2);
+        ASSERT_NE(nullptr, setter) << c.setter;
+        void* arguments[2] = {StdStringToManagedString("held"), c.value};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(setter, nullptr, arguments, &exception);
+        ASSERT_NE(nullptr, exception) << c.setter;
+        EXPECT_STREQ("PlayerPrefsWriteException", mono_class_get_name(mono_object_get_class(exception))) << c.setter;
+        MonoProperty* messageProperty = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
+        MonoObject* message = mono_property_get_value(messageProperty, exception, nullptr, nullptr);
+        EXPECT_EQ("Could not store the preference value.",
+                  ManagedStringToStdString(reinterpret_cast<MonoString*>(message))) << c.setter;
+    }
+    EXPECT_EQ(7, PlayerPrefs::GetInt("held"));
     SetPlayerPrefsStore(nullptr);
 }
 

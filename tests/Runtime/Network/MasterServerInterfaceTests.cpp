@@ -401,3 +401,131 @@ TEST_F(MasterServerInterfaceTest, ARefusedConnectToTheMasterServerWaitsTheUpdate
     // since the one before (at 1.25, 2.5 and 3.75 s).
     EXPECT_EQ(log.Count("Internal error while attempting to connect to master server\n"), 3u);
 }
+
+// The host peer and the query peer connect to the master server at the same
+// time and are accepted in either order. Each acceptance resumes only what
+// waited on its own peer, and a peer still connecting is waited for, never
+// asked to connect a second time (the real kit refuses that).
+TEST_F(MasterServerInterfaceTest, EachPeerResumesOnlyWhatWaitedOnItWhicheverIsAcceptedFirst)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    LogCapture log;
+    m_Master->QueryHostList("no such game");
+    m_QueryPeer->connecting.push_back(m_Address);
+    m_Master->RegisterHost("kart", "Kart", "");
+    m_Peer->connecting.push_back(m_Address);
+
+    // The host peer is accepted first: the registration goes out, the query
+    // keeps waiting for its own peer.
+    m_Peer->connecting.clear();
+    m_Peer->connected.push_back(m_Address);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    ASSERT_EQ(Registrations().size(), 1u);
+    EXPECT_EQ(Registrations()[0].table, "kart");
+    EXPECT_EQ(m_QueryPeer->connectTargets.size(), 1u);
+    EXPECT_TRUE(m_QueryPeer->sent.empty());
+    EXPECT_FALSE(log.Contains("Internal error"));
+
+    // Asked again meanwhile, the query still waits for the same connection.
+    gClock += 1;
+    m_Master->QueryHostList("no such game");
+    EXPECT_EQ(m_QueryPeer->connectTargets.size(), 1u);
+
+    // Then the query peer: the game asked for, not the one registered.
+    m_QueryPeer->connecting.clear();
+    m_QueryPeer->connected.push_back(m_Address);
+    m_QueryPeer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Master->NetworkFrameUpdate();
+    ASSERT_EQ(m_QueryPeer->sent.size(), 1u);
+    HostTableRequest query;
+    ASSERT_TRUE(ReadHostTableRequest(m_QueryPeer->sent[0].data.data(), m_QueryPeer->sent[0].data.size(), query));
+    EXPECT_EQ(query.identifier, kNetMsgTableQuery);
+    EXPECT_EQ(query.table, "no such game");
+    EXPECT_EQ(Registrations().size(), 1u);
+    EXPECT_FALSE(log.Contains("Internal error"));
+    EXPECT_EQ(log.Count("Failed"), 0u);
+}
+
+// Reports of a lost master server can come while the reconnect they started
+// is still under way: the registration waits for that connection and goes
+// out once when it is accepted.
+TEST_F(MasterServerInterfaceTest, AReconnectStillUnderWayIsWaitedFor)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->connected.push_back(m_Address);
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(Registrations().size(), 1u);
+
+    LogCapture log;
+    m_Peer->connected.clear();
+    m_Peer->connectTargets.clear();
+    m_Peer->Queue({kNetMsgConnectionLost}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    m_Peer->connecting.push_back(m_Address);
+    m_Peer->Queue({kNetMsgDisconnectionNotification}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
+    EXPECT_FALSE(log.Contains("Internal error"));
+
+    m_Peer->sent.clear();
+    m_Peer->connecting.clear();
+    m_Peer->connected.push_back(m_Address);
+    m_Peer->Queue({kNetMsgConnectionRequestAccepted}, m_Address);
+    m_Network->NetworkFrameUpdate();
+    EXPECT_EQ(Registrations().size(), 1u);
+}
+
+// Repeated registrations within two seconds are dropped while one stands or
+// is being set up; a disconnect ends it, so a server started again at once
+// registers at once. Without a registration that ends (after a refused
+// connect), unregistering leaves the guard in place.
+TEST_F(MasterServerInterfaceTest, ADisconnectEndsTheRegistrationSoTheNextServerRegistersAtOnce)
+{
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(m_Peer->connectTargets.size(), 1u);
+    m_Peer->connecting.push_back(m_Address);
+    gClock += 0.5;
+    m_Master->RegisterHost("kart", "Kart", "");
+    EXPECT_EQ(m_Peer->connectTargets.size(), 1u);
+
+    // Disconnecting during the connect, then serving again half a second later.
+    m_Network->Disconnect(200, true);
+    m_Peer->connecting.clear();
+    m_Peer->connected.push_back(m_Address);
+    gClock += 0.5;
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->sent.clear();
+    m_Master->RegisterHost("kart", "Kart", "");
+    ASSERT_EQ(Registrations().size(), 1u);
+    m_Peer->Queue({200, 0, 0, 0, 9}, m_Address);
+    m_Network->NetworkFrameUpdate();
+
+    // Registered: disconnecting and serving again half a second later.
+    gClock += 0.5;
+    m_Network->Disconnect(200, true);
+    gClock += 0.5;
+    ASSERT_EQ(m_Network->InitializeServer(8, 0, false), 0);
+    m_Peer->sent.clear();
+    m_Master->RegisterHost("kart", "Kart", "");
+    m_Master->RegisterHost("kart", "Kart", "");
+    std::vector<HostTableRequest> sent = Registrations();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].hasRow);
+
+    // Refused connects end no registration: unregistering between them
+    // leaves the guard, so they come once in two seconds.
+    m_Master->UnregisterHost();
+    m_Peer->connected.clear();
+    m_Peer->connectRefused = true;
+    LogCapture log;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        gClock += 0.5;
+        m_Master->UnregisterHost();
+        m_Master->RegisterHost("kart", "Kart", "");
+    }
+    EXPECT_EQ(log.Count("Internal error while attempting to connect to master server\n"), 2u);
+}

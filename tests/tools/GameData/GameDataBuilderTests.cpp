@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
@@ -111,10 +112,10 @@ TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
       "objects": [{"use": "Nothing"}, {"name": "A"}, {"name": "A"}],
       "path": {"nodes": [
         {"name": "N01", "p": [0, 0], "links": ["N02", "N03", "N04"], "spot": true},
-        {"name": "N02", "p": [1, 0], "links": ["N99"]},
-        {"name": "N03", "p": [2, 0]},
+        {"name": "N02", "p": [1, 0], "links": ["N01", "N99"]},
+        {"name": "N03", "p": [2, 0], "links": ["N01"]},
         {"name": "N03", "p": [3, 0]},
-        {"name": "N04", "p": [4, 0]}]}})");
+        {"name": "N04", "p": [4, 0], "links": ["N01"]}]}})");
     WriteFile(content / "prefabs" / "Broken.jsonc", "{\"name\": \"Broken\",\n  \"children\": [}\n");
     const RunResult result = BuildOverOldFolder(content);
     EXPECT_EQ(result.status, 1) << result.output;
@@ -130,15 +131,65 @@ TEST(GameDataBuilderTest, EveryFaultOfTheDescriptionsIsListed)
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 
+// A node's links are listed at both of its ends, as each end's searches
+// take them; each node is carried by one object at most, and only the path
+// writes the nodes' script.
+TEST(GameDataBuilderTest, PathLinksAndCarriersAreRefusedWithTheirObject)
+{
+    const fs::path content = ContentWithScene("path-links", R"({
+      "objects": [
+        {"name": "SpawnA", "node": "N01"},
+        {"name": "Twice", "node": "N01"},
+        {"name": "Lost", "node": "N77"},
+        {"name": "Hand", "components": [{"script": "PathNode", "Index": 3}]}
+      ],
+      "path": {"script": "PathNode", "nodes": [
+        {"name": "N01", "p": [0, 0], "links": ["N02", "N02"]},
+        {"name": "N02", "p": [5, 0], "links": ["N01", "N03"]},
+        {"name": "N03", "p": [5, 0], "links": ["N02", "N04"]},
+        {"name": "N04", "p": [9, 0]}]}})");
+    WriteFile(content / "prefabs" / "Walker.jsonc", R"({"name": "Walker", "node": "N01"})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "prefabs/Walker.jsonc: /Walker: stands on N01, but this file has no path",
+        "scenes/t.jsonc: /Path/N01: links to N02 twice",
+        "scenes/t.jsonc: /Path/N02: links to N03 at its own point (5, 0)",
+        "scenes/t.jsonc: /Path/N03: links to N04, which does not link back",
+        "scenes/t.jsonc: /Twice: N01 is already carried by /SpawnA",
+        "scenes/t.jsonc: /Lost: stands on N77, which is no node of the path",
+        "scenes/t.jsonc: /Hand#PathNode: the path numbers and links its nodes: stand the object on one with \"node\"",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+TEST(GameDataBuilderTest, AnObjectCarryingANodeStandsOnItsPoint)
+{
+    const fs::path content = ContentWithScene("path-carrier", R"({
+      "objects": [{"name": "Goal", "transform": {"p": [9, 1, 0]}, "node": "N02"},
+                  {"name": "Spawn", "transform": {"p": [0, 0, -3]}, "node": "N01"}],
+      "path": {"nodes": [{"name": "N01", "p": [0, 0], "links": ["N02"]},
+                         {"name": "N02", "p": [9, 0], "links": ["N01"]}]}})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(Lines(result.output), std::vector<std::string>{"scenes/t.jsonc: /Goal: stands at (9, 1), not on N02 at (9, 0)"})
+        << result.output;
+}
+
 TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
 {
     const fs::path content = ContentWithScene("assets", R"({"objects": []})");
     WriteFile(content / "textures.jsonc", R"({
         "Odd": {"size": [200, 100], "format": "RGBA32", "flat": "#ffffff"},
         "Lettered": {"size": [64, 64], "format": "RGBA32", "svg": "art/t.svg"}})");
+    // An event relaying a text the scripts have no constant for.
+    WriteFile(content / "clips" / "fall.jsonc", R"({"curves": [{"path": "", "attr": "m_LocalPosition.y",
+        "keys": [[0, 0], [1, -5]]}], "events": [{"t": 1, "fn": "RelayAnimationEvent", "s": "const:events.fallDone"}]})");
     WriteFile(content / "art" / "t.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="9">A</text></svg>)");
-    // The game's own table with one key too many.
+    // The game's own table with one key too many, and the rules it is read by.
+    fs::copy_file(fs::path(NIVEX_GAME_CONTENT) / "constants.jsonc", content / "constants.jsonc",
+                  fs::copy_options::overwrite_existing);
     std::ifstream table(fs::path(NIVEX_GAME_CONTENT) / "texts" / "en.tsv");
     std::string rows((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
     WriteFile(content / "texts" / "en.tsv", rows + "89\tExtra\t-\n");
@@ -147,10 +198,114 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
     const std::vector<std::string> lines = Lines(result.output);
     for (const char* expected :
          {"textures.jsonc: /Odd: size 200 x 100 is not a power of two on each side (1 to 2048)",
-          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)"})
+          "textures.jsonc: /Lettered: art/t.svg: holds <text>: draw letters as paths (or use a label texture)",
+          "clips/fall.jsonc: /events.s: no constant events.fallDone"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
     EXPECT_NE(result.output.find("texts/en.tsv: /: line "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
+}
+
+// A content folder whose scene uses the game's save scripts.
+fs::path ContentWithSavedScene(const std::string& name, const std::string& scene)
+{
+    const fs::path folder = ContentWithScene(name, scene);
+    WriteFile(folder / "constants.jsonc", R"json({"tags": {"walker": "Walker"},
+        "names": {"cloneSuffix": "(Clone)"}, "saveKeys": {"separator": "|", "spawnPrefix": "sp_"}})json");
+    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll", "", "Assembly-CSharp.dll"],
+        "laterScripts": ["LaterState"], "managers": {"TagManager": {"tags": ["const:tags.walker"]}}})");
+    return folder;
+}
+
+TEST(GameDataBuilderTest, SavedMembersAndSaveableNamesAreChecked)
+{
+    const fs::path content = ContentWithSavedScene("saves", R"({
+      "objects": [
+        {"name": "sp_1", "components": [{"script": "PrefsStore", "saves": {"Transform": ["m_LocalPositio"]}}]},
+        {"name": "Box", "components": [{"script": "PrefsStore", "saveName": "Same",
+                                        "saves": {"Camera": ["fieldOfView"], "LaterThing": ["x"]}}]},
+        {"name": "Shelf", "children": [{"name": "Box", "components": [{"script": "PrefsStore", "saveName": "Same"}]}]},
+        {"name": "Mgr", "components": [{"script": "SceneSaveManager", "saves": {}},
+                                       {"script": "PrefsStore", "saves": {"SceneSaveManager": ["prefabNames"]}}]},
+        {"name": "Mgr2", "components": [{"script": "SceneSaveManager"}]}
+      ]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "scenes/t.jsonc: /sp_1#PrefsStore.saves.Transform: Transform has no public field or property \"m_LocalPositio\"",
+        "scenes/t.jsonc: /Box#PrefsStore.saves.Camera: this object has no component Camera to save",
+        "scenes/t.jsonc: /Box#PrefsStore.saves.LaterThing: this object has no component LaterThing to save",
+        "scenes/t.jsonc: /Mgr#SceneSaveManager.saves: only a PrefsStore saves members",
+        "scenes/t.jsonc: /sp_1#PrefsStore: the object name \"sp_1\" names saved records: it starts with a letter, "
+        "holds no \"|\" and does not start with \"sp_\"",
+        "scenes/t.jsonc: /Shelf/Box#PrefsStore: a second saveable has the object name \"Box\"",
+        "scenes/t.jsonc: /Shelf/Box#PrefsStore.saveName: a second saveable has the saveName \"Same\"",
+        "scenes/t.jsonc: /Mgr2#SceneSaveManager: a scene has one save manager",
+        "scenes/t.jsonc: /Mgr#PrefsStore.saves.SceneSaveManager: prefabNames is an empty array: give the saved array its length",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+// Selections by component type (fields and properties apart, the
+// component's place on the object), the manager's saveables in description
+// order without those below a copy, and a later script's selection left out.
+TEST(GameDataBuilderTest, SavesBecomeSelectionsAndTheManagerListsTheSceneSaveables)
+{
+    const fs::path content = ContentWithSavedScene("selections", R"json({
+      "objects": [
+        {"name": "Crate", "components": [
+          {"class": "Camera"}, {"script": "ProgressStore"},
+          {"script": "PrefsStore", "saves": {"Camera": ["fieldOfView"], "ProgressStore": ["autoSaveSlot"],
+                                              "PrefsStore": ["keyMode", "Id"], "Transform": ["position"],
+                                              "LaterState": ["progress"]}}]},
+        {"name": "Copy(Clone)", "children": [{"name": "Inner", "components": [{"script": "PrefsStore"}]}]},
+        {"name": "Manager", "components": [{"script": "SceneSaveManager"}]},
+        {"name": "Barrel", "components": [{"script": "PrefsStore"}]}
+      ]})json");
+    const fs::path out = content.string() + "-out";
+    fs::remove_all(out);
+    const RunResult built = RunTool("build \"" + content.string() + "\" --out \"" + out.string() + "\" --managed \"" +
+                                    NIVEX_GAME_DATA_FOLDER + "/Managed\"");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump \"" + (out / "mainData").string() + "\" --data \"" + NIVEX_GAME_DATA_FOLDER + "\"");
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output.substr(dumped.output.find('{')));
+    std::map<int, std::string> names;
+    for (const auto& object : dump["objects"])
+    {
+        if (object["class"] == "GameObject")
+            names[object["id"]] = object["fields"]["m_Name"];
+    }
+    std::map<int, std::string> storeOwners;
+    const nlohmann::json* crateSelections = nullptr;
+    const nlohmann::json* fixed = nullptr;
+    for (const auto& object : dump["objects"])
+    {
+        const auto& fields = object["fields"];
+        if (fields.contains("selections"))
+        {
+            const std::string owner = names[fields["m_GameObject"]["m_PathID"]];
+            storeOwners[object["id"]] = owner;
+            if (owner == "Crate")
+                crateSelections = &fields["selections"];
+        }
+        if (fields.contains("fixedObjects"))
+            fixed = &fields["fixedObjects"];
+    }
+    ASSERT_NE(crateSelections, nullptr) << dump.dump(1);
+    EXPECT_EQ(*crateSelections, nlohmann::json::parse(R"([
+        {"typeName": "Camera", "fieldNames": [], "propertyNames": ["fieldOfView"], "componentIndex": 2},
+        {"typeName": "ProgressStore", "fieldNames": ["autoSaveSlot"], "propertyNames": [], "componentIndex": 3},
+        {"typeName": "PrefsStore", "fieldNames": ["keyMode"], "propertyNames": ["Id"], "componentIndex": 4},
+        {"typeName": "Transform", "fieldNames": [], "propertyNames": ["position"], "componentIndex": 1}])"));
+    ASSERT_NE(fixed, nullptr);
+    std::vector<std::string> fixedOwners;
+    for (const auto& entry : *fixed)
+        fixedOwners.push_back(storeOwners[entry["m_PathID"]]);
+    EXPECT_EQ(fixedOwners, (std::vector<std::string>{"Crate", "Barrel"}));
+    std::ifstream manifestFile(out / "build-manifest.json");
+    const nlohmann::json manifest = nlohmann::json::parse(manifestFile);
+    EXPECT_EQ(manifest, nlohmann::json::parse(R"({"droppedSelections": [
+        {"file": "scenes/t.jsonc", "object": "/Crate", "type": "LaterState", "members": ["progress"]}]})"));
 }
 
 // The data folder the build made from game/content.
@@ -181,7 +336,8 @@ TEST_F(BuiltGameDataTest, EveryStoredObjectWritesBackFromItsValues)
     for (const fs::directory_entry& entry : fs::directory_iterator(NIVEX_GAME_DATA_FOLDER))
     {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "constants.json" || name == "nivex default resources")
+        if (!entry.is_regular_file() || name == "constants.json" || name == "build-manifest.json" ||
+            name == "nivex default resources")
             continue;
         std::vector<StoredObject> objects;
         std::vector<std::string> externals;
@@ -224,14 +380,27 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
 
 TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
 {
-    int spotBase = -1;
+    int spotBase = -1, spotBaseTexture = -1;
+    nlohmann::ordered_json texturesOfTheMaterial;
     const nlohmann::ordered_json shared = Dump("sharedassets3.assets");
     for (const auto& object : shared["objects"])
     {
-        if (object["class"] == "Material" && object["fields"]["m_Name"] == "SpotBase")
+        if (object["fields"]["m_Name"] != "SpotBase")
+            continue;
+        if (object["class"] == "Material")
+        {
             spotBase = object["id"];
+            texturesOfTheMaterial = object["fields"]["m_SavedProperties"]["m_TexEnvs"];
+        }
+        if (object["class"] == "Texture2D")
+            spotBaseTexture = object["id"];
     }
     ASSERT_NE(spotBase, -1) << "no SpotBase material in sharedassets3.assets";
+    ASSERT_NE(spotBaseTexture, -1) << "no SpotBase texture in sharedassets3.assets";
+    // The material draws the texture beside it in the same file.
+    ASSERT_EQ(texturesOfTheMaterial.size(), 1u);
+    EXPECT_EQ(texturesOfTheMaterial[0]["second"]["m_Texture"],
+              nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", spotBaseTexture}}));
     for (const char* level : {"level2", "level3", "level4"})
     {
         const nlohmann::ordered_json dump = Dump(level);

@@ -47,8 +47,9 @@ bool MakeSound(const nlohmann::json& description, const std::string& contentDir,
 bool MakeClip(const nlohmann::json& description, const std::string& contentDir, AnimationClip& out,
               std::vector<std::string>& errors);
 
-// The text table: description is {"table": "texts/en.tsv"}; out is the text
-// asset "texts/gametexts" with English and the generated Pseudo.
+// The text table: description is {"table": "texts/en.tsv", "rules": the
+// constants' "texts" section}; out is the text asset "texts/gametexts" with
+// English and the generated Pseudo.
 bool MakeTextTable(const nlohmann::json& description, const std::string& contentDir, TextAsset& out,
                    std::vector<std::string>& errors);
 // The table's key names in number order (index 0 is key 1), for GameTexts.cs.

@@ -19,12 +19,6 @@ const std::map<int, size_t> kLineCounts = {
     {57, 15}, {58, 10}, {59, 3}, {60, 3}, {61, 3}, {62, 2}, {64, 5}, {87, 3},
 };
 
-// The game's text loader reads a line as a key, skips it, or ends the
-// section by these rules; a text line must fall under none of them.
-const std::regex kKeyLine(R"(^\[([A-Za-z][A-Za-z0-9_]*)\]\s*$)");
-const std::regex kSkipLine(R"(^\s*$)");
-const char* const kSectionPrefix = "::";
-const char* const kCommentPrefix = "//";
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator)
 {
@@ -70,13 +64,21 @@ long FirstMissingCharacter(const std::string& utf8)
     return 0;
 }
 
-std::string CheckLine(const std::string& line)
+bool StartsWith(const std::string& line, const std::string& prefix)
 {
-    if (std::regex_search(line, kSkipLine))
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The game's text loader reads a line as a key, skips it, or ends the
+// section by the rules; a text line must fall under none of them.
+std::string CheckLine(const std::string& line, const TextTableRules& rules)
+{
+    if (std::regex_search(line, rules.skipLine))
         return "a blank line (the game skips it)";
-    if (line.compare(0, 2, kSectionPrefix) == 0 || line.compare(0, 2, kCommentPrefix) == 0)
-        return "a line starting with \"" + line.substr(0, 2) + "\" (the game reads it as no text)";
-    if (std::regex_search(line, kKeyLine))
+    for (const std::string* prefix : {&rules.section, &rules.comment})
+        if (StartsWith(line, *prefix))
+            return "a line starting with \"" + *prefix + "\" (the game reads it as no text)";
+    if (std::regex_search(line, rules.keyLine))
         return "a line \"" + line + "\" (the game reads it as a key)";
     const long missing = FirstMissingCharacter(line);
     if (missing < 0)
@@ -90,7 +92,7 @@ std::string CheckLine(const std::string& line)
     return std::string();
 }
 
-bool ReadTableFile(const nlohmann::json& description, const std::string& contentDir,
+bool ReadTableFile(const nlohmann::json& description, const std::string& contentDir, TextTableRules& rules,
                    std::vector<TextTableEntry>& entries, std::vector<std::string>& errors)
 {
     std::string file;
@@ -102,11 +104,53 @@ bool ReadTableFile(const nlohmann::json& description, const std::string& content
         errors.push_back("table \"" + file + "\" cannot be read");
         return false;
     }
-    return ReadTextTable(tsv, entries, errors);
+    if (!description.contains("rules") || description["rules"].is_null())
+    {
+        errors.push_back("no rules to read the table by (the \"texts\" section of constants.jsonc)");
+        return false;
+    }
+    return ReadTextTableRules(description["rules"], rules, errors) && ReadTextTable(tsv, rules, entries, errors);
+}
+
+bool ReadPattern(const nlohmann::json& texts, const char* member, std::regex& pattern, std::vector<std::string>& errors)
+{
+    std::string text;
+    if (!ReadString(texts, member, text, errors))
+        return false;
+    // "(?<name>" opens a named group in the game's patterns; here it is a
+    // plain group.
+    static const std::regex kNamedGroup(R"(\(\?<[A-Za-z_][A-Za-z0-9_]*>)");
+    try
+    {
+        pattern = std::regex(std::regex_replace(text, kNamedGroup, "("));
+        return true;
+    }
+    catch (const std::regex_error&)
+    {
+        errors.push_back(std::string(member) + " \"" + text + "\" is no pattern the builder can check by");
+        return false;
+    }
 }
 } // namespace
 
-bool ReadTextTable(const std::string& tsv, std::vector<TextTableEntry>& entries, std::vector<std::string>& errors)
+bool ReadTextTableRules(const nlohmann::json& texts, TextTableRules& rules, std::vector<std::string>& errors)
+{
+    if (!ExpectObject(texts, "the text rules", errors))
+        return false;
+    bool good = ReadPattern(texts, "keyPattern", rules.keyLine, errors);
+    good = ReadPattern(texts, "skipPattern", rules.skipLine, errors) && good;
+    good = ReadString(texts, "section", rules.section, errors) && good;
+    good = ReadString(texts, "comment", rules.comment, errors) && good;
+    if (good && (rules.section.empty() || rules.comment.empty()))
+    {
+        errors.push_back("the section and comment prefixes are not empty");
+        return false;
+    }
+    return good;
+}
+
+bool ReadTextTable(const std::string& tsv, const TextTableRules& rules, std::vector<TextTableEntry>& entries,
+                   std::vector<std::string>& errors)
 {
     const size_t before = errors.size();
     std::map<int, TextTableEntry> byNumber;
@@ -151,7 +195,7 @@ bool ReadTextTable(const std::string& tsv, std::vector<TextTableEntry>& entries,
         }
         for (const std::string& line : entry.lines)
         {
-            const std::string fault = CheckLine(line);
+            const std::string fault = CheckLine(line, rules);
             if (!fault.empty())
                 errors.push_back(where + "key " + cells[0] + " " + entry.name + " holds " + fault);
         }
@@ -188,12 +232,12 @@ std::string PseudoLocalizeLine(const std::string& line)
     return out + "»";
 }
 
-std::string WriteTextTableAsset(const std::vector<TextTableEntry>& entries)
+std::string WriteTextTableAsset(const std::vector<TextTableEntry>& entries, const TextTableRules& rules)
 {
     std::string text;
     for (const bool pseudo : {false, true})
     {
-        text += std::string(kSectionPrefix) + (pseudo ? "Pseudo" : "English") + "\n";
+        text += rules.section + (pseudo ? "Pseudo" : "English") + "\n";
         for (const TextTableEntry& entry : entries)
         {
             text += "[" + entry.name + "]\n";
@@ -208,9 +252,10 @@ bool MakeTextTable(const nlohmann::json& description, const std::string& content
                    std::vector<std::string>& errors)
 {
     std::vector<TextTableEntry> entries;
-    if (!ReadTableFile(description, contentDir, entries, errors))
+    TextTableRules rules;
+    if (!ReadTableFile(description, contentDir, rules, entries, errors))
         return false;
-    out.SetScript(WriteTextTableAsset(entries));
+    out.SetScript(WriteTextTableAsset(entries, rules));
     return true;
 }
 
@@ -218,7 +263,8 @@ bool TextTableKeys(const nlohmann::json& description, const std::string& content
                    std::vector<std::string>& errors)
 {
     std::vector<TextTableEntry> entries;
-    if (!ReadTableFile(description, contentDir, entries, errors))
+    TextTableRules rules;
+    if (!ReadTableFile(description, contentDir, rules, entries, errors))
         return false;
     keys.clear();
     for (const TextTableEntry& entry : entries)

@@ -12,6 +12,7 @@
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/TextTable.h"
 #include "tools/GameData/Assets/AssetTestSupport.h"
+#include "tools/GameData/GameDescription.h"
 
 namespace
 {
@@ -49,6 +50,26 @@ std::map<std::string, std::string> LoadSection(const std::string& asset, const s
             texts[key] += (texts[key].empty() ? "" : "\n") + line;
     }
     return texts;
+}
+
+// The game's own rules, from its constants.
+const TextTableRules& GameRules()
+{
+    static const TextTableRules rules = [] {
+        TextTableRules read;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(ReadContentTextRules(NIVEX_GAME_CONTENT, read, errors)) << JoinMessages(errors);
+        return read;
+    }();
+    return rules;
+}
+
+nlohmann::json GameTableDescription()
+{
+    Description constants;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ReadJsoncFile(std::string(NIVEX_GAME_CONTENT) + "/constants.jsonc", "constants.jsonc", constants, errors));
+    return {{"table", "texts/en.tsv"}, {"rules", constants["texts"]}};
 }
 
 std::string Join(const std::vector<std::string>& lines)
@@ -92,7 +113,7 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     EnsureEngineClassRegistry();
     TextAsset* asset = Object::Produce<TextAsset>();
     std::vector<std::string> errors;
-    ASSERT_TRUE(MakeTextTable({{"table", "texts/en.tsv"}}, NIVEX_GAME_CONTENT, *asset, errors)) << JoinMessages(errors);
+    ASSERT_TRUE(MakeTextTable(GameTableDescription(), NIVEX_GAME_CONTENT, *asset, errors)) << JoinMessages(errors);
     const std::string text = asset->GetScript();
     DeleteObject(asset);
     EXPECT_EQ(0u, text.rfind("::English\n[ChapterNames]\n", 0));
@@ -100,7 +121,7 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     std::string tsv;
     ASSERT_TRUE(ReadStringFromFile(tsv, std::string(NIVEX_GAME_CONTENT) + "/texts/en.tsv"));
     std::vector<TextTableEntry> entries;
-    ASSERT_TRUE(ReadTextTable(tsv, entries, errors));
+    ASSERT_TRUE(ReadTextTable(tsv, GameRules(), entries, errors));
     const auto english = LoadSection(text, "English");
     const auto pseudo = LoadSection(text, "Pseudo");
     ASSERT_EQ(88u, english.size());
@@ -117,7 +138,7 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     EXPECT_EQ(15, std::count(pseudo.at("AchievementNames").begin(), pseudo.at("AchievementNames").end(), '\n') + 1);
 
     std::vector<std::string> keys;
-    ASSERT_TRUE(TextTableKeys({{"table", "texts/en.tsv"}}, NIVEX_GAME_CONTENT, keys, errors));
+    ASSERT_TRUE(TextTableKeys(GameTableDescription(), NIVEX_GAME_CONTENT, keys, errors));
     ASSERT_EQ(88u, keys.size());
     EXPECT_EQ("ChapterNames", keys[0]);
     EXPECT_EQ("OptionsTitle", keys[67]);
@@ -148,10 +169,43 @@ TEST(GameTextTable, RefusesRowsTheGameCouldNotReadAsWritten)
     {
         std::vector<TextTableEntry> entries;
         std::vector<std::string> errors;
-        EXPECT_FALSE(ReadTextTable(c.tsv, entries, errors)) << c.message;
+        EXPECT_FALSE(ReadTextTable(c.tsv, GameRules(), entries, errors)) << c.message;
         EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
     }
     std::vector<TextTableEntry> entries;
     std::vector<std::string> errors;
-    EXPECT_TRUE(ReadTextTable("# a note\n\n" + TableWith({}), entries, errors)) << JoinMessages(errors);
+    EXPECT_TRUE(ReadTextTable("# a note\n\n" + TableWith({}), GameRules(), entries, errors)) << JoinMessages(errors);
+}
+
+TEST(GameTextTable, RefusesByTheRulesTheConstantsGive)
+{
+    const nlohmann::json texts = {{"keyPattern", "^<(?<key>[a-z]+)>$"}, {"skipPattern", "^-$"}, {"section", "=="},
+                                  {"comment", "##"}};
+    TextTableRules rules;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ReadTextTableRules(texts, rules, errors)) << JoinMessages(errors);
+    struct Case
+    {
+        const char* text;
+        const char* fault; // empty: accepted
+    } cases[] = {
+        {"// kept", ""}, {"[Options]", ""}, {":: kept", ""},
+        {"## note", "starting with \"##\""}, {"==English", "starting with \"==\""}, {"<key>", "reads it as a key"},
+        {"-", "a blank line"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<TextTableEntry> entries;
+        errors.clear();
+        const bool read = ReadTextTable(TableWith({{5, std::string("5\tBack\t") + c.text}}), rules, entries, errors);
+        EXPECT_EQ(*c.fault == '\0', read) << c.text << ": " << JoinMessages(errors);
+        if (*c.fault != '\0')
+            EXPECT_TRUE(HasMessage(errors, c.fault)) << c.text << ": " << JoinMessages(errors);
+    }
+    EXPECT_EQ(0u, WriteTextTableAsset({}, rules).rfind("==English\n", 0));
+
+    errors.clear();
+    EXPECT_FALSE(ReadTextTableRules({{"keyPattern", "(["}, {"skipPattern", "^$"}, {"section", "::"}}, rules, errors));
+    EXPECT_TRUE(HasMessage(errors, "keyPattern \"([\" is no pattern")) << JoinMessages(errors);
+    EXPECT_TRUE(HasMessage(errors, "comment")) << JoinMessages(errors);
 }

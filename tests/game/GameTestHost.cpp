@@ -1,0 +1,344 @@
+// The game's test host: starts the engine on the game's data folder the way
+// the player does (the shell's own start-up, headless, a fixed frame time),
+// opens NivexGameTests.dll beside it and runs the [Test] methods of one
+// script area (the namespace NivexGameTests.<Area>). Before each test the
+// host gives it a fresh state: a new preferences file, 1/30 s frames, time
+// scale 1, no refusing store, nothing kept across loads and the first level
+// loaded anew. Tests drive the engine through the Host class (Host.cs),
+// whose internal calls are the functions below. Prints one failure line per
+// failed test and a closing "N passed, N failed" line; the exit status is 0
+// only when nothing failed.
+//
+// usage: game_test_host <game data folder> <NivexGameTests.dll> <area>
+
+#include <algorithm>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Export/InternalCallRegistration.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/PreloadOperations.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/RecordedException.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/Platform/Audio/AudioTestSupport.h"
+#include "Support/GameManagedRuntime.h"
+#include "Support/TestWorkingDirectory.h"
+#include "app/PlayerShell.h"
+
+namespace
+{
+const double kDefaultFrameTime = 1.0 / 30.0;
+// A level load that takes longer than this many frames has hung.
+const int kMostLoadFrames = 600;
+
+// The engine's clock: the sum of the frames run, each as long as the frame
+// time set when it ran.
+double gFrameTime = kDefaultFrameTime;
+double gClock = 0.0;
+double HostClock()
+{
+    return gClock;
+}
+
+// The installed store: the file store of the current test, which it can
+// make refuse every write after a number of kept ones, as no real store
+// does.
+class RefusingPrefsStore : public PlayerPrefsStore
+{
+public:
+    explicit RefusingPrefsStore(FilePrefsStore* file) : m_File(file) {}
+    FilePrefsStore& File() { return *m_File; }
+    // -1: never refuse.
+    void KeepThenRefuse(int kept) { m_WritesLeft = kept; }
+
+    bool SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override
+    {
+        if (m_WritesLeft == 0)
+            return false;
+        if (m_WritesLeft > 0)
+            --m_WritesLeft;
+        return m_File->SetValue(key, kind, text);
+    }
+    bool GetText(const std::string& key, std::string& text) override { return m_File->GetText(key, text); }
+    void Remove(const std::string& key) override { m_File->Remove(key); }
+    void GetKeys(std::vector<std::string>& keys) override { m_File->GetKeys(keys); }
+    bool Synchronize() override { return m_File->Synchronize(); }
+
+private:
+    FilePrefsStore* m_File;
+    int m_WritesLeft = -1;
+};
+
+std::string gFixtureFolder;
+std::string gPrefsFolder;
+int gTestNumber = 0;
+RefusingPrefsStore* gStore = nullptr;
+
+// A new store over the file, installed in place of the current one. The
+// old store is left as it is, never destroyed: its destructor would write
+// its unsaved changes, which a crashed process never does.
+void OpenPrefsStore(const std::string& path)
+{
+    FilePrefsStore* file = new FilePrefsStore();
+    file->Open(path);
+    gStore = new RefusingPrefsStore(file);
+    SetPlayerPrefsStore(gStore);
+}
+
+// One frame as the player's repaint runs it.
+void RunFrame()
+{
+    PumpWebDownloads();
+    ShellUpdateInput();
+    ShellRunFrame();
+    // A script's quit request would end the player; here it ends nothing.
+    if (InputManager* input = InputManagerInstanceIfExists())
+        input->SetQuitRequested(false);
+    gClock += gFrameTime;
+}
+
+// Queues the level (by name, or by index for an empty name) and runs
+// frames until it is in. False, with a managed exception recorded, when
+// the build lacks it or it does not arrive.
+bool LoadLevelAndWait(const std::string& name, int index)
+{
+    std::string levelPath, sharedAssetsPath;
+    int levelIndex = -1;
+    const std::string shown = name.empty() ? "number " + std::to_string(index) : name;
+    if (!GetLevelFilePaths(name, name.empty() ? index : -1, levelPath, sharedAssetsPath, levelIndex))
+    {
+        RecordArgumentException("The build has no level %s", shown.c_str());
+        return false;
+    }
+    PreloadLevelOperation* load =
+        PreloadLevelOperation::Create(levelPath, sharedAssetsPath, levelIndex, PreloadLevelOperation::kLoadLevel, true);
+    if (load == nullptr)
+    {
+        RecordNivexException("The level %s could not be queued", shown.c_str());
+        return false;
+    }
+    for (int frame = 0; frame < kMostLoadFrames && !load->IsDone(); ++frame)
+        RunFrame();
+    const bool done = load->IsDone();
+    load->Release();
+    if (!done)
+        RecordNivexException("The level %s did not finish loading in %d frames", shown.c_str(), kMostLoadFrames);
+    return done;
+}
+
+// The text resources a test added, removed before the next test.
+std::vector<PPtr<Object>> gAddedResources;
+void RemoveAddedResources()
+{
+    ResourceManager::Container& container = ResourceManagerInstance().m_Container;
+    for (const PPtr<Object>& added : gAddedResources)
+    {
+        for (ResourceManager::Container::iterator i = container.begin(); i != container.end();)
+            i = i->second == added ? container.erase(i) : std::next(i);
+        if (Object* object = added.Dereference())
+            DeleteObject(object);
+    }
+    gAddedResources.clear();
+}
+
+// Host calls, in the order of Host.cs.
+
+void HostResetForTest(MonoString* testName)
+{
+    ++gTestNumber;
+    RemoveAddedResources();
+    const std::string file =
+        PathJoin(gPrefsFolder, std::to_string(gTestNumber) + "-" + ManagedStringToStdString(testName) + ".prefs");
+    OpenPrefsStore(file);
+    gFrameTime = kDefaultFrameTime;
+    TimeManagerInstance().SetTimeScale(1.0f);
+    if (PlayerPauseState() != kPlayerRunning)
+        PlayerSetPause(kPlayerRunning);
+    // Nothing an earlier test kept survives the first level's load.
+    GetPlayerLevelRecord().keepSet.clear();
+    LoadLevelAndWait(std::string(), 0);
+}
+
+void HostFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunFrame();
+}
+
+void HostSetFrameTime(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return RecordArgumentException("A frame lasts more than 0 seconds, not %g", double(seconds));
+    gFrameTime = seconds;
+}
+
+void HostLoadLevel(MonoString* name)
+{
+    LoadLevelAndWait(ManagedStringToStdString(name), -1);
+}
+
+void HostRestartPrefs()
+{
+    const std::string path = gStore->File().GetPath();
+    gStore->Synchronize();
+    OpenPrefsStore(path);
+}
+
+void HostCrashPrefs()
+{
+    OpenPrefsStore(gStore->File().GetPath());
+}
+
+void HostRefuseWritesFrom(int kept)
+{
+    gStore->KeepThenRefuse(std::max(kept, 0));
+}
+
+MonoArray* HostGameKeys()
+{
+    std::vector<std::string> keys;
+    GetPlayerPrefsStore().GetKeys(keys);
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [](const std::string& key) { return key.find('|') == std::string::npos; }),
+               keys.end());
+    std::sort(keys.begin(), keys.end());
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        mono_array_setref(array, i, StdStringToManagedString(keys[i]));
+    return array;
+}
+
+MonoString* HostFixture(MonoString* relativePath)
+{
+    const std::string relative = ManagedStringToStdString(relativePath);
+    if (relative.empty() || relative[0] == '/' || relative.find("..") != std::string::npos)
+    {
+        RecordArgumentException("'%s' is no path inside the fixture folder", relative.c_str());
+        return nullptr;
+    }
+    return StdStringToManagedString(PathJoin(gFixtureFolder, relative));
+}
+
+void HostAddTextResource(MonoString* path, MonoArray* bytes)
+{
+    if (bytes == nullptr)
+        return RecordNullReferenceException();
+    TextAsset* asset = AddTextResource(ManagedStringToStdString(path),
+                                       std::string(mono_array_addr(bytes, char, 0), mono_array_length(bytes)));
+    gAddedResources.push_back(PPtr<Object>(asset));
+}
+
+void RegisterHostInternalCalls()
+{
+    AddEngineInternalCall("NivexGameTests.Host::ResetForTest", InternalCallEntry<&HostResetForTest>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::Frames", InternalCallEntry<&HostFrames>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetFrameTime", InternalCallEntry<&HostSetFrameTime>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::LoadLevel", InternalCallEntry<&HostLoadLevel>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::RestartPrefs", InternalCallEntry<&HostRestartPrefs>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::CrashPrefs", InternalCallEntry<&HostCrashPrefs>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::RefuseWritesFrom", InternalCallEntry<&HostRefuseWritesFrom>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::GameKeys", InternalCallEntry<&HostGameKeys>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::Fixture", InternalCallEntry<&HostFixture>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::AddTextResource", InternalCallEntry<&HostAddTextResource>::Address());
+}
+
+std::string ResolvePath(const char* path)
+{
+    char resolved[4096];
+    return realpath(path, resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Runs the area's tests; their totals, or -1 when the runner cannot start.
+int RunArea(const std::string& testAssemblyPath, const std::string& area, int& passed, int& failed)
+{
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), testAssemblyPath.c_str());
+    MonoClass* runner = assembly != nullptr
+                            ? mono_class_from_name(mono_assembly_get_image(assembly), "NivexGameTests", "GameTests")
+                            : nullptr;
+    MonoMethod* run = runner != nullptr ? mono_class_get_method_from_name(runner, "Run", 3) : nullptr;
+    if (run == nullptr)
+    {
+        std::printf("The test assembly %s or its runner is missing\n", testAssemblyPath.c_str());
+        return -1;
+    }
+    MonoString* areaName = StdStringToManagedString(area);
+    void* args[3] = {areaName, &passed, &failed};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(run, nullptr, args, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, 0);
+        ++failed;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: %s <game data folder> <NivexGameTests.dll> <area>\n", argv[0]);
+        return 2;
+    }
+    SetMainThreadID();
+    const std::string dataFolder = ResolvePath(argv[1]);
+    const std::string testAssembly = ResolvePath(argv[2]);
+    if (dataFolder.empty() || testAssembly.empty())
+    {
+        std::fprintf(stderr, "No data folder %s or test assembly %s\n", argv[1], argv[2]);
+        return 2;
+    }
+    gFixtureFolder = NIVEX_GAME_TEST_FIXTURES;
+    EnterTestWorkingDirectory();
+    gPrefsFolder = MakeScratchFolder(std::string("prefs-") + argv[3]);
+
+    TimeManager::SetRealTimeFunction(&HostClock);
+    // The game's sound goes to OpenAL's wave driver in a scratch folder
+    // (AudioTestSupport's configuration), never to a sound card.
+    ShellStartup startup;
+    startup.dataFolder = dataFolder;
+    startup.applicationFolder = dataFolder.substr(0, dataFolder.rfind('/'));
+    startup.headless = true;
+    // The game's landscape screen.
+    startup.width = 480;
+    startup.height = 320;
+    startup.fixedClock = true;
+    startup.prefsFile = PathJoin(gPrefsFolder, "0-start-up.prefs");
+    if (!ShellInitApplication(startup))
+        return 1;
+    RegisterHostInternalCalls();
+
+    int passed = 0;
+    int failed = 0;
+    const int started = RunArea(testAssembly, argv[3], passed, failed);
+    std::fflush(stdout);
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    ShellQuit();
+    // The process ends as the player's does, without running exit handlers:
+    // the scratch folders go here, the preferences files only after a run
+    // that passed (they show what a failed test left).
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(WaveOutputPath()).parent_path(), ignored);
+    const bool passedAll = started == 0 && failed == 0;
+    if (passedAll)
+        std::filesystem::remove_all(gPrefsFolder, ignored);
+    std::fflush(stdout);
+    std::_Exit(passedAll ? 0 : 1);
+}

@@ -1,0 +1,42 @@
+using System.Runtime.CompilerServices;
+
+namespace NivexGameTests
+{
+    // What a game test asks of the host that runs it (GameTestHost.cpp): the
+    // engine runs on the game's data folder as in the player, one frame per
+    // call of Frames. Every test starts on the first level, loaded anew, with
+    // a new empty preferences file, 1/30 s frames and time scale 1.
+    public static class Host
+    {
+        // Gives the named test its fresh state; the runner calls it.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void ResetForTest(string testName);
+
+        // Runs `count` frames of the player loop.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Frames(int count);
+        // The length of every later frame, in seconds (more than 0).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetFrameTime(float seconds);
+        // Loads the level as Application.LoadLevel does and runs frames until
+        // it is in: its objects have woken (Awake, OnEnable); run Frames(1)
+        // before relying on their Start. ArgumentException for a level the
+        // build lacks.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadLevel(string name);
+        // Writes the preferences file and opens it again, as a player that
+        // quits and starts again.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestartPrefs();
+        // Opens the preferences file again without writing it first, as a
+        // player that crashed: changes since the last write are lost.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CrashPrefs();
+        // The store keeps the next `kept` writes and refuses every later one
+        // (PlayerPrefs' setters then raise PlayerPrefsWriteException), until
+        // the next test, RestartPrefs or CrashPrefs.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RefuseWritesFrom(int kept);
+        // The preference keys that contain '|' (the game's, not the engine's
+        // own), in ordinal order.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] GameKeys();
+        // The absolute path of a file below tests/game/fixtures/.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string Fixture(string relativePath);
+        // A text asset of these bytes that Resources.Load finds at `path`
+        // (ahead of a built resource of that path) until the test ends.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void AddTextResource(string path, byte[] bytes);
+    }
+}

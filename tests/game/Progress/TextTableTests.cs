@@ -1,0 +1,175 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Reflection;
+using System.Text;
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Progress
+{
+    public static class TextTableTests
+    {
+        // The table is one per process: each test starts it unloaded, in
+        // English, over the built resource.
+        static void Forget()
+        {
+            const BindingFlags statics = BindingFlags.NonPublic | BindingFlags.Static;
+            typeof(TextTable).GetField("texts", statics).SetValue(null, null);
+            typeof(TextTable).GetField("currentLanguage", statics).SetValue(null, Language.English);
+            TextTable.ResourcePath = Texts.Path;
+        }
+
+        static byte[] Fixture(string name)
+        {
+            return File.ReadAllBytes(Host.Fixture("texts/" + name));
+        }
+
+        // The bytes as the table's resource, under a path of their own.
+        static void UseResource(string path, byte[] bytes)
+        {
+            Host.AddTextResource(path, bytes);
+            TextTable.ResourcePath = path;
+        }
+
+        static byte[] WithLineEnd(byte[] bytes, string lineEnd)
+        {
+            return Encoding.UTF8.GetBytes(Encoding.UTF8.GetString(bytes).Replace("\n", lineEnd));
+        }
+
+        static string Show(string[] lines)
+        {
+            return lines == null ? "null" : "[" + string.Join("|", lines) + "]";
+        }
+
+        [Test]
+        public static void ASectionKeepsTextLinesSkipsTheRestAndWarnsOfUnknownKeys()
+        {
+            Forget();
+            UseResource("tests/rules", Fixture("rules.txt"));
+            List<string> log = LogRecorder.Capture(() => TextTable.Load(Language.English));
+            // The line before the first key is dropped; "[Nope]" leaves Start current.
+            Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), "Start");
+            Check.Equal("[l1|l2|l3]", Show(TextTable.GetLines(DictKey.Start)), "Start's lines");
+            Check.Equal("Text table: 'Nope' is not a text key", string.Join(" / ", log.ToArray()), "the log");
+            Check.Equal("", TextTable.GetText(DictKey.Back), "a key without lines");
+            Check.Equal("[]", Show(TextTable.GetLines(DictKey.Back)), "a key without lines, as lines");
+            Check.Equal(1, TextTable.GetLines(DictKey.Back).Length, "one empty line");
+            Check.True(!TextTable.HasText(DictKey.ChapterNames), "no other key");
+
+            TextTable.Load(Language.Pseudo);
+            Check.Equal("pseudo start", TextTable.GetText(DictKey.Start), "the other section");
+            Check.True(!TextTable.HasText(DictKey.Back), "a load starts a new table");
+        }
+
+        [Test]
+        public static void CarriageReturnsEndLinesAsLineFeedsDo()
+        {
+            Forget();
+            string[] lineEnds = { "\r\n", "\r" };
+            foreach (string lineEnd in lineEnds)
+            {
+                string shown = lineEnd == "\r" ? "CR" : "CRLF";
+                UseResource("tests/rules-" + shown, WithLineEnd(Fixture("rules.txt"), lineEnd));
+                LogRecorder.Capture(() => TextTable.Load(Language.English));
+                Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), shown + ": Start");
+                Check.Equal("", TextTable.GetText(DictKey.Back), shown + ": Back");
+                TextTable.Load(Language.Pseudo);
+                Check.Equal("pseudo start", TextTable.GetText(DictKey.Start), shown + ": Pseudo's Start");
+            }
+        }
+
+        [Test]
+        public static void AKeyTwiceStopsTheLoadAndKeepsWhatCameBefore()
+        {
+            Forget();
+            UseResource("tests/duplicate", Fixture("duplicate.txt"));
+            Check.Throws<ArgumentException>(() => TextTable.Load(Language.English), "the second [Start]");
+            Check.Equal("first", TextTable.GetText(DictKey.Start), "the first Start");
+            Check.Equal("go", TextTable.GetText(DictKey.Go), "the key between");
+            Check.True(!TextTable.HasText(DictKey.Back), "nothing after the second [Start]");
+        }
+
+        [Test]
+        public static void MissingTextsLogAndReturnNull()
+        {
+            Forget();
+            UseResource("tests/english-only", Fixture("english-only.txt"));
+            TextTable.Load(Language.Pseudo);
+            string text = "not asked";
+            string[] lines = null;
+            List<string> log = LogRecorder.Capture(() =>
+            {
+                text = TextTable.GetText(DictKey.Start);
+                lines = TextTable.GetLines(DictKey.Start);
+            });
+            Check.True(text == null && lines == null, "no section for Pseudo: " + text + ", " + Show(lines));
+            Check.Equal("Text table: no text for Start in Pseudo / Text table: no text for Start in Pseudo",
+                        string.Join(" / ", log.ToArray()), "one error per lookup");
+
+            // Bytes that are no UTF-8 read as no text at all.
+            byte[] section = Encoding.ASCII.GetBytes("::English\n[Start]\n");
+            byte[] notUtf8 = new byte[section.Length + 3];
+            section.CopyTo(notUtf8, 0);
+            notUtf8[section.Length] = 0xFF;
+            notUtf8[section.Length + 1] = 0xFE;
+            notUtf8[section.Length + 2] = 10;
+            UseResource("tests/not-utf8", notUtf8);
+            TextTable.Load(Language.English);
+            log = LogRecorder.Capture(() => text = TextTable.GetText(DictKey.Start));
+            Check.True(text == null, "a resource that is no UTF-8: " + text);
+            Check.Equal(1, log.Count, "one error");
+
+            TextTable.ResourcePath = "tests/nothing-here";
+            InvalidOperationException missing =
+                Check.Throws<InvalidOperationException>(() => TextTable.Load(Language.English), "no resource");
+            Check.Equal("Text table: no text asset 'tests/nothing-here'", missing.Message, "its message");
+            log = LogRecorder.Capture(() => text = TextTable.GetText(DictKey.Start));
+            Check.True(text == null && log.Count == 1, "an empty table after a failed load");
+        }
+
+        [Test]
+        public static void FirstUseLoadsLanguageZeroAndOnlyAChangeOfLanguageReloads()
+        {
+            Forget();
+            UseResource("tests/rules", Fixture("rules.txt"));
+            Check.True(!TextTable.HasText(DictKey.Start), "HasText before a load");
+            Check.True(!TextTable.HasText(DictKey.Start), "HasText does not load");
+            LogRecorder.Capture(() => Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), "the first GetText"));
+            Check.Equal(Language.English, TextTable.CurrentLanguage, "language 0");
+
+            UseResource("tests/english-only", Fixture("english-only.txt"));
+            TextTable.CurrentLanguage = Language.English;
+            Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), "the same language does not reload");
+            TextTable.CurrentLanguage = Language.Pseudo;
+            Check.True(!TextTable.HasText(DictKey.Start), "another language has reloaded when the setter returns");
+            TextTable.CurrentLanguage = Language.English;
+            Check.Equal("english only", TextTable.GetText(DictKey.Start), "and back");
+        }
+
+        [Test]
+        public static void TheBuiltResourceHoldsEveryTextInBothLanguages()
+        {
+            Forget();
+            // Away from the first level, whose files hold the resource.
+            Host.LoadLevel("Chapter00");
+            List<string> log = null;
+            bool complete = false;
+            log = LogRecorder.Capture(() => complete = TextTable.CheckAllTexts());
+            Check.True(complete, "CheckAllTexts: " + string.Join(" / ", log.ToArray()));
+            Check.Equal(0, log.Count, "nothing logged");
+            Check.Equal(Language.Pseudo, TextTable.CurrentLanguage, "the last language stays current");
+            Check.Equal("«Öptîöns»", TextTable.GetText(DictKey.OptionsTitle), "a Pseudo text");
+
+            TextTable.CurrentLanguage = Language.English;
+            Check.Equal("Start", TextTable.GetText(DictKey.Start), "an English text");
+            Check.Equal("[Green Valley|Stone Pass|River Fork]", Show(TextTable.GetLines(DictKey.ChapterNames)), "lines");
+
+            UseResource("tests/english-only", Fixture("english-only.txt"));
+            log = LogRecorder.Capture(() => complete = TextTable.CheckAllTexts());
+            Check.True(!complete, "a table with gaps");
+            Check.True(log.Contains("Text table: English lacks ChapterNames"), "a gap in English named");
+            Check.True(log.Contains("Text table: Pseudo lacks Start"), "a gap in Pseudo named");
+        }
+    }
+}

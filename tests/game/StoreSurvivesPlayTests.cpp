@@ -1,0 +1,33 @@
+// The player on the game's data with a fresh preferences file, driven by
+// tests/game/plays/store-survives.play: Intro's saved-progress store lives
+// on through the Menu's load and alone answers the quit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "GamePlayerRun.h"
+#include "Support/TestWorkingDirectory.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST(StoreSurvivesPlayTest, OneStoreQuitsAfterTheMenuLoadAndNoSecondOneAppears)
+{
+    const fs::path folder(MakeScratchFolder("store-survives"));
+    const GamePlayerRun run =
+        RunGamePlayer("--prefs \"" + (folder / "prefs.txt").string() + "\"", NIVEX_STORE_SURVIVES_PLAY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(": done at frame "), std::string::npos) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "ProgressStore: application quit"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("Only one save manager may exist"), std::string::npos) << run.output;
+}
+} // namespace
