@@ -64,10 +64,12 @@ int Component::GetGameObjectInstanceID() const
     return gameObject != nullptr ? gameObject->GetInstanceID() : 0;
 }
 
+// A component of an asset (a prefab kept in a data file) is never part of
+// the running scene: it does not wake, update or draw; its copies do.
 bool Component::IsActive() const
 {
     GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActive();
+    return gameObject != nullptr && gameObject->IsActive() && !gameObject->IsPersistent();
 }
 
 const char* Component::GetName() const

@@ -18,16 +18,17 @@ struct GamePlayRun
     std::string output;
 };
 
-// Runs the play; shots go to a fresh folder `shots` below the test's work
-// folder. Passed when the player ended with status 0.
+// Runs the play with the player's further `options`; shots go to a fresh
+// folder `shots` below the test's work folder. Passed when the player ended
+// with status 0.
 inline GamePlayRun RunGamePlay(const std::string& play, const std::filesystem::path& shots,
-                               const std::string& frameTime)
+                               const std::string& frameTime, const std::string& options = "")
 {
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
     const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --size 480x320 " +
-                                "--frame-time " + frameTime + " --play \"" + play + "\" --shots \"" +
-                                shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
+                                "--frame-time " + frameTime + " " + options + " --play \"" + play +
+                                "\" --shots \"" + shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
     GamePlayRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -172,6 +172,9 @@ void HostResetForTest(MonoString* testName)
     // Nothing an earlier test kept survives the first level's load.
     GetPlayerLevelRecord().keepSet.clear();
     LoadLevelAndWait(std::string(), 0);
+    // The first level saves the default profile as it wakes; the test
+    // starts from an empty store all the same.
+    OpenPrefsStore(file + ".test");
 }
 
 void HostFrames(int count)

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "GamePlayerRun.h"
+#include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +23,9 @@ size_t CountOccurrences(const std::string& text, const std::string& part)
 TEST(StoreSurvivesPlayTest, OneStoreQuitsAfterTheMenuLoadAndNoSecondOneAppears)
 {
     const fs::path folder(MakeScratchFolder("store-survives"));
-    const GamePlayerRun run =
-        RunGamePlayer("--prefs \"" + (folder / "prefs.txt").string() + "\"", NIVEX_STORE_SURVIVES_PLAY);
-    ASSERT_EQ(run.status, 0) << run.output;
+    const GamePlayRun run = RunGamePlay(NIVEX_STORE_SURVIVES_PLAY, folder / "shots", "0.0333333",
+                                        "--prefs \"" + (folder / "prefs.txt").string() + "\"");
+    ASSERT_TRUE(run.passed) << run.output;
     EXPECT_NE(run.output.find(": done at frame "), std::string::npos) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "ProgressStore: application quit"), 1u) << run.output;
     EXPECT_EQ(run.output.find("Only one save manager may exist"), std::string::npos) << run.output;

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
 using NivexEngine;
@@ -359,10 +360,13 @@ public partial class PrefsStore
 
     // Composites ----------------------------------------------------------------
 
+    // The member key itself lists the fields written below it, so that a
+    // record deleted without its objects at hand (a profile's) takes them too.
     public static void SaveComposite(string key, object value)
     {
         if (value == null)
             return;
+        List<string> written = new List<string>();
         foreach (FieldInfo field in value.GetType().GetFields())
         {
             if (field.IsLiteral)
@@ -372,7 +376,23 @@ public partial class PrefsStore
                 SaveArray(fieldKey, field.GetValue(value));
             else
                 SaveValue(fieldKey, field.GetValue(value));
+            written.Add(field.Name);
         }
+        PlayerPrefs.SetString(key, string.Join(listSeparator[0].ToString(), written.ToArray()));
+    }
+
+    // A member's key, and the fields a composite wrote below it.
+    public static bool DeleteMember(string key)
+    {
+        if (!PlayerPrefs.HasKey(key))
+            return false;
+        foreach (string field in PlayerPrefs.GetString(key).Split(listSeparator))
+        {
+            if (field.Length != 0)
+                PlayerPrefs.DeleteKey(key + SaveKeys.Separator + field);
+        }
+        PlayerPrefs.DeleteKey(key);
+        return true;
     }
 
     // A field that does not decode keeps the value the constructor gave it.

@@ -352,8 +352,8 @@ public class ProgressStore : MonoBehaviour
             bool any = false;
             for (int j = 0; ; j++)
             {
-                bool field = DeleteIfPresent(selection + SaveKeys.FieldMark + Number(j));
-                bool property = DeleteIfPresent(selection + SaveKeys.PropertyMark + Number(j));
+                bool field = PrefsStore.DeleteMember(selection + SaveKeys.FieldMark + Number(j));
+                bool property = PrefsStore.DeleteMember(selection + SaveKeys.PropertyMark + Number(j));
                 if (!field && !property)
                     break;
                 any = true;
@@ -364,14 +364,6 @@ public class ProgressStore : MonoBehaviour
         for (int m = 0; DeleteRecord(r + SaveKeys.ChildMark + Number(m)); m++)
         {
         }
-        return true;
-    }
-
-    static bool DeleteIfPresent(string k)
-    {
-        if (!PlayerPrefs.HasKey(k))
-            return false;
-        PlayerPrefs.DeleteKey(k);
         return true;
     }
 

@@ -71,6 +71,20 @@ TEST_F(GameObjectTest, AttachAwakensWithModeByActivityAndActivationTellsComponen
     EXPECT_EQ(Attach(active).awakeModes, std::vector<int>({kActivateAwakeFromLoad}));
 }
 
+// A prefab read from a data file is persistent: its components stay out of
+// the running scene (no updates, no drawing) though its flag says active.
+TEST_F(GameObjectTest, AComponentOfAPersistentObjectIsNeverActive)
+{
+    GameObject& prefab = MakeActive("Prefab");
+    CallbackComponent& component = Attach(prefab);
+    ASSERT_TRUE(component.IsActive());
+    prefab.SetIsPersistent(true);
+    EXPECT_TRUE(prefab.IsActive());
+    EXPECT_FALSE(component.IsActive());
+    prefab.SetIsPersistent(false);
+    EXPECT_TRUE(component.IsActive());
+}
+
 TEST_F(GameObjectTest, AComponentAttachedDuringActivationIsToldTwice)
 {
     GameObject& gameObject = MakeInactiveObject("Holder");

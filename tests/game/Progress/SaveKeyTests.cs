@@ -1,4 +1,5 @@
 using System;
+using System.Reflection;
 using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
@@ -73,6 +74,15 @@ namespace NivexGameTests.Progress
                 "P|2|name", "P|2|savedtime", "P|2|sp_0|id", "P|2|sp_0|name", "P|2||lst|0",
                 "P|Progress|id", "P||lst|0",
             };
+            // The Game object's record holds the profile's progress: the
+            // member lists the record's fields, each under a key of its own.
+            List<string> keys = new List<string>(expected) { "P|Progress|0|f0" };
+            foreach (FieldInfo field in typeof(ProgressRecord).GetFields())
+            {
+                if (!field.IsLiteral)
+                    keys.Add("P|Progress|0|f0|" + field.Name);
+            }
+            expected = keys.ToArray();
             Array.Sort(expected, string.CompareOrdinal);
             Check.Equal(string.Join(", ", expected), string.Join(", ", Host.GameKeys()), "the keys");
             Check.Equal("Guard", PlayerPrefs.GetString("P|2|sp_0|name"), "the spawned copy's prefab");

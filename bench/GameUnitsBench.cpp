@@ -1,0 +1,102 @@
+// The game's quad batcher: a batch's LateUpdate over 200 moving parts (each
+// moved sideways within its depth layer, so every quad is rewritten into the
+// cached arrays and the arrays go to the mesh once) against assigning the
+// batch's 800 vertices and 800 texture coordinates to its mesh once (the
+// baseline: the ratio is what finding and writing the changed parts costs
+// beyond the upload itself). The engine starts on the game's data folder as
+// the player does, so parts find the batch prefab and the game's shaders;
+// the C# targets live in the game's test assembly.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Support/TestWorkingDirectory.h"
+#include "app/PlayerShell.h"
+
+namespace
+{
+// A static method of NivexGameTests.Units.UnitsBenchTargets, with the engine
+// started once; null when either is missing.
+MonoMethod* UnitsTarget(const char* name, int arguments)
+{
+    static MonoImage* image = nullptr;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        SetMainThreadID();
+        EnterTestWorkingDirectory();
+        ShellStartup startup;
+        startup.dataFolder = NIVEX_GAME_DATA_FOLDER;
+        startup.applicationFolder = startup.dataFolder.substr(0, startup.dataFolder.rfind('/'));
+        startup.headless = true;
+        startup.width = 480;
+        startup.height = 320;
+        startup.fixedClock = true;
+        startup.prefsFile = MakeScratchFolder("prefs") + "/bench.prefs";
+        if (ShellInitApplication(startup))
+        {
+            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), NIVEX_GAME_TESTS_ASSEMBLY);
+            image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+        }
+    }
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "NivexGameTests.Units", "UnitsBenchTargets")
+                                        : nullptr;
+    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+}
+
+bool Call(const char* name, void** args, int arguments)
+{
+    MonoMethod* method = UnitsTarget(name, arguments);
+    if (method == nullptr)
+        return false;
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(method, nullptr, args, &thrown);
+    if (thrown != nullptr)
+        LogManagedException(thrown, 0);
+    return thrown == nullptr;
+}
+
+// Runs `target` per iteration over `count` moving parts in one batch.
+void RunOverParts(benchmark::State& state, const char* target)
+{
+    int count = 200;
+    void* args[1] = {&count};
+    if (!Call("MakeParts", args, 1))
+        return state.SkipWithError("the parts could not be made");
+    MonoMethod* method = UnitsTarget(target, 0);
+    for (auto _ : state)
+    {
+        MonoObject* thrown = nullptr;
+        mono_runtime_invoke(method, nullptr, nullptr, &thrown);
+        if (thrown != nullptr)
+        {
+            LogManagedException(thrown, 0);
+            state.SkipWithError("the target threw");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Call("Drop", nullptr, 0);
+}
+} // namespace
+
+static void BM_AssignQuadArraysOnce200(benchmark::State& state)
+{
+    RunOverParts(state, "AssignOnce");
+}
+BENCHMARK(BM_AssignQuadArraysOnce200);
+
+static void BM_BatchLateUpdate200MovingParts(benchmark::State& state)
+{
+    RunOverParts(state, "MoveAndRewrite");
+}
+BENCHMARK(BM_BatchLateUpdate200MovingParts);
+
+// The melee target choice over 20 candidates against 20 Vector3.Distance
+// calls follows here.

@@ -1,0 +1,138 @@
+using System;
+using System.Collections.Generic;
+using NivexEngine;
+
+// The game's one state object, kept across level loads: the current
+// profile's record, the level to load next and the effect of one level of
+// each upgrade. It creates, loads and switches profiles through the
+// progress store and the scene's save manager.
+public class PersistentGameState : MonoBehaviour
+{
+    public ProgressRecord progress;
+    public string nextLevelName;
+    public float[] upgradeSteps = new float[Enum.GetValues(typeof(UpgradeId)).Length];
+
+    private EventHandler profileLoaded;
+    private static PersistentGameState instance;
+
+    public event EventHandler ProfileLoaded
+    {
+        add { lock (this) profileLoaded += value; }
+        remove { lock (this) profileLoaded -= value; }
+    }
+
+    public static PersistentGameState Instance
+    {
+        get
+        {
+            if (instance == null)
+            {
+                NivexEngine.Object[] found = FindObjectsOfType(typeof(PersistentGameState));
+                instance = found.Length > 0 ? found[0] as PersistentGameState : null;
+            }
+            return instance;
+        }
+    }
+
+    void Awake()
+    {
+        // The first scene's state object lives on; the one a later load of
+        // that scene brings goes.
+        if (instance != null && instance != this)
+        {
+            Destroy(gameObject);
+            return;
+        }
+        instance = this;
+        string current = ProgressStore.GetCurrentProfile();
+        if (string.IsNullOrEmpty(current) || current == Profiles.Guest)
+            CreateProfile(Profiles.Guest);
+        else
+            LoadProfile(current);
+        DontDestroyOnLoad(gameObject);
+    }
+
+    public Language CurrentData
+    {
+        get { return progress.language; }
+        set
+        {
+            progress.language = value;
+            TextTable.CurrentLanguage = value;
+        }
+    }
+
+    // A name in use keeps its record: only the default profile is made anew.
+    public bool CreateProfile(string name)
+    {
+        if (name != Profiles.Guest && ProgressStore.IndexOfProfile(name) != -1)
+            return false;
+        bool added = ProgressStore.AddProfile(name);
+        progress = new ProgressRecord(name);
+        ProgressStore.SetCurrentProfile(name);
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        if (manager != null)
+            manager.Save(name, ProgressStore.CurrentSlot);
+        Debug.Log(string.Format(LogLines.ProfileCreated, name));
+        return added;
+    }
+
+    // Saves the outgoing profile, then loads the named one.
+    public void SelectProfile(string name)
+    {
+        ProgressStore store = ProgressStore.Instance;
+        if (store != null && progress != null)
+            store.Save(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
+        LoadProfile(name);
+    }
+
+    // Loads the named profile without saving the current one. A load that
+    // restores no record of that name starts the profile afresh; a record
+    // edited out of range is repaired.
+    public void LoadProfile(string name)
+    {
+        ProgressStore.SetCurrentProfile(name);
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        if (manager != null)
+            manager.Load(name, ProgressStore.CurrentSlot);
+        if (progress == null || progress.profileName != name)
+            progress = new ProgressRecord(name);
+        progress.Repair();
+        CurrentData = progress.language;
+        OnProfileLoaded();
+    }
+
+    public static void DeleteProfile(string name)
+    {
+        ProgressStore.DeleteProfile(name);
+    }
+
+    public static List<string> GetProfileNames()
+    {
+        List<string> names = new List<string>();
+        string[] stored = ProgressStore.GetProfiles();
+        if (stored == null)
+            return names;
+        foreach (string name in stored)
+        {
+            if (!string.IsNullOrEmpty(name) && name != Profiles.Guest)
+                names.Add(name);
+        }
+        return names;
+    }
+
+    public static void DestroyInstance()
+    {
+        if (instance == null)
+            return;
+        Destroy(instance.gameObject);
+        instance = null;
+    }
+
+    protected virtual void OnProfileLoaded()
+    {
+        EventHandler handlers = profileLoaded;
+        if (handlers != null)
+            handlers(this, null);
+    }
+}

@@ -1,0 +1,49 @@
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Progress
+{
+    public static class ProgressRecordTests
+    {
+        [Test]
+        public static void AFreshRecordStartsWithItsBonusAndEverySwitchOn()
+        {
+            ProgressRecord record = new ProgressRecord("Ann");
+            Check.Equal("Ann", record.profileName, "name");
+            Check.Equal(3, record.completedStages.Length, "a result per chapter");
+            Check.Equal(5, record.upgradeLevels.Length, "a level per upgrade");
+            Check.Equal(16, record.achievements.Length, "a flag per achievement");
+            Check.Equal(10, record.TotalScore, "the bonus alone");
+            Check.Equal(15, record.lastAchievement, "no achievement yet");
+            Check.True(record.musicOn && record.soundEffectsOn && record.introStoryOn && record.option4On &&
+                           record.tutorialPending && record.showTutorial, "switches on");
+            record.upgradeLevels[0] = 1;
+            record.upgradeLevels[1] = 2;
+            Check.Equal(160, record.TotalScore, "50 a bought level");
+            record.completedStages = new[] { 3, 0, 1 };
+            Check.Equal(2, record.CountReachedLevels(), "chapters with a result");
+            Check.Equal(0f, record.GetUpgradeValue(4), "no game state: no upgrade value");
+        }
+
+        [Test]
+        public static void ATamperedRecordIsRepairedFieldByField()
+        {
+            ProgressRecord record = new ProgressRecord("Odd");
+            record.chosenStage = 7;
+            record.lastAchievement = 40;
+            record.completedStages = new[] { 2, 1 };
+            record.chosenChapter = 1;
+            record.bonusPoints = 55;
+            List<string> log = LogRecorder.Capture(record.Repair);
+            Check.Equal(3, log.Count, "one warning each");
+            Check.True(log[0].Contains("Odd") && log[0].Contains("completedStages"), "naming the record and field: " + log[0]);
+            Check.Equal(0, record.chosenStage, "stage back to easy");
+            Check.Equal(15, record.lastAchievement, "no achievement");
+            Check.Equal("2,1,0", string.Join(",", record.completedStages), "the chapters kept, the missing one added");
+            Check.Equal(1, record.chosenChapter, "in range: kept");
+            Check.Equal(55, record.bonusPoints, "kept");
+            Check.Equal(0, LogRecorder.Capture(record.Repair).Count, "a sound record is left alone");
+        }
+    }
+}
