@@ -65,35 +65,13 @@ bool Call(const char* name, void** args, int arguments)
     return thrown == nullptr;
 }
 
-// Runs `target` per iteration over `count` moving parts in one batch.
-void RunOverParts(benchmark::State& state, const char* target)
+// Makes `count` items with the `maker` target (moving parts in one batch,
+// or walkers before a melee guard), then runs `target` per iteration.
+void RunOver(benchmark::State& state, const char* maker, int count, const char* target)
 {
-    int count = 200;
     void* args[1] = {&count};
-    if (!Call("MakeParts", args, 1))
-        return state.SkipWithError("the parts could not be made");
-    MonoMethod* method = UnitsTarget(target, 0);
-    for (auto _ : state)
-    {
-        MonoObject* thrown = nullptr;
-        mono_runtime_invoke(method, nullptr, nullptr, &thrown);
-        if (thrown != nullptr)
-        {
-            LogManagedException(thrown, 0);
-            state.SkipWithError("the target threw");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-    Call("Drop", nullptr, 0);
-}
-// Runs `target` per iteration over 20 walkers and a melee guard.
-void RunOverCandidates(benchmark::State& state, const char* target)
-{
-    int count = 20;
-    void* args[1] = {&count};
-    if (!Call("MakeCandidates", args, 1))
-        return state.SkipWithError("the candidates could not be made");
+    if (!Call(maker, args, 1))
+        return state.SkipWithError("the benchmark's objects could not be made");
     MonoMethod* method = UnitsTarget(target, 0);
     for (auto _ : state)
     {
@@ -113,24 +91,24 @@ void RunOverCandidates(benchmark::State& state, const char* target)
 
 static void BM_AssignQuadArraysOnce200(benchmark::State& state)
 {
-    RunOverParts(state, "AssignOnce");
+    RunOver(state, "MakeParts", 200, "AssignOnce");
 }
 BENCHMARK(BM_AssignQuadArraysOnce200);
 
 static void BM_BatchLateUpdate200MovingParts(benchmark::State& state)
 {
-    RunOverParts(state, "MoveAndRewrite");
+    RunOver(state, "MakeParts", 200, "MoveAndRewrite");
 }
 BENCHMARK(BM_BatchLateUpdate200MovingParts);
 
 static void BM_StraightDistances20(benchmark::State& state)
 {
-    RunOverCandidates(state, "StraightDistances");
+    RunOver(state, "MakeCandidates", 20, "StraightDistances");
 }
 BENCHMARK(BM_StraightDistances20);
 
 static void BM_MeleeTargetChoice20(benchmark::State& state)
 {
-    RunOverCandidates(state, "ChooseMeleeTarget");
+    RunOver(state, "MakeCandidates", 20, "ChooseMeleeTarget");
 }
 BENCHMARK(BM_MeleeTargetChoice20);
