@@ -3,7 +3,10 @@
 // cached arrays and the arrays go to the mesh once) against assigning the
 // batch's 800 vertices and 800 texture coordinates to its mesh once (the
 // baseline: the ratio is what finding and writing the changed parts costs
-// beyond the upload itself). The engine starts on the game's data folder as
+// beyond the upload itself). And a melee guard's choice of target among 20
+// walkers on the road (path distances, its radius, the later of equals)
+// against 20 straight distances (the baseline: the ratio is what measuring
+// along the path costs). The engine starts on the game's data folder as
 // the player does, so parts find the batch prefab and the game's shaders;
 // the C# targets live in the game's test assembly.
 
@@ -62,13 +65,13 @@ bool Call(const char* name, void** args, int arguments)
     return thrown == nullptr;
 }
 
-// Runs `target` per iteration over `count` moving parts in one batch.
-void RunOverParts(benchmark::State& state, const char* target)
+// Makes `count` items with the `maker` target (moving parts in one batch,
+// or walkers before a melee guard), then runs `target` per iteration.
+void RunOver(benchmark::State& state, const char* maker, int count, const char* target)
 {
-    int count = 200;
     void* args[1] = {&count};
-    if (!Call("MakeParts", args, 1))
-        return state.SkipWithError("the parts could not be made");
+    if (!Call(maker, args, 1))
+        return state.SkipWithError("the benchmark's objects could not be made");
     MonoMethod* method = UnitsTarget(target, 0);
     for (auto _ : state)
     {
@@ -88,15 +91,24 @@ void RunOverParts(benchmark::State& state, const char* target)
 
 static void BM_AssignQuadArraysOnce200(benchmark::State& state)
 {
-    RunOverParts(state, "AssignOnce");
+    RunOver(state, "MakeParts", 200, "AssignOnce");
 }
 BENCHMARK(BM_AssignQuadArraysOnce200);
 
 static void BM_BatchLateUpdate200MovingParts(benchmark::State& state)
 {
-    RunOverParts(state, "MoveAndRewrite");
+    RunOver(state, "MakeParts", 200, "MoveAndRewrite");
 }
 BENCHMARK(BM_BatchLateUpdate200MovingParts);
 
-// The melee target choice over 20 candidates against 20 Vector3.Distance
-// calls follows here.
+static void BM_StraightDistances20(benchmark::State& state)
+{
+    RunOver(state, "MakeCandidates", 20, "StraightDistances");
+}
+BENCHMARK(BM_StraightDistances20);
+
+static void BM_MeleeTargetChoice20(benchmark::State& state)
+{
+    RunOver(state, "MakeCandidates", 20, "ChooseMeleeTarget");
+}
+BENCHMARK(BM_MeleeTargetChoice20);

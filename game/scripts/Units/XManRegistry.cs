@@ -12,6 +12,7 @@ public class XManRegistry : MonoBehaviour
     public int Limit = 100;
 
     private static XManRegistry instance;
+    private static bool reportedMissingPrefab;
 
     public static XManRegistry Instance
     {
@@ -90,6 +91,8 @@ public class XManRegistry : MonoBehaviour
         if (batch == null)
         {
             batch = CreateBatch(part, material, key);
+            if (batch == null)
+                return false;
             Dictionary<int, XMan> layers;
             if (!Batches.TryGetValue(id, out layers))
             {
@@ -131,10 +134,18 @@ public class XManRegistry : MonoBehaviour
 
     private XMan CreateBatch(XManPart part, Material material, int key)
     {
-        // Made here, not from a prefab resource: the resource drew the data
-        // file of unused prefabs into every scene, where they showed.
-        GameObject made = new GameObject(Batching.NamePrefix + material.name + Batching.KeySeparator + key,
-                                         typeof(MeshFilter), typeof(MeshRenderer));
+        GameObject prefab = Resources.Load(Services.XmanBatch) as GameObject;
+        if (prefab == null)
+        {
+            if (!reportedMissingPrefab)
+                Debug.LogError(string.Format(LogLines.BatchPrefabMissing, Services.XmanBatch));
+            reportedMissingPrefab = true;
+            return null;
+        }
+        GameObject made = (GameObject)Instantiate(prefab);
+        made.name = Batching.NamePrefix + material.name + Batching.KeySeparator + key;
+        // The prefab is the bare mesh filter and renderer: a batch script
+        // awakened while the data is built would make a mesh into it.
         XMan batch = made.AddComponent<XMan>();
         batch.Registry = this;
         made.transform.parent = transform;
