@@ -9,8 +9,6 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -21,6 +19,7 @@ namespace
 {
 GfxDevice* s_Device = nullptr;
 ShellCreateGfxDeviceFunction s_ShellCreate = nullptr;
+GfxDeviceStartedFunction s_Started = nullptr;
 GfxPresentFunction s_Present = nullptr;
 bool s_InsideRenderLoop = false;
 
@@ -271,8 +270,8 @@ bool InitializeGfxDevice()
     hooks.isDeviceValid = &DeviceIsValid;
     GetLevelLoadingHooks().invalidateGraphicsState = &DeviceInvalidateState;
     SetScreenFullScreenForbiddenQuery(&FullScreenForbidden);
-    InstallTextureHooks();
-    InstallRenderBufferManagerHooks();
+    if (s_Started != nullptr)
+        s_Started();
     return true;
 }
 
@@ -293,6 +292,13 @@ void ReleaseGfxDevice()
 void SetShellCreateGfxDeviceFunction(ShellCreateGfxDeviceFunction function)
 {
     s_ShellCreate = function;
+}
+
+void SetGfxDeviceStartedFunction(GfxDeviceStartedFunction function)
+{
+    s_Started = function;
+    if (s_Started != nullptr && s_Device != nullptr)
+        s_Started();
 }
 
 void SetGfxPresentFunction(GfxPresentFunction function)

@@ -230,7 +230,8 @@ GfxDevice* GetGfxDeviceIfExists();
 // its context is current).
 GfxDevice* CreateGfxDevice();
 // Asks the shell for the device, installs it and the player loop's and
-// level loading's device hooks; false when the shell could not make one.
+// level loading's device hooks, then runs the started function; false when
+// the shell could not make one.
 bool InitializeGfxDevice();
 // Destroys the installed device (quit, tests).
 void ReleaseGfxDevice();
@@ -239,6 +240,11 @@ void ReleaseGfxDevice();
 // device, or answers null.
 typedef GfxDevice* (*ShellCreateGfxDeviceFunction)();
 void SetShellCreateGfxDeviceFunction(ShellCreateGfxDeviceFunction function);
+// What the textures and render buffers hook into the frame and level
+// changes each time a device is installed; their subsystem sets it when it
+// registers, and it runs at once when a device is already installed.
+typedef void (*GfxDeviceStartedFunction)();
+void SetGfxDeviceStartedFunction(GfxDeviceStartedFunction function);
 // The shell's presentation of a finished frame, which PresentFrame calls.
 typedef void (*GfxPresentFunction)();
 void SetGfxPresentFunction(GfxPresentFunction function);

@@ -1,8 +1,20 @@
 #include "Runtime/Graphics/GraphicsClasses.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+
+namespace
+{
+void InstallDeviceHooks()
+{
+    InstallTextureHooks();
+    InstallRenderBufferManagerHooks();
+}
+} // namespace
 
 void RegisterGraphicsClasses()
 {
@@ -16,4 +28,5 @@ void RegisterGraphicsClasses()
 
     // Render textures give their device surfaces back at every level change.
     GetLevelLoadingHooks().releaseRenderTextures = &RenderTexture::ReleaseAll;
+    SetGfxDeviceStartedFunction(&InstallDeviceHooks);
 }

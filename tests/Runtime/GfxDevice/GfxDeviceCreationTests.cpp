@@ -236,6 +236,26 @@ TEST_F(GfxDeviceCreation, InitializingInstallsTheDeviceHooks)
     EXPECT_EQ(nullptr, GetLevelLoadingHooks().invalidateGraphicsState);
 }
 
+// The textures' hooks come through the started function whichever comes
+// first: the subsystem's registration or the device.
+TEST_F(GfxDeviceCreation, TheStartedFunctionRunsWithEveryDeviceInEitherOrder)
+{
+    static int started = 0;
+    started = 0;
+    SetGfxDeviceStartedFunction([] { ++started; });
+    EXPECT_EQ(0, started);
+    CreateDevice();
+    EXPECT_EQ(1, started);
+    ReleaseGfxDevice();
+    CreateDevice();
+    EXPECT_EQ(2, started);
+
+    SetGfxDeviceStartedFunction(nullptr);
+    SetGfxDeviceStartedFunction([] { started += 10; });
+    EXPECT_EQ(12, started);
+    SetGfxDeviceStartedFunction(nullptr);
+}
+
 TEST(GfxDeviceCreationFailure, WithoutAShellDeviceInitializingFails)
 {
     SetShellCreateGfxDeviceFunction([]() -> GfxDevice* { return nullptr; });
