@@ -24,14 +24,28 @@ namespace NivexGameTests.Interaction
             return spot.BaseDecoration != null ? spot.BaseDecoration.name : "(none)";
         }
 
-        // Opens the spot's menu, chooses the item (-1: nothing) and returns
-        // the log lines of the choice.
+        // Opens the spot's menu and chooses the item as a player does: a
+        // finger down on it and up again (the menus take taps); -1 closes
+        // with nothing chosen. Returns the log lines of the choice.
         static List<string> Choose(BuildSpot spot, int item)
         {
             Open(spot);
             Check.True(spot.Menu != null && RadialMenu.IsOpen, spot.name + ": its menu opened");
-            RadialMenu menu = spot.Menu;
-            return LogRecorder.Capture(() => menu.Close(item));
+            return Pick(spot.Menu, item);
+        }
+
+        static List<string> Pick(RadialMenu menu, int item)
+        {
+            if (item < 0)
+                return LogRecorder.Capture(() => menu.Close(-1));
+            Vector3 at = menu.ViewCamera.WorldToScreenPoint(menu.ItemObjects[item].transform.position);
+            return LogRecorder.Capture(() =>
+            {
+                Host.TouchDown(0, at.x, at.y);
+                Host.Frames(1);
+                Host.TouchUp(0, at.x, at.y);
+                Host.Frames(1);
+            });
         }
 
         [Test]
@@ -74,19 +88,23 @@ namespace NivexGameTests.Interaction
                 Open(spot1);
                 Check.Equal(42f, spot1.SelectionPrice(0), "selling previews what it pays");
                 Check.Equal(-50f, spot1.SelectionPrice(1), "the upgrade previews its cost");
-                spot1.Menu.Close(0);
+                Pick(spot1.Menu, 0);
                 Check.Equal(62, scene.Hud.money, "60 % of 70, truncated");
-                Check.Equal("7,7,7,7,18", SpotScene.Heard(spot1), "the selling sound");
+                Check.Equal("7,7,7,16,7,16,18", SpotScene.Heard(spot1), "opening, highlighting, selling");
                 Check.True(spot1.Guard == null, "the spot is empty");
                 Check.Equal("Base6(Clone)", BaseName(spot1), "the empty spot's base");
 
                 Choose(spot1, 1);
-                Check.True(spot1.Guard == null && scene.Hud.money == 62, "62 buys no archer");
+                Check.True(spot1.Guard == null && scene.Hud.money == 62 && RadialMenu.IsOpen,
+                           "62 buys no archer: the menu stays open");
+                spot1.Menu.Close(-1);
+                spot1.PlaceGuard(scene.Archers[0], BuildSpot.PlaceBuy);
+                Check.True(spot1.Guard == null && scene.Hud.money == 62, "nor does placing it");
 
                 Unit sentry = spot2.Guard;
                 Choose(spot2, 1);
                 Check.Equal(22, scene.Hud.money, "the upgrade costs the difference, 40");
-                Check.Equal("7,7,12", SpotScene.Heard(spot2), "the upgrade sound");
+                Check.Equal("7,16,7,16,12", SpotScene.Heard(spot2), "the upgrade sound");
                 Open(spot2);
                 Check.True(!RadialMenu.IsOpen, "an upgrading guard opens no menu");
                 Host.Frames(20);
@@ -132,7 +150,7 @@ namespace NivexGameTests.Interaction
                 Check.Equal(ChargeBar.Charging, spot.ChargeBar.State, "charging again once closed");
                 ChargeBar bar = spot.ChargeBar;
                 Choose(spot, 0);
-                Check.Equal("7,7,7", SpotScene.Heard(spot), "no selling sound");
+                Check.Equal("7,16,7,7,16", SpotScene.Heard(spot), "no selling sound");
                 Check.Equal(80 + 42, scene.Hud.money, "the refund is paid");
                 Host.Frames(1);
                 Check.True(bar == null, "the bar goes with the guard");
@@ -232,7 +250,7 @@ namespace NivexGameTests.Interaction
                 RadialMenu first = spot1.Menu;
                 Open(spot2);
                 Check.True(spot2.Menu == null && RadialMenu.Current == first, "not while another menu is open");
-                first.Close(0);
+                Pick(first, 0);
 
                 // Set within the frame: the guard's own frame ends its recovery.
                 Host.Frames(1);

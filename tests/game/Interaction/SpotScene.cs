@@ -8,7 +8,7 @@ using Object = NivexEngine.Object;
 namespace NivexGameTests.Interaction
 {
     // Build spots of a test made as the level content makes them: a HUD
-    // (money 150, refund 0.6, cost previews on) and a level run, a catalogue
+    // (money 150, refund 0.6) and a level run, a catalogue
     // of sentries (60, then 100) and archers (70, then 120), and spots on the
     // nodes S1 and S2 of a straight road A-S1-B-S2-C, each with its anchor,
     // base and tap child, menus from stand-in prefabs and the decorations'
@@ -19,6 +19,8 @@ namespace NivexGameTests.Interaction
     {
         readonly List<GameObject> made = new List<GameObject>();
         readonly QuadScene quads = new QuadScene();
+        readonly Camera camera;
+        readonly RenderTexture target;
         public readonly PathScene Path = new PathScene("A -40 0, S1 0 0, B 40 0, S2 80 0, C 120 0",
                                                        "A-S1, S1-B, B-S2, S2-C");
         public readonly HudDisplay Hud;
@@ -40,7 +42,15 @@ namespace NivexGameTests.Interaction
             Hud = level.AddComponent<HudDisplay>();
             Hud.money = 150;
             Hud.refundRatio = 0.6f;
-            Hud.option4Copy = true;
+            // Tap menus: a test chooses with one finger down and up.
+            Hud.option4Copy = false;
+            GameObject view = Made("SpotCamera", true);
+            view.transform.position = new Vector3(0f, 0f, -150f);
+            camera = view.AddComponent<Camera>();
+            camera.fieldOfView = 60f;
+            target = new RenderTexture(960, 640, 16);
+            camera.targetTexture = target;
+            camera.aspect = 960f / 640f;
 
             Sentries = new[] { Guard("Guard-Sentry-0", UnitType.Sentry, 60, Unit.Melee, 20f),
                                Guard("Guard-Sentry-1", UnitType.Sentry, 100, Unit.Melee, 20f) };
@@ -110,6 +120,10 @@ namespace NivexGameTests.Interaction
             GameObject root = Made(name, false);
             GameObject ring = Child(root, "Ring");
             RadialMenu menu = ring.AddComponent<RadialMenu>();
+            menu.ViewCamera = camera;
+            menu.ItemRadius = 14f;
+            menu.HighlightRadius = 14f;
+            menu.DeadZone = 5f;
             menu.ItemPrefabs = new GameObject[items];
             menu.AlternateItemPrefabs = new GameObject[items];
             for (int i = 0; i < items; ++i)
@@ -192,6 +206,7 @@ namespace NivexGameTests.Interaction
             }
             Path.Dispose();
             quads.Dispose();
+            Object.DestroyImmediate(target);
             CameraFraming.Frozen = false;
         }
     }
