@@ -69,6 +69,8 @@ public:
                                         (component.contains("script") && component["script"].is_string()));
                     if (!named)
                         good = Fault(out.path, "a component names its \"class\" or \"script\": " + component.dump());
+                    else if (component.contains("script"))
+                        good = CheckScriptPlacement(out.path, parentPath.empty(), component) && good;
                 }
             }
         }
@@ -91,6 +93,25 @@ public:
         }
         out.json = std::move(expanded);
         return good;
+    }
+
+    // What a game script needs of its object and values that its fields'
+    // types cannot say.
+    bool CheckScriptPlacement(const std::string& path, bool isRoot, const Description& component)
+    {
+        const std::string script = component["script"].get<std::string>();
+        if (script == "RadialMenu" && isRoot)
+            return Fault(path + "#RadialMenu",
+                         "a radial menu closes by removing the object above it: put it on a child of the menu's root");
+        if (script == "Tutorial")
+        {
+            const bool listed = component.contains("CameraStops") && component["CameraStops"].is_array();
+            const size_t stops = listed ? component["CameraStops"].size() : 0;
+            if (stops < 3)
+                return Fault(path + "#Tutorial.CameraStops",
+                             "the tutorial moves the camera to 3 stops; " + std::to_string(stops) + " given");
+        }
+        return true;
     }
 
     bool ParseList(const Description& list, const std::string& parentPath, std::vector<ObjectDescription>& out,

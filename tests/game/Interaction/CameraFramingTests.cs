@@ -109,5 +109,18 @@ namespace NivexGameTests.Interaction
                 Check.Equal(-500f, view.Camera.transform.position.z, "not moved");
             }
         }
+
+        [Test]
+        public static void AChaptersCameraStartsInsideItsFieldAndStaysThere()
+        {
+            Host.LoadLevel("Chapter00");
+            Host.Frames(2);
+            CameraFraming framing = Camera.main.GetComponent<CameraFraming>();
+            Check.True(framing != null && framing.Bounds.gameObject.layer == 2, "framed by the field on layer 2");
+            // 3:2 at 60 degrees over extents (140, 95, 10): min(161.66, 164.54).
+            Check.True(Near(161.66f, framing.MaxDistance, 2e-2f), "farthest distance " + framing.MaxDistance);
+            Check.Equal(new Vector3(0f, 0f, -150f), Camera.main.transform.position, "the camera where it stood");
+            Check.True(TouchInput.Instance.gameObject.name == Services.TouchInput, "the level's touch companion");
+        }
     }
 }

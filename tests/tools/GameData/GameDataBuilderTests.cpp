@@ -163,6 +163,31 @@ TEST(GameDataBuilderTest, PathLinksAndCarriersAreRefusedWithTheirObject)
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 
+// A menu on a root could never close; the tutorial's steps move the camera
+// to its first three stops.
+TEST(GameDataBuilderTest, RootMenusAndShortCameraToursAreRefusedWithTheirObject)
+{
+    const fs::path content = ContentWithScene("menus-and-stops", R"({
+      "objects": [
+        {"name": "Menu", "components": [{"script": "RadialMenu"}]},
+        {"name": "Ring", "children": [{"name": "Menu", "components": [{"script": "RadialMenu"}]}]},
+        {"name": "Guide", "components": [{"script": "Tutorial", "CameraStops": [[0, 0, -150], [10, 0, -150]]}]},
+        {"name": "Silent", "components": [{"script": "Tutorial"}]}
+      ]})");
+    WriteFile(content / "prefabs" / "Menu.jsonc", R"({"name": "Menu", "components": [{"script": "RadialMenu"}]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "prefabs/Menu.jsonc: /Menu#RadialMenu: a radial menu closes by removing the object above it: put it on a "
+        "child of the menu's root",
+        "scenes/t.jsonc: /Menu#RadialMenu: a radial menu closes by removing the object above it: put it on a child "
+        "of the menu's root",
+        "scenes/t.jsonc: /Guide#Tutorial.CameraStops: the tutorial moves the camera to 3 stops; 2 given",
+        "scenes/t.jsonc: /Silent#Tutorial.CameraStops: the tutorial moves the camera to 3 stops; 0 given",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
 TEST(GameDataBuilderTest, AnObjectCarryingANodeStandsOnItsPoint)
 {
     const fs::path content = ContentWithScene("path-carrier", R"({
