@@ -43,8 +43,9 @@ public class SectorSelector : MonoBehaviour
             return NoSector;
         int s = (int)Vector3.Angle(Vector3.up, v) / (int)DegreesPerSector;
         // Left of the centre the sectors run on clockwise: 5 at the top,
-        // 3 at the bottom (where the angle may round to 180).
-        return v.x < 0f ? 5 - Mathf.Min(s, 2) : Mathf.Min(s, 2);
+        // 3 at the bottom, where the angle may round to 180. Straight down
+        // (180 on the right) is 3 already.
+        return v.x < 0f ? 5 - Mathf.Min(s, 2) : s;
     }
 
     // The action under the pointer on an occupied spot: upgrade right,
