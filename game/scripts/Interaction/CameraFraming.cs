@@ -31,7 +31,6 @@ public class CameraFraming : MonoBehaviour
         if (Bounds == null || view == null)
         {
             Debug.LogError(string.Format(LogLines.FramingWithoutBounds, name));
-            enabled = false;
             return;
         }
         Vector3 extents = Bounds.bounds.extents;
@@ -53,6 +52,9 @@ public class CameraFraming : MonoBehaviour
 
     void Update()
     {
+        // Inert without its box (logged at start), whoever enables it again.
+        if (Bounds == null || view == null)
+            return;
         Transform rig = transform;
         if (TouchInput.IsDragging() && !Frozen)
             rig.position -= TouchInput.WorldDrag;

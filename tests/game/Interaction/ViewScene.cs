@@ -23,7 +23,6 @@ namespace NivexGameTests.Interaction
             Camera.aspect = aspect;
             TouchInput.DragSmoothing = 0.8f;
             TouchInput companion = TouchInput.Instance;
-            Host.Frames(1);
         }
 
         // A trigger box of the playing field, centred at `centre`.
