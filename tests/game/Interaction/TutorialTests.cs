@@ -42,7 +42,8 @@ namespace NivexGameTests.Interaction
                     Object.DestroyImmediate(((WalkerUnit)found).gameObject);
                 if (Tutorial != null && Tutorial.Arrow != null)
                     Object.DestroyImmediate(Tutorial.Arrow);
-                Object.DestroyImmediate(holder);
+                if (holder != null)
+                    Object.DestroyImmediate(holder);
                 Scene.Dispose();
             }
         }
@@ -110,6 +111,61 @@ namespace NivexGameTests.Interaction
                 Host.Frames(1);
                 Check.Equal(TutorialStep.OpenUpgradeMenu, tutorial.Step, "all gone: the upgrade");
                 Check.True(spot.SellDisabled && spot.TapDetector.enabled, "selling off, the spot tappable");
+            }
+        }
+
+        // From the upgrade on: the guard stands, the upgrade menu is open.
+        [Test]
+        public static void TheUpgradeStartsTheLastWaveAndTheLastTapLeavesForTheChapter()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            try
+            {
+                using (Guided guided = new Guided(null))
+                {
+                    Tutorial tutorial = guided.Tutorial;
+                    BuildSpot spot = guided.Spot;
+                    Host.Frames(1);
+                    guided.Scene.Hud.money = 150;
+                    spot.PlaceGuard(guided.Scene.Archers[0], BuildSpot.PlaceRestore);
+                    tutorial.Step = TutorialStep.OpenUpgradeMenu;
+                    spot.MenuOpened += tutorial.OnSpotMenuOpened;
+                    spot.TapDetector.enabled = true;
+                    Host.Frames(1);
+                    spot.OpenMenu();
+                    Check.Equal(TutorialStep.ChooseUpgrade, tutorial.Step, "the upgrade menu opened");
+                    Vector3 at = spot.Menu.ViewCamera.WorldToScreenPoint(spot.Menu.ItemObjects[1].transform.position);
+                    Host.TouchDown(0, at.x, at.y);
+                    Host.Frames(1);
+                    Host.TouchUp(0, at.x, at.y);
+                    Host.Frames(1);
+                    Check.Equal(TutorialStep.SecondWave, tutorial.Step, "the upgrade bought: the second wave");
+                    Check.Equal(100, guided.Scene.Hud.money, "the upgrade's 50 paid");
+                    guided.Spawner.StopWaves();
+                    HudDisplay hud = guided.Scene.Hud;
+                    hud.AliveCount = 5;
+                    Host.Frames(1);
+                    hud.AliveCount = 0;
+                    Host.Frames(1);
+                    Check.True(tutorial.Step == TutorialStep.Finish && spot.SellDisabled, "all gone: the last text");
+                    Check.True(state.progress.tutorialPending, "still due until the last tap");
+
+                    List<string> log = LogRecorder.Capture(() =>
+                    {
+                        Host.TouchDown(0, 10f, 10f);
+                        Host.Frames(1);
+                        Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
+                        Check.True(!state.progress.tutorialPending, "done");
+                        Host.TouchUp(0, 10f, 10f);
+                        Host.Frames(5);
+                    });
+                    Check.True(log.Contains("Tutorial switched off: the profile has done it"),
+                               "the chapter loaded again, its tutorial off: " + string.Join(" / ", log.ToArray()));
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
             }
         }
 
