@@ -157,7 +157,9 @@ namespace NivexGameTests.Interaction
                         Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
                         Check.True(!state.progress.tutorialPending, "done");
                         Host.TouchUp(0, 10f, 10f);
-                        Host.Frames(5);
+                        for (int frame = 0; frame < 120 && GameObject.Find("Spot1") == null; ++frame)
+                            Host.Frames(1);
+                        Host.Frames(1);
                     });
                     Check.True(log.Contains("Tutorial switched off: the profile has done it"),
                                "the chapter loaded again, its tutorial off: " + string.Join(" / ", log.ToArray()));
