@@ -215,6 +215,7 @@ void AppController::HandleWindowEvents()
             case kShellEventTouchMoved: CurrentTouches().Move(event.finger, event.x, event.y, event.timestamp); break;
             case kShellEventTouchEnded: CurrentTouches().End(event.finger, event.x, event.y, event.timestamp); break;
             case kShellEventTouchCancelled: CurrentTouches().Cancel(event.finger, event.timestamp); break;
+            case kShellEventWheel: ShellScrollWheel(event.wheel); break;
             case kShellEventKeyDown:
                 if (m_MovieShown)
                     MovieKeyPressed(event.key == kShellKeyEscape ? kMovieKeyEscape : kMovieKeySpace);

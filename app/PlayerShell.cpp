@@ -294,10 +294,27 @@ bool ShellInitApplication(const ShellStartup& startup)
     return true;
 }
 
+namespace
+{
+float gWheelNotches = 0.0f;
+}
+
+void ShellScrollWheel(float notches)
+{
+    gWheelNotches += notches;
+}
+
 void ShellUpdateInput()
 {
-    if (PlayerPauseState() == kPlayerRunning)
-        TouchesEndFrame();
+    const float wheel = gWheelNotches;
+    gWheelNotches = 0.0f;
+    if (PlayerPauseState() != kPlayerRunning)
+        return;
+    TouchesEndFrame();
+    // After the touches, whose mouse emulation sets the movement afresh.
+    InputManager* input = InputManagerInstanceIfExists();
+    if (wheel != 0.0f && input != nullptr)
+        input->SetMouseMotion(input->GetMouseMotion(0), input->GetMouseMotion(1), wheel);
 }
 
 bool ShellRunFrame()

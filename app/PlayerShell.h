@@ -38,8 +38,11 @@ struct ShellStartup
 bool ShellInitApplication(const ShellStartup& startup);
 bool ShellIsEngineInitialized();
 
-// Closes the input frame unless the player is paused.
+// Closes the input frame unless the player is paused; the wheel turned
+// since the last one becomes the frame's wheel movement.
 void ShellUpdateInput();
+// The mouse wheel turned by this many notches (away from the user positive).
+void ShellScrollWheel(float notches);
 // One player loop unless paused. True when a script asked to quit during it.
 bool ShellRunFrame();
 void ShellSetPaused(bool paused);

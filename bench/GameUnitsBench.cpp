@@ -15,54 +15,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoObjectBridge.h"
-#include "Runtime/Threads/MainThread.h"
-#include "Support/TestWorkingDirectory.h"
-#include "app/PlayerShell.h"
+#include "GameShellBench.h"
 
 namespace
 {
-// A static method of NivexGameTests.Units.UnitsBenchTargets, with the engine
-// started once; null when either is missing.
 MonoMethod* UnitsTarget(const char* name, int arguments)
 {
-    static MonoImage* image = nullptr;
-    static bool tried = false;
-    if (!tried)
-    {
-        tried = true;
-        SetMainThreadID();
-        EnterTestWorkingDirectory();
-        ShellStartup startup;
-        startup.dataFolder = NIVEX_GAME_DATA_FOLDER;
-        startup.applicationFolder = startup.dataFolder.substr(0, startup.dataFolder.rfind('/'));
-        startup.headless = true;
-        startup.width = 480;
-        startup.height = 320;
-        startup.fixedClock = true;
-        startup.prefsFile = MakeScratchFolder("prefs") + "/bench.prefs";
-        if (ShellInitApplication(startup))
-        {
-            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), NIVEX_GAME_TESTS_ASSEMBLY);
-            image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
-        }
-    }
-    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "NivexGameTests.Units", "UnitsBenchTargets")
-                                        : nullptr;
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
+    return GameShellBench::Target("Units", "UnitsBenchTargets", name, arguments);
 }
 
 bool Call(const char* name, void** args, int arguments)
 {
-    MonoMethod* method = UnitsTarget(name, arguments);
-    if (method == nullptr)
-        return false;
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(method, nullptr, args, &thrown);
-    if (thrown != nullptr)
-        LogManagedException(thrown, 0);
-    return thrown == nullptr;
+    return GameShellBench::Call(UnitsTarget(name, arguments), args);
 }
 
 // Makes `count` items with the `maker` target (moving parts in one batch,

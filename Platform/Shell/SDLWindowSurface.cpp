@@ -304,7 +304,7 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup(), 0, 0};
+        ShellEvent out = {kShellEventQuit, 0.0f, 0.0f, SecondsSinceStartup(), 0, 0, 0.0f};
         bool emit = true;
         switch (event.type)
         {
@@ -368,6 +368,13 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
                 out.type = kShellEventTouchMoved;
                 out.x = float(event.motion.x) * m_ContentScale;
                 out.y = float(event.motion.y) * m_ContentScale;
+                break;
+            case SDL_MOUSEWHEEL:
+                // Touch pads scroll in fractions of a notch; "flipped" devices
+                // report the other way round.
+                out.type = kShellEventWheel;
+                out.wheel = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+                emit = out.wheel != 0.0f;
                 break;
             default:
                 emit = false;

@@ -14,6 +14,7 @@ enum ShellEventType
     kShellEventTouchEnded = 7,
     kShellEventTouchCancelled = 8,
     kShellEventKeyDown = 9,         // a key the shell acts on (ShellKey)
+    kShellEventWheel = 10,          // the mouse wheel turned (wheel notches)
 };
 
 // The keys the shell acts on itself (a movie's controls).
@@ -36,4 +37,6 @@ struct ShellEvent
     long long finger;
     // Which key a key event is about (ShellKey).
     int key;
+    // Notches the wheel turned, away from the user positive (wheel events only).
+    float wheel;
 };

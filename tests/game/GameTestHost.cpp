@@ -20,13 +20,18 @@
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Touch/TouchTracker.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchInput.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -141,6 +146,24 @@ bool LoadLevelAndWait(const std::string& name, int index)
     return done;
 }
 
+// The fingers of the tests, handed to the engine as the player's window
+// hands them: each change with every touch still down.
+TouchTracker& Touches()
+{
+    static TouchTracker tracker;
+    return tracker;
+}
+
+// Screen pixels (origin bottom left) to the window points the tracker takes.
+void ScreenToWindowPoint(float x, float y, float& windowX, float& windowY)
+{
+    const ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists();
+    const float height = screen != nullptr ? float(screen->GetHeight()) : 0.0f;
+    const float scale = GetTouchContentScale();
+    windowX = x / scale;
+    windowY = (height - y) / scale;
+}
+
 // The text resources a test added, removed before the next test.
 std::vector<PPtr<Object>> gAddedResources;
 void RemoveAddedResources()
@@ -162,6 +185,8 @@ void HostResetForTest(MonoString* testName)
 {
     ++gTestNumber;
     RemoveAddedResources();
+    // Fingers an earlier test left down lift before the first level loads.
+    Touches().CancelAll(HostClock());
     const std::string file =
         PathJoin(gPrefsFolder, std::to_string(gTestNumber) + "-" + ManagedStringToStdString(testName) + ".prefs");
     OpenPrefsStore(file);
@@ -246,6 +271,50 @@ void HostAddTextResource(MonoString* path, MonoArray* bytes)
     gAddedResources.push_back(PPtr<Object>(asset));
 }
 
+void HostTouchDown(int finger, float x, float y)
+{
+    float windowX, windowY;
+    ScreenToWindowPoint(x, y, windowX, windowY);
+    Touches().Begin(finger, windowX, windowY, HostClock());
+}
+
+void HostTouchMove(int finger, float x, float y)
+{
+    float windowX, windowY;
+    ScreenToWindowPoint(x, y, windowX, windowY);
+    Touches().Move(finger, windowX, windowY, HostClock());
+}
+
+void HostTouchUp(int finger, float x, float y)
+{
+    float windowX, windowY;
+    ScreenToWindowPoint(x, y, windowX, windowY);
+    Touches().End(finger, windowX, windowY, HostClock());
+}
+
+void HostScrollWheel(float notches)
+{
+    ShellScrollWheel(notches);
+}
+
+MonoArray* HostOneShots(MonoObject* sourceObject)
+{
+    AudioSource* source = NativeObjectOrRecord<AudioSource>(sourceObject);
+    std::vector<std::string> names;
+    if (source != nullptr)
+    {
+        for (const AudioSource::OneShot* oneShot : source->GetOneShots())
+        {
+            const AudioClip* clip = oneShot->clip.Dereference();
+            names.push_back(clip != nullptr ? clip->GetName() : std::string());
+        }
+    }
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        mono_array_setref(array, i, StdStringToManagedString(names[i]));
+    return array;
+}
+
 void RegisterHostInternalCalls()
 {
     AddEngineInternalCall("NivexGameTests.Host::ResetForTest", InternalCallEntry<&HostResetForTest>::Address());
@@ -258,6 +327,11 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::GameKeys", InternalCallEntry<&HostGameKeys>::Address());
     AddEngineInternalCall("NivexGameTests.Host::Fixture", InternalCallEntry<&HostFixture>::Address());
     AddEngineInternalCall("NivexGameTests.Host::AddTextResource", InternalCallEntry<&HostAddTextResource>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::TouchDown", InternalCallEntry<&HostTouchDown>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::TouchMove", InternalCallEntry<&HostTouchMove>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::TouchUp", InternalCallEntry<&HostTouchUp>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::ScrollWheel", InternalCallEntry<&HostScrollWheel>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
 }
 
 std::string ResolvePath(const char* path)

@@ -38,5 +38,21 @@ namespace NivexGameTests
         // A text asset of these bytes that Resources.Load finds at `path`
         // (ahead of a built resource of that path) until the test ends.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void AddTextResource(string path, byte[] bytes);
+
+        // Fingers on the screen, at screen pixels with the origin at the
+        // bottom left (Input.mousePosition's space). Each call hands the
+        // engine the change with every finger still down, as the player's
+        // window does; the next frame reports them, so several calls before
+        // one Frames(1) are several touches of one frame. A finger that goes
+        // down and lifts within one frame is reported as began, then ended
+        // the frame after. Fingers a test leaves down lift before the next test.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void TouchDown(int finger, float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void TouchMove(int finger, float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void TouchUp(int finger, float x, float y);
+        // The mouse wheel turned by this many notches before the next frame,
+        // which reads 0.1 a notch on the wheel axis.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScrollWheel(float notches);
+        // The clip names of the one-shots the source still plays, oldest first.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OneShots(NivexEngine.AudioSource source);
     }
 }

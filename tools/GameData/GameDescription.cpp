@@ -70,6 +70,8 @@ public:
                                         (component.contains("script") && component["script"].is_string()));
                     if (!named)
                         good = Fault(out.path, "a component names its \"class\" or \"script\": " + component.dump());
+                    else if (component.contains("script"))
+                        good = CheckScriptPlacement(out.path, parentPath.empty(), component) && good;
                 }
             }
         }
@@ -92,6 +94,50 @@ public:
         }
         out.json = std::move(expanded);
         return good;
+    }
+
+    // Six unit types and the empty spot.
+    static constexpr size_t kSpotBaseCount = 7;
+
+    static bool ListHasLength(const Description& component, const char* field, size_t length)
+    {
+        return component.contains(field) && component[field].is_array() && component[field].size() == length;
+    }
+
+    static std::string ListLength(const Description& component, const char* field)
+    {
+        if (!component.contains(field))
+            return "none";
+        return component[field].is_array() ? std::to_string(component[field].size()) : "a " +
+                                                                                      std::string(component[field].type_name());
+    }
+
+    // What a game script needs of its object and values that its fields'
+    // types cannot say.
+    bool CheckScriptPlacement(const std::string& path, bool isRoot, const Description& component)
+    {
+        const std::string script = component["script"].get<std::string>();
+        if (script == "RadialMenu" && isRoot)
+            return Fault(path + "#RadialMenu",
+                         "a radial menu closes by removing the object above it: put it on a child of the menu's root");
+        if (script == "BuildSpot" && !ListHasLength(component, "BasePrefabs", kSpotBaseCount))
+            return Fault(path + "#BuildSpot.BasePrefabs",
+                         "a spot has one base per unit type and one for the empty spot: " +
+                             std::to_string(kSpotBaseCount) + " entries, not " + ListLength(component, "BasePrefabs"));
+        if (script == "RadialMenu" && component.contains("ItemPrefabs") &&
+            !ListHasLength(component, "AlternateItemPrefabs", component["ItemPrefabs"].size()))
+            return Fault(path + "#RadialMenu.AlternateItemPrefabs",
+                         "every item has its alternate look: " + std::to_string(component["ItemPrefabs"].size()) +
+                             " entries, not " + ListLength(component, "AlternateItemPrefabs"));
+        if (script == "Tutorial")
+        {
+            const bool listed = component.contains("CameraStops") && component["CameraStops"].is_array();
+            const size_t stops = listed ? component["CameraStops"].size() : 0;
+            if (stops < 3)
+                return Fault(path + "#Tutorial.CameraStops",
+                             "the tutorial moves the camera to 3 stops; " + std::to_string(stops) + " given");
+        }
+        return true;
     }
 
     bool ParseList(const Description& list, const std::string& parentPath, std::vector<ObjectDescription>& out,

@@ -1,22 +1,722 @@
+using System;
 using System.Collections.Generic;
+using System.Globalization;
 using NivexEngine;
 
-// A place a guard stands. AreaEnds are the two ends of the stretch of path
-// the guard patrols and covers; Node is the spot's own place on the path;
-// Walkers are the walkers inside its area, which its guard may attack.
+// A place a guard stands. A tap opens a radial menu: on an empty spot one
+// guard per unit type to buy, on an occupied one selling and upgrading (or
+// selling and releasing the guard's special ability). The spot feeds its
+// guard the walkers inside its trigger area and shows the guard's base,
+// level marker, a bar above it, a range ring while a menu is open, and the
+// charge bar of a guard with a special ability.
 public class BuildSpot : MonoBehaviour
 {
-    public PathPosition[] AreaEnds;
-    public PathPosition Node;
-    public List<Unit> Walkers = new List<Unit>();
+    public const int PlaceBuy = 0;
+    public const int PlaceUpgrade = 1;
+    public const int PlaceRestore = 2;
+    // BasePrefabs' entry for an empty spot.
+    public const int EmptyBase = 6;
+    public const int SellItem = 0;
+    public const int UpgradeItem = 1;
+    const float SpotBarHeight = 15f;
+    const float ChargeBarHeight = 2f;
+
+    public GameObject BuildMenuPrefab;
+    public GameObject UpgradeMenuPrefab;
+    public GameObject SpecialMenuPrefab;
+    public GameObject[] BasePrefabs;
+    public GameObject[] LevelMarkerPrefabs;
+    public GameObject MarkerAnchor;
+    public GameObject ChargeBarPrefab;
+    public GameObject SpotBarPrefab;
+    public GameObject RangeIndicatorPrefab;
+    public Unit Guard;
+    private PathNode node;
     public ChargeBar ChargeBar;
+    public List<Unit> Walkers = new List<Unit>();
+    public UnitBar SpotBar;
+    public RadialMenu Menu;
+    public GameObject RangeIndicator;
+    public GameObject LevelMarker;
+    public GameObject BaseDecoration;
+    public PathPosition[] AreaEnds;
+    public event EventHandler MenuOpened;
+    public event EventHandler<RadialCloseEventArgs> MenuClosed;
+    public UnitType SavedType;
+    public int SavedLevel = -1;
+    public bool SavedCounted;
+    public bool SellDisabled;
+    private float areaRadius;
+    public bool Counted;
+
+    static Predicate<Unit> isNullOrDeadPredicate;
+
+    // Set when the spot lacks a prefab its menus need: it then opens no
+    // menu, rather than failing half way through one.
+    bool inert;
+    bool noHudLogged;
+    bool stateLoadPending;
+
+    public PathNode Node
+    {
+        get
+        {
+            if (node == null)
+                node = GetComponent<PathNode>();
+            return node;
+        }
+    }
+
+    public float AreaRadius
+    {
+        get { return areaRadius; }
+        set
+        {
+            areaRadius = value;
+            SphereCollider area = collider as SphereCollider;
+            if (area != null)
+                area.radius = value;
+        }
+    }
+
+    public int WalkerCount
+    {
+        get { return Walkers.Count; }
+    }
+
+    GuardController GuardControl
+    {
+        get { return Guard != null ? Guard.Controller as GuardController : null; }
+    }
+
+    // The detector on the Tap child; the tutorial switches the same one.
+    public SpotTapDetector TapDetector
+    {
+        get
+        {
+            Transform tap = transform.Find(Children.Tap);
+            return tap != null ? tap.GetComponent<SpotTapDetector>() : null;
+        }
+    }
+
+    // Start ----------------------------------------------------------------------
+
+    void Awake()
+    {
+        MarkerAnchor = ChildObject(Children.Anchor);
+        BaseDecoration = ChildObject(Children.Base);
+        string missing = MissingPrefab();
+        if (missing != null)
+        {
+            inert = true;
+            Debug.LogError(string.Format(SpotLog.MissingPrefab, name, missing));
+        }
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        if (manager != null)
+            manager.RunWhenStarted(OnStateLoaded);
+        else
+            stateLoadPending = true;
+    }
+
+    GameObject ChildObject(string childName)
+    {
+        Transform child = transform.Find(childName);
+        return child != null ? child.gameObject : null;
+    }
+
+    string MissingPrefab()
+    {
+        if (BuildMenuPrefab == null) return "BuildMenuPrefab";
+        if (UpgradeMenuPrefab == null) return "UpgradeMenuPrefab";
+        if (SpecialMenuPrefab == null) return "SpecialMenuPrefab";
+        if (BasePrefabs == null || BasePrefabs.Length <= EmptyBase || Array.IndexOf(BasePrefabs, null) >= 0)
+            return "BasePrefabs";
+        if (LevelMarkerPrefabs == null || Array.IndexOf(LevelMarkerPrefabs, null) >= 0)
+            return "LevelMarkerPrefabs";
+        if (ChargeBarPrefab == null) return "ChargeBarPrefab";
+        if (SpotBarPrefab == null) return "SpotBarPrefab";
+        if (RangeIndicatorPrefab == null) return "RangeIndicatorPrefab";
+        return null;
+    }
+
+    void Start()
+    {
+        if (stateLoadPending)
+        {
+            stateLoadPending = false;
+            OnStateLoaded();
+        }
+        if (SpotBarPrefab == null)
+            return;
+        GameObject bar = (GameObject)Instantiate(SpotBarPrefab);
+        bar.transform.parent = transform;
+        bar.transform.localPosition = new Vector3(0f, SpotBarHeight, 0f);
+        SpotBar = bar.GetComponent<UnitBar>();
+        if (SpotBar != null)
+        {
+            SpotBar.SetFraction(1f);
+            SpotBar.SetLook(UnitBar.UpgradeLook);
+            SpotBar.SetShown(true);
+        }
+        bar.transform.localScale = new Vector3(10f, 2f, 1f);
+    }
+
+    // The saved scene state is in place: a saved guard comes back, free.
+    public void OnStateLoaded()
+    {
+        AreaRadius = areaRadius;
+        node = GetComponent<PathNode>();
+        if (SavedLevel != -1)
+        {
+            GameObject prefab = SavedPrefab();
+            if (prefab == null)
+                Debug.LogError(string.Format(SpotLog.BadSavedGuard, name, (int)SavedType, SavedLevel));
+            else
+            {
+                Debug.Log(string.Format(SpotLog.Restoring, name, SavedType, SavedLevel));
+                PlaceGuard(prefab, PlaceRestore);
+            }
+        }
+        Counted = SavedCounted;
+    }
+
+    GameObject SavedPrefab()
+    {
+        if ((int)SavedType < 0 || (int)SavedType >= UnitCatalogue.TypeCount || SavedLevel < 0)
+            return null;
+        UnitCatalogue catalogue = UnitCatalogue.Instance;
+        return catalogue != null ? catalogue.GetPrefab(SavedType, SavedLevel) : null;
+    }
+
+    public void PrepareSave()
+    {
+        if (Guard == null)
+            return;
+        SavedType = Guard.Type;
+        SavedLevel = Guard.Level;
+        SavedCounted = Counted;
+    }
+
+    void OnDestroy()
+    {
+        if (SpotBar != null)
+            Destroy(SpotBar.gameObject);
+    }
+
+    // Menus ----------------------------------------------------------------------
+
+    public void OpenMenu()
+    {
+        if (Time.timeScale == 0f)
+            return;
+        GuardController control = GuardControl;
+        if (control != null && control.State == UnitController.Upgrading)
+            return;
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud == null)
+        {
+            if (!noHudLogged)
+                Debug.LogError(string.Format(SpotLog.NoHud, name));
+            noHudLogged = true;
+            return;
+        }
+        if (!hud.gameLogicFlag && control != null && control.State == UnitController.Recovering)
+            return;
+        if (RadialMenu.IsOpen || inert)
+            return;
+
+        SendMessage(Messages.PlaySound, SoundCue.Button, MessageOptions.DontRequireReceiver);
+        SetTapsEnabled(false);
+
+        bool[] enabled;
+        bool[] alternate;
+        if (Guard == null)
+        {
+            if (Menu == null)
+                Menu = OpenMenuFrom(BuildMenuPrefab);
+            int count = Menu.ItemPrefabs != null ? Menu.ItemPrefabs.Length : 0;
+            enabled = new bool[count];
+            alternate = new bool[count];
+            UnitCatalogue catalogue = UnitCatalogue.Instance;
+            for (int i = 0; i < count && catalogue != null; ++i)
+            {
+                if (!catalogue.IsAvailable((UnitType)i))
+                    continue;
+                enabled[i] = true;
+                alternate[i] = hud.money < catalogue.GetBaseUnit((UnitType)i).Cost;
+            }
+        }
+        else
+        {
+            if (Guard.CombatKind == Unit.Ranged)
+            {
+                RangeIndicator = (GameObject)Instantiate(RangeIndicatorPrefab, transform.position, Quaternion.identity);
+                RangeIndicator.transform.localScale = Vector3.one * Guard.GuardRadius;
+            }
+            if (Guard.HasSpecial)
+            {
+                Menu = OpenMenuFrom(SpecialMenuPrefab);
+                enabled = new bool[] { true, ChargeBar != null && ChargeBar.State == ChargeBar.Usable };
+                if (ChargeBar != null)
+                {
+                    ChargeBar.Full += OnChargeBarFull;
+                    ChargeBar.SetState(ChargeBar.Hidden);
+                }
+                alternate = new bool[] { false, false };
+            }
+            else
+            {
+                Menu = OpenMenuFrom(UpgradeMenuPrefab);
+                bool upgradable = Guard.IsUpgradable();
+                enabled = new bool[] { !SellDisabled, upgradable };
+                alternate = new bool[] { false, upgradable && hud.money < Guard.GetUpgradeCost() };
+                // A cost, as the selection shows it: negative.
+                hud.ShowCost(-Guard.GetUpgradeCost());
+            }
+        }
+        Menu.SetItemsEnabled(enabled);
+        Menu.SetItemsAlternate(alternate);
+        Menu.DragMode = hud.option4Copy;
+        CameraFraming.Frozen = true;
+        Menu.Closed += OnMenuClosedByPlayer;
+        Menu.SelectionChanged += OnMenuSelection;
+        Menu.Owner = this;
+        OnMenuOpened();
+    }
+
+    // Menus open where their prefab places them.
+    static RadialMenu OpenMenuFrom(GameObject prefab)
+    {
+        GameObject opened = (GameObject)Instantiate(prefab);
+        return opened.GetComponentInHierarchy<RadialMenu>();
+    }
+
+    void SetTapsEnabled(bool on)
+    {
+        SpotTapDetector detector = TapDetector;
+        if (detector != null)
+            detector.enabled = on;
+    }
+
+    void OnMenuSelection(object sender, RadialCloseEventArgs args)
+    {
+        SendMessage(Messages.PlaySound, SoundCue.Highlight, MessageOptions.DontRequireReceiver);
+        if (args.Index < 0)
+        {
+            if (RangeIndicator != null)
+            {
+                if (Guard == null)
+                    Destroy(RangeIndicator);
+                else
+                    RangeIndicator.transform.localScale = Vector3.one * AreaRadius;
+            }
+        }
+        else
+        {
+            Unit preview = PreviewUnit(args.Index);
+            if (preview != null && preview.CombatKind == Unit.Ranged)
+            {
+                if (RangeIndicator == null)
+                {
+                    RangeIndicator = (GameObject)Instantiate(RangeIndicatorPrefab, transform.position, Quaternion.identity);
+                    RangeIndicator.transform.parent = transform;
+                }
+                RangeIndicator.transform.localScale = Vector3.one * preview.GuardRadius;
+            }
+            else if (RangeIndicator != null)
+                RangeIndicator.transform.localScale = Vector3.one * AreaRadius;
+        }
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null && hud.option4Copy)
+            hud.ShowCost(SelectionPrice(args.Index));
+    }
+
+    // The unit an item would bring: the type's first level on an empty spot,
+    // the next level for an upgrade.
+    Unit PreviewUnit(int index)
+    {
+        GameObject prefab = null;
+        if (Guard == null)
+        {
+            UnitCatalogue catalogue = UnitCatalogue.Instance;
+            prefab = catalogue != null ? catalogue.GetPrefab((UnitType)index, 0) : null;
+        }
+        else if (!Guard.HasSpecial && index == UpgradeItem)
+            prefab = Guard.GetNextLevelPrefab();
+        return prefab != null ? prefab.GetComponent<Unit>() : null;
+    }
+
+    // What choosing the item does to the money: negative a cost, positive
+    // what selling pays; 0 for nothing highlighted.
+    public float SelectionPrice(int index)
+    {
+        if (index < 0)
+            return 0f;
+        if (Guard == null)
+        {
+            Unit preview = PreviewUnit(index);
+            return preview != null ? -preview.Cost : 0f;
+        }
+        if (!Guard.HasSpecial && index == UpgradeItem)
+            return -Guard.GetUpgradeCost();
+        if (index == SellItem)
+        {
+            HudDisplay hud = HudDisplay.Instance;
+            return Refund(Guard.Cost, hud != null ? hud.refundRatio : 0f);
+        }
+        return 0f;
+    }
+
+    void OnMenuClosedByPlayer(object sender, RadialCloseEventArgs args)
+    {
+        SetTapsEnabled(true);
+        OnMenuClosed(args);
+        CameraFraming.Frozen = false;
+        if (Guard == null)
+        {
+            if (args.Index < 0)
+                return;
+            UnitCatalogue catalogue = UnitCatalogue.Instance;
+            GameObject prefab = catalogue != null ? catalogue.GetPrefab((UnitType)args.Index, 0) : null;
+            if (prefab != null)
+                PlaceGuard(prefab, PlaceBuy);
+        }
+        else if (!Guard.HasSpecial)
+        {
+            if (args.Index == SellItem)
+            {
+                SendMessage(Messages.PlaySound, SoundCue.Sell, MessageOptions.DontRequireReceiver);
+                Sell();
+            }
+            else if (args.Index == UpgradeItem)
+            {
+                SendMessage(Messages.PlaySound, SoundCue.Upgrade, MessageOptions.DontRequireReceiver);
+                Upgrade();
+            }
+        }
+        else if (args.Index == SellItem)
+            Sell();
+        else if (args.Index == UpgradeItem && ChargeBar != null)
+            ChargeBar.Activate();
+
+        if (ChargeBar != null)
+        {
+            GuardController control = GuardControl;
+            bool ready = control != null && control.SpecialReady;
+            if (!ready && (control == null || control.State != UnitController.Recovering))
+                ChargeBar.SetState(ChargeBar.Charging);
+            else if (ready)
+                ChargeBar.SetState(ChargeBar.InUse);
+            ChargeBar.Full -= OnChargeBarFull;
+        }
+        if (RangeIndicator != null)
+            Destroy(RangeIndicator);
+        RangeIndicator = null;
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null)
+            hud.ShowCost(0f);
+    }
+
+    void OnChargeBarFull(object sender, EventArgs args)
+    {
+        if (Menu != null)
+            Menu.SetItemEnabled(UpgradeItem, true);
+    }
+
+    public virtual void OnMenuOpened()
+    {
+        EventHandler handler = MenuOpened;
+        if (handler != null)
+            handler(this, null);
+    }
+
+    public virtual void OnMenuClosed(RadialCloseEventArgs args)
+    {
+        EventHandler<RadialCloseEventArgs> handler = MenuClosed;
+        if (handler != null)
+            handler(this, args);
+    }
+
+    // Guards ---------------------------------------------------------------------
+
+    // What selling a guard of this cost pays, truncated; worked out in single
+    // precision, as the price table was balanced (10 x 0.7 pays 7, not 6).
+    public static int Refund(int cost, float ratio)
+    {
+        return (int)(float)(cost * ratio);
+    }
+
+    public void PlaceGuard(GameObject prefab, int mode)
+    {
+        HudDisplay hud = HudDisplay.Instance;
+        PathNode own = Node;
+        bool positioned = own != null;
+        PathPosition at = positioned ? own.Position : default(PathPosition);
+        int price = 0;
+        Unit prefabUnit = prefab.GetComponent<Unit>();
+        if (mode == PlaceBuy && prefabUnit != null)
+        {
+            price = prefabUnit.Cost;
+            prefabUnit.Level = 0;
+        }
+        else if (mode == PlaceUpgrade && Guard != null && Guard.Follower != null)
+        {
+            at = Guard.Follower.CurrentPosition;
+            positioned = true;
+        }
+        int money = hud != null ? hud.money : 0;
+        if (money < price)
+            return;
+        if (!Counted)
+        {
+            Counted = true;
+            LevelRun run = LevelRun.Instance;
+            if (run != null)
+                run.unitTally += 1;
+        }
+
+        GameObject placed = (GameObject)Instantiate(prefab);
+        GuardUnit guard = placed.GetComponent<GuardUnit>();
+        Guard = guard;
+        if (guard == null)
+        {
+            Debug.LogError(string.Format(SpotLog.NoGuardUnit, prefab.name, name));
+            return;
+        }
+        guard.Spot = this;
+        PathFollower follower = placed.GetComponent<PathFollower>();
+        if (follower == null)
+            Debug.LogError(string.Format(SpotLog.NoFollower, prefab.name));
+        else if (positioned)
+            follower.SetPosition(at);
+        AreaRadius = guard.GuardRadius;
+        ApplyBoughtUpgrades(guard);
+        if (hud != null)
+            hud.AddMoney(-price, -1);
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.GuardPlaced, prefab.name, name, money,
+                                hud != null ? hud.money : 0));
+        if (guard.HasSpecial)
+            CreateChargeBar();
+        if (mode == PlaceBuy)
+            SetBaseDecoration(guard.Type);
+        AreaEnds = PatrolEnds(guard.PatrolDistance);
+        placed.SendMessage(Messages.PlaySound, SoundCue.Place, MessageOptions.DontRequireReceiver);
+    }
+
+    // The profile's bought upgrades: health, then armour, then damage.
+    static void ApplyBoughtUpgrades(Unit guard)
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state == null || state.progress == null)
+            return;
+        guard.MaxHealth += guard.MaxHealth * UpgradeFactor(state, UpgradeId.Health);
+        guard.Armour += guard.Armour * UpgradeFactor(state, UpgradeId.Armour);
+        guard.Damage += guard.Damage * UpgradeFactor(state, UpgradeId.Damage);
+    }
+
+    static float UpgradeFactor(PersistentGameState state, UpgradeId upgrade)
+    {
+        int kind = (int)upgrade;
+        float[] steps = state.upgradeSteps;
+        int[] levels = state.progress.upgradeLevels;
+        if (steps == null || levels == null || kind >= steps.Length || kind >= levels.Length)
+            return 0f;
+        return steps[kind] * levels[kind];
+    }
+
+    // The ends of the stretch the guard patrols: along each of the spot
+    // node's two links.
+    PathPosition[] PatrolEnds(float distance)
+    {
+        PathNode own = Node;
+        PathGraph graph = PathGraph.Instance;
+        if (own == null || graph == null || own.Links == null || own.Links.Length < 2)
+        {
+            Debug.LogError(string.Format(SpotLog.NoTwoLinks, name));
+            PathPosition here = own != null ? own.Position : default(PathPosition);
+            return new PathPosition[] { here, here };
+        }
+        return new PathPosition[] { graph.Walk(own, own.Links[0], distance), graph.Walk(own, own.Links[1], distance) };
+    }
+
+    public void Upgrade()
+    {
+        if (Guard == null || !Guard.CanUpgrade())
+        {
+            Debug.Log(string.Format(SpotLog.CannotUpgrade, name));
+            return;
+        }
+        HudDisplay.Instance.AddMoney(-Guard.GetUpgradeCost(), -1);
+        GuardController control = GuardControl;
+        if (control != null)
+            control.BeginUpgrade();
+    }
+
+    // The guard's upgrade time is over: its next level takes the spot, with
+    // the marker of that level.
+    public void FinishUpgrade()
+    {
+        if (Guard == null)
+            return;
+        GameObject next = Guard.GetNextLevelPrefab();
+        if (next == null)
+            return;
+        PlaceGuard(next, PlaceUpgrade);
+        if (LevelMarker != null)
+            Destroy(LevelMarker);
+        LevelMarker = null;
+        int marker = Guard.Level - 1;
+        if (LevelMarkerPrefabs == null || marker < 0 || marker >= LevelMarkerPrefabs.Length || LevelMarkerPrefabs[marker] == null)
+            return;
+        Vector3 at = MarkerAnchor != null ? MarkerAnchor.transform.position : transform.position;
+        LevelMarker = (GameObject)Instantiate(LevelMarkerPrefabs[marker], at, Quaternion.identity);
+        if (BaseDecoration != null)
+            LevelMarker.transform.parent = BaseDecoration.transform;
+    }
+
+    public void Sell()
+    {
+        if (Guard == null)
+            return;
+        GuardController control = GuardControl;
+        if (control != null && control.IsEngaged())
+            control.StopFighting();
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null)
+            hud.AddMoney(Refund(Guard.Cost, hud.refundRatio), -1);
+        Destroy(Guard.gameObject);
+        Guard = null;
+        if (ChargeBar != null)
+            Destroy(ChargeBar.gameObject);
+        ChargeBar = null;
+        if (LevelMarker != null)
+            Destroy(LevelMarker);
+        LevelMarker = null;
+        Vector3 at = BaseDecoration != null ? BaseDecoration.transform.position : transform.position;
+        if (BaseDecoration != null)
+            Destroy(BaseDecoration);
+        BaseDecoration = null;
+        if (BasePrefabs == null || BasePrefabs.Length <= EmptyBase || BasePrefabs[EmptyBase] == null)
+            return;
+        BaseDecoration = (GameObject)Instantiate(BasePrefabs[EmptyBase], at, Quaternion.identity);
+        BaseDecoration.transform.parent = transform;
+    }
+
+    public void SetBaseDecoration(UnitType type)
+    {
+        Vector3 at = BaseDecoration != null ? BaseDecoration.transform.position : transform.position;
+        if (BaseDecoration != null)
+            Destroy(BaseDecoration);
+        BaseDecoration = null;
+        int index = (int)type;
+        if (BasePrefabs == null || index < 0 || index >= BasePrefabs.Length || BasePrefabs[index] == null)
+            return;
+        BaseDecoration = (GameObject)Instantiate(BasePrefabs[index], at, Quaternion.identity);
+        BaseDecoration.transform.parent = transform;
+        Transform anchor = BaseDecoration.transform.childCount > 0 ? BaseDecoration.transform.GetChild(0) : null;
+        MarkerAnchor = anchor != null ? anchor.gameObject : null;
+    }
+
+    public void CreateChargeBar()
+    {
+        if (ChargeBarPrefab == null)
+            return;
+        GameObject bar = (GameObject)Instantiate(ChargeBarPrefab);
+        ChargeBar = bar.GetComponent<ChargeBar>();
+        bar.transform.parent = transform;
+        bar.transform.localPosition = new Vector3(0f, ChargeBarHeight, 0f);
+        if (ChargeBar != null)
+            ChargeBar.Guard = Guard as GuardUnit;
+    }
+
+    public void ShowRange()
+    {
+        if (RangeIndicator != null || RangeIndicatorPrefab == null)
+            return;
+        RangeIndicator = (GameObject)Instantiate(RangeIndicatorPrefab, transform.position, Quaternion.identity);
+        RangeIndicator.transform.parent = transform;
+        RangeIndicator.transform.localScale = Vector3.one * AreaRadius;
+    }
+
+    public void HideRange()
+    {
+        if (RangeIndicator != null)
+            Destroy(RangeIndicator);
+        RangeIndicator = null;
+    }
+
+    public void SetSpotBarFraction(float fraction)
+    {
+        if (SpotBar != null)
+            SpotBar.SetFraction(fraction);
+    }
 
     public void ResetChargeBar()
     {
+        if (ChargeBar != null)
+            ChargeBar.SetState(ChargeBar.Hidden);
     }
 
-    // The upgraded guard's level takes the spot.
-    public void FinishUpgrade()
+    public bool HasKindTwoWalker()
     {
+        foreach (Unit walker in Walkers)
+        {
+            if (walker != null && walker.CombatKind == Unit.Flying)
+                return true;
+        }
+        return false;
+    }
+
+    // The area ---------------------------------------------------------------------
+
+    static Unit WalkerOf(Collider other)
+    {
+        if (other == null || other.gameObject.tag != Tags.Walker)
+            return null;
+        return other.GetComponent<Unit>();
+    }
+
+    void OnTriggerEnter(Collider other)
+    {
+        Unit walker = WalkerOf(other);
+        if (walker != null)
+            Walkers.Add(walker);
+    }
+
+    void OnTriggerExit(Collider other)
+    {
+        Unit walker = WalkerOf(other);
+        if (walker == null)
+            return;
+        Walkers.Remove(walker);
+        GuardController control = GuardControl;
+        if (Guard != null && Guard.Target == walker && control != null)
+            control.StopFighting();
+    }
+
+    void Update()
+    {
+        if (Guard == null || Guard.IsBusy())
+            return;
+        DropGoneWalkers(Walkers);
+        GuardController control = GuardControl;
+        if (Walkers.Count > 0 && control != null)
+            control.AcquireTarget(Walkers);
+    }
+
+    public static void DropGoneWalkers(List<Unit> walkers)
+    {
+        if (isNullOrDeadPredicate == null)
+            isNullOrDeadPredicate = unit => unit == null || unit.IsDead;
+        walkers.RemoveAll(isNullOrDeadPredicate);
+    }
+
+    void OnDrawGizmos()
+    {
+        if (AreaEnds == null)
+            return;
+        Gizmos.color = new Color(1f, 0.921569f, 0.0156863f, 1f);
+        foreach (PathPosition end in AreaEnds)
+            Gizmos.DrawSphere(end.Position, 0.3f);
     }
 }

@@ -1,7 +1,381 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
 using NivexEngine;
+using Object = NivexEngine.Object;
 
-// The first level's guided steps; its presence keeps the HUD from starting
-// the waves itself.
+// The first level's guided steps: look at where the walkers come from and
+// where they go, build a guard on one spot, watch a wave, upgrade the guard,
+// watch the next wave and leave. Each step shows its line in a box at the
+// bottom of the screen, points an arrow at what matters and glides the
+// camera rig to the step's stop. Its presence keeps the HUD from starting
+// the waves itself; a profile that has done it switches it off.
 public class Tutorial : MonoBehaviour
 {
+    // The tutorial texts hold one line per step.
+    public const int LineCount = 10;
+    const float VirtualWidth = 960f;
+    const float VirtualHeight = 640f;
+    const float GlideArrival = 0.01f;
+    const int FirstWaveWalkers = 3;
+    const int SecondWaveWalkers = 5;
+
+    public GUIStyle BoxStyle;
+    public GameObject WalkerPrefab;
+    public GameObject ArrowPrefab;
+    public BuildSpot Spot;
+    public Vector3[] CameraStops;
+    public WaveSpawner Spawner;
+    public GoalZone Goal;
+    public GameObject Arrow;
+    public string[] Texts;
+    public float ArrowDistance = 5f;
+    public int StartMoney = 100;
+    public Rect BoxRect = new Rect(0f, 540f, VirtualWidth, 100f);
+    public float CameraMoveTime = 3f;
+    public int Stop;
+    public TutorialStep Step;
+    public bool SawWalkers;
+
+    void Awake()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null && state.progress != null && !state.progress.tutorialPending)
+        {
+            Debug.Log(TutorialLog.SwitchedOff);
+            gameObject.SetActiveWithChildren(false);
+            return;
+        }
+        // Found here rather than at Start, so that a tutorial missing a part
+        // is gone before the HUD decides whether to start the waves.
+        Spawner = FirstSpawner();
+        Goal = (GoalZone)FindFirstObjectOfType(typeof(GoalZone));
+        Texts = StepTexts();
+        string missing = MissingPart();
+        if (missing != null)
+        {
+            Debug.LogError(string.Format(TutorialLog.Missing, name, missing));
+            gameObject.SetActiveWithChildren(false);
+        }
+    }
+
+    // The table is read on first use; a table without the key gives no
+    // lines, which MissingPart reports.
+    static string[] StepTexts()
+    {
+        if (!TextTable.HasText(DictKey.TutorialSteps))
+            TextTable.Load(TextTable.CurrentLanguage);
+        return TextTable.HasText(DictKey.TutorialSteps) ? TextTable.GetLines(DictKey.TutorialSteps) : new string[0];
+    }
+
+    // The spawner described first in the level: the lowest instance ID.
+    static WaveSpawner FirstSpawner()
+    {
+        WaveSpawner first = null;
+        foreach (Object found in FindObjectsOfType(typeof(WaveSpawner)))
+        {
+            WaveSpawner spawner = (WaveSpawner)found;
+            if (first == null || spawner.GetInstanceID() < first.GetInstanceID())
+                first = spawner;
+        }
+        return first;
+    }
+
+    string MissingPart()
+    {
+        if (Spot == null) return "Spot";
+        if (Spawner == null) return "WaveSpawner";
+        if (Goal == null) return "GoalZone";
+        if (WalkerPrefab == null) return "WalkerPrefab";
+        if (ArrowPrefab == null) return "ArrowPrefab";
+        if (CameraStops == null || CameraStops.Length < 3) return "CameraStops";
+        if (Texts.Length < LineCount)
+            return string.Format(CultureInfo.InvariantCulture, TutorialLog.FewLines, Texts.Length, LineCount);
+        return null;
+    }
+
+    void Start()
+    {
+        List<Wave> waves = Spawner.CurrentWaves;
+        if (waves != null)
+        {
+            waves.Clear();
+            waves.Add(WaveOf(FirstWaveWalkers));
+            waves.Add(WaveOf(SecondWaveWalkers));
+        }
+        if (HudDisplay.Instance != null)
+            HudDisplay.Instance.money = StartMoney;
+        foreach (Object detector in FindObjectsOfType(typeof(SpotTapDetector)))
+            ((SpotTapDetector)detector).enabled = false;
+        UnitCatalogue catalogue = UnitCatalogue.Instance;
+        if (catalogue != null)
+        {
+            for (int type = 0; type < UnitCatalogue.TypeCount; ++type)
+            {
+                if (type != (int)UnitType.Archer)
+                    catalogue.Lock((UnitType)type);
+            }
+        }
+        Transform rig = Rig();
+        if (rig != null)
+            rig.position = CameraStops[Stop];
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.TutorialStep, (int)Step));
+    }
+
+    Wave WaveOf(int walkers)
+    {
+        Wave wave = new Wave();
+        wave.Add(new WaveGroup(walkers, WalkerPrefab));
+        return wave;
+    }
+
+    static Transform Rig()
+    {
+        Camera camera = Camera.main;
+        return camera != null ? camera.transform.parent : null;
+    }
+
+    // How far the main camera stands in front of the plane z = 0.
+    static float ViewDepth()
+    {
+        Camera camera = Camera.main;
+        return camera != null ? -camera.transform.position.z : 0f;
+    }
+
+    void EnterStep(TutorialStep step)
+    {
+        Step = step;
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.TutorialStep, (int)step));
+    }
+
+    void Update()
+    {
+        float d = ViewDepth();
+        switch (Step)
+        {
+        case TutorialStep.LookAtSpawn:
+            PointAt(Spawner.transform.position, ArrowDistance);
+            if (Input.GetMouseButtonDown(0))
+            {
+                EnterStep(TutorialStep.LookAtGoal);
+                Stop += 1;
+                StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
+            }
+            break;
+        case TutorialStep.LookAtGoal:
+            PointAt(Goal.transform.position, ArrowDistance);
+            if (Input.GetMouseButtonDown(0))
+            {
+                EnterStep(TutorialStep.OpenBuildMenu);
+                PointAt(Spot.transform.position, ArrowDistance);
+                EnableSpotTaps();
+                Stop += 1;
+                StopAllCoroutines();
+                StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
+                Spot.MenuOpened += OnSpotMenuOpened;
+            }
+            break;
+        case TutorialStep.OpenBuildMenu:
+        case TutorialStep.OpenUpgradeMenu:
+            PointAt(Spot.transform.position, ArrowDistance);
+            break;
+        case TutorialStep.ChooseGuard:
+            PointBetween(new Vector3(1f, 0.85f, d), new Vector3(0.85f, 0.6f, d));
+            break;
+        case TutorialStep.ChooseUpgrade:
+            PointBetween(new Vector3(0f, 0.85f, d), new Vector3(0.2f, 0.55f, d));
+            break;
+        case TutorialStep.FirstWave:
+        case TutorialStep.SecondWave:
+            WatchWave();
+            break;
+        case TutorialStep.Finish:
+            if (Input.GetMouseButtonDown(0))
+            {
+                PersistentGameState state = PersistentGameState.Instance;
+                if (state != null && state.progress != null)
+                    state.progress.tutorialPending = false;
+                Application.LoadLevelAsync(TutorialLog.NextLevel);
+                EnterStep(TutorialStep.Leaving);
+            }
+            break;
+        }
+    }
+
+    // A wave step ends once walkers were seen in play and none is left.
+    void WatchWave()
+    {
+        SpotTapDetector detector = Spot.TapDetector;
+        if (detector != null && detector.enabled)
+            DisableSpotTaps();
+        int walkers = HudDisplay.Instance != null ? HudDisplay.Instance.AliveCount : 0;
+        if (walkers != 0 || !SawWalkers)
+        {
+            if (walkers > 0)
+                SawWalkers = true;
+            return;
+        }
+        if (Step == TutorialStep.FirstWave)
+        {
+            EnterStep(TutorialStep.OpenUpgradeMenu);
+            EnableSpotTaps();
+            Spot.MenuOpened += OnSpotMenuOpened;
+            Spot.SellDisabled = true;
+        }
+        else
+        {
+            Spot.SellDisabled = true;
+            EnterStep(TutorialStep.Finish);
+        }
+    }
+
+    public void OnSpotMenuOpened(object sender, EventArgs args)
+    {
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.MenuOpened, (int)Step));
+        if (!ReferenceEquals(sender, Spot))
+            return;
+        if (Step != TutorialStep.OpenBuildMenu && Step != TutorialStep.OpenUpgradeMenu)
+            return;
+        Spot.MenuOpened -= OnSpotMenuOpened;
+        Spot.MenuClosed += OnSpotMenuClosed;
+        if (Step == TutorialStep.OpenBuildMenu)
+        {
+            Debug.Log(TutorialLog.BuildMenuOpen);
+            EnterStep(TutorialStep.ChooseGuard);
+        }
+        else
+            EnterStep(TutorialStep.ChooseUpgrade);
+    }
+
+    public void OnSpotMenuClosed(object sender, RadialCloseEventArgs args)
+    {
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.MenuClosed, args.Index, (int)Step));
+        if (!ReferenceEquals(sender, Spot) || args.Index != BuildSpot.UpgradeItem)
+            return;
+        if (Step == TutorialStep.ChooseGuard)
+        {
+            Spawner.StartWaves();
+            Spawner.WaveFinished += OnWaveFinished;
+            Spot.MenuClosed -= OnSpotMenuClosed;
+            DestroyArrow();
+            EnterStep(TutorialStep.FirstWave);
+            DisableSpotTaps();
+        }
+        else if (Step == TutorialStep.ChooseUpgrade)
+        {
+            Spawner.StartWaves();
+            SawWalkers = false;
+            Spot.MenuClosed -= OnSpotMenuClosed;
+            Debug.Log(TutorialLog.SecondWave);
+            DestroyArrow();
+            EnterStep(TutorialStep.SecondWave);
+            DisableSpotTaps();
+        }
+    }
+
+    // The first wave is the only one the first guard faces: the spawner
+    // stops once it is out.
+    public void OnWaveFinished(object sender, WaveFinishedEventArgs args)
+    {
+        if (Step != TutorialStep.FirstWave)
+            return;
+        Spawner.StopWaves();
+        Spawner.WaveFinished -= OnWaveFinished;
+    }
+
+    void DestroyArrow()
+    {
+        if (Arrow != null)
+            Destroy(Arrow);
+        Arrow = null;
+    }
+
+    void EnableSpotTaps()
+    {
+        SetSpotTaps(true);
+        Debug.Log(TutorialLog.TapsOn);
+    }
+
+    void DisableSpotTaps()
+    {
+        SetSpotTaps(false);
+        Debug.Log(TutorialLog.TapsOff);
+    }
+
+    void SetSpotTaps(bool on)
+    {
+        SpotTapDetector detector = Spot.TapDetector;
+        if (detector != null)
+            detector.enabled = on;
+    }
+
+    void MakeArrow()
+    {
+        if (Arrow == null)
+            Arrow = (GameObject)Instantiate(ArrowPrefab);
+    }
+
+    // The arrow stands `distance` short of the target on the line from the
+    // view's centre, pointing at it.
+    public void PointAt(Vector3 target, float distance)
+    {
+        Camera camera = Camera.main;
+        if (camera == null)
+            return;
+        MakeArrow();
+        Vector3 centre = camera.ViewportToWorldPoint(new Vector3(0.5f, 0.5f, ViewDepth()));
+        Vector3 direction = (target - centre).normalized;
+        Arrow.transform.position = target - direction * distance;
+        Arrow.transform.rotation = Quaternion.LookRotation(direction, Vector3.forward);
+    }
+
+    // The arrow stands at viewport point a, pointing towards b.
+    public void PointBetween(Vector3 a, Vector3 b)
+    {
+        Camera camera = Camera.main;
+        if (camera == null)
+            return;
+        MakeArrow();
+        Vector3 from = camera.ViewportToWorldPoint(a);
+        Vector3 to = camera.ViewportToWorldPoint(b);
+        Arrow.transform.position = from;
+        Arrow.transform.rotation = Quaternion.LookRotation((to - from).normalized, Vector3.forward);
+    }
+
+    public IEnumerator GlideCamera(Vector3 target, float seconds)
+    {
+        Transform rig = Rig();
+        if (rig == null)
+            yield break;
+        Vector3 start = rig.position;
+        float t = 0f;
+        while (Vector3.Distance(rig.position, target) > GlideArrival && t < 1f)
+        {
+            rig.position = Vector3.Lerp(start, target, t);
+            t += Time.deltaTime / seconds;
+            yield return null;
+        }
+        rig.position = target;
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.GlideDone, Stop));
+    }
+
+    // The 960 x 640 layout scaled to the screen.
+    public static Matrix4x4 LayoutMatrix()
+    {
+        return Matrix4x4.TRS(Vector3.zero, Quaternion.identity,
+                             new Vector3(Screen.width / VirtualWidth, Screen.height / VirtualHeight, 1f));
+    }
+
+    void OnGUI()
+    {
+        int line = (int)Step;
+        if (Texts == null || line < 0 || line >= Texts.Length)
+            return;
+        GUI.matrix = LayoutMatrix();
+        if (BoxStyle != null && !string.IsNullOrEmpty(BoxStyle.name))
+            GUI.Box(BoxRect, Texts[line], BoxStyle);
+        else
+            GUI.Box(BoxRect, Texts[line]);
+    }
 }

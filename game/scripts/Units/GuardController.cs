@@ -88,7 +88,7 @@ public abstract class GuardController : UnitController
             return;
         List<Unit> candidates = new List<Unit>(walkers);
         if (Unit.CombatKind != Unit.Ranged && Spot != null)
-            candidates.RemoveAll(c => Spot.Node.DistanceTo(c.Follower.CurrentPosition) > Unit.GuardRadius);
+            candidates.RemoveAll(c => Spot.Node.Position.DistanceTo(c.Follower.CurrentPosition) > Unit.GuardRadius);
         Unit target = Selector != null ? Selector(candidates) : null;
         Unit.Target = target;
         if (target == null)
@@ -130,7 +130,7 @@ public abstract class GuardController : UnitController
         base.OnDeath();
         StopFighting();
         if (Spot != null)
-            Follower.SetPosition(Spot.Node);
+            Follower.SetPosition(Spot.Node.Position);
         if (Unit.Model != null)
             Unit.Model.gameObject.SetActiveWithChildren(false);
         Unit.Target = null;

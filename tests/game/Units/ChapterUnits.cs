@@ -64,9 +64,8 @@ namespace NivexGameTests.Units
         public GuardUnit Guard(UnitType type, int level, string node)
         {
             PathNode at = Node(node);
-            GameObject holder = new GameObject("Spot-" + node);
-            BuildSpot spot = holder.AddComponent<BuildSpot>();
-            spot.Node = at.Position;
+            // The level's own spot on that node.
+            BuildSpot spot = at.GetComponent<BuildSpot>();
             // The patrol's two ends on the node itself: the guard stands still.
             spot.AreaEnds = new[] { at.Position, at.Position };
             GameObject made = (GameObject)Object.Instantiate(Catalogue.GetPrefab(type, level), at.transform.position,

@@ -109,12 +109,12 @@ namespace NivexGameTests.Units
         {
             ChapterUnits chapter = new ChapterUnits();
             GuardUnit guard = chapter.Guard(UnitType.Sentry, 0, "Spot1");
-            guard.Follower.SetPosition(PathGraph.Instance.Walk(guard.Spot.Node.From, GameObject.Find("N02").GetComponent<PathNode>(), 5f));
+            guard.Follower.SetPosition(PathGraph.Instance.Walk(guard.Spot.Node, GameObject.Find("N02").GetComponent<PathNode>(), 5f));
             guard.SetHealth(0f);
             Host.Frames(1);
             GuardController controller = (GuardController)guard.Controller;
             Check.Equal(UnitController.Recovering, controller.State, "recovering");
-            Check.True(guard.Follower.CurrentPosition.Point == guard.Spot.Node.Point, "back at its spot's node");
+            Check.True(guard.Follower.CurrentPosition.Point == guard.Spot.Node.Position.Point, "back at its spot's node");
             Check.True(!guard.Model.gameObject.active, "its model hidden");
             Host.Frames(318);
             Check.Equal(UnitController.Recovering, controller.State, "still recovering after 319 frames");

@@ -1,0 +1,313 @@
+using System;
+using NivexEngine;
+using Object = NivexEngine.Object;
+
+// A ring of items around the menu's own position, opened by a build spot.
+// The pointer is mapped onto the menu through ViewCamera; the item under it
+// is highlighted, and lifting the finger (drag mode) or tapping an item (tap
+// mode) chooses it. Item i covers the angles from i to i + 1 sectors,
+// clockwise from up, and sits in the middle of them. The menu reports the
+// highlighted item through SelectionChanged and the choice through Closed,
+// then removes its whole instance (the object above it).
+public class RadialMenu : MonoBehaviour
+{
+    // How far, in pixels, the pointer must move from where the menu opened
+    // before a drag can highlight or choose anything.
+    const float MoveThreshold = 10f;
+
+    public Camera ViewCamera;
+    public GameObject[] ItemPrefabs = new GameObject[0];
+    public GameObject DisabledItemPrefab;
+    public GameObject BackdropPrefab;
+    public GameObject HighlightPrefab;
+    public GameObject[] AlternateItemPrefabs = new GameObject[0];
+    public bool[] ItemEnabled;
+    public MonoBehaviour Owner;
+    public GameObject Highlight;
+    public GameObject[] ItemObjects;
+    public bool[] ItemAlternate;
+    public bool DragMode = true;
+    public float ItemRadius = 1f;
+    public float HighlightRadius = 2f;
+    public float DeadZone = 0.5f;
+    public bool RequireMove = true;
+    public bool Moved;
+    public Vector2 OpenPosition;
+    public float SectorAngle;
+    public int Selected = -1;
+    public int Reported = -1;
+
+    public static bool IsOpen;
+    public static RadialMenu Current;
+
+    private EventHandler<RadialCloseEventArgs> closed;
+    private EventHandler<RadialCloseEventArgs> selectionChanged;
+    // Set once Closed is raised: the menu is on its way out and does nothing more.
+    private bool isClosed;
+
+    public event EventHandler<RadialCloseEventArgs> Closed
+    {
+        add { lock (this) closed += value; }
+        remove { lock (this) closed -= value; }
+    }
+
+    public event EventHandler<RadialCloseEventArgs> SelectionChanged
+    {
+        add { lock (this) selectionChanged += value; }
+        remove { lock (this) selectionChanged -= value; }
+    }
+
+    int Count
+    {
+        get { return ItemPrefabs != null ? ItemPrefabs.Length : 0; }
+    }
+
+    // The unit direction of item i (and of the highlight on it) from the
+    // centre, for sectors of sectorAngle degrees.
+    public static Vector3 ItemDirection(int i, float sectorAngle)
+    {
+        return ItemRotation(i, sectorAngle) * Vector3.up;
+    }
+
+    static Quaternion ItemRotation(int i, float sectorAngle)
+    {
+        return Quaternion.AngleAxis(-(i * sectorAngle + sectorAngle / 2f), Vector3.forward);
+    }
+
+    // The sector of `count` that the offset v from the centre points into.
+    public static int SectorOf(Vector3 v, float sectorAngle, int count)
+    {
+        float a = Vector3.Angle(Vector3.up, v);
+        if (v.x < 0f)
+            a = 180f + (180f - a);
+        // Just left of up the angle rounds to 360, one past the last sector.
+        return Mathf.Min((int)(a / sectorAngle), count - 1);
+    }
+
+    // A drag menu chooses nothing until the pointer has moved, when moving
+    // is required; a tap menu always can.
+    bool CanChoose
+    {
+        get { return !DragMode || !RequireMove || Moved; }
+    }
+
+    static Vector2 Pointer()
+    {
+        Vector3 pointer = Input.mousePosition;
+        return new Vector2(pointer.x, pointer.y);
+    }
+
+    // Runs inside the instantiation, before the opener configures the menu.
+    void Awake()
+    {
+        IsOpen = true;
+        Current = this;
+        // A shared prefab cannot point at the level's camera.
+        if (ViewCamera == null)
+            ViewCamera = Camera.main;
+        int n = Count;
+        SectorAngle = 360f / n;
+        if (ItemEnabled == null || ItemEnabled.Length != n)
+            ItemEnabled = new bool[n];
+        if (ItemAlternate == null || ItemAlternate.Length != n)
+            ItemAlternate = new bool[n];
+        if (BackdropPrefab != null)
+            Attach(Instantiate(BackdropPrefab, transform.position, Quaternion.identity) as GameObject);
+        if (ItemObjects != null)
+        {
+            foreach (GameObject item in ItemObjects)
+            {
+                if (item != null)
+                    Destroy(item);
+            }
+        }
+        ItemObjects = new GameObject[n];
+        for (int i = 0; i < n; ++i)
+            RebuildItem(i);
+        OpenPosition = Pointer();
+    }
+
+    // A menu left with the level is no longer open.
+    void OnDestroy()
+    {
+        if (Current == this)
+        {
+            IsOpen = false;
+            Current = null;
+        }
+    }
+
+    void Attach(GameObject child)
+    {
+        if (child != null)
+            child.transform.parent = transform;
+    }
+
+    void RebuildItem(int i)
+    {
+        if (ItemObjects[i] != null)
+            Destroy(ItemObjects[i]);
+        GameObject prefab = !ItemEnabled[i] ? DisabledItemPrefab
+                            : ItemAlternate[i] && AlternateItemPrefabs != null && i < AlternateItemPrefabs.Length
+                                ? AlternateItemPrefabs[i]
+                                : ItemPrefabs[i];
+        if (prefab == null)
+        {
+            ItemObjects[i] = null;
+            return;
+        }
+        Vector3 position = transform.position + ItemDirection(i, SectorAngle) * ItemRadius;
+        GameObject item = Instantiate(prefab, position, Quaternion.identity) as GameObject;
+        Attach(item);
+        ItemObjects[i] = item;
+    }
+
+    public void SetItemsEnabled(bool[] flags)
+    {
+        for (int i = 0; i < flags.Length; ++i)
+            SetItemEnabled(i, flags[i]);
+    }
+
+    public void SetItemEnabled(int i, bool enabled)
+    {
+        if (ItemEnabled[i] == enabled)
+            return;
+        ItemEnabled[i] = enabled;
+        RebuildItem(i);
+    }
+
+    public void SetItemsAlternate(bool[] flags)
+    {
+        for (int i = 0; i < flags.Length; ++i)
+        {
+            if (ItemAlternate[i] == flags[i])
+                continue;
+            ItemAlternate[i] = flags[i];
+            RebuildItem(i);
+        }
+    }
+
+    public bool[] GetItemsAlternate()
+    {
+        return (bool[])ItemAlternate.Clone();
+    }
+
+    // The item under the pointer, -1 for none (in the dead zone, or before a
+    // drag has moved far enough: the frame in which it has still gives -1).
+    public int GetPointedItem()
+    {
+        Vector2 pointer = Pointer();
+        if (DragMode && RequireMove && !Moved)
+        {
+            Moved = Vector2.Distance(OpenPosition, pointer) > MoveThreshold;
+            return -1;
+        }
+        Vector3 centre = transform.position;
+        // The distance to the camera, not the depth: the point lies on a
+        // sphere round the camera, off the menu's plane away from the centre.
+        float d = Vector3.Distance(centre, ViewCamera.transform.position);
+        Vector3 w = ViewCamera.ScreenToWorldPoint(new Vector3(pointer.x, pointer.y, d));
+        Vector3 v = w - centre;
+        Selected = v.magnitude < DeadZone ? -1 : SectorOf(v, SectorAngle, Count);
+        return Selected;
+    }
+
+    void ShowHighlight(int i)
+    {
+        bool shown = i >= 0 && i < Count && ItemEnabled[i] && CanChoose && !ItemAlternate[i];
+        if (!shown)
+        {
+            if (Highlight != null)
+                Highlight.active = false;
+            return;
+        }
+        if (Highlight == null)
+        {
+            if (HighlightPrefab == null)
+                return;
+            Highlight = Instantiate(HighlightPrefab) as GameObject;
+        }
+        Highlight.active = true;
+        Transform mark = Highlight.transform;
+        mark.rotation = ItemRotation(i, SectorAngle);
+        mark.position = transform.position + ItemDirection(i, SectorAngle) * HighlightRadius;
+        mark.parent = transform;
+    }
+
+    static int ActiveTouchCount()
+    {
+        int active = 0;
+        for (int i = 0; i < Input.touchCount; ++i)
+        {
+            TouchPhase phase = Input.GetTouch(i).phase;
+            if (phase != TouchPhase.Ended && phase != TouchPhase.Canceled)
+                ++active;
+        }
+        return active;
+    }
+
+    void Update()
+    {
+        if (isClosed)
+            return;
+        // A second finger means the player is pinching, not choosing.
+        if (ActiveTouchCount() >= 2)
+        {
+            Close(-1);
+            return;
+        }
+        if (DragMode)
+        {
+            if (Input.GetMouseButton(0))
+                ShowHighlight(GetPointedItem());
+            else if (Input.GetMouseButtonUp(0))
+                Close(Selected);
+        }
+        else
+        {
+            if (Input.GetMouseButtonUp(0))
+                Close(GetPointedItem());
+            else if (Input.GetMouseButton(0))
+                ShowHighlight(GetPointedItem());
+        }
+        if (isClosed)
+            return;
+        if (Selected != Reported)
+        {
+            Reported = Selected;
+            OnSelectionChanged(Selected);
+        }
+    }
+
+    public virtual void OnSelectionChanged(int index)
+    {
+        if (index >= 0 && !ItemEnabled[index])
+            index = -1;
+        EventHandler<RadialCloseEventArgs> handlers = selectionChanged;
+        if (handlers != null)
+            handlers(this, new RadialCloseEventArgs(index));
+    }
+
+    // Chooses the item (-1 for none) and removes the menu. A release on an
+    // item that cannot be chosen (disabled, not affordable: no highlight on
+    // it) keeps the menu open.
+    public virtual void Close(int index)
+    {
+        if (isClosed)
+            return;
+        if (!(Highlight != null && Highlight.active) && index != -1)
+            return;
+        if (!CanChoose)
+            index = -1;
+        if (index >= 0 && !ItemEnabled[index])
+            index = -1;
+        isClosed = true;
+        EventHandler<RadialCloseEventArgs> handlers = closed;
+        if (handlers != null)
+            handlers(this, new RadialCloseEventArgs(index));
+        IsOpen = false;
+        Current = null;
+        Transform parent = transform.parent;
+        Destroy(parent != null ? parent.gameObject : gameObject);
+    }
+}

@@ -1,0 +1,161 @@
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+using Object = NivexEngine.Object;
+
+namespace NivexGameTests.Interaction
+{
+    public static class ChargeBarTests
+    {
+        const float Tolerance = 1e-5f;
+
+        static bool Near(Vector2 expected, Vector2 actual)
+        {
+            return Mathf.Abs(expected.x - actual.x) < Tolerance && Mathf.Abs(expected.y - actual.y) < Tolerance;
+        }
+
+        // A bar woken for a guard copied from the prefab; Start runs with the
+        // next frame.
+        static ChargeBar Bar(SpotScene scene, GameObject guardPrefab, out GuardUnit guard)
+        {
+            guard = ((GameObject)Object.Instantiate(guardPrefab)).GetComponent<GuardUnit>();
+            ChargeBar bar = scene.ChargeBarObject("Bar", true).GetComponent<ChargeBar>();
+            bar.Guard = guard;
+            return bar;
+        }
+
+        [Test]
+        public static void EachStateShowsItsWindowOfTheBarTexture()
+        {
+            using (SpotScene scene = new SpotScene())
+            {
+                GuardUnit guard;
+                ChargeBar bar = Bar(scene, scene.Sentries[0], out guard);
+                try
+                {
+                    Host.Frames(1);
+                    Check.Equal(ChargeBar.Charging, bar.State, "a new bar charges");
+                    // state, Fill's offset, Fill's scale (70/255, 71/255, 140/255).
+                    object[,] looks = {
+                        { 1, new Vector2(0.27451f, 0.278431f), new Vector2(0.54902f, 0.54902f) },
+                        { 2, new Vector2(0.27451f, 0f), new Vector2(0.54902f, 0.27451f) },
+                        { 4, new Vector2(0f, 0.278431f), new Vector2(0.27451f, 0.54902f) },
+                    };
+                    for (int row = 0; row < looks.GetLength(0); ++row)
+                    {
+                        int state = (int)looks[row, 0];
+                        bar.SetState(state);
+                        Check.True(Near((Vector2)looks[row, 1], bar.Fill.Offset), "state " + state + " offset " + bar.Fill.Offset);
+                        Check.True(Near((Vector2)looks[row, 2], bar.Fill.Scale), "state " + state + " scale " + bar.Fill.Scale);
+                    }
+
+                    bar.SetState(ChargeBar.Hidden);
+                    Check.True(!bar.Fill.gameObject.active && !bar.Frame.gameObject.active, "0 hides both parts");
+                    bar.Progress = 0.5f;
+                    bar.SetState(ChargeBar.Charging);
+                    Check.True(bar.Fill.gameObject.active && bar.Frame.gameObject.active, "a shown state brings both back");
+                    Check.True(Near(new Vector2(0.27451f, 0f), bar.Fill.Offset), "charging: the first row");
+                    Check.True(bar.Fill.transform.localScale == new Vector3(1f, 0.5f, 1f), "half filled: " + bar.Fill.transform.localScale);
+                    Check.True(Mathf.Abs(bar.Fill.Scale.y - 0.137255f) < Tolerance, "half the band: " + bar.Fill.Scale.y);
+
+                    bar.AddProgress(-0.2f);
+                    bar.AddProgress(0.25f);
+                    Check.Equal(0.75f, bar.Progress, "strikes charge; a negative amount does not");
+                    bar.AddProgress(0.5f);
+                    Check.True(bar.Progress == 1f && bar.State == ChargeBar.FullWaiting, "full, clamped, waiting for walkers");
+                    bar.AddProgress(0.5f);
+                    Check.Equal(1f, bar.Progress, "a full bar takes no more");
+                }
+                finally
+                {
+                    Object.DestroyImmediate(guard.gameObject);
+                }
+            }
+        }
+
+        [Test]
+        public static void AnArchersBarFillsOverItsChargeTimeAndIsUsableOnceWalkersAreNear()
+        {
+            float frameTime = Time.deltaTime;
+            using (SpotScene scene = new SpotScene())
+            {
+                GuardUnit archer = scene.Archers[0].GetComponent<GuardUnit>();
+                archer.HasSpecial = true;
+                archer.ChargeTime = 0.25f;
+                BuildSpot spot = scene.Spot("S1", null);
+                Host.Frames(1);
+                spot.PlaceGuard(scene.Archers[0], BuildSpot.PlaceRestore);
+                ChargeBar bar = spot.ChargeBar;
+                GuardUnit guard = (GuardUnit)spot.Guard;
+                GameObject walker = new GameObject("Walker");
+                try
+                {
+                    Host.SetFrameTime(0.0625f);
+                    int fullOn = 0;
+                    List<float> seen = new List<float>();
+                    for (int frame = 1; frame <= 8 && fullOn == 0; ++frame)
+                    {
+                        Host.Frames(1);
+                        seen.Add(bar.Progress);
+                        if (bar.Progress >= 1f)
+                            fullOn = frame;
+                    }
+                    string trace = string.Join(" ", seen.ConvertAll(p => p.ToString("0.00")).ToArray());
+                    // The start frame reads 0, then a quarter of the charge time a frame.
+                    Check.Equal(5, fullOn, "full four frames after the start: " + trace);
+                    Host.Frames(1);
+                    Check.Equal(ChargeBar.FullWaiting, bar.State, "no walker near yet");
+
+                    int raised = 0;
+                    bar.Full += (sender, args) => ++raised;
+                    spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
+                    Host.Frames(1);
+                    Check.Equal(ChargeBar.Usable, bar.State, "usable with a walker in the area");
+                    Check.Equal(1, raised, "Full raised");
+
+                    bar.Activate();
+                    GuardController controller = (GuardController)guard.Controller;
+                    Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f && controller.SpecialReady,
+                               "released: in use, empty, the controller's ability running");
+                    Host.Frames(2);
+                    Check.Equal(ChargeBar.InUse, bar.State, "stays in use while the ability runs");
+                    controller.SpecialReady = false;
+                    Host.Frames(1);
+                    Check.Equal(ChargeBar.Charging, bar.State, "charges again when it is over");
+                }
+                finally
+                {
+                    Host.SetFrameTime(frameTime);
+                    Object.DestroyImmediate(walker);
+                }
+            }
+        }
+
+        [Test]
+        public static void ABarWithoutItsPartsLogsOnceAndDoesNothing()
+        {
+            GameObject bare = new GameObject("Bare");
+            try
+            {
+                ChargeBar bar = null;
+                List<string> errors = LogRecorder.CaptureErrors(() =>
+                {
+                    bar = bare.AddComponent<ChargeBar>();
+                    bar.Progress = 1f;
+                    Host.Frames(3);
+                    bar.SetState(ChargeBar.Usable);
+                    bar.UpdateBar();
+                    bar.AddProgress(0.5f);
+                    bar.Refill();
+                });
+                Check.Equal(1, errors.Count, "one error: " + string.Join(" / ", errors.ToArray()));
+                Check.True(errors[0].Contains("Bare"), "naming the bar");
+                Check.Equal(0, bar.State, "no state taken");
+            }
+            finally
+            {
+                Object.DestroyImmediate(bare);
+            }
+        }
+    }
+}

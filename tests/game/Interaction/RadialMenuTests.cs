@@ -1,0 +1,267 @@
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+using Object = NivexEngine.Object;
+
+namespace NivexGameTests.Interaction
+{
+    public static class RadialMenuTests
+    {
+        static bool Near(Vector3 expected, Vector3 actual, float tolerance)
+        {
+            return (expected - actual).magnitude <= tolerance;
+        }
+
+        // The direction clockwise from up by `degrees`.
+        static Vector3 Clockwise(float degrees)
+        {
+            float radians = degrees * (float)System.Math.PI / 180f;
+            return new Vector3(Mathf.Sin(radians), Mathf.Cos(radians), 0f);
+        }
+
+        [Test]
+        public static void SectorsCountClockwiseFromUpAndItemsSitInTheirMiddles()
+        {
+            object[][] sectors =
+            {
+                new object[] {4, new Vector3(0f, 1f, 0f), 0},
+                new object[] {4, new Vector3(1f, 0f, 0f), 1},
+                new object[] {4, new Vector3(0f, -1f, 0f), 2},
+                new object[] {4, new Vector3(-1f, 0f, 0f), 3},
+                // Just left of up the angle rounds to 360.
+                new object[] {4, new Vector3(-1e-7f, 1f, 0f), 3},
+                new object[] {6, new Vector3(1f, 0f, 0f), 1},
+                new object[] {6, new Vector3(0f, -1f, 0f), 3},
+                new object[] {6, new Vector3(-1f, 0f, 0f), 4},
+                new object[] {6, Clockwise(310f), 5},
+                new object[] {6, Clockwise(200f), 3},
+            };
+            foreach (object[] row in sectors)
+            {
+                int n = (int)row[0];
+                Vector3 v = (Vector3)row[1];
+                Check.Equal((int)row[2], RadialMenu.SectorOf(v, 360f / n, n), n + " items, " + v);
+            }
+
+            const float s = 0.7071068f;
+            const float h = 0.8660254f;
+            Vector3[][] items =
+            {
+                new[] {new Vector3(s, s, 0f), new Vector3(s, -s, 0f), new Vector3(-s, -s, 0f), new Vector3(-s, s, 0f)},
+                new[] {new Vector3(0.5f, h, 0f), new Vector3(1f, 0f, 0f), new Vector3(0.5f, -h, 0f),
+                       new Vector3(-0.5f, -h, 0f), new Vector3(-1f, 0f, 0f), new Vector3(-0.5f, h, 0f)},
+            };
+            foreach (Vector3[] expected in items)
+            {
+                using (MenuScene scene = new MenuScene())
+                {
+                    RadialMenu menu = scene.Make(expected.Length, new Vector3(3f, -2f, 0f));
+                    menu.ItemRadius = 2f;
+                    scene.Wake();
+                    Check.Equal(360f / expected.Length, menu.SectorAngle, "sector angle");
+                    for (int i = 0; i < expected.Length; ++i)
+                    {
+                        Vector3 at = menu.ItemObjects[i].transform.position;
+                        Check.True(Near(new Vector3(3f, -2f, 0f) + expected[i] * 2f, at, 1e-4f),
+                                   expected.Length + " items: item " + i + " at " + at);
+                        Check.True(menu.ItemObjects[i].transform.parent == menu.transform, "parented to the menu");
+                    }
+                }
+            }
+        }
+
+        [Test]
+        public static void EachItemsScreenPointSelectsItAndTheDeadZoneUsesWorldUnits()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                RadialMenu menu = scene.Open(6, true);
+                menu.RequireMove = false;
+                for (int i = 0; i < 6; ++i)
+                {
+                    Vector2 point = scene.ItemPoint(i);
+                    Host.TouchDown(1, point.x, point.y);
+                    Host.Frames(1);
+                    Check.Equal(i, menu.GetPointedItem(), "item " + i + "'s own point " + point);
+                    // Set afresh each frame, never turned further.
+                    Vector3 direction = RadialMenu.ItemDirection(i, 60f);
+                    Check.True(Near(direction * menu.HighlightRadius, menu.Highlight.transform.position, 1e-3f),
+                               "highlight on item " + i + ": " + menu.Highlight.transform.position);
+                    Check.True(Near(direction, menu.Highlight.transform.rotation * Vector3.up, 1e-4f),
+                               "highlight turned to item " + i);
+                    Host.TouchUp(1, point.x, point.y);
+                    Host.Frames(1);
+                    Check.Equal(i.ToString(), MenuScene.Joined(scene.Closed), "released on item " + i);
+                    menu = scene.Open(6, true);
+                    menu.RequireMove = false;
+                }
+
+                menu = scene.Open(4, true);
+                menu.RequireMove = false;
+                // 11.547 world units span the 640 pixels at 10 units.
+                Vector2 centre = MenuScene.Centre;
+                Vector2 toward135 = new Vector2(Clockwise(135f).x, Clockwise(135f).y);
+                object[][] offsets =
+                {
+                    new object[] {new Vector2(0f, 27f), -1},
+                    new object[] {toward135 * 27f, -1},
+                    new object[] {toward135 * 28f, 1},
+                };
+                Host.TouchDown(1, centre.x, centre.y);
+                foreach (object[] row in offsets)
+                {
+                    Vector2 point = centre + (Vector2)row[0];
+                    Host.TouchMove(1, point.x, point.y);
+                    Host.Frames(1);
+                    Check.Equal((int)row[1], menu.GetPointedItem(), "pointer at " + (Vector2)row[0] + " from the centre");
+                }
+            }
+        }
+
+        [Test]
+        public static void ADragChoosesOnlyAfterMovingMoreThanTenPixels()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                Vector2 centre = MenuScene.Centre;
+                MenuScene.Tap(1, centre);
+                RadialMenu menu = scene.Open(4, true);
+                Host.TouchDown(1, centre.x, centre.y);
+                Host.Frames(1);
+                Host.TouchMove(1, centre.x + 10f, centre.y);
+                Host.Frames(1);
+                Host.TouchUp(1, centre.x + 10f, centre.y);
+                Host.Frames(1);
+                Check.Equal("-1", MenuScene.Joined(scene.Closed), "10 pixels are not a drag");
+                Check.True(!RadialMenu.IsOpen && RadialMenu.Current == null, "closed");
+                Host.Frames(1);
+                Check.True(scene.Root == null, "the whole instance went");
+
+                MenuScene.Tap(1, centre);
+                menu = scene.Open(4, true);
+                menu.DeadZone = 0.1f;
+                Host.TouchDown(1, centre.x, centre.y);
+                Host.TouchMove(1, centre.x + 11f, centre.y);
+                Host.Frames(1);
+                Check.True(menu.Moved, "11 pixels are");
+                Check.Equal(-1, menu.Selected, "nothing in the frame the drag starts");
+                Check.True(menu.Highlight == null || !menu.Highlight.active, "no highlight yet");
+                Host.Frames(1);
+                Check.Equal(1, menu.Selected, "the item right of the centre the frame after");
+                Check.Equal("1", MenuScene.Joined(scene.Selections), "reported");
+                Host.TouchUp(1, centre.x + 11f, centre.y);
+                Host.Frames(1);
+                Check.Equal(1, scene.Closed[0], "chosen");
+            }
+        }
+
+        [Test]
+        public static void ReleasingOnAnItemThatCannotBeChosenKeepsTheMenuAndTheDeadZoneCloses()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                MenuScene.Tap(1, MenuScene.Centre);
+                RadialMenu menu = scene.Open(4, true);
+                menu.SetItemEnabled(1, false);
+                menu.SetItemsAlternate(new[] {false, false, true, false});
+                Check.Equal("Disabled(Clone)", menu.ItemObjects[1].name, "a disabled item's look");
+                Check.Equal("Alternate2(Clone)", menu.ItemObjects[2].name, "an alternate item's look");
+                Check.Equal("False,False,True,False",
+                            string.Join(",", System.Array.ConvertAll(menu.GetItemsAlternate(), b => b.ToString())),
+                            "alternates");
+                Host.TouchDown(1, MenuScene.Centre.x, MenuScene.Centre.y);
+                Host.Frames(1);
+                Vector2[] stops = {scene.ItemPoint(1), scene.ItemPoint(2), MenuScene.Centre};
+                foreach (Vector2 point in stops)
+                {
+                    Host.TouchMove(1, point.x, point.y);
+                    Host.Frames(2);
+                    Host.TouchUp(1, point.x, point.y);
+                    Host.Frames(1);
+                    if (point != MenuScene.Centre)
+                    {
+                        Check.True(RadialMenu.IsOpen && scene.Closed.Count == 0, "still open after a release at " + point);
+                        Host.TouchDown(1, point.x, point.y);
+                        Host.Frames(1);
+                    }
+                }
+                Check.Equal("-1", MenuScene.Joined(scene.Closed), "the dead zone closes with none");
+                Check.True(!RadialMenu.IsOpen, "closed");
+                Check.Equal("-1,2,-1", MenuScene.Joined(scene.Selections),
+                            "a disabled item is reported as none, a not affordable one as itself");
+            }
+        }
+
+        [Test]
+        public static void ASecondFingerClosesOnceAndAClosedMenuDoesNothingMore()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                MenuScene.Tap(1, MenuScene.Centre);
+                RadialMenu menu = scene.Open(4, true);
+                Vector2 item = scene.ItemPoint(1);
+                Host.TouchDown(1, MenuScene.Centre.x, MenuScene.Centre.y);
+                Host.Frames(1);
+                Host.TouchMove(1, item.x, item.y);
+                Host.Frames(2);
+                Check.True(menu.Highlight.active, "item 1 highlighted");
+                Host.TouchDown(2, 100f, 100f);
+                Host.Frames(1);
+                // A handler or a later script of the same frame closing again.
+                menu.Close(1);
+                Host.TouchUp(1, item.x, item.y);
+                Host.TouchUp(2, 100f, 100f);
+                Host.Frames(2);
+                Check.Equal("-1", MenuScene.Joined(scene.Closed), "one close, with none");
+                Check.True(!RadialMenu.IsOpen, "closed");
+            }
+        }
+
+        [Test]
+        public static void ATapMenuIgnoresTheReleaseThatOpenedIt()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                RadialMenu menu = scene.Make(4, Vector3.zero);
+                menu.DragMode = false;
+                menu.ItemEnabled = new[] {true, true, true, true};
+                GameObject opener = new GameObject("Opener");
+                try
+                {
+                    opener.AddComponent<MenuOpenerProbe>().Menu = menu.gameObject;
+                    // The opening tap lands where item 0 will be.
+                    Vector2 onItem0 = scene.ScreenPoint(RadialMenu.ItemDirection(0, 90f));
+                    MenuScene.Tap(1, onItem0);
+                    Host.Frames(2);
+                    Check.True(RadialMenu.IsOpen && scene.Closed.Count == 0, "open after the opening release");
+                    MenuScene.Tap(1, scene.ItemPoint(3));
+                    Check.Equal("3", MenuScene.Joined(scene.Closed), "a tap on item 3 chooses it");
+                }
+                finally
+                {
+                    Object.DestroyImmediate(opener);
+                }
+            }
+        }
+
+        [Test]
+        public static void LeavingTheLevelOrClosingARootMenuLeavesNoMenuOpen()
+        {
+            using (MenuScene scene = new MenuScene())
+            {
+                scene.Open(4, true);
+                Host.LoadLevel("Intro");
+                Check.True(!RadialMenu.IsOpen && RadialMenu.Current == null, "the level's menu went with it");
+            }
+            using (MenuScene scene = new MenuScene())
+            {
+                scene.Open(4, true);
+                GameObject ring = scene.Menu.gameObject;
+                ring.transform.parent = null;
+                scene.Menu.Close(-1);
+                Host.Frames(1);
+                Check.True(ring == null, "a parentless menu removes itself");
+            }
+        }
+    }
+}
