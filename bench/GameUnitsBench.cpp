@@ -23,7 +23,7 @@ MonoMethod* UnitsTarget(const char* name, int arguments)
 
 bool Call(const char* name, void** args, int arguments)
 {
-    return GameShellBench::Call(UnitsTarget(name, arguments), args);
+    return ManagedLoopBench::CallOnce(UnitsTarget(name, arguments), args);
 }
 
 // Runs `target` per iteration over `count` moving parts in one batch.
