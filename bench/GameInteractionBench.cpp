@@ -4,7 +4,11 @@
 // what the menu adds to the one engine call it needs; and a camera
 // framing's Update (pan, zoom, the distance limits and the edge pushes)
 // against two bare Camera.ViewportToWorldPoint calls, the two corners it
-// needs. 1000 calls per iteration, C# loops of the game's test assembly
+// needs; a build spot's cleanup of its 50 walkers (the cached null-or-dead
+// predicate, engine equality included) against List.RemoveAll with a
+// predicate that only compares references, the baseline: the ratio is the
+// cost of asking each walker whether it is gone. 1000 calls per iteration,
+// C# loops of the game's test assembly
 // (NivexGameTests.Interaction.InteractionBenchTargets).
 
 #include <benchmark/benchmark.h>
@@ -53,3 +57,15 @@ static void BM_CameraFramingUpdate(benchmark::State& state)
     RunLoop(state, "MakeFraming", "FramingUpdates");
 }
 BENCHMARK(BM_CameraFramingUpdate);
+
+static void BM_RemoveAll50Plain(benchmark::State& state)
+{
+    RunLoop(state, "MakeWalkers", "PlainRemoveAlls");
+}
+BENCHMARK(BM_RemoveAll50Plain);
+
+static void BM_SpotCleanup50Walkers(benchmark::State& state)
+{
+    RunLoop(state, "MakeWalkers", "WalkerCleanups");
+}
+BENCHMARK(BM_SpotCleanup50Walkers);

@@ -3,7 +3,10 @@
 // cached arrays and the arrays go to the mesh once) against assigning the
 // batch's 800 vertices and 800 texture coordinates to its mesh once (the
 // baseline: the ratio is what finding and writing the changed parts costs
-// beyond the upload itself). The engine starts on the game's data folder as
+// beyond the upload itself). And a melee guard's choice of target among 20
+// walkers on the road (path distances, its radius, the later of equals)
+// against 20 straight distances (the baseline: the ratio is what measuring
+// along the path costs). The engine starts on the game's data folder as
 // the player does, so parts find the batch prefab and the game's shaders;
 // the C# targets live in the game's test assembly.
 
@@ -48,6 +51,28 @@ void RunOverParts(benchmark::State& state, const char* target)
     state.SetItemsProcessed(state.iterations() * count);
     Call("Drop", nullptr, 0);
 }
+// Runs `target` per iteration over 20 walkers and a melee guard.
+void RunOverCandidates(benchmark::State& state, const char* target)
+{
+    int count = 20;
+    void* args[1] = {&count};
+    if (!Call("MakeCandidates", args, 1))
+        return state.SkipWithError("the candidates could not be made");
+    MonoMethod* method = UnitsTarget(target, 0);
+    for (auto _ : state)
+    {
+        MonoObject* thrown = nullptr;
+        mono_runtime_invoke(method, nullptr, nullptr, &thrown);
+        if (thrown != nullptr)
+        {
+            LogManagedException(thrown, 0);
+            state.SkipWithError("the target threw");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Call("Drop", nullptr, 0);
+}
 } // namespace
 
 static void BM_AssignQuadArraysOnce200(benchmark::State& state)
@@ -62,5 +87,14 @@ static void BM_BatchLateUpdate200MovingParts(benchmark::State& state)
 }
 BENCHMARK(BM_BatchLateUpdate200MovingParts);
 
-// The melee target choice over 20 candidates against 20 Vector3.Distance
-// calls follows here.
+static void BM_StraightDistances20(benchmark::State& state)
+{
+    RunOverCandidates(state, "StraightDistances");
+}
+BENCHMARK(BM_StraightDistances20);
+
+static void BM_MeleeTargetChoice20(benchmark::State& state)
+{
+    RunOverCandidates(state, "ChooseMeleeTarget");
+}
+BENCHMARK(BM_MeleeTargetChoice20);

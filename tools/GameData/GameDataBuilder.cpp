@@ -18,7 +18,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -286,9 +286,12 @@ struct GameDataBuilder::Impl
         auto found = scope != nullptr ? scope->objects.find(path) : decltype(scope->objects.end())();
         if (scope == nullptr || found == scope->objects.end())
         {
-            error = "no object " + path + " in this " + (scope != nullptr && StartsWith(scope->file, "prefabs/")
-                                                             ? std::string("prefab")
-                                                             : std::string("scene"));
+            // A shared prefab loads and resolves before any level's objects
+            // exist, so a path it names outside itself could never be met.
+            if (scope != nullptr && StartsWith(scope->file, "prefabs/"))
+                error = "no object " + path + " in this prefab: a prefab cannot point into a level";
+            else
+                error = "no object " + path + " in this scene";
             return nullptr;
         }
         GameObject& gameObject = *found->second;

@@ -1,4 +1,5 @@
 #include "tools/GameData/GameDescription.h"
+#include "tools/GameData/UnitContentRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,6 +96,22 @@ public:
         return good;
     }
 
+    // Six unit types and the empty spot.
+    static constexpr size_t kSpotBaseCount = 7;
+
+    static bool ListHasLength(const Description& component, const char* field, size_t length)
+    {
+        return component.contains(field) && component[field].is_array() && component[field].size() == length;
+    }
+
+    static std::string ListLength(const Description& component, const char* field)
+    {
+        if (!component.contains(field))
+            return "none";
+        return component[field].is_array() ? std::to_string(component[field].size()) : "a " +
+                                                                                      std::string(component[field].type_name());
+    }
+
     // What a game script needs of its object and values that its fields'
     // types cannot say.
     bool CheckScriptPlacement(const std::string& path, bool isRoot, const Description& component)
@@ -103,6 +120,15 @@ public:
         if (script == "RadialMenu" && isRoot)
             return Fault(path + "#RadialMenu",
                          "a radial menu closes by removing the object above it: put it on a child of the menu's root");
+        if (script == "BuildSpot" && !ListHasLength(component, "BasePrefabs", kSpotBaseCount))
+            return Fault(path + "#BuildSpot.BasePrefabs",
+                         "a spot has one base per unit type and one for the empty spot: " +
+                             std::to_string(kSpotBaseCount) + " entries, not " + ListLength(component, "BasePrefabs"));
+        if (script == "RadialMenu" && component.contains("ItemPrefabs") &&
+            !ListHasLength(component, "AlternateItemPrefabs", component["ItemPrefabs"].size()))
+            return Fault(path + "#RadialMenu.AlternateItemPrefabs",
+                         "every item has its alternate look: " + std::to_string(component["ItemPrefabs"].size()) +
+                             " entries, not " + ListLength(component, "AlternateItemPrefabs"));
         if (script == "Tutorial")
         {
             const bool listed = component.contains("CameraStops") && component["CameraStops"].is_array();
@@ -591,6 +617,9 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             out.scenes.push_back(std::move(scene));
         }
     }
+    // What the unit scripts take for granted, once every file reads.
+    if (errors.size() == errorsBefore)
+        CheckUnitContent(out, errors);
     return errors.size() == errorsBefore;
 }
 

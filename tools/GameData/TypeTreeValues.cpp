@@ -306,6 +306,12 @@ private:
             value.bytes[0] = json.is_boolean() ? uint8_t(json.get<bool>()) : uint8_t(json.get<int>());
             return;
         }
+        // Scripts store their bools as UInt8: true and false fill it too.
+        if (json.is_boolean() && kind == LeafKind::kUnsigned && size == 1)
+        {
+            value.bytes[0] = uint8_t(json.get<bool>());
+            return;
+        }
         // A one-character string fills a char.
         if (json.is_string() && type.m_Type == "char" && json.get_ref<const std::string&>().size() == 1)
         {

@@ -51,13 +51,22 @@ public class Tutorial : MonoBehaviour
         // is gone before the HUD decides whether to start the waves.
         Spawner = FirstSpawner();
         Goal = (GoalZone)FindFirstObjectOfType(typeof(GoalZone));
-        Texts = TextTable.HasText(DictKey.TutorialSteps) ? TextTable.GetLines(DictKey.TutorialSteps) : new string[0];
+        Texts = StepTexts();
         string missing = MissingPart();
         if (missing != null)
         {
             Debug.LogError(string.Format(TutorialLog.Missing, name, missing));
             gameObject.SetActiveWithChildren(false);
         }
+    }
+
+    // The table is read on first use; a table without the key gives no
+    // lines, which MissingPart reports.
+    static string[] StepTexts()
+    {
+        if (!TextTable.HasText(DictKey.TutorialSteps))
+            TextTable.Load(TextTable.CurrentLanguage);
+        return TextTable.HasText(DictKey.TutorialSteps) ? TextTable.GetLines(DictKey.TutorialSteps) : new string[0];
     }
 
     // The spawner described first in the level: the lowest instance ID.

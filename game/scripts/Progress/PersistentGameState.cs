@@ -96,7 +96,12 @@ public class PersistentGameState : MonoBehaviour
         if (manager != null)
             manager.Load(name, ProgressStore.CurrentSlot);
         if (progress == null || progress.profileName != name)
+        {
+            Debug.Log(string.Format(LogLines.ProfileStartedAfresh, name));
             progress = new ProgressRecord(name);
+        }
+        else
+            Debug.Log(string.Format(LogLines.ProfileLoaded, name));
         progress.Repair();
         CurrentData = progress.language;
         OnProfileLoaded();
@@ -121,11 +126,13 @@ public class PersistentGameState : MonoBehaviour
         return names;
     }
 
+    // At once: its saveable leaves the scene's saves before anything else
+    // is written in the same frame.
     public static void DestroyInstance()
     {
         if (instance == null)
             return;
-        Destroy(instance.gameObject);
+        DestroyImmediate(instance.gameObject);
         instance = null;
     }
 

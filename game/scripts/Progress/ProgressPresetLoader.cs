@@ -16,6 +16,10 @@ public class ProgressPresetLoader : MonoBehaviour
     void Start()
     {
         Debug.Log(LogLines.PresetsWriting);
+        // A game state kept from an earlier scene is one of this scene's
+        // saveables, under the same record name as the presets: it would
+        // write its own profile over each of them.
+        PersistentGameState.DestroyInstance();
         if (DeleteAllFirst)
             PlayerPrefs.DeleteAll();
         int upgrades = Enum.GetValues(typeof(UpgradeId)).Length;
@@ -40,7 +44,6 @@ public class ProgressPresetLoader : MonoBehaviour
         }
         if (StartPreset >= 0 && StartPreset < Presets.Length)
             ProgressStore.SetCurrentProfile(Presets[StartPreset].profileName);
-        PersistentGameState.DestroyInstance();
         Application.LoadLevel(Scenes.Intro);
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using NivexEngine;
 using Object = NivexEngine.Object;
@@ -8,7 +9,9 @@ namespace NivexGameTests.Interaction
     // What bench/GameInteractionBench.cpp times, 1000 calls a loop: a six-
     // item menu's GetPointedItem with the pointer where it is, against the
     // one ScreenToWorldPoint it makes; a camera framing's Update over the
-    // chapters' field, against the two ViewportToWorldPoint calls it makes.
+    // chapters' field, against the two ViewportToWorldPoint calls it makes;
+    // a spot's cleanup of its 50 walkers (none gone, the common frame)
+    // against List.RemoveAll with a predicate that only compares references.
     public static class InteractionBenchTargets
     {
         const int Calls = 1000;
@@ -18,6 +21,8 @@ namespace NivexGameTests.Interaction
         static ViewScene view;
         static CameraFraming framing;
         static Action framingUpdate;
+        static List<GameObject> walkerObjects;
+        static List<Unit> walkers;
 
         public static void MakeMenu()
         {
@@ -73,8 +78,44 @@ namespace NivexGameTests.Interaction
             return sum;
         }
 
+        public static void MakeWalkers()
+        {
+            Drop();
+            walkerObjects = new List<GameObject>();
+            walkers = new List<Unit>();
+            for (int i = 0; i < 50; ++i)
+            {
+                GameObject walker = new GameObject("Walker-Runner-0");
+                walkerObjects.Add(walker);
+                walkers.Add(walker.AddComponent<WalkerUnit>());
+            }
+        }
+
+        public static int WalkerCleanups()
+        {
+            for (int i = 0; i < Calls; ++i)
+                BuildSpot.DropGoneWalkers(walkers);
+            return walkers.Count;
+        }
+
+        static readonly Predicate<Unit> NoReference = unit => ReferenceEquals(unit, null);
+
+        public static int PlainRemoveAlls()
+        {
+            for (int i = 0; i < Calls; ++i)
+                walkers.RemoveAll(NoReference);
+            return walkers.Count;
+        }
+
         public static void Drop()
         {
+            if (walkerObjects != null)
+            {
+                foreach (GameObject walker in walkerObjects)
+                    Object.DestroyImmediate(walker);
+            }
+            walkerObjects = null;
+            walkers = null;
             if (menus != null)
                 menus.Dispose();
             if (framing != null)

@@ -113,6 +113,20 @@ namespace NivexGameTests.Interaction
             return prefab;
         }
 
+        // A walker prefab: the unit, its controller, follower and rig.
+        public GameObject Walker(string name)
+        {
+            GameObject prefab = Made(name, false);
+            prefab.tag = Tags.Walker;
+            prefab.AddComponent<WalkerUnit>();
+            GameObject rig = Child(Child(prefab, Children.Model), "AnimRig");
+            rig.AddComponent<Animation>().playAutomatically = false;
+            prefab.AddComponent<Walker>();
+            prefab.AddComponent<PathFollower>();
+            prefab.AddComponent<AnimationController>();
+            return prefab;
+        }
+
         // A menu prefab as the template lays it out: the root at the spot,
         // the RadialMenu on its child, n items with as many alternates.
         GameObject Menu(string name, int items)

@@ -7,22 +7,22 @@ namespace NivexGameTests.Interaction
 {
     public static class SpotTapTests
     {
-        static BuildSpot Spot1()
+        // The first chapter for a profile that has done the tutorial, which
+        // would otherwise hold the taps back.
+        static void InChapter(System.Action<BuildSpot> body)
         {
-            return GameObject.Find("Spot1").GetComponent<BuildSpot>();
-        }
-
-        // The first chapter without its tutorial, which would hold the taps
-        // back: its spots as the level describes them, and a HUD.
-        static void LoadChapter()
-        {
-            Host.LoadLevel(Scenes.ChapterPrefix + "00");
-            GameObject tutorial = GameObject.Find("Tutorial");
-            if (tutorial != null)
-                Object.DestroyImmediate(tutorial);
-            if (HudDisplay.Instance == null)
-                new GameObject("TestHud").AddComponent<HudDisplay>();
-            Host.Frames(2);
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(2);
+                body(GameObject.Find("Spot1").GetComponent<BuildSpot>());
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+            }
         }
 
         static Vector3 ScreenPoint(Component on)
@@ -48,61 +48,64 @@ namespace NivexGameTests.Interaction
         [Test]
         public static void AReleaseNearThePressOpensTheMenu()
         {
-            LoadChapter();
-            BuildSpot spot = Spot1();
-            Vector3 at = ScreenPoint(spot);
-            // press offset from the spot, release offset from the press, opens
-            object[,] taps = {
-                { Vector3.zero, new Vector3(20f, 0f, 0f), true },
-                { Vector3.zero, new Vector3(12f, -16f, 0f), true },
-                { Vector3.zero, new Vector3(25f, 0f, 0f), false },
-                { new Vector3(0f, 120f, 0f), Vector3.zero, false },
-            };
-            for (int row = 0; row < taps.GetLength(0); ++row)
+            InChapter(spot =>
             {
-                Vector3 press = at + (Vector3)taps[row, 0];
-                Finger(press, press + (Vector3)taps[row, 1]);
-                string what = "press at +" + taps[row, 0] + ", release +" + taps[row, 1];
-                Check.Equal((bool)taps[row, 2], RadialMenu.IsOpen, what);
-                if (RadialMenu.IsOpen)
+                Vector3 at = ScreenPoint(spot);
+                // press offset from the spot, release offset from the press, opens
+                object[,] taps = {
+                    { Vector3.zero, new Vector3(20f, 0f, 0f), true },
+                    { Vector3.zero, new Vector3(12f, -16f, 0f), true },
+                    { Vector3.zero, new Vector3(25f, 0f, 0f), false },
+                    { new Vector3(0f, 120f, 0f), Vector3.zero, false },
+                };
+                for (int row = 0; row < taps.GetLength(0); ++row)
                 {
-                    Check.True(!spot.TapDetector.enabled, what + ": taps off while open");
-                    Check.True(RadialMenu.Current == spot.Menu && spot.Menu.Owner == spot, what + ": the spot's menu");
+                    Vector3 press = at + (Vector3)taps[row, 0];
+                    Finger(press, press + (Vector3)taps[row, 1]);
+                    string what = "press at +" + taps[row, 0] + ", release +" + taps[row, 1];
+                    Check.Equal((bool)taps[row, 2], RadialMenu.IsOpen, what);
+                    if (RadialMenu.IsOpen)
+                    {
+                        Check.True(!spot.TapDetector.enabled, what + ": taps off while open");
+                        Check.True(RadialMenu.Current == spot.Menu && spot.Menu.Owner == spot, what + ": the spot's menu");
+                    }
+                    CloseMenu();
+                    Check.True(spot.TapDetector.enabled, what + ": taps on once closed");
                 }
-                CloseMenu();
-                Check.True(spot.TapDetector.enabled, what + ": taps on once closed");
-            }
+            });
         }
 
         [Test]
         public static void APressEndsWithItsRelease()
         {
-            LoadChapter();
-            BuildSpot spot = Spot1();
-            Vector3 at = ScreenPoint(spot);
-            Finger(at, at + new Vector3(25f, 0f, 0f));
-            Check.True(!RadialMenu.IsOpen && !spot.TapDetector.Pressed, "a drag opens nothing and ends the press");
-            // A later press off the spot, released where the first began.
-            Finger(at + new Vector3(0f, 120f, 0f), at);
-            Check.True(!RadialMenu.IsOpen, "the old press opens nothing");
+            InChapter(spot =>
+            {
+                Vector3 at = ScreenPoint(spot);
+                Finger(at, at + new Vector3(25f, 0f, 0f));
+                Check.True(!RadialMenu.IsOpen && !spot.TapDetector.Pressed, "a drag opens nothing and ends the press");
+                // A later press off the spot, released where the first began.
+                Finger(at + new Vector3(0f, 120f, 0f), at);
+                Check.True(!RadialMenu.IsOpen, "the old press opens nothing");
+            });
         }
 
         [Test]
         public static void NoMenuOpensWhileTheGameIsPaused()
         {
-            LoadChapter();
-            BuildSpot spot = Spot1();
-            Time.timeScale = 0f;
-            try
+            InChapter(spot =>
             {
-                Vector3 at = ScreenPoint(spot);
-                Finger(at, at);
-                Check.True(!RadialMenu.IsOpen && spot.TapDetector.enabled, "paused: no menu, the spot still tappable");
-            }
-            finally
-            {
-                Time.timeScale = 1f;
-            }
+                Time.timeScale = 0f;
+                try
+                {
+                    Vector3 at = ScreenPoint(spot);
+                    Finger(at, at);
+                    Check.True(!RadialMenu.IsOpen && spot.TapDetector.enabled, "paused: no menu, the spot still tappable");
+                }
+                finally
+                {
+                    Time.timeScale = 1f;
+                }
+            });
         }
     }
 }

@@ -7,9 +7,10 @@ using Object = NivexEngine.Object;
 namespace NivexGameTests.Units
 {
     // Units of a test made as the prefabs make them: a root with the unit,
-    // its controller, path follower and animation control, a model rig and a
-    // health bar whose fill is a quad part. Disposing removes them with the
-    // path and the quads.
+    // its controller, path follower and animation control, a model rig with
+    // looping walk and attack clips (a follower moves its unit while a walk
+    // plays) and a health bar whose fill is a quad part. Disposing removes
+    // them with the path and the quads.
     public sealed class UnitScene : IDisposable
     {
         readonly List<GameObject> made = new List<GameObject>();
@@ -31,7 +32,11 @@ namespace NivexGameTests.Units
             model.transform.parent = root.transform;
             GameObject rig = new GameObject("AnimRig");
             rig.transform.parent = model.transform;
-            rig.AddComponent<Animation>();
+            new GameObject("Pose").transform.parent = rig.transform;
+            Animation animation = rig.AddComponent<Animation>();
+            animation.playAutomatically = false;
+            animation.AddClip(TestUnit.Clip(0.5f), Clips.Walk);
+            animation.AddClip(TestUnit.Clip(0.6f), Clips.Attack);
             GameObject bar = new GameObject(Children.Bar);
             bar.transform.parent = root.transform;
             bar.AddComponent<UnitBar>();

@@ -188,6 +188,55 @@ TEST(GameDataBuilderTest, RootMenusAndShortCameraToursAreRefusedWithTheirObject)
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 
+// A spot indexes its bases by unit type and a menu looks up an item's
+// alternate by the item's index: a list of another length would be read
+// past its end in play.
+TEST(GameDataBuilderTest, SpotBasesAndMenuAlternatesOfTheWrongLengthAreRefusedWithTheirObject)
+{
+    const fs::path content = ContentWithScene("list-lengths", R"({
+      "objects": [
+        {"name": "Spot1", "components": [{"script": "BuildSpot", "BasePrefabs": [null, null, null, null, null, null]}]},
+        {"name": "Spot2", "components": [{"script": "BuildSpot"}]},
+        {"name": "Spot3", "components": [{"script": "BuildSpot",
+                                          "BasePrefabs": [null, null, null, null, null, null, null]}]},
+        {"name": "Menu", "children": [
+          {"name": "Ring", "components": [{"script": "RadialMenu", "ItemPrefabs": [null, null],
+                                           "AlternateItemPrefabs": [null]}]},
+          {"name": "Even", "components": [{"script": "RadialMenu", "ItemPrefabs": [null, null],
+                                           "AlternateItemPrefabs": [null, null]}]}]}
+      ]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "scenes/t.jsonc: /Spot1#BuildSpot.BasePrefabs: a spot has one base per unit type and one for the empty "
+        "spot: 7 entries, not 6",
+        "scenes/t.jsonc: /Spot2#BuildSpot.BasePrefabs: a spot has one base per unit type and one for the empty "
+        "spot: 7 entries, not none",
+        "scenes/t.jsonc: /Menu/Ring#RadialMenu.AlternateItemPrefabs: every item has its alternate look: 2 entries, "
+        "not 1",
+    };
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
+// Shared prefabs load before a level's objects exist: a path out of the
+// prefab could never be resolved, and the builder says why.
+TEST(GameDataBuilderTest, APrefabPointingIntoItsLevelIsRefused)
+{
+    const fs::path content = ContentWithScene("prefab-to-scene", R"({
+      "objects": [
+        {"name": "Field", "components": [{"class": "BoxCollider"}]},
+        {"name": "Holder", "components": [{"script": "UnitCatalogue", "PrefabsA": ["asset:prefabs/Menu"]}]}
+      ]})");
+    WriteFile(content / "prefabs" / "Menu.jsonc", R"({"name": "Menu", "children": [
+      {"name": "Ring", "components": [{"script": "CameraFraming", "Bounds": "@/Field#BoxCollider"}]}]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string refusal = "prefabs/Menu.jsonc: /Menu/Ring#CameraFraming.Bounds: no object /Field in this "
+                                "prefab: a prefab cannot point into a level";
+    const std::vector<std::string> lines = Lines(result.output);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << result.output;
+}
+
 TEST(GameDataBuilderTest, AnObjectCarryingANodeStandsOnItsPoint)
 {
     const fs::path content = ContentWithScene("path-carrier", R"({

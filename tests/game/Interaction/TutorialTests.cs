@@ -1,0 +1,232 @@
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+using Object = NivexEngine.Object;
+
+namespace NivexGameTests.Interaction
+{
+    public static class TutorialTests
+    {
+        // The tutorial over the spot scene: a spawner on A that sends
+        // walkers to C, a goal zone on C, Spot1 on S1, three camera stops; it
+        // wakes once its fields are set.
+        sealed class Guided : System.IDisposable
+        {
+            public readonly SpotScene Scene = new SpotScene();
+            public readonly BuildSpot Spot;
+            public readonly WaveSpawner Spawner;
+            public readonly Tutorial Tutorial;
+            readonly GameObject holder;
+
+            public Guided(System.Action<Tutorial> configure)
+            {
+                Spot = Scene.Spot("S1", null);
+                Spawner = Scene.Path["A"].gameObject.AddComponent<WaveSpawner>();
+                Spawner.Goal = Scene.Path["C"];
+                Scene.Path["C"].gameObject.AddComponent<GoalZone>();
+                holder = new GameObject("Tutorial");
+                holder.active = false;
+                Tutorial = holder.AddComponent<Tutorial>();
+                Tutorial.Spot = Spot;
+                Tutorial.WalkerPrefab = Scene.Walker("Walker-Runner-0");
+                Tutorial.ArrowPrefab = Scene.Sentries[1];
+                Tutorial.CameraStops = new[] { new Vector3(0f, 0f, 0f), new Vector3(4f, 0f, 0f), new Vector3(8f, 0f, 0f) };
+                if (configure != null)
+                    configure(Tutorial);
+                holder.active = true;
+            }
+
+            public void Dispose()
+            {
+                foreach (Object found in Object.FindObjectsOfType(typeof(WalkerUnit)))
+                    Object.DestroyImmediate(((WalkerUnit)found).gameObject);
+                if (Tutorial != null && Tutorial.Arrow != null)
+                    Object.DestroyImmediate(Tutorial.Arrow);
+                if (holder != null)
+                    Object.DestroyImmediate(holder);
+                Scene.Dispose();
+            }
+        }
+
+        static void Tap()
+        {
+            Host.TouchDown(0, 10f, 10f);
+            Host.Frames(1);
+            Host.TouchUp(0, 10f, 10f);
+            Host.Frames(1);
+        }
+
+        [Test]
+        public static void TapsMenusAndWavesMoveTheStepsOn()
+        {
+            using (Guided guided = new Guided(null))
+            {
+                Tutorial tutorial = guided.Tutorial;
+                BuildSpot spot = guided.Spot;
+                Host.Frames(1);
+                Check.Equal(100, guided.Scene.Hud.money, "the tutorial's money");
+                Check.True(!spot.TapDetector.enabled, "no spot tappable at first");
+                List<Wave> waves = guided.Spawner.CurrentWaves;
+                Check.True(waves.Count == 2 && waves[0].UnitCount == 3 && waves[1].UnitCount == 5, "its own two waves");
+                Check.True(!UnitCatalogue.Instance.IsAvailable(UnitType.Sentry) && UnitCatalogue.Instance.IsAvailable(UnitType.Archer),
+                           "archers only");
+                Check.True(tutorial.Arrow != null, "the arrow points at the spawn");
+
+                Tap();
+                Check.Equal(TutorialStep.LookAtGoal, tutorial.Step, "a tap: the goal");
+                Tap();
+                Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "a tap: the spot");
+                Check.True(spot.TapDetector.enabled, "the spot is tappable");
+
+                spot.OpenMenu();
+                Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "the menu opened");
+                spot.Menu.Close(-1);
+                Host.Frames(1);
+                Check.True(tutorial.Step == TutorialStep.ChooseGuard && tutorial.Arrow != null, "nothing chosen: the same step");
+                spot.OpenMenu();
+                Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "opening again changes nothing");
+                List<string> log = LogRecorder.Capture(() =>
+                {
+                    Vector3 at = spot.Menu.ViewCamera.WorldToScreenPoint(spot.Menu.ItemObjects[1].transform.position);
+                    Host.TouchDown(0, at.x, at.y);
+                    Host.Frames(1);
+                    Host.TouchUp(0, at.x, at.y);
+                    Host.Frames(1);
+                });
+                Check.Equal(TutorialStep.FirstWave, tutorial.Step, "the archer: the first wave");
+                Check.True(log.Contains("Guard Guard-Archer-0 placed on Spot-S1: money 100 -> 30"), string.Join(" / ", log.ToArray()));
+                Check.True(log.Contains("Tutorial step 4"), "the step is logged");
+                Check.True(tutorial.Arrow == null && !spot.TapDetector.enabled, "no arrow, no taps while the wave runs");
+
+                // The wave is watched through the HUD's count.
+                guided.Spawner.StopWaves();
+                HudDisplay hud = guided.Scene.Hud;
+                hud.AliveCount = 0;
+                Host.Frames(2);
+                Check.Equal(TutorialStep.FirstWave, tutorial.Step, "no walker seen yet");
+                hud.AliveCount = 3;
+                Host.Frames(2);
+                Check.Equal(TutorialStep.FirstWave, tutorial.Step, "walkers in play");
+                hud.AliveCount = 0;
+                Host.Frames(1);
+                Check.Equal(TutorialStep.OpenUpgradeMenu, tutorial.Step, "all gone: the upgrade");
+                Check.True(spot.SellDisabled && spot.TapDetector.enabled, "selling off, the spot tappable");
+            }
+        }
+
+        // From the upgrade on: the guard stands, the upgrade menu is open.
+        [Test]
+        public static void TheUpgradeStartsTheLastWaveAndTheLastTapLeavesForTheChapter()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            try
+            {
+                using (Guided guided = new Guided(null))
+                {
+                    Tutorial tutorial = guided.Tutorial;
+                    BuildSpot spot = guided.Spot;
+                    Host.Frames(1);
+                    guided.Scene.Hud.money = 150;
+                    spot.PlaceGuard(guided.Scene.Archers[0], BuildSpot.PlaceRestore);
+                    tutorial.Step = TutorialStep.OpenUpgradeMenu;
+                    spot.MenuOpened += tutorial.OnSpotMenuOpened;
+                    spot.TapDetector.enabled = true;
+                    Host.Frames(1);
+                    spot.OpenMenu();
+                    Check.Equal(TutorialStep.ChooseUpgrade, tutorial.Step, "the upgrade menu opened");
+                    Vector3 at = spot.Menu.ViewCamera.WorldToScreenPoint(spot.Menu.ItemObjects[1].transform.position);
+                    Host.TouchDown(0, at.x, at.y);
+                    Host.Frames(1);
+                    Host.TouchUp(0, at.x, at.y);
+                    Host.Frames(1);
+                    Check.Equal(TutorialStep.SecondWave, tutorial.Step, "the upgrade bought: the second wave");
+                    Check.Equal(100, guided.Scene.Hud.money, "the upgrade's 50 paid");
+                    guided.Spawner.StopWaves();
+                    HudDisplay hud = guided.Scene.Hud;
+                    hud.AliveCount = 5;
+                    Host.Frames(1);
+                    hud.AliveCount = 0;
+                    Host.Frames(1);
+                    Check.True(tutorial.Step == TutorialStep.Finish && spot.SellDisabled, "all gone: the last text");
+                    Check.True(state.progress.tutorialPending, "still due until the last tap");
+
+                    List<string> log = LogRecorder.Capture(() =>
+                    {
+                        Host.TouchDown(0, 10f, 10f);
+                        Host.Frames(1);
+                        Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
+                        Check.True(!state.progress.tutorialPending, "done");
+                        Host.TouchUp(0, 10f, 10f);
+                        for (int frame = 0; frame < 120 && GameObject.Find("Spot1") == null; ++frame)
+                            Host.Frames(1);
+                        Host.Frames(1);
+                    });
+                    Check.True(log.Contains("Tutorial switched off: the profile has done it"),
+                               "the chapter loaded again, its tutorial off: " + string.Join(" / ", log.ToArray()));
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+            }
+        }
+
+        [Test]
+        public static void AProfileThatHasDoneItSwitchesItOffAndMissingPartsTurnItOffWithOneError()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                List<string> log = null;
+                Guided done = null;
+                log = LogRecorder.Capture(() => done = new Guided(null));
+                using (done)
+                {
+                    Check.True(!done.Tutorial.gameObject.active, "inactive from its first frame");
+                    Check.True(log.Contains("Tutorial switched off: the profile has done it"), string.Join(" / ", log.ToArray()));
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+            }
+
+            // what is missing, as the error names it
+            string[] parts = { "Spot", "WalkerPrefab", "CameraStops" };
+            foreach (string part in parts)
+            {
+                Guided broken = null;
+                List<string> errors = LogRecorder.CaptureErrors(() =>
+                {
+                    broken = new Guided(t =>
+                    {
+                        if (part == "Spot") t.Spot = null;
+                        if (part == "WalkerPrefab") t.WalkerPrefab = null;
+                        if (part == "CameraStops") t.CameraStops = new Vector3[2];
+                    });
+                    Host.Frames(2);
+                });
+                using (broken)
+                {
+                    Check.Equal(1, errors.Count, part + ": one error: " + string.Join(" / ", errors.ToArray()));
+                    Check.True(errors[0].Contains(part), part + ": named");
+                    Check.True(!broken.Tutorial.gameObject.active, part + ": the tutorial is off");
+                }
+            }
+        }
+
+        [Test]
+        public static void AGlideToWhereTheRigStandsEndsAtOnce()
+        {
+            using (Guided guided = new Guided(null))
+            {
+                Host.Frames(1);
+                Transform rig = Camera.main.transform.parent;
+                List<string> log = LogRecorder.Capture(() =>
+                    guided.Tutorial.StartCoroutine(guided.Tutorial.GlideCamera(rig.position, 3f)));
+                Check.True(log.Contains("Tutorial: camera at stop 0"), string.Join(" / ", log.ToArray()));
+            }
+        }
+    }
+}

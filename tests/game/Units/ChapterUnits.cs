@@ -1,0 +1,94 @@
+using System.Collections.Generic;
+using NivexEngine;
+using Object = NivexEngine.Object;
+
+namespace NivexGameTests.Units
+{
+    // The first chapter as the player loads it, with its spawners stopped,
+    // their waves taken out and any walker they sent gone: its prefabs (the
+    // walkers of its waves, the guards of its catalogue) are then made by the
+    // test alone, on the chapter's own road, batcher, HUD and run.
+    public sealed class ChapterUnits
+    {
+        public readonly GameObject Runner;
+        public readonly UnitCatalogue Catalogue;
+        public readonly WaveSpawner SpawnA;
+
+        public ChapterUnits()
+        {
+            Host.SetFrameTime(1f / 32f);
+            Host.LoadLevel(Scenes.ChapterPrefix + "00");
+            SpawnA = GameObject.Find("SpawnA").GetComponent<WaveSpawner>();
+            Runner = SpawnA.EasyWaves[0].Groups[0].Prefab;
+            foreach (Object found in Object.FindObjectsOfType(typeof(WaveSpawner)))
+            {
+                WaveSpawner spawner = (WaveSpawner)found;
+                spawner.StopWaves();
+                spawner.EasyWaves.Clear();
+                spawner.NormalWaves.Clear();
+                spawner.HardWaves.Clear();
+            }
+            Catalogue = UnitCatalogue.Instance;
+            Host.Frames(1);
+            foreach (GameObject sent in GameObject.FindGameObjectsWithTag(Tags.Walker))
+                Object.DestroyImmediate(sent);
+        }
+
+        public static HudDisplay Hud
+        {
+            get { return HudDisplay.Instance; }
+        }
+
+        // The node an object of the chapter stands on ("N05" for the path's
+        // own, "Spot1" for N03's spot).
+        static PathNode Node(string carrier)
+        {
+            return GameObject.Find(carrier).GetComponent<PathNode>();
+        }
+
+        // A runner at a node of the road, as its spawner sends it towards the
+        // goal; its Start has run.
+        public WalkerUnit Walker(string node)
+        {
+            PathNode start = Node(node);
+            GameObject made = (GameObject)Object.Instantiate(Runner, start.transform.position, Quaternion.identity);
+            WalkerUnit walker = made.GetComponent<WalkerUnit>();
+            walker.Follower.SetPosition(start.Position);
+            walker.GoalNode = SpawnA.Goal;
+            walker.Route = PathGraph.Instance.FindPath(start, SpawnA.Goal).GetSegment(start, SpawnA.Goal);
+            Host.Frames(1);
+            return walker;
+        }
+
+        // A guard of the catalogue standing on a spot at a node.
+        public GuardUnit Guard(UnitType type, int level, string node)
+        {
+            PathNode at = Node(node);
+            // The level's own spot on that node.
+            BuildSpot spot = at.GetComponent<BuildSpot>();
+            // The patrol's two ends on the node itself: the guard stands still.
+            spot.AreaEnds = new[] { at.Position, at.Position };
+            GameObject made = (GameObject)Object.Instantiate(Catalogue.GetPrefab(type, level), at.transform.position,
+                                                             Quaternion.identity);
+            GuardUnit guard = made.GetComponent<GuardUnit>();
+            guard.Spot = spot;
+            guard.Follower.SetPosition(at.Position);
+            Host.Frames(1);
+            return guard;
+        }
+
+        // Which of a walker's four hit effects show: "A", "BD", "" ...
+        public static string ShownHitEffects(WalkerUnit walker)
+        {
+            string shown = "";
+            foreach (KeyValuePair<string, Animation> effect in new Dictionary<string, Animation> {
+                         { "A", walker.HitEffectA }, { "B", walker.HitEffectB },
+                         { "C", walker.HitEffectC }, { "D", walker.HitEffectD } })
+            {
+                if (effect.Value.transform.parent.gameObject.active)
+                    shown += effect.Key;
+            }
+            return shown;
+        }
+    }
+}
