@@ -27,18 +27,10 @@ MonoMethod* InteractionTarget(const char* name)
 // Runs the loop `target` per iteration over what `make` sets up.
 void RunLoop(benchmark::State& state, const char* make, const char* target)
 {
-    if (!GameShellBench::Call(InteractionTarget(make), nullptr))
+    if (!ManagedLoopBench::CallOnce(InteractionTarget(make), nullptr))
         return state.SkipWithError("the scene could not be made");
-    MonoMethod* loop = InteractionTarget(target);
-    if (!GameShellBench::Call(loop, nullptr))
-        return state.SkipWithError("the loop threw");
-    for (auto _ : state)
-    {
-        MonoObject* thrown = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, nullptr, &thrown));
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
-    GameShellBench::Call(InteractionTarget("Drop"), nullptr);
+    ManagedLoopBench::RunLoop(state, InteractionTarget(target), nullptr, nullptr, kCalls);
+    ManagedLoopBench::CallOnce(InteractionTarget("Drop"), nullptr);
 }
 } // namespace
 

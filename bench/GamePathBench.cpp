@@ -34,14 +34,7 @@ MonoMethod* GameTestMethod(const char* className, const char* name, int argument
 // Calls a static target once; false (logged) when it is missing or throws.
 bool CallTarget(const char* className, const char* name, void** args, int arguments)
 {
-    MonoMethod* method = GameTestMethod(className, name, arguments);
-    if (method == nullptr)
-        return false;
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(method, nullptr, args, &thrown);
-    if (thrown != nullptr)
-        LogManagedException(thrown, 0);
-    return thrown == nullptr;
+    return ManagedLoopBench::CallOnce(GameTestMethod(className, name, arguments), args);
 }
 
 // Runs `target` per iteration over a grid of side x side nodes, dropped

@@ -2,10 +2,12 @@
 // What the game's benchmarks that need the whole engine share: the engine
 // started once on the game's data folder through the player's own start-up
 // (headless, the game's 480 x 320 screen, a fixed clock), and the static
-// C# targets of the game's test assembly that they time.
+// C# targets of the game's test assembly that they time (called and looped
+// through ManagedLoopBench's CallOnce and RunLoop).
 
 #include <string>
 
+#include "ManagedLoopBench.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Threads/MainThread.h"
@@ -44,15 +46,4 @@ inline MonoMethod* Target(const char* area, const char* className, const char* n
     return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
 }
 
-// Calls a target once; false (logged) when it is missing or throws.
-inline bool Call(MonoMethod* method, void** args)
-{
-    if (method == nullptr)
-        return false;
-    MonoObject* thrown = nullptr;
-    mono_runtime_invoke(method, nullptr, args, &thrown);
-    if (thrown != nullptr)
-        LogManagedException(thrown, 0);
-    return thrown == nullptr;
-}
 } // namespace GameShellBench

@@ -26,7 +26,7 @@ MonoMethod* UnitsTarget(const char* name, int arguments)
 
 bool Call(const char* name, void** args, int arguments)
 {
-    return GameShellBench::Call(UnitsTarget(name, arguments), args);
+    return ManagedLoopBench::CallOnce(UnitsTarget(name, arguments), args);
 }
 
 // Makes `count` items with the `maker` target (moving parts in one batch,

@@ -138,6 +138,18 @@ inline MonoMethod* TestMethod(const char* className, const char* name, int argum
     return klass != nullptr ? mono_class_get_method_from_name(klass, name, arguments) : nullptr;
 }
 
+// Calls a static method once; false (logged) when it is missing or throws.
+inline bool CallOnce(MonoMethod* method, void** args)
+{
+    if (method == nullptr)
+        return false;
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(method, nullptr, args, &thrown);
+    if (thrown != nullptr)
+        LogManagedException(thrown, 0);
+    return thrown == nullptr;
+}
+
 // Runs the static loop once (a loop that throws is not measured), then per
 // iteration, counting itemsPerIteration items each time.
 inline void RunLoop(benchmark::State& state, MonoMethod* loop, void** args, void (*afterEach)() = nullptr,

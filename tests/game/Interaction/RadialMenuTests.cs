@@ -263,5 +263,53 @@ namespace NivexGameTests.Interaction
                 Check.True(ring == null, "a parentless menu removes itself");
             }
         }
+
+        [Test]
+        public static void EverySpotsMenusOpenAtTheSpotAndTheirItemsAreWhereTheFingerFindsThem()
+        {
+            foreach (string chapter in new[] {"00", "01", "02"})
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                Host.Frames(1);
+                foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+                {
+                    GameObject[] prefabs = {spot.BuildMenuPrefab, spot.UpgradeMenuPrefab, spot.SpecialMenuPrefab};
+                    int[] counts = {6, 2, 2};
+                    for (int k = 0; k < prefabs.Length; ++k)
+                    {
+                        string what = chapter + " " + spot.name + " menu " + k;
+                        GameObject root = (GameObject)Object.Instantiate(prefabs[k]);
+                        RadialMenu menu = root.GetComponentInHierarchy<RadialMenu>();
+                        Vector3 at = spot.transform.position + new Vector3(0f, 0f, -2f);
+                        Check.True(Near(at, root.transform.position, 1e-4f), what + ": at " + root.transform.position);
+                        Check.True(menu.transform.parent == root.transform, what + ": on the root's child");
+                        Check.True(menu.ViewCamera == Camera.main, what + ": seen by the main camera");
+                        Check.Equal(counts[k], menu.ItemObjects.Length, what + ": items");
+                        menu.RequireMove = false;
+                        menu.SetItemsEnabled(new bool[counts[k]]);
+                        for (int i = 0; i < counts[k]; ++i)
+                        {
+                            Vector3 item = menu.ItemObjects[i].transform.position;
+                            Check.True(Mathf.Abs((item - at).magnitude - 14f) < 1e-3f, what + ": item " + i + " 14 out");
+                        }
+                        // Held still, as a spot holds it while its menu is open.
+                        CameraFraming.Frozen = true;
+                        for (int i = 0; i < counts[k]; ++i)
+                        {
+                            Vector3 screen = Camera.main.WorldToScreenPoint(menu.ItemObjects[i].transform.position);
+                            Host.TouchDown(1, screen.x, screen.y);
+                            Host.Frames(1);
+                            Check.Equal(i, menu.GetPointedItem(), what + ": a finger on item " + i);
+                            Host.TouchUp(1, screen.x, screen.y);
+                            Host.Frames(1);
+                        }
+                        if (root != null)
+                            Object.DestroyImmediate(root);
+                        RadialMenu.IsOpen = false;
+                        RadialMenu.Current = null;
+                    }
+                }
+            }
+        }
     }
 }
