@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Filters/Misc/Font.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"

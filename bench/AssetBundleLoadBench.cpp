@@ -17,7 +17,7 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Support/EngineClasses.h"
 #include "Support/WavBytes.h"

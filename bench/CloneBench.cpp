@@ -10,8 +10,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Utilities/ScratchArena.h"
 
 namespace

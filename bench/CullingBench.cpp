@@ -13,9 +13,9 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/lib/PVSStreamWriter.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 
 namespace pk = nivex::physkit;

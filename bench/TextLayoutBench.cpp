@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Filters/Misc/TextLayoutBuilder.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Support/TestFonts.h"
 
 namespace

@@ -21,7 +21,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 
 namespace
 {

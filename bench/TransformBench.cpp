@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Support/EngineClasses.h"
 
 namespace

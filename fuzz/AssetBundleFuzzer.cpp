@@ -9,7 +9,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "tools/lib/StreamedBundleWriter.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

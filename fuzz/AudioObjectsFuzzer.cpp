@@ -19,7 +19,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tests/Support/WavBytes.h"

@@ -11,8 +11,8 @@
 
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextLayoutBuilder.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "fuzz/ReadStoredObject.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

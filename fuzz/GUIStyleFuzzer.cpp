@@ -14,8 +14,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "fuzz/SyntheticFont.h"
 #include "fuzz/RecordingGfxDevice.h"
 

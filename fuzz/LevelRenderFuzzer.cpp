@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "External/zelvik/Library/ShaderLibraryState.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -21,9 +22,9 @@
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderSystem.h"
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckFinite(record.quadAtten);
     CheckFinite(record.color.r);
     CheckFinite(settings->FogFactor(10.0f));
-    if (CurrentFogMode() < 0 || CurrentFogMode() > 3)
+    if (Zelvik::CurrentFogMode() < 0 || Zelvik::CurrentFogMode() > 3)
         std::abort();
 
     DestroyObjectImmediate(cubeObject);

@@ -16,7 +16,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "RecordingGfxDevice.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/MainThread.h"

@@ -15,7 +15,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshCombiner.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "RecordingGfxDevice.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/MainThread.h"

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
 
 inline PhysicsManager* StartPhysicsForFuzzing()

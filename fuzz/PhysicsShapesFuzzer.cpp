@@ -11,7 +11,7 @@
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 namespace
 {

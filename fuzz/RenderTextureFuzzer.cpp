@@ -10,7 +10,7 @@
 #include "RecordingGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -17,8 +17,8 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
 #include "fuzz/ReadStoredObject.h"
 

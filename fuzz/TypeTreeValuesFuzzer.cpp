@@ -11,7 +11,7 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tools/GameData/TypeTreeValues.h"
 

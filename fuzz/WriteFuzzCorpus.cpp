@@ -36,7 +36,7 @@
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TransferUtility.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 
 namespace nivex::physkit {
 

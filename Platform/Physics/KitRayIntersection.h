@@ -3,7 +3,7 @@
 // capsules and boxes, and the sweeps that reduce to them. Bullet's ray test against convex shapes is an
 // iterative convex cast whose normals can be degrees off; these are closed
 // forms, worked in double precision in the shape's own frame.
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 
 namespace nivex::physkit {
 

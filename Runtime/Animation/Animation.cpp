@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -886,7 +886,7 @@ bool ClaimRenderers(Animation& animation, Transform& transform, std::vector<Rend
     {
         if (Renderer* renderer = static_cast<Renderer*>(gameObject->FindComponentOfClass(kRendererClassID)))
         {
-            Animation* owner = renderer->GetCullingAnimation();
+            RendererCullingListener* owner = renderer->GetCullingAnimation();
             if (owner != nullptr && owner != &animation)
                 return false;
             claimed.push_back(renderer);

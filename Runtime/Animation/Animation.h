@@ -21,6 +21,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/RendererCullingListener.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class Renderer;
@@ -39,7 +40,7 @@ enum QueueMode
     kPlayNow = 2,
 };
 
-class Animation : public Behaviour
+class Animation : public Behaviour, public RendererCullingListener
 {
     DECLARE_OBJECT_CLASS(Animation, Behaviour, 111)
     DECLARE_OBJECT_SERIALIZE()
@@ -129,6 +130,9 @@ public:
     void RemoveCullingRenderer(Renderer* renderer);
     void RecomputeCullingRenderers();
     const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
+    void RendererBecameVisible() override { SetVisible(true); }
+    void RendererVisibilityChanged() override { UpdateVisibilityFromRenderers(); }
+    void RendererDestroyed(Renderer* renderer) override { RemoveCullingRenderer(renderer); }
 
     // The manager's update at the time manager's current time.
     void UpdateAnimation(double time);

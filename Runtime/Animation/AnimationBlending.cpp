@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/QuaternionCurve.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Filters/Mesh/CompressedAnimationCurve.h"
+#include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 

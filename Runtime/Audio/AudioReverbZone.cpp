@@ -3,7 +3,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRange.h"
 #include "Runtime/Audio/AudioReverbPresets.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 
 using namespace AudioKit;

@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"

@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 

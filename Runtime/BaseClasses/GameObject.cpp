@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Runtime/BaseClasses/ScriptingHooks.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -15,8 +14,6 @@ namespace
 {
 enum
 {
-    kMainCameraTag = 5,
-    kCameraClassID = 20,
     kMonoBehaviourClassID = 114,
     // The hide flags the engine gives its internal objects.
     kInternalObjectHideFlags = 13,
@@ -535,19 +532,6 @@ void CollectActiveWithTag(int tag, std::vector<GameObject*>& out)
         if (gameObject->GetTag() == tag)
             out.push_back(gameObject);
     }
-}
-
-Camera* FindMainCameraComponent()
-{
-    std::vector<GameObject*> candidates;
-    CollectActiveWithTag(kMainCameraTag, candidates);
-    for (GameObject* gameObject : candidates)
-    {
-        Behaviour* camera = static_cast<Behaviour*>(gameObject->FindComponentOfClass(kCameraClassID));
-        if (camera != nullptr && camera->GetEnabled())
-            return static_cast<Camera*>(camera);
-    }
-    return nullptr;
 }
 
 void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data)

@@ -17,7 +17,6 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
 
-class Camera;
 class GameObject;
 class MonoScript;
 
@@ -146,8 +145,6 @@ IntrusiveList& GetUntaggedActiveGameObjects();
 
 GameObject* FindFirstActiveWithTag(int tag);
 void CollectActiveWithTag(int tag, std::vector<GameObject*>& out);
-// The first enabled camera of the active objects tagged "MainCamera".
-Camera* FindMainCameraComponent();
 
 // Delivers to every active game object in ascending instance-ID order.
 void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data);

@@ -46,6 +46,8 @@ public:
     virtual void SetComponentScript(Component& scriptComponent, MonoScript* script) = 0;
 
     // Scripts.
+    // The script asset's name, as messages about it show it.
+    virtual std::string GetScriptName(MonoScript& script) = 0;
     virtual int GetScriptState(MonoScript& script) = 0;
     virtual bool IsEditorScript(MonoScript& script) = 0;
     virtual ScriptingClassPtr GetScriptClass(MonoScript& script) = 0;

@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsClasses.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -656,16 +656,6 @@ void Camera::ClearIntermediateRenderers()
         delete renderer;
 }
 
-RectInt RectfToRectInt(const Rectf& r)
-{
-    RectInt out;
-    out.x = int(std::floor(r.x + 0.5f));
-    out.y = int(std::floor(r.y + 0.5f));
-    out.width = int(r.width + 0.5f);
-    out.height = int(r.height + 0.5f);
-    return out;
-}
-
 void FlipRectForScreenOrientation(RectInt& rect)
 {
     if (IsRenderTextureActive())
@@ -758,4 +748,23 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
         }
         planes[i] = Plane(normal, distance);
     }
+}
+
+namespace
+{
+// The built-in tag "MainCamera".
+const int kMainCameraTag = 5;
+} // namespace
+
+Camera* FindMainCameraComponent()
+{
+    std::vector<GameObject*> candidates;
+    CollectActiveWithTag(kMainCameraTag, candidates);
+    for (GameObject* gameObject : candidates)
+    {
+        Camera* camera = static_cast<Camera*>(gameObject->FindComponentOfClass(Camera::kClassID));
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
 }

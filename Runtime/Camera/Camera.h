@@ -265,15 +265,6 @@ void ClearWithSkybox(bool clearDepth, Camera* camera);
 // on-screen cameras.
 void InstallCameraRenderHooks();
 
-// Integer rectangle (x, y, width, height).
-struct RectInt
-{
-    int x, y, width, height;
-    bool operator==(const RectInt& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
-};
-
-// x and y rounded half up; width and height truncated after adding 0.5.
-RectInt RectfToRectInt(const Rectf& r);
 // Turns an on-screen rectangle for the screen's orientation. This device has
 // a bottom-left window origin and unflipped targets, so only the landscape
 // turn applies and the device need not be asked.
@@ -300,3 +291,6 @@ private:
 };
 // Left, right, bottom, top, near, far, each normalized.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);
+
+// The first enabled camera of the active objects tagged "MainCamera".
+Camera* FindMainCameraComponent();

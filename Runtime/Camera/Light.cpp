@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -209,18 +209,6 @@ void Light::TransformChanged()
         PropertiesChanged();
     }
     m_VertexLightValid = false;
-}
-
-float Light::AttenuationCurve(float x)
-{
-    // The fade starts at the single-precision square of 0.8 (0.64000005).
-    const float fadeStart = 0.8f * 0.8f;
-    const float a = 1.0f / (1.0f + 25.0f * x);
-    if (x < fadeStart)
-        return a;
-    if (x > 1.0f)
-        return 0.0f;
-    return a * (1.0f - (x - fadeStart) / (1.0f - fadeStart));
 }
 
 float Light::AttenuationAtSquaredDistance(float sqrDistance) const

@@ -79,9 +79,6 @@ public:
     // Class start-up: the transform-changed handler.
     static void InitializeClass();
 
-    // Fall-off by normalized squared distance (distance^2 / range^2): 1 / (1 + 25 x),
-    // faded linearly to 0 between 0.8^2 and 1, and 0 beyond 1.
-    static float AttenuationCurve(float x);
     // 1 / (1 + 25 / range^2 x q) for a squared distance q; 0 for a light of
     // no range, which lights nothing.
     float AttenuationAtSquaredDistance(float sqrDistance) const;

@@ -1,5 +1,12 @@
 #include "Runtime/Camera/LightmapSettings.h"
 
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ScriptingHooks.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -121,4 +128,53 @@ bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const V
             matrix->Get(1, 3) = scaleOffset.w;
         }
     return true;
+}
+
+namespace
+{
+// The built-in terrain script, whose components keep their lightmap index in script data.
+const int kTerrainScriptClassID = 115;
+} // namespace
+
+void MergeAdditiveLightmaps(const std::vector<int>& levelInstanceIDs)
+{
+    LightmapSettings* loaded = nullptr;
+    for (int instanceID : levelInstanceIDs)
+    {
+        loaded = dynamic_pptr_cast<LightmapSettings>(InstanceIDToObjectIfLoaded(instanceID));
+        if (loaded != nullptr)
+            break;
+    }
+    if (loaded == nullptr)
+        return;
+
+    LightmapSettings* current = dynamic_pptr_cast<LightmapSettings>(GetGlobalManagerIfExists(kLightmapSettingsSlot));
+    if (!loaded->GetLightmaps().empty() && current != nullptr && current != loaded)
+    {
+        const int offset = int(current->GetLightmaps().size());
+        if (offset > 0)
+        {
+            Object* terrainScript = ResourceManager::GetBuiltinResource(kTerrainScriptClassID, "Terrain");
+            ScriptingHooks* scripting = GetScriptingHooks();
+            for (int instanceID : levelInstanceIDs)
+            {
+                Object* object = InstanceIDToObjectIfLoaded(instanceID);
+                if (Renderer* renderer = dynamic_pptr_cast<Renderer>(object))
+                {
+                    const int index = renderer->GetLightmapIndex();
+                    if (index >= 0 && index < Renderer::kFirstSpecialLightmapIndex)
+                        renderer->SetLightmapIndex(index + offset);
+                }
+                else if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(object))
+                {
+                    // Terrains keep their lightmap index in script data.
+                    if (terrainScript != nullptr && scripting != nullptr &&
+                        scripting->GetComponentScript(*script) == static_cast<Object*>(terrainScript))
+                        SendMessageToObject(*script, kShiftLightmapIndex, MessageData::FromInt(offset));
+                }
+            }
+        }
+        current->AppendLightmaps(loaded->GetLightmaps());
+    }
+    DestroyObjectImmediate(loaded);
 }

@@ -76,3 +76,8 @@ LightmapSettings* GetLightmapSettingsIfExists();
 // "LIGHTMAP_OFF"; false.
 bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset,
                     bool setMatrix);
+
+// An additive level's lightmaps: appends those of the level's
+// LightmapSettings to the current ones, shifting the level's renderers'
+// lightmap indices past the current ones, then destroys the loaded settings.
+void MergeAdditiveLightmaps(const std::vector<int>& levelInstanceIDs);

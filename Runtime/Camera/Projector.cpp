@@ -9,7 +9,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -4,7 +4,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/CameraViewHooks.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -37,6 +38,63 @@ RenderManager* GetRenderManagerPtr()
 RenderManager& GetRenderManager()
 {
     return *GetRenderManagerPtr();
+}
+
+namespace
+{
+Camera* CurrentCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+}
+
+bool AnswerCurrentCamera(CurrentCameraView& view)
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    view.pixelRect = camera->GetPixelRect();
+    view.renderTargetRect = camera->GetRenderTargetRect();
+    return true;
+}
+
+bool AnswerCurrentProjection(Matrix4x4f& projection)
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    projection = camera->GetProjectionMatrix();
+    return true;
+}
+
+bool AnswerScreenViewport(RectInt& viewport)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return false;
+    const int* v = manager->GetCurrentViewport();
+    viewport = RectInt{v[0], v[1], v[2], v[3]};
+    FlipRectForScreenOrientation(viewport);
+    return true;
+}
+
+bool AnswerWindowRect(Rectf& rect)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return false;
+    rect = manager->GetWindowRect();
+    return true;
+}
+} // namespace
+
+void InstallCameraViewHooks()
+{
+    CameraViewHooks& hooks = GetCameraViewHooks();
+    hooks.getCurrentCamera = &AnswerCurrentCamera;
+    hooks.getCurrentProjection = &AnswerCurrentProjection;
+    hooks.getScreenViewport = &AnswerScreenViewport;
+    hooks.getWindowRect = &AnswerWindowRect;
 }
 
 RenderManager::RenderManager(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -92,6 +92,9 @@ private:
 
 RenderManager* GetRenderManagerPtr();
 RenderManager& GetRenderManager();
+// Answers the textures' and passes' questions about the camera being
+// rendered (CameraViewHooks); the cameras' registration calls it.
+void InstallCameraViewHooks();
 
 // The base of the camera layers: on attach its CameraRenderable joins the
 // list of the camera on the same game object, on detach it leaves.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/Camera/Light.h"
@@ -19,8 +20,6 @@ IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(RenderSettings, &RenderSettings::Initializ
 
 namespace
 {
-int gCurrentFogMode = 0;
-
 // Fog modes are 0 (none) to 3; anything else would reach GL without a GL
 // value, and -1 would read as "use the global mode" in passes.
 int ValidFogMode(int mode)
@@ -35,16 +34,6 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
         *vector = value;
 }
 } // namespace
-
-int CurrentFogMode()
-{
-    return gCurrentFogMode;
-}
-
-void SetCurrentFogMode(int mode)
-{
-    gCurrentFogMode = mode;
-}
 
 void RenderSettings::InitializeClass()
 {
@@ -121,7 +110,7 @@ void RenderSettings::ApplyFogParams()
     SetBuiltinVector("nivex_FogEnd", Vector4f(e, e, e, e));
     SetBuiltinVector("nivex_FogDensity", Vector4f(d, d, d, d));
     SetBuiltinVector("nivex_FogColor", Vector4f(m_FogColor.r, m_FogColor.g, m_FogColor.b, m_FogColor.a));
-    SetCurrentFogMode(m_Fog ? ValidFogMode(m_FogMode) : 0);
+    Zelvik::SetCurrentFogMode(m_Fog ? ValidFogMode(m_FogMode) : 0);
 }
 
 void RenderSettings::ApplyHaloTexture()

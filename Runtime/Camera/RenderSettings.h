@@ -13,11 +13,6 @@
 class Texture2D;
 class Material;
 
-// The fog mode of passes that set none (0 none, 1 linear, 2 exp, 3 exp2):
-// the render settings' mode while their fog is on, else 0.
-int CurrentFogMode();
-void SetCurrentFogMode(int mode);
-
 class RenderSettings : public LevelGameManager
 {
     DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager, 104)

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -50,7 +49,7 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererTy
 Renderer::~Renderer()
 {
     if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->RemoveCullingRenderer(this);
+        m_CullingAnimation->RendererDestroyed(this);
     m_PendingNode.RemoveFromList();
     RemoveFromScene();
 }
@@ -142,7 +141,7 @@ void Renderer::SetVisibleInScene(bool drawable)
     RemoveFromScene();
     SetPendingSceneUpdate(false);
     if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->UpdateVisibilityFromRenderers();
+        m_CullingAnimation->RendererVisibilityChanged();
 }
 
 void Renderer::SetPendingSceneUpdate(bool pending)
@@ -307,7 +306,7 @@ void Renderer::GetRenderInfo(SceneSlot& slot, int flags)
 void Renderer::BecameVisible()
 {
     if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->SetVisible(true);
+        m_CullingAnimation->RendererBecameVisible();
     SendMessage(kBecameVisible, MessageData());
 }
 
@@ -315,7 +314,7 @@ void Renderer::BecameInvisible()
 {
     SendMessage(kBecameInvisible, MessageData());
     if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->UpdateVisibilityFromRenderers();
+        m_CullingAnimation->RendererVisibilityChanged();
 }
 
 int Renderer::GetLayer()

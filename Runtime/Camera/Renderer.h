@@ -11,9 +11,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererCullingListener.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
-class Animation;
 class Material;
 class Transform;
 
@@ -97,8 +97,8 @@ public:
 
     // The animation that culls by this renderer's visibility; it is told
     // when the renderer becomes visible or invisible and when it goes.
-    Animation* GetCullingAnimation() const { return m_CullingAnimation; }
-    void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
+    RendererCullingListener* GetCullingAnimation() const { return m_CullingAnimation; }
+    void SetCullingAnimation(RendererCullingListener* animation) { m_CullingAnimation = animation; }
 
     bool IsBoundsDirty() const { return m_BoundsDirty; }
 
@@ -112,7 +112,7 @@ protected:
     std::vector<PPtr<Material>> m_Materials;
     std::vector<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
-    Animation* m_CullingAnimation;
+    RendererCullingListener* m_CullingAnimation;
     bool m_BoundsDirty;
     bool m_LayerDirty;
     bool m_Enabled;

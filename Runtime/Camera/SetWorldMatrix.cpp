@@ -1,7 +1,7 @@
 #include "Runtime/Camera/SetWorldMatrix.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 void SetWorldMatrixAndFlags(const Matrix4x4f& matrix, int transformType)
 {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Runtime/Misc/LevelLoading.h"
+
 namespace
 {
 // The input-may-be-hidden entry per keyboard type.
@@ -298,4 +300,9 @@ void KeyboardResetForTests()
     for (bool& flag : gAutorotation)
         flag = true;
     gViewAttached = false;
+}
+
+void InstallOnScreenKeyboardHooks()
+{
+    GetLevelLoadingHooks().hideKeyboard = &KeyboardHideIfOpen;
 }

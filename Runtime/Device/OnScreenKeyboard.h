@@ -65,6 +65,8 @@ void KeyboardShow(int keyboardType, bool autocorrection, bool multiline, bool se
                   const std::string& placeholder);
 void KeyboardHide();
 void KeyboardHideIfOpen();
+// Lets level changes hide the keyboard of the level being left.
+void InstallOnScreenKeyboardHooks();
 void KeyboardSetActive(NativeKeyboard& keyboard, bool active);
 void KeyboardSetText(NativeKeyboard& keyboard, const std::string& text);
 std::string KeyboardGetText(NativeKeyboard& keyboard);

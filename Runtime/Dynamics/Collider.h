@@ -2,7 +2,7 @@
 // The base of every collider: owns at most one kit shape, hung on the actor
 // of the nearest active rigidbody on its game object or up its parents, or
 // on a static actor of its own.
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/RaycastHit.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Pushes its game object's rigidbody with four fixed vectors every fixed step.
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Dynamics/KitConversions.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 

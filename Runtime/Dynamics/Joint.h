@@ -2,7 +2,7 @@
 // Joints: the shared base (anchor, axis, connected body, break limits and the
 // lifetime of the kit joint), the fixed, spring and hinge joints, and the
 // value types the joints store.
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Quaternion.h"

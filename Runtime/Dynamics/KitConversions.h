@@ -1,6 +1,6 @@
 #pragma once
 // Engine math types to and from the physics kit's plain structs.
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 

@@ -3,7 +3,7 @@
 // it, the kit reads meshes back from it.
 #include <cstdint>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 
 class MemoryStream : public nivex::physkit::Stream
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Dynamics/PhysicsMeshKit.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/MeshFilter.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 
 namespace physkit = nivex::physkit;

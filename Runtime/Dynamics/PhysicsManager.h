@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/ContactRecord.h"

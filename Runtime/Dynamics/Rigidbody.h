@@ -4,7 +4,7 @@
 // of children without a body of their own hang their shapes on it.
 #include <vector>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"

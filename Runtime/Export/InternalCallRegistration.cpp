@@ -1,6 +1,25 @@
 #include "Runtime/Export/InternalCallRegistration.h"
 
+#include "Runtime/Export/Generated/Graphics.h"
+#include "Runtime/Export/Generated/Mesh.h"
+#include "Runtime/Export/Generated/Particles.h"
+#include "Runtime/Export/ScriptCurveFields.h"
+#include "Runtime/Mono/ManagedRecordLayout.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
+
+void RegisterScriptBindings()
+{
+    SetInternalCallInstaller(&InstallInternalCalls);
+    // The drawing calls' argument records, read field by field by position.
+    AddManagedRecordLayoutTable(&GetDrawingArgumentLayouts);
+    // The mesh calls' value types, copied as blocks.
+    AddManagedRecordLayoutTable(&GetMeshRecordLayouts);
+    // The particle records, converted field by field.
+    AddManagedRecordLayoutTable(&GetParticleRecordLayouts);
+    // Script fields of type AnimationCurve.
+    InstallScriptCurveFields();
+}
 
 void InstallInternalCalls()
 {

@@ -5,7 +5,12 @@
 
 #include <cstddef>
 
-// Called once by the runtime's start-up, right after the root domain exists.
+// Hands the scripting host what the bindings bring: InstallInternalCalls as
+// its internal-call installer, the bindings' record layouts to check and the
+// transfer of script fields of type AnimationCurve.
+// Start-up calls it with the class registrations.
+void RegisterScriptBindings();
+// Run once by the runtime's start-up, right after the root domain exists.
 void InstallInternalCalls();
 // Generated: registers every engine internal call, area by area.
 void RegisterEngineInternalCalls();

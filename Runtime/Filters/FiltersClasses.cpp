@@ -1,6 +1,8 @@
 #include "Runtime/Filters/FiltersClasses.h"
 
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
 
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Shaders/ShadersClasses.h"
@@ -25,4 +27,9 @@ void RegisterFiltersClasses()
     TextMesh::RegisterClassStub();
     LineRenderer::RegisterClassStub();
     SkinnedMeshRenderer::RegisterClassStub();
+
+    // Particles and skins advance once a frame.
+    PlayerLoopHooks& loop = GetPlayerLoopHooks();
+    loop.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
+    loop.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
 }

@@ -8,7 +8,7 @@
 #include "Runtime/Filters/DrawMesh.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptComponentHooks.h"
 
 namespace
 {
@@ -38,6 +39,13 @@ void QueueFromTouchLayer(const InputEvent& event)
 {
     if (gManager != nullptr)
         gManager->QueueEvent(event);
+}
+
+// A script with OnGUI joins the scripts each GUI event reaches.
+void AddScriptToGUI(MonoBehaviour& script)
+{
+    if (gManager != nullptr)
+        gManager->AddGUIScript(script.GetGUIListNode());
 }
 
 void DeliverQueuedEventsHook()
@@ -336,6 +344,7 @@ void CreateImmediateGUIManager()
         return;
     gManager = new ImmediateGUIManager();
     SetGUIEventQueueFunction(&QueueFromTouchLayer);
+    GetScriptComponentHooks().addGUIScript = &AddScriptToGUI;
     GetPlayerLoopHooks().guiDeliverQueuedEvents = &DeliverQueuedEventsHook;
     GetPlayerLoopHooks().guiRender = &RepaintHook;
     GetLevelLoadingHooks().releaseImmediateGUIManager = &ReleaseImmediateGUIManager;
@@ -346,6 +355,7 @@ void ReleaseImmediateGUIManager()
     if (gManager == nullptr)
         return;
     SetGUIEventQueueFunction(nullptr);
+    GetScriptComponentHooks().addGUIScript = nullptr;
     GetPlayerLoopHooks().guiDeliverQueuedEvents = nullptr;
     GetPlayerLoopHooks().guiRender = nullptr;
     GetLevelLoadingHooks().releaseImmediateGUIManager = nullptr;

@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 

@@ -4,20 +4,8 @@
 // handle of the managed list of the in-game windows.
 
 #include <cstdint>
-#include <vector>
 
-struct GUIControlIDEntry
-{
-    int32_t hint;
-    int32_t controlID;
-};
-
-// The native part of a control-ID list; its managed IDList holds its address.
-struct NativeIDList
-{
-    uint32_t m_Cursor;
-    std::vector<GUIControlIDEntry> m_Entries;
-};
+#include "Runtime/Mono/GUIControlIDList.h"
 
 struct GameGUIState
 {

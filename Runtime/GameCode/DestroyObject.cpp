@@ -7,8 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/GameCode/ComponentRequirement.h"
-#include "Runtime/Graphics/GraphicsClasses.h"
-#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -64,7 +63,8 @@ bool CheckScriptUsable(MonoScript* script, std::string* error)
         return false;
     }
     ScriptingHooks* hooks = GetScriptingHooks();
-    const char* name = script->GetName();
+    const std::string scriptName = hooks != nullptr ? hooks->GetScriptName(*script) : std::string();
+    const char* name = scriptName.c_str();
     const int state = hooks != nullptr ? hooks->GetScriptState(*script) : kScriptClassUsable;
     if (state == kScriptClassNameMismatch)
     {
@@ -579,7 +579,7 @@ std::string ComponentDisplayName(Component& component)
     if (IsScriptComponentClass(component.ClassID()) && hooks != nullptr)
     {
         if (MonoScript* script = hooks->GetComponentScript(component))
-            return std::string(script->GetName()) + " (Script)";
+            return hooks->GetScriptName(*script) + " (Script)";
     }
     return Object::ClassName(&component);
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -79,12 +78,12 @@ void FillHalo(Texture2D&, uint8_t* texel, int x, int y, int width, int height)
 
 void FillAttenuation8(Texture2D&, uint8_t* texel, int x, int, int width, int)
 {
-    *texel = uint8_t(Light::AttenuationCurve(float(x) / float(width)) * 255.0f + 0.5f);
+    *texel = uint8_t(LightAttenuationCurve(float(x) / float(width)) * 255.0f + 0.5f);
 }
 
 void FillAttenuation16(Texture2D&, uint8_t* texel, int x, int, int width, int)
 {
-    const uint16_t value = uint16_t(Light::AttenuationCurve(float(x) / float(width)) * 65535.0f + 0.5f);
+    const uint16_t value = uint16_t(LightAttenuationCurve(float(x) / float(width)) * 65535.0f + 0.5f);
     std::memcpy(texel, &value, 2);
 }
 
@@ -100,6 +99,18 @@ Texture2D* CreateBuiltinTexture16(int width, int height, int format, BuiltinTexe
     return texture;
 }
 } // namespace
+
+float LightAttenuationCurve(float x)
+{
+    // The fade starts at the single-precision square of 0.8 (0.64000005).
+    const float fadeStart = 0.8f * 0.8f;
+    const float a = 1.0f / (1.0f + 25.0f * x);
+    if (x < fadeStart)
+        return a;
+    if (x > 1.0f)
+        return 0.0f;
+    return a * (1.0f - (x - fadeStart) / (1.0f - fadeStart));
+}
 
 Texture2D* CreateBuiltinTexture2D(int width, int height, int format, BuiltinTexelFill fill)
 {

@@ -20,6 +20,11 @@ TextureID GetBuiltinBlackTextureID();
 // The default of dimensions 0-5 (none for 0, 1 and, on this device, 3 and 4).
 TextureID GetDefaultTextureForDimension(int dimension);
 
+// The lights' fall-off the attenuation lookup holds, by normalized squared
+// distance (distance^2 / range^2): 1 / (1 + 25 x), faded linearly to 0
+// between 0.8^2 and 1, and 0 beyond 1.
+float LightAttenuationCurve(float x);
+
 // Destroys them and lets InitializeBuiltinTextures run again (tests that
 // create and destroy devices).
 void ReleaseBuiltinTexturesForTests();

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/GraphicsClasses.h"
 
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 void RegisterGraphicsClasses()
@@ -11,4 +13,7 @@ void RegisterGraphicsClasses()
     RenderTexture::RegisterClassStub();
     Cubemap::RegisterClassStub();
     Texture3D::RegisterClassStub();
+
+    // Render textures give their device surfaces back at every level change.
+    GetLevelLoadingHooks().releaseRenderTextures = &RenderTexture::ReleaseAll;
 }

@@ -4,10 +4,9 @@
 
 #include "External/zelvik/Library/Pass.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CameraViewHooks.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -50,11 +49,11 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     }
     else
     {
-        RenderManager* manager = GetRenderManagerPtr();
-        Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-        if (isCube || camera == nullptr)
+        CameraViewHooks& views = GetCameraViewHooks();
+        CurrentCameraView camera;
+        if (isCube || views.getCurrentCamera == nullptr || !views.getCurrentCamera(camera))
             return nullptr;
-        const Rectf pixels = camera->GetPixelRect();
+        const Rectf pixels = camera.pixelRect;
         if (width == -1)
             width = int(pixels.width + 0.5f);
         if (height == -1)

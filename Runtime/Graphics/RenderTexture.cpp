@@ -5,11 +5,10 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/CameraViewHooks.h"
 #include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -240,23 +239,14 @@ bool RenderTexture::SetActive(RenderTexture* texture, int face, int flags)
         device.GetActiveRenderDepthSurface() == previousDepth)
         return false;
     s_Active = texture;
+    CameraViewHooks& views = GetCameraViewHooks();
+    RectInt rect;
     if ((flags & 1) == 0)
     {
         if (texture != nullptr)
-        {
             device.SetViewport(0, 0, texture->m_Width, texture->m_Height);
-        }
-        else if (RenderManager* manager = GetRenderManagerPtr())
-        {
-            const int* v = manager->GetCurrentViewport();
-            RectInt rect;
-            rect.x = v[0];
-            rect.y = v[1];
-            rect.width = v[2];
-            rect.height = v[3];
-            FlipRectForScreenOrientation(rect);
+        else if (views.getScreenViewport != nullptr && views.getScreenViewport(rect))
             device.SetViewport(rect.x, rect.y, rect.width, rect.height);
-        }
     }
     device.SetFlipProjection(texture != nullptr && !device.UsesOpenGLDepthConvention());
     return true;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CameraViewHooks.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -163,12 +163,13 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         ErrorString("Unable to retrieve image reference");
         return;
     }
-    if (RenderTexture::GetActive() == nullptr)
-        if (RenderManager* manager = GetRenderManagerPtr())
-        {
-            x = int(float(x) + manager->GetWindowRect().x);
-            y = int(float(y) + manager->GetWindowRect().y);
-        }
+    Rectf window;
+    CameraViewHooks& views = GetCameraViewHooks();
+    if (RenderTexture::GetActive() == nullptr && views.getWindowRect != nullptr && views.getWindowRect(window))
+    {
+        x = int(float(x) + window.x);
+        y = int(float(y) + window.y);
+    }
     if (x < 0)
     {
         width += x;

@@ -4,7 +4,6 @@
 
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -39,6 +38,13 @@ struct TouchState
     float contentScale = 1.0f;
     GUIEventQueueFunction guiEventQueue = nullptr;
 };
+
+TouchScreenQuery gScreenQuery = nullptr;
+
+bool QueryScreen(TouchScreen& screen)
+{
+    return gScreenQuery != nullptr && gScreenQuery(screen);
+}
 
 TouchState& State()
 {
@@ -81,16 +87,16 @@ Vector2f MapLocation(const Vector2f& location)
 {
     float x = location.x * State().contentScale;
     float y = location.y * State().contentScale;
-    ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists();
-    if (screen == nullptr)
+    TouchScreen screen;
+    if (!QueryScreen(screen))
         return Vector2f(x, y);
-    float width = float(screen->GetWidth());
-    float height = float(screen->GetHeight());
-    switch (screen->GetTurn())
+    float width = float(screen.width);
+    float height = float(screen.height);
+    switch (screen.turn)
     {
-        case ScreenManagerIPhone::kTurnNone: return Vector2f(x, height - y);
-        case ScreenManagerIPhone::kTurnHalf: return Vector2f(width - x, y);
-        case ScreenManagerIPhone::kTurnRight: return Vector2f(y, x);
+        case 0: return Vector2f(x, height - y);
+        case 2: return Vector2f(width - x, y);
+        case 3: return Vector2f(y, x);
         default: return Vector2f(width - y, height - x);
     }
 }
@@ -225,8 +231,9 @@ void EmulateMouse()
     }
 
     float screenHeight = 0.0f;
-    if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
-        screenHeight = float(screen->GetHeight());
+    TouchScreen screen;
+    if (QueryScreen(screen))
+        screenHeight = float(screen.height);
 
     InputEvent templateEvent;
     const Vector2f& mouse = input->GetMousePosition();
@@ -488,6 +495,11 @@ float GetTouchContentScale()
 void SetGUIEventQueueFunction(GUIEventQueueFunction function)
 {
     State().guiEventQueue = function;
+}
+
+void SetTouchScreenQuery(TouchScreenQuery query)
+{
+    gScreenQuery = query;
 }
 
 void ResetInputAxes()

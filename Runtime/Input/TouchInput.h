@@ -111,6 +111,19 @@ float GetTouchContentScale();
 typedef void (*GUIEventQueueFunction)(const InputEvent& event);
 void SetGUIEventQueueFunction(GUIEventQueueFunction function);
 
+// The screen touches land on: its size in pixels and the picture's
+// counter-clockwise quarter turns on the panel (0 none, 1 left, 2 half,
+// 3 right). The screen manager installs the query when it is made; while it
+// answers false (no screen) touches keep their window coordinates.
+struct TouchScreen
+{
+    int width = 0;
+    int height = 0;
+    int turn = 0;
+};
+typedef bool (*TouchScreenQuery)(TouchScreen& screen);
+void SetTouchScreenQuery(TouchScreenQuery query);
+
 // Hooks of the platform input that do nothing on this platform: level loading
 // and scripts reset the axes through the first, pause changes call the second.
 void ResetInputAxes();

@@ -1,6 +1,8 @@
 #pragma once
 // Axis-aligned rectangle by corner and size (viewports, screen and GUI areas).
 
+#include <cmath>
+
 struct Rectf
 {
     float x, y, width, height;
@@ -26,3 +28,21 @@ struct Rectf
         transfer.Transfer(height, "height");
     }
 };
+
+// Integer rectangle (x, y, width, height).
+struct RectInt
+{
+    int x, y, width, height;
+    bool operator==(const RectInt& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+
+// x and y rounded half up; width and height truncated after adding 0.5.
+inline RectInt RectfToRectInt(const Rectf& r)
+{
+    RectInt out;
+    out.x = int(std::floor(r.x + 0.5f));
+    out.y = int(std::floor(r.y + 0.5f));
+    out.width = int(r.width + 0.5f);
+    out.height = int(r.height + 0.5f);
+    return out;
+}

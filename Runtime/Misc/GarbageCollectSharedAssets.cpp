@@ -6,14 +6,17 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/MiscClasses.h"
-#include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+// Script components are told apart by class alone; the scripting layer
+// above answers everything else through the services it installs.
+const int kMonoBehaviourClassID = 114;
+
 UnusedAssetScriptingServices* gScriptingServices = nullptr;
 
 bool IsMarked(const Object& object, int mark)
@@ -33,7 +36,7 @@ bool IsDontSave(const Object& object)
 
 bool IsScriptComponent(const Object& object)
 {
-    return Object::IsDerivedFrom(&object, MonoBehaviour::kClassID);
+    return Object::IsDerivedFrom(&object, kMonoBehaviourClassID);
 }
 
 // The walks below touch every live object once, in an order the memory does

@@ -8,13 +8,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/BaseClasses/ScriptingHooks.h"
-#include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/Culler.h"
-#include "Runtime/Device/OnScreenKeyboard.h"
-#include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Input/TimeManager.h"
@@ -26,25 +19,14 @@
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/MonoClasses.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Shaders/ShadersClasses.h"
 #include "Runtime/Utilities/PooledAllocator.h"
 
 namespace
 {
-LevelLoadingHooks MakeLevelLoadingHooks()
-{
-    LevelLoadingHooks hooks;
-    hooks.flushCuller = &FlushAllCullers;
-    hooks.releaseRenderingHelperObject = &ReleaseRenderingHelperObject;
-    return hooks;
-}
-
-LevelLoadingHooks gHooks = MakeLevelLoadingHooks();
+LevelLoadingHooks gHooks;
 
 template <class Function, class... Arguments>
 void CallHook(Function* function, Arguments&&... arguments)
@@ -175,7 +157,6 @@ public:
 
 InstalledLevelLoadHooks gInstalledLevelLoadHooks;
 
-const int kTerrainScriptClassID = 115;
 } // namespace
 
 LevelLoadingHooks& GetLevelLoadingHooks()
@@ -219,8 +200,8 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
 
     UnloadUnusedAssets(true);
 
-    TextMeshGenerator2::ClearCache();
-    RenderTexture::ReleaseAll();
+    CallHook(gHooks.clearTextMeshCache);
+    CallHook(gHooks.releaseRenderTextures);
     CallHook(gHooks.invalidateGraphicsState);
     CallHook(gHooks.collectManagedGarbage);
     // Every load plays the level's particle effects from the same draws.
@@ -233,52 +214,9 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     ApplyQualitySettings();
 }
 
-void MergeAdditiveLightmaps(const std::vector<int>& levelInstanceIDs)
-{
-    LightmapSettings* loaded = nullptr;
-    for (int instanceID : levelInstanceIDs)
-    {
-        loaded = dynamic_pptr_cast<LightmapSettings>(InstanceIDToObjectIfLoaded(instanceID));
-        if (loaded != nullptr)
-            break;
-    }
-    if (loaded == nullptr)
-        return;
-
-    LightmapSettings* current = dynamic_pptr_cast<LightmapSettings>(GetGlobalManagerIfExists(kLightmapSettingsSlot));
-    if (!loaded->GetLightmaps().empty() && current != nullptr && current != loaded)
-    {
-        const int offset = int(current->GetLightmaps().size());
-        if (offset > 0)
-        {
-            Object* terrainScript = ResourceManager::GetBuiltinResource(kTerrainScriptClassID, "Terrain");
-            ScriptingHooks* scripting = GetScriptingHooks();
-            for (int instanceID : levelInstanceIDs)
-            {
-                Object* object = InstanceIDToObjectIfLoaded(instanceID);
-                if (Renderer* renderer = dynamic_pptr_cast<Renderer>(object))
-                {
-                    const int index = renderer->GetLightmapIndex();
-                    if (index >= 0 && index < Renderer::kFirstSpecialLightmapIndex)
-                        renderer->SetLightmapIndex(index + offset);
-                }
-                else if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(object))
-                {
-                    // Terrains keep their lightmap index in script data.
-                    if (terrainScript != nullptr && scripting != nullptr &&
-                        scripting->GetComponentScript(*script) == static_cast<Object*>(terrainScript))
-                        SendMessageToObject(*script, kShiftLightmapIndex, MessageData::FromInt(offset));
-                }
-            }
-        }
-        current->AppendLightmaps(loaded->GetLightmaps());
-    }
-    DestroyObjectImmediate(loaded);
-}
-
 void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelInstanceIDs)
 {
-    MergeAdditiveLightmaps(levelInstanceIDs);
+    CallHook(gHooks.mergeAdditiveLightmaps, levelInstanceIDs);
     CloseLevelStream(levelPath);
 }
 
@@ -297,7 +235,7 @@ void PlayerLoadLevel(PlayerLevelRecord& record, int levelIndex, const std::strin
                      const std::vector<int>& managerInstanceIDs)
 {
     // The keyboard belongs to the level being left; its scripts are about to go.
-    KeyboardHideIfOpen();
+    CallHook(gHooks.hideKeyboard);
     std::set<int> kept;
     for (int instanceID : record.keepSet)
     {
@@ -361,7 +299,7 @@ void CleanupAllObjects()
 
     CallHook(gHooks.releaseRenderingHelperObject);
     ObjectIDMapLock lock;
-    TextMeshGenerator2::ClearCache();
+    CallHook(gHooks.clearTextMeshCache);
     CallHook(gHooks.cleanupRenderBufferManager);
 
     // Everything but the managers: first what would be saved, then the rest.
@@ -407,19 +345,13 @@ void CleanupAllObjects()
             DeleteObjectUnlocked(object);
     }
 
-    if (gHooks.releaseMaterialResources != nullptr)
-    {
-        std::vector<Object*> materials;
-        Object::FindObjectsOfClassID(Material::kClassID, &materials);
-        for (Object* material : materials)
-            gHooks.releaseMaterialResources(*material);
-    }
+    CallHook(gHooks.releaseAllMaterialResources);
     CallHook(gHooks.stopScreenshotWorker);
 }
 
 void CleanupEngine()
 {
-    TextMeshGenerator2::ClearCache();
+    CallHook(gHooks.clearTextMeshCache);
     CleanupAllObjects();
     Object::CallClassCleanupCallbacks();
     CallHook(gHooks.releaseShaderSystem);

@@ -8,19 +8,27 @@
 #include <vector>
 
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
-#include "Runtime/Shaders/ShaderSystem.h"
 
 class Object;
 struct PlayerLevelRecord;
 
 // What these steps ask of the subsystems outside the engine core (culling,
 // text, render textures, the graphics device, the managed runtime, particles,
-// shaders, the GUI). Each subsystem fills the
-// entries it implements when it starts; an empty entry is skipped.
+// shaders, the GUI, the on-screen keyboard). Each subsystem fills the entries
+// it implements when it registers or starts; an empty entry is skipped.
 struct LevelLoadingHooks
 {
     // Processes the culler's pending scene changes before objects go.
     void (*flushCuller)() = nullptr;
+    // Drops the text meshes cached for fonts and strings.
+    void (*clearTextMeshCache)() = nullptr;
+    // Frees every render texture's device surfaces.
+    void (*releaseRenderTextures)() = nullptr;
+    // Hides the on-screen keyboard of the level being left.
+    void (*hideKeyboard)() = nullptr;
+    // An additive level's lightmaps appended to the current ones (and its
+    // renderers' lightmap indices shifted), given the level's instance IDs.
+    void (*mergeAdditiveLightmaps)(const std::vector<int>& levelInstanceIDs) = nullptr;
     // Forgets the device's cached GL state.
     void (*invalidateGraphicsState)() = nullptr;
     // A full collection of the managed heap.
@@ -31,9 +39,10 @@ struct LevelLoadingHooks
     // Teardown at quit.
     void (*releaseRenderingHelperObject)() = nullptr;
     void (*cleanupRenderBufferManager)() = nullptr;
-    void (*releaseMaterialResources)(Object& material) = &ReleaseMaterialResources;
+    // Frees the device resources of every loaded material.
+    void (*releaseAllMaterialResources)() = nullptr;
     void (*stopScreenshotWorker)() = nullptr;
-    void (*releaseShaderSystem)() = &ReleaseShaderSystem;
+    void (*releaseShaderSystem)() = nullptr;
     void (*releaseRenderBufferManager)() = nullptr;
     void (*releaseImmediateGUIManager)() = nullptr;
 };
@@ -57,11 +66,6 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
 // A level read on top of the current one, its objects already integrated:
 // merges its lightmaps into the current ones and closes the level file.
 void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelInstanceIDs);
-// Appends the lightmaps of the level's LightmapSettings to the current ones,
-// shifting the level's renderers' lightmap indices past the current ones,
-// then destroys the loaded settings.
-void MergeAdditiveLightmaps(const std::vector<int>& levelInstanceIDs);
-
 // Start-up's load of "mainData".
 void FinishFirstLevelLoad(const std::vector<int>& managerInstanceIDs);
 

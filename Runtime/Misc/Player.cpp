@@ -6,20 +6,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/Renderer.h"
-#include "Runtime/Camera/IntermediateRenderer.h"
-#include "Runtime/Camera/Scene.h"
-#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
-#include "Runtime/Filters/Particles/ParticleEmitter.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/GUI/GUIManager.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -31,10 +23,7 @@
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -53,14 +42,6 @@ int gGlobalFrameCount = 0;
 int gTargetFrameRate = -1;
 std::string gApplicationFolder;
 PlayerLevelRecord gLevelRecord;
-
-// Start-up failures must reach the console even though console output is
-// held back until the player settings are loaded: printed directly.
-void PrintStartupFailure(const std::string& text)
-{
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 inline void CallHook(void (*hook)())
 {
@@ -94,11 +75,6 @@ PlayerLoopHooks MakePlayerLoopHooks()
 {
     PlayerLoopHooks hooks;
     hooks.updateWebStreams = &NivexWebStream::UpdateAll;
-    hooks.releaseCachedGeometry = &ExpireSceneSlots;
-    hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
-    hooks.updateAllEmitters = &ParticleEmitter::UpdateAllEmitters;
-    hooks.deleteFrameObjects = &ClearFrameIntermediateRenderers;
-    hooks.updateAllSkins = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false); };
     return hooks;
 }
 } // namespace
@@ -112,6 +88,11 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 const std::string& GetApplicationFolder()
 {
     return gApplicationFolder;
+}
+
+void SetApplicationFolder(const std::string& folder)
+{
+    gApplicationFolder = folder;
 }
 
 void ResetPlayerLoopState()
@@ -181,7 +162,7 @@ bool PlayerLoop(bool batch, bool render)
     }
 
     CallHook(hooks.renderBufferFrameUpdate);
-    TextMeshGenerator2::GarbageCollect();
+    CallHook(hooks.garbageCollectTextMeshes);
 
     if (playing)
     {
@@ -469,81 +450,6 @@ void SetRunInBackground(bool run)
         PlayerSetPause(kPlayerRunning);
 }
 
-namespace
-{
-// Engine set-up that needs no graphics: the class registry, the message
-// numbers, the manager table's class IDs and the default tags.
-bool InitializeEngine()
-{
-    InitializeEngineClassRegistry();
-    CreateImmediateGUIManager();
-    return true;
-}
-
-// Runs once: the class init callbacks with the class-by-message table, then
-// the built-in resources table and the default shader.
-bool InitializeEngineGraphics()
-{
-    static bool initialized = false;
-    if (initialized)
-        return true;
-    initialized = true;
-    InitializeShaderSystem();
-    InitializeEngineClassCallbacks();
-    GetBuiltinResourceManager().RegisterBuiltinResources();
-    Shader::GetDefault();
-    return true;
-}
-} // namespace
-
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
-{
-    gApplicationFolder = applicationFolder;
-    SetMainThreadID();
-
-    if (!FileExists(PathJoin(dataFolder, "mainData")))
-    {
-        PrintStartupFailure("No mainData file was found, quitting player!\n");
-        PrintStartupFailure(StringPrintf("   (looked for it in %s)\n", dataFolder.c_str()));
-        return false;
-    }
-
-    new PathNamePersistentManager(2);
-    SetBaseDirectory(dataFolder);
-    AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), dataFolder);
-    InstallLevelLoadHooks();
-
-    if (!InitializeEngine())
-    {
-        PrintStartupFailure("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
-        return false;
-    }
-    std::string message = PreloadGlobalManagerSettings("mainData");
-    if (!message.empty())
-    {
-        PrintStartupFailure(StringPrintf("PlayerInitEngineNoGraphics settings: %s\n", message.c_str()));
-        return false;
-    }
-    return true;
-}
-
-bool PlayerInitEngineGraphics()
-{
-    if (!InitializeEngineGraphics())
-    {
-        PrintStartupFailure("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
-        return false;
-    }
-    std::string message = PlayerLoadGlobalManagers("mainData");
-    if (!message.empty())
-    {
-        PrintStartupFailure(StringPrintf("PlayerInitEngineGraphics: %s\n", message.c_str()));
-        return false;
-    }
-    Renderer::CreateStaticBatchIdentityTransform();
-    return true;
-}
-
 void PlayerLoadFirstLevel()
 {
     gLevelRecord.loadedLevelIndex = 0;
@@ -560,7 +466,7 @@ void PlayerLoadFirstLevel()
         time->ResetTime();
 }
 
-bool PlayerShutdown(bool cleanUp, bool force)
+bool PlayerStopForShutdown(bool force)
 {
     gPauseState = kPlayerPausedBySystem;
     if (!PlayerRequestQuit(force))
@@ -571,13 +477,5 @@ bool PlayerShutdown(bool cleanUp, bool force)
 
     ReleasePreloadManager();
     PlayerPrefs::Sync();
-
-    if (cleanUp)
-    {
-        CleanupEngine();
-        CleanupMonoRuntime();
-    }
-    InputShutdown();
-    delete PersistentManagerInstance();
     return true;
 }

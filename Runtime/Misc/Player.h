@@ -1,6 +1,5 @@
 #pragma once
-// The player: start-up of the engine from a data folder, the per-frame
-// player loop, pausing, quitting and the record of the loaded level with
+// The player: the per-frame player loop, pausing, quitting and the record of the loaded level with
 // the objects kept across level loads. Main thread only.
 
 #include <set>
@@ -9,16 +8,11 @@
 
 class Object;
 
-// Start-up, in the order the shell calls them.
-// Checks for "mainData", creates the persistent manager over the data
-// folder and preloads the settings managers. False after printing why.
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
-// Once the graphics device exists: class callbacks, then the global
-// managers from "mainData". False after printing why.
-bool PlayerInitEngineGraphics();
+// Start-up and shutdown themselves are Runtime/Startup/PlayerStartup.h.
 // Queues the first level and waits until it is in.
 void PlayerLoadFirstLevel();
 const std::string& GetApplicationFolder();
+void SetApplicationFolder(const std::string& folder);
 
 // One frame; always true. Presents the image of the previous call first
 // (not on the first call after ResetPlayerLoopState). Batch mode neither
@@ -43,8 +37,10 @@ void PlayerSetPause(int state);
 
 // Sends "OnApplicationQuit"; false when not forced and a script cancelled.
 bool PlayerRequestQuit(bool force);
-// Quits and, with cleanUp, tears the engine and the managed runtime down.
-bool PlayerShutdown(bool cleanUp, bool force);
+// Shutdown's first step: pauses on behalf of the system and asks the scripts
+// to quit; unless one cancelled (not forced), stops preloading and saves the
+// preferences. False when cancelled, the player running again.
+bool PlayerStopForShutdown(bool force);
 
 // The level loaded last and the instance IDs of the objects that survive
 // level loads.

@@ -24,6 +24,8 @@ struct PlayerLoopHooks
     // Releases per-frame geometry not made in this cache frame (low 16 bits).
     void (*releaseCachedGeometry)(int cacheFrame) = nullptr;
     void (*renderBufferFrameUpdate)() = nullptr;
+    // Drops the cached text meshes not used for a while.
+    void (*garbageCollectTextMeshes)() = nullptr;
     void (*processPendingSceneUpdates)() = nullptr;
     void (*deleteFrameObjects)() = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

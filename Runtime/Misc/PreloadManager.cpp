@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -294,12 +293,7 @@ void PreloadManager::Stop()
 PreloadManager& PreloadManagerInstance()
 {
     if (gPreloadManager == nullptr)
-    {
         gPreloadManager = new PreloadManager();
-        // The loading thread resolves script classes, so a reload of the
-        // assemblies stops it first.
-        SetStopLoadingThreadFunction(&StopPreloadManager);
-    }
     return *gPreloadManager;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -186,14 +187,30 @@ void SetScreenFullScreenForbiddenQuery(ScreenFullScreenForbiddenQuery query)
     s_FullScreenForbidden.store(query);
 }
 
+namespace
+{
+// Touches are turned with the picture.
+bool AnswerTouchScreen(TouchScreen& screen)
+{
+    if (s_ScreenManager == nullptr)
+        return false;
+    screen.width = s_ScreenManager->GetWidth();
+    screen.height = s_ScreenManager->GetHeight();
+    screen.turn = s_ScreenManager->GetTurn();
+    return true;
+}
+} // namespace
+
 void CreateScreenManager()
 {
     if (s_ScreenManager == nullptr)
         s_ScreenManager = new ScreenManagerIPhone();
+    SetTouchScreenQuery(&AnswerTouchScreen);
 }
 
 void InstallScreenManager(ScreenManagerIPhone* manager)
 {
+    SetTouchScreenQuery(&AnswerTouchScreen);
     if (manager == s_ScreenManager)
         return;
     delete s_ScreenManager;

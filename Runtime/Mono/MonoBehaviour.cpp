@@ -5,18 +5,15 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/GUI/GUIManager.h"
-#include "Runtime/GUI/GameGUIState.h"
+#include "Runtime/Mono/GUIControlIDList.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/ScriptComponentHooks.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -415,41 +412,7 @@ void MonoBehaviour::Awake(AwakeFromLoadMode mode)
         CallMethodLoggingException(GetMethod(kValidateSlot));
 }
 
-namespace
-{
-// OnRenderImage(source, destination); a null destination is the screen.
-void RenderImageFilter(void* behaviour, RenderTexture* source, RenderTexture* destination)
-{
-    static_cast<MonoBehaviour*>(behaviour)->RenderImage(source, destination);
-}
-
-// Filters run in the order of their components on the game object.
-int ImageFilterOrder(void* behaviour)
-{
-    MonoBehaviour& self = *static_cast<MonoBehaviour*>(behaviour);
-    GameObject* gameObject = self.GetGameObjectPtr();
-    return gameObject != nullptr ? gameObject->IndexOfComponent(&self) : -1;
-}
-
-// The camera beside the behaviour whose chain it joins, or null.
-ImageFilters* ImageFiltersBeside(MonoBehaviour& behaviour)
-{
-    GameObject* gameObject = behaviour.GetGameObjectPtr();
-    Camera* camera = gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
-    return camera != nullptr ? &camera->GetImageFilters() : nullptr;
-}
-} // namespace
-
-ImageFilter MonoBehaviour::GetImageFilter()
-{
-    ImageFilter filter;
-    filter.behaviour = this;
-    filter.render = &RenderImageFilter;
-    filter.order = &ImageFilterOrder;
-    return filter;
-}
-
-void MonoBehaviour::RenderImage(RenderTexture* source, RenderTexture* destination)
+void MonoBehaviour::RenderImage(Object* source, Object* destination)
 {
     MonoMethod* method = GetMethod(kRenderImageSlot);
     MonoObject* instance = GetInstance();
@@ -481,20 +444,17 @@ void MonoBehaviour::AttachToManagers()
         LateBehaviourManagerInstance().AddToPendingList(m_LateUpdateNode, order);
     if (GetMethod(kRenderObjectSlot) != nullptr)
         gRenderObjectBehaviours.PushBack(m_RenderObjectNode);
-    if (GetMethod(kRenderImageSlot) != nullptr)
-        if (ImageFilters* filters = ImageFiltersBeside(*this))
-            filters->AddImageFilter(GetImageFilter());
+    ScriptComponentHooks& hooks = GetScriptComponentHooks();
+    if (GetMethod(kRenderImageSlot) != nullptr && hooks.addImageFilter != nullptr)
+        hooks.addImageFilter(*this);
     if (GetMethod(kEnableSlot) != nullptr)
     {
         CallAwake();
         if (IsInstanceAlive() && GetEnabled())
             CallMethodInSlot(kEnableSlot);
     }
-    if (IsInstanceAlive() && GetMethod(kGUISlot) != nullptr)
-    {
-        if (ImmediateGUIManager* gui = GetImmediateGUIManagerIfExists())
-            gui->AddGUIScript(m_GUINode);
-    }
+    if (IsInstanceAlive() && GetMethod(kGUISlot) != nullptr && hooks.addGUIScript != nullptr)
+        hooks.addGUIScript(*this);
 }
 
 void MonoBehaviour::DetachFromManagers()
@@ -504,8 +464,9 @@ void MonoBehaviour::DetachFromManagers()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
-    if (ImageFilters* filters = ImageFiltersBeside(*this))
-        filters->RemoveImageFilter(GetImageFilter());
+    ScriptComponentHooks& hooks = GetScriptComponentHooks();
+    if (hooks.removeImageFilter != nullptr)
+        hooks.removeImageFilter(*this);
     if (!HasInstance())
         return;
     if (IsInstanceAlive() && m_DidAwake)

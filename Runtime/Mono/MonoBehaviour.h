@@ -8,8 +8,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoTypes.h"
@@ -47,10 +46,9 @@ public:
     // when that copy came back used. False without an instance or OnGUI.
     virtual bool CallOnGUI(InputEvent& event, bool useLayout, bool endLayout, bool doWindows, int skinMode);
     void RenderObject();
-    // The camera's filter entry of this behaviour, and its call:
-    // OnRenderImage(source, destination), null for the screen.
-    ImageFilter GetImageFilter();
-    void RenderImage(RenderTexture* source, RenderTexture* destination);
+    // OnRenderImage(source, destination) with two render textures, a null
+    // destination for the screen; the camera's filter chain calls it.
+    void RenderImage(Object* source, Object* destination);
 
     // Binding.
     void SetScript(PPtr<MonoScript> script, MonoObject* existingInstance = nullptr);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
@@ -9,11 +10,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Export/Generated/Graphics.h"
-#include "Runtime/Export/Generated/Mesh.h"
-#include "Runtime/Export/Generated/Particles.h"
-#include "Runtime/GUI/GameGUIState.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
+#include "Runtime/Mono/ManagedRecordLayout.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -32,7 +30,7 @@ MonoVTable** gManagedVTableByClassID = nullptr;
 
 namespace
 {
-StopLoadingThreadFunction gStopLoadingThread = nullptr;
+EngineAssemblyLoadedFunction gEngineAssemblyLoaded = nullptr;
 
 const char* const kEngineNamespace = "NivexEngine";
 
@@ -268,8 +266,8 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
         ErrorString("The managed runtime is not running: script assemblies cannot be loaded.");
         return;
     }
-    if (gStopLoadingThread != nullptr)
-        gStopLoadingThread();
+    // The loading thread resolves script classes itself: drained and stopped first.
+    StopPreloadManager();
 
     if (!m_AssemblyImages.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
@@ -328,13 +326,8 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
     LookUpEngineClasses();
     RebindScripts(behaviourIDs, savedFields);
 
-    // The in-game GUI's control-ID list lives natively; its managed face gets the address.
-    if (m_CommonClasses.idList != nullptr)
-    {
-        GameGUIState& gui = GetGameGUIState();
-        gui.m_WindowListHandle =
-            CreateManagedObjectWithNativePointer(&gui.m_InGameIDList, m_CommonClasses.idList);
-    }
+    if (gEngineAssemblyLoaded != nullptr)
+        gEngineAssemblyLoaded(m_CommonClasses);
 }
 
 void MonoManager::RebindScripts(const std::vector<int>& behaviourIDs,
@@ -568,19 +561,14 @@ void MonoManager::LookUpEngineClasses()
     // Name, bytes used and expiry time, in that order, with the name's
     // pointer width (12 bytes where pointers are 32-bit).
     CheckValueTypeSize(c.cacheIndex, "CacheIndex", sizeof(ManagedCacheIndex));
-    // The drawing calls' argument records, read field by field by position.
-    int recordCount = 0;
-    const ManagedRecordLayout* records = GetDrawingArgumentLayouts(&recordCount);
-    for (int i = 0; i < recordCount; ++i)
-        CheckRecordLayout(GetEngineImage(), records[i]);
-    // The mesh calls' value types, copied as blocks.
-    records = GetMeshRecordLayouts(&recordCount);
-    for (int i = 0; i < recordCount; ++i)
-        CheckRecordLayout(GetEngineImage(), records[i]);
-    // The particle records, converted field by field.
-    records = GetParticleRecordLayouts(&recordCount);
-    for (int i = 0; i < recordCount; ++i)
-        CheckRecordLayout(GetEngineImage(), records[i]);
+    // The records the bindings read and write by field offset.
+    for (ManagedRecordLayoutTable table : GetManagedRecordLayoutTables())
+    {
+        int recordCount = 0;
+        const ManagedRecordLayout* records = table(&recordCount);
+        for (int i = 0; i < recordCount; ++i)
+            CheckRecordLayout(GetEngineImage(), records[i]);
+    }
 
     SetMouseDispatch(FindEngineMethodOptional("MouseMessageDispatcher", "DispatchMouseMessages"));
 
@@ -872,9 +860,9 @@ MonoClass* CommonManagedClass(MonoClass* EngineClassCache::*member)
     return manager != nullptr ? manager->GetCommonClasses().*member : nullptr;
 }
 
-void SetStopLoadingThreadFunction(StopLoadingThreadFunction function)
+void SetEngineAssemblyLoadedFunction(EngineAssemblyLoadedFunction function)
 {
-    gStopLoadingThread = function;
+    gEngineAssemblyLoaded = function;
 }
 
 MonoObject* InvokeMethodLoggingException(MonoMethod* method, void** arguments, MonoObject** exceptionOut)

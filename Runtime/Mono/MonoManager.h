@@ -174,10 +174,11 @@ MonoClass* CommonManagedClass(MonoClass* EngineClassCache::*member);
 extern MonoClass** gManagedClassByClassID;
 extern MonoVTable** gManagedVTableByClassID;
 
-// The loading thread resolves script classes itself, so a reload first drains
-// and stops it; the preload manager installs its stopper here.
-typedef void (*StopLoadingThreadFunction)();
-void SetStopLoadingThreadFunction(StopLoadingThreadFunction function);
+// Called each time the engine assembly has loaded and its classes are looked
+// up: the subsystems above scripting make the managed faces of their native
+// state here (the GUI's in-game control-ID list).
+typedef void (*EngineAssemblyLoadedFunction)(const EngineClassCache& classes);
+void SetEngineAssemblyLoadedFunction(EngineAssemblyLoadedFunction function);
 
 // One full collection of the managed heap; nothing while the runtime is not running.
 void CollectManagedGarbage();

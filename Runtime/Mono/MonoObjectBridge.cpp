@@ -8,7 +8,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -283,36 +282,6 @@ std::string ManagedStringToStdString(MonoString* text)
     std::string result(utf8);
     mono_free(utf8);
     return result;
-}
-
-FastPropertyName ManagedStringToPropertyName(MonoString* name)
-{
-    FastPropertyName id;
-    if (name == nullptr)
-    {
-        id.Init("");
-        return id;
-    }
-    int length = mono_string_length(name);
-    const mono_unichar2* units = mono_string_chars(name);
-    if (length < kManagedStringFastPathLength)
-    {
-        char narrow[kManagedStringFastPathLength];
-        int i = 0;
-        for (; i < length && units[i] < 128; ++i)
-            narrow[i] = char(units[i]);
-        if (i == length)
-        {
-            narrow[length] = '\0';
-            id.Init(narrow);
-            return id;
-        }
-    }
-    char* utf8 = mono_string_to_utf8(name);
-    id.Init(utf8 != nullptr ? utf8 : "");
-    if (utf8 != nullptr)
-        mono_free(utf8);
-    return id;
 }
 
 // ---------------------------------------------------------------------------

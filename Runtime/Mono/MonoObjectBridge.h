@@ -14,7 +14,6 @@
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Mono/RecordedException.h"
 
-struct FastPropertyName;
 
 // Byte offsets of the two fields of NivexEngine.Object, read from the runtime
 // once the engine assembly is loaded (defaults: the x86-64 layout).
@@ -85,11 +84,6 @@ std::string ManagedStringToStdString(MonoString* text);
 // Strings of at most this many UTF-16 units, all ASCII, convert without the
 // runtime's allocating conversion.
 enum { kManagedStringFastPathLength = 256 };
-
-// The shader property ID of a name. Short ASCII names are narrowed in a
-// stack buffer; others go through the runtime's UTF-8 conversion. Both give
-// the ID the same name gets any other way; null interns "".
-FastPropertyName ManagedStringToPropertyName(MonoString* name);
 
 // Arrays.
 int ManagedArrayLength(MonoArray* array);

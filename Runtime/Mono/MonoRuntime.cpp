@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ManagedHandleServices.h"
-#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
@@ -18,6 +17,19 @@ std::vector<std::string> gPlatformAssemblyFolders;
 namespace
 {
 MonoDomain* gRootDomain = nullptr;
+InternalCallInstaller gInternalCallInstaller = nullptr;
+bool gInternalCallsInstalled = false;
+
+// Once the root domain exists and the bindings have given their installer,
+// whichever comes last (the player starts the runtime before it registers the
+// engine's classes); the scripts' assemblies load after both.
+void InstallInternalCallsOnce()
+{
+    if (gRootDomain == nullptr || gInternalCallInstaller == nullptr || gInternalCallsInstalled)
+        return;
+    gInternalCallsInstalled = true;
+    gInternalCallInstaller();
+}
 thread_local bool tThreadAttached = false;
 
 // The name of the file, in the configuration folder, that sets the domain's
@@ -52,6 +64,12 @@ std::string ParentFolder(const std::string& path)
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+}
+
+void SetInternalCallInstaller(InternalCallInstaller installer)
+{
+    gInternalCallInstaller = installer;
+    InstallInternalCallsOnce();
 }
 
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder)
@@ -102,7 +120,7 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
 
     SetManagedHandleServices(&gHandleServices);
     InstallMonoScriptingHooks();
-    InstallInternalCalls();
+    InstallInternalCallsOnce();
     return true;
 }
 

@@ -13,6 +13,12 @@
 extern const char* const kRootDomainName;
 extern const char* const kManagedRuntimeVersion;
 
+// Registers the engine's internal calls. The bindings install theirs when
+// start-up registers them; it runs once, when both the runtime has started
+// and the installer is set, in either order.
+typedef void (*InternalCallInstaller)();
+void SetInternalCallInstaller(InternalCallInstaller installer);
+
 // Prints "Mono path[i] = '<folder>'" for every folder, points the runtime at
 // the folders (the first is its assembly root, all of them its search path)
 // and at configFolder, creates the root domain and registers every internal

@@ -43,6 +43,7 @@ public:
             behaviour->SetScript(PPtr<MonoScript>(script));
     }
 
+    std::string GetScriptName(MonoScript& script) override { return script.GetName(); }
     int GetScriptState(MonoScript& script) override { return script.GetScriptType(); }
     bool IsEditorScript(MonoScript& script) override { return script.IsEditorScript(); }
     ScriptingClassPtr GetScriptClass(MonoScript& script) override { return script.GetClass(); }

@@ -6,13 +6,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/ScriptCurveTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -221,34 +220,33 @@ void TransferReferenceField(MonoObject* holder, MonoClassField* field, MonoClass
 // A curve field: the managed curve's own native curve, in the curve's own
 // form under an "AnimationCurve" node. A null field first gets a new curve
 // (under every kind, as the walk creates null nested objects); without an
-// instance a stand-in curve describes, reads past or writes an empty curve.
+// instance an empty curve is described, read past or written.
 template <class TransferFunction>
 void TransferCurveField(MonoObject* holder, MonoClassField* field, MonoClass* curveClass, const char* name,
                         TransferFunction& transfer)
 {
-    AnimationCurve* curve = nullptr;
+    ScriptCurveTransfer* curves = GetScriptCurveTransfer();
+    if (curves == nullptr)
+        return;
+    MonoObject* managed = nullptr;
     if (holder != nullptr)
     {
-        MonoObject* managed = GetFieldObject(holder, field);
+        managed = GetFieldObject(holder, field);
         if (managed == nullptr)
         {
             managed = NewConstructedObject(curveClass);
             SetFieldObject(holder, field, managed);
         }
-        curve = NativeCurveOfManagedCurve(managed);
     }
-    AnimationCurve standIn;
-    if (curve == nullptr)
-        curve = &standIn;
     if constexpr (TransferFunction::IsBuildingTypeTree())
     {
-        transfer.OpenNode(name, AnimationCurve::GetTypeString(), FieldAddress(holder, field), kScriptFieldFlags);
-        curve->Transfer(transfer);
+        transfer.OpenNode(name, curves->GetTypeString(), FieldAddress(holder, field), kScriptFieldFlags);
+        curves->Transfer(managed, transfer);
         transfer.CloseNode();
     }
     else if constexpr (!TransferFunction::IsRemapping())
     {
-        curve->Transfer(transfer);
+        curves->Transfer(managed, transfer);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetRPC.h"

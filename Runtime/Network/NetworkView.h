@@ -11,7 +11,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Network/BitStream.h"
 #include "Runtime/Network/NetKit.h"
 #include "Runtime/Network/NetworkViewID.h"

@@ -2,7 +2,7 @@
 // Builds the engine's class registry once per process, as start-up does.
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 
 inline void EnsureEngineClassRegistry()
 {

@@ -32,7 +32,7 @@ protected:
         for (Object* object : m_Made)
             DeleteObject(object);
         ReleaseBuiltinTexturesForTests();
-        SetCurrentFogMode(0);
+        Zelvik::SetCurrentFogMode(0);
         // The error shader and the default shader go with the library.
         Shader::StaticCleanup();
         HeadlessGLTest::TearDown();

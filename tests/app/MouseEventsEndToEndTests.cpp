@@ -13,7 +13,7 @@
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "ScriptedPlayerFixture.h"

@@ -11,7 +11,7 @@
 #include "ScriptedPlayerFixture.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 

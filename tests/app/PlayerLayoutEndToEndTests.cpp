@@ -16,7 +16,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "ScriptedPlayerFixture.h"
 #include "Runtime/Misc/ResourceManager.h"

@@ -13,7 +13,7 @@
 #include "Platform/Image/PNGFile.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "ScriptedPlayerFixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "NetworkPlayersFixture.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "tests/Support/ServiceProcess.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "ScriptedPlayerFixture.h"

@@ -15,7 +15,7 @@
 #include "Platform/Image/PNGFile.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "ScriptedPlayerFixture.h"
 #include "Support/GoldenImage.h"

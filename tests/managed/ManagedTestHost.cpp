@@ -34,7 +34,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -221,7 +221,7 @@ int LiveAnimationCurves()
 // Scene settings behind the camera, light and settings calls.
 int GlobalFogMode()
 {
-    return CurrentFogMode();
+    return Zelvik::CurrentFogMode();
 }
 MonoArray* GlobalShaderVector(MonoString* name)
 {

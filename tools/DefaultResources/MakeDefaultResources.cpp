@@ -11,7 +11,7 @@
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Threads/MainThread.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"

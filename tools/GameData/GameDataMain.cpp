@@ -23,7 +23,7 @@
 
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/GL/HeadlessGfxDevice.h"
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/MainThread.h"

@@ -6,11 +6,9 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CameraViewHooks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -246,7 +244,7 @@ TexEnvInfo Pass::GetStageTexEnvInfo(int stage, const ShaderProperties* props) co
 void Pass::ApplyFixedFunctionState(const ShaderProperties* props)
 {
     GfxDevice& device = GetGfxDevice();
-    const int fogMode = m_State.fogMode == -1 ? ::CurrentFogMode() : m_State.fogMode;
+    const int fogMode = m_State.fogMode == -1 ? CurrentFogMode() : m_State.fogMode;
     if (fogMode != kFogDisabled)
     {
         GfxFogParams fog;
@@ -292,9 +290,9 @@ RenderTexture* s_GrabTexture = nullptr;
 // screen through eye-linear texture coordinates. Draws nothing.
 const ChannelAssigns* Pass::ApplyGrabPass()
 {
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (camera == nullptr)
+    CameraViewHooks& views = GetCameraViewHooks();
+    CurrentCameraView camera;
+    if (views.getCurrentCamera == nullptr || !views.getCurrentCamera(camera))
         return nullptr;
     int width, height;
     if (RenderTexture* active = RenderTexture::GetActive())
@@ -304,7 +302,7 @@ const ChannelAssigns* Pass::ApplyGrabPass()
     }
     else
     {
-        const Rectf pixels = camera->GetPixelRect();
+        const Rectf pixels = camera.pixelRect;
         width = int(pixels.width + 0.5f);
         height = int(pixels.height + 0.5f);
     }
@@ -314,7 +312,7 @@ const ChannelAssigns* Pass::ApplyGrabPass()
     s_GrabTexture = buffers.GetTempBuffer(width, height, 2, 0, false, false);
     if (s_GrabTexture == nullptr)
         return nullptr;
-    const RectInt rect = RectfToRectInt(camera->GetRenderTargetRect());
+    const RectInt rect = RectfToRectInt(camera.renderTargetRect);
     s_GrabTexture->GrabPixels(rect.x, rect.y, rect.width, rect.height);
     GfxDevice& device = GetGfxDevice();
     if (!device.UsesOpenGLDepthConvention() && s_GrabTexture->GetTexelSizeY() > 0.0f)
@@ -330,7 +328,10 @@ const ChannelAssigns* Pass::ApplyGrabPass()
     texEnv.ResetTransform();
     // Clip space to [0, 1] texture space.
     const float s = device.IsRenderTargetFlipped() || device.UsesOpenGLDepthConvention() ? 0.5f : -0.5f;
-    Matrix4x4f bias, scale, projection = camera->GetProjectionMatrix(), matrix;
+    Matrix4x4f bias, scale, projection, matrix;
+    projection.SetIdentity();
+    if (views.getCurrentProjection != nullptr)
+        views.getCurrentProjection(projection);
     bias.MakeTranslation(Vector3f(0.5f, 0.5f, 0.5f));
     scale.MakeScale(Vector3f(0.5f, s, 0.5f));
     bias.MultiplyInPlace(scale);

@@ -12,6 +12,8 @@ namespace Zelvik
 namespace
 {
 int gGlobalMaximumLOD = kDefaultGlobalMaximumLOD;
+// Kept over library restarts: the render settings set it when they apply.
+int gCurrentFogMode = 0;
 bool gInitialized = false;
 ShaderProperties* gGlobalProperties = nullptr;
 
@@ -26,6 +28,16 @@ std::string& GetParsedShaderName()
 {
     static std::string name;
     return name;
+}
+
+int CurrentFogMode()
+{
+    return gCurrentFogMode;
+}
+
+void SetCurrentFogMode(int mode)
+{
+    gCurrentFogMode = mode;
 }
 
 int GetGlobalMaximumLOD()

@@ -14,6 +14,11 @@ class TexEnv;
 
 std::string& GetParsedShaderName();
 
+// The fog mode of passes that set none (0 none, 1 linear, 2 exp, 3 exp2):
+// the render settings' mode while their fog is on, else 0.
+int CurrentFogMode();
+void SetCurrentFogMode(int mode);
+
 int GetGlobalMaximumLOD();
 void SetGlobalMaximumLOD(int lod);
 // The largest 32-bit value: every subshader qualifies.

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GUIElement)

@@ -6,7 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/ScratchArena.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"

@@ -2,16 +2,15 @@
 // paths, platform facts, settings and the web page bridge. The log-callback
 // switch lives with the base bindings.
 
-#include "Runtime/Export/Generated/Application.h"
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/VersionNumber.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Camera/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadOperations.h"
@@ -30,36 +29,7 @@ const char* const kEngineVersion = "3.3.0f4";
 const int kIPhonePlayerPlatform = 8;
 // The language the platform reports to scripts.
 const int kSystemLanguage = 40;
-
-std::string gPersistentDataFolder;
-std::string gTemporaryCacheFolder;
 } // namespace
-
-void SetApplicationDataFolders(const std::string& persistentData, const std::string& temporaryCache)
-{
-    gPersistentDataFolder = persistentData;
-    gTemporaryCacheFolder = temporaryCache;
-}
-
-namespace
-{
-// The folder, made with every missing folder above it; "" when there is
-// none or it cannot be made.
-std::string CreatedFolderOrEmpty(const std::string& folder)
-{
-    return !folder.empty() && CreateDirectoryRecursive(folder) ? folder : std::string();
-}
-}
-
-std::string GetPersistentDataPath()
-{
-    return CreatedFolderOrEmpty(gPersistentDataFolder);
-}
-
-std::string GetTemporaryCachePath()
-{
-    return CreatedFolderOrEmpty(gTemporaryCacheFolder);
-}
 
 extern "C" int Application_CUSTOM_get_loadedLevel()
 {

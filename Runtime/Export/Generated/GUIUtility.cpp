@@ -16,7 +16,7 @@
 #include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/GameGUIState.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedRecordLayout.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 struct DrawMeshTRArgumentsNative
@@ -51,18 +52,5 @@ struct DrawTextureArgumentsNative
     MonoObject* material;
 };
 
-// One field of a managed record: its name there and the native offset.
-struct ManagedRecordField
-{
-    const char* name;
-    size_t offset;
-};
-struct ManagedRecordLayout
-{
-    const char* className;
-    size_t size;
-    const ManagedRecordField* fields;
-    int fieldCount;
-};
 // The three records, in the order above.
 const ManagedRecordLayout* GetDrawingArgumentLayouts(int* count);

@@ -26,6 +26,39 @@
 
 namespace
 {
+// The shader property ID of a name. Short ASCII names are narrowed in a
+// stack buffer; others go through the runtime's UTF-8 conversion. Both give
+// the ID the same name gets any other way; null interns "".
+FastPropertyName ManagedStringToPropertyName(MonoString* name)
+{
+    FastPropertyName id;
+    if (name == nullptr)
+    {
+        id.Init("");
+        return id;
+    }
+    int length = mono_string_length(name);
+    const mono_unichar2* units = mono_string_chars(name);
+    if (length < kManagedStringFastPathLength)
+    {
+        char narrow[kManagedStringFastPathLength];
+        int i = 0;
+        for (; i < length && units[i] < 128; ++i)
+            narrow[i] = char(units[i]);
+        if (i == length)
+        {
+            narrow[length] = '\0';
+            id.Init(narrow);
+            return id;
+        }
+    }
+    char* utf8 = mono_string_to_utf8(name);
+    id.Init(utf8 != nullptr ? utf8 : "");
+    if (utf8 != nullptr)
+        mono_free(utf8);
+    return id;
+}
+
 ScriptLastPass gLastPass;
 
 // The native side of a managed MaterialPropertyBlock. The finalizer thread

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Filters/Misc/Font.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 
 namespace
 {

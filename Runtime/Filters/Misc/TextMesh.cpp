@@ -8,7 +8,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextLayoutBuilder.h"
 #include "Runtime/Filters/MeshRenderer.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 

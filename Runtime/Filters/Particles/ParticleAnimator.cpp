@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/PlatformClock.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "TracingAudioKit.h"
 #include "tests/Support/EngineClasses.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit.h"
 
 namespace nivex::physkit::test {
 

@@ -15,7 +15,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/SceneTestSupport.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 
 // A curve from (t0, v0) to (t1, v1) along a straight line.

@@ -13,7 +13,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHooks.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -181,6 +181,7 @@ public:
         componentScripts[&component] = script;
         setScriptCalls.push_back(script);
     }
+    std::string GetScriptName(MonoScript& script) override { return script.GetName(); }
     int GetScriptState(MonoScript& script) override { return scriptStates[&script]; }
     bool IsEditorScript(MonoScript& script) override { return editorScripts[&script]; }
     ScriptingClassPtr GetScriptClass(MonoScript& script) override { return scriptClasses[&script]; }

@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/SceneTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/ShaderDevice.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "LightingFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -23,13 +24,13 @@ TEST_F(LightingTest, FogModeAndFactorFollowTheFogSwitch)
     for (int mode : {1, 2, 3})
     {
         settings->SetFogMode(mode);
-        EXPECT_EQ(CurrentFogMode(), 0) << mode;
+        EXPECT_EQ(Zelvik::CurrentFogMode(), 0) << mode;
         EXPECT_EQ(settings->FogFactor(10.0f), 0.0f);
     }
     settings->SetUseFog(true);
     settings->SetFogMode(2);
     settings->SetFogDensity(0.1f);
-    EXPECT_EQ(CurrentFogMode(), 2);
+    EXPECT_EQ(Zelvik::CurrentFogMode(), 2);
     EXPECT_FLOAT_EQ(settings->FogFactor(10.0f), 1.0f - std::exp(-1.0f));
 }
 
@@ -44,7 +45,7 @@ TEST_F(LightingTest, FogModesOutsideTheGLModesBecomeExponentialSquared)
     {
         settings->SetFogMode(c.given);
         EXPECT_EQ(settings->GetFogMode(), c.expected) << c.given;
-        EXPECT_EQ(CurrentFogMode(), c.expected) << c.given;
+        EXPECT_EQ(Zelvik::CurrentFogMode(), c.expected) << c.given;
     }
 }
 
@@ -132,7 +133,7 @@ TEST_F(LightingTest, AQuadUnderExponentialSquaredFogReadsTheFogFormula)
     settings->SetFogColor(ColorRGBAf(0, 0, 1, 1));
     const float density = 1.0f, depth = 0.5f;
     GfxFogParams fog;
-    fog.mode = CurrentFogMode();
+    fog.mode = Zelvik::CurrentFogMode();
     fog.color = settings->GetFogColor();
     fog.density = Builtin("nivex_FogDensity").x;
     device->SetFog(fog);

@@ -7,7 +7,7 @@
 
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"

@@ -36,11 +36,11 @@ protected:
 
 TEST(LightAttenuation, CurveFadesToZeroAtTheRange)
 {
-    EXPECT_EQ(Light::AttenuationCurve(0.0f), 1.0f);
-    EXPECT_FLOAT_EQ(Light::AttenuationCurve(0.64f), 1.0f / 17.0f);
-    EXPECT_NEAR(Light::AttenuationCurve(0.82f), 1.0f / 21.5f * 0.5f, 1e-6f);
-    EXPECT_NEAR(Light::AttenuationCurve(1.0f), 0.0f, 1e-7f);
-    EXPECT_EQ(Light::AttenuationCurve(1.5f), 0.0f);
+    EXPECT_EQ(LightAttenuationCurve(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(LightAttenuationCurve(0.64f), 1.0f / 17.0f);
+    EXPECT_NEAR(LightAttenuationCurve(0.82f), 1.0f / 21.5f * 0.5f, 1e-6f);
+    EXPECT_NEAR(LightAttenuationCurve(1.0f), 0.0f, 1e-7f);
+    EXPECT_EQ(LightAttenuationCurve(1.5f), 0.0f);
 }
 
 TEST_F(BuiltinTextures, ContentsBindingsAndDefaults)
@@ -60,7 +60,7 @@ TEST_F(BuiltinTextures, ContentsBindingsAndDefaults)
     EXPECT_EQ(attenuation->GetTextureFormat(), kTexFormatAlpha8);
     EXPECT_EQ(attenuation->GetDataWidth(), 1024);
     EXPECT_EQ(TexelByte(*attenuation, 0, 0, 0), 255);
-    EXPECT_EQ(TexelByte(*attenuation, 1023, 0, 0), uint8_t(Light::AttenuationCurve(1023.0f / 1024) * 255 + 0.5f));
+    EXPECT_EQ(TexelByte(*attenuation, 1023, 0, 0), uint8_t(LightAttenuationCurve(1023.0f / 1024) * 255 + 0.5f));
 
     Texture2D* white = GetBuiltinWhiteTexture();
     ASSERT_NE(white, nullptr);

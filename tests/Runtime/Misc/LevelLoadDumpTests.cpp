@@ -17,7 +17,7 @@
 #include "ManagerTableFixture.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/MeshFilter.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"

@@ -18,7 +18,7 @@
 
 #include "ManagerTableFixture.h"
 #include "Runtime/Filters/FiltersClasses.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Misc/GlobalManagers.h"

@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/SceneTestSupport.h"
 #include "Runtime/GameCode/AssetReferenceTestClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"

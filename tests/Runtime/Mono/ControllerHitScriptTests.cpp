@@ -4,7 +4,7 @@
 
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptSceneFixture.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Dynamics/DynamicsClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"

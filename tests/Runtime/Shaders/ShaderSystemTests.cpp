@@ -4,11 +4,14 @@
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Shaders/ShaderSystem.h"
+#include "Support/EngineClasses.h"
 
 TEST(ShaderSystem, StartsOnceAndIsReleasedAtQuit)
 {
+    // Registering the shader classes hands quit's teardown its two steps.
+    EnsureEngineClassRegistry();
     EXPECT_EQ(&ReleaseShaderSystem, GetLevelLoadingHooks().releaseShaderSystem);
-    EXPECT_EQ(&ReleaseMaterialResources, GetLevelLoadingHooks().releaseMaterialResources);
+    EXPECT_NE(nullptr, GetLevelLoadingHooks().releaseAllMaterialResources);
     InitializeShaderSystem();
     Zelvik::ShaderProperties* global = Zelvik::GetGlobalProperties();
     ASSERT_NE(nullptr, global);

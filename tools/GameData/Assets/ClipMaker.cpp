@@ -8,7 +8,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/CurveUtility.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"

@@ -1,7 +1,10 @@
 #pragma once
 // The physics kit: rigid bodies, shapes, materials, contact and trigger
-// reports and scene queries over Bullet. Plain float structs only: no engine
-// type and no Bullet header crosses this interface. Single precision and
+// reports and scene queries. Declared here, beside the engine code that
+// drives it, and implemented over Bullet in Platform/Physics (as the audio and
+// network kits are). Plain float structs only: no engine type and no Bullet
+// header crosses this interface (the implementation's objects appear only as
+// forward-declared private members). Single precision and
 // single-threaded: every call runs on the caller's thread, and the reports
 // run inside Scene::fetchResults.
 #include <array>

@@ -1,4 +1,4 @@
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
 

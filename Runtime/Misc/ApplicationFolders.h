@@ -1,6 +1,6 @@
 #pragma once
-// What the scripts' Application bindings need from the shell: the
-// platform's data folders. URLs go to the system through
+// The platform's data folders, which the shell sets and the scripts'
+// Application bindings and the screenshot writer read. URLs go to the system through
 // OpenURLInSystem (Runtime/Device/MoviePlayback.h), whose opener the shell
 // installs with SetSystemURLOpener.
 

@@ -1,9 +1,9 @@
-#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Camera/CaptureScreenshot.h"
 
 #include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Export/Generated/Application.h"
+#include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"

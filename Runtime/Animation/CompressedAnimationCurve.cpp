@@ -1,4 +1,4 @@
-#include "Runtime/Filters/Mesh/CompressedAnimationCurve.h"
+#include "Runtime/Animation/CompressedAnimationCurve.h"
 
 #include <algorithm>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/GameCode/Primitives.h"
+#include "Runtime/Dynamics/Primitives.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/ShadersClasses.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/SceneTestSupport.h"
-#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/GameCode/Primitives.h"
+#include "Runtime/Dynamics/Primitives.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"

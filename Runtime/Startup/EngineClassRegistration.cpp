@@ -1,4 +1,4 @@
-#include "Runtime/Misc/EngineClassRegistration.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
 #include "Runtime/Audio/AudioClasses.h"
@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Dynamics/DynamicsClasses.h"
+#include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GUI/GUIClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -37,6 +39,10 @@ void RegisterEngineClasses()
     RegisterDynamicsClasses();
     RegisterAudioClasses();
     RegisterNetworkClasses();
+    // The one service without classes of its own.
+    InstallOnScreenKeyboardHooks();
+    // The internal calls and the records they share with scripts.
+    RegisterScriptBindings();
 }
 
 void CallEngineClassRegistration()

@@ -1,4 +1,4 @@
-#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,7 @@
+#include "Runtime/Graphics/CameraViewHooks.h"
+
+CameraViewHooks& GetCameraViewHooks()
+{
+    static CameraViewHooks hooks;
+    return hooks;
+}

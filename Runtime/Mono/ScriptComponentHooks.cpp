@@ -1,0 +1,7 @@
+#include "Runtime/Mono/ScriptComponentHooks.h"
+
+ScriptComponentHooks& GetScriptComponentHooks()
+{
+    static ScriptComponentHooks hooks;
+    return hooks;
+}

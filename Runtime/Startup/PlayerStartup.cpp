@@ -1,0 +1,118 @@
+#include "Runtime/Startup/PlayerStartup.h"
+
+#include <cstdio>
+
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderSystem.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
+#include "Runtime/Threads/MainThread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+// Start-up failures must reach the console even though console output is
+// held back until the player settings are loaded: printed directly.
+void PrintStartupFailure(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Engine set-up that needs no graphics: the class registry, the message
+// numbers, the manager table's class IDs and the default tags.
+bool InitializeEngine()
+{
+    InitializeEngineClassRegistry();
+    CreateImmediateGUIManager();
+    return true;
+}
+
+// Runs once: the class init callbacks with the class-by-message table, then
+// the built-in resources table and the default shader.
+bool InitializeEngineGraphics()
+{
+    static bool initialized = false;
+    if (initialized)
+        return true;
+    initialized = true;
+    InitializeShaderSystem();
+    InitializeEngineClassCallbacks();
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+    Shader::GetDefault();
+    return true;
+}
+} // namespace
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+{
+    SetApplicationFolder(applicationFolder);
+    SetMainThreadID();
+
+    if (!FileExists(PathJoin(dataFolder, "mainData")))
+    {
+        PrintStartupFailure("No mainData file was found, quitting player!\n");
+        PrintStartupFailure(StringPrintf("   (looked for it in %s)\n", dataFolder.c_str()));
+        return false;
+    }
+
+    new PathNamePersistentManager(2);
+    SetBaseDirectory(dataFolder);
+    AddBuiltinResourcesPathRemap(*PersistentManagerInstance(), dataFolder);
+    InstallLevelLoadHooks();
+
+    if (!InitializeEngine())
+    {
+        PrintStartupFailure("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    std::string message = PreloadGlobalManagerSettings("mainData");
+    if (!message.empty())
+    {
+        PrintStartupFailure(StringPrintf("PlayerInitEngineNoGraphics settings: %s\n", message.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintStartupFailure("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    std::string message = PlayerLoadGlobalManagers("mainData");
+    if (!message.empty())
+    {
+        PrintStartupFailure(StringPrintf("PlayerInitEngineGraphics: %s\n", message.c_str()));
+        return false;
+    }
+    Renderer::CreateStaticBatchIdentityTransform();
+    return true;
+}
+
+bool PlayerShutdown(bool cleanUp, bool force)
+{
+    if (!PlayerStopForShutdown(force))
+        return false;
+
+    if (cleanUp)
+    {
+        CleanupEngine();
+        CleanupMonoRuntime();
+    }
+    InputShutdown();
+    delete PersistentManagerInstance();
+    return true;
+}
