@@ -57,72 +57,6 @@ bool IntersectSphere(double r, const Vec3d& o, const Vec3d& d, double& t, Vec3d&
     return true;
 }
 
-bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
-    double axial = std::fmax(-hh, std::fmin(hh, o.y));
-    Vec3d fromAxis = o - Vec3d{0, axial, 0};
-    if (Dot(fromAxis, fromAxis) < r * r)
-        return false;
-    double best = std::numeric_limits<double>::infinity();
-    // The side: the infinite cylinder about Y, kept between the cap centres.
-    double a = d.x * d.x + d.z * d.z;
-    if (a > 1e-18) {
-        double b = o.x * d.x + o.z * d.z, c = o.x * o.x + o.z * o.z - r * r;
-        double disc = b * b - a * c;
-        if (disc >= 0) {
-            double side = (-b - std::sqrt(disc)) / a;
-            double y = o.y + side * d.y;
-            if (side >= 0 && std::fabs(y) <= hh) {
-                best = side;
-                Vec3d p = o + d * side;
-                double radial = std::sqrt(p.x * p.x + p.z * p.z);
-                n = {p.x / radial, 0, p.z / radial};
-            }
-        }
-    }
-    // The caps: where the capsule is entered first is the first entry into
-    // any of its three solids.
-    for (double cy : {hh, -hh}) {
-        double cap;
-        Vec3d centre{0, cy, 0};
-        if (EnterSphere(o, d, centre, r, cap) && cap < best) {
-            best = cap;
-            n = (o + d * cap - centre) * (1 / r);
-        }
-    }
-    if (!std::isfinite(best))
-        return false;
-    t = best;
-    return true;
-}
-
-bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
-    if (std::fabs(o.x) < e.x && std::fabs(o.y) < e.y && std::fabs(o.z) < e.z)
-        return false;
-    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
-    int enterAxis = -1;
-    for (int axis = 0; axis < 3; ++axis) {
-        double oa = Get(o, axis), da = Get(d, axis), ea = Get(e, axis);
-        if (std::fabs(da) < 1e-15) {
-            if (std::fabs(oa) > ea)
-                return false;
-            continue;
-        }
-        double t0 = (-ea - oa) / da, t1 = (ea - oa) / da;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        if (t0 > enter) {
-            enter = t0;
-            enterAxis = axis;
-        }
-        leave = std::fmin(leave, t1);
-    }
-    if (enterAxis < 0 || enter > leave || enter < 0)
-        return false;
-    t = enter;
-    double outward = Get(d, enterAxis) > 0 ? -1 : 1;
-    n = {enterAxis == 0 ? outward : 0, enterAxis == 1 ? outward : 0, enterAxis == 2 ? outward : 0};
-    return true;
-}
 // Entry into the capsule of radius r about the segment from p to q, in any
 // orientation (a point when p == q); n is the outward normal there.
 bool IntersectSegmentCapsule(const Vec3d& p, const Vec3d& q, double r, const Vec3d& o, const Vec3d& d, double& t,
@@ -162,6 +96,38 @@ bool IntersectSegmentCapsule(const Vec3d& p, const Vec3d& q, double r, const Vec
     return true;
 }
 
+bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
+    return IntersectSegmentCapsule({0, -hh, 0}, {0, hh, 0}, r, o, d, t, n);
+}
+
+bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
+    if (std::fabs(o.x) < e.x && std::fabs(o.y) < e.y && std::fabs(o.z) < e.z)
+        return false;
+    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
+    int enterAxis = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        double oa = Get(o, axis), da = Get(d, axis), ea = Get(e, axis);
+        if (std::fabs(da) < 1e-15) {
+            if (std::fabs(oa) > ea)
+                return false;
+            continue;
+        }
+        double t0 = (-ea - oa) / da, t1 = (ea - oa) / da;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = axis;
+        }
+        leave = std::fmin(leave, t1);
+    }
+    if (enterAxis < 0 || enter > leave || enter < 0)
+        return false;
+    t = enter;
+    double outward = Get(d, enterAxis) > 0 ? -1 : 1;
+    n = {enterAxis == 0 ? outward : 0, enterAxis == 1 ? outward : 0, enterAxis == 2 ? outward : 0};
+    return true;
+}
 // Entry into the box of half extents e grown by r: rounded edges and
 // corners. The grown shape is three boxes, each grown across one axis, and
 // twelve capsules along the edges; its first entry is the first entry into

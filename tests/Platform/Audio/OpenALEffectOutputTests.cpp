@@ -55,10 +55,14 @@ double Db(double ratio)
     return 20.0 * std::log10(std::max(ratio, 1e-12));
 }
 
+using Units = std::vector<std::pair<int, std::vector<std::pair<int, float>>>>;
+using Change = void (*)(System*, const std::vector<DSP>&);
+
 // Plays the sound in a group of its own under the master, with the units
-// given, and renders the left channel.
-std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int frames,
-                                    const std::vector<std::pair<int, std::vector<std::pair<int, float>>>>& units)
+// given, and renders the left channel; `change` is called with the units
+// after `changeAt` frames.
+std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int frames, const Units& units,
+                                    int changeAt = 0, Change change = nullptr)
 {
     System* system = MakeSystem(kOutputRenderByCall);
     EXPECT_NE(system, nullptr);
@@ -68,6 +72,7 @@ std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int
     system->getMasterChannelGroup(&master);
     system->createChannelGroup("units", &group);
     system->groupAddGroup(master, group);
+    std::vector<DSP> dsps;
     for (const auto& unit : units)
     {
         DSP dsp;
@@ -75,12 +80,19 @@ std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int
         for (const auto& parameter : unit.second)
             EXPECT_EQ(kResultOK, system->dspSetParameter(dsp, parameter.first, parameter.second));
         EXPECT_EQ(kResultOK, system->groupAddDSP(group, dsp));
+        dsps.push_back(dsp);
     }
     Channel channel;
     EXPECT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, bytes, k2D), true, &channel));
     system->channelSetChannelGroup(channel, group);
     system->channelSetPaused(channel, false);
-    std::vector<float> left = RenderLeft(system, frames);
+    std::vector<float> left = RenderLeft(system, change ? changeAt : frames);
+    if (change)
+    {
+        change(system, dsps);
+        const std::vector<float> rest = RenderLeft(system, frames - changeAt);
+        left.insert(left.end(), rest.begin(), rest.end());
+    }
     system->release();
     return left;
 }
@@ -255,20 +267,15 @@ TEST(AudioKitEffects, AReverbUnitSendsToItsSlotAndScalesTheDirectPath)
 // lines and filter memories came back exactly).
 TEST(AudioKitEffects, ChangesWhilePlayingAreHeardFromTheNextFrame)
 {
-    struct Unit
-    {
-        int type;
-        std::vector<std::pair<int, float>> parameters;
-    };
-    const Unit echo{kDSPTypeEcho, {{0, 40.0f}, {1, 0.5f}}}, lowPass{kDSPTypeLowPass, {{0, 3000.0f}}},
-        chorus{kDSPTypeChorus, {{4, 20.0f}}}, mildDistortion{kDSPTypeDistortion, {{0, 0.1f}}},
-        hardDistortion{kDSPTypeDistortion, {{0, 0.9f}}};
+    const std::pair<int, std::vector<std::pair<int, float>>> echo{kDSPTypeEcho, {{0, 40.0f}, {1, 0.5f}}},
+        lowPass{kDSPTypeLowPass, {{0, 3000.0f}}}, chorus{kDSPTypeChorus, {{4, 20.0f}}},
+        mildDistortion{kDSPTypeDistortion, {{0, 0.1f}}}, hardDistortion{kDSPTypeDistortion, {{0, 0.9f}}};
     const struct
     {
         const char* name;
-        std::vector<Unit> units;
-        void (*change)(System*, const std::vector<DSP>&);
-        std::vector<Unit> reference;
+        Units units;
+        Change change;
+        Units reference;
         long compareFrom; // frames after the change
     } cases[] = {
         {"same settings again", {echo, lowPass, chorus},
@@ -295,40 +302,12 @@ TEST(AudioKitEffects, ChangesWhilePlayingAreHeardFromTheNextFrame)
          {hardDistortion}, 0},
     };
     const std::vector<unsigned char> tone = MakeToneFile("wav", 700, 0.5, kRate);
-    const long changeAt = 5000, frames = 12000;
-    auto play = [&](const std::vector<Unit>& units, void (*change)(System*, const std::vector<DSP>&)) {
-        std::vector<float> left;
-        System* system = MakeSystem(kOutputRenderByCall);
-        EXPECT_NE(system, nullptr);
-        if (!system)
-            return left;
-        ChannelGroup master;
-        system->getMasterChannelGroup(&master);
-        std::vector<DSP> dsps;
-        for (const Unit& unit : units)
-        {
-            DSP dsp;
-            EXPECT_EQ(kResultOK, system->createDSPByType(unit.type, &dsp));
-            for (const auto& parameter : unit.parameters)
-                EXPECT_EQ(kResultOK, system->dspSetParameter(dsp, parameter.first, parameter.second));
-            EXPECT_EQ(kResultOK, system->groupAddDSP(master, dsp));
-            dsps.push_back(dsp);
-        }
-        Channel channel;
-        EXPECT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, tone, k2D), false, &channel));
-        left = RenderLeft(system, int(changeAt));
-        if (change)
-            change(system, dsps);
-        const std::vector<float> rest = RenderLeft(system, int(frames - changeAt));
-        left.insert(left.end(), rest.begin(), rest.end());
-        system->release();
-        return left;
-    };
+    const int changeAt = 5000, frames = 12000;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<float> changed = play(c.units, c.change);
-        const std::vector<float> reference = play(c.reference, nullptr);
+        const std::vector<float> changed = PlayThroughUnits(tone, frames, c.units, changeAt, c.change);
+        const std::vector<float> reference = PlayThroughUnits(tone, frames, c.reference);
         ASSERT_EQ(size_t(frames), changed.size());
         ASSERT_EQ(size_t(frames), reference.size());
         EXPECT_GT(Rms(reference, changeAt, frames), 0.1);
