@@ -475,14 +475,17 @@ TEST(AudioKitWaveDriver, AFilterAddedWhilePlayingIsHeardAtOnceWithoutAGap)
     ASSERT_EQ(kResultOK, system->createDSPByType(kDSPTypeLowPass, &lowPass));
     system->dspSetParameter(lowPass, 0, 500.0f);
     system->groupAddDSP(master, lowPass);
-    const long addedAt = long(DSPClock(system));
-    ASSERT_TRUE(WaitForDSPClock(system, uint64_t(addedAt) + uint64_t(0.85 * 44100)));
+    const uint64_t addedClock = DSPClock(system);
+    ASSERT_TRUE(WaitForDSPClock(system, addedClock + uint64_t(0.85 * 44100)));
     system->release();
     StereoClip clip;
     ASSERT_TRUE(ReadWaveOutput(clip));
 
+    // The file begins where the device started, before the kit's clock
+    // did: the call's frame is placed from the tone's start.
     Onset onset = FindOnset(clip.left);
     ASSERT_GE(onset.first, 0);
+    const long addedAt = onset.first + long(addedClock - start);
     // A late wake-up above may have taken some of the two seconds.
     ASSERT_LT(addedAt, onset.first + long(1.4 * 44100));
     const long mix = 2048; // the device's mix lands up to a period after the clock read
