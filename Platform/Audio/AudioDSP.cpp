@@ -88,20 +88,25 @@ void Biquad(int type, const float* p, State& s, float* samples, long frames, int
 void Echo(const float* p, State& s, float* samples, long frames, int channels, float rate)
 {
     long delay = std::max(1L, long(std::lround(double(p[0]) * rate / 1000.0)));
-    if (delay != s.lineFrames)
+    if (delay != s.delayFrames)
     {
-        s.lineFrames = delay;
-        s.line.assign(size_t(delay) * size_t(channels), 0.0f);
+        s.delayFrames = delay;
+        s.lineFrames = delay + kRewindFrames;
+        s.line.assign(size_t(s.lineFrames) * size_t(channels), 0.0f);
         s.writeFrame = 0;
     }
     const float decay = p[1], dry = p[3], wet = p[4];
     for (long i = 0; i < frames; ++i)
     {
+        long readFrame = s.writeFrame - delay;
+        if (readFrame < 0)
+            readFrame += s.lineFrames;
+        const float* delayedFrame = &s.line[size_t(readFrame) * size_t(channels)];
         float* line = &s.line[size_t(s.writeFrame) * size_t(channels)];
         for (int ch = 0; ch < channels; ++ch)
         {
             float x = samples[i * channels + ch];
-            float delayed = line[ch];
+            float delayed = delayedFrame[ch];
             samples[i * channels + ch] = dry * x + wet * delayed;
             line[ch] = x + decay * delayed;
         }
@@ -125,10 +130,11 @@ void Chorus(const float* p, State& s, float* samples, long frames, int channels,
 {
     // Long enough for the deepest modulation of the longest delay.
     long length = long(rate * 0.25f) + 4;
-    if (length != s.lineFrames)
+    if (length != s.delayFrames)
     {
-        s.lineFrames = length;
-        s.line.assign(size_t(length) * size_t(channels), 0.0f);
+        s.delayFrames = length;
+        s.lineFrames = length + kRewindFrames;
+        s.line.assign(size_t(s.lineFrames) * size_t(channels), 0.0f);
         s.writeFrame = 0;
     }
     const float dry = p[0], depth = p[6], feedback = p[7];
@@ -150,10 +156,10 @@ void Chorus(const float* p, State& s, float* samples, long frames, int channels,
             {
                 double position = double(s.writeFrame) - taps[t];
                 while (position < 0)
-                    position += double(length);
+                    position += double(s.lineFrames);
                 long a = long(position);
                 double frac = position - double(a);
-                long b = (a + 1) % length;
+                long b = (a + 1) % s.lineFrames;
                 float value = float(s.line[size_t(a) * size_t(channels) + size_t(ch)] * (1 - frac) +
                                     s.line[size_t(b) * size_t(channels) + size_t(ch)] * frac);
                 sum += value;
@@ -162,7 +168,7 @@ void Chorus(const float* p, State& s, float* samples, long frames, int channels,
             samples[i * channels + ch] = dry * x + mix;
             s.line[size_t(s.writeFrame) * size_t(channels) + size_t(ch)] = x + feedback * sum / 3.0f;
         }
-        if (++s.writeFrame == length)
+        if (++s.writeFrame == s.lineFrames)
             s.writeFrame = 0;
         s.phase += step;
         if (s.phase >= 1)
@@ -222,6 +228,32 @@ void Process(int type, const float* parameters, State& state, float* samples, lo
     case kDSPTypeChorus: Chorus(parameters, state, samples, frames, channels, rate); break;
     default: break; // the reverb is OpenAL's, on a send
     }
+}
+
+Checkpoint Save(const State& state)
+{
+    Checkpoint checkpoint;
+    checkpoint.type = state.type;
+    checkpoint.channels = state.channels;
+    checkpoint.rate = state.rate;
+    checkpoint.lineFrames = state.lineFrames;
+    checkpoint.writeFrame = state.writeFrame;
+    checkpoint.phase = state.phase;
+    checkpoint.z = state.z;
+    return checkpoint;
+}
+
+void Restore(State& state, const Checkpoint& checkpoint)
+{
+    if (state.type != checkpoint.type || state.channels != checkpoint.channels || state.rate != checkpoint.rate ||
+        state.lineFrames != checkpoint.lineFrames)
+    {
+        state = State();
+        return;
+    }
+    state.writeFrame = checkpoint.writeFrame;
+    state.phase = checkpoint.phase;
+    state.z = checkpoint.z;
 }
 } // namespace AudioDSPUnit
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,21 +31,30 @@ namespace
 {
 const int kMaxSources = 100;
 const int kBlockFrames = 1024;
+// The outputs mixed by call feed before every chunk they mix and need no
+// depth.
 const int kQueuedBlocks = 4;
-// Streams on a device queue deeper, about half a second: the feeder thread
-// and the device's mixer run apart, and a mixer that was kept off the CPU
-// catches up in one go (OpenAL Soft's wave writer does, so do late device
-// periods). Four blocks then ran dry on a loaded machine and the stream
-// came out with gaps of silence. Samples keep four blocks, so that their
-// DSP changes stay near; the outputs mixed by call feed before every chunk
-// and need no depth.
-const int kDeviceStreamQueuedBlocks = 24;
-const int kMaxQueuedBlocks = kDeviceStreamQueuedBlocks;
+// Channels on a device queue about half a second: the feeder thread and the
+// device's mixer run apart, and a mixer that was kept off the CPU catches up
+// in one go (OpenAL Soft's wave writer does, so do late device periods). Four
+// blocks (93 ms) ran dry on a loaded machine, and the sound came out with
+// gaps of silence. What the channel's units make of the queued blocks is
+// made again when a unit, the path or the rate changes (Requeue), so the
+// depth delays no change.
+const int kDeviceQueuedBlocks = 24;
+// Each channel has buffers for two queues: the blocks made again go in
+// behind the old ones before the source leaves those.
+const int kMaxBuffers = 2 * kDeviceQueuedBlocks;
+static_assert(kDeviceQueuedBlocks * kBlockFrames <= AudioDSPUnit::kRewindFrames,
+              "the units' states must go back as far as a queue reaches");
 const int kDefaultRate = 44100;
 const float kSpeedOfSound = 340.0f;
 const int kDefaultPriority = 128;
-// Frames of processed samples each channel keeps for its wave data.
+// Frames of wave data a caller may ask for.
 const int kHistoryFrames = 16384;
+// Frames of processed samples each channel keeps for its wave data: what is
+// queued lies ahead of the play position, and the wave data ends there.
+const int kChannelHistoryFrames = kHistoryFrames + kDeviceQueuedBlocks * kBlockFrames;
 // Send 0 carries 3D channels to the zones' reverb, sends 1-3 the reverb
 // filters on a channel's path.
 const int kSends = 4;
@@ -112,14 +122,26 @@ struct GroupSlot
     float volume = 1.0f;
 };
 
+// A block in a channel's OpenAL queue, with what it takes to make it again.
+struct QueuedBlock
+{
+    int64_t start = -1; // the sound's frame it begins with (-1: silence before the sound)
+    int loopCount = -1; // the channel's loop count before it was read
+    long frames = 0;
+    std::vector<float> raw; // its frames before the units
+    // The units' states before it, by unit handle.
+    std::vector<std::pair<uint32_t, AudioDSPUnit::Checkpoint>> states;
+    bool shaped = false; // a unit changed it
+};
+
 struct ChannelSlot
 {
     uint16_t generation = 1;
     bool used = false;
     ALuint source = 0;
-    ALuint buffers[kMaxQueuedBlocks] = {};
+    ALuint buffers[kMaxBuffers] = {};
     std::vector<ALuint> freeBuffers;
-    int queued = 0;
+    std::deque<QueuedBlock> blocks; // in OpenAL's queue, oldest first
     int soundIndex = -1;
     uint32_t mode = 0;
     bool paused = true;
@@ -142,9 +164,8 @@ struct ChannelSlot
     uint64_t startClock = 0;
     bool hasStartClock = false;
     int64_t silenceFrames = 0; // silence still to queue before the sound
-    std::vector<int64_t> blockStarts; // sound position of each queued block (-1 silence)
-    std::vector<long> blockFrames;    // frames of each queued block
-    int64_t queuedFrames = 0;
+    int64_t queuedFrames = 0; // of the blocks
+
     float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     Vec3 coneOrientation{0, 0, 1};
     // Each linear unit's memory of this channel, by unit handle.
@@ -403,7 +424,7 @@ public:
         alGetError();
 
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        m_StreamQueuedBlocks = m_Output == kOutputAutoDetect ? kDeviceStreamQueuedBlocks : kQueuedBlocks;
+        m_QueuedBlocks = m_Output == kOutputAutoDetect ? kDeviceQueuedBlocks : kQueuedBlocks;
         int count = std::min(maxChannels, kMaxSources);
         m_Channels.clear();
         m_Channels.resize(size_t(count));
@@ -413,13 +434,13 @@ public:
             alGenSources(1, &c.source);
             if (alGetError() != AL_NO_ERROR)
                 break;
-            alGenBuffers(m_StreamQueuedBlocks, c.buffers);
+            alGenBuffers(2 * m_QueuedBlocks, c.buffers);
             if (alGetError() != AL_NO_ERROR)
             {
                 alDeleteSources(1, &c.source);
                 break;
             }
-            c.freeBuffers.assign(c.buffers, c.buffers + m_StreamQueuedBlocks);
+            c.freeBuffers.assign(c.buffers, c.buffers + 2 * m_QueuedBlocks);
             alSourcei(c.source, AL_SOURCE_RELATIVE, AL_TRUE);
             ++made;
         }
@@ -697,8 +718,7 @@ public:
         c.rolloff = 1.0f;
         c.hasStartClock = false;
         c.silenceFrames = 0;
-        c.blockStarts.clear();
-        c.blockFrames.clear();
+        c.blocks.clear();
         c.queuedFrames = 0;
         c.coneInside = c.coneOutside = 360;
         c.coneOutsideVolume = 1;
@@ -996,8 +1016,11 @@ public:
     Result channelSetFrequency(Channel channel, float frequency) override
     {
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
+            const bool changed = c.frequency != frequency;
             c.frequency = frequency;
             ApplyPitch(i);
+            if (changed)
+                Requeue(i, false); // the units run at the playback rate
         });
     }
     Result channelGetFrequency(Channel channel, float* frequency) override
@@ -1022,16 +1045,26 @@ public:
     Result channelSetMode(Channel channel, uint32_t mode) override
     {
         return WithChannel(channel, [&](ChannelSlot& c, int i) {
+            const uint32_t looping = c.mode & kModeLoopNormal;
             c.mode = MergeMode(c.mode, mode);
             Apply3D(i);
             ApplyRouting(i);
+            if (c.used && (c.mode & kModeLoopNormal) != looping)
+                Requeue(i, true);
         });
     }
     Result channelSetLoopCount(Channel channel, int count) override
     {
         if (count < -1)
             return kResultInvalidParam;
-        return WithChannel(channel, [&](ChannelSlot& c, int) { c.loopCount = count; });
+        return WithChannel(channel, [&](ChannelSlot& c, int i) {
+            // The count runs from the play position: blocks queued past a
+            // loop's end are read again with it.
+            c.loopCount = count;
+            for (QueuedBlock& block : c.blocks)
+                block.loopCount = count;
+            Requeue(i, true);
+        });
     }
     Result channelSetPosition(Channel channel, unsigned position, int timeUnit) override
     {
@@ -1103,6 +1136,7 @@ public:
             c.group = g;
             ApplyGain(i);
             ApplyRouting(i);
+            Requeue(i, false);
         });
     }
     Result channelSetUserData(Channel channel, void* userData) override
@@ -1276,6 +1310,7 @@ public:
             // The master group lives as long as the system.
             return kResultOK;
         }
+        const std::vector<int> affected = ChannelsUnder(g);
         for (GroupSlot& child : m_Groups)
             if (child.used && child.parent == g)
                 child.parent = 0;
@@ -1291,6 +1326,7 @@ public:
                 d.group = -1;
         ApplyAllGains();
         ApplyAllRouting();
+        RequeueAll(affected);
         return kResultOK;
     }
     Result groupAddGroup(ChannelGroup parent, ChannelGroup child) override
@@ -1308,6 +1344,7 @@ public:
         m_Groups[size_t(c)].parent = p;
         ApplyAllGains();
         ApplyAllRouting();
+        RequeueAll(ChannelsUnder(c));
         return kResultOK;
     }
     Result groupSetVolume(ChannelGroup group, float volume) override
@@ -1338,9 +1375,14 @@ public:
         int d = FindDSP(dsp);
         if (g < 0 || d < 0)
             return kResultInvalidHandle;
+        std::vector<int> affected = ChannelsUnder(m_DSPs[size_t(d)].group);
         m_DSPs[size_t(d)].group = g;
         m_DSPs[size_t(d)].order = ++m_DSPOrder;
         ApplyAllRouting();
+        for (int i : ChannelsUnder(g))
+            if (std::find(affected.begin(), affected.end(), i) == affected.end())
+                affected.push_back(i);
+        RequeueAll(affected);
         return kResultOK;
     }
     Result groupGetWaveData(ChannelGroup group, float* data, int count, int channelOffset) override
@@ -1390,9 +1432,11 @@ public:
     Result dspRelease(DSP dsp) override
     {
         return WithDSP(dsp, [&](DSPSlot& slot) {
+            const std::vector<int> affected = ChannelsUnder(slot.group);
             slot.group = -1;
             ApplyAllRouting();
             DeleteReverbUnit(slot);
+            RequeueAll(affected);
             for (ChannelSlot& c : m_Channels)
                 ForgetState(c, dsp.id);
             RetireSlot(slot);
@@ -1404,7 +1448,9 @@ public:
         return WithDSP(dsp, [&](DSPSlot& slot) {
             if (slot.group >= 0)
             {
+                const std::vector<int> affected = ChannelsUnder(slot.group);
                 slot.group = -1;
+                RequeueAll(affected);
                 for (ChannelSlot& c : m_Channels)
                     ForgetState(c, dsp.id);
                 ApplyAllRouting();
@@ -1421,6 +1467,8 @@ public:
             if (slot.slot)
                 alAuxiliaryEffectSlotf(slot.slot, AL_EFFECTSLOT_GAIN, bypass ? 0.0f : 1.0f);
             ApplyAllRouting();
+            if (slot.type != kDSPTypeSFXReverb)
+                RequeueAll(ChannelsUnder(slot.group));
             return kResultOK;
         });
     }
@@ -1445,6 +1493,8 @@ public:
                 if (index == 0)
                     ApplyAllRouting();
             }
+            else
+                RequeueAll(ChannelsUnder(slot.group));
             return kResultOK;
         });
     }
@@ -1558,8 +1608,11 @@ private:
         }
     }
 
-    void ProcessBlock(ChannelSlot& c, SoundSlot& s, float* block, long frames)
+    // Runs the block through the channel's units and keeps it for the wave
+    // data; answers whether a unit changed it.
+    bool ProcessBlock(ChannelSlot& c, SoundSlot& s, float* block, long frames)
     {
+        bool shaped = false;
         ChainOf(c.group, m_Chain);
         const float rate = c.frequency != 0 ? std::fabs(c.frequency) : float(s.frequency);
         for (int d : m_Chain)
@@ -1578,17 +1631,52 @@ private:
                 state = &c.dspStates.back().second;
             }
             AudioDSPUnit::Process(unit.type, unit.parameters, *state, block, frames, s.channels, rate);
+            shaped = true;
         }
         // Kept for the wave data.
         const size_t stride = size_t(s.channels);
-        if (c.history.size() != size_t(kHistoryFrames) * stride)
+        if (c.history.size() != size_t(kChannelHistoryFrames) * stride)
         {
-            c.history.assign(size_t(kHistoryFrames) * stride, 0.0f);
+            c.history.assign(size_t(kChannelHistoryFrames) * stride, 0.0f);
             c.historyWritten = 0;
         }
         for (long f = 0; f < frames; ++f, ++c.historyWritten)
-            memcpy(&c.history[size_t(c.historyWritten % kHistoryFrames) * stride], block + size_t(f) * stride,
+            memcpy(&c.history[size_t(c.historyWritten % kChannelHistoryFrames) * stride], block + size_t(f) * stride,
                    stride * sizeof(float));
+        return shaped;
+    }
+
+    // The used channels whose path passes the group.
+    std::vector<int> ChannelsUnder(int group) const
+    {
+        std::vector<int> found;
+        for (size_t i = 0; group >= 0 && i < m_Channels.size(); ++i)
+        {
+            if (!m_Channels[i].used)
+                continue;
+            for (int a = m_Channels[i].group; a >= 0; a = m_Groups[size_t(a)].parent)
+                if (a == group)
+                {
+                    found.push_back(int(i));
+                    break;
+                }
+        }
+        return found;
+    }
+    void RequeueAll(const std::vector<int>& channels)
+    {
+        for (int i : channels)
+            Requeue(i, false);
+    }
+
+    // Whether a unit on the channel's path changes its samples.
+    bool PathShapes(const ChannelSlot& c)
+    {
+        ChainOf(c.group, m_Chain);
+        for (int d : m_Chain)
+            if (!m_DSPs[size_t(d)].bypass && m_DSPs[size_t(d)].type != kDSPTypeSFXReverb)
+                return true;
+        return false;
     }
 
     // Adds the channel's processed samples at its play position; for a mix,
@@ -1618,9 +1706,10 @@ private:
         for (int j = 0; j < count; ++j)
         {
             int64_t frame = played - count + j;
-            if (frame < 0 || frame < c.historyWritten - kHistoryFrames || frame >= c.historyWritten)
+            if (frame < 0 || frame < c.historyWritten - kChannelHistoryFrames || frame >= c.historyWritten)
                 continue;
-            data[j] += gain * c.history[size_t(frame % kHistoryFrames) * size_t(s.channels) + size_t(sampleChannel)];
+            data[j] += gain * c.history[size_t(frame % kChannelHistoryFrames) * size_t(s.channels) +
+                                        size_t(sampleChannel)];
         }
     }
 
@@ -1819,12 +1908,142 @@ private:
     void UnqueueAll(ChannelSlot& c)
     {
         alSourcei(c.source, AL_BUFFER, 0);
-        c.freeBuffers.assign(c.buffers, c.buffers + m_StreamQueuedBlocks);
-        c.queued = 0;
-        c.blockStarts.clear();
-        c.blockFrames.clear();
+        c.freeBuffers.assign(c.buffers, c.buffers + 2 * m_QueuedBlocks);
+        c.blocks.clear();
         c.queuedFrames = 0;
         alGetError();
+    }
+
+    // Takes back the buffers the source has played.
+    void UnqueuePlayed(ChannelSlot& c)
+    {
+        ALint processed = 0;
+        alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0 && !c.blocks.empty())
+        {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(c.source, 1, &buffer);
+            if (alGetError() != AL_NO_ERROR)
+                break;
+            c.freeBuffers.push_back(buffer);
+            c.queuedFrames -= c.blocks.front().frames;
+            c.blocks.pop_front();
+        }
+    }
+
+    // Runs the block's raw frames through the channel's units and queues
+    // them, keeping the units' states from before it.
+    void QueueBlock(ChannelSlot& c, SoundSlot& s, QueuedBlock block)
+    {
+        block.states.clear();
+        for (const auto& entry : c.dspStates)
+            block.states.emplace_back(entry.first, AudioDSPUnit::Save(entry.second));
+        m_Block.assign(block.raw.begin(), block.raw.end());
+        block.shaped = ProcessBlock(c, s, m_Block.data(), block.frames);
+        ALuint buffer = c.freeBuffers.back();
+        c.freeBuffers.pop_back();
+        alBufferData(buffer, s.channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, m_Block.data(),
+                     ALsizei(size_t(block.frames) * size_t(s.channels) * sizeof(float)), s.frequency);
+        alSourceQueueBuffers(c.source, 1, &buffer);
+        c.queuedFrames += block.frames;
+        c.blocks.push_back(std::move(block));
+    }
+
+    // Takes the channel's units back to their states before the block.
+    static void RestoreStates(ChannelSlot& c, const QueuedBlock& block)
+    {
+        for (size_t k = 0; k < c.dspStates.size();)
+        {
+            const auto* checkpoint = static_cast<const AudioDSPUnit::Checkpoint*>(nullptr);
+            for (const auto& entry : block.states)
+                if (entry.first == c.dspStates[k].first)
+                    checkpoint = &entry.second;
+            if (!checkpoint)
+            {
+                // The unit came on after the block: it starts there anew.
+                c.dspStates.erase(c.dspStates.begin() + long(k));
+                continue;
+            }
+            AudioDSPUnit::Restore(c.dspStates[k].second, *checkpoint);
+            ++k;
+        }
+    }
+
+    // Makes the queued blocks again with the channel's present units, path
+    // and rate, from the units' states before the oldest block, so that a
+    // change is heard at once and not after the half second queued on a
+    // device. A sample is read again from the oldest block on (`reread`),
+    // which a change of looping needs. A playing source is not stopped: the
+    // new blocks go in behind the old ones and the source jumps to the same
+    // frame among them, so no gap opens. The oldest block is made again from
+    // its start, the part already heard with the new settings.
+    void Requeue(int index, bool reread)
+    {
+        ChannelSlot& c = m_Channels[size_t(index)];
+        if (!c.used || !c.started)
+            return;
+        SoundSlot& s = *m_Sounds[size_t(c.soundIndex)];
+        UnqueuePlayed(c);
+        if (c.blocks.empty())
+            return;
+        reread = reread && !s.stream;
+        bool shaped = PathShapes(c);
+        for (const QueuedBlock& block : c.blocks)
+            shaped = shaped || block.shaped;
+        if (!shaped && !reread)
+            return;
+        ALint state = AL_STOPPED;
+        alGetSourcei(c.source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED)
+            return; // all played: the next feed reads on
+
+        std::deque<QueuedBlock> old;
+        old.swap(c.blocks);
+        const int64_t oldFrames = c.queuedFrames;
+        RestoreStates(c, old.front());
+        c.historyWritten -= oldFrames;
+        if (state == AL_INITIAL)
+            UnqueueAll(c); // not started yet (inside a mixer lock): nothing heard
+        else
+            c.queuedFrames = 0;
+        if (reread)
+        {
+            for (const QueuedBlock& block : old)
+                if (block.start >= 0)
+                {
+                    c.position = block.start;
+                    c.loopCount = block.loopCount;
+                    c.dataEnded = false;
+                    break;
+                }
+        }
+        for (QueuedBlock& block : old)
+        {
+            if (reread && block.start >= 0)
+                break;
+            QueuedBlock again;
+            again.start = block.start;
+            again.loopCount = block.loopCount;
+            again.frames = block.frames;
+            again.raw = block.raw;
+            QueueBlock(c, s, std::move(again));
+        }
+        if (reread)
+            QueueFromSound(c, s, m_QueuedBlocks);
+        if (state == AL_INITIAL)
+            return;
+        // The new blocks stand behind the old ones in OpenAL's queue, frame
+        // for frame as far as both reach.
+        for (auto block = old.rbegin(); block != old.rend(); ++block)
+            c.blocks.push_front(std::move(*block));
+        c.queuedFrames += oldFrames;
+        ALint offset = 0;
+        alGetSourcei(c.source, AL_SAMPLE_OFFSET, &offset);
+        const int64_t target = std::min<int64_t>(oldFrames + offset, c.queuedFrames - 1);
+        if (target >= oldFrames)
+            alSourcei(c.source, AL_SAMPLE_OFFSET, ALint(target));
+        alGetError();
+        UnqueuePlayed(c);
     }
 
     void EndChannel(int index)
@@ -1875,60 +2094,43 @@ private:
             alSourcePlay(c.source);
     }
 
+    // Queues blocks of the sound (or of the silence before it) from the
+    // channel's position until `count` blocks are queued.
+    void QueueFromSound(ChannelSlot& c, SoundSlot& s, int count)
+    {
+        while (int(c.blocks.size()) < count && !c.freeBuffers.empty() && !c.dataEnded)
+        {
+            QueuedBlock block;
+            block.loopCount = c.loopCount;
+            block.raw.resize(size_t(kBlockFrames) * size_t(s.channels));
+            if (c.silenceFrames > 0)
+            {
+                block.frames = long(std::min<int64_t>(c.silenceFrames, kBlockFrames));
+                c.silenceFrames -= block.frames;
+            }
+            else
+            {
+                block.start = c.position;
+                block.frames = ReadSound(c, s, block.raw.data(), kBlockFrames);
+                if (block.frames <= 0)
+                {
+                    c.dataEnded = true;
+                    break;
+                }
+            }
+            block.raw.resize(size_t(block.frames) * size_t(s.channels));
+            QueueBlock(c, s, std::move(block));
+        }
+    }
+
     // Queues blocks up to the queue length; ends the channel when its sound
     // has played out.
     void Feed(int index)
     {
         ChannelSlot& c = m_Channels[size_t(index)];
         SoundSlot& s = *m_Sounds[size_t(c.soundIndex)];
-        ALint processed = 0;
-        alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
-        while (processed-- > 0)
-        {
-            ALuint buffer = 0;
-            alSourceUnqueueBuffers(c.source, 1, &buffer);
-            c.freeBuffers.push_back(buffer);
-            --c.queued;
-            if (!c.blockStarts.empty())
-            {
-                c.blockStarts.erase(c.blockStarts.begin());
-                c.queuedFrames -= c.blockFrames.front();
-                c.blockFrames.erase(c.blockFrames.begin());
-            }
-        }
-        m_Block.resize(size_t(kBlockFrames) * 2);
-        const int depth = s.stream ? m_StreamQueuedBlocks : kQueuedBlocks;
-        while (c.queued < depth && !c.freeBuffers.empty() && !c.dataEnded)
-        {
-            long frames = 0;
-            int64_t blockStart = -1;
-            if (c.silenceFrames > 0)
-            {
-                frames = long(std::min<int64_t>(c.silenceFrames, kBlockFrames));
-                std::fill(m_Block.begin(), m_Block.begin() + frames * s.channels, 0.0f);
-                c.silenceFrames -= frames;
-            }
-            else
-            {
-                blockStart = c.position;
-                frames = ReadSound(c, s, m_Block.data(), kBlockFrames);
-                if (frames <= 0)
-                {
-                    c.dataEnded = true;
-                    break;
-                }
-            }
-            ProcessBlock(c, s, m_Block.data(), frames);
-            ALuint buffer = c.freeBuffers.back();
-            c.freeBuffers.pop_back();
-            alBufferData(buffer, s.channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, m_Block.data(),
-                         ALsizei(size_t(frames) * size_t(s.channels) * sizeof(float)), s.frequency);
-            alSourceQueueBuffers(c.source, 1, &buffer);
-            c.blockStarts.push_back(blockStart);
-            c.blockFrames.push_back(frames);
-            c.queuedFrames += frames;
-            ++c.queued;
-        }
+        UnqueuePlayed(c);
+        QueueFromSound(c, s, m_QueuedBlocks);
         alGetError();
         if (!c.started || c.paused)
             return;
@@ -1936,7 +2138,7 @@ private:
         alGetSourcei(c.source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING && state != AL_PAUSED)
         {
-            if (c.queued > 0)
+            if (!c.blocks.empty())
                 alSourcePlay(c.source); // ran dry: carry on with what is queued
             else if (c.dataEnded)
                 EndChannel(index);
@@ -1985,10 +2187,10 @@ private:
         ALint offset = 0;
         alGetSourcei(c.source, AL_SAMPLE_OFFSET, &offset);
         int64_t frame = c.position;
-        if (!c.blockStarts.empty())
+        if (!c.blocks.empty())
         {
-            int64_t start = c.blockStarts.front();
-            frame = start < 0 ? (c.blockStarts.size() > 1 && c.blockStarts[1] >= 0 ? c.blockStarts[1] : c.position)
+            int64_t start = c.blocks.front().start;
+            frame = start < 0 ? (c.blocks.size() > 1 && c.blocks[1].start >= 0 ? c.blocks[1].start : c.position)
                               : start + offset;
         }
         if (s.frames > 0)
@@ -2189,7 +2391,7 @@ private:
                 alSourceStop(c.source);
                 alSourcei(c.source, AL_BUFFER, 0);
                 alDeleteSources(1, &c.source);
-                alDeleteBuffers(m_StreamQueuedBlocks, c.buffers);
+                alDeleteBuffers(2 * m_QueuedBlocks, c.buffers);
                 if (c.directFilter)
                     alDeleteFilters(1, &c.directFilter);
             }
@@ -2253,8 +2455,8 @@ private:
     std::atomic<bool> m_Running{false};
     std::thread m_Worker;
     bool m_ReportedDisconnect = false;
-    // Blocks a stream's channel keeps queued (and buffers each channel has).
-    int m_StreamQueuedBlocks = kQueuedBlocks;
+    // Blocks a channel keeps queued (each has twice as many buffers).
+    int m_QueuedBlocks = kQueuedBlocks;
     // No device was listed or none opened: the no-sound output stands in,
     // and the log says so once.
     bool m_NoDeviceFound = false;

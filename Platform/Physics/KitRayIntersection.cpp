@@ -57,33 +57,34 @@ bool IntersectSphere(double r, const Vec3d& o, const Vec3d& d, double& t, Vec3d&
     return true;
 }
 
-bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
-    double axial = std::fmax(-hh, std::fmin(hh, o.y));
-    Vec3d fromAxis = o - Vec3d{0, axial, 0};
+// Entry into the capsule of radius r about the segment from p to q, in any
+// orientation (a point when p == q); n is the outward normal there.
+bool IntersectSegmentCapsule(const Vec3d& p, const Vec3d& q, double r, const Vec3d& o, const Vec3d& d, double& t,
+                             Vec3d& n) {
+    const Vec3d axis = q - p;
+    const double length2 = Dot(axis, axis);
+    const double along = length2 > 0 ? std::fmax(0.0, std::fmin(1.0, Dot(o - p, axis) / length2)) : 0.0;
+    const Vec3d fromAxis = o - (p + axis * along);
     if (Dot(fromAxis, fromAxis) < r * r)
         return false;
     double best = std::numeric_limits<double>::infinity();
-    // The side: the infinite cylinder about Y, kept between the cap centres.
-    double a = d.x * d.x + d.z * d.z;
-    if (a > 1e-18) {
-        double b = o.x * d.x + o.z * d.z, c = o.x * o.x + o.z * o.z - r * r;
-        double disc = b * b - a * c;
-        if (disc >= 0) {
-            double side = (-b - std::sqrt(disc)) / a;
-            double y = o.y + side * d.y;
-            if (side >= 0 && std::fabs(y) <= hh) {
+    if (length2 > 1e-24) {
+        const double length = std::sqrt(length2);
+        const Vec3d u = axis * (1 / length), m = o - p;
+        const Vec3d dp = d - u * Dot(d, u), mp = m - u * Dot(m, u);
+        const double a = Dot(dp, dp), b = Dot(mp, dp), c = Dot(mp, mp) - r * r;
+        const double disc = b * b - a * c;
+        if (a > 1e-18 && disc >= 0) {
+            const double side = (-b - std::sqrt(disc)) / a;
+            const double axial = Dot(m + d * side, u);
+            if (side >= 0 && axial >= 0 && axial <= length) {
                 best = side;
-                Vec3d p = o + d * side;
-                double radial = std::sqrt(p.x * p.x + p.z * p.z);
-                n = {p.x / radial, 0, p.z / radial};
+                n = (mp + dp * side) * (1 / r);
             }
         }
     }
-    // The caps: where the capsule is entered first is the first entry into
-    // any of its three solids.
-    for (double cy : {hh, -hh}) {
+    for (const Vec3d& centre : {p, q}) {
         double cap;
-        Vec3d centre{0, cy, 0};
         if (EnterSphere(o, d, centre, r, cap) && cap < best) {
             best = cap;
             n = (o + d * cap - centre) * (1 / r);
@@ -93,6 +94,10 @@ bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, doubl
         return false;
     t = best;
     return true;
+}
+
+bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
+    return IntersectSegmentCapsule({0, -hh, 0}, {0, hh, 0}, r, o, d, t, n);
 }
 
 bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
@@ -123,6 +128,50 @@ bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec
     n = {enterAxis == 0 ? outward : 0, enterAxis == 1 ? outward : 0, enterAxis == 2 ? outward : 0};
     return true;
 }
+// Entry into the box of half extents e grown by r: rounded edges and
+// corners. The grown shape is three boxes, each grown across one axis, and
+// twelve capsules along the edges; its first entry is the first entry into
+// any of them, a grown box counting only through its grown faces.
+bool IntersectRoundedBox(const Vec3d& e, double r, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
+    const Vec3d nearest{std::fmax(-e.x, std::fmin(e.x, o.x)), std::fmax(-e.y, std::fmin(e.y, o.y)),
+                        std::fmax(-e.z, std::fmin(e.z, o.z))};
+    if (Dot(o - nearest, o - nearest) < r * r)
+        return false;
+    double best = std::numeric_limits<double>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        Vec3d grown{e.x + (axis == 0 ? r : 0), e.y + (axis == 1 ? r : 0), e.z + (axis == 2 ? r : 0)};
+        double entry;
+        Vec3d normal;
+        if (IntersectBox(grown, o, d, entry, normal) && Get(normal, axis) != 0 && entry < best) {
+            best = entry;
+            n = normal;
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        for (double s1 : {-1.0, 1.0})
+            for (double s2 : {-1.0, 1.0}) {
+                // The edge along `axis` at the signs s1, s2 of the other two.
+                const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+                Vec3d p, q;
+                auto set = [](Vec3d& v, int i, double value) { (i == 0 ? v.x : i == 1 ? v.y : v.z) = value; };
+                set(p, axis, -Get(e, axis));
+                set(q, axis, Get(e, axis));
+                set(p, b, s1 * Get(e, b));
+                set(q, b, s1 * Get(e, b));
+                set(p, c, s2 * Get(e, c));
+                set(q, c, s2 * Get(e, c));
+                double entry;
+                Vec3d normal;
+                if (IntersectSegmentCapsule(p, q, r, o, d, entry, normal) && entry < best) {
+                    best = entry;
+                    n = normal;
+                }
+            }
+    if (!std::isfinite(best))
+        return false;
+    t = best;
+    return true;
+}
 }  // namespace
 
 bool IntersectPrimitive(const Primitive& primitive, const Pose& pose, const WorldRay& ray, double maxDistance,
@@ -143,6 +192,75 @@ bool IntersectPrimitive(const Primitive& primitive, const Pose& pose, const Worl
         return false;
     hit.distance = t;
     hit.point = ray.origin + ray.direction * t;
+    hit.normal = rotation.Apply(n);
+    return true;
+}
+
+bool SweepPrimitive(const Primitive& primitive, const Pose& pose, const SweptCore& core, const Vec3d& direction,
+                    double maxDistance, PrimitiveHit& hit, bool& exact) {
+    Rotation rotation(pose.q);
+    const Vec3d centre{pose.p.x, pose.p.y, pose.p.z};
+    const Vec3d a = rotation.ApplyInverse(core.a - centre), b = rotation.ApplyInverse(core.b - centre);
+    const Vec3d d = rotation.ApplyInverse(direction);
+    const double r = core.radius;
+    const bool sphere = Dot(b - a, b - a) < 1e-12;
+    // A pair already in contact is left to Bullet's convex sweep, which
+    // reports the contact at no travel.
+    auto segmentDistance2 = [](const Vec3d& p, const Vec3d& q, const Vec3d& x) {
+        const Vec3d axis = q - p;
+        const double length2 = Dot(axis, axis);
+        const double along = length2 > 0 ? std::fmax(0.0, std::fmin(1.0, Dot(x - p, axis) / length2)) : 0.0;
+        const Vec3d off = x - (p + axis * along);
+        return Dot(off, off);
+    };
+    const double reach = primitive.radius + r;
+    bool inContact = false;
+    if (sphere && primitive.type == kShapeSphere)
+        inContact = Dot(a, a) < reach * reach;
+    else if (sphere && primitive.type == kShapeCapsule)
+        inContact = segmentDistance2({0, -primitive.halfHeight, 0}, {0, primitive.halfHeight, 0}, a) < reach * reach;
+    else if (sphere && primitive.type == kShapeBox) {
+        const Vec3d& e = primitive.halfExtents;
+        const Vec3d nearest{std::fmax(-e.x, std::fmin(e.x, a.x)), std::fmax(-e.y, std::fmin(e.y, a.y)),
+                            std::fmax(-e.z, std::fmin(e.z, a.z))};
+        inContact = Dot(a - nearest, a - nearest) < r * r;
+    } else if (primitive.type == kShapeSphere)
+        inContact = segmentDistance2(a, b, {}) < reach * reach;
+    if (inContact) {
+        exact = false;
+        return false;
+    }
+    double t = 0;
+    Vec3d n, contact;
+    exact = true;
+    if (sphere) {
+        bool touched = false;
+        switch (primitive.type) {
+        case kShapeSphere: touched = IntersectSphere(primitive.radius + r, a, d, t, n); break;
+        case kShapeCapsule: touched = IntersectCapsule(primitive.radius + r, primitive.halfHeight, a, d, t, n); break;
+        case kShapeBox: touched = IntersectRoundedBox(primitive.halfExtents, r, a, d, t, n); break;
+        default: exact = false; break;
+        }
+        if (!touched)
+            return false;
+        contact = a + d * t - n * r;
+    } else if (primitive.type == kShapeSphere) {
+        // The sphere's centre (the origin here) moving back against the
+        // capsule grown by the sphere's radius; the normal on the sphere
+        // points the other way.
+        Vec3d outward;
+        if (!IntersectSegmentCapsule(a, b, primitive.radius + r, {}, d * -1.0, t, outward))
+            return false;
+        n = outward * -1.0;
+        contact = n * primitive.radius;
+    } else {
+        exact = false;
+        return false;
+    }
+    if (t > maxDistance)
+        return false;
+    hit.distance = t;
+    hit.point = rotation.Apply(contact) + centre;
     hit.normal = rotation.Apply(n);
     return true;
 }

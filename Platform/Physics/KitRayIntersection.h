@@ -1,6 +1,6 @@
 #pragma once
 // Inside the physics kit only: exact ray intersections with spheres,
-// capsules and boxes. Bullet's ray test against convex shapes is an
+// capsules and boxes, and the sweeps that reduce to them. Bullet's ray test against convex shapes is an
 // iterative convex cast whose normals can be degrees off; these are closed
 // forms, worked in double precision in the shape's own frame.
 #include "Runtime/Dynamics/PhysicsKit.h"
@@ -36,5 +36,23 @@ struct PrimitiveHit {
 // that starts on its surface and points inwards hits at distance 0.
 bool IntersectPrimitive(const Primitive& primitive, const Pose& pose, const WorldRay& ray, double maxDistance,
                         PrimitiveHit& hit);
+
+// A sphere (a == b) or a capsule (the segment from a to b) of the radius, in
+// world space, moving along a unit direction.
+struct SweptCore {
+    Vec3d a, b;
+    double radius = 0;
+};
+
+// The first touch within maxDistance of travel of a swept sphere with a
+// sphere, capsule or box, or of a swept capsule with a sphere: the moving
+// centre (or, for the capsule, the sphere's centre moving back) against the
+// primitive grown by the other's radius. `exact` tells whether the pair has
+// such a form; other pairs, and pairs already in contact (which Bullet's
+// convex sweep reports at no travel), answer false with `exact` false. The
+// hit's point is where the two touch, its normal the primitive's surface
+// normal there, and its distance the travel.
+bool SweepPrimitive(const Primitive& primitive, const Pose& pose, const SweptCore& core, const Vec3d& direction,
+                    double maxDistance, PrimitiveHit& hit, bool& exact);
 
 }  // namespace nivex::physkit

@@ -917,7 +917,8 @@ Shape* Scene::raycastClosestShape(const Vec3& origin, const Vec3& dir, uint32_t,
 }
 
 void Scene::sweepConvex(const btConvexShape* shape, const btTransform& from, const btTransform& to, uint32_t flags,
-                        uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out) const {
+                        uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out,
+                        const SweptCore* exact) const {
     if (groups == 0 || m_Holding)
         return;
     const_cast<Scene*>(this)->refreshPairsIfDirty();
@@ -935,6 +936,26 @@ void Scene::sweepConvex(const btConvexShape* shape, const btTransform& from, con
         ForEachShape(o, [&](Shape* s, const btCollisionShape* geometry, const btTransform& world) {
             if (!QueryShapeWanted(s, kinds, groups, false) || &s->getActor() == exclude)
                 return;
+            Primitive primitive;
+            if (exact && ExactPrimitiveOf(*s, primitive)) {
+                const btVector3 motion = to.getOrigin() - from.getOrigin();
+                const double length = motion.length();
+                const Vec3d direction{motion.x() / length, motion.y() / length, motion.z() / length};
+                PrimitiveHit touch;
+                bool closedForm = false;
+                const bool touched = SweepPrimitive(primitive, FromBt(world), *exact, direction, length, touch, closedForm);
+                if (closedForm) {
+                    if (touched) {
+                        SweepHit h;
+                        h.hitShape = s;
+                        h.point = {float(touch.point.x), float(touch.point.y), float(touch.point.z)};
+                        h.normal = {float(touch.normal.x), float(touch.normal.y), float(touch.normal.z)};
+                        h.t = float(touch.distance / length);
+                        out.push_back(h);
+                    }
+                    return;
+                }
+            }
             btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
             btCollisionWorld::objectQuerySingle(shape, from, to, const_cast<btCollisionObject*>(o), geometry, world,
                                                 result, 0);
@@ -973,8 +994,19 @@ uint32_t Scene::linearCapsuleSweep(const Vec3& p0, const Vec3& p1, float radius,
         shape = std::make_unique<btSphereShape>(radius);
     }
     btTransform from(q, (a + b) * 0.5f), to(q, (a + b) * 0.5f + ToBt(motion));
+    // Spheres against spheres, capsules and boxes, and capsules against
+    // spheres, have closed forms; a zero motion has no direction to take.
+    SweptCore core;
+    if (h > 1e-6f) {
+        core.a = {p0.x, p0.y, p0.z};
+        core.b = {p1.x, p1.y, p1.z};
+    } else {
+        core.a = core.b = {0.5 * (double(p0.x) + p1.x), 0.5 * (double(p0.y) + p1.y), 0.5 * (double(p0.z) + p1.z)};
+    }
+    core.radius = radius;
+    const bool moves = motion.x != 0 || motion.y != 0 || motion.z != 0;
     std::vector<SweepHit> all;
-    sweepConvex(shape.get(), from, to, flags, groups, nullptr, all);
+    sweepConvex(shape.get(), from, to, flags, groups, nullptr, all, moves ? &core : nullptr);
     uint32_t n = 0;
     if (!(flags & kSweepAllHits)) {
         const SweepHit* best = nullptr;

@@ -176,6 +176,7 @@ class TriangleMesh;
 class Actor;
 class Scene;
 class Sdk;
+struct SweptCore;
 
 // Tyre force against slip: rising to the extremum, falling to the asymptote,
 // then flat, all times the stiffness factor.
@@ -815,8 +816,11 @@ private:
     template <typename OnHit>
     void castRay(const Vec3& origin, const Vec3& dir, uint32_t groups, float maxDist, OnHit&& onHit) const;
     bool raycastShape(const Shape& shape, const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit) const;
+    // `exact`: the swept sphere or capsule itself, for the pairs that have a
+    // closed form.
     void sweepConvex(const btConvexShape* shape, const btTransform& from, const btTransform& to, uint32_t flags,
-                     uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out) const;
+                     uint32_t groups, const Actor* exclude, std::vector<SweepHit>& out,
+                     const SweptCore* exact = nullptr) const;
     void refreshPairsIfDirty();
     void forgetActor(Actor& actor);
     bool m_PairsDirty = false;

@@ -55,10 +55,14 @@ double Db(double ratio)
     return 20.0 * std::log10(std::max(ratio, 1e-12));
 }
 
+using Units = std::vector<std::pair<int, std::vector<std::pair<int, float>>>>;
+using Change = void (*)(System*, const std::vector<DSP>&);
+
 // Plays the sound in a group of its own under the master, with the units
-// given, and renders the left channel.
-std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int frames,
-                                    const std::vector<std::pair<int, std::vector<std::pair<int, float>>>>& units)
+// given, and renders the left channel; `change` is called with the units
+// after `changeAt` frames.
+std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int frames, const Units& units,
+                                    int changeAt = 0, Change change = nullptr)
 {
     System* system = MakeSystem(kOutputRenderByCall);
     EXPECT_NE(system, nullptr);
@@ -68,6 +72,7 @@ std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int
     system->getMasterChannelGroup(&master);
     system->createChannelGroup("units", &group);
     system->groupAddGroup(master, group);
+    std::vector<DSP> dsps;
     for (const auto& unit : units)
     {
         DSP dsp;
@@ -75,12 +80,19 @@ std::vector<float> PlayThroughUnits(const std::vector<unsigned char>& bytes, int
         for (const auto& parameter : unit.second)
             EXPECT_EQ(kResultOK, system->dspSetParameter(dsp, parameter.first, parameter.second));
         EXPECT_EQ(kResultOK, system->groupAddDSP(group, dsp));
+        dsps.push_back(dsp);
     }
     Channel channel;
     EXPECT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, bytes, k2D), true, &channel));
     system->channelSetChannelGroup(channel, group);
     system->channelSetPaused(channel, false);
-    std::vector<float> left = RenderLeft(system, frames);
+    std::vector<float> left = RenderLeft(system, change ? changeAt : frames);
+    if (change)
+    {
+        change(system, dsps);
+        const std::vector<float> rest = RenderLeft(system, frames - changeAt);
+        left.insert(left.end(), rest.begin(), rest.end());
+    }
     system->release();
     return left;
 }
@@ -245,4 +257,104 @@ TEST(AudioKitEffects, AReverbUnitSendsToItsSlotAndScalesTheDirectPath)
     const std::vector<float> bypassed = play(-10000, true);
     EXPECT_NEAR(0.0, Db(Rms(bypassed, kRate / 20, kRate / 5 - 100) / level), 0.5);
     EXPECT_LT(Rms(bypassed, long(kRate * 0.4), long(kRate * 0.45)), 1e-5);
+}
+
+// A change on a playing channel's path is heard from the next frame mixed,
+// though blocks made with the old settings were queued: they are made again
+// from the units' states before them. Each case's output from the change on
+// equals a reference played with the settings after the change from the
+// start (the "same settings" case: the whole output, so the units' delay
+// lines and filter memories came back exactly).
+TEST(AudioKitEffects, ChangesWhilePlayingAreHeardFromTheNextFrame)
+{
+    const std::pair<int, std::vector<std::pair<int, float>>> echo{kDSPTypeEcho, {{0, 40.0f}, {1, 0.5f}}},
+        lowPass{kDSPTypeLowPass, {{0, 3000.0f}}}, chorus{kDSPTypeChorus, {{4, 20.0f}}},
+        mildDistortion{kDSPTypeDistortion, {{0, 0.1f}}}, hardDistortion{kDSPTypeDistortion, {{0, 0.9f}}};
+    const struct
+    {
+        const char* name;
+        Units units;
+        Change change;
+        Units reference;
+        long compareFrom; // frames after the change
+    } cases[] = {
+        {"same settings again", {echo, lowPass, chorus},
+         [](System* s, const std::vector<DSP>& dsps) {
+             s->dspSetParameter(dsps[0], 0, 40.0f);
+             s->dspSetParameter(dsps[1], 0, 3000.0f);
+             s->dspSetParameter(dsps[2], 4, 20.0f);
+         },
+         {echo, lowPass, chorus}, -5000},
+        {"a parameter", {mildDistortion},
+         [](System* s, const std::vector<DSP>& dsps) { s->dspSetParameter(dsps[0], 0, 0.9f); }, {hardDistortion}, 0},
+        {"a unit removed", {echo}, [](System* s, const std::vector<DSP>& dsps) { s->dspRemove(dsps[0]); }, {}, 0},
+        {"a unit bypassed", {lowPass}, [](System* s, const std::vector<DSP>& dsps) { s->dspSetBypass(dsps[0], true); },
+         {}, 0},
+        {"a unit added", {},
+         [](System* s, const std::vector<DSP>&) {
+             ChannelGroup master;
+             DSP dsp;
+             s->getMasterChannelGroup(&master);
+             s->createDSPByType(kDSPTypeDistortion, &dsp);
+             s->dspSetParameter(dsp, 0, 0.9f);
+             s->groupAddDSP(master, dsp);
+         },
+         {hardDistortion}, 0},
+    };
+    const std::vector<unsigned char> tone = MakeToneFile("wav", 700, 0.5, kRate);
+    const int changeAt = 5000, frames = 12000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> changed = PlayThroughUnits(tone, frames, c.units, changeAt, c.change);
+        const std::vector<float> reference = PlayThroughUnits(tone, frames, c.reference);
+        ASSERT_EQ(size_t(frames), changed.size());
+        ASSERT_EQ(size_t(frames), reference.size());
+        EXPECT_GT(Rms(reference, changeAt, frames), 0.1);
+        double worst = 0;
+        long worstAt = -1;
+        for (long i = changeAt + c.compareFrom; i < frames; ++i)
+            if (std::fabs(changed[size_t(i)] - reference[size_t(i)]) > worst)
+            {
+                worst = std::fabs(changed[size_t(i)] - reference[size_t(i)]);
+                worstAt = i;
+            }
+        EXPECT_LT(worst, 1e-5) << "at frame " << worstAt;
+    }
+}
+
+// Turning looping off, or the loop count to 0, in the middle of a loop ends
+// the sound at the end of that loop, though the next loop's start was queued.
+TEST(AudioKitEffects, LoopingEndedMidLoopStopsAtTheLoopsEnd)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(System*, Channel);
+    } cases[] = {
+        {"looping off", [](System* s, Channel c) { s->channelSetMode(c, kModeLoopOff); }},
+        {"loop count 0", [](System* s, Channel c) { s->channelSetLoopCount(c, 0); }},
+    };
+    const long length = kRate / 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        System* system = MakeSystem(kOutputRenderByCall);
+        ASSERT_NE(system, nullptr);
+        Channel channel;
+        ASSERT_EQ(kResultOK, system->playSound(kChannelFree,
+                                               MakeSound(system, MakeToneFile("wav", 1000, 0.1, kRate),
+                                                         kMode2D | kModeLoopNormal | kModeSoftware | kModeOpenMemory),
+                                               false, &channel));
+        std::vector<float> left = RenderLeft(system, int(length * 3 / 2));
+        c.change(system, channel);
+        const std::vector<float> rest = RenderLeft(system, int(length * 2));
+        left.insert(left.end(), rest.begin(), rest.end());
+        EXPECT_GT(Rms(left, length * 3 / 2, length * 2 - 64), 0.15);
+        EXPECT_LT(Rms(left, length * 2, long(left.size())), 1e-6);
+        bool playing = false;
+        const Result answer = system->channelIsPlaying(channel, &playing);
+        EXPECT_TRUE(answer == kResultInvalidHandle || !playing);
+        system->release();
+    }
 }

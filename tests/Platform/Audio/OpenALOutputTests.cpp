@@ -3,6 +3,7 @@
 // render-by-call output (scheduled starts, the clock).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -279,17 +280,21 @@ TEST(AudioKitWaveDriver, APauseLeavesAGapOfItsLength)
     System* system = MakeSystem(kOutputAutoDetect);
     ASSERT_NE(system, nullptr);
     Channel channel;
+    const uint64_t start = DSPClock(system);
     ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 1000, 0.6, 44100), k2D),
                                            false, &channel));
-    Sleep(0.25);
-    // The gap follows the time that really passed between the two calls: on a
-    // busy machine the sleep between them can run well past its 0.2 s.
+    ASSERT_TRUE(WaitForDSPClock(system, start + uint64_t(0.25 * 44100)));
+    // The gap is measured on the device's clock, the frames mixed between the
+    // two calls: a pause takes effect in the next mix, and on a busy machine
+    // the mixer runs late and then catches up, so the wall-clock time between
+    // the calls is not what lands in the file.
     system->channelSetPaused(channel, true);
-    const auto pausedAt = std::chrono::steady_clock::now();
+    const uint64_t pausedAt = DSPClock(system);
     Sleep(0.2);
     system->channelSetPaused(channel, false);
-    const double paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - pausedAt).count();
-    Sleep(0.6);
+    const uint64_t resumedAt = DSPClock(system);
+    const double paused = double(resumedAt - pausedAt) / 44100;
+    ASSERT_TRUE(WaitForDSPClock(system, resumedAt + uint64_t(0.6 * 44100)));
     system->release();
     ASSERT_TRUE(ReadWaveOutput(clip));
     // The longest silent stretch inside the tone.
@@ -445,4 +450,55 @@ TEST(AudioKitRenderByCall, AUserStreamPlaysItsCallbacksFramesUntilItWritesNone)
     missing.defaultfrequency = 44100;
     EXPECT_EQ(kResultInvalidParam, system->createSound(nullptr, kModeOpenUser, &missing, &sound));
     system->release();
+}
+
+// A device's channel keeps half a second queued, so that a mixer kept off
+// the CPU does not run it dry; a low-pass added while it plays is still heard
+// within a mix of the call, with no gap in the tone, and the wave data is
+// taken at the play position, not at the end of what is queued.
+TEST(AudioKitWaveDriver, AFilterAddedWhilePlayingIsHeardAtOnceWithoutAGap)
+{
+    System* system = MakeSystem(kOutputAutoDetect);
+    ASSERT_NE(system, nullptr);
+    Channel channel;
+    const uint64_t start = DSPClock(system);
+    ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 5000, 2.0, 44100), k2D),
+                                           false, &channel));
+    ASSERT_TRUE(WaitForDSPClock(system, start + uint64_t(0.4 * 44100)));
+    std::vector<float> wave(1024);
+    ASSERT_EQ(kResultOK, system->channelGetWaveData(channel, wave.data(), 1024, 0));
+    EXPECT_NEAR(0.5, *std::max_element(wave.begin(), wave.end()), 0.05);
+
+    ChannelGroup master;
+    DSP lowPass;
+    system->getMasterChannelGroup(&master);
+    ASSERT_EQ(kResultOK, system->createDSPByType(kDSPTypeLowPass, &lowPass));
+    system->dspSetParameter(lowPass, 0, 500.0f);
+    system->groupAddDSP(master, lowPass);
+    const uint64_t addedClock = DSPClock(system);
+    ASSERT_TRUE(WaitForDSPClock(system, addedClock + uint64_t(0.85 * 44100)));
+    system->release();
+    StereoClip clip;
+    ASSERT_TRUE(ReadWaveOutput(clip));
+
+    // The file begins where the device started, before the kit's clock
+    // did: the call's frame is placed from the tone's start.
+    Onset onset = FindOnset(clip.left);
+    ASSERT_GE(onset.first, 0);
+    const long addedAt = onset.first + long(addedClock - start);
+    // A late wake-up above may have taken some of the two seconds.
+    ASSERT_LT(addedAt, onset.first + long(1.4 * 44100));
+    const long mix = 2048; // the device's mix lands up to a period after the clock read
+    const double open = Rms(clip.left, onset.first + 2048, addedAt - mix);
+    const double filtered = Rms(clip.left, addedAt + mix, addedAt + long(0.3 * 44100));
+    EXPECT_GT(open, 0.15);
+    EXPECT_LT(20 * std::log10(std::max(filtered, 1e-9) / open), -20.0);
+    // The filtered tone goes on without exact silence.
+    long run = 0, longest = 0;
+    for (long i = onset.first; i < addedAt + long(0.5 * 44100); ++i)
+    {
+        run = clip.left[size_t(i)] == 0.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 8);
 }

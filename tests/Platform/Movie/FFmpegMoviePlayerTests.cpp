@@ -172,7 +172,11 @@ TEST_F(MoviePlayerTest, StoppingAndPausingTakeEffectAtOnceAndTheSoundPlaysThroug
 
     PlayMovie("long.mp4", m_Color, 0, 1, false);
     double now = 10.0;
-    for (int i = 0; i < 400 && m_Player.GetCurrentFrame() == nullptr; ++i)
+    // The decoder thread's start (the first picture and the sound's head
+    // start) is waited for by the wall clock, not by a count of short
+    // sleeps: on a busy machine it gets little of the CPU.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_Player.GetCurrentFrame() == nullptr && std::chrono::steady_clock::now() < limit)
     {
         MovieUpdate(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -180,7 +184,7 @@ TEST_F(MoviePlayerTest, StoppingAndPausingTakeEffectAtOnceAndTheSoundPlaysThroug
     ASSERT_NE(nullptr, m_Player.GetCurrentFrame());
     // Once the decoder is a third of a second ahead of the mix, a quarter
     // second of the mix holds the tone without a gap.
-    for (int i = 0; i < 1000 && m_Player.GetBufferedSoundSeconds() < 0.34; ++i)
+    while (m_Player.GetBufferedSoundSeconds() < 0.34 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(m_Player.GetBufferedSoundSeconds(), 0.34);
     int rate = 0, channels = 0;

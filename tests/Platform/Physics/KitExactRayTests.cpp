@@ -185,4 +185,76 @@ TEST_F(KitTest, RaysWithoutAUsableDirectionAreRefused) {
     }
 }
 
+// Sweeps of a sphere against spheres, capsules and boxes, and of a capsule
+// against spheres: the moving centre (or segment) against the shape grown by
+// the radius, in closed form. Point (where the two touch), normal and travel
+// within 1e-4, through the closest and the all-hits sweep.
+TEST_F(KitTest, SphereAndCapsuleSweepsTouchWhereTheClosedFormSays) {
+    struct SweepCase {
+        const char* what;
+        ShapeDesc shape;
+        Pose pose;
+        Vec3 p0, p1;
+        float radius;
+        bool hits;
+        Vec3 point, normal;
+        float distance;
+    };
+    Pose capsulePose{AboutAxis(0, 0, 1, 90), {0, 0, 5}};  // the axis along X, caps at x = +-1
+    Pose turnedBox{AboutAxis(0, 1, 0, 30), {0, 0, 10}};
+    // A sphere of radius 0.5 passing a box's edge (y = 1, z = 4) at height h
+    // touches it when its centre is sqrt(0.25 - (h - 1)^2) short of z = 4.
+    const float graze = 1.5f - kGraze, gy = graze - 1, gz = std::sqrt(0.25f - gy * gy);
+    const float cornerZ = std::sqrt(0.25f - 0.08f);
+    const SweepCase cases[] = {
+        {"sphere on sphere head-on", Sphere(1), At(0, 0, 5), {0, 0, 0}, {0, 0, 0}, 0.5f, true, {0, 0, 4},
+         {0, 0, -1}, 3.5f},
+        {"sphere on sphere oblique", Sphere(1), At(0, 0, 10), {0, 0.9f, 0}, {0, 0.9f, 0}, 0.5f, true,
+         {0, 0.6f, 9.2f}, {0, 0.6f, -0.8f}, 8.8f},
+        {"sphere on a capsule's side", Capsule(0.5f, 2), capsulePose, {0.3f, 0, 0}, {0.3f, 0, 0}, 0.25f, true,
+         {0.3f, 0, 4.5f}, {0, 0, -1}, 4.25f},
+        {"sphere on a capsule's cap", Capsule(0.5f, 2), capsulePose, {1.45f, 0, 0}, {1.45f, 0, 0}, 0.25f, true,
+         {1.3f, 0, 4.6f}, {0.6f, 0, -0.8f}, 4.4f},
+        {"sphere on a box's face", Box(1, 1, 1), At(0, 0, 5), {0.3f, 0.2f, 0}, {0.3f, 0.2f, 0}, 0.5f, true,
+         {0.3f, 0.2f, 4}, {0, 0, -1}, 3.5f},
+        {"sphere on a box's edge", Box(1, 1, 1), At(0, 0, 5), {0, 1.3f, 0}, {0, 1.3f, 0}, 0.5f, true, {0, 1, 4},
+         {0, 0.6f, -0.8f}, 3.6f},
+        {"sphere on a box's corner", Box(1, 1, 1), At(0, 0, 5), {1.2f, 1.2f, 0}, {1.2f, 1.2f, 0}, 0.5f, true,
+         {1, 1, 4}, {0.4f, 0.4f, -cornerZ / 0.5f}, 4 - cornerZ},
+        {"sphere grazing a box's edge", Box(1, 1, 1), At(0, 0, 5), {0, graze, 0}, {0, graze, 0}, 0.5f, true,
+         {0, 1, 4}, {0, gy / 0.5f, -gz / 0.5f}, 4 - gz},
+        {"sphere just past a box's edge", Box(1, 1, 1), At(0, 0, 5), {0, 1.5f + kGraze, 0}, {0, 1.5f + kGraze, 0},
+         0.5f, false, {}, {}, 0},
+        // The local -z face's plane lies 0.5 / cos 30 before the centre along
+        // z; the sphere's centre stops a further 0.5 / cos 30 short.
+        {"sphere on a turned box", Box(1, 2, 0.5f), turnedBox, {0, 0, 0}, {0, 0, 0}, 0.5f, true,
+         {0.25f, 0, 10 - 1 / kCos30 + 0.5f * kCos30}, {-0.5f, 0, -kCos30}, 10 - 1 / kCos30},
+        {"capsule on a sphere", Sphere(0.5f), At(0.5f, 0, 5), {-1, 0, 0}, {1, 0, 0}, 0.25f, true, {0.5f, 0, 4.5f},
+         {0, 0, -1}, 4.25f},
+        {"capsule's end on a sphere", Sphere(0.5f), At(1.45f, 0, 5), {-1, 0, 0}, {1, 0, 0}, 0.25f, true,
+         {1.15f, 0, 4.6f}, {-0.6f, 0, -0.8f}, 4.4f},
+        {"capsule passing a sphere", Sphere(0.5f), At(2.8f, 0, 5), {-1, 0, 0}, {1, 0, 0}, 0.25f, false, {}, {}, 0},
+    };
+    const Vec3 motion{0, 0, 100};
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Actor* actor = Static(c.shape, c.pose);
+        for (uint32_t flags : {kSweepStatics | kSweepDynamics, kSweepStatics | kSweepDynamics | kSweepAllHits}) {
+            SweepHit hit;
+            const uint32_t found = scene->linearCapsuleSweep(c.p0, c.p1, c.radius, motion, flags, 1, &hit, 0xFFFFFFFF);
+            ASSERT_EQ(found, c.hits ? 1u : 0u) << "flags " << flags;
+            if (!c.hits)
+                continue;
+            EXPECT_NEAR(hit.t * 100, c.distance, 1e-4);
+            EXPECT_NEAR(hit.point.x, c.point.x, 1e-4);
+            EXPECT_NEAR(hit.point.y, c.point.y, 1e-4);
+            EXPECT_NEAR(hit.point.z, c.point.z, 1e-4);
+            EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-4);
+            EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-4);
+            EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-4);
+        }
+        scene->releaseActor(*actor);
+    }
+}
+
 }  // namespace nivex::physkit::test
