@@ -157,7 +157,10 @@ namespace NivexGameTests.Interaction
                         Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
                         Check.True(!state.progress.tutorialPending, "done");
                         Host.TouchUp(0, 10f, 10f);
-                        for (int frame = 0; frame < 120 && GameObject.Find("Spot1") == null; ++frame)
+                        // The load runs beside the frames, and the scene left
+                        // may have a Spot1 too: the chapter is in once the
+                        // guided scene is gone.
+                        for (int frame = 0; frame < 600 && tutorial != null; ++frame)
                             Host.Frames(1);
                         Host.Frames(1);
                     });
