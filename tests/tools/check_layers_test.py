@@ -1,11 +1,12 @@
 """The layer check on small fixture trees: what it passes and what it refuses."""
 
-import importlib.util
 import io
 import os
+import runpy
 import shutil
 import sys
 import tempfile
+import types
 import unittest
 
 # The tool is loaded from its file; no byte code lands in the source tree.
@@ -15,9 +16,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SCRATCH = os.environ.get("NIVEX_TEST_SCRATCH", tempfile.gettempdir())
 
-spec = importlib.util.spec_from_file_location("check_layers", os.path.join(SOURCE, "tools", "check-layers.py"))
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# Its file name is no module name, so it runs as a script whose functions
+# the tests then call.
+check_layers = types.SimpleNamespace(
+    **runpy.run_path(os.path.join(SOURCE, "tools", "check-layers.py"), run_name="check_layers"))
 
 TABLE = """
 [layers]
