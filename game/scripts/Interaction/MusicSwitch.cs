@@ -1,8 +1,7 @@
 using NivexEngine;
 
 // Mutes the music source on its object while the profile's music is off.
-// The options and profile screens call Apply after the switch changed.
-public class MusicSwitch : MonoBehaviour
+public class MusicSwitch : ProfileSoundSwitch
 {
     public static MusicSwitch Instance { get; set; }
 
@@ -11,18 +10,10 @@ public class MusicSwitch : MonoBehaviour
         Instance = this;
     }
 
-    void Start()
+    protected override void Apply(ProgressRecord progress)
     {
-        Apply();
-    }
-
-    public void Apply()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        if (state == null || state.progress == null)
-            return;
         AudioSource source = (AudioSource)GetComponent(Services.AudioSource);
         if (source != null)
-            source.mute = !state.progress.musicOn;
+            source.mute = !progress.musicOn;
     }
 }

@@ -1,8 +1,7 @@
 using NivexEngine;
 
-// Pauses the audio listener while the profile's sound effects are off. The
-// options and profile screens call Apply after the switch changed.
-public class SoundSwitch : MonoBehaviour
+// Pauses the audio listener while the profile's sound effects are off.
+public class SoundSwitch : ProfileSoundSwitch
 {
     public static SoundSwitch Instance { get; set; }
 
@@ -11,16 +10,8 @@ public class SoundSwitch : MonoBehaviour
         Instance = this;
     }
 
-    void Start()
+    protected override void Apply(ProgressRecord progress)
     {
-        Apply();
-    }
-
-    public void Apply()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        if (state == null || state.progress == null)
-            return;
-        AudioListener.pause = !state.progress.soundEffectsOn;
+        AudioListener.pause = !progress.soundEffectsOn;
     }
 }
