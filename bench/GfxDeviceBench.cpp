@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
-#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 namespace
 {

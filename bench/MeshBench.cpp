@@ -12,11 +12,11 @@
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GLESTypes.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/EngineClasses.h"
 
 namespace

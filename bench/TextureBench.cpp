@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
-#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/GL/GLESSystemFunctions.h"
+#include "Platform/GL/HeadlessGfxDevice.h"
 #include "Platform/Image/ImageFixtureWriter.h"
 #include "Platform/Image/LibraryImageCodec.h"
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
-#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Startup/EngineClassRegistration.h"

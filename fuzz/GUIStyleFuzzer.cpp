@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Runtime/Filters/Misc/Font.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
-#include "fuzz/SyntheticFont.h"
 #include "fuzz/RecordingGfxDevice.h"
+#include "fuzz/SyntheticFont.h"
 
 namespace
 {

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "RecordingGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
-#include "RecordingGfxDevice.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -13,18 +13,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "RecordingGfxDevice.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/FiltersClasses.h"
 #include "Runtime/GameCode/DestroyObject.h"
-#include "Runtime/Startup/EngineClassRegistration.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
-#include "RecordingGfxDevice.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/PixelBlitter.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ImageConversion.h"
-#include "Runtime/Graphics/PixelBlitter.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 struct EffectVertex
 {

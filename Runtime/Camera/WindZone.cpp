@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/MeshRenderer.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 IMPLEMENT_OBJECT_CLASS(WindZone)

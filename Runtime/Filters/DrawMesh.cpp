@@ -6,9 +6,9 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 void DrawVBOSubMesh(VBO& vbo, const Mesh& mesh, const ChannelAssigns& channels, int subMeshIndex,
                     uint32_t missingChannels, int /*channelOverride*/)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {
@@ -31,8 +31,7 @@ const char* TaggedName(unsigned tag, int index)
 
 void InitBuiltinShaderParams(BuiltinShaderParams& params)
 {
-    for (Zelvik::TexEnv& texEnv : params.texEnvs)
-        texEnv = Zelvik::TexEnv();
+    params.texEnvs.reset();
     for (Vector4f& vector : params.vectors)
         vector = Vector4f();
     for (Matrix4x4f& matrix : params.matrices)

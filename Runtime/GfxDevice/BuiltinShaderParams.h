@@ -4,8 +4,8 @@
 // (indexed by the ID's low 30 bits) instead of into their own maps.
 
 #include <cstdint>
+#include <memory>
 
-#include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -18,11 +18,21 @@ enum
     kBuiltinGpuMatrixCount = 15,
 };
 
+// The built-in texture environments are the shader language's own: it keeps
+// them in the device's block, so they live and die with the device, which
+// holds them without knowing their type.
+class BuiltinTexEnvStore
+{
+public:
+    virtual ~BuiltinTexEnvStore() = default;
+};
+
 struct BuiltinShaderParams
 {
     Vector4f vectors[kBuiltinVectorCount];
     Matrix4x4f matrices[kBuiltinMatrixSlotCount];
-    Zelvik::TexEnv texEnvs[kBuiltinTexEnvCount];
+    // Made by the shader language when first asked for; null until then.
+    std::unique_ptr<BuiltinTexEnvStore> texEnvs;
 };
 
 // Where a GPU program reads one of the 15 built-in matrices (-1 unbound);
@@ -34,7 +44,7 @@ struct BuiltinMatrixParamBinding
     uint8_t b = 0;
 };
 
-// Fresh texture environments, zero vectors and matrices, and x = 1 in the
+// No texture environments yet, zero vectors and matrices, and x = 1 in the
 // four light positions ("glstate_light0_position" to "..._light3_position").
 void InitBuiltinShaderParams(BuiltinShaderParams& params);
 

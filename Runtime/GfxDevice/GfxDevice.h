@@ -21,12 +21,6 @@ class VBO;
 class DynamicVBO;
 class ChannelAssigns;
 struct GfxDeviceGLES;
-struct TextureCombiners;
-namespace Zelvik
-{
-class ShaderProperties;
-struct TextureStage;
-}
 
 class GfxDevice
 {
@@ -165,12 +159,25 @@ public:
     // other than Alpha8, RGB24, RGBA32 and ARGB32.
     bool ReadbackTexture(const ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisotropy, bool hasMipMaps);
-    // Null when the stages cannot run on this device.
-    TextureCombiners* CreateTextureCombiners(int count, const Zelvik::TextureStage* stages,
-                                             const Zelvik::ShaderProperties* props, bool hasVertexColorOrLighting,
-                                             bool usesAddSpecular);
+    // Null when the stages cannot run on this device: more than its units, a
+    // multiply-add combine, or a texture dimension it lacks.
+    TextureCombiners* CreateTextureCombiners(int count, const TextureCombinerStage* stages,
+                                             bool hasVertexColorOrLighting, bool usesAddSpecular);
     void DestroyCombiners(TextureCombiners*& combiners);
-    void SetTextureCombiners(TextureCombiners* combiners, const Zelvik::ShaderProperties* props);
+    // Whether a draw with these combiners, whose units are resolved from the
+    // property set source, needs fresh unit setups: not inside the render
+    // loop while the units still show the last setups of the same pair, so
+    // the caller can skip resolving them.
+    bool NeedsTextureUnitSetups(const TextureCombiners* combiners, const void* source) const;
+    // Programs the first of the combiners' units from setups (one per stage,
+    // resolved from source; null leaves the units as they are) and disables
+    // the others.
+    void SetTextureCombiners(TextureCombiners* combiners, const void* source, const TextureUnitSetup* setups);
+    // Shows a prepared record on a unit: texture, transform, the texture
+    // vectors of its property and the mip bias.
+    void ApplyTextureUnit(int unit, const TextureUnitRecord& record);
+    // 3D and cube textures need the capability.
+    static bool IsTextureDimensionSupported(int dimension);
     void InvalidateTexEnvCache();
     // Vectors refreshed from the scale and offset of each applied stage.
     TextureVectorList& GetTextureVectors() { return m_TextureVectors; }

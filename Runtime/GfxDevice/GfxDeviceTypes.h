@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 // The GL name of a texture, from the device's counter (0 = none).
 typedef int TextureID;
@@ -180,17 +180,21 @@ enum GfxPrimitiveType
 const int kMaxTextureUnits = 8;
 const int kMaxSupportedVertexLights = 8;
 
-namespace Zelvik
+// What the device compiles of one texture stage of a pass: its colour and
+// alpha combine words and the dimension of the texture it shows.
+struct TextureCombinerStage
 {
-struct TextureStage;
-}
+    uint32_t colorCombine = 0x01010000; // the texture alone
+    uint32_t alphaCombine = 0x01050004; // the texture's alpha alone
+    int dimension = kTexDim2D;
+};
 
 // A pass's texture stages, compiled once for the device: the stage count and
-// the pass's own stage descriptions (not copied; the pass outlives it).
+// the combine words of the stages the units can show.
 struct TextureCombiners
 {
     int count = 0;
-    const Zelvik::TextureStage* stages = nullptr;
+    TextureCombinerStage stages[kMaxTextureUnits];
 };
 
 // What a texture environment prepares for one texture unit before a draw
@@ -209,6 +213,16 @@ struct TextureUnitRecord
 
     int GetDimension() const { return mode & 0x0F; }
     int GetTexGen() const { return mode >> 4; }
+};
+
+// What one texture unit shows for a draw, as its stage resolved it from the
+// draw's properties: the environment's record and, when the stage has one,
+// the constant colour.
+struct TextureUnitSetup
+{
+    TextureUnitRecord record;
+    bool hasConstantColor = false;
+    float constantColor[4] = {0, 0, 0, 0};
 };
 
 // Vectors the device keeps by shader property, refreshed from a texture

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "External/zelvik/Library/ShaderLookups.h"
+#include "External/zelvik/Library/TexEnv.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -36,14 +37,13 @@ T* NewBuiltinTexture()
 
 void BindToBuiltinTexEnvs(Texture2D& texture, std::initializer_list<const char*> names)
 {
-    GfxDevice* device = GetGfxDeviceIfExists();
-    if (device == nullptr)
-        return;
     for (const char* name : names)
     {
         int index = -1;
-        if (GetBuiltinTexEnvParamIndex(name, index))
-            device->GetBuiltinParamValues().texEnvs[index].SetTexture(&texture);
+        if (!GetBuiltinTexEnvParamIndex(name, index))
+            continue;
+        if (Zelvik::TexEnv* texEnv = Zelvik::GetBuiltinTexEnvAt(index))
+            texEnv->SetTexture(&texture);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 
 // Receives a decoded picture: told its size once the file's header is read,
 // it answers with the image the decoder fills, or an empty image to refuse.

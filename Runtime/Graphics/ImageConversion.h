@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 
 class Texture2D;
 

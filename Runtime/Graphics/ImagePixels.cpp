@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

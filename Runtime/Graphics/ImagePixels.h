@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Math/Color.h"
 
 // Wrap mode 0 repeats (-1 is size - 1), any other clamps to the edge.

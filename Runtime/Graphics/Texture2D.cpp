@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
 #include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeFlags.h"

@@ -9,9 +9,9 @@
 
 #include "Platform/Image/LibraryImageCodec.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ImageCodec.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "ScriptedPlayerFixture.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Platform/FreeType/FontFace.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/lib/SerializedFileWriter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "External/zelvik/Library/ShaderTags.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 namespace Zelvik
 {

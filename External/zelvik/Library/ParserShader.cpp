@@ -1,6 +1,6 @@
 #include "External/zelvik/Library/ParserShader.h"
 
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace Zelvik
 {

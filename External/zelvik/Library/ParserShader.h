@@ -13,7 +13,7 @@
 #include "External/zelvik/Library/ShaderTags.h"
 #include "External/zelvik/Library/ShaderValues.h"
 #include "External/zelvik/Library/TextureStage.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 namespace Zelvik
 {

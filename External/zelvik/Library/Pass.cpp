@@ -6,12 +6,12 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CameraViewHooks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -188,8 +188,8 @@ bool Pass::IsSupported(const ShaderProperties* props)
     if (m_State.lighting || m_State.programs[FixedFunctionState::kVertexProgram] != nullptr ||
         m_Channels.GetSourceForTarget(kVertexCompColor) != kShaderChannelNone)
         usesColorInput = true;
-    m_Combiners = device->CreateTextureCombiners(int(m_Stages.size()), m_Stages.data(), props, usesColorInput,
-                                                 m_State.separateSpecular);
+    m_Combiners = CreateStageCombiners(*device, int(m_Stages.size()), m_Stages.data(), props, usesColorInput,
+                                       m_State.separateSpecular);
     return m_Combiners != nullptr;
 }
 
@@ -275,7 +275,7 @@ const ChannelAssigns* Pass::ApplyPass(const ShaderProperties* props)
     if (m_Kind == kGrab)
         return ApplyGrabPass();
     ApplyFixedFunctionState(props);
-    GetGfxDevice().SetTextureCombiners(m_Combiners, props);
+    SetStageCombiners(GetGfxDevice(), m_Combiners, m_Stages.data(), props);
     return &m_Channels;
 }
 

@@ -13,8 +13,8 @@
 #include "External/zelvik/Library/ShaderTags.h"
 #include "External/zelvik/Library/ShaderValues.h"
 #include "External/zelvik/Library/TexEnv.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 class GfxDevice;
 

@@ -5,9 +5,9 @@
 
 #include "External/zelvik/Library/ShaderErrors.h"
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramSupport.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

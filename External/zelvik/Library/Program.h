@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "External/zelvik/Library/ParserShader.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace Zelvik

@@ -4,7 +4,7 @@
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/ShaderTags.h"
 #include "External/zelvik/Library/TexEnv.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace Zelvik

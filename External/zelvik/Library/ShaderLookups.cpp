@@ -4,8 +4,8 @@
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace Zelvik
 {
@@ -21,6 +21,12 @@ int BuiltinSlot(int id, unsigned tag, int count)
 }
 
 const Vector4f kZeroVector(0, 0, 0, 0);
+
+// What the library keeps in the device's block: the built-in environments.
+struct BuiltinTexEnvs : BuiltinTexEnvStore
+{
+    TexEnv entries[kBuiltinTexEnvCount];
+};
 } // namespace
 
 BuiltinShaderParams* GetBuiltinParamsIfExists()
@@ -43,11 +49,20 @@ Matrix4x4f* GetBuiltinMatrix(int id)
     return params != nullptr ? &params->matrices[slot] : nullptr;
 }
 
+TexEnv* GetBuiltinTexEnvAt(int index)
+{
+    BuiltinShaderParams* params =
+        index >= 0 && index < kBuiltinTexEnvCount ? GetBuiltinParamsIfExists() : nullptr;
+    if (params == nullptr)
+        return nullptr;
+    if (params->texEnvs == nullptr)
+        params->texEnvs.reset(new BuiltinTexEnvs());
+    return &static_cast<BuiltinTexEnvs&>(*params->texEnvs).entries[index];
+}
+
 TexEnv* GetBuiltinTexEnv(int id)
 {
-    const int slot = BuiltinSlot(id, FastPropertyName::kTagTexEnv, kBuiltinTexEnvCount);
-    BuiltinShaderParams* params = slot >= 0 ? GetBuiltinParamsIfExists() : nullptr;
-    return params != nullptr ? &params->texEnvs[slot] : nullptr;
+    return GetBuiltinTexEnvAt(BuiltinSlot(id, FastPropertyName::kTagTexEnv, kBuiltinTexEnvCount));
 }
 
 float GetFloat(const ShaderProperties* props, int id)

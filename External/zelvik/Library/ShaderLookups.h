@@ -19,6 +19,9 @@ class TexEnv;
 
 // The device's built-in parameter block; null while no device exists.
 BuiltinShaderParams* GetBuiltinParamsIfExists();
+// The device's built-in environment at that table index (see
+// GetBuiltinTexEnvName); null past the table or without a device.
+TexEnv* GetBuiltinTexEnvAt(int index);
 // The built-in vector, matrix or environment a tagged ID of that kind
 // names; null for any other ID or without a device.
 Vector4f* GetBuiltinVector(int id);

@@ -1,16 +1,18 @@
 #include "External/zelvik/Library/TexEnv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "External/zelvik/Library/ParserShader.h"
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -288,30 +290,56 @@ void TexEnv::PrepareUnit(int propertyID, const ShaderProperties* props, TextureU
     record.mipBias = m_MipBias;
 }
 
-void TexEnv::ApplyUnit(int unit, const TextureUnitRecord& record)
-{
-    GfxDevice& device = GetGfxDevice();
-    device.SetTexture(unit, record.texture, record.GetDimension());
-    if (unit >= 0 && unit < 8)
-        device.SetTextureTransform(unit, record.GetDimension(), record.GetTexGen(), record.identity, record.matrix);
-    device.GetTextureVectors().Replace(record.propertyID, record.scaleOffset);
-    device.SetTextureBias(unit, record.mipBias);
-}
-
-bool TexEnv::IsDimensionSupported(int dimension)
-{
-    if (dimension == kTexDim3D)
-        return GetGraphicsCaps().has3DTextures;
-    if (dimension == kTexDimCUBE)
-        return GetGraphicsCaps().hasCubeMaps;
-    return true;
-}
-
 TexEnv* GetStageTexEnv(const TextureStage& stage, const ShaderProperties* props)
 {
     TexEnv* texEnv = FindTexEnv(props, stage.textureID, kTexDimAny);
     if (stage.matrixID != -1)
         texEnv->SetMatrixProperty(stage.matrixID);
     return texEnv;
+}
+
+TextureCombiners* CreateStageCombiners(GfxDevice& device, int count, const TextureStage* stages,
+                                       const ShaderProperties* props, bool hasVertexColorOrLighting,
+                                       bool usesAddSpecular)
+{
+    if (count < 0 || (count > 0 && stages == nullptr))
+        return nullptr;
+    std::vector<TextureCombinerStage> compiled(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        compiled[i].colorCombine = stages[i].colorCombine;
+        compiled[i].alphaCombine = stages[i].alphaCombine;
+        compiled[i].dimension = GetTexEnvInfo(props, stages[i].textureID).dimension;
+    }
+    return device.CreateTextureCombiners(count, compiled.data(), hasVertexColorOrLighting, usesAddSpecular);
+}
+
+void SetStageCombiners(GfxDevice& device, TextureCombiners* combiners, const TextureStage* stages,
+                       const ShaderProperties* props)
+{
+    if (!device.NeedsTextureUnitSetups(combiners, props))
+    {
+        device.SetTextureCombiners(combiners, props, nullptr);
+        return;
+    }
+    TextureUnitSetup setups[kMaxTextureUnits];
+    const int units =
+        std::min(std::min(GetGraphicsCaps().maxTexUnits, int(kMaxTextureUnits)), combiners->count);
+    for (int unit = 0; unit < units; ++unit)
+    {
+        const TextureStage& stage = stages[unit];
+        TextureUnitSetup& setup = setups[unit];
+        GetStageTexEnv(stage, props)->PrepareUnit(stage.textureID, props, setup.record);
+        setup.hasConstantColor = stage.hasConstantColor;
+        if (stage.hasConstantColor)
+        {
+            const Vector4f color = Resolve(stage.constantColor, props);
+            setup.constantColor[0] = color.x;
+            setup.constantColor[1] = color.y;
+            setup.constantColor[2] = color.z;
+            setup.constantColor[3] = color.w;
+        }
+    }
+    device.SetTextureCombiners(combiners, props, setups);
 }
 } // namespace Zelvik

@@ -2,10 +2,9 @@
 // A texture environment: the runtime binding of one texture property, which
 // texture it shows, of which dimension, with which texture-coordinate
 // transform and generation mode. Property sheets hold one per texture
-// property, the device holds the built-in ones and the library one default
-// per dimension. Before a draw the device lets the stage's environment fill
-// its per-unit record (PrepareUnit) and hands that record to the unit
-// (ApplyUnit).
+// property, the device's block the built-in ones and the library one default
+// per dimension. Before a draw each stage's environment fills its per-unit
+// record (PrepareUnit), which the device shows on the unit.
 //
 // An environment that shows a Texture asset is linked into that texture's
 // list of environments, so the texture can push later changes of its mip
@@ -18,7 +17,9 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class GfxDevice;
 class Texture;
+struct TextureCombiners;
 struct TextureUnitRecord;
 
 namespace Zelvik
@@ -117,11 +118,6 @@ public:
 
     // Fills the device's record of a unit for a draw with property set P.
     void PrepareUnit(int propertyID, const ShaderProperties* props, TextureUnitRecord& record);
-    // Hands a prepared record to a unit of the device.
-    static void ApplyUnit(int unit, const TextureUnitRecord& record);
-
-    // 3D and cube textures need the device's capability.
-    static bool IsDimensionSupported(int dimension);
 
 private:
     void CopyValues(const TexEnv& other);
@@ -146,4 +142,16 @@ private:
 // The environment a stage shows with property set P: FindTexEnv for any
 // dimension, with the stage's matrix property put on it.
 TexEnv* GetStageTexEnv(const TextureStage& stage, const ShaderProperties* props);
+
+// The device's combiners for a pass's stages shown with property set P (the
+// dimension of each stage's texture decides as much as its combine words);
+// null when the device cannot run them.
+TextureCombiners* CreateStageCombiners(GfxDevice& device, int count, const TextureStage* stages,
+                                       const ShaderProperties* props, bool hasVertexColorOrLighting,
+                                       bool usesAddSpecular);
+// Resolves each stage's environment and constant colour with P and hands
+// them to the device's units; resolves nothing while the units still show
+// them.
+void SetStageCombiners(GfxDevice& device, TextureCombiners* combiners, const TextureStage* stages,
+                       const ShaderProperties* props);
 } // namespace Zelvik

@@ -4,8 +4,8 @@
 // property block behind a managed MaterialPropertyBlock.
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Mono/MonoTypes.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <string>

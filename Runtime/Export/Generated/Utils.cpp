@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/WWW.h"

@@ -13,10 +13,6 @@
 class DynamicGLESVBO;
 struct RenderSurface;
 struct TextureCombiners;
-namespace Zelvik
-{
-class ShaderProperties;
-}
 
 struct TextureUnitStateGLES
 {
@@ -109,7 +105,8 @@ struct GfxDeviceGLES
     uint32_t texGenFromPositionMask;
     uint32_t texGenFromNormalMask;
     const TextureCombiners* lastCombiners;
-    const Zelvik::ShaderProperties* lastCombinerProps;
+    // The property set the last unit setups were resolved from.
+    const void* lastCombinerSource;
 
     // Vertex arrays: enabled client arrays, bits as in a target mask (1
     // vertex, 2 colour, 3 normal, 5 + u texture unit u).

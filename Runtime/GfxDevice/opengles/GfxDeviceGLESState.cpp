@@ -74,7 +74,7 @@ bool GfxRasterState::operator<(const GfxRasterState& o) const
 GfxDeviceGLES::GfxDeviceGLES()
     : renderFramebuffer(0), activeColorSurface(nullptr), activeDepthSurface(nullptr), activeCubeFace(-1),
       screenFramebuffer(-1), activeTextureUnit(-1), texGenFromPositionMask(0),
-      texGenFromNormalMask(0), lastCombiners(nullptr), lastCombinerProps(nullptr), enabledArrays(0),
+      texGenFromNormalMask(0), lastCombiners(nullptr), lastCombinerSource(nullptr), enabledArrays(0),
       immediateVertex(), immediateMode(kPrimitiveTriangles), framebuffer(0), textureIDCounter(0)
 {
     InvalidateRenderState();
@@ -720,7 +720,7 @@ void GfxDevice::ResetGLESState()
     ApplyCullMode();
     s.dynamicVBO.reset();
     s.lastCombiners = nullptr;
-    s.lastCombinerProps = nullptr;
+    s.lastCombinerSource = nullptr;
     s.viewMatrix = s.worldMatrix = s.projectionMatrix = Matrix4x4f::identity;
     std::fill(s.viewport, s.viewport + 4, 0);
     std::fill(s.scissorRect, s.scissorRect + 4, 0);

@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "External/zelvik/Library/ShaderLookups.h"
-#include "External/zelvik/Library/ShaderProperties.h"
-#include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -187,24 +183,32 @@ bool GfxDevice::IsTexture(TextureID texture) const
     return GLES().IsTexture(GLuint(texture)) != 0;
 }
 
-TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const Zelvik::TextureStage* stages,
-                                                    const Zelvik::ShaderProperties* props,
+TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const TextureCombinerStage* stages,
                                                     bool /*hasVertexColorOrLighting*/, bool /*usesAddSpecular*/)
 {
     if (count > GetGraphicsCaps().maxTexUnits || count < 0 || (count > 0 && stages == nullptr))
         return nullptr;
     for (int i = 0; i < count; ++i)
     {
-        const Zelvik::TextureStage& stage = stages[i];
+        const TextureCombinerStage& stage = stages[i];
         if (IsMultiplyAdd(stage.colorCombine) || IsMultiplyAdd(stage.alphaCombine))
             return nullptr;
-        if (!Zelvik::TexEnv::IsDimensionSupported(Zelvik::GetTexEnvInfo(props, stage.textureID).dimension))
+        if (!IsTextureDimensionSupported(stage.dimension))
             return nullptr;
     }
     TextureCombiners* combiners = new TextureCombiners();
     combiners->count = count;
-    combiners->stages = stages;
+    std::copy(stages, stages + std::min(count, int(kMaxTextureUnits)), combiners->stages);
     return combiners;
+}
+
+bool GfxDevice::IsTextureDimensionSupported(int dimension)
+{
+    if (dimension == kTexDim3D)
+        return GetGraphicsCaps().has3DTextures;
+    if (dimension == kTexDimCUBE)
+        return GetGraphicsCaps().hasCubeMaps;
+    return true;
 }
 
 void GfxDevice::DestroyCombiners(TextureCombiners*& combiners)
@@ -215,30 +219,33 @@ void GfxDevice::DestroyCombiners(TextureCombiners*& combiners)
     combiners = nullptr;
 }
 
-void GfxDevice::SetTextureCombiners(TextureCombiners* combiners, const Zelvik::ShaderProperties* props)
+bool GfxDevice::NeedsTextureUnitSetups(const TextureCombiners* combiners, const void* source) const
+{
+    if (combiners == nullptr)
+        return false;
+    const GfxDeviceGLES& s = *m_State;
+    return !(IsInsideRenderLoop() && s.lastCombiners == combiners && s.lastCombinerSource == source);
+}
+
+void GfxDevice::SetTextureCombiners(TextureCombiners* combiners, const void* source,
+                                    const TextureUnitSetup* setups)
 {
     if (combiners == nullptr)
         return;
     GfxDeviceGLES& s = *m_State;
     const int units = std::min(GetGraphicsCaps().maxTexUnits, int(kMaxTextureUnits));
-    const bool cached = IsInsideRenderLoop() && s.lastCombiners == combiners && s.lastCombinerProps == props;
-    if (!cached)
+    if (setups != nullptr)
     {
         s.lastCombiners = combiners;
-        s.lastCombinerProps = props;
+        s.lastCombinerSource = source;
         int unit = 0;
         for (; unit < units && unit < combiners->count; ++unit)
         {
-            const Zelvik::TextureStage& stage = combiners->stages[unit];
-            TextureUnitRecord record;
-            Zelvik::GetStageTexEnv(stage, props)->PrepareUnit(stage.textureID, props, record);
-            Zelvik::TexEnv::ApplyUnit(unit, record);
-            if (stage.hasConstantColor)
-            {
-                const Vector4f color = Zelvik::Resolve(stage.constantColor, props);
-                const float values[4] = {color.x, color.y, color.z, color.w};
-                GLES().TexEnvfv(gl::TEXTURE_ENV, gl::TEXTURE_ENV_COLOR, values);
-            }
+            const TextureUnitSetup& setup = setups[unit];
+            ApplyTextureUnit(unit, setup.record);
+            if (setup.hasConstantColor)
+                GLES().TexEnvfv(gl::TEXTURE_ENV, gl::TEXTURE_ENV_COLOR, setup.constantColor);
+            const TextureCombinerStage& stage = combiners->stages[unit];
             ApplyCombinerWords(unit, stage.colorCombine, stage.alphaCombine);
         }
         for (; unit < units; ++unit)
@@ -249,6 +256,15 @@ void GfxDevice::SetTextureCombiners(TextureCombiners* combiners, const Zelvik::S
         GLES().ActiveTexture(gl::TEXTURE0);
         s.activeTextureUnit = 0;
     }
+}
+
+void GfxDevice::ApplyTextureUnit(int unit, const TextureUnitRecord& record)
+{
+    SetTexture(unit, record.texture, record.GetDimension());
+    if (unit >= 0 && unit < kMaxTextureUnits)
+        SetTextureTransform(unit, record.GetDimension(), record.GetTexGen(), record.identity, record.matrix);
+    m_TextureVectors.Replace(record.propertyID, record.scaleOffset);
+    SetTextureBias(unit, record.mipBias);
 }
 
 void GfxDevice::ApplyCombinerWords(int unit, uint32_t colorWord, uint32_t alphaWord)
@@ -280,7 +296,7 @@ void GfxDevice::ApplyCombinerWords(int unit, uint32_t colorWord, uint32_t alphaW
 void GfxDevice::InvalidateTexEnvCache()
 {
     m_State->lastCombiners = nullptr;
-    m_State->lastCombinerProps = nullptr;
+    m_State->lastCombinerSource = nullptr;
 }
 
 bool GfxDevice::IsUnitTexGenFromPosition(int unit) const

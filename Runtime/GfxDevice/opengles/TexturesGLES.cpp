@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
-#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

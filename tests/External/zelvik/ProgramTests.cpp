@@ -7,8 +7,8 @@
 #include "External/zelvik/Library/ParserShader.h"
 #include "External/zelvik/Library/Program.h"
 #include "External/zelvik/Library/ShaderErrors.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgramSupport.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "ZelvikTables.h"
 
 namespace

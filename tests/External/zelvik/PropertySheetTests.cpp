@@ -8,8 +8,8 @@
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/LogCapture.h"
 #include "Support/ShaderDevice.h"
 
@@ -182,9 +182,9 @@ TEST_F(PropertySheets, UnboundEnvironmentShowsItsDefaultTexture)
     // Drawn through a stage: the built-in white texture.
     TextureStage stage;
     stage.textureID = ID("_MainTex");
-    TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, sheet.get(), false, false);
+    TextureCombiners* combiners = Zelvik::CreateStageCombiners(*device, 1, &stage, sheet.get(), false, false);
     ASSERT_NE(nullptr, combiners);
-    device->SetTextureCombiners(combiners, sheet.get());
+    Zelvik::SetStageCombiners(*device, combiners, &stage, sheet.get());
     DrawQuad();
     EXPECT_TRUE(ColorNear(ColorRGBA32(255, 255, 255, 255), ReadAt(0.5f, 0.5f), 1));
     device->DestroyCombiners(combiners);
@@ -274,7 +274,7 @@ TEST_F(PropertySheets, BindingWithPlacement)
     EXPECT_EQ(2.0f, env.GetScaleX()) << "unbinding leaves the placement";
     EXPECT_EQ(0, env.GetGivenTexture());
 
-    EXPECT_TRUE(TexEnv::IsDimensionSupported(kTexDim2D));
-    EXPECT_FALSE(TexEnv::IsDimensionSupported(kTexDimCUBE));
-    EXPECT_FALSE(TexEnv::IsDimensionSupported(kTexDim3D));
+    EXPECT_TRUE(GfxDevice::IsTextureDimensionSupported(kTexDim2D));
+    EXPECT_FALSE(GfxDevice::IsTextureDimensionSupported(kTexDimCUBE));
+    EXPECT_FALSE(GfxDevice::IsTextureDimensionSupported(kTexDim3D));
 }

@@ -7,7 +7,7 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/ShaderTags.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Support/BuildShader.h"
 #include "Support/LogCapture.h"
 #include "Support/ShaderAssets.h"

@@ -10,7 +10,7 @@
 #include "External/zelvik/Library/ShaderErrors.h"
 #include "External/zelvik/Library/ShaderParser.h"
 #include "External/zelvik/Library/ShaderTags.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

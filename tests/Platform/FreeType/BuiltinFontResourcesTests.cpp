@@ -6,18 +6,18 @@
 
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/File.h"
-#include "Support/ShaderAssets.h"
 #include "Support/PersistentObjects.h"
+#include "Support/ShaderAssets.h"
+#include "tests/Support/TestWorkingDirectory.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/lib/DefaultResources.h"
 #include "tools/lib/SerializedFileWriter.h"
-#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {

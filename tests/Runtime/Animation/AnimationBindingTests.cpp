@@ -8,7 +8,7 @@
 #include "AnimationTestSupport.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/MeshRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "CameraFixture.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "RenderSceneFixture.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/LogCapture.h"
 
 namespace

@@ -11,9 +11,9 @@
 #include "RenderSceneFixture.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Intersection.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 
 class RecordingRayManager : public GameManager
 {

@@ -8,11 +8,11 @@
 #include "CameraFixture.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/SceneTestSupport.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/ShaderDevice.h"
 
 class LightingTest : public ShaderDeviceTest

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "External/zelvik/Library/ShaderLookups.h"
+#include "External/zelvik/Library/TexEnv.h"
 #include "LightingFixture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Support/LogCapture.h"
 

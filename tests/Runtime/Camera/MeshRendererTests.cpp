@@ -7,13 +7,13 @@
 
 #include "Runtime/Camera/SetWorldMatrix.h"
 #include "Runtime/Filters/DrawMesh.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "fuzz/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "fuzz/RecordingGfxDevice.h"
 
 namespace
 {

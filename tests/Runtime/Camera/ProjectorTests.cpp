@@ -7,7 +7,7 @@
 
 #include "EffectsFixture.h"
 #include "External/zelvik/Library/ShaderLookups.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

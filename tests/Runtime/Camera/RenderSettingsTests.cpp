@@ -5,8 +5,8 @@
 #include "External/zelvik/Library/ShaderLibraryState.h"
 #include "External/zelvik/Library/ShaderLookups.h"
 #include "LightingFixture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Camera/FlareManager.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Support/ObjectStreams.h"
 
 namespace

@@ -3,10 +3,10 @@
 
 #include "External/zelvik/Library/Pass.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Support/BuiltinResourcesFolder.h"
 #include "Support/DrawTexture.h"
 #include "Support/LogCapture.h"

@@ -5,12 +5,12 @@
 #include <stdlib.h>
 
 #include "Platform/Image/LibraryImageCodec.h"
-#include "Runtime/Misc/ApplicationFolders.h"
+#include "Runtime/Camera/CaptureScreenshot.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Camera/CaptureScreenshot.h"
+#include "Runtime/Misc/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Support/HeadlessGL.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsFixture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Support/TestFonts.h"
 
 namespace

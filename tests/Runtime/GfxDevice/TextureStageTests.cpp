@@ -7,11 +7,11 @@
 #include "External/zelvik/Library/ParserShader.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "External/zelvik/Library/TexEnv.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Support/ShaderDevice.h"
 #include "Support/LogCapture.h"
+#include "Support/ShaderDevice.h"
 
 namespace
 {
@@ -29,6 +29,12 @@ protected:
     {
         props.reset();
         ShaderDeviceTest::TearDown();
+    }
+
+    // The device's combiners for the stages shown with props.
+    TextureCombiners* CreateCombiners(int count, const Zelvik::TextureStage* stages)
+    {
+        return Zelvik::CreateStageCombiners(*device, count, stages, props.get(), false, false);
     }
 
     Zelvik::TextureStage Stage(uint32_t color, uint32_t alpha)
@@ -85,10 +91,10 @@ TEST_F(TextureStages, CombinersOnPixels)
         stage.hasConstantColor = c.constant;
         stage.constantColor.SetProperty(tint.index);
         props->SetVector(tint.index, 1, 0, 1, 1);
-        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
+        TextureCombiners* combiners = CreateCombiners(1, &stage);
         ASSERT_NE(nullptr, combiners);
         device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        device->SetTextureCombiners(combiners, props.get());
+        Zelvik::SetStageCombiners(*device, combiners, &stage, props.get());
         DrawQuad(c.vertexColor);
         EXPECT_TRUE(ColorNear(c.expected, ReadAt(0.5f, 0.5f), 1));
         device->DestroyCombiners(combiners);
@@ -117,11 +123,11 @@ TEST_F(TextureStages, TheAlphaCombinerIsSkippedOnlyForDotProducts)
     {
         SCOPED_TRACE(c.name);
         Zelvik::TextureStage stage = Stage(c.color, ++alpha);
-        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
+        TextureCombiners* combiners = CreateCombiners(1, &stage);
         ASSERT_NE(nullptr, combiners);
         GLESRecorder calls(&GLES());
         calls.Install();
-        device->SetTextureCombiners(combiners, props.get());
+        Zelvik::SetStageCombiners(*device, combiners, &stage, props.get());
         EXPECT_EQ(1u, CountTexEnv(calls, gl::COMBINE_RGB));
         EXPECT_EQ(c.alphaCombines, CountTexEnv(calls, gl::COMBINE_ALPHA)) << calls.Trace();
         device->DestroyCombiners(combiners);
@@ -131,7 +137,7 @@ TEST_F(TextureStages, TheAlphaCombinerIsSkippedOnlyForDotProducts)
 TEST_F(TextureStages, StagesThatCannotRunGetNoCombinerRecord)
 {
     std::vector<Zelvik::TextureStage> stages(3, Stage(0x01010000, 0x01050004));
-    TextureCombiners* three = device->CreateTextureCombiners(3, stages.data(), props.get(), false, false);
+    TextureCombiners* three = CreateCombiners(3, stages.data());
     EXPECT_NE(nullptr, three) << "three stages fit Mesa's 8 units";
     device->DestroyCombiners(three);
 
@@ -140,8 +146,8 @@ TEST_F(TextureStages, StagesThatCannotRunGetNoCombinerRecord)
     {
         Zelvik::TextureStage inColour = Stage(word, 0x01050004);
         Zelvik::TextureStage inAlpha = Stage(0x01010000, word);
-        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inColour, props.get(), false, false)) << std::hex << word;
-        EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &inAlpha, props.get(), false, false)) << std::hex << word;
+        EXPECT_EQ(nullptr, CreateCombiners(1, &inColour)) << std::hex << word;
+        EXPECT_EQ(nullptr, CreateCombiners(1, &inAlpha)) << std::hex << word;
     }
 
     // A cube map where the device has none.
@@ -149,7 +155,7 @@ TEST_F(TextureStages, StagesThatCannotRunGetNoCombinerRecord)
     cubeDefault.dimension = kTexDimCUBE;
     props->SetTexEnv(mainTex.index, Zelvik::TexEnv(cubeDefault));
     Zelvik::TextureStage cube = Stage(0x01010000, 0x01050004);
-    EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, &cube, props.get(), false, false));
+    EXPECT_EQ(nullptr, CreateCombiners(1, &cube));
 }
 
 TEST_F(TextureStages, ThePhoneProfileRefusesThreeStages)
@@ -159,10 +165,31 @@ TEST_F(TextureStages, ThePhoneProfileRefusesThreeStages)
     device = &CreateDevice(GfxDeviceProfile::Phone());
     ASSERT_EQ(2, GetGraphicsCaps().maxTexUnits);
     std::vector<Zelvik::TextureStage> stages(3, Stage(0x01010000, 0x01050004));
-    EXPECT_EQ(nullptr, device->CreateTextureCombiners(3, stages.data(), props.get(), false, false));
-    TextureCombiners* two = device->CreateTextureCombiners(2, stages.data(), props.get(), false, false);
+    EXPECT_EQ(nullptr, CreateCombiners(3, stages.data()));
+    TextureCombiners* two = CreateCombiners(2, stages.data());
     EXPECT_NE(nullptr, two);
     device->DestroyCombiners(two);
+}
+
+TEST_F(TextureStages, InsideTheRenderLoopTheUnitsOfTheLastPairNeedNoNewSetups)
+{
+    props->SetTexture(mainTex.index, MakeSolidTexture(4, 4, ColorRGBA32(255, 255, 255, 255)));
+    Zelvik::TextureStage stage = Stage(0x01010000, 0x01050004);
+    TextureCombiners* combiners = CreateCombiners(1, &stage);
+    ASSERT_NE(nullptr, combiners);
+    Zelvik::ShaderProperties other;
+    Zelvik::SetStageCombiners(*device, combiners, &stage, props.get());
+    EXPECT_TRUE(device->NeedsTextureUnitSetups(combiners, props.get())) << "outside the render loop";
+    SetInsideRenderLoop(true);
+    EXPECT_FALSE(device->NeedsTextureUnitSetups(combiners, props.get()));
+    EXPECT_TRUE(device->NeedsTextureUnitSetups(combiners, &other));
+    device->InvalidateTexEnvCache();
+    EXPECT_TRUE(device->NeedsTextureUnitSetups(combiners, props.get()));
+    Zelvik::SetStageCombiners(*device, combiners, &stage, props.get());
+    EXPECT_FALSE(device->NeedsTextureUnitSetups(combiners, props.get()));
+    SetInsideRenderLoop(false);
+    EXPECT_FALSE(device->NeedsTextureUnitSetups(nullptr, props.get())) << "no combiners, nothing to set";
+    device->DestroyCombiners(combiners);
 }
 
 TEST_F(TextureStages, UnitCacheSkipsRebindsUntilTheTextureIsDeleted)
@@ -315,9 +342,9 @@ TEST_F(TextureStages, ApplyingAStageRefreshesItsScaleAndOffsetVector)
     props->SetTextureScale(mainTex.index, 2, 3);
     props->SetTextureOffset(mainTex.index, 0.5f, 0.25f);
     Zelvik::TextureStage stage = Stage(0x01010000, 0x01050004);
-    TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, props.get(), false, false);
+    TextureCombiners* combiners = CreateCombiners(1, &stage);
     ASSERT_NE(nullptr, combiners);
-    device->SetTextureCombiners(combiners, props.get());
+    Zelvik::SetStageCombiners(*device, combiners, &stage, props.get());
     EXPECT_EQ(2.0f, vectors.entries[0].vector[0]);
     EXPECT_EQ(3.0f, vectors.entries[0].vector[1]);
     EXPECT_EQ(0.5f, vectors.entries[0].vector[2]);

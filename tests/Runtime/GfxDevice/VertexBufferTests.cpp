@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
-#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Support/HeadlessGL.h"
 #include "Support/LogCapture.h"
 

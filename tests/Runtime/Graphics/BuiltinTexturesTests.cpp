@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "External/zelvik/Library/ShaderLookups.h"
+#include "External/zelvik/Library/TexEnv.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
 
@@ -68,16 +70,15 @@ TEST_F(BuiltinTextures, ContentsBindingsAndDefaults)
     EXPECT_EQ(white->GetAnisoLevel(), 0);
 
     // Each environment shows its texture; the ramp's column 200 is 200 in all bytes of both rows.
-    GfxDevice& device = GetGfxDevice();
     int index = -1;
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("white", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), white->GetTextureID());
+    EXPECT_EQ(Zelvik::GetBuiltinTexEnvAt(index)->GetEffectiveTexture(), white->GetTextureID());
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("nivex_Lightmap", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), GetBuiltinBlackTextureID());
+    EXPECT_EQ(Zelvik::GetBuiltinTexEnvAt(index)->GetEffectiveTexture(), GetBuiltinBlackTextureID());
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("greyscaleRamp", index));
-    const TextureID ramp = device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture();
+    const TextureID ramp = Zelvik::GetBuiltinTexEnvAt(index)->GetEffectiveTexture();
     ASSERT_TRUE(GetBuiltinTexEnvParamIndex("grayscaleRamp", index));
-    EXPECT_EQ(device.GetBuiltinParamValues().texEnvs[index].GetEffectiveTexture(), ramp);
+    EXPECT_EQ(Zelvik::GetBuiltinTexEnvAt(index)->GetEffectiveTexture(), ramp);
     Texture2D* rampTexture = nullptr;
     std::vector<Object*> textures;
     Object::FindObjectsOfClassID(Texture2D::kClassID, &textures);
@@ -94,7 +95,7 @@ TEST_F(BuiltinTextures, ContentsBindingsAndDefaults)
     EXPECT_EQ(GetDefaultTextureForDimension(kTexDim3D), 0);
     EXPECT_EQ(GetDefaultTextureForDimension(kTexDimCUBE), 0);
     EXPECT_EQ(GetDefaultTextureForDimension(0), 0);
-    EXPECT_TRUE(device.IsTexture(white->GetTextureID()));
+    EXPECT_TRUE(GetGfxDevice().IsTexture(white->GetTextureID()));
 
     const size_t count = Object::FindObjectsOfClassID(Texture::kClassID, nullptr);
     InitializeBuiltinTextures();

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Platform/Image/LibraryImageCodec.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
 #include "Support/LogCapture.h"

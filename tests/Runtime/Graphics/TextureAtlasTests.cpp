@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/TextureAtlas.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureAtlas.h"
 #include "Support/EngineClasses.h"
 #include "Support/HeadlessGL.h"
 

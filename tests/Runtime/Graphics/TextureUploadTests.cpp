@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Platform/Image/LibraryImageCodec.h"
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
-#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/SerializeFlags.h"

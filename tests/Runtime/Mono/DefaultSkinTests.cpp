@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "ScriptSceneFixture.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "ScriptSceneFixture.h"
 #include "Support/PersistentObjects.h"
 #include "tools/lib/DefaultSkin.h"
 

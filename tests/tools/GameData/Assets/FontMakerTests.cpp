@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/GameData/Assets/AssetMakers.h"

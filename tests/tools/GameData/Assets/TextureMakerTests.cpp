@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Support/EngineClasses.h"
 #include "tools/GameData/Assets/AssetMakers.h"

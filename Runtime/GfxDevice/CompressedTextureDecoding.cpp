@@ -1,8 +1,8 @@
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
 
 #include <algorithm>
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

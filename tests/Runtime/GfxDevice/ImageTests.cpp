@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Runtime/Graphics/CompressedTextureDecoding.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 TEST(TextureFormat, LevelAndChainSizes)
 {

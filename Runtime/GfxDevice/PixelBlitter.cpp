@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/PixelBlitter.h"
+#include "Runtime/GfxDevice/PixelBlitter.h"
 
 #include <algorithm>
 #include <cstring>

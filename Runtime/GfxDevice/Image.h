@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Graphics/PixelBlitter.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/PixelBlitter.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 // A view of texels it does not own. The texels are kept only for a positive
 // size and an uncompressed format (1 to 8); otherwise the view is empty and

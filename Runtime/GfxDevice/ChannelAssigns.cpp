@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 #include <cstring>
 #include <string>

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/PixelBlitter.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/PixelBlitter.h"
 #include "Support/LogCapture.h"
 
 namespace
