@@ -157,5 +157,118 @@ namespace NivexGameTests.Interaction
                 Object.DestroyImmediate(bare);
             }
         }
+
+        // On a chapter (not the first: its tutorial takes the finger) an
+        // upgraded archer's bar, full with a walker near, is released by a
+        // finger on it: in use and empty.
+        [Test]
+        public static void ATapOnAFullUsableBarReleasesTheAbility()
+        {
+            Host.LoadLevel(Scenes.ChapterPrefix + "01");
+            Host.Frames(1);
+            BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+            spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 1), BuildSpot.PlaceRestore);
+            Host.Frames(1);
+            ChargeBar bar = spot.ChargeBar;
+            Check.True(bar != null, "the upgraded archer has a bar");
+            GameObject walker = new GameObject("Walker");
+            try
+            {
+                spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
+                // The archer's bar fills over its charge time.
+                for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
+                    Host.Frames(1);
+                Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
+                Vector3 at = Camera.main.WorldToScreenPoint(bar.transform.position);
+                Host.TouchDown(0, at.x, at.y);
+                Host.Frames(1);
+                Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f && controller.SpecialReady,
+                               "released: in use, empty, the controller's ability running");
+                    Host.Frames(2);
+                    Check.Equal(ChargeBar.InUse, bar.State, "stays in use while the ability runs");
+                    controller.SpecialReady = false;
+                    Host.Frames(1);
+                    Check.Equal(ChargeBar.Charging, bar.State, "charges again when it is over");
+                }
+                finally
+                {
+                    Host.SetFrameTime(frameTime);
+                    Object.DestroyImmediate(walker);
+                }
+            }
+        }
+
+        [Test]
+        public static void ABarWithoutItsPartsLogsOnceAndDoesNothing()
+        {
+            GameObject bare = new GameObject("Bare");
+            try
+            {
+                ChargeBar bar = null;
+                List<string> errors = LogRecorder.CaptureErrors(() =>
+                {
+                    bar = bare.AddComponent<ChargeBar>();
+                    bar.Progress = 1f;
+                    Host.Frames(3);
+                    bar.SetState(ChargeBar.Usable);
+                    bar.UpdateBar();
+                    bar.AddProgress(0.5f);
+                    bar.Refill();
+                });
+                Check.Equal(1, errors.Count, "one error: " + string.Join(" / ", errors.ToArray()));
+                Check.True(errors[0].Contains("Bare"), "naming the bar");
+                Check.Equal(0, bar.State, "no state taken");
+            }
+            finally
+            {
+                Object.DestroyImmediate(bare);
+            }
+        }
+
+        // On a chapter (not the first: its tutorial takes the finger) an
+        // upgraded archer's bar, full with a walker near, is released by a
+        // finger on it: in use and empty.
+        [Test]
+        public static void ATapOnAFullUsableBarReleasesTheAbility()
+        {
+            Host.LoadLevel(Scenes.ChapterPrefix + "01");
+            Host.Frames(1);
+            BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+            spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 1), BuildSpot.PlaceRestore);
+            Host.Frames(1);
+            ChargeBar bar = spot.ChargeBar;
+            Check.True(bar != null, "the upgraded archer has a bar");
+            GameObject walker = new GameObject("Walker");
+            try
+            {
+                spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
+                // The archer's bar fills over its charge time.
+                for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
+                    Host.Frames(1);
+                Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
+                Vector3 at = Camera.main.WorldToScreenPoint(bar.transform.position);
+                Host.TouchDown(0, at.x, at.y);
+                Host.Frames(1);
+                string hits = "";
+                foreach (RaycastHit hit in Physics.RaycastAll(Camera.main.ScreenPointToRay(at)))
+                    hits += hit.collider.name + "@" + hit.point + " ";
+                hits += "| spot: ";
+                foreach (RaycastHit hit in Physics.RaycastAll(Camera.main.ScreenPointToRay(Camera.main.WorldToScreenPoint(spot.transform.position))))
+                    hits += hit.collider.name + "@" + hit.point + " ";
+                hits += "| direct: ";
+                RaycastHit direct;
+                hits += bar.collider.Raycast(Camera.main.ScreenPointToRay(at), out direct, 1000f);
+                hits += " cam " + Camera.main.transform.position;
+                Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");
+                Host.TouchUp(0, at.x, at.y);
+                Host.Frames(1);
+            }
+            finally
+            {
+                if (RadialMenu.Current != null)
+                    RadialMenu.Current.Close(-1);
+                Object.DestroyImmediate(walker);
+            }
+        }
     }
 }
