@@ -9,46 +9,28 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
+
+#include "game/GamePlayRun.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct PlayerRun
-{
-    bool passed = false;
-    std::string output;
-    double seconds = 0.0;
-};
-
-// The player on the game's data carrying out the play, on a preferences
-// file that starts empty.
-PlayerRun RunPlay(const std::string& play)
+// The player's run of the play on a preferences file that starts empty, and
+// its wall time.
+GamePlayRun RunPlay(const std::string& play, double& seconds)
 {
     const fs::path work = fs::current_path() / "game-frame-bench";
     const fs::path prefs = work / "player.prefs";
     fs::create_directories(work);
     fs::remove(prefs);
-    const std::string command = std::string("\"") + NIVEX_PLAYER_PATH +
-                                "\" --headless --size 480x320 --frame-time 0.0333333 --seed 1 --prefs \"" +
-                                prefs.string() + "\" --play \"" + NIVEX_GAME_PLAYS + "/" + play + "\" \"" +
-                                NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
-    PlayerRun run;
     const auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, read);
-    const int status = pclose(pipe);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/" + play, work / "shots", "0.0333333",
+                                        "--seed 1 --prefs \"" + prefs.string() + "\"");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
 
@@ -66,17 +48,18 @@ static void BM_CrowdAgainstEmptyLevel(benchmark::State& state)
     double empty = 0.0, crowd = 0.0;
     for (auto _ : state)
     {
-        const PlayerRun run = RunPlay("bench-crowd.play");
+        double seconds = 0.0;
+        const GamePlayRun run = RunPlay("bench-crowd.play", seconds);
         if (!run.passed)
-            return state.SkipWithError(("the crowd play failed: " + run.output.substr(run.output.size() > 2000
-                                                                                           ? run.output.size() - 2000
-                                                                                           : 0))
-                                           .c_str());
+        {
+            const size_t from = run.output.size() > 2000 ? run.output.size() - 2000 : 0;
+            return state.SkipWithError(("the crowd play failed: " + run.output.substr(from)).c_str());
+        }
         empty = MedianOf(run.output, "empty");
         crowd = MedianOf(run.output, "crowd");
         if (empty <= 0.0 || crowd <= 0.0)
             return state.SkipWithError("the play printed no frame times");
-        state.SetIterationTime(run.seconds);
+        state.SetIterationTime(seconds);
     }
     state.counters["empty_median_ms"] = empty;
     state.counters["crowd_median_ms"] = crowd;

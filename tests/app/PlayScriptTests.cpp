@@ -56,6 +56,15 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"invoke Probe#Unit.Go W2\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
         {"invoke Probe#Unit.Go /W2/\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
         {"invoke Probe#Unit.Go 1 2\n", "play p.play:1: invoke: unexpected 2"},
+        {"wait-count Walker\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
+        {"wait-count Walker -1\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
+        {"wait-count Walker 12345678\n", "play p.play:1: wait-count: needs a count of objects"},
+        {"wait-count /Walker/ 3\n", "play p.play:1: wait-count: needs a tag"},
+        {"wait-count Walker 3 max 0\n", "play p.play:1: wait-count: max needs a frame count of at least 1"},
+        {"wait-count Walker 3 4\n", "play p.play:1: wait-count: unexpected 4"},
+        {"time-frames crowd\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
+        {"time-frames crowd 0\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
+        {"time-frames 120\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
     };
     for (const auto& c : cases)
     {
@@ -197,8 +206,10 @@ TEST(PlayScriptTest, ConstantsAreSectionsOfValues)
         EXPECT_FALSE(ParsePlayConstants(bad, constants, error));
     }
 }
+
 // wait-count takes a tag and a count of objects (0 waits for them all to
-// go), time-frames a name and a count of frames; both refuse what is not.
+// go), time-frames a name and a count of frames (their faults are in the
+// table above).
 TEST(PlayScriptTest, WaitCountAndTimeFramesTakeTheirNamesAndNumbers)
 {
     PlayScript script = Parse("wait-count ${tags.walker} 40 max 600\n"
@@ -212,30 +223,5 @@ TEST(PlayScriptTest, WaitCountAndTimeFramesTakeTheirNamesAndNumbers)
     EXPECT_EQ(script.commands[1].frames, kPlayDefaultWaitFrames);
     EXPECT_EQ(script.commands[2].text, "crowd");
     EXPECT_EQ(script.commands[2].frames, 120);
-
-    const struct
-    {
-        const char* script;
-        const char* error;
-    } cases[] = {
-        {"wait-count Walker\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
-        {"wait-count Walker -1\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
-        {"wait-count Walker 12345678\n", "play p.play:1: wait-count: needs a count of objects"},
-        {"wait-count /Walker/ 3\n", "play p.play:1: wait-count: needs a tag"},
-        {"wait-count Walker 3 max 0\n", "play p.play:1: wait-count: max needs a frame count of at least 1"},
-        {"wait-count Walker 3 4\n", "play p.play:1: wait-count: unexpected 4"},
-        {"time-frames crowd\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
-        {"time-frames crowd 0\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
-        {"time-frames 120\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.script);
-        PlayScript refused;
-        std::string error;
-        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, refused, error));
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    }
 }
-
 } // namespace
