@@ -22,6 +22,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlatformClock.h"
 #include "app/FrameTimings.h"
 #include "app/PlayerShell.h"
 
@@ -287,14 +288,14 @@ PlayScriptRunner::Step PlayScriptRunner::WaitCount(const PlayCommand& command, s
 
 PlayScriptRunner::Step PlayScriptRunner::TimeFrames(const PlayCommand& command, std::string&)
 {
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const double now = SecondsSinceStartup();
     if (m_Phase == 0)
     {
         m_FrameTimes.clear();
         m_Phase = 1;
     }
     else
-        m_FrameTimes.push_back(std::chrono::duration<double, std::milli>(now - m_FrameClock).count());
+        m_FrameTimes.push_back((now - m_FrameClock) * 1000.0);
     m_FrameClock = now;
     if (int(m_FrameTimes.size()) < command.frames)
         return kHold;

@@ -24,7 +24,6 @@
 // Each command is one handler in a table (PlayScriptRunner.cpp), called
 // before every frame until it finishes or fails.
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -141,7 +140,8 @@ private:
     size_t m_LogCursor;
     // The load-level in progress; its reference is held until it is done.
     PreloadLevelOperation* m_LevelLoad;
-    // time-frames: the wall clock at the last frame and each frame's time.
-    std::chrono::steady_clock::time_point m_FrameClock;
+    // time-frames: the wall clock's seconds at the last frame and each
+    // frame's milliseconds.
+    double m_FrameClock = 0.0;
     std::vector<double> m_FrameTimes;
 };
