@@ -9,6 +9,11 @@
 // "invoke" calls a script component's public method at once and logs
 // "invoke PATH#Class.Method -> VALUE" when it returns a value.
 //
+// "wait-count TAG N" waits until exactly N active objects carry the tag.
+// "time-frames NAME N" measures the wall time from each frame's start to the
+// next one's over N frames and prints "frames NAME: N frames, median M ms,
+// p95 P ms".
+//
 // Timing: a tap puts the finger down before frame n and lifts it before
 // n + 1; the next command runs before n + 2. A drag over N frames moves the
 // finger before frames n + 1 ... n + N and lifts it before n + N + 1. "wait N"
@@ -20,6 +25,7 @@
 // before every frame until it finishes or fails.
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Device/ScriptedDevicePlatform.h"
 #include "Runtime/Math/Vector2.h"
@@ -95,6 +101,8 @@ private:
     Step ExpectDrawn(const PlayCommand& command, std::string& why);
     Step LoadLevel(const PlayCommand& command, std::string& why);
     Step Invoke(const PlayCommand& command, std::string& why);
+    Step WaitCount(const PlayCommand& command, std::string& why);
+    Step TimeFrames(const PlayCommand& command, std::string& why);
 
     // Frames since the current command started.
     int Elapsed() const { return m_Frame - m_CommandStart; }
@@ -132,4 +140,8 @@ private:
     size_t m_LogCursor;
     // The load-level in progress; its reference is held until it is done.
     PreloadLevelOperation* m_LevelLoad;
+    // time-frames: the wall clock's seconds at the last frame and each
+    // frame's milliseconds.
+    double m_FrameClock = 0.0;
+    std::vector<double> m_FrameTimes;
 };
