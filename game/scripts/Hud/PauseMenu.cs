@@ -214,12 +214,18 @@ public class PauseMenu : MonoBehaviour
 
     public void DrawQuitPage()
     {
+        DrawConfirmation(quitQuestion, Quit);
+    }
+
+    // No goes back to the main page; yes does what was asked.
+    void DrawConfirmation(string question, Action yes)
+    {
         GUI.Label(titleRect, menuTitle);
-        DrawShadowed(questionRect, quitQuestion);
+        DrawShadowed(questionRect, question);
         if (GUI.Button(resumeButtonRect, noCaption))
             state = MainPage;
         if (GUI.Button(restartButtonRect, yesCaption))
-            Quit();
+            yes();
     }
 
     // The level is saved to the automatic slot first, so that the menu can
@@ -248,12 +254,7 @@ public class PauseMenu : MonoBehaviour
 
     public void DrawRestartPage()
     {
-        GUI.Label(titleRect, menuTitle);
-        DrawShadowed(questionRect, restartQuestion);
-        if (GUI.Button(resumeButtonRect, noCaption))
-            state = MainPage;
-        if (GUI.Button(restartButtonRect, yesCaption))
-            Restart();
+        DrawConfirmation(restartQuestion, Restart);
     }
 
     // The level being played again, unsaved.
