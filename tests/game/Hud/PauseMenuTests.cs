@@ -63,6 +63,30 @@ namespace NivexGameTests.Hud
             }
         }
 
+        // The level quit from the pause menu is the one the menu resumes:
+        // the store loads it from the automatic slot, and the HUD takes its
+        // money from the saved bank.
+        [Test]
+        public static void AQuitLevelResumesFromTheAutomaticSlot()
+        {
+            // The tutorial would hand out its own starting money.
+            PersistentGameState.Instance.progress.tutorialPending = false;
+            PauseMenu menu = Paused();
+            HudDisplay.Instance.money = 123;
+            HudDisplay.Instance.bankedMoney = 99;
+            HudSpeedTests.TapDrawn(menu.quitCaption);
+            HudSpeedTests.TapDrawn(menu.yesCaption);
+            Host.Frames(2);
+            Check.Equal(Scenes.Menu, Application.loadedLevelName, "the menu");
+            ScreenSwitcher.Instance.StartLevel("Chapter02", true);
+            for (int i = 0; i < 20 && Application.loadedLevelName != "Chapter00"; ++i)
+                Host.Frames(1);
+            Host.Frames(2);
+            Check.Equal("Chapter00", Application.loadedLevelName, "the saved level, not the one named");
+            Check.True(SceneSaveManager.Instance.HasLoaded, "loaded from the slot");
+            Check.Equal(99, HudDisplay.Instance.money, "the money of the last bank");
+        }
+
         // Restart loads the level being played, saving nothing.
         [Test]
         public static void RestartLoadsTheLevelAgainWithoutSaving()
