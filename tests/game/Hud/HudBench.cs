@@ -49,7 +49,9 @@ namespace NivexGameTests.Hud
 
         public WalkerUnit Walker(int wave, int cost)
         {
-            WalkerUnit walker = Made("Walker-Runner-0").AddComponent<WalkerUnit>();
+            GameObject holder = Made("Walker-Runner-0");
+            holder.AddComponent<HaltProbe>();
+            WalkerUnit walker = holder.AddComponent<WalkerUnit>();
             walker.WaveNumber = wave;
             walker.Cost = cost;
             return walker;
@@ -63,6 +65,17 @@ namespace NivexGameTests.Hud
                     Object.DestroyImmediate(gone);
             }
             LevelRun.Instance = null;
+        }
+    }
+
+    // Counts the stop messages its object is sent.
+    public class HaltProbe : MonoBehaviour
+    {
+        public int Halts;
+
+        public void Halt()
+        {
+            Halts += 1;
         }
     }
 }

@@ -26,6 +26,7 @@ namespace NivexGameTests.Hud
                 List<string> log = LogRecorder.Capture(() => bench.Hud.OnUnitEscaped(last));
                 Check.Equal("21", bench.Sounds.Heard, "the lost sound only");
                 Check.True(bench.Run.finished && !bench.Run.won, "finished, not won");
+                Check.Equal(1, other.GetComponent<HaltProbe>().Halts, "the units in play are told to halt");
                 Check.True(log.Contains(LogLines.LevelLost), string.Join(" / ", log.ToArray()));
                 Check.True(log.IndexOf(HudLog.BackToMenu) >= 0 && log.IndexOf(HudLog.BackToMenu) < log.IndexOf(LogLines.LevelLost),
                            "the menu is asked for before the line");
