@@ -38,9 +38,24 @@ namespace NivexGameTests.Screens
                            "the box in the first pass");
                 Host.Frames(2);
                 Check.Equal("Intro", Application.loadedLevelName, "the named level loaded");
+
+                // A table without tips or title: reported, an empty tip, and
+                // the level still loads.
+                Host.AddTextResource("bench/no-tips", System.Text.Encoding.UTF8.GetBytes("::English\n[Loading]\nWait\n"));
+                TextTable.ResourcePath = "bench/no-tips";
+                TextTable.Load(Language.English);
+                PersistentGameState.Instance.nextLevelName = Scenes.Menu;
+                List<string> errors = LogRecorder.CaptureErrors(() => splash.BeginLoading());
+                Check.True(errors.Count == 2, string.Join(" / ", errors.ToArray()));
+                Check.Equal("", string.Join("|", splash.tips), "one empty tip");
+                Check.Equal(0, splash.tipIndex, "the empty tip");
+                Host.Frames(2);
+                Check.Equal(Scenes.Menu, Application.loadedLevelName, "loaded all the same");
             }
             finally
             {
+                TextTable.ResourcePath = Texts.Path;
+                TextTable.Load(Language.English);
                 Object.DestroyImmediate(holder);
             }
         }
