@@ -54,5 +54,11 @@ namespace NivexGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScrollWheel(float notches);
         // The clip names of the one-shots the source still plays, oldest first.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OneShots(NivexEngine.AudioSource source);
+
+        // What the GUI drew in its latest repaint, in draw order, one entry
+        // per style or texture draw: "style|text|x|y|width|height" in screen
+        // pixels with the origin at the top left (a texture draw has the
+        // style "texture" and its image's name as text).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] DrawnEntries();
     }
 }
