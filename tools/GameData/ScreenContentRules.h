@@ -1,0 +1,18 @@
+#pragma once
+// What the peripheral screens take for granted in the content, checked
+// before anything is made, so a scene they would fail in is refused by the
+// build:
+//   - a story (a StoryScreen) has its two opening pictures, the language
+//     one and at least one story picture, and no more story pictures than
+//     its captions (the lines of text key 50) have lines;
+//   - an intro animation (an IntroScreen) has a frame for every step it
+//     counts down (frameIndex, 30 unless set).
+// Faults are lines "FILE: PATH#Class.field: message".
+
+#include <string>
+#include <vector>
+
+#include "tools/GameData/GameDescription.h"
+
+// Appends a line per fault; false when there was any.
+bool CheckScreenContent(const ContentDescription& content, std::vector<std::string>& errors);
