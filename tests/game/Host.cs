@@ -54,5 +54,12 @@ namespace NivexGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScrollWheel(float notches);
         // The clip names of the one-shots the source still plays, oldest first.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OneShots(NivexEngine.AudioSource source);
+
+        // The local sharing client starts afresh (logged out, no posts) under
+        // the policy: "accept", "deny" or "offline". Each test starts on accept.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetSocialPolicy(string policy);
+        // The posts made since, oldest first: application id, message, link
+        // and caption, joined by tabs.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] SocialPosts();
     }
 }
