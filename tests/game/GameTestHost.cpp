@@ -24,7 +24,6 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Device/SocialClient.h"
-#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -341,23 +340,6 @@ MonoArray* HostSocialPosts()
     return array;
 }
 
-// What the GUI drew in its last repaint, one line a draw: text, style,
-// and the screen rectangle (origin top left) x, y, width, height, by tabs.
-MonoArray* HostDrawnEntries()
-{
-    const std::vector<GUIRepaintEntry>& entries = GetGUIRepaintLog().GetEntries();
-    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const GUIRepaintEntry& entry = entries[i];
-        char rect[160];
-        std::snprintf(rect, sizeof rect, "\t%g\t%g\t%g\t%g", double(entry.screenRect.x), double(entry.screenRect.y),
-                      double(entry.screenRect.width), double(entry.screenRect.height));
-        mono_array_setref(array, i, StdStringToManagedString(entry.text + "\t" + entry.style + rect));
-    }
-    return array;
-}
-
 void RegisterHostInternalCalls()
 {
     AddEngineInternalCall("NivexGameTests.Host::ResetForTest", InternalCallEntry<&HostResetForTest>::Address());
@@ -377,7 +359,6 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SetSocialPolicy", InternalCallEntry<&HostSetSocialPolicy>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SocialPosts", InternalCallEntry<&HostSocialPosts>::Address());
-    AddEngineInternalCall("NivexGameTests.Host::DrawnEntries", InternalCallEntry<&HostDrawnEntries>::Address());
 }
 
 std::string ResolvePath(const char* path)
@@ -446,8 +427,6 @@ int main(int argc, char** argv)
     if (!ShellInitApplication(startup))
         return 1;
     RegisterHostInternalCalls();
-    // The tests find the GUI's controls by what the last repaint drew.
-    GetGUIRepaintLog().SetRecording(true);
 
     int passed = 0;
     int failed = 0;

@@ -61,9 +61,5 @@ namespace NivexGameTests
         // The posts made since, oldest first: application id, message, link
         // and caption, joined by tabs.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] SocialPosts();
-        // What the GUI drew in its last repaint, in draw order, one entry a
-        // draw: text, style name and the screen rectangle (pixels, origin top
-        // left) x, y, width, height, joined by tabs.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] DrawnEntries();
     }
 }
