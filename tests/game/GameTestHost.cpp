@@ -28,6 +28,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadOperations.h"
@@ -163,6 +164,14 @@ void ScreenToWindowPoint(float x, float y, float& windowX, float& windowY)
     const float scale = GetTouchContentScale();
     windowX = x / scale;
     windowY = (height - y) / scale;
+}
+
+// A coordinate as C# reads it back with the invariant culture.
+std::string FloatToText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", double(value));
+    return text;
 }
 
 // The text resources a test added, removed before the next test.
@@ -340,6 +349,23 @@ MonoArray* HostSocialPosts()
     return array;
 }
 
+MonoArray* HostDrawnEntries()
+{
+    const std::vector<GUIRepaintEntry>& entries = GetGUIRepaintLog().GetEntries();
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const GUIRepaintEntry& entry = entries[i];
+        const bool texture = entry.kind == GUIRepaintEntry::kTextureDraw;
+        const Rectf& r = entry.screenRect;
+        const std::string line = (texture ? std::string("texture") : entry.style) + "|" +
+                                 (texture ? entry.image : entry.text) + "|" + FloatToText(r.x) + "|" +
+                                 FloatToText(r.y) + "|" + FloatToText(r.width) + "|" + FloatToText(r.height);
+        mono_array_setref(array, i, StdStringToManagedString(line));
+    }
+    return array;
+}
+
 void RegisterHostInternalCalls()
 {
     AddEngineInternalCall("NivexGameTests.Host::ResetForTest", InternalCallEntry<&HostResetForTest>::Address());
@@ -359,6 +385,7 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SetSocialPolicy", InternalCallEntry<&HostSetSocialPolicy>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SocialPosts", InternalCallEntry<&HostSocialPosts>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::DrawnEntries", InternalCallEntry<&HostDrawnEntries>::Address());
 }
 
 std::string ResolvePath(const char* path)
@@ -427,6 +454,8 @@ int main(int argc, char** argv)
     if (!ShellInitApplication(startup))
         return 1;
     RegisterHostInternalCalls();
+    // Tests read what the GUI drew (Host.DrawnEntries).
+    GetGUIRepaintLog().SetRecording(true);
 
     int passed = 0;
     int failed = 0;

@@ -61,5 +61,10 @@ namespace NivexGameTests
         // The posts made since, oldest first: application id, message, link
         // and caption, joined by tabs.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] SocialPosts();
+        // What the GUI drew in its latest repaint, in draw order, one entry
+        // per style or texture draw: "style|text|x|y|width|height" in screen
+        // pixels with the origin at the top left (a texture draw has the
+        // style "texture" and its image's name as text).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] DrawnEntries();
     }
 }

@@ -47,6 +47,8 @@ std::string SharedAssetsFileName(int level) { return "sharedassets" + std::to_st
 namespace
 {
 const char* const kGameAssembly = "Assembly-CSharp.dll";
+// The showcase's assembly, compiled against the engine alone.
+const char* const kShowcaseAssembly = "Assembly-NivexScript.dll";
 const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
 const char* const kReferencePrefixBuiltin = "builtin:";
@@ -717,10 +719,13 @@ struct GameDataBuilder::Impl
             error = "no script can be used without the game's assemblies";
             return nullptr;
         }
+        const char* assembly = kGameAssembly;
         MonoClass* klass = manager->FindClassInAssembly(className, "", kGameAssembly);
+        if (klass == nullptr && (klass = manager->FindClassInAssembly(className, "", kShowcaseAssembly)) != nullptr)
+            assembly = kShowcaseAssembly;
         if (klass == nullptr)
         {
-            error = "no script class " + className + " in " + kGameAssembly;
+            error = "no script class " + className + " in " + kGameAssembly + " or " + kShowcaseAssembly;
             return nullptr;
         }
         MonoScript* script = CreateMonoScriptForClass(klass);
@@ -731,7 +736,7 @@ struct GameDataBuilder::Impl
         }
         // Named by file, as the player's script manager lists its assemblies.
         script->SetName(className.c_str());
-        script->SetAssemblyName(kGameAssembly);
+        script->SetAssemblyName(assembly);
         script->ResolveClassAndBuildCache();
         made.push_back(script);
         scripts[className] = script;

@@ -1,25 +1,18 @@
 using System;
 using System.Collections.Generic;
-using System.Globalization;
 using NivexEngine;
 using NivexTests;
 
 namespace NivexGameTests.Screens
 {
-    // One draw of the GUI's last repaint: its text, style and screen
-    // rectangle (pixels, origin top left).
-    public struct Drawn
-    {
-        public string Text;
-        public string Style;
-        public Rect Where;
-    }
-
     // The real Menu scene as a player meets it: a profile of the test's own
     // on the game's state, the scene loaded, and its controls found by what
     // the last repaint drew and pressed with a finger.
     public static class MenuKit
     {
+        // The style the host reports texture draws with.
+        public const string Textures = "texture";
+
         public static PersistentGameState State
         {
             get { return PersistentGameState.Instance; }
@@ -51,31 +44,12 @@ namespace NivexGameTests.Screens
             get { return ScreenSwitcher.Instance.currentScreen; }
         }
 
-        public static List<Drawn> DrawnAll()
-        {
-            List<Drawn> all = new List<Drawn>();
-            foreach (string line in Host.DrawnEntries())
-            {
-                string[] fields = line.Split('\t');
-                all.Add(new Drawn {
-                    Text = fields[0], Style = fields[1],
-                    Where = new Rect(Number(fields[2]), Number(fields[3]), Number(fields[4]), Number(fields[5]))
-                });
-            }
-            return all;
-        }
-
-        static float Number(string text)
-        {
-            return float.Parse(text, CultureInfo.InvariantCulture);
-        }
-
         public static List<string> Texts()
         {
             List<string> texts = new List<string>();
-            foreach (Drawn drawn in DrawnAll())
+            foreach (Drawn drawn in Drawn.All())
             {
-                if (drawn.Text.Length > 0)
+                if (drawn.Style != Textures && drawn.Text.Length > 0)
                     texts.Add(drawn.Text);
             }
             return texts;
@@ -91,7 +65,7 @@ namespace NivexGameTests.Screens
         public static Drawn Find(string text, string style, int occurrence)
         {
             int seen = 0;
-            foreach (Drawn drawn in DrawnAll())
+            foreach (Drawn drawn in Drawn.All())
             {
                 bool match = text != null ? drawn.Text == text : drawn.Style == style;
                 if (match && ++seen == occurrence)

@@ -26,10 +26,10 @@ namespace NivexGameTests.Screens
             return options;
         }
 
-        // The picture draws of the last repaint: texture draws carry no style.
+        // The picture draws of the last repaint.
         static int Pictures()
         {
-            return MenuKit.DrawnAll().FindAll(d => d.Style.Length == 0 && d.Text.Length == 0).Count;
+            return Drawn.WithStyle(MenuKit.Textures).Count;
         }
 
         [Test]
