@@ -198,7 +198,8 @@ namespace NivexGameTests.Screens
                 Check.True(options.resultPosted, "posted");
                 MenuKit.State.progress.lastAchievement = 15;
                 options.ShareResult();
-                Check.True(Host.SocialPosts()[1].EndsWith(titles[3]), "no award keeps the title");
+                string[] again = Host.SocialPosts();
+                Check.True(again.Length == 2 && again[1].Split('\t')[1].EndsWith(titles[3]), "no award keeps the title: " + string.Join(" / ", again));
             }
         }
     }
