@@ -99,7 +99,18 @@ namespace NivexGameTests.Screens
         [Test]
         public static void ALanguageButtonReloadsEveryText()
         {
-            OptionsScreen options = Open("Ann");
+            try
+            {
+                LanguageButtons(Open("Ann"));
+            }
+            finally
+            {
+                TextTable.CurrentLanguage = Language.English;
+            }
+        }
+
+        static void LanguageButtons(OptionsScreen options)
+        {
             string[] fields = { "textLines1", "textLines2", "tutorialLines", "reviewMessage", "textsTitle1", "backCaption",
                                 "tutorial2Title", "optionsTitle", "texts2Title", "slidesTitle", "notesTitle",
                                 "nextCaption", "tutorialTitle", "helpTitle", "option3Label", "option2Label",
