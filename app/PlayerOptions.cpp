@@ -140,6 +140,17 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--prefs needs a preferences file");
             options.prefsFile = text;
         }
+        else if (argument == "--social")
+        {
+            if (!value(text) || !ParseSocialPolicy(text, options.socialPolicy))
+                return Fail(error, "--social needs accept, deny or offline");
+        }
+        else if (argument == "--social-record")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--social-record needs a file");
+            options.socialRecordFile = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -196,6 +207,11 @@ void PrintPlayerUsage(const char* program)
                 "                        runs draw the same numbers\n"
                 "  --prefs FILE          keep the preferences in FILE instead of the\n"
                 "                        product's file in the user's data folder\n"
+                "  --social POLICY       how the local sharing client answers a log-in:\n"
+                "                        accept (default), deny or offline (no service)\n"
+                "  --social-record FILE  append each shared post to FILE, one line a post:\n"
+                "                        post, application id, message, link, caption\n"
+                "                        (tab-separated; \\, tab, CR, LF escaped)\n"
                 "  --help                show this text\n",
                 program);
 }

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Device/SocialClient.h"
+
 struct PlayerOptions
 {
     // Holds "mainData", the levels and the "Managed" assemblies.
@@ -33,6 +35,10 @@ struct PlayerOptions
     int width = 320;
     int height = 480;
     bool showHelp = false;
+    // How the local sharing client answers a log-in, and the file each post
+    // is appended to ("" for none).
+    SocialPolicy socialPolicy = SocialPolicy::Accept;
+    std::string socialRecordFile;
 };
 
 // False, with the reason in error, for an unusable command line.

@@ -23,6 +23,7 @@
 #include "Platform/Touch/TouchTracker.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Device/SocialClient.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -205,6 +206,8 @@ void HostResetForTest(MonoString* testName)
         PlayerSetPause(kPlayerRunning);
     // Nothing an earlier test kept survives the first level's load.
     GetPlayerLevelRecord().keepSet.clear();
+    // The sharing client starts each test as a run does: logged out, accepting.
+    SocialClient::Get().Reset(SocialPolicy::Accept);
     LoadLevelAndWait(std::string(), 0);
     // The first level saves the default profile as it wakes; the test
     // starts from an empty store all the same.
@@ -324,6 +327,28 @@ MonoArray* HostOneShots(MonoObject* sourceObject)
     return array;
 }
 
+void HostSetSocialPolicy(MonoString* policyName)
+{
+    SocialPolicy policy;
+    const std::string text = ManagedStringToStdString(policyName);
+    if (!ParseSocialPolicy(text, policy))
+        return RecordArgumentException("No social policy '%s': accept, deny or offline", text.c_str());
+    SocialClient::Get().Reset(policy);
+}
+
+MonoArray* HostSocialPosts()
+{
+    const std::vector<SocialPost>& posts = SocialClient::Get().GetPosts();
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), posts.size());
+    for (size_t i = 0; i < posts.size(); ++i)
+    {
+        const SocialPost& post = posts[i];
+        const std::string fields = post.appId + "\t" + post.message + "\t" + post.link + "\t" + post.caption;
+        mono_array_setref(array, i, StdStringToManagedString(fields));
+    }
+    return array;
+}
+
 MonoArray* HostDrawnEntries()
 {
     const std::vector<GUIRepaintEntry>& entries = GetGUIRepaintLog().GetEntries();
@@ -358,6 +383,8 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::TouchUp", InternalCallEntry<&HostTouchUp>::Address());
     AddEngineInternalCall("NivexGameTests.Host::ScrollWheel", InternalCallEntry<&HostScrollWheel>::Address());
     AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetSocialPolicy", InternalCallEntry<&HostSetSocialPolicy>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SocialPosts", InternalCallEntry<&HostSocialPosts>::Address());
     AddEngineInternalCall("NivexGameTests.Host::DrawnEntries", InternalCallEntry<&HostDrawnEntries>::Address());
 }
 

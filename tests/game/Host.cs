@@ -55,6 +55,12 @@ namespace NivexGameTests
         // The clip names of the one-shots the source still plays, oldest first.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OneShots(NivexEngine.AudioSource source);
 
+        // The local sharing client starts afresh (logged out, no posts) under
+        // the policy: "accept", "deny" or "offline". Each test starts on accept.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetSocialPolicy(string policy);
+        // The posts made since, oldest first: application id, message, link
+        // and caption, joined by tabs.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] SocialPosts();
         // What the GUI drew in its latest repaint, in draw order, one entry
         // per style or texture draw: "style|text|x|y|width|height" in screen
         // pixels with the origin at the top left (a texture draw has the
