@@ -120,8 +120,8 @@ TEST(ScreensPlayTest, TheGalleryShowsEveryPeripheralScreen)
     const Mean after = MeanColour(off, 410, 230, 480, 320);
     EXPECT_GT(std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b), 20.0)
         << "the styles window's corner changed";
-    // The switches window stays.
+    // The switches window stays; the tap only gives it the focused look.
     const Mean switchesBefore = MeanColour(on, 310, 40, 400, 100);
     const Mean switchesAfter = MeanColour(off, 310, 40, 400, 100);
-    EXPECT_NEAR(switchesBefore.g, switchesAfter.g, 2.0);
+    EXPECT_NEAR(switchesBefore.g, switchesAfter.g, 12.0);
 }

@@ -72,8 +72,17 @@ namespace NivexGameTests.Screens
             Host.Frames(1);
             Check.True(Drawn.Shows(IntroAnimation.ChooserLabel), "the chooser's label");
             Drawn.WithText("Pseudo")[0].Tap();
-            Check.Equal(Language.Pseudo, PersistentGameState.Instance.progress.language, "the record's language");
-            Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], intro.languageTitle[0], "the title in Pseudo");
+            try
+            {
+                Check.Equal(Language.Pseudo, PersistentGameState.Instance.progress.language, "the record's language");
+                Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], intro.languageTitle[0], "the title in Pseudo");
+            }
+            finally
+            {
+                // The table outlives the test: the next one starts in English.
+                TextTable.CurrentLanguage = Language.English;
+            }
+            Host.Frames(1);
             Check.True(Drawn.Shows(TextTable.GetText(DictKey.Start)), "the start button shows its caption");
             IntroScreen.LoadMenu();
             for (int frames2 = 0; frames2 < 300 && Application.loadedLevelName != Scenes.Menu; ++frames2)

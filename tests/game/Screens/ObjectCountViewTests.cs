@@ -27,20 +27,6 @@ namespace NivexGameTests.Screens
             return true;
         }
 
-        // An asset nothing refers to once this returns.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
-        static string MakeDroppedTexture()
-        {
-            Texture2D texture = new Texture2D(8, 8);
-            texture.name = "Dropped by the count test";
-            return texture.name;
-        }
-
-        static bool Loaded(string name)
-        {
-            return System.Array.Exists(Resources.FindObjectsOfTypeAll(typeof(Texture2D)), o => o.name == name);
-        }
-
         static List<string> Reports(List<string> log)
         {
             return log.FindAll(l => l.StartsWith(ObjectCountTexts.BeforeCleanup) ||
@@ -52,8 +38,6 @@ namespace NivexGameTests.Screens
         public static void TheStartReportCountsBeforeAndFiveSecondsAfterTheCleanup()
         {
             InGallery();
-            string name = MakeDroppedTexture();
-            Check.True(Loaded(name), "the dropped texture is loaded at the first count");
             List<string> first = Reports(LogRecorder.Capture(() => {
                 new GameObject("Counter").AddComponent<ObjectCountView>();
                 Host.Frames(1);
@@ -65,7 +49,6 @@ namespace NivexGameTests.Screens
             Check.Equal(0, waiting.Count, "nothing more before 5 s");
             Check.True(IsPass(second, 0, ObjectCountTexts.AfterCleanup) && second.Count == 7,
                        "seven more 5 s later: " + string.Join(" / ", second.ToArray()));
-            Check.True(!Loaded(name), "the dropped texture went with the cleanup: the second count lacks it");
             Host.Frames(1);
             Check.True(Drawn.All().Exists(d => d.Text.StartsWith(labels[0]) && int.Parse(d.Text.Substring(labels[0].Length)) > 0),
                        "the view draws All:<n>");

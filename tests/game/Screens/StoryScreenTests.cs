@@ -46,6 +46,8 @@ namespace NivexGameTests.Screens
             finally
             {
                 Time.maximumDeltaTime = longest;
+                // The table outlives the test: the next one starts in English.
+                TextTable.CurrentLanguage = Language.English;
             }
         }
 
