@@ -63,7 +63,7 @@ public class UpgradeScreen : ScreenBase
     public override void OnGUI()
     {
         base.OnGUI();
-        if (GUI.Button(backButtonRect, string.Empty, skin.GetStyle(ScreenStyles.BackButton)))
+        if (GUI.Button(backButtonRect, string.Empty, OwnStyle(ScreenStyles.BackButton)))
         {
             RequestSound(SoundCue.Button);
             if (ScreenSwitcher.Instance != null)
@@ -87,7 +87,7 @@ public class UpgradeScreen : ScreenBase
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
             GUIAutoLayout.Label(ScreenText.Line(upgradeNames, k, DictKey.UpgradeNames) + UpgradeTexts.Separator +
                                 effectText + UpgradeTexts.EffectSuffix, GUIAutoLayout.WidthOption(nameWidth));
-            if (GUIAutoLayout.Button(string.Empty, skin.GetStyle(UpgradeTexts.PlusStyle)))
+            if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
             {
                 RequestSound(SoundCue.Button);
                 if (points > cost - 1)
@@ -97,7 +97,7 @@ public class UpgradeScreen : ScreenBase
                 }
             }
             GUIAutoLayout.Label(Number(levels[k] + pending[k]), GUIAutoLayout.WidthOption(levelWidth));
-            if (GUIAutoLayout.Button(string.Empty, skin.GetStyle(UpgradeTexts.MinusStyle)))
+            if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.MinusStyle)))
             {
                 RequestSound(SoundCue.Button);
                 if (pending[k] > 0)
@@ -132,6 +132,12 @@ public class UpgradeScreen : ScreenBase
         }
         Debug.Log(points);
         state.progress.bonusPoints = points;
+    }
+
+    // A style of the screen's own skin; without one, of the skin in use.
+    GUIStyle OwnStyle(string name)
+    {
+        return (skin != null ? skin : GUI.skin).GetStyle(name);
     }
 
     static ProgressRecord Record()
