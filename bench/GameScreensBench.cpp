@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include "GameShellBench.h"
-#include "Runtime/GUI/GUIManager.h"
 
 namespace
 {
@@ -27,27 +26,11 @@ void LoopOf(benchmark::State& state, const char* target)
     ManagedLoopBench::RunLoop(state, ScreensTarget(target, 0), nullptr, nullptr, kCalls);
 }
 
-// GUI frames over what `make` adds (plain or not), dropped afterwards.
+// GUI frames over what `make` adds (plain or not), dropped afterwards; the
+// engine is up already, so the GUI manager is the player's own.
 void GUIFrames(benchmark::State& state, const char* make, int plain)
 {
-    MonoMethod* maker = ScreensTarget(make, 1);
-    MonoMethod* drop = ScreensTarget("Drop", 1);
-    if (maker == nullptr || drop == nullptr)
-        return state.SkipWithError("the game's test assembly did not load");
-    void* makeArgs[1] = {&plain};
-    MonoObject* exception = nullptr;
-    MonoObject* holder = mono_runtime_invoke(maker, nullptr, makeArgs, &exception);
-    if (holder == nullptr || exception != nullptr)
-        return state.SkipWithError("the screen could not be made");
-    uint32_t pin = mono_gchandle_new(holder, 1);
-    ImmediateGUIManager& gui = GetImmediateGUIManager();
-    // The first frame wakes the component and fills its caches.
-    gui.Repaint();
-    for (auto _ : state)
-        gui.Repaint();
-    void* dropArgs[1] = {holder};
-    mono_runtime_invoke(drop, nullptr, dropArgs, &exception);
-    mono_gchandle_free(pin);
+    ManagedLoopBench::RunGUIFrames(state, ScreensTarget(make, 1), ScreensTarget("Drop", 1), &plain);
 }
 } // namespace
 
