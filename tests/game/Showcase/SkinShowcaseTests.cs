@@ -60,6 +60,29 @@ namespace NivexGameTests.Showcase
             Check.Equal(306f, showcase.ornamentAnchor, "the side ornaments' first value, the scroller's width");
         }
 
+        // The pieces stand at the window's size less the fixed offsets:
+        // corners from the switches window (350 x 500 at (0, 40)), sides
+        // from the scroller's width (306, at (700, 40)) and 350.
+        [Test]
+        public static void OrnamentsStandAtTheWindowsSizeLessTheirOffsets()
+        {
+            Make();
+            // style, x, y on the screen
+            object[,] pieces = {
+                { "TitleLeft", 111f, 58f }, { "TitleMiddle", 148f, 43f }, { "TitleRight", 195f, 52f },
+                { "CornerUpper", 230f, 425f }, { "CornerLower", 236f, 457f },
+                { "SideUpper", 1003f, 380f }, { "SideLower", 984f, 381f },
+            };
+            for (int row = 0; row < pieces.GetLength(0); ++row)
+            {
+                string style = (string)pieces[row, 0];
+                List<Drawn> drawn = Drawn.WithStyle(style);
+                Check.Equal(1, drawn.Count, style + " drawn once");
+                Check.Equal(new Vector2((float)pieces[row, 1], (float)pieces[row, 2]),
+                            new Vector2(drawn[0].Where.x, drawn[0].Where.y), style + "'s place");
+            }
+        }
+
         [Test]
         public static void SwitchingAWindowOffRemovesItFromTheNextPass()
         {
