@@ -7,6 +7,7 @@
 #include "Platform/GL/GLSurface.h"
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/ReviewPrompt.h"
+#include "Runtime/Device/SocialClient.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random/XorshiftRandom.h"
 #include "Runtime/Misc/Player.h"
@@ -118,6 +119,8 @@ bool AppController::StartNivex()
         gFixedFrameTime = m_Options.fixedFrameTime;
         TimeManager::SetRealTimeFunction(&FixedFrameClock);
     }
+    SocialClient::Get().Reset(m_Options.socialPolicy);
+    SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
     ShellStartup startup;
     // Absolute from here on: every path of the run (bundle, managed folder,
     // "mainData", levels, resources) is joined with it.

@@ -147,6 +147,17 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
         }
         else if (argument == "--url-log")
             options.logOpenedURLs = true;
+        else if (argument == "--social")
+        {
+            if (!value(text) || !ParseSocialPolicy(text, options.socialPolicy))
+                return Fail(error, "--social needs accept, deny or offline");
+        }
+        else if (argument == "--social-record")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--social-record needs a file");
+            options.socialRecordFile = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -209,6 +220,11 @@ void PrintPlayerUsage(const char* program)
                 "                        URL) or record (logs the prompt, answers nothing)\n"
                 "  --url-log             log opened URLs (\"Open URL: <url>\") instead of\n"
                 "                        handing them to the desktop\n"
+                "  --social POLICY       how the local sharing client answers a log-in:\n"
+                "                        accept (default), deny or offline (no service)\n"
+                "  --social-record FILE  append each shared post to FILE, one line a post:\n"
+                "                        post, application id, message, link, caption\n"
+                "                        (tab-separated; \\, tab, CR, LF escaped)\n"
                 "  --help                show this text\n",
                 program);
 }

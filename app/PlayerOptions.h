@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Device/DesktopAlertPresenter.h"
+#include "Runtime/Device/SocialClient.h"
 
 struct PlayerOptions
 {
@@ -38,6 +39,10 @@ struct PlayerOptions
     int width = 320;
     int height = 480;
     bool showHelp = false;
+    // How the local sharing client answers a log-in, and the file each post
+    // is appended to ("" for none).
+    SocialPolicy socialPolicy = SocialPolicy::Accept;
+    std::string socialRecordFile;
 };
 
 // False, with the reason in error, for an unusable command line.

@@ -27,10 +27,12 @@
 #include "Runtime/Device/MoviePlayback.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/GUI/GUIRepaintLog.h"
+#include "Runtime/Device/SocialClient.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadOperations.h"
@@ -240,6 +242,8 @@ void HostResetForTest(MonoString* testName)
     SetScreenSize(kScreenWidth, kScreenHeight);
     // Nothing an earlier test kept survives the first level's load.
     GetPlayerLevelRecord().keepSet.clear();
+    // The sharing client starts each test as a run does: logged out, accepting.
+    SocialClient::Get().Reset(SocialPolicy::Accept);
     LoadLevelAndWait(std::string(), 0);
     // The first level saves the default profile as it wakes; the test
     // starts from an empty store all the same.
@@ -406,7 +410,28 @@ MonoArray* HostOpenedUrls()
 int HostResumeCount()
 {
     return gResumeCount;
+void HostSetSocialPolicy(MonoString* policyName)
+{
+    SocialPolicy policy;
+    const std::string text = ManagedStringToStdString(policyName);
+    if (!ParseSocialPolicy(text, policy))
+        return RecordArgumentException("No social policy '%s': accept, deny or offline", text.c_str());
+    SocialClient::Get().Reset(policy);
 }
+
+MonoArray* HostSocialPosts()
+{
+    const std::vector<SocialPost>& posts = SocialClient::Get().GetPosts();
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), posts.size());
+    for (size_t i = 0; i < posts.size(); ++i)
+    {
+        const SocialPost& post = posts[i];
+        const std::string fields = post.appId + "\t" + post.message + "\t" + post.link + "\t" + post.caption;
+        mono_array_setref(array, i, StdStringToManagedString(fields));
+    }
+    return array;
+}
+
 
 void RegisterHostInternalCalls()
 {
@@ -432,6 +457,8 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::SetReviewAnswer", InternalCallEntry<&HostSetReviewAnswer>::Address());
     AddEngineInternalCall("NivexGameTests.Host::OpenedUrls", InternalCallEntry<&HostOpenedUrls>::Address());
     AddEngineInternalCall("NivexGameTests.Host::ResumeCount", InternalCallEntry<&HostResumeCount>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetSocialPolicy", InternalCallEntry<&HostSetSocialPolicy>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SocialPosts", InternalCallEntry<&HostSocialPosts>::Address());
 }
 
 std::string ResolvePath(const char* path)

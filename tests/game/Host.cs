@@ -76,5 +76,11 @@ namespace NivexGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OpenedUrls();
         // The answered prompts' resumes of the player in this test.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResumeCount();
+        // The local sharing client starts afresh (logged out, no posts) under
+        // the policy: "accept", "deny" or "offline". Each test starts on accept.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetSocialPolicy(string policy);
+        // The posts made since, oldest first: application id, message, link
+        // and caption, joined by tabs.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] SocialPosts();
     }
 }

@@ -88,15 +88,16 @@ std::string FreshRun(const fs::path& work)
     return "--seed 1 --prefs \"" + prefs.string() + "\"";
 }
 
-// The play run with its sound written to `wave`.
-GamePlayRun RunWithWaveOutput(const fs::path& play, const fs::path& work, const fs::path& wave)
+// The play run with its sound written to `wave`, with the player's options.
+GamePlayRun RunWithWaveOutput(const fs::path& play, const fs::path& work, const fs::path& wave,
+                              const std::string& options)
 {
     const fs::path config = work / "alsoft-wave.conf";
     fs::create_directories(work);
     fs::remove(wave);
     std::ofstream(config) << "[general]\ndrivers = wave\n[wave]\nfile = " << wave.string() << "\n";
     setenv("ALSOFT_CONF", config.c_str(), 1);
-    const GamePlayRun run = RunGamePlay(play.string(), work / "shots", kFrameTime, FreshRun(work));
+    const GamePlayRun run = RunGamePlay(play.string(), work / "shots", kFrameTime, options);
     unsetenv("ALSOFT_CONF");
     return run;
 }
@@ -130,7 +131,7 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
 {
     const fs::path work = fs::current_path() / "build-guard";
     const fs::path play = fs::path(NIVEX_GAME_PLAYS) / "build-guard.play";
-    const GamePlayRun run = RunWithWaveOutput(play, work, work / "sound.wav");
+    const GamePlayRun run = RunWithWaveOutput(play, work, work / "sound.wav", FreshRun(work));
     ASSERT_TRUE(run.passed) << run.output;
     Picture shot;
     ASSERT_TRUE(shot.Read(work / "shots" / "guards.png"));
@@ -141,16 +142,30 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
     const double loud = PeakOfWave(work / "sound.wav");
     EXPECT_GT(loud, 0.01) << "the spots' sounds are missing from the output";
 
-    // The same play from a profile whose sound effects are off.
+    // The same purchases by a profile whose sound effects and music are off,
+    // heard from the chapter on: a first run makes Hush the current profile,
+    // a second starts on it (so the Intro's story music is muted too) and
+    // goes straight to the chapter.
     std::ifstream in(play);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int replaced = 0;
-    for (size_t at; (at = text.find("Quiet")) != std::string::npos; ++replaced)
-        text.replace(at, 5, "Hush");
-    ASSERT_GE(replaced, 2) << "the play selects Quiet and waits for its load";
-    const fs::path hushed = work / "build-guard-hushed.play";
-    std::ofstream(hushed) << text;
-    const GamePlayRun silent = RunWithWaveOutput(hushed, work / "hushed", work / "hushed.wav");
+    const std::string selected = "wait-log /^Profile loaded: Quiet$/\n";
+    const size_t split = text.find(selected);
+    ASSERT_NE(split, std::string::npos) << "the play selects Quiet and waits for its load";
+    std::string choose = text.substr(0, split + selected.size());
+    for (size_t at; (at = choose.find("Quiet")) != std::string::npos;)
+        choose.replace(at, 5, "Hush");
+    const fs::path hushedWork = work / "hushed";
+    fs::create_directories(hushedWork);
+    const fs::path choosing = hushedWork / "choose-hush.play";
+    std::ofstream(choosing) << choose;
+    const fs::path hushedPlay = hushedWork / "build-guard-hushed.play";
+    std::ofstream(hushedPlay) << "wait 1\n" << text.substr(split + selected.size());
+    const fs::path prefs = hushedWork / "player.prefs";
+    fs::remove(prefs);
+    const std::string onPrefs = "--seed 1 --prefs \"" + prefs.string() + "\"";
+    const GamePlayRun chosen = RunGamePlay(choosing.string(), hushedWork / "choose-shots", kFrameTime, onPrefs);
+    ASSERT_TRUE(chosen.passed) << chosen.output;
+    const GamePlayRun silent = RunWithWaveOutput(hushedPlay, hushedWork, work / "hushed.wav", onPrefs);
     ASSERT_TRUE(silent.passed) << silent.output;
     EXPECT_GE(PeakOfWave(work / "hushed.wav"), 0.0) << "no output written";
     EXPECT_LT(PeakOfWave(work / "hushed.wav"), 0.001) << "sound effects off, yet something played";

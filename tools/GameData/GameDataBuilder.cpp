@@ -47,6 +47,8 @@ std::string SharedAssetsFileName(int level) { return "sharedassets" + std::to_st
 namespace
 {
 const char* const kGameAssembly = "Assembly-CSharp.dll";
+// The showcase's assembly, compiled against the engine alone.
+const char* const kShowcaseAssembly = "Assembly-NivexScript.dll";
 const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
 const char* const kReferencePrefixBuiltin = "builtin:";
@@ -600,6 +602,53 @@ struct GameDataBuilder::Impl
         return material;
     }
 
+    // A skin that "extends" another is that skin's description with its own
+    // font and, style by style, its own fields over the other's: the
+    // chapters' skins are the game's skin with other looks for a few styles.
+    bool ExtendedSkin(const Description& description, Description& whole, std::vector<std::string>& messages)
+    {
+        whole = description;
+        std::vector<std::string> chain;
+        while (whole.contains("extends"))
+        {
+            if (!whole["extends"].is_string())
+                return messages.push_back("extends must name another skin"), false;
+            const std::string baseName = whole["extends"].get<std::string>();
+            if (std::find(chain.begin(), chain.end(), baseName) != chain.end())
+                return messages.push_back("the skin extends itself through " + baseName), false;
+            chain.push_back(baseName);
+            const Description* base = AssetDescription("skins", baseName);
+            if (base == nullptr)
+                return messages.push_back("extends names no skin skins/" + baseName + ".jsonc"), false;
+            Description merged = *base;
+            merged.erase("extends");
+            if (base->contains("extends"))
+                merged["extends"] = (*base)["extends"];
+            for (const auto& [field, value] : whole.items())
+            {
+                if (field == "extends")
+                    continue;
+                if (field != "styles" || !value.is_object() || !merged.contains("styles") ||
+                    !merged["styles"].is_object())
+                {
+                    merged[field] = value;
+                    continue;
+                }
+                for (const auto& [styleName, style] : value.items())
+                {
+                    Description& target = merged["styles"][styleName];
+                    if (!style.is_object() || !target.is_object())
+                        target = style;
+                    else
+                        for (const auto& [styleField, styleValue] : style.items())
+                            target[styleField] = styleValue;
+                }
+            }
+            whole = merged;
+        }
+        return true;
+    }
+
     Object* MakeGameSkin(const Description& description, std::vector<std::string>& messages)
     {
         SkinInputs inputs;
@@ -620,8 +669,11 @@ struct GameDataBuilder::Impl
                     inputs.styleNames.push_back(style.get<std::string>());
             }
         }
+        Description whole;
+        if (!ExtendedSkin(description, whole, messages))
+            return nullptr;
         MonoBehaviour* skin = nullptr;
-        if (!MakeSkin(PlainJson(description), content.folder, inputs, skin, messages) || skin == nullptr)
+        if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages) || skin == nullptr)
             return nullptr;
         made.push_back(skin);
         if (MonoScript* script = skin->GetScript())
@@ -667,10 +719,13 @@ struct GameDataBuilder::Impl
             error = "no script can be used without the game's assemblies";
             return nullptr;
         }
+        const char* assembly = kGameAssembly;
         MonoClass* klass = manager->FindClassInAssembly(className, "", kGameAssembly);
+        if (klass == nullptr && (klass = manager->FindClassInAssembly(className, "", kShowcaseAssembly)) != nullptr)
+            assembly = kShowcaseAssembly;
         if (klass == nullptr)
         {
-            error = "no script class " + className + " in " + kGameAssembly;
+            error = "no script class " + className + " in " + kGameAssembly + " or " + kShowcaseAssembly;
             return nullptr;
         }
         MonoScript* script = CreateMonoScriptForClass(klass);
@@ -681,7 +736,7 @@ struct GameDataBuilder::Impl
         }
         // Named by file, as the player's script manager lists its assemblies.
         script->SetName(className.c_str());
-        script->SetAssemblyName(kGameAssembly);
+        script->SetAssemblyName(assembly);
         script->ResolveClassAndBuildCache();
         made.push_back(script);
         scripts[className] = script;

@@ -83,12 +83,17 @@ bool WriteText(const fs::path& path, const std::string& text)
 }
 
 // The script manager never opens the entry at index 1 (the player's list
-// keeps a placeholder there), so the game's assembly comes third.
+// keeps a placeholder there), so the game's assembly comes third and the
+// showcase's fourth.
 std::vector<std::string> GameAssemblies(const std::string& managedFolder)
 {
     std::vector<std::string> assemblies = {"NivexEngine.dll"};
     if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
+    {
         assemblies.insert(assemblies.end(), {"", "Assembly-CSharp.dll"});
+        if (fs::exists(fs::path(managedFolder) / "Assembly-NivexScript.dll"))
+            assemblies.push_back("Assembly-NivexScript.dll");
+    }
     return assemblies;
 }
 

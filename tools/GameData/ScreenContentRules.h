@@ -1,8 +1,14 @@
 #pragma once
 // What the game's screens take for granted in the content, checked before
-// anything is made: a pause menu holds one help picture per line of the
-// help text (key 56) and one tip picture per line of the tips and their
-// notes (keys 59 and 60), so that no page it turns to lacks its picture.
+// anything is made, so a scene they would fail in is refused by the build:
+//   - a pause menu holds one help picture per line of the help text (key
+//     56) and one tip picture per line of the tips and their notes (keys 59
+//     and 60), so that no page it turns to lacks its picture;
+//   - a story (a StoryScreen) has its two opening pictures, the language
+//     one and at least one story picture, and no more story pictures than
+//     its captions (the lines of text key 50) have lines;
+//   - an intro animation (an IntroScreen) has a frame for every step it
+//     counts down (frameIndex, 30 unless set).
 // Faults are lines "FILE: PATH#Class.field: message".
 
 #include <string>

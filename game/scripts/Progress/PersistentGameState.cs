@@ -80,10 +80,18 @@ public class PersistentGameState : MonoBehaviour
     // Saves the outgoing profile, then loads the named one.
     public void SelectProfile(string name)
     {
-        ProgressStore store = ProgressStore.Instance;
-        if (store != null && progress != null)
-            store.Save(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
+        SaveProfile();
         LoadProfile(name);
+    }
+
+    // Saves the current profile to its automatic slot, unless it has left
+    // the store's list (deleted): saving it would bring its records back.
+    public void SaveProfile()
+    {
+        ProgressStore store = ProgressStore.Instance;
+        if (store == null || progress == null || ProgressStore.IndexOfProfile(progress.profileName) == -1)
+            return;
+        store.Save(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
     }
 
     // Loads the named profile without saving the current one. A load that

@@ -1,14 +1,202 @@
 using NivexEngine;
 
-// A menu screen: so far its frame and a back button to the main menu.
+// What to play, in three pages: the chapters the profile has opened, the
+// stages opened in the chosen chapter, and a start page with the chapter's
+// description. Starting stores the chapter and stage in the record and
+// leaves the menu for the level.
 public class LevelSelectScreen : ScreenBase
 {
+    public Rect[] stageButtonRects;
+    public Rect[] stageImageRects;
+    public Rect[] chapterButtonRects;
+    public Texture startPageBackground;
+    public Texture chapterListBackground;
+    public Texture stageListBackground;
+    public Texture[] chapterImages;
+    public Texture[] stageImages;
+    public string[] chapterDescriptions;
+    public string[] stageNames;
+    public string textStyleName;
+    public string shadowStyleName;
+    public string descriptionStyleName;
+    public string listButtonStyleName;
+    public string chapterListTitle;
+    public string backCaption;
+    public string stageListTitle;
+    public string[] chapterNames;
     public Rect backButtonRect;
+    public Rect startButtonRect;
+    public Rect startPageBackRect;
+    public Rect stageListTitleRect;
+    public Rect descriptionRect;
+    public Rect chapterListTitleRect;
+    public Rect stageListBackRect;
+    public bool showStages;
+    public bool showStartPage;
+    public bool atChapterList;
+    public int selectedChapter;
+
+    ScreenTables tables;
+
+    public LevelSelectScreen()
+    {
+        textStyleName = ScreenStyles.Text;
+        shadowStyleName = ScreenStyles.Shadow;
+        descriptionStyleName = MenuStyles.Description;
+        listButtonStyleName = MenuStyles.ListButton;
+    }
+
+    void Awake()
+    {
+        tables = new ScreenTables(GetType().Name);
+    }
+
+    void OnEnable()
+    {
+        Prepare();
+    }
+
+    public void Prepare()
+    {
+        selectedChapter = 0;
+        chapterDescriptions = TextTable.GetLines(DictKey.ChapterDescriptions);
+        chapterNames = TextTable.GetLines(DictKey.ChapterNames);
+        stageNames = TextTable.GetLines(DictKey.StageNames);
+        LoadCaptions();
+    }
+
+    public void LoadCaptions()
+    {
+        backCaption = TextTable.GetText(DictKey.Cancel);
+        stageListTitle = TextTable.GetText(DictKey.StagesTitle);
+        chapterListTitle = TextTable.GetText(DictKey.ChaptersTitle);
+    }
+
+    static ProgressRecord CurrentRecord()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        return state != null ? state.progress : null;
+    }
 
     public override void OnGUI()
     {
         base.OnGUI();
-        if (DrawBackButton(backButtonRect) && ScreenSwitcher.Instance != null)
-            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        if (!showStartPage)
+        {
+            background = chapterListBackground;
+            if (DrawBackButton(backButtonRect))
+            {
+                RequestSound(SoundCue.Button);
+                showStages = false;
+                if (!atChapterList)
+                    selectedChapter = 0;
+                else
+                    ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            }
+            if (showStages)
+                DrawStageList();
+            else
+                DrawChapterList();
+        }
+        if (showStartPage)
+        {
+            background = startPageBackground;
+            DrawStartPage();
+        }
+    }
+
+    bool Overridden
+    {
+        get
+        {
+            ScreenSwitcher switcher = ScreenSwitcher.Instance;
+            return switcher != null && switcher.levelSelectOverride != 0;
+        }
+    }
+
+    // Every reached chapter and the next one.
+    public void DrawChapterList()
+    {
+        background = chapterListBackground;
+        atChapterList = true;
+        if (Overridden)
+            return;
+        MenuDrawing.Shadowed(chapterListTitleRect, chapterListTitle, shadowStyleName, textStyleName);
+        ProgressRecord record = CurrentRecord();
+        int count = chapterNames != null ? chapterNames.Length : 0;
+        for (int i = 0; record != null && i <= record.CountReachedLevels() && i < count; ++i)
+        {
+            Rect where = tables.Entry(chapterButtonRects, i, "chapterButtonRects");
+            if (i >= 1)
+                MenuDrawing.Picture(where, tables.Entry(chapterImages, i, "chapterImages"));
+            if (GUI.Button(where, chapterNames[i], (GUIStyle)listButtonStyleName))
+            {
+                RequestSound(SoundCue.Advance);
+                selectedChapter = i;
+                showStages = true;
+                atChapterList = false;
+            }
+        }
+    }
+
+    // The stages the chapter's record opens, never past the last stage.
+    public void DrawStageList()
+    {
+        background = stageListBackground;
+        if (Overridden)
+            return;
+        MenuDrawing.Shadowed(stageListTitleRect, stageListTitle, shadowStyleName, textStyleName);
+        ProgressRecord record = CurrentRecord();
+        int completed = 0;
+        if (record != null)
+        {
+            completed = tables.Entry(record.completedStages, selectedChapter, "completedStages");
+            completed = tables.Clamp("completedStages[" + selectedChapter + "]", completed, ScreenTables.StageCount + 1);
+        }
+        int last = Mathf.Min(completed, ScreenTables.StageCount - 1);
+        for (int i = 0; i <= last; ++i)
+        {
+            if (i >= 1)
+                MenuDrawing.Picture(tables.Entry(stageImageRects, i, "stageImageRects"),
+                                    tables.Entry(stageImages, i, "stageImages"));
+            Rect where = tables.Entry(stageButtonRects, i, "stageButtonRects");
+            string name = tables.Line(stageNames, i, "stageNames");
+            GUI.Label(where, name, (GUIStyle)shadowStyleName);
+            if (GUI.Button(where, name, (GUIStyle)textStyleName))
+            {
+                if (record != null)
+                    record.chosenStage = i;
+                RequestSound(SoundCue.Advance);
+                showStartPage = true;
+            }
+        }
+        if (GUI.Button(stageListBackRect, backCaption, (GUIStyle)listButtonStyleName))
+        {
+            RequestSound(SoundCue.Button);
+            showStages = false;
+            selectedChapter = 0;
+        }
+    }
+
+    public void DrawStartPage()
+    {
+        ProgressRecord record = CurrentRecord();
+        if (record != null)
+            record.chosenChapter = selectedChapter;
+        string levelName = MainMenuScreen.LevelName(selectedChapter);
+        GUIStyle description = skin != null ? skin.GetStyle(descriptionStyleName) : (GUIStyle)descriptionStyleName;
+        GUI.Label(descriptionRect, tables.Line(chapterDescriptions, selectedChapter, "chapterDescriptions"),
+                  description);
+        if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Go)))
+        {
+            RequestSound(SoundCue.Advance);
+            ScreenSwitcher.Instance.StartLevel(levelName, false);
+            return;
+        }
+        if (GUI.Button(startPageBackRect, backCaption))
+        {
+            RequestSound(SoundCue.Button);
+            showStartPage = false;
+        }
     }
 }

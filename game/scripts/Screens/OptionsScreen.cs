@@ -1,14 +1,511 @@
+using System;
+using System.Globalization;
 using NivexEngine;
 
-// A menu screen: so far its frame and a back button to the main menu.
+// The options and help screen: a small book of pages in one layout area.
+// The options page has the sound, music, story and hints switches, the
+// social network's switch and the language buttons; the help menu opens
+// two text pages, two picture-and-caption pages and the two tutorial pages,
+// the first of which a new profile steps through before it reaches the
+// main menu. It also shares a result through the social network's client
+// and asks for a store review.
 public class OptionsScreen : ScreenBase
 {
+    public const int TutorialSteps = 8;
+    public const int TutorialPictureSteps = 6;
+
+    public Rect[] tutorialPictureRects;
+    public Texture tutorialBackground;
+    public Texture tutorial2Background;
+    public Texture[] tutorialPictures;
+    public Texture[] notePictures;
+    public Texture[] slidePictures;
+    public string[] textLines2;
+    public string[] textLines1;
+    public string[] achievementTitles;
+    public string[] tutorialLines;
+    public string[] slideCaptions;
+    public string captionTextStyleName;
+    public string captionShadowStyleName;
+    public string tutorialTitleStyleName;
+    public string tutorialTextStyleName;
+    public string lineTextStyleName;
+    public string lineShadowStyleName;
+    public string optionLabelStyleName;
+    public string titleStyleName;
+    public string storeUrl;
+    public string socialAppId;
+    public string shareText;
+    public string achievementTitle;
+    public string textsTitle1;
+    public string backCaption;
+    public Texture savedBackground;
+    public string reviewMessage;
+    public string reviewTitle;
+    public string tutorial2Title;
+    public string optionsTitle;
+    public string texts2Title;
+    public string slidesTitle;
+    public string notesTitle;
+    public string nextCaption;
+    public string tutorialTitle;
+    public string helpTitle;
+    public string option3Label;
+    public string option2Label;
+    public string option1Label;
+    public string helpFooter;
+    public string option4Label;
+    public ProfileScreen profileScreen;
+    public ProgressRecord record;
     public Rect backButtonRect;
+    public Rect helpFooterRect;
+    public Rect nextButtonRect;
+    public Rect languageRowRect;
+    public Rect areaRect;
+    public Rect switchColumnRect;
+    public Rect notePictureRect;
+    public Rect slidePictureRect;
+    public Rect tutorialTitleRect;
+    public Rect tutorialTextRect;
+    public Rect tutorial2TextRect;
+    public Rect tutorialBackRect;
+    public Rect tutorialNextRect;
+    public Rect tutorialAreaRect;
+    public Rect textAreaRect;
+    public Rect textArea2Rect;
+    public Rect captionRect;
+    public Rect noteRect;
+    public float rowGap;
+    public float socialSwitchOffset;
+    public float switch2Offset;
+    public float switch3Offset;
+    public float switch4Offset;
+    public bool loggedIn;
+    public bool resultPosted;
+    public int lineCount;
+    public int slideIndex;
+    public int stepIndex;
+    public int step2Index;
+    public float shareScore;
+    public int achievementIndex;
+    public Rect savedAreaRect;
+    public OptionsPage page;
+
+    ScreenTables tables;
+    static readonly Language[] languages = (Language[])Enum.GetValues(typeof(Language));
+
+    public OptionsScreen()
+    {
+        captionTextStyleName = MenuStyles.Caption;
+        captionShadowStyleName = MenuStyles.CaptionShadow;
+        tutorialTitleStyleName = MenuStyles.TutorialTitle;
+        tutorialTextStyleName = MenuStyles.TutorialText;
+        lineTextStyleName = MenuStyles.Line;
+        lineShadowStyleName = MenuStyles.LineShadow;
+        optionLabelStyleName = MenuStyles.OptionLabel;
+        titleStyleName = ScreenStyles.Title;
+        storeUrl = MenuLiterals.StoreUrl;
+        socialAppId = MenuLiterals.AppId;
+        achievementTitle = MenuLiterals.DefaultAwardTitle;
+        reviewTitle = MenuLiterals.ReviewTitle;
+        rowGap = 100f;
+        socialSwitchOffset = 360f;
+        switch2Offset = 120f;
+        switch3Offset = 240f;
+        switch4Offset = 360f;
+        step2Index = 8;
+    }
+
+    void Awake()
+    {
+        tables = new ScreenTables(GetType().Name);
+        LoadTexts();
+        savedBackground = background;
+    }
+
+    void Start()
+    {
+        record = CurrentRecord();
+        SocialClient.Initialize(socialAppId);
+        shareText = TextTable.GetText(DictKey.ShareText);
+        loggedIn = SocialClient.IsLoggedIn();
+        savedAreaRect = areaRect;
+        profileScreen = (ProfileScreen)GetComponent(typeof(ProfileScreen));
+        page = record != null && record.showTutorial ? OptionsPage.SubTutorial : OptionsPage.Settings;
+    }
+
+    // The record is taken on every enable: after a profile switch the
+    // switches act on the new profile's record, and a new profile opens on
+    // its tutorial.
+    void OnEnable()
+    {
+        record = CurrentRecord();
+        if (record != null && record.showTutorial)
+            page = OptionsPage.SubTutorial;
+    }
+
+    static ProgressRecord CurrentRecord()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        return state != null ? state.progress : null;
+    }
+
+    bool InTutorial
+    {
+        get { return record != null && record.showTutorial; }
+    }
+
+    public void LoadTexts()
+    {
+        textLines1 = TextTable.GetLines(DictKey.ClosingStory);
+        textLines2 = TextTable.GetLines(DictKey.RulesLines);
+        tutorialLines = TextTable.GetLines(DictKey.TutorialLines);
+        reviewMessage = TextTable.GetText(DictKey.ReviewMessage);
+        textsTitle1 = TextTable.GetText(DictKey.StoryTitle);
+        backCaption = TextTable.GetText(DictKey.Back);
+        tutorial2Title = TextTable.GetText(DictKey.MoreTipsTitle);
+        optionsTitle = TextTable.GetText(DictKey.OptionsTitle);
+        texts2Title = TextTable.GetText(DictKey.RulesTitle);
+        slidesTitle = TextTable.GetText(DictKey.ControlsTitle);
+        notesTitle = TextTable.GetText(DictKey.GuardsTitle);
+        nextCaption = TextTable.GetText(DictKey.NextPage);
+        tutorialTitle = TextTable.GetText(DictKey.TutorialTitle);
+        helpTitle = TextTable.GetText(DictKey.HelpTitle);
+        option3Label = TextTable.GetText(DictKey.StoryOption);
+        option2Label = TextTable.GetText(DictKey.MusicOption);
+        option1Label = TextTable.GetText(DictKey.SoundOption);
+        helpFooter = TextTable.GetText(DictKey.HelpFooter);
+        option4Label = TextTable.GetText(DictKey.HintsOption);
+    }
 
     public override void OnGUI()
     {
         base.OnGUI();
-        if (DrawBackButton(backButtonRect) && ScreenSwitcher.Instance != null)
+        GUIAutoLayout.BeginFixedArea(areaRect);
+        switch (page)
+        {
+        case OptionsPage.Settings: DrawSettings(); break;
+        case OptionsPage.HelpMenu: DrawHelpMenu(); break;
+        case OptionsPage.Texts: DrawTextPage(textsTitle1, textLines1, textAreaRect); break;
+        case OptionsPage.SubTexts: DrawTextPage(texts2Title, textLines2, textArea2Rect); break;
+        case OptionsPage.SubSlides: DrawSlides(); break;
+        case OptionsPage.SubNotes: DrawNotes(); break;
+        case OptionsPage.SubTutorial: DrawTutorial(); break;
+        case OptionsPage.SubTutorialMore: DrawTutorialMore(); break;
+        }
+        GUIAutoLayout.EndFixedArea();
+        if (!InTutorial && DrawBackButton(backButtonRect))
+        {
+            RequestSound(SoundCue.Button);
+            Back();
+        }
+    }
+
+    bool Pressed(bool pressed)
+    {
+        if (pressed)
+            RequestSound(SoundCue.Button);
+        return pressed;
+    }
+
+    void Title(string text)
+    {
+        GUIAutoLayout.Label(text, (GUIStyle)titleStyleName);
+    }
+
+    void DrawSettings()
+    {
+        GUIAutoLayout.BeginColumn();
+        Title(optionsTitle);
+        GUIAutoLayout.Gap(rowGap * 2f);
+        if (SwitchRow(option1Label, record != null && record.soundEffectsOn, 0f))
+        {
+            record.soundEffectsOn = !record.soundEffectsOn;
+            if (SoundSwitch.Instance != null)
+                SoundSwitch.Instance.Apply();
+        }
+        if (SwitchRow(option2Label, record != null && record.musicOn, switch2Offset))
+        {
+            record.musicOn = !record.musicOn;
+            if (MusicSwitch.Instance != null)
+                MusicSwitch.Instance.Apply();
+        }
+        if (SwitchRow(option4Label, record != null && record.option4On, switch4Offset))
+            record.option4On = !record.option4On;
+        if (SwitchRow(option3Label, record != null && record.introStoryOn, switch3Offset))
+            record.introStoryOn = !record.introStoryOn;
+        DrawSocialRow();
+        DrawLanguageRow();
+        GUIAutoLayout.BeginRow();
+        GUIAutoLayout.Gap(30f);
+        if (Pressed(GUIAutoLayout.Button(helpTitle)))
+            page = OptionsPage.HelpMenu;
+        GUIAutoLayout.Gap(30f);
+        if (Pressed(GUIAutoLayout.Button(textsTitle1)))
+            page = OptionsPage.Texts;
+        GUIAutoLayout.EndRow();
+        GUIAutoLayout.EndColumn();
+    }
+
+    // The label, then the switch in its column; true when it was pressed
+    // (without a record the switch only shows off).
+    bool SwitchRow(string label, bool on, float offset)
+    {
+        GUIAutoLayout.Label(label, (GUIStyle)optionLabelStyleName);
+        GUIAutoLayout.BeginFixedArea(switchColumnRect);
+        if (offset != 0f)
+            GUIAutoLayout.Gap(offset);
+        bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(on ? onStyleName : offStyleName));
+        GUIAutoLayout.EndFixedArea();
+        return Pressed(pressed) && record != null;
+    }
+
+    void DrawSocialRow()
+    {
+        loggedIn = SocialClient.IsLoggedIn();
+        GUIAutoLayout.Label(MenuLiterals.SocialLabel, (GUIStyle)optionLabelStyleName);
+        GUIAutoLayout.BeginFixedArea(switchColumnRect);
+        GUIAutoLayout.Gap(socialSwitchOffset);
+        bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(loggedIn ? onStyleName : altStyleName));
+        GUIAutoLayout.EndFixedArea();
+        if (!Pressed(pressed))
+            return;
+        if (!loggedIn)
+        {
+            loggedIn = true;
+            Connect();
+        }
+        else
+        {
+            SocialClient.LogOut();
+            loggedIn = false;
+        }
+    }
+
+    void DrawLanguageRow()
+    {
+        GUIAutoLayout.BeginFixedArea(languageRowRect);
+        GUIAutoLayout.BeginRow();
+        foreach (Language language in languages)
+        {
+            string name = language.ToString();
+            if (Pressed(GUIAutoLayout.Button(name, (GUIStyle)name)))
+            {
+                PersistentGameState state = PersistentGameState.Instance;
+                if (state != null && state.progress != null)
+                    state.CurrentData = language;
+                TextTable.Load(language);
+                LoadTexts();
+            }
+            GUIAutoLayout.Gap(rowGap);
+        }
+        GUIAutoLayout.EndRow();
+        GUIAutoLayout.EndFixedArea();
+    }
+
+    void DrawHelpMenu()
+    {
+        GUIAutoLayout.BeginColumn();
+        Title(helpTitle);
+        float gap = rowGap - 20f;
+        if (Pressed(GUIAutoLayout.Button(texts2Title)))
+            page = OptionsPage.SubTexts;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(slidesTitle)))
+            page = OptionsPage.SubSlides;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(tutorialTitle)))
+            page = OptionsPage.SubTutorial;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(tutorial2Title)))
+            page = OptionsPage.SubTutorialMore;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(notesTitle)))
+            page = OptionsPage.SubNotes;
+        GUIAutoLayout.EndColumn();
+        MenuDrawing.Shadowed(helpFooterRect, helpFooter, captionShadowStyleName, captionTextStyleName);
+    }
+
+    void DrawTextPage(string title, string[] lines, Rect area)
+    {
+        Title(title);
+        lineCount = lines != null ? lines.Length : 0;
+        if (lineCount == 0)
+        {
+            Debug.Log(string.Format(MenuLog.NoLines, GetType().Name, page));
+            return;
+        }
+        MenuDrawing.ShadowedLines(area, lines, lineShadowStyleName, lineTextStyleName);
+    }
+
+    void DrawSlides()
+    {
+        slideCaptions = TextTable.GetLines(DictKey.ControlsLines);
+        Title(slidesTitle);
+        GUIAutoLayout.BeginFixedArea(textArea2Rect);
+        MenuDrawing.Picture(slidePictureRect, tables.Entry(slidePictures, slideIndex, "slidePictures"));
+        MenuDrawing.Shadowed(captionRect, tables.Line(slideCaptions, slideIndex, "slideCaptions"),
+                             captionShadowStyleName, captionTextStyleName);
+        GUIAutoLayout.EndFixedArea();
+        if (Pressed(GUI.Button(nextButtonRect, nextCaption)))
+            slideIndex = Advanced(slideIndex, slideCaptions);
+    }
+
+    void DrawNotes()
+    {
+        string[] captions = TextTable.GetLines(DictKey.GuardTips);
+        string[] notes = TextTable.GetLines(DictKey.GuardNotes);
+        Title(notesTitle);
+        GUIAutoLayout.BeginFixedArea(textArea2Rect);
+        MenuDrawing.Picture(notePictureRect, tables.Entry(notePictures, stepIndex, "notePictures"));
+        MenuDrawing.Shadowed(captionRect, tables.Line(captions, stepIndex, "noteCaptions"), captionShadowStyleName,
+                             captionTextStyleName);
+        MenuDrawing.Shadowed(noteRect, tables.Line(notes, stepIndex, "notes"), captionShadowStyleName,
+                             captionTextStyleName);
+        GUIAutoLayout.EndFixedArea();
+        if (Pressed(GUI.Button(nextButtonRect, nextCaption)))
+            stepIndex = Advanced(stepIndex, captions);
+    }
+
+    // The next caption's index, back to the first after the last.
+    static int Advanced(int index, string[] captions)
+    {
+        int count = captions != null ? captions.Length : 0;
+        if (index < count)
+            index += 1;
+        return index >= count ? 0 : index;
+    }
+
+    void DrawTutorial()
+    {
+        background = tutorialBackground;
+        areaRect = tutorialAreaRect;
+        if (stepIndex >= 1 && stepIndex <= TutorialPictureSteps)
+        {
+            int picture = stepIndex - 1;
+            MenuDrawing.Picture(tables.Entry(tutorialPictureRects, picture, "tutorialPictureRects"),
+                                tables.Entry(tutorialPictures, picture, "tutorialPictures"));
+        }
+        GUI.Label(tutorialTitleRect, tutorialTitle, (GUIStyle)tutorialTitleStyleName);
+        GUI.Label(tutorialTextRect, tables.Line(tutorialLines, stepIndex, "tutorialLines"),
+                  (GUIStyle)tutorialTextStyleName);
+        if (Pressed(GUI.Button(tutorialNextRect, nextCaption)))
+        {
+            if (stepIndex < TutorialSteps)
+                stepIndex += 1;
+            if (stepIndex >= TutorialSteps)
+            {
+                stepIndex = 0;
+                if (InTutorial)
+                {
+                    FinishFirstTutorial();
+                    return;
+                }
+            }
+        }
+        if (!InTutorial && Pressed(GUI.Button(tutorialBackRect, backCaption)))
+            Back();
+    }
+
+    // A new profile's tutorial is done: the profile's switch and the profile
+    // screen's first-start flag clear, and the screen opens on its options
+    // page from now on.
+    void FinishFirstTutorial()
+    {
+        record.showTutorial = false;
+        if (profileScreen != null)
+            profileScreen.tutorialPending = false;
+        background = savedBackground;
+        areaRect = savedAreaRect;
+        page = OptionsPage.Settings;
+        ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+    }
+
+    void DrawTutorialMore()
+    {
+        background = tutorial2Background;
+        areaRect = tutorialAreaRect;
+        GUI.Label(tutorialTitleRect, tutorial2Title, (GUIStyle)tutorialTitleStyleName);
+        GUI.Label(tutorial2TextRect, tables.Line(tutorialLines, step2Index, "tutorialLines"),
+                  (GUIStyle)tutorialTextStyleName);
+        if (Pressed(GUI.Button(tutorialNextRect, nextCaption)))
+        {
+            int count = tutorialLines != null ? tutorialLines.Length : 0;
+            if (step2Index < count)
+                step2Index += 1;
+            if (step2Index >= count)
+                step2Index = 9;
+        }
+        if (Pressed(GUI.Button(tutorialBackRect, backCaption)))
+            Back();
+    }
+
+    public void Back()
+    {
+        slideIndex = 0;
+        stepIndex = 0;
+        step2Index = 8;
+        areaRect = savedAreaRect;
+        resultPosted = false;
+        if (page == OptionsPage.Settings)
             ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        if (page.ToString().Contains(MenuLiterals.OptionsBackMark))
+        {
+            background = savedBackground;
+            page = OptionsPage.HelpMenu;
+        }
+        else
+            page = OptionsPage.Settings;
+    }
+
+    public void Connect()
+    {
+        record = CurrentRecord();
+        SocialClient.LogIn();
+        loggedIn = SocialClient.IsLoggedIn();
+        if (record != null)
+            record.socialConnected = loggedIn;
+    }
+
+    // Posts the profile's best score and the title of its last award. The
+    // flag tells of this call's post only: it clears first.
+    public void ShareResult()
+    {
+        resultPosted = false;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state == null || state.progress == null)
+            return;
+        SocialClient.Initialize(socialAppId);
+        record = state.progress;
+        shareScore = record.bestScore;
+        shareText = TextTable.GetText(DictKey.ShareText);
+        achievementIndex = record.lastAchievement;
+        achievementTitles = TextTable.GetLines(DictKey.AchievementNames);
+        if (achievementIndex != (int)AchievementId.None)
+        {
+            int index = tables.Clamp("lastAchievement", achievementIndex, (int)AchievementId.None);
+            achievementTitle = tables.Line(achievementTitles, index, "achievementTitles");
+        }
+        Debug.Log(string.Format(MenuLog.Sharing, achievementIndex, achievementTitle));
+        loggedIn = SocialClient.IsLoggedIn();
+        if (!loggedIn)
+            Connect();
+        if (!loggedIn)
+            return;
+        string message = shareText + MenuLiterals.ShareScoreJoin + shareScore.ToString(CultureInfo.InvariantCulture) +
+                         MenuLiterals.ShareAwardJoin + achievementTitle;
+        resultPosted = SocialClient.PostLink(message, MenuLiterals.ShareLink, MenuLiterals.ReviewTitle);
+    }
+
+    public void AskForReview()
+    {
+        ReviewBinding.AskForReview(reviewTitle, reviewMessage, storeUrl);
+    }
+
+    public void OnLoggedOut()
+    {
+        resultPosted = false;
+        loggedIn = false;
+        Debug.Log(MenuLog.LoggedOut);
     }
 }

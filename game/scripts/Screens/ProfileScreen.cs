@@ -1,14 +1,435 @@
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text.RegularExpressions;
 using NivexEngine;
 
-// A menu screen: so far its frame and a back button to the main menu.
+// The players' profiles (at most five, each with its own record) and the
+// link to the social network: an overview of the current profile, a menu,
+// lists to choose and to delete one (with a question), and a page that
+// creates one in two steps: a name, then the social network's switch. The
+// switcher opens this screen first while no profile of the player's own
+// exists; the screen then allows nothing but creating one.
 public class ProfileScreen : ScreenBase
 {
+    public const int StateMenu = 0;
+    public const int StateDelete = 1;
+    public const int StateChoose = 2;
+    public const int StateOverview = 4;
+    public const int StateCreate = 5;
+
+    public string appId;
+    public string achievementStyleName;
+    public string labelStyleName;
+    public string headingStyleName;
+    public Texture picture;
+    public List<string> profileNames;
+    public ProgressRecord record;
+    public string nameInput;
+    public string deleteName;
+    public Regex nameFilter;
+    public string profileMenuCaption;
+    public string deleteCaption;
+    public string overviewHeading;
+    public string chooseCaption;
+    public string createCaption;
+    public string okCaption;
+    public string cancelCaption;
+    public string pointsCaption;
+    public string[] creationTexts;
+    public Rect areaRect;
+    public int gap;
     public Rect backButtonRect;
+    public Rect nameOkRect;
+    public Rect pictureRect;
+    public Rect achievementButtonRect;
+    public Rect creationTextRect;
+    public Rect nameFieldRect;
+    public Rect serviceLabelRect;
+    public Rect connectToggleRect;
+    public Rect createButtonRect;
+    public Rect deleteYesRect;
+    public Rect deleteNoRect;
+    public Rect cancelRect;
+    public Rect deleteQuestionRect;
+    public int state;
+    public int lastAchievement;
+    public bool confirmDelete;
+    public bool connected;
+    public bool connectStep;
+    public bool tutorialPending;
+    public bool showBackButton;
+
+    ScreenTables tables;
+
+    public ProfileScreen()
+    {
+        gap = 50;
+        appId = MenuLiterals.AppId;
+        achievementStyleName = MenuStyles.AchievementButton;
+        labelStyleName = MenuStyles.ProfileLabel;
+        headingStyleName = MenuStyles.Heading;
+        deleteName = MenuLiterals.DefaultDeleteName;
+        lastAchievement = (int)AchievementId.None;
+        nameInput = string.Empty;
+        nameFilter = new Regex(MenuLiterals.NameFilter);
+        showBackButton = true;
+        profileNames = new List<string>();
+    }
+
+    void Awake()
+    {
+        tables = new ScreenTables(GetType().Name);
+    }
+
+    // Every time the screen opens: the overview, or the forced creation
+    // while the player has no profile of their own.
+    void OnEnable()
+    {
+        Prepare();
+    }
+
+    public void Prepare()
+    {
+        LoadTexts();
+        profileNames = PersistentGameState.GetProfileNames();
+        record = CurrentRecord();
+        connected = record != null && record.socialConnected;
+        confirmDelete = false;
+        bool guest = record != null && record.profileName == Profiles.Guest;
+        if (profileNames.Count == 0 || guest)
+        {
+            tutorialPending = true;
+            if (guest)
+                PersistentGameState.DeleteProfile(Profiles.Guest);
+            profileNames = PersistentGameState.GetProfileNames();
+            state = StateCreate;
+        }
+        else
+        {
+            tutorialPending = false;
+            state = StateOverview;
+        }
+    }
+
+    static ProgressRecord CurrentRecord()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        return state != null ? state.progress : null;
+    }
+
+    public void LoadTexts()
+    {
+        profileMenuCaption = TextTable.GetText(DictKey.ProfileTitle);
+        deleteCaption = TextTable.GetText(DictKey.Delete);
+        overviewHeading = TextTable.GetText(DictKey.Profiles);
+        chooseCaption = TextTable.GetText(DictKey.Choose);
+        createCaption = TextTable.GetText(DictKey.NewProfile);
+        okCaption = TextTable.GetText(DictKey.Ok);
+        cancelCaption = TextTable.GetText(DictKey.Cancel);
+        pointsCaption = TextTable.GetText(DictKey.Points);
+        creationTexts = TextTable.GetLines(DictKey.CreationTexts);
+    }
 
     public override void OnGUI()
     {
         base.OnGUI();
-        if (DrawBackButton(backButtonRect) && ScreenSwitcher.Instance != null)
-            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        if (profileNames.Count > 0 && showBackButton && DrawBackButton(backButtonRect))
+        {
+            RequestSound(SoundCue.Switch);
+            connectStep = false;
+            nameInput = string.Empty;
+            confirmDelete = false;
+            if (state == StateOverview)
+                ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            else
+            {
+                record = CurrentRecord();
+                PersistentGameState gameState = PersistentGameState.Instance;
+                if (gameState != null && record != null)
+                    gameState.CurrentData = record.language;
+                state = StateOverview;
+            }
+        }
+        GUIAutoLayout.BeginFixedArea(areaRect);
+        switch (state)
+        {
+        case StateOverview: DrawOverview(); break;
+        case StateMenu: InColumn(DrawProfileMenu); break;
+        case StateChoose: InColumn(DrawChooseList); break;
+        case StateDelete: DrawDeleteList(); break;
+        case StateCreate: DrawCreation(); break;
+        }
+        GUIAutoLayout.EndFixedArea();
+        MenuDrawing.Picture(pictureRect, picture);
+    }
+
+    delegate void Controls();
+
+    void InColumn(Controls controls)
+    {
+        GUIAutoLayout.BeginRow();
+        GUIAutoLayout.Gap(gap);
+        GUIAutoLayout.BeginColumn();
+        controls();
+        GUIAutoLayout.EndColumn();
+        GUIAutoLayout.EndRow();
+    }
+
+    bool Pressed(bool pressed, SoundCue cue)
+    {
+        if (pressed)
+            RequestSound(cue);
+        return pressed;
+    }
+
+    void DrawOverview()
+    {
+        record = CurrentRecord();
+        if (record == null)
+            return;
+        DrawLastAchievement();
+        InColumn(DrawOverviewColumn);
+    }
+
+    void DrawOverviewColumn()
+    {
+        GUIStyle label = labelStyleName;
+        GUIAutoLayout.Label(overviewHeading, (GUIStyle)headingStyleName);
+        GUIAutoLayout.Label(MenuLiterals.OverviewName + record.profileName, label);
+        GUIAutoLayout.Label(MenuLiterals.OverviewChapters + record.CountReachedLevels(), label);
+        GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
+                            MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
+                            label);
+        GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.bestScore.ToString(CultureInfo.InvariantCulture),
+                            label);
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(profileMenuCaption), SoundCue.Button))
+        {
+            nameInput = string.Empty;
+            state = StateMenu;
+        }
+        GUIAutoLayout.Gap(gap - 20);
+        if (Pressed(GUIAutoLayout.Button(TextTable.GetText(DictKey.OptionsTitle)), SoundCue.Switch))
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+        GUIAutoLayout.Gap(1.5f * gap);
+    }
+
+    public void DrawLastAchievement()
+    {
+        if (record == null)
+            return;
+        lastAchievement = record.lastAchievement;
+        bool pressed;
+        if (lastAchievement != (int)AchievementId.None)
+        {
+            AchievementsScreen achievements = (AchievementsScreen)GetComponent(typeof(AchievementsScreen));
+            Texture[] pictures = achievements != null ? achievements.achievementPictures : null;
+            int index = tables.Clamp("lastAchievement", lastAchievement, (int)AchievementId.None);
+            pressed = GUI.Button(achievementButtonRect, tables.Entry(pictures, index, "achievementPictures"),
+                                 GUI.skin.GetStyle(achievementStyleName));
+        }
+        else
+            pressed = GUI.Button(achievementButtonRect, MenuLiterals.ProfileSeparator,
+                                 GUI.skin.GetStyle(achievementStyleName));
+        if (Pressed(pressed, SoundCue.Switch))
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.AchievementsScreen);
+    }
+
+    void DrawProfileMenu()
+    {
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(chooseCaption), SoundCue.Button))
+            state = StateChoose;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(createCaption), SoundCue.Button))
+            state = profileNames.Count < MenuLiterals.MostProfiles ? StateCreate : StateChoose;
+        GUIAutoLayout.Gap(gap);
+        if (Pressed(GUIAutoLayout.Button(deleteCaption), SoundCue.Button))
+            state = StateDelete;
+    }
+
+    void DrawChooseList()
+    {
+        GUIAutoLayout.Label(chooseCaption);
+        foreach (string name in profileNames)
+        {
+            if (!Pressed(GUIAutoLayout.Button(name), SoundCue.Button))
+                continue;
+            PersistentGameState gameState = PersistentGameState.Instance;
+            if (gameState != null)
+                gameState.SelectProfile(name);
+            record = CurrentRecord();
+            RefreshToggles();
+            LoadTexts();
+            DrawLastAchievement();
+            state = StateOverview;
+            break;
+        }
+    }
+
+    void DrawDeleteList()
+    {
+        InColumn(DrawDeleteButtons);
+        if (!confirmDelete)
+            return;
+        string question = deleteCaption + MenuLiterals.QuestionSeparator + deleteName + MenuLiterals.QuestionJoin +
+                          TextTable.GetText(DictKey.DeleteQuestion);
+        GUI.Label(deleteQuestionRect, question, (GUIStyle)labelStyleName);
+        if (GUI.Button(deleteNoRect, cancelCaption))
+            confirmDelete = false;
+        else if (GUI.Button(deleteYesRect, deleteCaption))
+            DeleteChosen();
+    }
+
+    void DrawDeleteButtons()
+    {
+        foreach (string name in profileNames)
+        {
+            if (Pressed(GUIAutoLayout.Button(name), SoundCue.Button))
+            {
+                confirmDelete = true;
+                deleteName = name;
+            }
+        }
+    }
+
+    // Another profile deleted: the current one is saved, then the first
+    // remaining one loaded; the current one deleted: the first loaded as it
+    // is saved; the last one deleted: a new one must be made.
+    void DeleteChosen()
+    {
+        PersistentGameState gameState = PersistentGameState.Instance;
+        PersistentGameState.DeleteProfile(deleteName);
+        profileNames = PersistentGameState.GetProfileNames();
+        confirmDelete = false;
+        if (profileNames.Count == 0)
+        {
+            connectStep = false;
+            nameInput = string.Empty;
+            tutorialPending = true;
+            state = StateCreate;
+            return;
+        }
+        if (gameState != null)
+        {
+            bool currentRemains = gameState.progress != null &&
+                                  profileNames.Contains(gameState.progress.profileName);
+            if (currentRemains)
+                gameState.SelectProfile(profileNames[0]);
+            else
+                gameState.LoadProfile(profileNames[0]);
+        }
+        record = CurrentRecord();
+        Debug.Log(MenuLog.ProfileAfterDelete + (record != null ? record.profileName : ""));
+    }
+
+    // The typed name as a profile's name: at most 15 characters (a longer one
+    // keeps 14), trimmed, only letters, digits and spaces (the key
+    // separator among what goes), and never the reserved name.
+    public string FilterName(string typed)
+    {
+        string name = typed ?? string.Empty;
+        if (name.Length > MenuLiterals.MostNameLength)
+            name = name.Substring(0, MenuLiterals.KeptNameLength);
+        if (name == Profiles.Guest)
+            name = string.Empty;
+        name = nameFilter.Replace(name.Trim(), string.Empty).Trim();
+        return name == Profiles.Guest ? string.Empty : name;
+    }
+
+    void DrawCreation()
+    {
+        showBackButton = false;
+        SocialClient.Initialize(appId);
+        GUIStyle label = labelStyleName;
+        if (!connectStep)
+        {
+            GUI.Label(creationTextRect, tables.Line(creationTexts, 0, "creationTexts"), label);
+            nameInput = FilterName(GUI.TextField(nameFieldRect, nameInput));
+            if (GUI.Button(nameOkRect, okCaption) && nameInput.Length > 0)
+            {
+                if (profileNames.Contains(nameInput))
+                    Debug.LogWarning(string.Format(MenuLog.NameTaken, nameInput));
+                else
+                {
+                    RequestSound(SoundCue.Button);
+                    connectStep = true;
+                }
+            }
+        }
+        else
+        {
+            GUI.Label(creationTextRect, tables.Line(creationTexts, 1, "creationTexts"), label);
+            GUI.Label(serviceLabelRect, MenuLiterals.SocialLabel, (GUIStyle)extraStyleName);
+            bool toggled = GUI.Button(connectToggleRect, string.Empty,
+                                      (GUIStyle)(connected ? onStyleName : altStyleName));
+            if (Pressed(toggled, SoundCue.Button))
+            {
+                if (!connected)
+                {
+                    Connect();
+                    connected = true;
+                }
+                else
+                {
+                    SocialClient.LogOut();
+                    connected = false;
+                }
+            }
+            if (Pressed(GUI.Button(createButtonRect, okCaption), SoundCue.Button))
+            {
+                Create();
+                return;
+            }
+        }
+        if (!tutorialPending && Pressed(GUI.Button(cancelRect, cancelCaption), SoundCue.Button))
+        {
+            showBackButton = true;
+            state = StateOverview;
+        }
+    }
+
+    // The new profile starts with its first award and the tutorial, in the
+    // language that was active; the outgoing profile is saved first.
+    void Create()
+    {
+        PersistentGameState gameState = PersistentGameState.Instance;
+        if (gameState == null)
+            return;
+        Language kept = gameState.progress != null ? gameState.progress.language : TextTable.CurrentLanguage;
+        gameState.SaveProfile();
+        gameState.CreateProfile(nameInput);
+        gameState.SelectProfile(nameInput);
+        record = CurrentRecord();
+        RefreshToggles();
+        gameState.CurrentData = kept;
+        record.lastAchievement = (int)AchievementId.FirstRun;
+        record.achievements[(int)AchievementId.FirstRun] = true;
+        record.showTutorial = true;
+        profileNames = PersistentGameState.GetProfileNames();
+        showBackButton = true;
+        connectStep = false;
+        nameInput = string.Empty;
+        ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+    }
+
+    public void Connect()
+    {
+        record = CurrentRecord();
+        SocialClient.LogIn();
+        connected = SocialClient.IsLoggedIn();
+    }
+
+    public void RefreshToggles()
+    {
+        if (MusicSwitch.Instance == null)
+            return;
+        MusicSwitch.Instance.Apply();
+        if (SoundSwitch.Instance == null)
+            return;
+        SoundSwitch.Instance.Apply();
+        connected = SocialClient.IsLoggedIn();
+        if (record != null)
+            record.socialConnected = connected;
     }
 }

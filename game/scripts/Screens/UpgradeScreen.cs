@@ -1,14 +1,153 @@
+using System;
+using System.Globalization;
 using NivexEngine;
 
-// A menu screen: so far its frame and a back button to the main menu.
+// Bonus points spent on upgrade levels, one row per upgrade: its name and
+// effect per level, a plus button, the level and a minus button. Purchases
+// stay pending while the screen is open and are booked into the record as
+// it closes; minus only takes back pending ones. Reset refunds every level,
+// bought and pending, at once.
 public class UpgradeScreen : ScreenBase
 {
+    public Texture pointsIcon;
+    public int[] pending;
+    // The record's own table: what is booked shows at once.
+    public int[] levels;
+    public string costCaption;
+    public string pointsCaption;
+    public string[] upgradeNames;
+    public string resetCaption;
+    public string effectText;
     public Rect backButtonRect;
+    public Rect listArea;
+    public Rect pointsIconRect;
+    public Rect pointsLabelRect;
+    public Rect costLabelRect;
+    public int cost;
+    public int nameWidth;
+    public int levelWidth;
+    public int points;
+
+    static readonly Array upgrades = Enum.GetValues(typeof(UpgradeId));
+
+    public UpgradeScreen()
+    {
+        cost = 50;
+        nameWidth = 300;
+        levelWidth = 80;
+    }
+
+    void OnEnable()
+    {
+        ProgressRecord record = Record();
+        levels = record != null ? record.upgradeLevels : new int[upgrades.Length];
+        pointsCaption = ScreenText.Get(DictKey.Points);
+        upgradeNames = TextTable.GetLines(DictKey.UpgradeNames);
+        resetCaption = ScreenText.Get(DictKey.Reset);
+        costCaption = ScreenText.Get(DictKey.Cost);
+        pending = new int[levels.Length];
+        points = record != null ? record.bonusPoints : 0;
+    }
+
+    void OnDisable()
+    {
+        if (pending == null || levels == null)
+            return;
+        for (int i = 0; i < levels.Length && i < pending.Length; ++i)
+            levels[i] += pending[i];
+        ProgressRecord record = Record();
+        if (record != null)
+            record.bonusPoints = points;
+    }
 
     public override void OnGUI()
     {
         base.OnGUI();
-        if (DrawBackButton(backButtonRect) && ScreenSwitcher.Instance != null)
-            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        if (GUI.Button(backButtonRect, string.Empty, OwnStyle(ScreenStyles.BackButton)))
+        {
+            RequestSound(SoundCue.Button);
+            if (ScreenSwitcher.Instance != null)
+                ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        }
+        if (pointsIcon != null)
+            GUI.DrawTexture(pointsIconRect, pointsIcon);
+        GUI.Label(pointsLabelRect, Number(points));
+        GUI.Label(costLabelRect, costCaption + UpgradeTexts.PriceJoin + Number(cost) + UpgradeTexts.Separator + pointsCaption);
+        if (levels == null || pending == null)
+            return;
+        PersistentGameState state = PersistentGameState.Instance;
+        GUIAutoLayout.BeginFixedArea(listArea);
+        foreach (UpgradeId upgrade in upgrades)
+        {
+            int k = (int)upgrade;
+            GUIAutoLayout.BeginRow();
+            float step = state != null ? state.upgradeSteps[k] : 0f;
+            // A float product: the double one would print 10.0000001490116.
+            float effect = 100f * step;
+            effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
+            GUIAutoLayout.Label(ScreenText.Line(upgradeNames, k, DictKey.UpgradeNames) + UpgradeTexts.Separator +
+                                effectText + UpgradeTexts.EffectSuffix, GUIAutoLayout.WidthOption(nameWidth));
+            if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
+            {
+                RequestSound(SoundCue.Button);
+                if (points > cost - 1)
+                {
+                    pending[k] += 1;
+                    points -= cost;
+                }
+            }
+            GUIAutoLayout.Label(Number(levels[k] + pending[k]), GUIAutoLayout.WidthOption(levelWidth));
+            if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.MinusStyle)))
+            {
+                RequestSound(SoundCue.Button);
+                if (pending[k] > 0)
+                {
+                    pending[k] -= 1;
+                    points += cost;
+                }
+            }
+            GUIAutoLayout.EndRow();
+        }
+        if (GUIAutoLayout.Button(resetCaption))
+        {
+            RequestSound(SoundCue.Sell);
+            ResetUpgrades();
+        }
+        GUIAutoLayout.EndFixedArea();
+    }
+
+    // Writes the refund into the record at once.
+    public void ResetUpgrades()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state == null || state.progress == null)
+            return;
+        foreach (UpgradeId upgrade in upgrades)
+        {
+            int k = (int)upgrade;
+            Debug.Log(string.Format(UpgradeTexts.ResetLine, pending[k], levels[k]));
+            points += (pending[k] + levels[k]) * cost;
+            pending[k] = 0;
+            levels[k] = 0;
+        }
+        Debug.Log(points);
+        state.progress.bonusPoints = points;
+    }
+
+    // A style of the screen's own skin; without one, of the skin in use.
+    GUIStyle OwnStyle(string name)
+    {
+        return (skin != null ? skin : GUI.skin).GetStyle(name);
+    }
+
+    static ProgressRecord Record()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        return state != null ? state.progress : null;
+    }
+
+    static string Number(int value)
+    {
+        return value.ToString(CultureInfo.InvariantCulture);
     }
 }

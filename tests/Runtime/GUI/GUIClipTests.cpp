@@ -84,6 +84,25 @@ TEST_F(GUIClipTest, TheDeltaFollowsEveryPushAndPopExceptForScrollWheels)
     EXPECT_FLOAT_EQ(m_Event.delta.x, 0.5f);
 }
 
+// Under a scaling matrix a point taken into a clip area and out again is
+// where it was: the screen canvas of the menus scales by 0.5.
+TEST_F(GUIClipTest, UnclipUndoesClipUnderAScalingMatrix)
+{
+    GUIClip::SetMatrix(m_Event, m_Event.type, [] {
+        Matrix4x4f m;
+        m.MakeScale(Vector3f(0.5f, 0.5f, 1.0f));
+        return m;
+    }());
+    Push(Rectf(0, 440, 440, 136));
+    const Vector2f screen(30.0f, 240.0f);
+    const Vector2f local = GUIClip::Clip(screen);
+    EXPECT_FLOAT_EQ(local.x, 60.0f);
+    EXPECT_FLOAT_EQ(local.y, 40.0f);
+    const Vector2f back = GUIClip::Unclip(local);
+    EXPECT_FLOAT_EQ(back.x, screen.x);
+    EXPECT_FLOAT_EQ(back.y, screen.y);
+}
+
 TEST_F(GUIClipTest, UnbalancedStacksAndBadMatricesAreReported)
 {
     GUIClip::Pop(m_Event, m_Event.type);

@@ -163,7 +163,7 @@ namespace NivexGameTests.Progress
 
             TextTable.CurrentLanguage = Language.English;
             Check.Equal("Start", TextTable.GetText(DictKey.Start), "an English text");
-            Check.Equal("[Green Valley|Stone Pass|River Fork]", Show(TextTable.GetLines(DictKey.ChapterNames)), "lines");
+            Check.Equal("[Meadow Road|River Crossing|Mountain Pass]", Show(TextTable.GetLines(DictKey.ChapterNames)), "lines");
 
             UseResource("tests/english-only", Fixture("english-only.txt"));
             log = LogRecorder.Capture(() => complete = TextTable.CheckAllTexts());

@@ -97,7 +97,7 @@ TEST(GameDataBuilderTest, EveryFaultOfTheObjectsIsListed)
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> expected = {
         "scenes/t.jsonc: /Road#MeshFiltr: no engine class MeshFiltr",
-        "scenes/t.jsonc: /Walker#NoSuchScript: no script class NoSuchScript in Assembly-CSharp.dll",
+        "scenes/t.jsonc: /Walker#NoSuchScript: no script class NoSuchScript in Assembly-CSharp.dll or Assembly-NivexScript.dll",
         "scenes/t.jsonc: /Cam.tag: no constant tags.walkr",
         "scenes/t.jsonc: /Cam#Camera.fieldOfVeiw: Camera has no serialized field fieldOfVeiw",
         "scenes/t.jsonc: /Cam#Camera.field of view: expected a number, got \"wide\"",

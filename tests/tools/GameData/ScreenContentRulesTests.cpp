@@ -1,9 +1,59 @@
+// The screen rules: a pause menu needs a picture per line of its texts;
+// over small content folders, a sound story and intro
+// animation pass; too few pictures, more story pictures than caption lines
+// and too few animation frames are refused with the object's path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "tools/GameData/GameDescription.h"
 #include "tools/GameData/ScreenContentRules.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
+std::string Pictures(int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += std::string(i ? ", " : "") + "\"asset:textures/P\"";
+    return "[" + list + "]";
+}
+
+// A folder whose scene holds a story of `pictures` pictures and an intro
+// animation of `frames` frames (`frameIndex` when not negative), with text
+// 50 of `captionLines` lines.
+std::vector<std::string> Faults(const std::string& name, int pictures, int captionLines, int frames,
+                                int frameIndex = -1)
+{
+    const fs::path folder = fs::current_path() / "screen-rules" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder / "scenes");
+    fs::create_directories(folder / "texts");
+    std::ofstream(folder / "constants.jsonc") << "{}";
+    std::ofstream(folder / "global.jsonc") << R"({"levels": ["t"]})";
+    std::string captions = "Line";
+    for (int i = 1; i < captionLines; ++i)
+        captions += "\\nLine";
+    std::ofstream(folder / "texts" / "en.tsv") << "49\tOther\tA\\nB\\nC\\nD\\nE\n50\tStoryCaptions\t" << captions << "\n";
+    std::ofstream(folder / "scenes" / "t.jsonc")
+        << R"({"objects": [{"name": "Intro", "children": [{"name": "Story", "components": [{"script": "StoryScreen", "pictures": )"
+        << Pictures(pictures) << R"(}]}]}, {"name": "Anim", "components": [{"script": "IntroScreen", "frames": )"
+        << Pictures(frames) << (frameIndex >= 0 ? ", \"frameIndex\": " + std::to_string(frameIndex) : std::string())
+        << "}]}]}";
+    ContentDescription content;
+    std::vector<std::string> errors;
+    LoadContentDescription(folder.string(), content, errors);
+    // The table itself is not the rules' business.
+    std::vector<std::string> screenFaults;
+    for (const std::string& error : errors)
+        if (error.find("Screen.") != std::string::npos)
+            screenFaults.push_back(error);
+    return screenFaults;
+}
+
 ContentDescription WithPauseMenu(int helpPictures, int tipPictures)
 {
     Description menu = {{"script", "PauseMenu"}, {"helpPictures", Description::array()},
@@ -40,3 +90,24 @@ TEST(ScreenContentRulesTest, APauseMenuHoldsAPicturePerLineOfItsTexts)
                       }));
 }
 } // namespace
+
+TEST(ScreenContentRulesTest, AStoryWithACaptionPerStoryPictureAndAFullAnimationPass)
+{
+    EXPECT_EQ(Faults("sound", 6, 3, 30), std::vector<std::string>());
+    EXPECT_EQ(Faults("fewer-pictures-than-lines", 4, 3, 30), std::vector<std::string>());
+    EXPECT_EQ(Faults("short-count", 6, 3, 12, 12), std::vector<std::string>());
+}
+
+TEST(ScreenContentRulesTest, StoriesAndAnimationsTheirScreensWouldFailInAreRefused)
+{
+    EXPECT_EQ(Faults("three-pictures", 3, 3, 30),
+              std::vector<std::string>({"scenes/t.jsonc: /Intro/Story#StoryScreen.pictures: 3 pictures: a story needs "
+                                        "two opening pictures, the language one and a story one"}));
+    EXPECT_EQ(Faults("more-pictures-than-lines", 7, 3, 30),
+              std::vector<std::string>({"scenes/t.jsonc: /Intro/Story#StoryScreen.pictures: 4 story pictures but "
+                                        "text 50 has 3 caption lines"}));
+    EXPECT_EQ(Faults("short-animation", 6, 3, 20),
+              std::vector<std::string>({"scenes/t.jsonc: /Anim#IntroScreen.frames: 20 frames for an animation of 30"}));
+    EXPECT_EQ(Faults("short-for-its-count", 6, 3, 20, 21),
+              std::vector<std::string>({"scenes/t.jsonc: /Anim#IntroScreen.frames: 20 frames for an animation of 21"}));
+}

@@ -1,0 +1,167 @@
+using System;
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Screens
+{
+    // The main menu, the level selection and the achievements on the Menu.
+    public static class MenuScreensTests
+    {
+        static void Show(ScreenId id)
+        {
+            ScreenSwitcher.Instance.ShowScreen(id);
+            Host.Frames(2);
+        }
+
+        static int[][] StageTables = { new[] { 0, 0, 0 }, new[] { 1, 0, 0 }, new[] { 1, 1, 0 }, new[] { 1, 1, 1 } };
+
+        [Test]
+        public static void TheMainMenuTakesTheLookOfTheLastChapterReached()
+        {
+            int[] expected = { 0, 0, 1, 2 };
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            MainMenuScreen menu = MenuKit.Screen<MainMenuScreen>();
+            for (int i = 0; i < StageTables.Length; ++i)
+            {
+                MenuKit.State.progress.completedStages = StageTables[i];
+                Show(ScreenId.MainMenuScreen);
+                Check.Equal(expected[i], menu.chapterIndex, "stages " + string.Join(",", Array.ConvertAll(StageTables[i], s => s.ToString())));
+                Check.True(menu.chapterSkin == menu.chapterSkins[expected[i]] &&
+                           menu.background == menu.chapterBackgrounds[expected[i]], "its skin and background");
+            }
+        }
+
+        static bool CaptionsShown()
+        {
+            return MenuKit.IsDrawn(TextTable.GetText(DictKey.Levels));
+        }
+
+        [Test]
+        public static void TheCaptionsWaitFiveSecondsWithoutAPress()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            Show(ScreenId.MainMenuScreen);
+            Host.Frames(145);
+            Check.True(!CaptionsShown(), "hidden at 4.9 s");
+            Host.Frames(6);
+            Check.True(CaptionsShown(), "shown at 5.1 s");
+            Drawn.TapAt(5f, NivexEngine.Screen.height / 2f);
+            Check.True(!CaptionsShown(), "a press hides them");
+            Host.Frames(140);
+            Check.True(!CaptionsShown(), "still hidden 4.7 s later");
+            Host.Frames(15);
+            Check.True(CaptionsShown(), "shown again 5 s after the press");
+        }
+
+        [Test]
+        public static void EachButtonSendsItsCueAndOpensItsScreen()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            Check.True(Drawn.WithStyle(MenuStyles.ContinueButton).Count == 0, "no continue without a pending run");
+            var rows = new[] {
+                new { Style = MenuStyles.UpgradesButton, Cue = SoundCue.Play, Opens = "UpgradeScreen" },
+                new { Style = ScreenStyles.SecondaryButton, Cue = SoundCue.Button, Opens = "OptionsScreen" },
+                new { Style = MenuStyles.ProfilesButton, Cue = SoundCue.Back, Opens = "ProfileScreen" },
+                new { Style = MenuStyles.AchievementsButton, Cue = SoundCue.Back, Opens = "AchievementsScreen" },
+                new { Style = MenuStyles.LevelsButton, Cue = SoundCue.Upgrade, Opens = "LevelSelectScreen" },
+            };
+            foreach (var row in rows)
+            {
+                Show(ScreenId.MainMenuScreen);
+                List<SoundCue> cues = MenuKit.Cues(() => MenuKit.PressStyle(row.Style));
+                Check.Equal(row.Cue.ToString(), string.Join(",", cues.ConvertAll(c => c.ToString()).ToArray()),
+                            row.Style + "'s cue");
+                Check.Equal(row.Opens, MenuKit.Current.GetType().Name, row.Style + " opens its screen");
+            }
+            MenuKit.State.progress.runPending = true;
+            MenuKit.State.progress.chosenChapter = 1;
+            Show(ScreenId.MainMenuScreen);
+            List<SoundCue> played = MenuKit.Cues(() => MenuKit.PressStyle(MenuStyles.ContinueButton));
+            Check.Equal("Play", string.Join(",", played.ConvertAll(c => c.ToString()).ToArray()), "continue's cue");
+            Check.Equal("Chapter01", MenuKit.State.nextLevelName, "the saved chapter's level");
+        }
+
+        static int ButtonsOf(string[] names)
+        {
+            int drawn = 0;
+            foreach (string name in names)
+                drawn += Drawn.WithText(name).Count;
+            return drawn;
+        }
+
+        [Test]
+        public static void TheLevelSelectionListsWhatTheRecordOpened()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            LevelSelectScreen select = MenuKit.Screen<LevelSelectScreen>();
+            int[] chapters = { 1, 2, 3, 3 };
+            for (int i = 0; i < StageTables.Length; ++i)
+            {
+                MenuKit.State.progress.completedStages = StageTables[i];
+                Show(ScreenId.LevelSelectScreen);
+                Check.Equal(chapters[i], ButtonsOf(select.chapterNames), "chapters listed for table " + i);
+                Check.Equal(chapters[i], Drawn.WithStyle(MenuKit.Textures).Count, "the background and a picture from chapter 1 on");
+            }
+            int[,] stageRows = { { 0, 1 }, { 1, 2 }, { 3, 3 }, { 9, 3 } };
+            for (int i = 0; i < stageRows.GetLength(0); ++i)
+            {
+                MenuKit.State.progress.completedStages = new[] { stageRows[i, 0], 0, 0 };
+                Show(ScreenId.LevelSelectScreen);
+                MenuKit.Press(select.chapterNames[0]);
+                Check.Equal(2 * stageRows[i, 1], ButtonsOf(select.stageNames), "entry " + stageRows[i, 0] +
+                            ": each stage's shadow and button");
+                Check.Equal(stageRows[i, 1], Drawn.WithStyle(MenuKit.Textures).Count, "pictures from stage 1 on");
+                MenuKit.PressCanvas(select.backButtonRect);
+                Check.True(MenuKit.Current == select && !select.showStages && select.selectedChapter == 0,
+                           "the image back returns to the chapters");
+            }
+        }
+
+        [Test]
+        public static void StartingAChapterLeavesForItsLevelAndAnOverrideDrawsNothing()
+        {
+            MenuKit.Profile("Ann").completedStages = new[] { 1, 1, 0 };
+            MenuKit.Open();
+            LevelSelectScreen select = MenuKit.Screen<LevelSelectScreen>();
+            ScreenSwitcher.Instance.levelSelectOverride = 1;
+            Show(ScreenId.LevelSelectScreen);
+            List<Drawn> drawn = Drawn.All();
+            Check.True(drawn.Count == 2 && drawn[0].Style == MenuKit.Textures && drawn[1].Style == ScreenStyles.BackButton,
+                       "the background and back only");
+            ScreenSwitcher.Instance.levelSelectOverride = 0;
+            Host.Frames(1);
+            MenuKit.Press(select.chapterNames[2]);
+            MenuKit.Press(select.stageNames[0], 2);
+            MenuKit.Press(TextTable.GetText(DictKey.Go));
+            Check.Equal(2, MenuKit.State.progress.chosenChapter, "the chosen chapter");
+            Check.Equal("Chapter02", MenuKit.State.nextLevelName, "its level next");
+        }
+
+        [Test]
+        public static void EarnedAchievementsCloseUpToTheLeftOfTheirRows()
+        {
+            ProgressRecord record = MenuKit.Profile("Ann");
+            record.achievements[2] = true;
+            record.achievements[7] = true;
+            MenuKit.Open();
+            Show(ScreenId.AchievementsScreen);
+            AchievementsScreen screen = MenuKit.Screen<AchievementsScreen>();
+            List<Drawn> buttons = Drawn.WithStyle(MenuStyles.AchievementButton);
+            Check.Equal(2, buttons.Count, "one button each");
+            Check.True(buttons[0].Where.x == buttons[1].Where.x && buttons[0].Where.y < buttons[1].Where.y,
+                       "both at the left, in rows 0 and 1");
+            Check.True(MenuKit.IsDrawn(screen.achievementNames[0]), "none chosen: achievement 0, though not earned");
+            MenuKit.PressAt(buttons[1].Where);
+            Check.Equal(7, screen.selected, "chosen");
+            Check.True(MenuKit.IsDrawn(screen.achievementNames[7]), "its name shows");
+            List<SoundCue> cues = MenuKit.Cues(() => MenuKit.PressCanvas(screen.backButtonRect));
+            Check.True(screen.selected == -1 && cues.Count == 1 && cues[0] == SoundCue.Back, "back forgets it, cue 14");
+            Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "at the main menu");
+        }
+    }
+}

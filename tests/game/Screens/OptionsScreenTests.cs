@@ -1,0 +1,217 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Screens
+{
+    // The options book on the real Menu object: its pages, switches,
+    // languages, the first tutorial and sharing.
+    public static class OptionsScreenTests
+    {
+        static OptionsScreen Open(string profile)
+        {
+            MenuKit.Profile(profile);
+            MenuKit.Open();
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+            Host.Frames(2);
+            return MenuKit.Screen<OptionsScreen>();
+        }
+
+        static OptionsScreen ShowPage(OptionsScreen options, OptionsPage page)
+        {
+            options.page = page;
+            Host.Frames(2);
+            return options;
+        }
+
+        // The picture draws of the last repaint.
+        static int Pictures()
+        {
+            return Drawn.WithStyle(MenuKit.Textures).Count;
+        }
+
+        [Test]
+        public static void NextStepsThroughSlidesTutorialAndTips()
+        {
+            OptionsScreen options = ShowPage(Open("Ann"), OptionsPage.SubSlides);
+            List<int> slides = new List<int> { options.slideIndex };
+            for (int i = 0; i < 3; ++i)
+            {
+                MenuKit.Press("Next");
+                slides.Add(options.slideIndex);
+            }
+            Check.Equal("0,1,2,0", string.Join(",", slides.ConvertAll(s => s.ToString()).ToArray()), "slides wrap");
+
+            ShowPage(options, OptionsPage.SubTutorial);
+            int bare = Pictures();
+            MenuKit.Press("Next");
+            Check.Equal(1, options.stepIndex, "step 1");
+            Check.Equal(bare + 1, Pictures(), "step 1 shows a picture, step 0 none");
+            options.stepIndex = 7;
+            Host.Frames(2);
+            Check.Equal(bare, Pictures(), "step 7 shows none");
+
+            ShowPage(options, OptionsPage.SubTutorialMore);
+            List<int> lines = new List<int> { options.step2Index };
+            for (int i = 0; i < 2; ++i)
+            {
+                MenuKit.Press("Next");
+                lines.Add(options.step2Index);
+            }
+            Check.Equal("8,9,9", string.Join(",", lines.ConvertAll(s => s.ToString()).ToArray()), "tips go on at 9");
+        }
+
+        [Test]
+        public static void BackReturnsToTheHelpMenuFromItsPagesAndLeavesFromTheOptions()
+        {
+            OptionsScreen options = Open("Ann");
+            Texture own = options.background;
+            options.Back();
+            Host.Frames(1);
+            Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "page 0 leaves the screen");
+            Check.Equal(OptionsPage.Settings, options.page, "and keeps page 0");
+            var rows = new[] {
+                new { From = OptionsPage.HelpMenu, To = OptionsPage.Settings },
+                new { From = OptionsPage.Texts, To = OptionsPage.Settings },
+                new { From = OptionsPage.SubTexts, To = OptionsPage.HelpMenu },
+                new { From = OptionsPage.SubSlides, To = OptionsPage.HelpMenu },
+                new { From = OptionsPage.SubNotes, To = OptionsPage.HelpMenu },
+                new { From = OptionsPage.SubTutorial, To = OptionsPage.HelpMenu },
+                new { From = OptionsPage.SubTutorialMore, To = OptionsPage.HelpMenu },
+            };
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+            foreach (var row in rows)
+            {
+                ShowPage(options, row.From);
+                options.slideIndex = 2;
+                options.resultPosted = true;
+                options.Back();
+                Check.Equal(row.To, options.page, row.From + " goes back");
+                Check.True(options.background == own, row.From + " has the screen's background back");
+                Check.True(options.slideIndex == 0 && options.step2Index == 8 && !options.resultPosted,
+                           row.From + " resets the indices and the posted flag");
+                Check.True(options.areaRect.Equals(options.savedAreaRect), row.From + ": the area as set");
+            }
+        }
+
+        [Test]
+        public static void ALanguageButtonReloadsEveryText()
+        {
+            try
+            {
+                LanguageButtons(Open("Ann"));
+            }
+            finally
+            {
+                TextTable.CurrentLanguage = Language.English;
+            }
+        }
+
+        static void LanguageButtons(OptionsScreen options)
+        {
+            string[] fields = { "textLines1", "textLines2", "tutorialLines", "reviewMessage", "textsTitle1", "backCaption",
+                                "tutorial2Title", "optionsTitle", "texts2Title", "slidesTitle", "notesTitle",
+                                "nextCaption", "tutorialTitle", "helpTitle", "option3Label", "option2Label",
+                                "option1Label", "helpFooter", "option4Label" };
+            Dictionary<string, string> english = new Dictionary<string, string>();
+            foreach (string field in fields)
+                english[field] = Value(options, field);
+            MenuKit.Press("Pseudo");
+            Check.Equal(Language.Pseudo, MenuKit.State.progress.language, "the record's language");
+            foreach (string field in fields)
+            {
+                string now = Value(options, field);
+                Check.True(now != english[field] && now.StartsWith("«"), field + " in Pseudo: " + now);
+            }
+            foreach (string text in MenuKit.Texts())
+            {
+                if (text == "English" || text == "Pseudo" || text == "Social")
+                    continue;
+                Check.True(text.StartsWith("«") && text.EndsWith("»"), "drawn in Pseudo: " + text);
+            }
+            MenuKit.Press("English");
+            Check.Equal(english["optionsTitle"], options.optionsTitle, "English again");
+            Check.True(MenuKit.IsDrawn(english["optionsTitle"]), "drawn in English");
+        }
+
+        static string Value(OptionsScreen options, string field)
+        {
+            object value = typeof(OptionsScreen).GetField(field).GetValue(options);
+            string[] lines = value as string[];
+            return lines != null ? string.Join("|", lines) : (string)value;
+        }
+
+        [Test]
+        public static void ANewProfilesEighthNextEndsItsTutorialAtTheMainMenu()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.State.progress.showTutorial = true;
+            MenuKit.Open();
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+            Host.Frames(2);
+            OptionsScreen options = MenuKit.Screen<OptionsScreen>();
+            ProfileScreen profiles = MenuKit.Screen<ProfileScreen>();
+            profiles.tutorialPending = true;
+            Check.Equal(OptionsPage.SubTutorial, options.page, "a new profile opens on the tutorial");
+            Check.True(!MenuKit.IsDrawn("Back"), "without a way back");
+            for (int i = 0; i < 7; ++i)
+                MenuKit.Press("Next");
+            Check.True(MenuKit.Current == options && options.stepIndex == 7, "seven steps on");
+            MenuKit.Press("Next");
+            Check.True(!MenuKit.State.progress.showTutorial && !profiles.tutorialPending, "both flags clear");
+            Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "the main menu shows");
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+            Host.Frames(2);
+            Check.Equal(OptionsPage.Settings, options.page, "the options open on their page afterwards");
+        }
+
+        [Test]
+        public static void ASwitchActsOnTheCurrentProfileAfterASwitch()
+        {
+            OptionsScreen options = Open("Ann");
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            MenuKit.State.CreateProfile("Bob");
+            MenuKit.State.progress.showTutorial = false;
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
+            Host.Frames(2);
+            bool music = MenuKit.State.progress.musicOn;
+            MenuKit.PressAt(MenuKit.Find(null, music ? ScreenStyles.ToggleOn : ScreenStyles.ToggleOff, 2).Where);
+            Check.Equal(!music, MenuKit.State.progress.musicOn, "Bob's music switched");
+            Check.True(options.record == MenuKit.State.progress, "the screen holds Bob's record");
+        }
+
+        [Test]
+        public static void ShareResultPostsOnceOnlyWhenLoggedIn()
+        {
+            string[] titles = TextTable.GetLines(DictKey.AchievementNames);
+            foreach (string policy in new[] { "accept", "deny", "offline" })
+            {
+                Host.ResetForTest("ShareResultPostsOnceOnlyWhenLoggedIn " + policy);
+                Host.SetSocialPolicy(policy);
+                OptionsScreen options = Open("Ann");
+                MenuKit.State.progress.bestScore = 950;
+                MenuKit.State.progress.lastAchievement = 3;
+                options.ShareResult();
+                string[] posts = Host.SocialPosts();
+                if (policy != "accept")
+                {
+                    Check.True(posts.Length == 0 && !options.resultPosted, policy + ": no post");
+                    continue;
+                }
+                Check.Equal(1, posts.Length, "one post");
+                string[] fields = posts[0].Split('\t');
+                Check.Equal("nivex-local-app", fields[0], "the application");
+                Check.True(fields[1].EndsWith(" Best score: 950. Latest award: " + titles[3]), "the message: " + fields[1]);
+                Check.Equal("https://nivex.invalid/share/result.html", fields[2], "the link");
+                Check.Equal("Nivex the Game", fields[3], "the caption");
+                Check.True(options.resultPosted, "posted");
+                MenuKit.State.progress.lastAchievement = 15;
+                options.ShareResult();
+                string[] again = Host.SocialPosts();
+                Check.True(again.Length == 2 && again[1].Split('\t')[1].EndsWith(titles[3]), "no award keeps the title: " + string.Join(" / ", again));
+            }
+        }
+    }
+}

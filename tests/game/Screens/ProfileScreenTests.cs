@@ -1,0 +1,153 @@
+using System.Collections.Generic;
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Screens
+{
+    // The profile screen on the Menu object, over the real store.
+    public static class ProfileScreenTests
+    {
+        static ProfileScreen Screen
+        {
+            get { return MenuKit.Screen<ProfileScreen>(); }
+        }
+
+        static void ShowProfiles()
+        {
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.ProfileScreen);
+            Host.Frames(2);
+        }
+
+        [Test]
+        public static void ATypedNameBecomesAProfilesName()
+        {
+            MenuKit.Open();
+            string thousand = new string('a', 1000);
+            string[,] rows = {
+                { "  Ann  ", "Ann" }, { "abcdefghijklmno", "abcdefghijklmno" }, { "abcdefghijklmnop", "abcdefghijklmn" },
+                { thousand, "aaaaaaaaaaaaaa" }, { "Guest", "" }, { "Guest ", "" }, { "Gu|est", "" },
+                { "Ann|0", "Ann0" }, { "Zo\u00eb!", "Zo\u00eb" }, { "A\tn\u0001n\n", "Ann" }, { "ann", "ann" },
+            };
+            for (int i = 0; i < rows.GetLength(0); ++i)
+                Check.Equal(rows[i, 1], Screen.FilterName(rows[i, 0]), "typed '" + rows[i, 0] + "'");
+        }
+
+        [Test]
+        public static void TheFirstLaunchCreatesAProfileWithItsTutorial()
+        {
+            MenuKit.State.CurrentData = Language.Pseudo;
+            try
+            {
+                FirstLaunch();
+            }
+            finally
+            {
+                TextTable.CurrentLanguage = Language.English;
+            }
+        }
+
+        static void FirstLaunch()
+        {
+            MenuKit.Open();
+            ProfileScreen screen = Screen;
+            Check.True(MenuKit.Current == screen && screen.state == ProfileScreen.StateCreate, "the creation page first");
+            Check.True(screen.tutorialPending && !screen.showBackButton, "forced");
+            Check.True(Drawn.WithStyle(ScreenStyles.BackButton).Count == 0, "no back button");
+            string cancel = TextTable.GetText(DictKey.Cancel);
+            Check.True(!MenuKit.IsDrawn(cancel), "no cancel button");
+            Check.Equal(0, PersistentGameState.GetProfileNames().Count, "the default profile is gone");
+
+            screen.nameInput = "Ann";
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
+            Check.True(screen.connectStep && !MenuKit.IsDrawn(cancel), "the connect step, still no cancel");
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
+            ProgressRecord record = MenuKit.State.progress;
+            Check.Equal("Ann", record.profileName, "Ann is current");
+            Check.True(record.achievements[0] && record.lastAchievement == 0, "with her first award");
+            Check.True(record.showTutorial, "and the tutorial to do");
+            Check.Equal(Language.Pseudo, record.language, "in the language of before");
+            OptionsScreen options = MenuKit.Screen<OptionsScreen>();
+            Check.True(MenuKit.Current == options && options.page == OptionsPage.SubTutorial, "the options' tutorial");
+            Check.Equal("Ann", string.Join(",", PersistentGameState.GetProfileNames().ToArray()), "listed");
+        }
+
+        [Test]
+        public static void AnExistingNameIsRefused()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            ShowProfiles();
+            ProfileScreen screen = Screen;
+            screen.state = ProfileScreen.StateCreate;
+            screen.nameInput = "Ann";
+            Host.Frames(1);
+            List<string> log = LogRecorder.Capture(() => MenuKit.Press(TextTable.GetText(DictKey.Ok)));
+            Check.True(!screen.connectStep, "OK does nothing");
+            Check.True(log.Contains("A profile named 'Ann' exists already"), "and says why");
+            screen.nameInput = "ann";
+            Host.Frames(1);
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
+            Check.True(screen.connectStep, "another case is another name");
+        }
+
+        [Test]
+        public static void WithFiveProfilesCreateOpensTheChooseList()
+        {
+            foreach (string name in new[] { "A1", "A2", "A3", "A4", "A5" })
+                MenuKit.Profile(name);
+            MenuKit.Open();
+            ShowProfiles();
+            MenuKit.Press(TextTable.GetText(DictKey.ProfileTitle), 2);
+            MenuKit.Press(TextTable.GetText(DictKey.NewProfile));
+            Check.Equal(ProfileScreen.StateChoose, Screen.state, "the choose list");
+        }
+
+        [Test]
+        public static void ADeniedLogInShowsConnectedUntilTheProfileIsMade()
+        {
+            Host.SetSocialPolicy("deny");
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            ShowProfiles();
+            ProfileScreen screen = Screen;
+            screen.state = ProfileScreen.StateCreate;
+            screen.nameInput = "Bob";
+            Host.Frames(1);
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
+            MenuKit.PressStyle(ScreenStyles.ToggleAlt);
+            Check.True(screen.connected, "the switch shows connected");
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
+            Check.True(!screen.connected && !MenuKit.State.progress.socialConnected, "the client's answer after create");
+        }
+
+        [Test]
+        public static void DeletingLoadsTheFirstRemainingProfileKeepingTheCurrentOnesChanges()
+        {
+            foreach (string name in new[] { "Ann", "Bob", "Cid" })
+                MenuKit.Profile(name);
+            MenuKit.State.SelectProfile("Bob");
+            MenuKit.Open();
+            ShowProfiles();
+            string delete = TextTable.GetText(DictKey.Delete);
+            MenuKit.Press(TextTable.GetText(DictKey.ProfileTitle), 2);
+            MenuKit.Press(delete);
+            MenuKit.Press("Bob");
+            Check.True(MenuKit.IsDrawn(delete + " Bob? " + TextTable.GetText(DictKey.DeleteQuestion)), "the question");
+            MenuKit.Press(delete);
+            Check.Equal("Ann", MenuKit.State.progress.profileName, "the current one deleted: Ann");
+            Check.Equal("Ann,Cid", string.Join(",", PersistentGameState.GetProfileNames().ToArray()), "Bob is gone");
+
+            MenuKit.State.progress.bonusPoints = 500;
+            MenuKit.Press("Cid");
+            MenuKit.Press(delete);
+            Check.Equal("Ann", MenuKit.State.progress.profileName, "still Ann");
+            Check.Equal(500, MenuKit.State.progress.bonusPoints, "with her unsaved points");
+
+            MenuKit.Press("Ann");
+            MenuKit.Press(delete);
+            ProfileScreen screen = Screen;
+            Check.True(screen.state == ProfileScreen.StateCreate && screen.tutorialPending, "a new one must be made");
+            Check.True(!MenuKit.IsDrawn(TextTable.GetText(DictKey.Cancel)), "without a cancel button");
+        }
+    }
+}

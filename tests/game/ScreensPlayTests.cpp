@@ -1,0 +1,127 @@
+// The peripheral screens end to end: the player on the game's data, driven
+// by tests/game/plays/first-launch.play, story-off.play, upgrade.play and
+// gallery.play.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GamePlayRun.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const kFrameTime = "0.0333333";
+
+// Seeded, on a preferences file of its own that starts empty.
+GamePlayRun RunFresh(const std::string& name)
+{
+    const fs::path work = fs::current_path() / (name + "-play");
+    const fs::path prefs = work / "player.prefs";
+    fs::create_directories(work);
+    fs::remove(prefs);
+    return RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/" + name + ".play", work / "shots", kFrameTime,
+                       "--seed 1 --prefs \"" + prefs.string() + "\"");
+}
+
+fs::path Shot(const std::string& name, const std::string& shot)
+{
+    return fs::current_path() / (name + "-play") / "shots" / (shot + ".png");
+}
+
+struct Mean
+{
+    double r = 0, g = 0, b = 0;
+};
+
+Mean MeanColour(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    Mean mean;
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const ColorRGBA32 p = picture.At(x, y);
+            mean.r += p.r;
+            mean.g += p.g;
+            mean.b += p.b;
+            ++count;
+        }
+    mean.r /= count;
+    mean.g /= count;
+    mean.b /= count;
+    return mean;
+}
+
+// Where each line first stands in the output; npos when it is missing.
+size_t At(const std::string& output, const std::string& line)
+{
+    return output.find("\n" + line + "\n");
+}
+} // namespace
+
+// The story's stages in order, each once, into the menu's profile screen;
+// the language picture is the green one, and mid-fade the first story
+// picture is still dim over the black behind it.
+TEST(ScreensPlayTest, AFirstLaunchPlaysTheStoryIntoTheMenu)
+{
+    const GamePlayRun run = RunFresh("first-launch");
+    ASSERT_TRUE(run.passed) << run.output;
+    size_t last = 0;
+    for (int stage = 1; stage <= 5; ++stage)
+    {
+        const std::string line = "Story stage " + std::to_string(stage);
+        const size_t at = At(run.output, line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(at, last) << line << " in order";
+        EXPECT_EQ(run.output.find("\n" + line + "\n", at + 1), std::string::npos) << line << " once";
+        last = at;
+    }
+    EXPECT_GT(At(run.output, "Screen ProfileScreen"), last) << "the menu after the story";
+
+    Picture language, fade;
+    ASSERT_TRUE(language.Read(Shot("first-launch", "story-language")));
+    ASSERT_TRUE(fade.Read(Shot("first-launch", "story-fade")));
+    const Mean green = MeanColour(language, 0, 200, 480, 320);
+    EXPECT_GT(green.g, green.r + 10) << "the language picture's green";
+    EXPECT_GT(green.g, green.b + 5);
+    // The first story picture is pale (#d4e4ee to #5a8a4a): at full strength
+    // its lower half averages above 120 in green; mid-fade it is dimmer.
+    const Mean dim = MeanColour(fade, 0, 200, 480, 320);
+    EXPECT_LT(dim.g, 125) << "mid-fade";
+    EXPECT_GT(dim.r + dim.g + dim.b, green.r + green.g + green.b - 60) << "yet lit";
+}
+
+// A known player with the story off reaches the main menu from the second
+// opening picture.
+TEST(ScreensPlayTest, WithTheStoryOffTheIntroGoesStraightToTheMainMenu)
+{
+    const GamePlayRun run = RunFresh("story-off");
+    ASSERT_TRUE(run.passed) << run.output;
+    EXPECT_EQ(At(run.output, "Story stage 2"), std::string::npos) << "no language picture";
+}
+
+TEST(ScreensPlayTest, BonusPointsBuyUpgradeLevelsThatStayBooked)
+{
+    const GamePlayRun run = RunFresh("upgrade");
+    EXPECT_TRUE(run.passed) << run.output;
+}
+
+// The Gallery's counts, showcase and status screen; switching the styles
+// window off clears its corner of the screen.
+TEST(ScreensPlayTest, TheGalleryShowsEveryPeripheralScreen)
+{
+    const GamePlayRun run = RunFresh("gallery");
+    ASSERT_TRUE(run.passed) << run.output;
+    Picture on, off;
+    ASSERT_TRUE(on.Read(Shot("gallery", "styles-on")));
+    ASSERT_TRUE(off.Read(Shot("gallery", "styles-off")));
+    const Mean before = MeanColour(on, 410, 230, 480, 320);
+    const Mean after = MeanColour(off, 410, 230, 480, 320);
+    EXPECT_GT(std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b), 20.0)
+        << "the styles window's corner changed";
+    // The switches window stays; the tap only gives it the focused look.
+    const Mean switchesBefore = MeanColour(on, 310, 40, 400, 100);
+    const Mean switchesAfter = MeanColour(off, 310, 40, 400, 100);
+    EXPECT_NEAR(switchesBefore.g, switchesAfter.g, 12.0);
+}
