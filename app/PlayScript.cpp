@@ -569,6 +569,25 @@ bool ParseInvoke(ArgumentReader& in, PlayCommand& command, std::string& why)
     return true;
 }
 
+// wait-count TAG N [max F]: N may be 0 (every such object gone).
+bool ParseWaitCount(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    if (!Name(in, command.text, "a tag", why))
+        return false;
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind != Token::kWord || token->text.empty() || token->text.size() > 7 ||
+        token->text.find_first_not_of("0123456789") != std::string::npos)
+        return Fail(why, "needs a count of objects of at least 0 after the tag");
+    command.count = int(std::strtol(token->text.c_str(), nullptr, 10));
+    return MaxFrames(in, command, why);
+}
+
+// time-frames NAME N: the name starts the printed line.
+bool ParseTimeFrames(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    return Name(in, command.text, "a name for the timing", why) && Frames(in, command.frames, "time-frames", why);
+}
+
 struct CommandEntry
 {
     const char* name;
@@ -595,6 +614,8 @@ const CommandEntry kCommands[] = {
     {"expect-drawn", &ParseExpectDrawn},
     {"load-level", &ParseLoadLevel},
     {"invoke", &ParseInvoke},
+    {"wait-count", &ParseWaitCount},
+    {"time-frames", &ParseTimeFrames},
 };
 
 const CommandEntry* FindCommand(const std::string& name)

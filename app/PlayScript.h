@@ -114,6 +114,8 @@ struct PlayCommand
     // expect-drawn's font name; empty for any.
     std::string font;
     PlayInvocation invocation;
+    // wait-count's number of active objects with the tag in `text`.
+    int count = 0;
 };
 
 struct PlayScript

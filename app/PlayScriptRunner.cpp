@@ -5,6 +5,7 @@
 
 #include "Platform/Touch/TouchTracker.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "app/FrameTimings.h"
 #include "app/PlayerShell.h"
 
 namespace
@@ -93,6 +95,8 @@ const PlayScriptRunner::HandlerEntry PlayScriptRunner::kHandlers[] = {
     {"expect-drawn", &PlayScriptRunner::ExpectDrawn},
     {"load-level", &PlayScriptRunner::LoadLevel},
     {"invoke", &PlayScriptRunner::Invoke},
+    {"wait-count", &PlayScriptRunner::WaitCount},
+    {"time-frames", &PlayScriptRunner::TimeFrames},
 };
 
 PlayScriptRunner::Handler PlayScriptRunner::FindHandler(const std::string& name)
@@ -261,6 +265,42 @@ PlayScriptRunner::Step PlayScriptRunner::LoadLevel(const PlayCommand& command, s
         return kFinished;
     }
     return HoldOrGiveUp(command, "the level " + command.text + " did not finish loading", why);
+}
+
+PlayScriptRunner::Step PlayScriptRunner::WaitCount(const PlayCommand& command, std::string& why)
+{
+    const int tag = TagNameToNumber(command.text);
+    if (tag <= 0)
+    {
+        why = tag == 0 ? "untagged objects are not counted" : "no tag " + command.text;
+        return kFailure;
+    }
+    std::vector<GameObject*> found;
+    CollectActiveWithTag(tag, found);
+    if (int(found.size()) == command.count)
+        return kFinished;
+    return HoldOrGiveUp(command,
+                        std::to_string(found.size()) + " active objects tagged " + command.text + ", not " +
+                            std::to_string(command.count),
+                        why);
+}
+
+PlayScriptRunner::Step PlayScriptRunner::TimeFrames(const PlayCommand& command, std::string&)
+{
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (m_Phase == 0)
+    {
+        m_FrameTimes.clear();
+        m_Phase = 1;
+    }
+    else
+        m_FrameTimes.push_back(std::chrono::duration<double, std::milli>(now - m_FrameClock).count());
+    m_FrameClock = now;
+    if (int(m_FrameTimes.size()) < command.frames)
+        return kHold;
+    std::printf("%s\n", FrameTimings::Describe(command.text, m_FrameTimes).c_str());
+    std::fflush(stdout);
+    return kFinished;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,11 @@
 // "invoke" calls a script component's public method at once and logs
 // "invoke PATH#Class.Method -> VALUE" when it returns a value.
 //
+// "wait-count TAG N" waits until exactly N active objects carry the tag.
+// "time-frames NAME N" measures the wall time from each frame's start to the
+// next one's over N frames and prints "frames NAME: N frames, median M ms,
+// p95 P ms".
+//
 // Timing: a tap puts the finger down before frame n and lifts it before
 // n + 1; the next command runs before n + 2. A drag over N frames moves the
 // finger before frames n + 1 ... n + N and lifts it before n + N + 1. "wait N"
@@ -19,7 +24,9 @@
 // Each command is one handler in a table (PlayScriptRunner.cpp), called
 // before every frame until it finishes or fails.
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "Runtime/Device/ScriptedDevicePlatform.h"
 #include "Runtime/Math/Vector2.h"
@@ -95,6 +102,8 @@ private:
     Step ExpectDrawn(const PlayCommand& command, std::string& why);
     Step LoadLevel(const PlayCommand& command, std::string& why);
     Step Invoke(const PlayCommand& command, std::string& why);
+    Step WaitCount(const PlayCommand& command, std::string& why);
+    Step TimeFrames(const PlayCommand& command, std::string& why);
 
     // Frames since the current command started.
     int Elapsed() const { return m_Frame - m_CommandStart; }
@@ -132,4 +141,7 @@ private:
     size_t m_LogCursor;
     // The load-level in progress; its reference is held until it is done.
     PreloadLevelOperation* m_LevelLoad;
+    // time-frames: the wall clock at the last frame and each frame's time.
+    std::chrono::steady_clock::time_point m_FrameClock;
+    std::vector<double> m_FrameTimes;
 };

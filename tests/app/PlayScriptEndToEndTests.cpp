@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 
 #include "ScriptedPlayerFixture.h"
@@ -57,6 +58,14 @@ public class PlayProbe : MonoBehaviour
     public void Note() { Debug.Log("Noted"); }
     public void Break() { throw new System.InvalidOperationException("broken on purpose"); }
     void Hidden() {}
+
+    // What wait-count counts: objects tagged Player, made and hidden here.
+    public void MakeTagged(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            new GameObject("Tagged" + i).tag = "Player";
+    }
+    public void HideTagged() { GameObject.FindGameObjectWithTag("Player").active = false; }
 }
 )";
 
@@ -204,6 +213,46 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
                       std::string::npos)
                 << run.output;
         }
+    }
+}
+
+// wait-count sees the tagged objects that are active, and fails naming the
+// count it saw; time-frames holds the script for its frames and prints
+// their wall time.
+TEST_F(PlayScriptEndToEnd, WaitCountCountsActiveTaggedObjectsAndTimeFramesPrintsTheirTimes)
+{
+    PlayerRun run = Play("wait-count Player 0 max 1\n"
+                         "invoke Probe#PlayProbe.MakeTagged 3\n"
+                         "wait-count Player 3 max 1\n"
+                         "invoke Probe#PlayProbe.HideTagged\n"
+                         "wait-count Player 2 max 1\n"
+                         "time-frames probe 12\n"
+                         "wait-count Player 3 max 4\n");
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("play " + m_Script + ":7: wait-count: 2 active objects tagged Player, not 3 in 4 frames"),
+              std::string::npos)
+        << run.output;
+    std::smatch timing;
+    ASSERT_TRUE(std::regex_search(run.output, timing,
+                                  std::regex("\nframes probe: 12 frames, median ([0-9]+\\.[0-9]{2}) ms, p95 "
+                                             "([0-9]+\\.[0-9]{2}) ms\n")))
+        << run.output;
+    EXPECT_GT(std::stod(timing[1]), 0.0);
+    EXPECT_LE(std::stod(timing[1]), std::stod(timing[2]));
+    // The timing took its 12 frames: the last wait began after them.
+    EXPECT_LT(run.output.find("frames probe:"), run.output.find("wait-count: 2 active"));
+
+    for (const char* tag : {"Nobody", "Untagged"})
+    {
+        SCOPED_TRACE(tag);
+        PlayerRun refused = Play(std::string("wait-count ") + tag + " 1\n");
+        ASSERT_TRUE(refused.exited) << refused.output;
+        EXPECT_EQ(refused.status, 3) << refused.output;
+        EXPECT_NE(refused.output.find(std::string(":1: wait-count: ") +
+                                      (tag[0] == 'N' ? "no tag Nobody" : "untagged objects are not counted")),
+                  std::string::npos)
+            << refused.output;
     }
 }
 

@@ -56,6 +56,15 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"invoke Probe#Unit.Go W2\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
         {"invoke Probe#Unit.Go /W2/\n", "play p.play:1: invoke: an argument is a number, a quoted text or @PATH#Class"},
         {"invoke Probe#Unit.Go 1 2\n", "play p.play:1: invoke: unexpected 2"},
+        {"wait-count Walker\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
+        {"wait-count Walker -1\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
+        {"wait-count Walker 12345678\n", "play p.play:1: wait-count: needs a count of objects"},
+        {"wait-count /Walker/ 3\n", "play p.play:1: wait-count: needs a tag"},
+        {"wait-count Walker 3 max 0\n", "play p.play:1: wait-count: max needs a frame count of at least 1"},
+        {"wait-count Walker 3 4\n", "play p.play:1: wait-count: unexpected 4"},
+        {"time-frames crowd\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
+        {"time-frames crowd 0\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
+        {"time-frames 120\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
     };
     for (const auto& c : cases)
     {
@@ -196,5 +205,23 @@ TEST(PlayScriptTest, ConstantsAreSectionsOfValues)
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParsePlayConstants(bad, constants, error));
     }
+}
+
+// wait-count takes a tag and a count of objects (0 waits for them all to
+// go), time-frames a name and a count of frames (their faults are in the
+// table above).
+TEST(PlayScriptTest, WaitCountAndTimeFramesTakeTheirNamesAndNumbers)
+{
+    PlayScript script = Parse("wait-count ${tags.walker} 40 max 600\n"
+                              "wait-count Walker 0\n"
+                              "time-frames crowd 120\n");
+    ASSERT_EQ(script.commands.size(), 3u);
+    EXPECT_EQ(script.commands[0].text, "Walker");
+    EXPECT_EQ(script.commands[0].count, 40);
+    EXPECT_EQ(script.commands[0].frames, 600);
+    EXPECT_EQ(script.commands[1].count, 0);
+    EXPECT_EQ(script.commands[1].frames, kPlayDefaultWaitFrames);
+    EXPECT_EQ(script.commands[2].text, "crowd");
+    EXPECT_EQ(script.commands[2].frames, 120);
 }
 } // namespace

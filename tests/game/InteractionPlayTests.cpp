@@ -156,10 +156,13 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
     EXPECT_LT(PeakOfWave(work / "hushed.wav"), 0.001) << "sound effects off, yet something played";
 }
 
-// A first visit runs the tutorial through the purchase and the first wave
-// to the upgrade menu, its text in the box along the bottom of the screen:
-// the 960 x 640 layout's (0, 540, 960, 100) is (0, 270, 480, 50) here.
-TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToTheUpgrade)
+// A first visit runs the whole tutorial: the purchase, the first wave the
+// archer shoots down (paying its upgrade), the upgrade, the second wave and
+// the chapter started again without it (tutorial.play's waits). Its text
+// stands in the box along the bottom of the screen: the 960 x 640 layout's
+// (0, 540, 960, 100) is (0, 270, 480, 50) here; the upgrade menu open over
+// Spot1 draws its items at a size a finger can aim at.
+TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsWithoutIt)
 {
     const fs::path work = fs::current_path() / "tutorial-play";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/tutorial.play", work / "shots", kFrameTime,
@@ -176,4 +179,7 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToTheUpgrade)
     }
     EXPECT_GT(inBox, 40) << "no box along the bottom";
     EXPECT_LT(above, 10) << "the box reaches above y 270";
+    // The upgrade item's green disc, lit in its middle: about 14 pixels
+    // across (a look of the menu's old size covered two).
+    EXPECT_GT(PixelsNear(shot, 107, 215, 123, 20), 80) << "the upgrade item is not drawn at its size";
 }

@@ -441,6 +441,86 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extensi
 }
 
 std::string Stem(const fs::path& path) { return path.stem().string(); }
+
+// The name an entry of "objects" gives its object: its own, or the one it
+// hands its template.
+std::string EntryName(const Description& entry)
+{
+    if (entry.contains("name") && entry["name"].is_string())
+        return entry["name"].get<std::string>();
+    if (entry.contains("with") && entry["with"].is_object() && entry["with"].contains("name") &&
+        entry["with"]["name"].is_string())
+        return entry["with"]["name"].get<std::string>();
+    return std::string();
+}
+
+// A scene that "extends" another is that scene's objects, path and
+// managers, less the objects its "without" names, then its own "objects":
+// a variant of a level without a copy of its layout. The scene's text is
+// replaced by the whole; false with the faults.
+bool ExtendScene(const fs::path& root, const std::string& file, std::string& text, std::vector<std::string>& errors)
+{
+    Description json;
+    if (!ParseJsonc(text, file, json, errors))
+        return false;
+    if (!json.is_object() || !json.contains("extends"))
+        return true;
+    if (!json["extends"].is_string())
+    {
+        errors.push_back(file + ": /extends: names the scene this one extends");
+        return false;
+    }
+    const std::string baseFile = "scenes/" + json["extends"].get<std::string>() + ".jsonc";
+    std::string baseText;
+    Description base;
+    if (!ReadText(root / baseFile, baseText))
+    {
+        errors.push_back(file + ": /extends: no scene " + baseFile);
+        return false;
+    }
+    if (!ParseJsonc(baseText, baseFile, base, errors))
+        return false;
+    if (!base.is_object() || base.contains("extends"))
+    {
+        errors.push_back(file + ": /extends: " + baseFile + " extends another scene itself");
+        return false;
+    }
+    Description without = json.contains("without") ? json["without"] : Description::array();
+    Description objects = base.contains("objects") ? base["objects"] : Description::array();
+    if (!without.is_array() || !objects.is_array())
+    {
+        errors.push_back(file + ": /without: a list of the base scene's object names");
+        return false;
+    }
+    bool good = true;
+    for (const Description& name : without)
+    {
+        const std::string left = name.is_string() ? name.get<std::string>() : std::string();
+        const auto found = std::find_if(objects.begin(), objects.end(),
+                                        [&](const Description& entry) { return EntryName(entry) == left; });
+        if (found == objects.end())
+        {
+            errors.push_back(file + ": /without: " + baseFile + " has no object " + name.dump());
+            good = false;
+            continue;
+        }
+        objects.erase(found);
+    }
+    for (auto member = json.begin(); member != json.end(); ++member)
+    {
+        const std::string& key = member.key();
+        if (key == "objects" && member.value().is_array())
+        {
+            for (const Description& entry : member.value())
+                objects.push_back(entry);
+        }
+        else if (key != "extends" && key != "without")
+            base[key] = member.value();
+    }
+    base["objects"] = objects;
+    text = base.dump();
+    return good;
+}
 } // namespace
 
 bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
@@ -612,7 +692,7 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             scene.name = name;
             if (!ReadText(root / file, text))
                 errors.push_back("global.jsonc: /levels: no scene " + file);
-            else
+            else if (ExtendScene(root, file, text, errors))
                 ParseSceneDescription(text, file, false, templates, out.constants, scene, errors);
             out.scenes.push_back(std::move(scene));
         }

@@ -217,21 +217,27 @@ public class RadialMenu : MonoBehaviour
         bool shown = i >= 0 && i < Count && ItemEnabled[i] && CanChoose && !ItemAlternate[i];
         if (!shown)
         {
-            if (Highlight != null)
-                Highlight.active = false;
+            // The look is a child: the whole highlight goes.
+            if (Highlight != null && Highlight.active)
+                Highlight.SetActiveWithChildren(false);
             return;
         }
+        Quaternion rotation = ItemRotation(i, SectorAngle);
+        Vector3 position = transform.position + ItemDirection(i, SectorAngle) * HighlightRadius;
         if (Highlight == null)
         {
             if (HighlightPrefab == null)
                 return;
-            Highlight = Instantiate(HighlightPrefab) as GameObject;
+            // Made where it shows: its look takes its batch as it wakes, and
+            // at the origin it would lie behind every layer the batcher draws.
+            Highlight = Instantiate(HighlightPrefab, position, rotation) as GameObject;
+            Highlight.transform.parent = transform;
         }
-        Highlight.active = true;
+        if (!Highlight.active)
+            Highlight.SetActiveWithChildren(true);
         Transform mark = Highlight.transform;
-        mark.rotation = ItemRotation(i, SectorAngle);
-        mark.position = transform.position + ItemDirection(i, SectorAngle) * HighlightRadius;
-        mark.parent = transform;
+        mark.rotation = rotation;
+        mark.position = position;
     }
 
     static int ActiveTouchCount()

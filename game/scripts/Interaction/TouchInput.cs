@@ -83,6 +83,14 @@ public class TouchInput : MonoBehaviour
             DragDelta = pointer - LastPointer;
             LastPointer = pointer;
         }
+        else
+        {
+            // An ended drag leaves nothing behind: the framing may run
+            // before this in the frame of the next press and would move the
+            // camera by the last drag again.
+            WorldDrag = Vector3.zero;
+            DragDelta = Vector3.zero;
+        }
         ZoomDelta = MeasureZoom();
     }
 

@@ -15,7 +15,10 @@ public class UnitBar : MonoBehaviour
     public float Fraction;
     public bool Shown;
 
-    void Start()
+    // Hidden as it wakes, inside its instantiation: whoever made the bar
+    // (a spot showing its bar at once) decides from then on; hiding at the
+    // first frame would undo that.
+    void Awake()
     {
         Fill = transform.Find(Children.Fill);
         if (Fill != null)

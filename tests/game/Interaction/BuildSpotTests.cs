@@ -333,5 +333,26 @@ namespace NivexGameTests.Interaction
                 }
             }
         }
+
+        // A spot shows its bar as it starts, in the upgrade band; the bar's
+        // own waking must not hide it again a frame later, nor leave it
+        // without the look the spot gave it.
+        [Test]
+        public static void AChaptersSpotsKeepTheirBarsShownInTheUpgradeLook()
+        {
+            Host.LoadLevel(Scenes.ChapterPrefix + "01");
+            Host.Frames(3);
+            Object[] spots = Object.FindObjectsOfType(typeof(BuildSpot));
+            Check.True(spots.Length > 0, "the chapter has spots");
+            foreach (BuildSpot spot in spots)
+            {
+                UnitBar bar = spot.SpotBar;
+                Check.True(bar != null && bar.Shown, spot.name + ": its bar is shown");
+                XManPart fill = bar.Fill != null ? bar.Fill.GetComponent<XManPart>() : null;
+                Check.True(fill != null && fill.Builder != null, spot.name + ": its fill is drawn");
+                Check.Equal(new Vector2(0.5f, 0.75f), new Vector2(fill.Offset.y, fill.Scale.y),
+                            spot.name + ": in the upgrade band");
+            }
+        }
     }
 }

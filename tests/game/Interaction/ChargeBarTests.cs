@@ -157,5 +157,41 @@ namespace NivexGameTests.Interaction
                 Object.DestroyImmediate(bare);
             }
         }
+
+        // On a chapter (not the first: its tutorial takes the finger) an
+        // upgraded archer's bar, full with a walker near, is released by a
+        // finger on it: in use and empty.
+        [Test]
+        public static void ATapOnAFullUsableBarReleasesTheAbility()
+        {
+            Host.LoadLevel(Scenes.ChapterPrefix + "01");
+            Host.Frames(1);
+            BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+            spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 1), BuildSpot.PlaceRestore);
+            Host.Frames(1);
+            ChargeBar bar = spot.ChargeBar;
+            Check.True(bar != null, "the upgraded archer has a bar");
+            GameObject walker = new GameObject("Walker");
+            try
+            {
+                spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
+                // The archer's bar fills over its charge time.
+                for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
+                    Host.Frames(1);
+                Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
+                Vector3 at = Camera.main.WorldToScreenPoint(bar.transform.position);
+                Host.TouchDown(0, at.x, at.y);
+                Host.Frames(1);
+                Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");
+                Host.TouchUp(0, at.x, at.y);
+                Host.Frames(1);
+            }
+            finally
+            {
+                if (RadialMenu.Current != null)
+                    RadialMenu.Current.Close(-1);
+                Object.DestroyImmediate(walker);
+            }
+        }
     }
 }

@@ -311,5 +311,80 @@ namespace NivexGameTests.Interaction
                 }
             }
         }
+
+
+        // The look an item, the highlight or the backdrop draws: the quad
+        // part on its child.
+        static XManPart LookOf(GameObject piece)
+        {
+            return piece.GetComponentInHierarchy<XManPart>();
+        }
+
+        // How much of the screen's height a look covers, seen by the main
+        // camera.
+        static float ScreenShare(XManPart look)
+        {
+            Transform t = look.transform;
+            Vector3 half = new Vector3(t.lossyScale.x / 2f, 0f, 0f);
+            Vector3 a = Camera.main.WorldToScreenPoint(t.position - half);
+            Vector3 b = Camera.main.WorldToScreenPoint(t.position + half);
+            return Mathf.Abs(b.x - a.x) / Screen.height;
+        }
+
+        // A chapter's build menu as the player sees it: every item's disc in
+        // a batch the batcher draws and large enough to aim at, the
+        // highlight made on the item the finger is on, in a batch too, and
+        // gone with its look once the finger is on an item it cannot choose.
+        [Test]
+        public static void AChaptersMenuDrawsItsItemsAndTheHighlightOnTheItemPointedAt()
+        {
+            // Not the first chapter: its tutorial answers the finger.
+            Host.LoadLevel(Scenes.ChapterPrefix + "01");
+            Host.Frames(1);
+            BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+            GameObject root = (GameObject)Object.Instantiate(spot.BuildMenuPrefab);
+            try
+            {
+                RadialMenu menu = root.GetComponentInHierarchy<RadialMenu>();
+                menu.RequireMove = false;
+                menu.SetItemsEnabled(new[] {true, true, false, true, true, true});
+                Host.Frames(1);
+                for (int i = 0; i < menu.ItemObjects.Length; ++i)
+                {
+                    XManPart look = LookOf(menu.ItemObjects[i]);
+                    Check.True(look != null && look.Builder != null, "item " + i + " is in a drawn batch");
+                    Check.True(ScreenShare(look) > 0.04f, "item " + i + " covers " + ScreenShare(look) + " of the height");
+                }
+                CameraFraming.Frozen = true;
+                Vector3 item = menu.ItemObjects[1].transform.position;
+                Vector3 screen = Camera.main.WorldToScreenPoint(item);
+                Host.TouchDown(1, screen.x, screen.y);
+                Host.Frames(1);
+                Check.True(menu.Highlight != null && menu.Highlight.active, "the finger on item 1 highlights it");
+                XManPart mark = LookOf(menu.Highlight);
+                Check.True(mark.Builder != null, "the highlight is in a drawn batch");
+                Vector3 offset = mark.transform.position - item;
+                Check.True(new Vector2(offset.x, offset.y).magnitude < 1e-3f && offset.z > 0f,
+                           "behind item 1: " + offset);
+                // Off the view's centre a menu's dead zone lies beyond the
+                // pointer's reach (the pointer maps at the menu's distance,
+                // not its depth): an item that cannot be chosen hides it.
+                Vector3 off = Camera.main.WorldToScreenPoint(menu.ItemObjects[2].transform.position);
+                Host.TouchMove(1, off.x, off.y);
+                Host.Frames(1);
+                Check.True(menu.Selected == 2 && !menu.Highlight.active && mark.Builder == null,
+                           "on the disabled item 2: no highlight drawn (" + menu.Selected + ")");
+                Host.TouchUp(1, off.x, off.y);
+                Host.Frames(1);
+            }
+            finally
+            {
+                if (root != null)
+                    Object.DestroyImmediate(root);
+                RadialMenu.IsOpen = false;
+                RadialMenu.Current = null;
+                CameraFraming.Frozen = false;
+            }
+        }
     }
 }

@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
 using Object = NivexEngine.Object;
@@ -6,9 +7,20 @@ namespace NivexGameTests.Interaction
 {
     public static class SoundPlayerTests
     {
-        static string Playing(AudioSource source)
+        // The one-shots a message starts on the source: those playing after
+        // it less those playing before (one that ends meanwhile, as a short
+        // clip may on a loaded machine, is no start).
+        static string Started(GameObject on, AudioSource source, SoundCue cue)
         {
-            return string.Join(",", Host.OneShots(source));
+            List<string> before = new List<string>(Host.OneShots(source));
+            on.SendMessage(Messages.PlaySound, cue);
+            List<string> started = new List<string>();
+            foreach (string name in Host.OneShots(source))
+            {
+                if (!before.Remove(name))
+                    started.Add(name);
+            }
+            return string.Join(",", started.ToArray());
         }
 
         // Spot1 of the first chapter carries a level sound player with clips
@@ -22,28 +34,26 @@ namespace NivexGameTests.Interaction
             AudioSource source = (AudioSource)spot.GetComponent(Services.AudioSource);
             Check.True(source != null, "the players' Start added the source they share");
 
-            // cue, what is playing afterwards
+            // cue, what it starts
             object[,] cues = {
                 { SoundCue.Highlight, "Highlight" },
-                { SoundCue.Upgrade, "Highlight,Upgrade" },
-                { SoundCue.Strike, "Highlight,Upgrade" },
-                { (SoundCue)99, "Highlight,Upgrade" },
+                { SoundCue.Upgrade, "Upgrade" },
+                { SoundCue.Strike, "" },
+                { (SoundCue)99, "" },
             };
             for (int row = 0; row < cues.GetLength(0); ++row)
             {
-                spot.SendMessage(Messages.PlaySound, cues[row, 0]);
-                Check.Equal((string)cues[row, 1], Playing(source), "after cue " + (int)(SoundCue)cues[row, 0]);
+                SoundCue cue = (SoundCue)cues[row, 0];
+                Check.Equal((string)cues[row, 1], Started(spot, source, cue), "cue " + (int)cue);
             }
 
             PersistentGameState state = PersistentGameState.Instance;
             state.progress.soundEffectsOn = false;
-            spot.SendMessage(Messages.PlaySound, SoundCue.Sell);
-            Check.Equal("Highlight,Upgrade", Playing(source), "nothing with sound effects off");
+            Check.Equal("", Started(spot, source, SoundCue.Sell), "nothing with sound effects off");
 
             PersistentGameState.DestroyInstance();
             Host.Frames(1);
-            spot.SendMessage(Messages.PlaySound, SoundCue.Sell);
-            Check.Equal("Highlight,Upgrade,Sell", Playing(source), "without a state object every player plays");
+            Check.Equal("Sell", Started(spot, source, SoundCue.Sell), "without a state object every player plays");
         }
 
         [Test]

@@ -30,6 +30,25 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The framing reads the drag without waiting for this frame's
+        // measure: a lifted finger must leave no drag for the next press.
+        [Test]
+        public static void ALiftedFingerLeavesNoDragForTheNextPress()
+        {
+            using (ViewScene view = new ViewScene(new Vector3(0f, 0f, -150f), 1.5f))
+            {
+                Host.TouchDown(1, 480f, 320f);
+                Host.Frames(1);
+                Host.TouchMove(1, 544f, 320f);
+                Host.Frames(1);
+                Check.True(TouchInput.WorldDrag.x > 10f, "dragged: " + TouchInput.WorldDrag);
+                Host.TouchUp(1, 544f, 320f);
+                Host.Frames(2);
+                Check.True(TouchInput.WorldDrag == Vector3.zero && TouchInput.DragDelta == Vector3.zero,
+                           "lifted: " + TouchInput.WorldDrag + " " + TouchInput.DragDelta);
+            }
+        }
+
         // Each step's touch changes, then the ZoomDelta of the frame.
         [Test]
         public static void OnlyAMovingPinchOrTheWheelWithoutFingersZooms()

@@ -102,6 +102,22 @@ namespace NivexGameTests.Units
             }
         }
 
+        // A guard strikes at the interval of its prefab: the first archer's
+        // 20 every 0.8 s (its clip's blow 0.3 s into each attack), so in
+        // 1.6 s it lands two blows on a walker it keeps in range.
+        [Test]
+        public static void AnArcherStrikesAtItsPrefabsInterval()
+        {
+            ChapterUnits chapter = new ChapterUnits();
+            GuardUnit archer = chapter.Guard(UnitType.Archer, 0, "Spot1");
+            WalkerUnit walker = chapter.Walker("Spot1");
+            walker.Follower.Stop();
+            walker.MaxHealth = walker.Health = 1000f;
+            archer.Controller.BeginAttack(walker);
+            Host.Frames(51);
+            Check.Equal(960f, walker.Health, "two blows of 20 in 1.6 s");
+        }
+
         // A guard brought to 0 is hidden at its spot's node and regains its
         // 100 of health at 10 a second, 0.3125 a frame of 1/32 s: 320 frames.
         [Test]

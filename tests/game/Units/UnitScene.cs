@@ -39,8 +39,9 @@ namespace NivexGameTests.Units
             animation.AddClip(TestUnit.Clip(0.6f), Clips.Attack);
             GameObject bar = new GameObject(Children.Bar);
             bar.transform.parent = root.transform;
-            bar.AddComponent<UnitBar>();
             Quads.Part(Children.Fill, at, Vector3.one, false, 4, bar.transform);
+            // The bar wakes as it is added, and takes its fill then.
+            bar.AddComponent<UnitBar>();
             T unit = root.AddComponent<T>();
             root.AddComponent<C>();
             root.AddComponent<PathFollower>();

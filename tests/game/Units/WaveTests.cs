@@ -4,6 +4,7 @@ using System.Globalization;
 using System.Text.RegularExpressions;
 using NivexEngine;
 using NivexTests;
+using Object = NivexEngine.Object;
 
 namespace NivexGameTests.Units
 {
@@ -122,6 +123,32 @@ namespace NivexGameTests.Units
                     NivexEngine.Object.DestroyImmediate(hudHolder);
                 }
             }
+        }
+
+        // The test-only crowd level: the first chapter's road, spots and HUD
+        // with no tutorial, 100 lives, and SpawnA's one wave of 40 runners a
+        // quarter second apart, all out before the first reaches the goal.
+        [Test]
+        public static void TheCrowdLevelSendsFortyRunnersOnTheFirstChaptersRoad()
+        {
+            Host.SetFrameTime(1f / 32f);
+            Host.LoadLevel("Crowd");
+            Host.Frames(1);
+            Check.Equal(0, Object.FindObjectsOfType(typeof(Tutorial)).Length, "no tutorial");
+            Check.True(HudDisplay.Instance != null, "the chapter's HUD");
+            Check.Equal(3, Object.FindObjectsOfType(typeof(BuildSpot)).Length, "the chapter's three spots");
+            Check.Equal(100, LevelRun.Instance.lives, "100 lives");
+            Object[] spawners = Object.FindObjectsOfType(typeof(WaveSpawner));
+            Check.Equal(1, spawners.Length, "one spawner");
+            WaveSpawner spawn = (WaveSpawner)spawners[0];
+            Check.True(spawn.name == "SpawnA" && spawn.Route != null, "SpawnA, on its way to the goal");
+            Check.Equal(0.25f, spawn.UnitInterval, "a quarter second apart");
+            Host.Frames(11 * 32);
+            // Copies of the runner: a stray of an earlier test may carry the tag.
+            GameObject[] walkers = GameObject.FindGameObjectsWithTag(Tags.Walker);
+            int sent = System.Array.FindAll(walkers, w => w.name.EndsWith(Names.CloneSuffix)).Length;
+            Check.Equal(40, sent, "all 40 out after 11 s");
+            Check.Equal(100, LevelRun.Instance.lives, "none has reached the goal yet");
         }
     }
 }
