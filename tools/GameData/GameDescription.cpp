@@ -1,4 +1,5 @@
 #include "tools/GameData/GameDescription.h"
+#include "tools/GameData/MenuContentRules.h"
 #include "tools/GameData/UnitContentRules.h"
 
 #include <algorithm>
@@ -697,9 +698,12 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             out.scenes.push_back(std::move(scene));
         }
     }
-    // What the unit scripts take for granted, once every file reads.
+    // What the unit and menu scripts take for granted, once every file reads.
     if (errors.size() == errorsBefore)
+    {
         CheckUnitContent(out, errors);
+        CheckMenuContent(out, errors);
+    }
     return errors.size() == errorsBefore;
 }
 

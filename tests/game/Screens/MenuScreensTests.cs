@@ -31,6 +31,19 @@ namespace NivexGameTests.Screens
                 Check.True(menu.chapterSkin == menu.chapterSkins[expected[i]] &&
                            menu.background == menu.chapterBackgrounds[expected[i]], "its skin and background");
             }
+            // The chapters' skins are the game's skin with the menu buttons tinted.
+            for (int chapter = 1; chapter < menu.chapterSkins.Length; ++chapter)
+            {
+                GUISkin game = menu.chapterSkins[0];
+                GUISkin skin = menu.chapterSkins[chapter];
+                Check.True(skin.GetStyle(MenuStyles.LevelsButton).normal.background !=
+                           game.GetStyle(MenuStyles.LevelsButton).normal.background, "chapter " + chapter + " tints");
+                Check.True(skin.GetStyle(MenuStyles.LevelsButton).font == game.GetStyle(MenuStyles.LevelsButton).font &&
+                           skin.GetStyle(ScreenStyles.Title).font == game.GetStyle(ScreenStyles.Title).font &&
+                           skin.GetStyle(MenuStyles.Description).normal.textColor.Equals(
+                               game.GetStyle(MenuStyles.Description).normal.textColor),
+                           "chapter " + chapter + " keeps the rest");
+            }
         }
 
         static bool CaptionsShown()
