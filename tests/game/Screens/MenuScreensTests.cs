@@ -176,5 +176,41 @@ namespace NivexGameTests.Screens
             Check.True(screen.selected == -1 && cues.Count == 1 && cues[0] == SoundCue.Back, "back forgets it, cue 14");
             Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "at the main menu");
         }
+
+        [Test]
+        public static void ATamperedRecordIsReadClampedWithOneErrorPerFault()
+        {
+            ProgressRecord record = MenuKit.Profile("Ann");
+            MenuKit.Open();
+            record.completedStages = new[] { 9, 1, 0 };
+            record.lastAchievement = 99;
+            record.chosenChapter = 7;
+            record.runPending = true;
+            List<string> errors = LogRecorder.CaptureErrors(() => {
+                foreach (ScreenId id in new[] { ScreenId.MainMenuScreen, ScreenId.ProfileScreen, ScreenId.LevelSelectScreen,
+                                                ScreenId.MainMenuScreen, ScreenId.ProfileScreen })
+                    Show(id);
+                MenuKit.Screen<LevelSelectScreen>().enabled = true;
+                ScreenSwitcher.Instance.ShowScreen(ScreenId.LevelSelectScreen);
+                Host.Frames(1);
+                MenuKit.Press(MenuKit.Screen<LevelSelectScreen>().chapterNames[0]);
+                Host.Frames(3);
+                MenuKit.Screen<OptionsScreen>().ShareResult();
+                MenuKit.Screen<OptionsScreen>().ShareResult();
+            });
+            string[] expected = {
+                "ProfileScreen: lastAchievement is 99, outside its table of 15",
+                "LevelSelectScreen: completedStages[0] is 9, outside its table of 4",
+                "OptionsScreen: lastAchievement is 99, outside its table of 15",
+            };
+            foreach (string line in expected)
+                Check.Equal(1, errors.FindAll(e => e == line).Count, line + ": " + string.Join(" / ", errors.ToArray()));
+            Check.Equal(expected.Length, errors.Count, "nothing else: " + string.Join(" / ", errors.ToArray()));
+            Check.Equal("9,1,0", string.Join(",", Array.ConvertAll(record.completedStages, c => c.ToString())), "the record as it was");
+            Check.True(record.lastAchievement == 99 && record.chosenChapter == 7, "its indices too");
+            Show(ScreenId.MainMenuScreen);
+            MenuKit.PressStyle(MenuStyles.ContinueButton);
+            Check.Equal("Chapter02", MenuKit.State.nextLevelName, "continue clamps the chapter to the last");
+        }
     }
 }
