@@ -385,13 +385,16 @@ TEST_F(PlayerEndToEndTest, TheCommandLineIsExplainedAndCheckedBeforeStarting)
 {
     PlayerRun help = Run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--frames", "--headless", "--screenshot", "--frame-time", "--help"})
+    for (const char* option : {"--frames", "--headless", "--screenshot", "--frame-time", "--social", "--social-record",
+                               "--help"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
-    for (const char* bad : {"--frames 0", "--frames", "--frame-time -1", "--screenshot 3", "--bogus", "a b"})
+    for (const char* bad : {"--frames 0", "--frames", "--frame-time -1", "--screenshot 3", "--bogus", "a b",
+                            "--social yes", "--social-record"})
     {
         PlayerRun run = Run(bad);
         EXPECT_EQ(run.status, 1) << bad;
         EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << bad;
     }
+    EXPECT_NE(Run("--social Accept").output.find("--social needs accept, deny or offline"), std::string::npos);
 }

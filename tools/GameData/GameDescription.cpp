@@ -1,5 +1,6 @@
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/ScreenContentRules.h"
+#include "tools/GameData/MenuContentRules.h"
 #include "tools/GameData/UnitContentRules.h"
 
 #include <algorithm>
@@ -698,11 +699,12 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             out.scenes.push_back(std::move(scene));
         }
     }
-    // What the unit scripts take for granted, once every file reads.
+    // What the unit and menu scripts take for granted, once every file reads.
     if (errors.size() == errorsBefore)
     {
         CheckUnitContent(out, errors);
         CheckScreenContent(out, errors);
+        CheckMenuContent(out, errors);
     }
     return errors.size() == errorsBefore;
 }

@@ -34,6 +34,16 @@ public class PersistentGameState : MonoBehaviour
         }
     }
 
+    // The current profile's record; null without the game's state.
+    public static ProgressRecord CurrentProgress
+    {
+        get
+        {
+            PersistentGameState state = Instance;
+            return state != null ? state.progress : null;
+        }
+    }
+
     void Awake()
     {
         // The first scene's state object lives on; the one a later load of

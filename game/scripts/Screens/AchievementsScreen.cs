@@ -52,13 +52,7 @@ public class AchievementsScreen : ScreenBase
     void ReadTexts()
     {
         achievementNames = TextTable.GetLines(DictKey.AchievementNames);
-        record = CurrentRecord();
-    }
-
-    static ProgressRecord CurrentRecord()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        return state != null ? state.progress : null;
+        record = PersistentGameState.CurrentProgress;
     }
 
     public override void OnGUI()
@@ -87,7 +81,7 @@ public class AchievementsScreen : ScreenBase
     // Taken anew in every cell, so that a profile change shows at once.
     public void DrawCell(int index)
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         if (record == null || record.achievements == null || index >= record.achievements.Length ||
             !record.achievements[index])
             return;

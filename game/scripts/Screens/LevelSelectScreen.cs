@@ -72,12 +72,6 @@ public class LevelSelectScreen : ScreenBase
         chapterListTitle = TextTable.GetText(DictKey.ChaptersTitle);
     }
 
-    static ProgressRecord CurrentRecord()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        return state != null ? state.progress : null;
-    }
-
     public override void OnGUI()
     {
         base.OnGUI();
@@ -122,7 +116,7 @@ public class LevelSelectScreen : ScreenBase
         if (Overridden)
             return;
         MenuDrawing.Shadowed(chapterListTitleRect, chapterListTitle, shadowStyleName, textStyleName);
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         int count = chapterNames != null ? chapterNames.Length : 0;
         for (int i = 0; record != null && i <= record.CountReachedLevels() && i < count; ++i)
         {
@@ -146,7 +140,7 @@ public class LevelSelectScreen : ScreenBase
         if (Overridden)
             return;
         MenuDrawing.Shadowed(stageListTitleRect, stageListTitle, shadowStyleName, textStyleName);
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         int completed = 0;
         if (record != null)
         {
@@ -180,7 +174,7 @@ public class LevelSelectScreen : ScreenBase
 
     public void DrawStartPage()
     {
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         if (record != null)
             record.chosenChapter = selectedChapter;
         string levelName = MainMenuScreen.LevelName(selectedChapter);

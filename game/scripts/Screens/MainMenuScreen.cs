@@ -66,7 +66,7 @@ public class MainMenuScreen : ScreenBase
         // A disabled screen keeps its coroutines: an old hint would show
         // the captions early.
         StopAllCoroutines();
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         if (record != null)
         {
             int reached = record.CountReachedLevels();
@@ -76,12 +76,6 @@ public class MainMenuScreen : ScreenBase
         SelectChapterLook();
         LoadCaptions();
         StartCoroutine(HintDelay(hintDelay));
-    }
-
-    static ProgressRecord CurrentRecord()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        return state != null ? state.progress : null;
     }
 
     public void SelectChapterLook()
@@ -138,7 +132,7 @@ public class MainMenuScreen : ScreenBase
             ScreenSwitcher.Instance.ShowScreen(ScreenId.AchievementsScreen);
             return;
         }
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         if (record != null && record.runPending)
         {
             MenuDrawing.Picture(continueImageRect, tables.Entry(continueImages, chapterIndex, "continueImages"));
@@ -176,7 +170,7 @@ public class MainMenuScreen : ScreenBase
 
     void DrawBonus()
     {
-        ProgressRecord record = CurrentRecord();
+        ProgressRecord record = PersistentGameState.CurrentProgress;
         if (record != null)
             bonusPoints = record.bonusPoints;
         MenuDrawing.Picture(bonusIconRect, bonusIcon);

@@ -125,7 +125,7 @@ public class OptionsScreen : ScreenBase
 
     void Start()
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         SocialClient.Initialize(socialAppId);
         shareText = TextTable.GetText(DictKey.ShareText);
         loggedIn = SocialClient.IsLoggedIn();
@@ -139,15 +139,9 @@ public class OptionsScreen : ScreenBase
     // its tutorial.
     void OnEnable()
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         if (record != null && record.showTutorial)
             page = OptionsPage.SubTutorial;
-    }
-
-    static ProgressRecord CurrentRecord()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        return state != null ? state.progress : null;
     }
 
     bool InTutorial
@@ -460,7 +454,7 @@ public class OptionsScreen : ScreenBase
 
     public void Connect()
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         SocialClient.LogIn();
         loggedIn = SocialClient.IsLoggedIn();
         if (record != null)

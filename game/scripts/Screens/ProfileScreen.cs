@@ -92,7 +92,7 @@ public class ProfileScreen : ScreenBase
     {
         LoadTexts();
         profileNames = PersistentGameState.GetProfileNames();
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         connected = record != null && record.socialConnected;
         confirmDelete = false;
         bool guest = record != null && record.profileName == Profiles.Guest;
@@ -109,12 +109,6 @@ public class ProfileScreen : ScreenBase
             tutorialPending = false;
             state = StateOverview;
         }
-    }
-
-    static ProgressRecord CurrentRecord()
-    {
-        PersistentGameState state = PersistentGameState.Instance;
-        return state != null ? state.progress : null;
     }
 
     public void LoadTexts()
@@ -143,7 +137,7 @@ public class ProfileScreen : ScreenBase
                 ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
             else
             {
-                record = CurrentRecord();
+                record = PersistentGameState.CurrentProgress;
                 PersistentGameState gameState = PersistentGameState.Instance;
                 if (gameState != null && record != null)
                     gameState.CurrentData = record.language;
@@ -184,7 +178,7 @@ public class ProfileScreen : ScreenBase
 
     void DrawOverview()
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         if (record == null)
             return;
         DrawLastAchievement();
@@ -258,7 +252,7 @@ public class ProfileScreen : ScreenBase
             PersistentGameState gameState = PersistentGameState.Instance;
             if (gameState != null)
                 gameState.SelectProfile(name);
-            record = CurrentRecord();
+            record = PersistentGameState.CurrentProgress;
             RefreshToggles();
             LoadTexts();
             DrawLastAchievement();
@@ -319,7 +313,7 @@ public class ProfileScreen : ScreenBase
             else
                 gameState.LoadProfile(profileNames[0]);
         }
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         Debug.Log(MenuLog.ProfileAfterDelete + (record != null ? record.profileName : ""));
     }
 
@@ -400,7 +394,7 @@ public class ProfileScreen : ScreenBase
         gameState.SaveProfile();
         gameState.CreateProfile(nameInput);
         gameState.SelectProfile(nameInput);
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         RefreshToggles();
         gameState.CurrentData = kept;
         record.lastAchievement = (int)AchievementId.FirstRun;
@@ -415,7 +409,7 @@ public class ProfileScreen : ScreenBase
 
     public void Connect()
     {
-        record = CurrentRecord();
+        record = PersistentGameState.CurrentProgress;
         SocialClient.LogIn();
         connected = SocialClient.IsLoggedIn();
     }

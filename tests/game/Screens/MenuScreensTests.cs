@@ -31,6 +31,19 @@ namespace NivexGameTests.Screens
                 Check.True(menu.chapterSkin == menu.chapterSkins[expected[i]] &&
                            menu.background == menu.chapterBackgrounds[expected[i]], "its skin and background");
             }
+            // The chapters' skins are the game's skin with the menu buttons tinted.
+            for (int chapter = 1; chapter < menu.chapterSkins.Length; ++chapter)
+            {
+                GUISkin game = menu.chapterSkins[0];
+                GUISkin skin = menu.chapterSkins[chapter];
+                Check.True(skin.GetStyle(MenuStyles.LevelsButton).normal.background !=
+                           game.GetStyle(MenuStyles.LevelsButton).normal.background, "chapter " + chapter + " tints");
+                Check.True(skin.GetStyle(MenuStyles.LevelsButton).font == game.GetStyle(MenuStyles.LevelsButton).font &&
+                           skin.GetStyle(ScreenStyles.Title).font == game.GetStyle(ScreenStyles.Title).font &&
+                           skin.GetStyle(MenuStyles.Description).normal.textColor.Equals(
+                               game.GetStyle(MenuStyles.Description).normal.textColor),
+                           "chapter " + chapter + " keeps the rest");
+            }
         }
 
         static bool CaptionsShown()
@@ -162,6 +175,42 @@ namespace NivexGameTests.Screens
             List<SoundCue> cues = MenuKit.Cues(() => MenuKit.PressCanvas(screen.backButtonRect));
             Check.True(screen.selected == -1 && cues.Count == 1 && cues[0] == SoundCue.Back, "back forgets it, cue 14");
             Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "at the main menu");
+        }
+
+        [Test]
+        public static void ATamperedRecordIsReadClampedWithOneErrorPerFault()
+        {
+            ProgressRecord record = MenuKit.Profile("Ann");
+            MenuKit.Open();
+            record.completedStages = new[] { 9, 1, 0 };
+            record.lastAchievement = 99;
+            record.chosenChapter = 7;
+            record.runPending = true;
+            List<string> errors = LogRecorder.CaptureErrors(() => {
+                foreach (ScreenId id in new[] { ScreenId.MainMenuScreen, ScreenId.ProfileScreen, ScreenId.LevelSelectScreen,
+                                                ScreenId.MainMenuScreen, ScreenId.ProfileScreen })
+                    Show(id);
+                MenuKit.Screen<LevelSelectScreen>().enabled = true;
+                ScreenSwitcher.Instance.ShowScreen(ScreenId.LevelSelectScreen);
+                Host.Frames(1);
+                MenuKit.Press(MenuKit.Screen<LevelSelectScreen>().chapterNames[0]);
+                Host.Frames(3);
+                MenuKit.Screen<OptionsScreen>().ShareResult();
+                MenuKit.Screen<OptionsScreen>().ShareResult();
+            });
+            string[] expected = {
+                "ProfileScreen: lastAchievement is 99, outside its table of 15",
+                "LevelSelectScreen: completedStages[0] is 9, outside its table of 4",
+                "OptionsScreen: lastAchievement is 99, outside its table of 15",
+            };
+            foreach (string line in expected)
+                Check.Equal(1, errors.FindAll(e => e == line).Count, line + ": " + string.Join(" / ", errors.ToArray()));
+            Check.Equal(expected.Length, errors.Count, "nothing else: " + string.Join(" / ", errors.ToArray()));
+            Check.Equal("9,1,0", string.Join(",", Array.ConvertAll(record.completedStages, c => c.ToString())), "the record as it was");
+            Check.True(record.lastAchievement == 99 && record.chosenChapter == 7, "its indices too");
+            Show(ScreenId.MainMenuScreen);
+            MenuKit.PressStyle(MenuStyles.ContinueButton);
+            Check.Equal("Chapter02", MenuKit.State.nextLevelName, "continue clamps the chapter to the last");
         }
     }
 }

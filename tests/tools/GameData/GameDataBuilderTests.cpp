@@ -237,6 +237,29 @@ TEST(GameDataBuilderTest, APrefabPointingIntoItsLevelIsRefused)
     EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << result.output;
 }
 
+TEST(GameDataBuilderTest, AMenuScreensShortTableIsRefusedWithItsObject)
+{
+    const fs::path content = ContentWithScene("menu-tables", R"({
+      "objects": [
+        {"name": "Menu", "components": [
+          {"script": "MainMenuScreen", "chapterSkins": ["asset:skins/A", "asset:skins/B"]},
+          {"script": "AchievementsScreen", "achievementPictures": [null, null, null, null, null, null, null, null,
+            null, null, null, null, null, null, null]},
+          {"script": "LevelSelectScreen", "stageImages": [null, null, null, null]}]}
+      ]})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected :
+         {"scenes/t.jsonc: /Menu#MainMenuScreen.chapterSkins: holds 2 entries, the screen reads 3",
+          "scenes/t.jsonc: /Menu#MainMenuScreen.chapterBackgrounds: holds 0 entries, the screen reads 3",
+          "scenes/t.jsonc: /Menu#LevelSelectScreen.chapterButtonRects: holds 0 entries, the screen reads 3"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+    // Full tables pass.
+    EXPECT_EQ(result.output.find("achievementPictures"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("stageImages"), std::string::npos) << result.output;
+}
+
 TEST(GameDataBuilderTest, AnObjectCarryingANodeStandsOnItsPoint)
 {
     const fs::path content = ContentWithScene("path-carrier", R"({
