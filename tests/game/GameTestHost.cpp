@@ -410,6 +410,8 @@ MonoArray* HostOpenedUrls()
 int HostResumeCount()
 {
     return gResumeCount;
+}
+
 void HostSetSocialPolicy(MonoString* policyName)
 {
     SocialPolicy policy;
@@ -421,17 +423,11 @@ void HostSetSocialPolicy(MonoString* policyName)
 
 MonoArray* HostSocialPosts()
 {
-    const std::vector<SocialPost>& posts = SocialClient::Get().GetPosts();
-    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), posts.size());
-    for (size_t i = 0; i < posts.size(); ++i)
-    {
-        const SocialPost& post = posts[i];
-        const std::string fields = post.appId + "\t" + post.message + "\t" + post.link + "\t" + post.caption;
-        mono_array_setref(array, i, StdStringToManagedString(fields));
-    }
-    return array;
+    std::vector<std::string> lines;
+    for (const SocialPost& post : SocialClient::Get().GetPosts())
+        lines.push_back(post.appId + "\t" + post.message + "\t" + post.link + "\t" + post.caption);
+    return ManagedStrings(lines);
 }
-
 
 void RegisterHostInternalCalls()
 {

@@ -14,12 +14,17 @@ namespace NivexGameTests.Screens
             return Host.DrawnControls();
         }
 
-        static MainMenuScreen ShowMain()
+        static ScreenBase Show(ScreenId id)
         {
             Host.LoadLevel(Scenes.Menu);
             Host.Frames(1);
-            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
-            return (MainMenuScreen)ScreenSwitcher.Instance.currentScreen;
+            ScreenSwitcher.Instance.ShowScreen(id);
+            return (ScreenBase)ScreenSwitcher.Instance.currentScreen;
+        }
+
+        static MainMenuScreen ShowMain()
+        {
+            return (MainMenuScreen)Show(ScreenId.MainMenuScreen);
         }
 
         // The background covers the real screen; the canvas stretches 960 x
@@ -35,7 +40,8 @@ namespace NivexGameTests.Screens
             foreach (var c in cases)
             {
                 Host.SetScreenSize(c.width, c.height);
-                MainMenuScreen screen = ShowMain();
+                // The achievements screen has a back button.
+                AchievementsScreen screen = (AchievementsScreen)Show(ScreenId.AchievementsScreen);
                 DrawnControl[] drawn = Repaint();
                 string size = c.width + "x" + c.height;
                 Check.True(drawn.Length >= 2 && drawn[0].IsTexture, size + ": the background first");
