@@ -73,6 +73,8 @@ public class PersistentGameState : MonoBehaviour
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.Save(name, ProgressStore.CurrentSlot);
+        else
+            PlayerPrefs.Save();
         Debug.Log(string.Format(LogLines.ProfileCreated, name));
         return added;
     }
@@ -92,6 +94,9 @@ public class PersistentGameState : MonoBehaviour
     public void LoadProfile(string name)
     {
         ProgressStore.SetCurrentProfile(name);
+        // The choice is kept at once: the player writes its preferences
+        // only when it pauses or quits.
+        PlayerPrefs.Save();
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.Load(name, ProgressStore.CurrentSlot);
