@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlatformClock.h"
 #include "app/PlayerShell.h"
 
 namespace
@@ -118,6 +119,9 @@ PlayScriptRunner::PlayScriptRunner(const PlayScript& script, const std::string& 
       m_LogCursor(0),
       m_LevelLoad(nullptr)
 {
+    // The stamps count from here at the latest: the runner is made before
+    // the engine starts.
+    SecondsSinceStartup();
     m_Log.Listen();
     GetGUIRepaintLog().SetRecording(true);
 }
@@ -192,6 +196,12 @@ void PlayScriptRunner::Fail(const PlayCommand& command, const std::string& why)
     std::fflush(stdout);
 }
 
+void PlayScriptRunner::Stamp(const PlayCommand& command)
+{
+    std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, SecondsSinceStartup());
+    std::fflush(stdout);
+}
+
 PlayScriptRunner::Step PlayScriptRunner::HoldOrGiveUp(const PlayCommand& command, const std::string& reason,
                                                       std::string& why)
 {
@@ -218,6 +228,7 @@ PlayScriptRunner::Step PlayScriptRunner::WaitLog(const PlayCommand& command, std
         {
             // Each line satisfies one wait: the next looks after it.
             m_LogCursor = i + 1;
+            Stamp(command);
             return kFinished;
         }
     }
@@ -290,6 +301,7 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 {
     if (m_Phase == 0)
     {
+        Stamp(m_Script.commands[m_Current]);
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;

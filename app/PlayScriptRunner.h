@@ -112,6 +112,10 @@ private:
     // The script component of that class on the active object at the path.
     MonoBehaviour* FindScriptComponent(const PlayComponentName& name, std::string& why);
     void Fail(const PlayCommand& command, const std::string& why);
+    // Prints "play NAME:LINE: frame F, T s" (T: wall-clock seconds since
+    // start-up) for a tap going down or a wait-log's match, so that what a
+    // run did can be found in what it recorded.
+    void Stamp(const PlayCommand& command);
 
     PlayScript m_Script;
     std::string m_ScriptName;

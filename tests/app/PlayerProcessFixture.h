@@ -8,11 +8,22 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+// A tap or a wait-log match as the play script's run printed it.
+struct PlayStamp
+{
+    int line = 0;
+    int frame = 0;
+    // Wall-clock seconds since the player's start-up.
+    double seconds = 0.0;
+};
 
 struct PlayerRun
 {
@@ -76,6 +87,25 @@ protected:
             return "(none)";
         start += label.size() + 2;
         return output.substr(start, output.find("]\n", start) - start);
+    }
+
+    // The stamps of the script's run ("play SCRIPT:LINE: frame F, T s"), in
+    // the order printed.
+    static std::vector<PlayStamp> PlayStamps(const std::string& output, const std::string& script)
+    {
+        std::vector<PlayStamp> stamps;
+        const std::string start = "play " + script + ":";
+        for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+        {
+            if (at > 0 && output[at - 1] != '\n')
+                continue;
+            PlayStamp stamp;
+            char unit = 0;
+            if (std::sscanf(output.c_str() + at + start.size(), "%d: frame %d, %lf %c", &stamp.line, &stamp.frame,
+                            &stamp.seconds, &unit) == 4 && unit == 's')
+                stamps.push_back(stamp);
+        }
+        return stamps;
     }
 
     // Where the players of this test write their sound.
