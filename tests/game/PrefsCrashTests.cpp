@@ -29,10 +29,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -45,19 +43,6 @@ namespace fs = std::filesystem;
 namespace
 {
 typedef std::map<std::string, std::string> PrefsEntries;
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // The file's entries by key; false when it does not parse.
 bool ParsePrefs(const std::string& data, PrefsEntries& entries, std::string& reason)
@@ -206,7 +191,7 @@ bool KilledBySigkill(int status)
 GamePlayRun Restart(const fs::path& folder, const fs::path& prefs, const std::string& play)
 {
     const fs::path file = folder / "restart.play";
-    WriteText(file, play);
+    WriteFileBytes(file, play);
     return RunGamePlay(file.string(), folder / "restart-shots", "0.0333333", "--prefs \"" + prefs.string() + "\"");
 }
 
@@ -245,7 +230,7 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
     const BetweenSavesCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("killed-between-") + row.name));
     const fs::path prefs = folder / "prefs";
-    WriteText(folder / "hold.play", row.play);
+    WriteFileBytes(folder / "hold.play", row.play);
 
     PlayerChild player;
     ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "hold.play", prefs), false));
@@ -256,7 +241,7 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
 
     PrefsEntries entries;
     std::string reason;
-    ASSERT_TRUE(ParsePrefs(ReadBytes(prefs), entries, reason)) << reason;
+    ASSERT_TRUE(ParsePrefs(ReadFileBytes(prefs), entries, reason)) << reason;
     for (const auto& [key, value] : row.expected)
     {
         ASSERT_EQ(entries.count(key), 1u) << key;
@@ -414,7 +399,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     fs::create_directories(saves);
     const fs::path prefs = saves / "prefs";
     const fs::path temporary = saves / "prefs.tmp";
-    WriteText(folder / "hold.play", kCreateAnnPlay);
+    WriteFileBytes(folder / "hold.play", kCreateAnnPlay);
 
     PrefsFolderWatch watch(saves, GetParam().killEvent);
     ASSERT_TRUE(watch.IsOpen()) << strerror(errno);
@@ -441,7 +426,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
                 ASSERT_TRUE(watch.WaitForCloses(renames));
                 if (!watch.Killed())
                 {
-                    landed.push_back(ReadBytes(temporary));
+                    landed.push_back(ReadFileBytes(temporary));
                     // Guest's first start is saved whole: the next save is Ann's.
                     PrefsEntries entries;
                     std::string reason;
@@ -470,7 +455,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     // The kill came before the rename: the temporary file is still there,
     // and the file is the save before, byte for byte.
     EXPECT_TRUE(fs::exists(temporary));
-    const std::string data = ReadBytes(prefs);
+    const std::string data = ReadFileBytes(prefs);
     EXPECT_EQ(data, landed.back());
     PrefsEntries entries;
     std::string reason;
@@ -486,7 +471,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     EXPECT_EQ(restart.output.find("is damaged"), std::string::npos) << restart.output;
     EXPECT_FALSE(fs::exists(saves / "prefs.corrupt"));
     std::string after;
-    EXPECT_TRUE(ParsePrefs(ReadBytes(prefs), entries, after)) << after;
+    EXPECT_TRUE(ParsePrefs(ReadFileBytes(prefs), entries, after)) << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, PrefsKilledDuringSaveTest,

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "GamePlayRun.h"
@@ -23,27 +21,6 @@ namespace
 {
 const char kFrameTime[] = "0.0333333";
 const char kAnn[] = "Ann|Progress|0|f0";
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-size_t CountOccurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 typedef std::vector<PlayerPrefsFileEntry> Entries;
 
@@ -118,7 +95,7 @@ protected:
                                             kFrameTime, "--seed 1 --prefs \"" + prefs.string() + "\"");
         ASSERT_TRUE(run.passed) << run.output;
         std::string reason;
-        ASSERT_TRUE(ParsePlayerPrefsFile(ReadBytes(prefs), s_Base, reason)) << reason;
+        ASSERT_TRUE(ParsePlayerPrefsFile(ReadFileBytes(prefs), s_Base, reason)) << reason;
         Set(s_Base, "#profile|curr", 's', "Ann");
     }
 
@@ -135,10 +112,10 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     const fs::path prefs = folder / "prefs";
     Entries entries = s_Base;
     const std::string tampered = row.tamper(entries);
-    WriteBytes(prefs, tampered);
+    WriteFileBytes(prefs, tampered);
 
     const fs::path play = folder / "tampered.play";
-    WriteBytes(play, "wait 1\n"
+    WriteFileBytes(play, "wait 1\n"
                      "wait 5\n"
                      "load-level ${scenes.menu}\n"
                      "wait 30\n"
@@ -164,7 +141,7 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
         const std::string moved = "It was moved to '" + aside.string() + "' and the preferences start empty.";
         EXPECT_EQ(CountOccurrences(run.output, report), 1u) << run.output;
         EXPECT_NE(run.output.find(moved), std::string::npos) << run.output;
-        EXPECT_EQ(ReadBytes(aside), tampered);
+        EXPECT_EQ(ReadFileBytes(aside), tampered);
         // A first start: the default profile is made.
         EXPECT_NE(run.output.find("Profile created: Guest"), std::string::npos) << run.output;
     }
@@ -176,7 +153,7 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     // Whatever the run wrote back parses.
     Entries after;
     std::string reason;
-    ASSERT_TRUE(ParsePlayerPrefsFile(ReadBytes(prefs), after, reason)) << reason;
+    ASSERT_TRUE(ParsePlayerPrefsFile(ReadFileBytes(prefs), after, reason)) << reason;
     if (row.keepsListedProfiles)
     {
         EXPECT_EQ(ListedProfilesKeys(after), ListedProfilesKeys(entries));

@@ -4,9 +4,7 @@
 // are; a failed play fails the script.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "../GamePlayRun.h"
 #include "../SceneryColours.h"
@@ -25,16 +23,9 @@ struct ScriptRun
 ScriptRun RunHeadless(const std::string& arguments = "")
 {
     ScriptRun run;
-    const std::string command = std::string("cd '") + NIVEX_SOURCE_ROOT +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY bash tools/run-game.sh " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT +
+                                     "' && env -u DISPLAY -u WAYLAND_DISPLAY bash tools/run-game.sh " + arguments,
+                                 run.output);
     return run;
 }
 
