@@ -58,8 +58,10 @@ bool ParsePrefs(const std::string& data, PrefsEntries& entries, std::string& rea
 
 std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path& play, const fs::path& prefs)
 {
-    return {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320", "--frame-time", "0.0333333", "--seed", "1",
-            "--prefs", prefs.string(), "--shots", (folder / "shots").string(), "--play", play.string(),
+    // The plays hold until they are killed; a run the test fails to kill
+    // ends after 3000 frames all the same.
+    return {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320", "--frame-time", "0.0333333", "--frames", "3000",
+            "--seed", "1", "--prefs", prefs.string(), "--shots", (folder / "shots").string(), "--play", play.string(),
             NIVEX_GAME_DATA_FOLDER};
 }
 
