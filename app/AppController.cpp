@@ -129,6 +129,8 @@ bool AppController::StartNivex()
     startup.screenshots = m_Options.screenshots;
     startup.fixedClock = m_Options.fixedFrameTime > 0.0;
     startup.prefsFile = m_Options.prefsFile;
+    startup.reviewAnswer = m_Options.reviewAnswer;
+    startup.logOpenedURLs = m_Options.logOpenedURLs;
     if (m_PlayRunner != nullptr)
         startup.keyboard = &m_PlayRunner->GetKeyboard();
     return ShellInitApplication(startup);

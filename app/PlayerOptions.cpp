@@ -140,6 +140,13 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--prefs needs a preferences file");
             options.prefsFile = text;
         }
+        else if (argument == "--review-answer")
+        {
+            if (!value(text) || !ParseReviewAnswer(text, options.reviewAnswer))
+                return Fail(error, "--review-answer needs window, cancel, confirm or record");
+        }
+        else if (argument == "--url-log")
+            options.logOpenedURLs = true;
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -196,6 +203,12 @@ void PrintPlayerUsage(const char* program)
                 "                        runs draw the same numbers\n"
                 "  --prefs FILE          keep the preferences in FILE instead of the\n"
                 "                        product's file in the user's data folder\n"
+                "  --review-answer HOW   answer review prompts a frame after they are asked:\n"
+                "                        window (a message box; Cancel without a window,\n"
+                "                        the default), cancel, confirm (opens the store\n"
+                "                        URL) or record (logs the prompt, answers nothing)\n"
+                "  --url-log             log opened URLs (\"Open URL: <url>\") instead of\n"
+                "                        handing them to the desktop\n"
                 "  --help                show this text\n",
                 program);
 }

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "Platform/Device/DesktopAlertPresenter.h"
+
 struct PlayerOptions
 {
     // Holds "mainData", the levels and the "Managed" assemblies.
@@ -30,6 +32,9 @@ struct PlayerOptions
     // The preferences file in place of the product's in the user's data
     // folder; "" for that one.
     std::string prefsFile;
+    // How review prompts are answered; whether opened URLs are only logged.
+    ReviewAnswer reviewAnswer = ReviewAnswer::kWindow;
+    bool logOpenedURLs = false;
     int width = 320;
     int height = 480;
     bool showHelp = false;

@@ -46,6 +46,7 @@
 namespace
 {
 std::unique_ptr<GLSurface> gMainSurface;
+DesktopAlertPresenter* gAlertPresenter = nullptr;
 FilePrefsStore* gPrefsStore = nullptr;
 std::map<int, std::string> gScreenshots;
 // The play script's shot of the coming frame; empty for none.
@@ -221,6 +222,13 @@ int OrientationFromSettings(int defaultScreenOrientation)
 }
 } // namespace
 
+DesktopAlertPresenter& ShellAlertPresenter()
+{
+    if (gAlertPresenter == nullptr)
+        gAlertPresenter = &InstallDesktopAlertPresenter();
+    return *gAlertPresenter;
+}
+
 GLSurface* GetMainSurface()
 {
     return gMainSurface.get();
@@ -237,8 +245,11 @@ bool ShellInitApplication(const ShellStartup& startup)
     gStartup = startup;
     CreateScreenManager();
     // Scripts may open URLs or ask for a review from their first frame on.
-    InstallDesktopURLOpener();
-    InstallDesktopAlertPresenter();
+    if (startup.logOpenedURLs)
+        InstallLoggingURLOpener();
+    else
+        InstallDesktopURLOpener();
+    ShellAlertPresenter().SetAnswer(startup.reviewAnswer);
     SetPlayerResumeFunction([] { ShellSetPaused(false); });
     // The network manager made from "mainData" takes its peer from this kit.
     static ENetNetKit networkKit;
@@ -319,6 +330,10 @@ void ShellUpdateInput()
 
 bool ShellRunFrame()
 {
+    // An alert a script raised is answered between frames, as the phone's
+    // run loop answers it, and may resume a paused player.
+    if (gAlertPresenter != nullptr)
+        gAlertPresenter->AnswerQueuedAlert();
     if (PlayerPauseState() != kPlayerRunning)
         return false;
     PlayerLoop(false, true);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "Platform/Device/DesktopAlertPresenter.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 class GLSurface;
@@ -30,6 +31,12 @@ struct ShellStartup
     // The on-screen keyboard scripts open, in place of the window's; null
     // for the window's (none headless). Not owned.
     KeyboardPlatform* keyboard = nullptr;
+    // How the review prompt's alerts are answered (before the frame after
+    // the one that raised them).
+    ReviewAnswer reviewAnswer = ReviewAnswer::kWindow;
+    // Opened URLs are only logged ("Open URL: <url>"), never handed to the
+    // desktop.
+    bool logOpenedURLs = false;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface
@@ -53,6 +60,8 @@ void ShellRunMovieFrame();
 void ShellQuit();
 // The next frame drawn is also written as a PNG file at path.
 void ShellRequestScreenshot(const std::string& path);
+// The review prompt's presenter the shell answers alerts with.
+DesktopAlertPresenter& ShellAlertPresenter();
 // Reads the device's draw statistics and shows the main surface's frame;
 // the device's PresentFrame calls it.
 void ShellPresentFrame();

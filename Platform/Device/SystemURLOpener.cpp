@@ -76,3 +76,8 @@ void InstallDesktopURLOpener()
 {
     SetSystemURLOpener(&OpenURLFromEngine);
 }
+
+void InstallLoggingURLOpener()
+{
+    SetSystemURLOpener([](const std::string& url) { LogString("Open URL: " + url); });
+}

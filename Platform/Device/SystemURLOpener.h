@@ -13,3 +13,6 @@ bool OpenURLWithDesktop(const std::string& url);
 
 // Makes OpenURLWithDesktop the engine's system URL opener.
 void InstallDesktopURLOpener();
+// Makes the engine's system URL opener only log "Open URL: <url>", starting
+// nothing (test and CI runs).
+void InstallLoggingURLOpener();

@@ -238,9 +238,11 @@ Vector2f GUIClip::Unclip(const Vector2f& p)
 {
     if (gState.m_Stack.empty())
         return Vector2f(0.0f, 0.0f);
+    // Clip's steps undone in reverse: the clip's origin is added back in
+    // the GUI matrix's space, then the matrix maps the point to the screen.
     const GUIClipRecord& top = gState.m_Stack.back();
-    const Vector2f q = Transform(gState.m_Matrix, p);
-    return Vector2f(q.x + top.m_ScrollOffset.x + top.m_Rect.x, q.y + top.m_ScrollOffset.y + top.m_Rect.y);
+    return Transform(gState.m_Matrix, Vector2f(p.x + top.m_ScrollOffset.x + top.m_Rect.x,
+                                               p.y + top.m_ScrollOffset.y + top.m_Rect.y));
 }
 
 Rectf GUIClip::ClipRect(const Rectf& r)

@@ -108,3 +108,89 @@ TEST_F(PlayerDeviceEndToEndTest, AScriptAsksForAReviewThroughTheImportedEntryAnd
     EXPECT_NE(run.output.find("review probe still running\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
 }
+
+namespace
+{
+// Two prompts in the first frame, then the frames after it numbered: the
+// answer comes between frames, for the newer prompt only.
+const char* const kAnswerScript = R"(
+using System.Runtime.InteropServices;
+using NivexEngine;
+
+public class ReviewAnswerProbe : MonoBehaviour
+{
+    [DllImport("__Internal")]
+    static extern void _askForReview(string title, string message, string storeURL);
+
+    int frames;
+
+    void Start()
+    {
+        _askForReview("First", "One", "https://store.invalid/first");
+        _askForReview("Second", "Two", "https://store.invalid/second");
+        System.Console.WriteLine("both asked");
+        Application.OpenURL("https://example.invalid/script");
+    }
+
+    void Update()
+    {
+        ++frames;
+        System.Console.WriteLine("frame " + frames);
+        if (frames == 3)
+            Application.Quit();
+    }
+}
+)";
+
+class PlayerReviewAnswerTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerReviewAnswerTest() : ScriptedPlayerFixture("nivex-player-review", "ReviewAnswerProbe", kAnswerScript) {}
+
+    PlayerRun RunAnswering(const std::string& answer)
+    {
+        std::string data = PathJoin(m_Folder, "Data");
+        CreateDirectory(data);
+        EXPECT_TRUE(MakeManagedFolder(data));
+        EXPECT_TRUE(WriteMainData(data));
+        return Run("--headless --frames 30 --frame-time 0.02 --url-log --review-answer " + answer + " '" + data + "'");
+    }
+};
+} // namespace
+
+// Confirmed a frame later, the newer prompt's store URL goes to the opener,
+// which only logs it, as it logs the script's own URL.
+TEST_F(PlayerReviewAnswerTest, AConfirmedPromptOpensTheNewerURLAfterTheFrame)
+{
+    PlayerRun run = RunAnswering("confirm");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t asked = run.output.find("both asked\n");
+    const size_t opened = run.output.find("Open URL: https://store.invalid/second\n");
+    ASSERT_NE(asked, std::string::npos) << run.output;
+    ASSERT_NE(opened, std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("frame 1\n"), opened) << run.output;
+    EXPECT_EQ(run.output.find("store.invalid/first"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Open URL: https://store.invalid/second", opened + 1), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Open URL: https://example.invalid/script\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frame 3\n"), std::string::npos) << run.output;
+}
+
+// Recording logs the newer prompt and answers nothing: no URL opens.
+TEST_F(PlayerReviewAnswerTest, ARecordedPromptIsLoggedAndLeftUnanswered)
+{
+    PlayerRun run = RunAnswering("record");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Review prompt: 'Second' 'Two' https://store.invalid/second\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Review prompt: 'First'"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Open URL: https://store.invalid"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frame 3\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerReviewAnswerTest, AnUnknownAnswerIsRefused)
+{
+    PlayerRun run = Run("--headless --frames 1 --review-answer maybe");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("--review-answer needs window, cancel, confirm or record"), std::string::npos)
+        << run.output;
+}

@@ -19,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Touch/TouchTracker.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Device/ReviewPrompt.h"
+#include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -179,6 +183,44 @@ void RemoveAddedResources()
     gAddedResources.clear();
 }
 
+// The review prompt and the URLs the game opens: answered as the test
+// says, counted, recorded, and never handed to the desktop.
+std::vector<std::string> gOpenedURLs;
+int gResumeCount = 0;
+void RecordOpenedURL(const std::string& url)
+{
+    gOpenedURLs.push_back(url);
+}
+void CountResume()
+{
+    ++gResumeCount;
+    ShellSetPaused(false);
+}
+void ResetDevice()
+{
+    gOpenedURLs.clear();
+    gResumeCount = 0;
+    ShellAlertPresenter().SetAnswer(ReviewAnswer::kWindow);
+    SetSystemURLOpener(&RecordOpenedURL);
+    SetPlayerResumeFunction(&CountResume);
+}
+
+const int kScreenWidth = 480;
+const int kScreenHeight = 320;
+void SetScreenSize(int width, int height)
+{
+    if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+        screen->SetPhysicalSize(width, height);
+}
+
+MonoArray* ManagedStrings(const std::vector<std::string>& texts)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_string_class(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        mono_array_setref(array, i, StdStringToManagedString(texts[i]));
+    return array;
+}
+
 // Host calls, in the order of Host.cs.
 
 void HostResetForTest(MonoString* testName)
@@ -194,6 +236,8 @@ void HostResetForTest(MonoString* testName)
     TimeManagerInstance().SetTimeScale(1.0f);
     if (PlayerPauseState() != kPlayerRunning)
         PlayerSetPause(kPlayerRunning);
+    ResetDevice();
+    SetScreenSize(kScreenWidth, kScreenHeight);
     // Nothing an earlier test kept survives the first level's load.
     GetPlayerLevelRecord().keepSet.clear();
     LoadLevelAndWait(std::string(), 0);
@@ -315,6 +359,55 @@ MonoArray* HostOneShots(MonoObject* sourceObject)
     return array;
 }
 
+void HostSetScreenSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return RecordArgumentException("A screen of %d x %d pixels has no area", width, height);
+    SetScreenSize(width, height);
+}
+
+void HostTap(float x, float y)
+{
+    HostTouchDown(0, x, y);
+    RunFrame();
+    HostTouchUp(0, x, y);
+    RunFrame();
+}
+
+MonoArray* HostDrawnControlLines()
+{
+    std::vector<std::string> lines;
+    for (const GUIRepaintEntry& entry : GetGUIRepaintLog().GetEntries())
+    {
+        char rect[128];
+        std::snprintf(rect, sizeof(rect), "%.9g\x1f%.9g\x1f%.9g\x1f%.9g", entry.screenRect.x, entry.screenRect.y,
+                      entry.screenRect.width, entry.screenRect.height);
+        lines.push_back(std::string(entry.kind == GUIRepaintEntry::kTextureDraw ? "texture" : "style") + "\x1f" +
+                        rect + "\x1f" + entry.text + "\x1f" + entry.style + "\x1f" + entry.image + "\x1f" +
+                        entry.font);
+    }
+    return ManagedStrings(lines);
+}
+
+void HostSetReviewAnswer(MonoString* answer)
+{
+    const std::string text = ManagedStringToStdString(answer);
+    ReviewAnswer parsed;
+    if (!ParseReviewAnswer(text, parsed))
+        return RecordArgumentException("'%s' is no review answer (window, cancel, confirm, record)", text.c_str());
+    ShellAlertPresenter().SetAnswer(parsed);
+}
+
+MonoArray* HostOpenedUrls()
+{
+    return ManagedStrings(gOpenedURLs);
+}
+
+int HostResumeCount()
+{
+    return gResumeCount;
+}
+
 void RegisterHostInternalCalls()
 {
     AddEngineInternalCall("NivexGameTests.Host::ResetForTest", InternalCallEntry<&HostResetForTest>::Address());
@@ -332,6 +425,13 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::TouchUp", InternalCallEntry<&HostTouchUp>::Address());
     AddEngineInternalCall("NivexGameTests.Host::ScrollWheel", InternalCallEntry<&HostScrollWheel>::Address());
     AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetScreenSize", InternalCallEntry<&HostSetScreenSize>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::Tap", InternalCallEntry<&HostTap>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::DrawnControlLines",
+                          InternalCallEntry<&HostDrawnControlLines>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetReviewAnswer", InternalCallEntry<&HostSetReviewAnswer>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::OpenedUrls", InternalCallEntry<&HostOpenedUrls>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::ResumeCount", InternalCallEntry<&HostResumeCount>::Address());
 }
 
 std::string ResolvePath(const char* path)
@@ -400,6 +500,8 @@ int main(int argc, char** argv)
     if (!ShellInitApplication(startup))
         return 1;
     RegisterHostInternalCalls();
+    // Tests find the GUI's controls by what the last repaint drew.
+    GetGUIRepaintLog().SetRecording(true);
 
     int passed = 0;
     int failed = 0;

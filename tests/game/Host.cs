@@ -54,5 +54,27 @@ namespace NivexGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScrollWheel(float notches);
         // The clip names of the one-shots the source still plays, oldest first.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OneShots(NivexEngine.AudioSource source);
+
+        // The screen's size in pixels (Screen.width, Screen.height) until the
+        // next test, which starts at 480 x 320.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreenSize(int width, int height);
+        // One finger down at the screen pixel (origin bottom left), a frame,
+        // up again, a frame: Fire1 goes down in the first, the GUI sees the
+        // press and the release, and Input.mousePosition is the place.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Tap(float x, float y);
+        // What the GUI's last repaint drew, in draw order.
+        public static DrawnControl[] DrawnControls()
+        {
+            return System.Array.ConvertAll(DrawnControlLines(), DrawnControl.Parse);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string[] DrawnControlLines();
+        // How review prompts are answered before the next frame: "window"
+        // (no window: Cancel; each test's start), "cancel", "confirm" or
+        // "record".
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetReviewAnswer(string answer);
+        // The URLs the game opened in this test, in order; none reach the desktop.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] OpenedUrls();
+        // The answered prompts' resumes of the player in this test.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResumeCount();
     }
 }

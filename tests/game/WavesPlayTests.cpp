@@ -66,11 +66,17 @@ TEST(WavesPlayTest, BothSpawnersKeepTheirTimetableAndEveryEscapeCostsALife)
     ASSERT_TRUE(run.passed) << run.output;
 
     std::map<std::string, SpawnerLines> lines = ReadSpawnerLines(run.output);
-    ExpectTimes(lines["SpawnA"].spawns, {0, 1, 2, 3, 14, 15, 16, 17, 18, 19, 30, 31, 32, 35, 36}, "SpawnA spawns");
-    ExpectTimes(lines["SpawnA"].finishes, {4, 20, 37}, "SpawnA finishes");
+    // The last life goes at about 21 s: both spawners halt before their
+    // third waves.
+    ExpectTimes(lines["SpawnA"].spawns, {0, 1, 2, 3, 14, 15, 16, 17, 18, 19}, "SpawnA spawns");
+    ExpectTimes(lines["SpawnA"].finishes, {4, 20}, "SpawnA finishes");
     // B's first wave has no walker: it finishes at once.
-    ExpectTimes(lines["SpawnB"].spawns, {10, 11, 22, 23}, "SpawnB spawns");
-    ExpectTimes(lines["SpawnB"].finishes, {0, 12, 24}, "SpawnB finishes");
+    ExpectTimes(lines["SpawnB"].spawns, {10, 11}, "SpawnB spawns");
+    ExpectTimes(lines["SpawnB"].finishes, {0, 12}, "SpawnB finishes");
+    const size_t lost = run.output.find("Level lost\n");
+    ASSERT_NE(lost, std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("Spawner SpawnA halted\n", lost), std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("Spawner SpawnB halted\n", lost), std::string::npos) << run.output;
     EXPECT_FLOAT_EQ(lines["SpawnA"].first, lines["SpawnB"].first) << "both start with the level";
 
     // Lives go down one escape at a time, in order.

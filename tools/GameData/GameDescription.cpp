@@ -1,4 +1,5 @@
 #include "tools/GameData/GameDescription.h"
+#include "tools/GameData/ScreenContentRules.h"
 #include "tools/GameData/UnitContentRules.h"
 
 #include <algorithm>
@@ -619,7 +620,10 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     }
     // What the unit scripts take for granted, once every file reads.
     if (errors.size() == errorsBefore)
+    {
         CheckUnitContent(out, errors);
+        CheckScreenContent(out, errors);
+    }
     return errors.size() == errorsBefore;
 }
 

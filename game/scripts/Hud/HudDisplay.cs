@@ -1,112 +1,498 @@
 using System.Collections.Generic;
+using System.Globalization;
 using NivexEngine;
 
-// The level's display of money, lives and waves, and the one place that
-// books what happens to walkers: it prepares and starts the level's
-// spawners and counts the walkers of each wave still in play.
+// The level's head-up display and the book of its economy: money, lives,
+// enemies and the cost preview as shadowed texts; the pause, normal-speed
+// and fast-forward buttons; the walkers of each wave still in play and the
+// money each wave earned, banked as waves are cleared; and the end of the
+// level, lost or won, back to the menu.
 public class HudDisplay : MonoBehaviour
 {
-    public int money;
-    public int AliveCount;
-    public int currentWave;
-    public float refundRatio;
-    public bool option4Copy;
-    public bool gameLogicFlag;
+    public const float LargeFontWidth = 960f;
+    public const float WonReturnDelay = 2f;
+
+    public GUIElement pauseButton;
+    public GUIElement normalSpeedButton;
+    public GUIElement fastForwardButton;
+    public Behaviour pausedSign;
+    public GUIText moneyText;
+    public GUIText moneyShadow;
+    public GUIText livesText;
+    public GUIText livesShadow;
+    public GUIText costText;
+    public GUIText costShadow;
+    public GUIText enemiesText;
+    public GUIText enemiesShadow;
+    public Font smallFont;
+    public Font largeFont;
     public int[] aliveInWave = new int[0];
+    public int[] earnedInWave = new int[0];
+    public WaveSpawner[] spawners = new WaveSpawner[0];
+    public bool option4Copy;
+    public int money;
+    public int currentWave;
+    public int bankedMoney;
+    public float fastTimeScale;
+    public float refundRatio;
+    public bool gameLogicFlag;
+    public bool pauseMenuOpen;
+    public int unassignedMoney;
+    public Color costColor;
+    public bool paused;
+    public bool fastForward;
+    public bool levelControllerPresent;
+
+    private int aliveCount;
+    // The level ends once: later kills and escapes change the counts only.
+    private bool levelEnded;
 
     private static HudDisplay instance;
+
+    public HudDisplay()
+    {
+        bankedMoney = -1;
+        fastTimeScale = 1f;
+        costColor = Color.white;
+    }
 
     public static HudDisplay Instance
     {
         get { return instance; }
     }
 
+    public int AliveCount
+    {
+        get { return aliveCount; }
+        set { aliveCount = value; }
+    }
+
     void Awake()
     {
+        Debug.Log(HudLog.LevelStarts);
         PathGraph.Rebuild();
         instance = this;
     }
 
-    // After the level's saved state is loaded, or at once without a save
-    // manager.
+    void OnDestroy()
+    {
+        if (instance == this)
+            instance = null;
+    }
+
+    // The level's own start waits for the save manager, which may first
+    // load a saved game into the scene.
     void Start()
     {
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.RunWhenStarted(OnLevelStart);
         else
+        {
+            Debug.LogError(HudLog.NoSaveManager);
             OnLevelStart();
+        }
+        paused = false;
+        Show(fastForwardButton, true);
+        Show(normalSpeedButton, false);
+        Show(pauseButton, true);
+        Time.timeScale = 1f;
+        RadialMenu.IsOpen = false;
+        Font font = Screen.width >= LargeFontWidth ? largeFont : smallFont;
+        foreach (GUIText text in Texts())
+        {
+            if (text != null)
+                text.font = font;
+        }
+        foreach (GUIText shadow in new GUIText[] { moneyShadow, livesShadow, costShadow, enemiesShadow })
+        {
+            if (shadow != null)
+                shadow.material.color = Color.black;
+        }
     }
 
-    void OnLevelStart()
+    GUIText[] Texts()
     {
-        List<WaveSpawner> spawners = Spawners();
-        int waves = 0;
-        foreach (WaveSpawner spawner in spawners)
+        return new GUIText[] { moneyText, moneyShadow, livesText, livesShadow, costText, costShadow,
+                               enemiesText, enemiesShadow };
+    }
+
+    public void OnLevelStart()
+    {
+        ProgressStore store = ProgressStore.Instance;
+        store.autoSaveSlot = 0;
+        store.autoSaveEnabled = true;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null && state.progress != null)
+            state.progress.runPending = true;
+        SceneSaveManager manager = SceneSaveManager.Instance;
+        if (manager != null && manager.HasLoaded)
+            money = bankedMoney;
+        else
+            bankedMoney = money;
+        if (currentWave < 0)
         {
+            Debug.LogError(string.Format(HudLog.NegativeWave, currentWave));
+            currentWave = 0;
+        }
+        RefreshTexts();
+        List<WaveSpawner> found = new List<WaveSpawner>();
+        foreach (Object spawner in FindObjectsOfType(typeof(WaveSpawner)))
+            found.Add((WaveSpawner)spawner);
+        spawners = found.ToArray();
+        foreach (WaveSpawner spawner in spawners)
             spawner.PrepareWaves();
-            if (spawner.CurrentWaves != null)
-                waves = Mathf.Max(waves, spawner.CurrentWaves.Count);
+        BuildWaveTables();
+        levelControllerPresent = FindFirstObjectOfType(typeof(Tutorial)) != null;
+        if (!levelControllerPresent)
+        {
+            foreach (WaveSpawner spawner in spawners)
+                spawner.StartWaves();
         }
-        aliveInWave = new int[waves];
+        if (state != null && state.progress != null)
+            option4Copy = state.progress.option4On;
+    }
+
+    // Indexed by the walkers' own wave numbers, which go on from the wave the
+    // level resumed at: the waves before it stay empty.
+    void BuildWaveTables()
+    {
+        int remaining = 0;
         foreach (WaveSpawner spawner in spawners)
         {
-            List<Wave> current = spawner.CurrentWaves;
-            for (int k = 0; current != null && k < current.Count; ++k)
-                aliveInWave[k] += current[k].UnitCount;
+            List<Wave> waves = spawner.CurrentWaves;
+            if (waves != null)
+                remaining = Mathf.Max(remaining, waves.Count);
         }
-        if (FindObjectsOfType(typeof(Tutorial)).Length != 0)
-            return;
+        aliveInWave = new int[currentWave + remaining];
+        earnedInWave = new int[aliveInWave.Length];
         foreach (WaveSpawner spawner in spawners)
-            spawner.StartWaves();
+        {
+            List<Wave> waves = spawner.CurrentWaves;
+            for (int k = 0; waves != null && k < waves.Count; ++k)
+                aliveInWave[currentWave + k] += waves[k].UnitCount;
+        }
     }
 
-    static List<WaveSpawner> Spawners()
+    // Speed ------------------------------------------------------------------
+
+    void Update()
     {
-        List<WaveSpawner> spawners = new List<WaveSpawner>();
-        foreach (Object found in FindObjectsOfType(typeof(WaveSpawner)))
-            spawners.Add((WaveSpawner)found);
-        return spawners;
+        if (!Input.GetButtonDown(Services.Fire1))
+            return;
+        Vector3 tap = Input.mousePosition;
+        if (Hit(pauseButton, tap))
+        {
+            RequestSound(SoundCue.Button);
+            SetPaused();
+        }
+        if (!paused)
+        {
+            if (!fastForward && Hit(fastForwardButton, tap))
+            {
+                RequestSound(SoundCue.Button);
+                SetFastForward();
+            }
+            if (fastForward && Hit(normalSpeedButton, tap))
+            {
+                RequestSound(SoundCue.Button);
+                SetNormalSpeed();
+            }
+        }
+        else if (!pauseMenuOpen && Hit(normalSpeedButton, tap))
+        {
+            RequestSound(SoundCue.Button);
+            SetNormalSpeed();
+        }
     }
 
-    public void AddMoney(int amount, int unused)
+    // A hidden button is no button: the element's own test ignores whether
+    // it is shown.
+    static bool Hit(GUIElement button, Vector3 tap)
+    {
+        return button != null && button.enabled && button.HitTest(tap);
+    }
+
+    static void Show(Behaviour button, bool shown)
+    {
+        if (button != null)
+            button.enabled = shown;
+    }
+
+    public void SetPaused()
+    {
+        paused = true;
+        fastForward = false;
+        Show(pauseButton, false);
+        Show(normalSpeedButton, false);
+        pauseMenuOpen = true;
+        Show(pausedSign, true);
+        Time.timeScale = 0f;
+    }
+
+    // The pause menu goes first: closing it shows the normal-speed button,
+    // which normal speed hides.
+    public void SetNormalSpeed()
+    {
+        paused = false;
+        fastForward = false;
+        Show(pausedSign, false);
+        Show(pauseButton, true);
+        Show(normalSpeedButton, false);
+        Show(fastForwardButton, true);
+        Time.timeScale = 1f;
+    }
+
+    public void SetFastForward()
+    {
+        paused = false;
+        fastForward = true;
+        Show(pauseButton, true);
+        Show(normalSpeedButton, true);
+        Show(fastForwardButton, false);
+        Time.timeScale = fastTimeScale;
+    }
+
+    // Money and walkers ----------------------------------------------------------
+
+    public void AddMoney(int amount, int wave)
     {
         money += amount;
+        if (wave > -1 && wave < earnedInWave.Length)
+            earnedInWave[wave] += amount;
+        else
+            unassignedMoney += amount;
+        RefreshTexts();
+        if (RadialMenu.IsOpen && RadialMenu.Current != null)
+            RefreshMenuPrices(RadialMenu.Current);
     }
 
-    // Waves count from the one the HUD started at.
-    void LeaveWave(WalkerUnit walker)
+    // Entries greyed for their price come back once the money covers it.
+    void RefreshMenuPrices(RadialMenu menu)
     {
-        int wave = walker.WaveNumber - currentWave;
-        if (wave >= 0 && wave < aliveInWave.Length)
-            aliveInWave[wave] -= 1;
-        AliveCount -= 1;
+        bool[] greyed = menu.GetItemsAlternate();
+        bool changed = false;
+        for (int i = 0; i < greyed.Length; ++i)
+        {
+            if (!greyed[i])
+                continue;
+            int price;
+            if (greyed.Length == 2)
+            {
+                BuildSpot spot = menu.Owner as BuildSpot;
+                if (spot == null || spot.Guard == null)
+                    continue;
+                price = spot.Guard.GetUpgradeCost();
+            }
+            else if (greyed.Length == UnitCatalogue.TypeCount)
+            {
+                UnitCatalogue catalogue = UnitCatalogue.Instance;
+                if (catalogue == null)
+                    continue;
+                price = catalogue.GetBaseUnit((UnitType)i).Cost;
+            }
+            else
+                return;
+            if (money >= price)
+            {
+                greyed[i] = false;
+                changed = true;
+            }
+        }
+        if (changed)
+            menu.SetItemsAlternate(greyed);
+    }
+
+    // A walker's wave must be one the tables hold; one outside them is
+    // reported, and the walker still leaves play and pays.
+    bool LeaveWave(WalkerUnit walker)
+    {
+        aliveCount -= 1;
+        int wave = walker.WaveNumber;
+        if (wave < 0 || wave >= aliveInWave.Length)
+        {
+            Debug.LogError(string.Format(HudLog.WaveOutsideTables, walker.name, wave, aliveInWave.Length));
+            return false;
+        }
+        aliveInWave[wave] -= 1;
+        return true;
     }
 
     public void OnUnitKilled(WalkerUnit walker)
     {
-        LeaveWave(walker);
-        AddMoney(walker.Cost, -1);
-        RefreshTexts();
+        bool inTables = LeaveWave(walker);
+        int reward = walker.Cost;
+        int bonus = 0;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null && state.progress != null && state.upgradeSteps.Length > (int)UpgradeId.Reward &&
+            state.progress.upgradeLevels.Length > (int)UpgradeId.Reward)
+            bonus = (int)((double)reward * state.upgradeSteps[(int)UpgradeId.Reward] *
+                          state.progress.upgradeLevels[(int)UpgradeId.Reward]);
+        AddMoney(reward + bonus, inTables ? walker.WaveNumber : -1);
+        if (levelControllerPresent)
+            return;
+        CheckLevelEnd();
+        if (inTables)
+            AdvanceWaveCheckpoint(walker.WaveNumber);
     }
 
     public void OnUnitEscaped(WalkerUnit walker)
     {
-        LeaveWave(walker);
         LevelRun run = LevelRun.Instance;
-        if (run != null)
+        if (run == null)
         {
-            run.lives -= 1;
-            Debug.Log(string.Format(LogLines.WalkerEscaped, run.lives));
+            Debug.Log(HudLog.EscapeWithoutRun);
+            return;
         }
+        run.lives -= 1;
+        bool inTables = LeaveWave(walker);
         RefreshTexts();
+        CheckLevelEnd();
+        Debug.Log(string.Format(LogLines.WalkerEscaped, run.lives));
+        if (inTables)
+            AdvanceWaveCheckpoint(walker.WaveNumber);
     }
 
-    public void ShowCost(float amount)
+    // Clearing the current wave banks it, and every wave after it that is
+    // already empty.
+    public void AdvanceWaveCheckpoint(int wave)
     {
+        if (wave < 0 || wave >= aliveInWave.Length || aliveInWave[wave] != 0 || wave != currentWave)
+            return;
+        for (int w = currentWave; w < aliveInWave.Length; ++w)
+        {
+            if (aliveInWave[w] == 0)
+            {
+                bankedMoney += earnedInWave[w] + unassignedMoney;
+                unassignedMoney = 0;
+                continue;
+            }
+            if (w != currentWave)
+                OnWaveAdvanced();
+            currentWave = w;
+            return;
+        }
     }
+
+    // What the next save holds: the spots' guards and the run's counts.
+    public void OnWaveAdvanced()
+    {
+        foreach (Object spot in FindObjectsOfType(typeof(BuildSpot)))
+            ((BuildSpot)spot).PrepareSave();
+        if (LevelRun.Instance != null)
+            LevelRun.Instance.SaveCheckpoint();
+    }
+
+    public bool AllSpawnersDone()
+    {
+        foreach (WaveSpawner spawner in spawners)
+        {
+            if (spawner != null && !spawner.IsEmpty)
+                return false;
+        }
+        return true;
+    }
+
+    public int EnemiesLeft()
+    {
+        int left = aliveCount;
+        foreach (WaveSpawner spawner in spawners)
+        {
+            if (spawner != null)
+                left += spawner.UnitsLeft;
+        }
+        return left;
+    }
+
+    // The end -------------------------------------------------------------------
+
+    public void CheckLevelEnd()
+    {
+        if (levelEnded)
+            return;
+        LevelRun run = LevelRun.Instance;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (run != null && run.lives < 1)
+        {
+            levelEnded = true;
+            RequestSound(SoundCue.Lost);
+            foreach (WaveSpawner spawner in spawners)
+            {
+                if (spawner != null)
+                    spawner.SendMessage(Messages.Halt);
+            }
+            run.finished = true;
+            foreach (Object unit in FindObjectsOfType(typeof(Unit)))
+                ((Unit)unit).SendMessage(Messages.Halt);
+            if (state != null)
+                ReturnToMenu();
+            Debug.Log(LogLines.LevelLost);
+        }
+        else if (aliveCount == 0 && AllSpawnersDone())
+        {
+            levelEnded = true;
+            RequestSound(SoundCue.Won);
+            float score = 0f;
+            int reward = 0;
+            int lives = 0;
+            if (run != null)
+            {
+                run.won = true;
+                run.finished = true;
+                score = run.Score();
+                lives = run.lives;
+                if (state != null)
+                    reward = run.RewardPoints();
+            }
+            if (state != null)
+                Invoke(nameof(ReturnToMenu), WonReturnDelay);
+            Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.LevelWon, score, reward, lives));
+        }
+    }
+
+    public void ReturnToMenu()
+    {
+        Resources.UnloadUnusedAssets();
+        Application.LoadLevel(Scenes.Menu);
+        Debug.Log(HudLog.BackToMenu);
+    }
+
+    // Texts -----------------------------------------------------------------------
 
     public void RefreshTexts()
     {
+        LevelRun run = LevelRun.Instance;
+        if (run != null)
+            SetTexts(livesText, livesShadow, Number(run.lives));
+        SetTexts(moneyText, moneyShadow, Number(money));
+        SetTexts(enemiesText, enemiesShadow, Number(EnemiesLeft()));
+    }
+
+    // The change of money the prepared action would make: a price comes
+    // negated. White while the money covers it, red when it does not.
+    public void ShowCost(float amount)
+    {
+        costColor = amount >= -money ? Color.white : Color.red;
+        SetTexts(costText, costShadow, amount == 0f ? string.Empty : Number((int)amount));
+        if (costText != null)
+            costText.material.color = costColor;
+    }
+
+    static string Number(int n)
+    {
+        return n.ToString(CultureInfo.InvariantCulture);
+    }
+
+    static void SetTexts(GUIText text, GUIText shadow, string value)
+    {
+        if (shadow != null)
+            shadow.text = value;
+        if (text != null)
+            text.text = value;
+    }
+
+    void RequestSound(SoundCue cue)
+    {
+        SendMessage(Messages.PlaySound, cue, MessageOptions.DontRequireReceiver);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/Device/DesktopAlertPresenter.h"
 #include "Platform/Device/SDLKeyboardPlatform.h"
@@ -10,22 +11,73 @@
 
 namespace
 {
-int gOpened = 0;
-void CountOpenedURL(const std::string&)
+std::vector<std::string> gOpened;
+void RecordOpenedURL(const std::string& url)
 {
-    ++gOpened;
+    gOpened.push_back(url);
+}
+int gResumes = 0;
+void CountResume()
+{
+    ++gResumes;
 }
 
-TEST(DesktopAlertPresenter, WithoutWindowThePromptIsCancelled)
+// Each answer mode on two prompts asked in one frame: nothing is answered
+// inside the ask; the answer before the next frame answers the newer one
+// once (without a window the message box counts as "Cancel"); recording
+// answers nothing and keeps the URL.
+TEST(DesktopAlertPresenter, AnswersTheNewestQueuedPromptOnceAsItsModeSays)
 {
-    gOpened = 0;
-    SetSystemURLOpener(&CountOpenedURL);
-    InstallDesktopAlertPresenter();
-    AskForReview("Rate", "Please", "https://store.invalid/app");
-    EXPECT_EQ(0, gOpened);
-    EXPECT_EQ("", GetPendingReviewURL());
+    struct Case
+    {
+        ReviewAnswer answer;
+        std::vector<std::string> opened;
+        int resumes;
+        std::string pendingAfter;
+    };
+    const std::string second = "https://store.invalid/second";
+    const Case cases[] = {
+        {ReviewAnswer::kWindow, {}, 1, ""},
+        {ReviewAnswer::kCancel, {}, 1, ""},
+        {ReviewAnswer::kConfirm, {second}, 1, ""},
+        {ReviewAnswer::kRecord, {}, 0, second},
+    };
+    SetSystemURLOpener(&RecordOpenedURL);
+    SetPlayerResumeFunction(&CountResume);
+    DesktopAlertPresenter& presenter = InstallDesktopAlertPresenter();
+    for (const Case& c : cases)
+    {
+        gOpened.clear();
+        gResumes = 0;
+        presenter.SetAnswer(c.answer);
+        AskForReview("Rate", "Please", "https://store.invalid/first");
+        AskForReview("Rate again", nullptr, second.c_str());
+        EXPECT_TRUE(presenter.HasQueuedAlert());
+        EXPECT_EQ(0, gResumes) << "answered inside the ask";
+        EXPECT_EQ(second, GetPendingReviewURL());
+        presenter.AnswerQueuedAlert();
+        presenter.AnswerQueuedAlert();
+        EXPECT_FALSE(presenter.HasQueuedAlert());
+        EXPECT_EQ(c.opened, gOpened) << int(c.answer);
+        EXPECT_EQ(c.resumes, gResumes) << int(c.answer);
+        EXPECT_EQ(c.pendingAfter, GetPendingReviewURL()) << int(c.answer);
+    }
+    presenter.SetAnswer(ReviewAnswer::kWindow);
     SetAlertPresenter(nullptr);
+    SetPlayerResumeFunction(nullptr);
     SetSystemURLOpener(nullptr);
+}
+
+TEST(DesktopAlertPresenter, ReadsTheFourAnswerNames)
+{
+    ReviewAnswer answer = ReviewAnswer::kWindow;
+    EXPECT_TRUE(ParseReviewAnswer("confirm", answer));
+    EXPECT_EQ(ReviewAnswer::kConfirm, answer);
+    EXPECT_TRUE(ParseReviewAnswer("record", answer));
+    EXPECT_EQ(ReviewAnswer::kRecord, answer);
+    EXPECT_FALSE(ParseReviewAnswer("Confirm", answer));
+    EXPECT_FALSE(ParseReviewAnswer("", answer));
+    EXPECT_EQ(ReviewAnswer::kRecord, answer) << "a refused name changes nothing";
 }
 
 TEST(SDLKeyboardPlatform, WithoutWindowNothingOpens)

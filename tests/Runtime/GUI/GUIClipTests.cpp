@@ -53,6 +53,22 @@ TEST_F(GUIClipTest, APushMovesTheOriginAndClipsChildrenToTheParent)
     EXPECT_EQ(m_Log.Entries().size(), 0u);
 }
 
+// Under a scaling GUI matrix a clip area's local point maps back to the
+// screen point it came from.
+TEST_F(GUIClipTest, UnclipUndoesClipUnderAGUIMatrix)
+{
+    Matrix4x4f scale;
+    scale.MakeScale(Vector3f(0.5f, 2.0f, 1.0f));
+    GUIClip::SetMatrix(m_Event, m_Event.type, scale);
+    Push(Rectf(10, 10, 100, 50));
+    const Vector2f local = GUIClip::Clip(Vector2f(15, 40));
+    EXPECT_FLOAT_EQ(local.x, 20.0f);
+    EXPECT_FLOAT_EQ(local.y, 10.0f);
+    const Vector2f screen = GUIClip::Unclip(local);
+    EXPECT_FLOAT_EQ(screen.x, 15.0f);
+    EXPECT_FLOAT_EQ(screen.y, 40.0f);
+}
+
 TEST_F(GUIClipTest, TheDeltaFollowsEveryPushAndPopExceptForScrollWheels)
 {
     GUIClip::SetMatrix(m_Event, m_Event.type, [] {

@@ -42,8 +42,6 @@ namespace NivexGameTests.Interaction
             Hud = level.AddComponent<HudDisplay>();
             Hud.money = 150;
             Hud.refundRatio = 0.6f;
-            // Tap menus: a test chooses with one finger down and up.
-            Hud.option4Copy = false;
             GameObject view = Made("SpotCamera", true);
             view.transform.position = new Vector3(0f, 0f, -150f);
             camera = view.AddComponent<Camera>();
@@ -73,6 +71,10 @@ namespace NivexGameTests.Interaction
             }
             Markers = new[] { Made("Marker1", false), Made("Marker2", false) };
             ChargeBarPrefab = ChargeBarObject("ChargeBar", false);
+            // The HUD takes the profile's menu kind as the level starts: tap
+            // menus are set after that.
+            Host.Frames(1);
+            Hud.option4Copy = false;
         }
 
         GameObject Made(string name, bool active)

@@ -43,11 +43,11 @@ namespace NivexGameTests.Progress
         // Profile P, slot 2: a fixed saveable with one float and a child, a
         // spawned copy, a scene object Hud, the Game object's record in mode
         // 1 and one in mode 2, beside the chapter's own saveables listed by
-        // the build: its run's three checkpoint fields (fixed saveable 0) and
-        // each spot's saved guard, level and count (1 to 3). Nothing else is
-        // written. The Game object, kept across the level load, registered
-        // with the level's manager when it was enabled again: it is fixed
-        // saveable 4.
+        // the build: its HUD's bank, wave and money (fixed saveable 0), its
+        // run's three checkpoint fields (1) and each spot's saved guard,
+        // level and count (2 to 4). Nothing else is written. The Game object,
+        // kept across the level load, registered with the level's manager
+        // when it was enabled again: it is fixed saveable 5.
         [Test]
         public static void ASaveWritesExactlyTheseKeys()
         {
@@ -77,7 +77,8 @@ namespace NivexGameTests.Progress
                 "P|2|1|0|f0", "P|2|1|0|f1", "P|2|1|0|f2", "P|2|1|id",
                 "P|2|2|0|f0", "P|2|2|0|f1", "P|2|2|0|f2", "P|2|2|id",
                 "P|2|3|0|f0", "P|2|3|0|f1", "P|2|3|0|f2", "P|2|3|id",
-                "P|2|5c0|id", "P|2|5|0|f0", "P|2|5|id", "P|2|Hud|id", "P|2|levelidx", "P|2|levelname",
+                "P|2|4|0|f0", "P|2|4|0|f1", "P|2|4|0|f2", "P|2|4|id",
+                "P|2|6c0|id", "P|2|6|0|f0", "P|2|6|id", "P|2|Hud|id", "P|2|levelidx", "P|2|levelname",
                 "P|2|name", "P|2|savedtime", "P|2|sp_0|id", "P|2|sp_0|name", "P|2||lst|0",
                 "P|Progress|id", "P||lst|0",
             };
@@ -94,15 +95,16 @@ namespace NivexGameTests.Progress
             Check.Equal(string.Join(", ", expected), string.Join(", ", Host.GameKeys()), "the keys");
             Check.Equal("Guard", PlayerPrefs.GetString("P|2|sp_0|name"), "the spawned copy's prefab");
             Check.Equal("P|2|Hud", PlayerPrefs.GetString("P|2||lst|0"), "the first scene object");
-            Check.Equal("LevelRun", manager.fixedObjects[0].name, "the chapter's run");
-            Check.Equal("Spot1", manager.fixedObjects[1].name, "the chapter's first spot");
-            Check.Equal("Game", manager.fixedObjects[4].name, "the Game object's saveable");
+            Check.Equal("HUD", manager.fixedObjects[0].name, "the chapter's HUD");
+            Check.Equal("LevelRun", manager.fixedObjects[1].name, "the chapter's run");
+            Check.Equal("Spot1", manager.fixedObjects[2].name, "the chapter's first spot");
+            Check.Equal("Game", manager.fixedObjects[5].name, "the Game object's saveable");
             Check.Equal("P|Progress", PlayerPrefs.GetString("P||lst|0"), "the profile's list");
             Check.Equal("#global|Options", PlayerPrefs.GetString("#global||lst|0"), "the global list");
             Check.Equal(1, PlayerPrefs.GetInt("P|2|#slotused"), "the marker");
             Check.Equal("Chapter00", PlayerPrefs.GetString("P|2|levelname"), "the level");
             Check.Equal(3, PlayerPrefs.GetInt("P|2|levelidx"), "the level's index");
-            Check.Equal(crateStore.Id.ToString("D"), PlayerPrefs.GetString("P|2|5|id"), "the identity");
+            Check.Equal(crateStore.Id.ToString("D"), PlayerPrefs.GetString("P|2|6|id"), "the identity");
         }
     }
 }

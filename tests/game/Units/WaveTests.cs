@@ -116,6 +116,8 @@ namespace NivexGameTests.Units
                     List<string> log = LogRecorder.Capture(() => Host.Frames(10 * 32));
                     Check.Equal("A: 0 1 2 5 6 | 7", Timeline(log, "A"), "only the last wave");
                     Check.Equal("2", string.Join(",", raised.ConvertAll(n => n.ToString()).ToArray()), "raised as wave 2");
+                    Check.Equal("0,0,5", string.Join(",", Array.ConvertAll(hud.aliveInWave, n => n.ToString())),
+                                "the tables keep the walkers' own wave numbers");
                 }
                 finally
                 {

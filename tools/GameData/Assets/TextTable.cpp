@@ -217,6 +217,12 @@ bool ReadTextTable(const std::string& tsv, const TextTableRules& rules, std::vec
     return true;
 }
 
+size_t TextTableLineCount(int number)
+{
+    const auto counted = kLineCounts.find(number);
+    return counted != kLineCounts.end() ? counted->second : 0;
+}
+
 std::string PseudoLocalizeLine(const std::string& line)
 {
     static const std::map<char, const char*> kAccented = {

@@ -50,6 +50,10 @@ bool ReadTextTableRules(const nlohmann::json& texts, TextTableRules& rules, std:
 bool ReadTextTable(const std::string& tsv, const TextTableRules& rules, std::vector<TextTableEntry>& entries,
                    std::vector<std::string>& errors);
 
+// The number of lines the game splits key `number`'s text into; 0 for a
+// text it reads whole.
+size_t TextTableLineCount(int number);
+
 // The accented, « »-wrapped form of one text line.
 std::string PseudoLocalizeLine(const std::string& line);
 

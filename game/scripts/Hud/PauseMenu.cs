@@ -1,0 +1,278 @@
+using System;
+using NivexEngine;
+
+// The menu a paused level shows: resume, restart, quit and two help
+// sections that page through pictures and texts, with a confirmation
+// before quitting (which saves the level) or restarting.
+public class PauseMenu : MonoBehaviour
+{
+    public const int MainPage = 0;
+    public const int HelpPage = 1;
+    public const int TipsPage = 2;
+    public const int QuitPage = 3;
+    public const int RestartPage = 4;
+    public const float OverlayAlpha = 0.5f;
+
+    public Texture overlay;
+    public Texture[] tipPictures = new Texture[0];
+    public Texture[] helpPictures = new Texture[0];
+    public string[] tipTexts = new string[0];
+    public string[] tipNotes = new string[0];
+    public string[] helpTexts = new string[0];
+    public GUISkin skin;
+    public string textStyleName;
+    public string shadowStyleName;
+    public string restartCaption;
+    public string resumeCaption;
+    public string quitCaption;
+    public string helpCaption;
+    public string tipsCaption;
+    public string noCaption;
+    public string yesCaption;
+    public string quitQuestion;
+    public string restartQuestion;
+    public string menuTitle;
+    public string backCaption;
+    public string nextCaption;
+    public Rect quitButtonRect;
+    public Rect resumeButtonRect;
+    public Rect helpButtonRect;
+    public Rect tipsButtonRect;
+    public Rect restartButtonRect;
+    public Rect nextButtonRect;
+    public Rect backButtonRect;
+    public Rect questionRect;
+    public Rect tipPictureRect;
+    public Rect titleRect;
+    public Rect panelRect;
+    public Rect helpTextRect;
+    public Rect tipTextRect;
+    public Rect tipNoteRect;
+    public Rect helpPictureRect;
+    public int page;
+    public int state;
+    public bool leaving;
+
+    public PauseMenu()
+    {
+        textStyleName = ScreenStyles.Text;
+        shadowStyleName = ScreenStyles.Shadow;
+    }
+
+    // The texts are read at every opening: the language may have changed.
+    void OnEnable()
+    {
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null && hud.normalSpeedButton != null)
+            hud.normalSpeedButton.enabled = false;
+        leaving = false;
+        restartCaption = TextTable.GetText(DictKey.Restart);
+        resumeCaption = TextTable.GetText(DictKey.Resume);
+        quitCaption = TextTable.GetText(DictKey.Quit);
+        helpCaption = TextTable.GetText(DictKey.HowToPlay);
+        tipsCaption = TextTable.GetText(DictKey.Tips);
+        noCaption = TextTable.GetText(DictKey.Cancel);
+        yesCaption = TextTable.GetText(DictKey.Go);
+        quitQuestion = TextTable.GetText(DictKey.QuitQuestion);
+        restartQuestion = TextTable.GetText(DictKey.RestartQuestion);
+        menuTitle = TextTable.GetText(DictKey.PausedTitle);
+        backCaption = TextTable.GetText(DictKey.Back);
+        nextCaption = TextTable.GetText(DictKey.Next);
+        helpTexts = Lines(DictKey.ControlsLines);
+        tipTexts = Lines(DictKey.GuardTips);
+        tipNotes = Lines(DictKey.GuardNotes);
+    }
+
+    static string[] Lines(DictKey key)
+    {
+        return TextTable.GetLines(key) ?? new string[0];
+    }
+
+    // While the level is being replaced the HUD is left alone.
+    void OnDisable()
+    {
+        HudDisplay hud = HudDisplay.Instance;
+        if (leaving || hud == null)
+            return;
+        hud.pauseMenuOpen = false;
+        if (hud.normalSpeedButton != null)
+            hud.normalSpeedButton.enabled = true;
+    }
+
+    void OnGUI()
+    {
+        GUI.skin = skin;
+        GUI.matrix = ScreenBase.CanvasMatrix();
+        GUI.color = new Color(1f, 1f, 1f, OverlayAlpha);
+        if (overlay != null)
+            GUI.DrawTexture(panelRect, overlay);
+        GUI.color = Color.white;
+        GUIAutoLayout.BeginFixedArea(panelRect);
+        switch (state)
+        {
+        case MainPage: DrawMainPage(); break;
+        case HelpPage: DrawHelpPage(); break;
+        case TipsPage: DrawTipsPage(); break;
+        case QuitPage: DrawQuitPage(); break;
+        case RestartPage: DrawRestartPage(); break;
+        }
+        GUIAutoLayout.EndFixedArea();
+    }
+
+    public void DrawMainPage()
+    {
+        GUI.Label(titleRect, menuTitle);
+        if (GUI.Button(resumeButtonRect, resumeCaption))
+        {
+            RequestSound(SoundCue.Button);
+            Resume();
+        }
+        if (GUI.Button(restartButtonRect, restartCaption))
+        {
+            RequestSound(SoundCue.Button);
+            state = RestartPage;
+        }
+        if (GUI.Button(quitButtonRect, quitCaption))
+        {
+            RequestSound(SoundCue.Button);
+            state = QuitPage;
+        }
+        if (GUI.Button(helpButtonRect, helpCaption))
+        {
+            RequestSound(SoundCue.Button);
+            state = HelpPage;
+        }
+        if (GUI.Button(tipsButtonRect, tipsCaption))
+        {
+            RequestSound(SoundCue.Button);
+            state = TipsPage;
+        }
+    }
+
+    // The game stays paused: the player goes on with the HUD's normal-speed
+    // button, which closing the menu shows again.
+    void Resume()
+    {
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud == null)
+            return;
+        if (hud.pauseButton != null)
+            hud.pauseButton.enabled = true;
+        if (hud.fastForwardButton != null)
+            hud.fastForwardButton.enabled = false;
+        if (hud.pausedSign != null)
+            hud.pausedSign.enabled = false;
+    }
+
+    public void DrawHelpPage()
+    {
+        GUI.Label(titleRect, helpCaption);
+        NextButton(helpTexts.Length);
+        if (page < helpTexts.Length)
+            DrawShadowed(helpTextRect, helpTexts[page]);
+        DrawPicture(helpPictureRect, helpPictures);
+        BackButton();
+    }
+
+    public void DrawTipsPage()
+    {
+        GUI.Label(titleRect, tipsCaption);
+        NextButton(tipTexts.Length);
+        if (page < tipTexts.Length)
+            DrawShadowed(tipTextRect, tipTexts[page]);
+        if (page < tipNotes.Length)
+            DrawShadowed(tipNoteRect, tipNotes[page]);
+        DrawPicture(tipPictureRect, tipPictures);
+        BackButton();
+    }
+
+    // Both sections share the page; one past a shorter table draws nothing
+    // of that table.
+    void NextButton(int pages)
+    {
+        if (!GUI.Button(nextButtonRect, nextCaption))
+            return;
+        if (page < pages)
+            page += 1;
+        if (page >= pages)
+            page = 0;
+    }
+
+    void DrawPicture(Rect where, Texture[] pictures)
+    {
+        if (page < pictures.Length && pictures[page] != null)
+            GUI.DrawTexture(where, pictures[page]);
+    }
+
+    void BackButton()
+    {
+        if (!GUI.Button(backButtonRect, backCaption))
+            return;
+        RequestSound(SoundCue.Button);
+        state = MainPage;
+    }
+
+    public void DrawQuitPage()
+    {
+        GUI.Label(titleRect, menuTitle);
+        DrawShadowed(questionRect, quitQuestion);
+        if (GUI.Button(resumeButtonRect, noCaption))
+            state = MainPage;
+        if (GUI.Button(restartButtonRect, yesCaption))
+            Quit();
+    }
+
+    // The level is saved to the automatic slot first, so that the menu can
+    // resume it; a save that fails is reported and the menu still loads.
+    void Quit()
+    {
+        PersistentGameState game = PersistentGameState.Instance;
+        if (game != null && game.progress != null)
+        {
+            try
+            {
+                ProgressStore store = ProgressStore.Instance;
+                store.Save(game.progress.profileName, store.autoSaveSlot, SaveKeys.AutoSaveDescription);
+                if (HudDisplay.Instance != null)
+                    HudDisplay.Instance.OnWaveAdvanced();
+            }
+            catch (Exception e)
+            {
+                Debug.LogError(string.Format(HudLog.QuitSaveFailed, e.Message));
+            }
+        }
+        leaving = true;
+        Resources.UnloadUnusedAssets();
+        Application.LoadLevel(Scenes.Menu);
+    }
+
+    public void DrawRestartPage()
+    {
+        GUI.Label(titleRect, menuTitle);
+        DrawShadowed(questionRect, restartQuestion);
+        if (GUI.Button(resumeButtonRect, noCaption))
+            state = MainPage;
+        if (GUI.Button(restartButtonRect, yesCaption))
+            Restart();
+    }
+
+    // The level being played again, unsaved.
+    void Restart()
+    {
+        leaving = true;
+        PersistentGameState game = PersistentGameState.Instance;
+        string level = game != null ? game.nextLevelName : null;
+        Application.LoadLevel(string.IsNullOrEmpty(level) ? Application.loadedLevelName : level);
+    }
+
+    void DrawShadowed(Rect where, string text)
+    {
+        GUI.Label(where, text, shadowStyleName);
+        GUI.Label(where, text, textStyleName);
+    }
+
+    void RequestSound(SoundCue cue)
+    {
+        SendMessage(Messages.PlaySound, cue, MessageOptions.DontRequireReceiver);
+    }
+}

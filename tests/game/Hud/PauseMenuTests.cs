@@ -1,0 +1,80 @@
+using NivexEngine;
+using NivexTests;
+
+namespace NivexGameTests.Hud
+{
+    public static class PauseMenuTests
+    {
+        static PauseMenu Paused()
+        {
+            Host.LoadLevel("Chapter00");
+            Host.Frames(1);
+            HudDisplay hud = HudDisplay.Instance;
+            HudSpeedTests.TapElement(hud.pauseButton);
+            return (PauseMenu)hud.pausedSign;
+        }
+
+        // Next pages round; both sections share the page.
+        [Test]
+        public static void TheHelpSectionsPageRoundAndShareThePage()
+        {
+            PauseMenu menu = Paused();
+            HudSpeedTests.TapDrawn(menu.helpCaption);
+            Check.Equal(PauseMenu.HelpPage, menu.state, "the help section");
+            HudSpeedTests.TapDrawn(menu.nextCaption);
+            HudSpeedTests.TapDrawn(menu.nextCaption);
+            Check.Equal(2, menu.page, "the last of three pages");
+            HudSpeedTests.TapDrawn(menu.backCaption);
+            HudSpeedTests.TapDrawn(menu.tipsCaption);
+            Check.Equal(2, menu.page, "the tips open on the same page");
+            Host.Frames(1);
+            Check.True(System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.tipNotes[2]), "its note is drawn");
+            HudSpeedTests.TapDrawn(menu.nextCaption);
+            Check.Equal(0, menu.page, "past the last page: the first");
+        }
+
+        // Quit saves the level into the automatic slot before the menu is
+        // asked for; a refused save is reported and the menu still comes.
+        [Test]
+        public static void QuitSavesTheAutomaticSlotThenLeavesForTheMenu()
+        {
+            foreach (bool refused in new[] { false, true })
+            {
+                PauseMenu menu = Paused();
+                string profile = PersistentGameState.Instance.progress.profileName;
+                HudSpeedTests.TapDrawn(menu.quitCaption);
+                if (refused)
+                    Host.RefuseWritesFrom(0);
+                System.Collections.Generic.List<string> errors = LogRecorder.CaptureErrors(
+                    () => HudSpeedTests.TapDrawn(menu.yesCaption));
+                Host.Frames(2);
+                Check.Equal(Scenes.Menu, Application.loadedLevelName, refused + ": the menu");
+                if (refused)
+                {
+                    Check.True(errors.Exists(e => e.StartsWith("Pause menu: the level could not be saved")),
+                               string.Join(" / ", errors.ToArray()));
+                    Host.RefuseWritesFrom(int.MaxValue);
+                    continue;
+                }
+                string slot = profile + "|0|";
+                Check.Equal(1, PlayerPrefs.GetInt(slot + SaveKeys.SlotUsed), "the slot is used");
+                Check.Equal(SaveKeys.AutoSaveDescription, PlayerPrefs.GetString(slot + SaveKeys.Name), "the description");
+                Check.Equal("Chapter00", PlayerPrefs.GetString(slot + SaveKeys.LevelName), "the level");
+            }
+        }
+
+        // Restart loads the level being played, saving nothing.
+        [Test]
+        public static void RestartLoadsTheLevelAgainWithoutSaving()
+        {
+            PauseMenu menu = Paused();
+            PersistentGameState.Instance.nextLevelName = "Chapter01";
+            string[] keys = Host.GameKeys();
+            HudSpeedTests.TapDrawn(menu.restartCaption);
+            HudSpeedTests.TapDrawn(menu.yesCaption);
+            Host.Frames(2);
+            Check.Equal("Chapter01", Application.loadedLevelName, "the game's level");
+            Check.Equal(string.Join(",", keys), string.Join(",", Host.GameKeys()), "nothing saved");
+        }
+    }
+}
