@@ -23,8 +23,9 @@ protected:
 const int kQuietLoadedLine = 9;
 const int kSpotTapLine = 12;
 const int kSentryPlacedLine = 15;
+const int kLevelEndedLine = 18;
 
-TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalf)
+TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
     const std::string play = std::string(NIVEX_GAME_PLAYS) + "/sound.play";
     const PlayerRun run = RunWithSound("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
@@ -36,7 +37,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     std::map<int, double> stamps;
     for (const PlayStamp& stamp : PlayStamps(run.output, play))
         stamps.emplace(stamp.line, WaveSecondsOf(stamp));
-    for (int line : {kQuietLoadedLine, kSpotTapLine, kSentryPlacedLine})
+    for (int line : {kQuietLoadedLine, kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
     {
         ASSERT_EQ(stamps.count(line), 1u) << "no stamp of line " << line << "\n" << run.output;
         ASSERT_FALSE(std::isnan(stamps[line])) << "the file system keeps no birth times";
@@ -53,7 +54,9 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     ASSERT_LT(quiet, tap);
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s";
 
-    for (int line : {kSpotTapLine, kSentryPlacedLine})
+    // The spot's tap (cue 7), the sentry's placing (17), the level's end
+    // (20 won or 21 lost).
+    for (int line : {kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
     {
         const double at = stamps[line];
         EXPECT_GE(wave.FindOnset(at, 1.5, -30.0), 0.0)

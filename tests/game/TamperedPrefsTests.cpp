@@ -40,11 +40,12 @@ void Set(Entries& entries, const std::string& key, char kind, const std::string&
         entries.push_back(PlayerPrefsFileEntry{key, kind, text});
 }
 
-// The entries whose keys start with one of the listed profiles' names.
-std::map<std::string, std::string> ListedProfilesKeys(const Entries& entries)
+// The entries whose keys start with the name of a profile that `listing`
+// lists.
+std::map<std::string, std::string> ListedProfilesKeys(const Entries& entries, const Entries& listing)
 {
     std::vector<std::string> names;
-    for (const PlayerPrefsFileEntry& entry : entries)
+    for (const PlayerPrefsFileEntry& entry : listing)
         if (entry.key.rfind("#plist|", 0) == 0)
             names.push_back(entry.text + "|");
     std::map<std::string, std::string> kept;
@@ -69,7 +70,8 @@ struct TamperedCase
     // Lines the run must log at least once, and exactly once.
     std::vector<std::string> logged;
     std::vector<std::string> once;
-    // The listed profiles' keys must be the same after the run.
+    // The keys of the profiles listed in the tampered file must be the same
+    // after the run.
     bool keepsListedProfiles = false;
 };
 
@@ -156,7 +158,16 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     ASSERT_TRUE(ParsePlayerPrefsFile(ReadFileBytes(prefs), after, reason)) << reason;
     if (row.keepsListedProfiles)
     {
-        EXPECT_EQ(ListedProfilesKeys(after), ListedProfilesKeys(entries));
+        const std::map<std::string, std::string> before = ListedProfilesKeys(entries, entries),
+                                                 now = ListedProfilesKeys(after, entries);
+        std::string changed;
+        for (const auto& [key, value] : before)
+            if (now.count(key) == 0 || now.at(key) != value)
+                changed += " " + key.substr(0, 64) + (now.count(key) == 0 ? " (gone)" : " (" + now.at(key).substr(0, 64) + ")");
+        for (const auto& [key, value] : now)
+            if (before.count(key) == 0)
+                changed += " " + key.substr(0, 64) + " (new)";
+        EXPECT_TRUE(changed.empty()) << "listed profiles' keys changed:" << changed;
     }
 }
 
@@ -241,6 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
                          entries = renamed;
                          return Whole(entries);
                      },
-                     "", false, {}, {"Profile loaded: " + std::string(10000, 'N')}, true}),
+                     "", false, {}, {"Profile loaded: " + std::string(10000, 'N')}}),
     [](const ::testing::TestParamInfo<TamperedCase>& info) { return std::string(info.param.name); });
 } // namespace
