@@ -273,7 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"#profile|curr", "Pat"},
                           {"Quiet|Progress|0|f0|musicOn", "0"},
                           {"Rich|Progress|0|f0|bonusPoints", "120"}},
-                         "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n"}),
+                         "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n"},
+        // A profile chosen: the outgoing one's save names it current, the
+        // choice of the next must land after it.
+        BetweenSavesCase{"choice",
+                         "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
+                         "invoke Game#PersistentGameState.SelectProfile \"Quiet\"\n"
+                         "wait-log /^Profile loaded: Quiet$/\nwait 100000\n",
+                         "Profile loaded: Quiet",
+                         {{"#profile|curr", "Quiet"}},
+                         "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n"}),
     [](const ::testing::TestParamInfo<BetweenSavesCase>& info) { return std::string(info.param.name); });
 
 // What the watch on the preferences folder saw and did.
