@@ -196,9 +196,9 @@ void PlayScriptRunner::Fail(const PlayCommand& command, const std::string& why)
     std::fflush(stdout);
 }
 
-void PlayScriptRunner::Stamp(const PlayCommand& command)
+void PlayScriptRunner::Stamp(const PlayCommand& command, double seconds)
 {
-    std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, SecondsSinceStartup());
+    std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, seconds);
     std::fflush(stdout);
 }
 
@@ -228,7 +228,7 @@ PlayScriptRunner::Step PlayScriptRunner::WaitLog(const PlayCommand& command, std
         {
             // Each line satisfies one wait: the next looks after it.
             m_LogCursor = i + 1;
-            Stamp(command);
+            Stamp(command, lines[i].seconds);
             return kFinished;
         }
     }
@@ -301,7 +301,7 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 {
     if (m_Phase == 0)
     {
-        Stamp(m_Script.commands[m_Current]);
+        Stamp(m_Script.commands[m_Current], SecondsSinceStartup());
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;
