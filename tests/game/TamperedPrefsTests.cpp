@@ -152,10 +152,17 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
         EXPECT_FALSE(fs::exists(aside));
     }
 
-    // Whatever the run wrote back parses.
+    // Whatever the run wrote back parses; a refused file's run started as
+    // a first start does, with the default profile alone.
     Entries after;
     std::string reason;
     ASSERT_TRUE(ParsePlayerPrefsFile(ReadFileBytes(prefs), after, reason)) << reason;
+    if (row.damaged)
+    {
+        ASSERT_NE(Find(after, "#plist|0"), nullptr);
+        EXPECT_EQ(Find(after, "#plist|0")->text, "Guest");
+        EXPECT_EQ(Find(after, "#plist|1"), nullptr);
+    }
     if (row.keepsListedProfiles)
     {
         const std::map<std::string, std::string> before = ListedProfilesKeys(entries, entries),
