@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Runtime/Utilities/PlatformClock.h"
+
 namespace
 {
 std::atomic<PlayLog*> gListening(nullptr);
@@ -25,7 +27,7 @@ void PlayLog::Observe(const std::string& message, LogType type)
     if (log == nullptr)
         return;
     std::lock_guard<std::mutex> lock(log->m_PendingMutex);
-    log->m_Pending.push_back(PlayLogLine{message, type});
+    log->m_Pending.push_back(PlayLogLine{message, type, SecondsSinceStartup()});
 }
 
 void PlayLog::TakeNewLines()

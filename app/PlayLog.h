@@ -14,6 +14,8 @@ struct PlayLogLine
 {
     std::string message;
     LogType type;
+    // When it was reported: wall-clock seconds since start-up.
+    double seconds = 0.0;
 
     // Errors, failed assertions and exceptions.
     bool IsError() const { return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException; }

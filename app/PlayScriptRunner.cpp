@@ -123,6 +123,9 @@ PlayScriptRunner::PlayScriptRunner(const PlayScript& script, const std::string& 
       m_LogCursor(0),
       m_LevelLoad(nullptr)
 {
+    // The stamps count from here at the latest: the runner is made before
+    // the engine starts.
+    SecondsSinceStartup();
     m_Log.Listen();
     GetGUIRepaintLog().SetRecording(true);
 }
@@ -197,6 +200,12 @@ void PlayScriptRunner::Fail(const PlayCommand& command, const std::string& why)
     std::fflush(stdout);
 }
 
+void PlayScriptRunner::Stamp(const PlayCommand& command, double seconds)
+{
+    std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, seconds);
+    std::fflush(stdout);
+}
+
 PlayScriptRunner::Step PlayScriptRunner::HoldOrGiveUp(const PlayCommand& command, const std::string& reason,
                                                       std::string& why)
 {
@@ -223,6 +232,7 @@ PlayScriptRunner::Step PlayScriptRunner::WaitLog(const PlayCommand& command, std
         {
             // Each line satisfies one wait: the next looks after it.
             m_LogCursor = i + 1;
+            Stamp(command, lines[i].seconds);
             return kFinished;
         }
     }
@@ -331,6 +341,7 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 {
     if (m_Phase == 0)
     {
+        Stamp(m_Script.commands[m_Current], SecondsSinceStartup());
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;

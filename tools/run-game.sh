@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Nivex with its sample data and runs the player
-# on it: in a window when a display exists, otherwise headless for a few
-# seconds, writing a screenshot. Arguments go to the player.
+# Sets up the machine, builds the player and the game's data and plays the
+# game. With a display: a 960 x 640 window, played by mouse (arguments go to
+# the player; progress is kept in the user's data folder). Without one: a
+# headless run of tests/game/plays/readme.play to the main menu and into the
+# first chapter, writing build/nivex-menu.png and build/nivex-level.png
+# (arguments go to that run); a failed play fails the script.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target nivex-player
+cmake --build "$build" --parallel "$(nproc)" --target nivex-player nivex_game_data
 player="$build/app/nivex-player"
+data="$build/GameData"
 
-if [ "$#" -gt 0 ]; then
-    exec "$player" "$@"
-fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$player"
+    exec "$player" --size 960x640 "$@" "$data"
 fi
 
-# No display: three seconds of frames at 30 per second, the last one saved.
-screenshot="$build/nivex-screenshot.png"
-rm -f "$screenshot"
-"$player" --headless --frames 90 --screenshot "90:$screenshot"
-if [ -f "$screenshot" ]; then
-    echo "No display found: ran headless; the last frame is in $screenshot"
-else
-    echo "No display found: ran headless, but no screenshot was written" >&2
+# No display: a fresh preferences file of its own, so each run starts alike.
+rm -rf "$build/run-game"
+mkdir -p "$build/run-game"
+menu="$build/nivex-menu.png"
+level="$build/nivex-level.png"
+rm -f "$menu" "$level"
+if ! "$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$build/run-game/prefs" --shots "$build" \
+        --play "$root/tests/game/plays/readme.play" "$@" "$data"; then
+    echo "No display found: the headless play of tests/game/plays/readme.play failed (above)" >&2
     exit 1
 fi
+if [ ! -f "$menu" ] || [ ! -f "$level" ]; then
+    echo "No display found: the headless play ended without writing both pictures" >&2
+    exit 1
+fi
+echo "No display found: played headless to the main menu and into the first chapter:"
+echo "  $menu"
+echo "  $level"

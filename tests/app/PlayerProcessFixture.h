@@ -4,15 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+// A tap or a wait-log match as the play script's run printed it.
+struct PlayStamp
+{
+    int line = 0;
+    int frame = 0;
+    // Wall-clock seconds since the player's start-up.
+    double seconds = 0.0;
+};
 
 struct PlayerRun
 {
@@ -78,11 +93,59 @@ protected:
         return output.substr(start, output.find("]\n", start) - start);
     }
 
+    // The stamps of the script's run ("play SCRIPT:LINE: frame F, T s"), in
+    // the order printed.
+    static std::vector<PlayStamp> PlayStamps(const std::string& output, const std::string& script)
+    {
+        std::vector<PlayStamp> stamps;
+        const std::string start = "play " + script + ":";
+        for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+        {
+            if (at > 0 && output[at - 1] != '\n')
+                continue;
+            PlayStamp stamp;
+            char unit = 0;
+            if (std::sscanf(output.c_str() + at + start.size(), "%d: frame %d, %lf %c", &stamp.line, &stamp.frame,
+                            &stamp.seconds, &unit) == 4 && unit == 's')
+                stamps.push_back(stamp);
+        }
+        return stamps;
+    }
+
     // Where the players of this test write their sound.
     std::string WaveOutputPath() const { return PathJoin(m_Folder, "out.wav"); }
+
+    // Run, noting the moment the player was started, so that its stamps
+    // can be placed in its wave file.
+    PlayerRun RunWithSound(const std::string& arguments)
+    {
+        m_StartedAt = RealSeconds();
+        return Run(arguments);
+    }
+    // Where a stamp of the last RunWithSound lies in the wave file, in
+    // seconds from its start, placed by the file's birth time; NAN when the
+    // file system keeps none. The player's start-up comes a little after
+    // the moment it was started, so a stamp lands a little early, never late.
+    double WaveSecondsOf(const PlayStamp& stamp) const
+    {
+        struct statx info;
+        if (statx(AT_FDCWD, WaveOutputPath().c_str(), 0, STATX_BTIME, &info) != 0 ||
+            (info.stx_mask & STATX_BTIME) == 0)
+            return NAN;
+        const double born = double(info.stx_btime.tv_sec) + double(info.stx_btime.tv_nsec) * 1e-9;
+        return stamp.seconds + m_StartedAt - born;
+    }
 
     std::string m_Folder;
 
 private:
+    static double RealSeconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
     std::string m_FolderPrefix;
+    double m_StartedAt = 0.0;
 };

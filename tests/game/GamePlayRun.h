@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -18,6 +20,20 @@ struct GamePlayRun
     std::string output;
 };
 
+// A shell command's output (stdout and stderr together) and exit status
+// (-1 when it did not exit).
+inline int RunShellCommand(const std::string& command, std::string& output)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[4096];
+    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        output.append(buffer, read);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs the play with the player's further `options`; shots go to a fresh
 // folder `shots` below the test's work folder. Passed when the player ended
 // with status 0.
@@ -28,17 +44,31 @@ inline GamePlayRun RunGamePlay(const std::string& play, const std::filesystem::p
     std::filesystem::create_directories(shots);
     const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --size 480x320 " +
                                 "--frame-time " + frameTime + " " + options + " --play \"" + play +
-                                "\" --shots \"" + shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\" 2>&1";
+                                "\" --shots \"" + shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\"";
     GamePlayRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, read);
-    const int status = pclose(pipe);
-    run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.passed = RunShellCommand(command, run.output) == 0;
     return run;
+}
+
+// How often the part is in the text, the matches not overlapping.
+inline size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 struct Picture

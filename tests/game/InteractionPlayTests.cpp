@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GamePlayRun.h"
+#include "Support/WaveLevels.h"
 
 namespace fs = std::filesystem;
 
@@ -19,63 +20,15 @@ namespace
 {
 const char* const kFrameTime = "0.0333333";
 
-// The loudest sample of the wave driver's file (16-bit or float PCM), or -1
-// when the file is missing or holds no samples.
+// The loudest sample of the wave driver's file, or -1 when the file is
+// missing or no wave file.
 double PeakOfWave(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    WaveLevels wave;
+    if (!wave.Read(file.string()))
         return -1;
-    auto read32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    int format = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();)
-    {
-        const std::string id = bytes.substr(at, 4);
-        // A chunk still being written when the player stopped says 0 or more.
-        size_t size = read32(at + 4);
-        const size_t body = at + 8;
-        if (id == "fmt " && body + 16 <= bytes.size())
-        {
-            uint16_t tag, width;
-            std::memcpy(&tag, bytes.data() + body, 2);
-            std::memcpy(&width, bytes.data() + body + 14, 2);
-            format = tag == 0xFFFE ? (width == 32 ? 3 : 1) : tag;
-            bits = width;
-        }
-        if (id == "data")
-        {
-            size = bytes.size() - body;
-            double peak = 0;
-            const size_t step = size_t(bits / 8);
-            if (step == 0)
-                return -1;
-            for (size_t i = body; i + step <= bytes.size(); i += step)
-            {
-                double value = 0;
-                if (format == 3 && bits == 32)
-                {
-                    float f;
-                    std::memcpy(&f, bytes.data() + i, 4);
-                    value = f;
-                }
-                else if (bits == 16)
-                {
-                    int16_t s;
-                    std::memcpy(&s, bytes.data() + i, 2);
-                    value = s / 32768.0;
-                }
-                peak = std::max(peak, std::fabs(value));
-            }
-            return peak;
-        }
-        at = body + size + (size & 1);
-    }
-    return -1;
+    const double peak = wave.PeakDbfs(0.0, wave.Seconds());
+    return peak <= WaveLevels::kSilence ? 0.0 : std::pow(10.0, peak / 20.0);
 }
 
 // The player's options for a run of its own: seeded, on a preferences file

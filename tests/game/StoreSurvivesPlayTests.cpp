@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-size_t CountOccurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST(StoreSurvivesPlayTest, OneStoreQuitsAfterTheMenuLoadAndNoSecondOneAppears)
 {
     const fs::path folder(MakeScratchFolder("store-survives"));

@@ -83,6 +83,8 @@ public class PersistentGameState : MonoBehaviour
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.Save(name, ProgressStore.CurrentSlot);
+        else
+            PlayerPrefs.Save();
         Debug.Log(string.Format(LogLines.ProfileCreated, name));
         return added;
     }
@@ -110,6 +112,9 @@ public class PersistentGameState : MonoBehaviour
     public void LoadProfile(string name)
     {
         ProgressStore.SetCurrentProfile(name);
+        // The choice is kept at once: the player writes its preferences
+        // only when it pauses or quits.
+        PlayerPrefs.Save();
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.Load(name, ProgressStore.CurrentSlot);

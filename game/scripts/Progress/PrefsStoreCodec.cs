@@ -75,7 +75,7 @@ public partial class PrefsStore
         if (type == typeof(float))
             return PlayerPrefs.GetFloat(key);
         if (type == typeof(int))
-            return PlayerPrefs.GetInt(key);
+            return IntFromText(key);
         if (type.IsEnum)
             return EnumFromName(key, PlayerPrefs.HasKey(key) ? PlayerPrefs.GetString(key) : null, type);
         if (type == typeof(bool))
@@ -93,6 +93,19 @@ public partial class PrefsStore
         if (type == typeof(Component) || type == typeof(GameObject))
             return GetReference(key);
         return null;
+    }
+
+    // The engine reads text that is no number as 0; a stored int that does
+    // not parse (an edited file) is reported instead, and its member keeps
+    // its value.
+    static object IntFromText(string key)
+    {
+        if (!PlayerPrefs.HasKey(key))
+            return PlayerPrefs.GetInt(key);
+        int value;
+        if (!int.TryParse(PlayerPrefs.GetString(key), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
+            throw new FormatException();
+        return value;
     }
 
     // Only a name of the type itself: Enum.Parse also takes "1",
@@ -396,8 +409,12 @@ public partial class PrefsStore
     }
 
     // A field that does not decode keeps the value the constructor gave it.
+    // A composite never saved under the key leaves its member as it is:
+    // its fields' keys are missing too, and would each be reported.
     public object LoadComposite(string key, Type type)
     {
+        if (!PlayerPrefs.HasKey(key))
+            return KeepValue;
         object composite = Activator.CreateInstance(type);
         foreach (FieldInfo field in type.GetFields())
         {

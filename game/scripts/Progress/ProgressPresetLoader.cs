@@ -44,6 +44,9 @@ public class ProgressPresetLoader : MonoBehaviour
         }
         if (StartPreset >= 0 && StartPreset < Presets.Length)
             ProgressStore.SetCurrentProfile(Presets[StartPreset].profileName);
+        // The restart must find the chosen preset even when the run ends
+        // before the player writes its preferences.
+        PlayerPrefs.Save();
         Application.LoadLevel(Scenes.Intro);
     }
 }
