@@ -1,9 +1,9 @@
 using System.Collections.Generic;
 using NivexEngine;
 
-// The texts screens read in every GUI pass: a missing text or line is
-// reported once and reads as empty, so a short table costs one error line
-// instead of one per pass.
+// The texts screens read in every GUI pass: a missing text is reported
+// once and reads as empty, so a short table costs one error line instead of
+// one per pass (a missing line of a text: ScreenTables.Line).
 public static class ScreenText
 {
     static readonly HashSet<string> reported = new HashSet<string>();
@@ -21,16 +21,5 @@ public static class ScreenText
         if (text != null)
             reported.Remove(once);
         return text ?? "";
-    }
-
-    // Line `index` of the lines read from `key`, or "" when there are fewer.
-    public static string Line(string[] lines, int index, DictKey key)
-    {
-        if (lines != null && index >= 0 && index < lines.Length)
-            return lines[index];
-        if (reported.Add(key + "#" + index))
-            Debug.LogError(string.Format(ScreenTextLog.MissingLine, key, (int)key, index,
-                                         lines == null ? 0 : lines.Length));
-        return "";
     }
 }

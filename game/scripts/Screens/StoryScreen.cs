@@ -8,6 +8,7 @@ using NivexEngine;
 // loading text while the menu scene loads in the background.
 public class StoryScreen : ScreenBase
 {
+    readonly ScreenTables tables = new ScreenTables("StoryScreen");
     public string textStyleName;
     public string shadowStyleName;
     public Texture[] pictures;
@@ -117,7 +118,7 @@ public class StoryScreen : ScreenBase
             }
             else if (stage >= 3)
             {
-                string caption = ScreenText.Line(captions, stage - 3, DictKey.StoryCaptions);
+                string caption = tables.Line(captions, stage - 3, "captions");
                 GUI.Label(captionRect, caption, shadowStyleName);
                 GUI.Label(captionRect, caption, textStyleName);
             }

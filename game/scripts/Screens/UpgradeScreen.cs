@@ -9,6 +9,7 @@ using NivexEngine;
 // bought and pending, at once.
 public class UpgradeScreen : ScreenBase
 {
+    readonly ScreenTables tables = new ScreenTables("UpgradeScreen");
     public Texture pointsIcon;
     public int[] pending;
     // The record's own table: what is booked shows at once.
@@ -85,7 +86,7 @@ public class UpgradeScreen : ScreenBase
             // A float product: the double one would print 10.0000001490116.
             float effect = 100f * step;
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
-            GUIAutoLayout.Label(ScreenText.Line(upgradeNames, k, DictKey.UpgradeNames) + UpgradeTexts.Separator +
+            GUIAutoLayout.Label(tables.Line(upgradeNames, k, "upgradeNames") + UpgradeTexts.Separator +
                                 effectText + UpgradeTexts.EffectSuffix, GUIAutoLayout.WidthOption(nameWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
             {
