@@ -128,6 +128,47 @@ bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec
     n = {enterAxis == 0 ? outward : 0, enterAxis == 1 ? outward : 0, enterAxis == 2 ? outward : 0};
     return true;
 }
+// The part [low, high] of the segment a b (parameters 0 to 1) inside the
+// box of half extents e; false when none is.
+bool ClipSegmentToBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double& low, double& high) {
+    low = 0;
+    high = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double start = Get(a, axis), span = Get(b, axis) - start, extent = Get(e, axis);
+        if (std::fabs(span) < 1e-300) {
+            if (std::fabs(start) > extent)
+                return false;
+            continue;
+        }
+        double t0 = (-extent - start) / span, t1 = (extent - start) / span;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        low = std::fmax(low, t0);
+        high = std::fmin(high, t1);
+    }
+    return low <= high;
+}
+
+// The twelve edges of the box of half extents e, each as its two ends.
+template <typename Visit>
+void ForEachBoxEdge(const Vec3d& e, Visit&& visit) {
+    auto set = [](Vec3d& v, int i, double value) { (i == 0 ? v.x : i == 1 ? v.y : v.z) = value; };
+    for (int axis = 0; axis < 3; ++axis)
+        for (double s1 : {-1.0, 1.0})
+            for (double s2 : {-1.0, 1.0}) {
+                // The edge along `axis` at the signs s1, s2 of the other two.
+                const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+                Vec3d p, q;
+                set(p, axis, -Get(e, axis));
+                set(q, axis, Get(e, axis));
+                set(p, b, s1 * Get(e, b));
+                set(q, b, s1 * Get(e, b));
+                set(p, c, s2 * Get(e, c));
+                set(q, c, s2 * Get(e, c));
+                visit(p, q);
+            }
+}
+
 // Entry into the box of half extents e grown by r: rounded edges and
 // corners. The grown shape is three boxes, each grown across one axis, and
 // twelve capsules along the edges; its first entry is the first entry into
@@ -147,30 +188,200 @@ bool IntersectRoundedBox(const Vec3d& e, double r, const Vec3d& o, const Vec3d& 
             n = normal;
         }
     }
-    for (int axis = 0; axis < 3; ++axis)
-        for (double s1 : {-1.0, 1.0})
-            for (double s2 : {-1.0, 1.0}) {
-                // The edge along `axis` at the signs s1, s2 of the other two.
-                const int b = (axis + 1) % 3, c = (axis + 2) % 3;
-                Vec3d p, q;
-                auto set = [](Vec3d& v, int i, double value) { (i == 0 ? v.x : i == 1 ? v.y : v.z) = value; };
-                set(p, axis, -Get(e, axis));
-                set(q, axis, Get(e, axis));
-                set(p, b, s1 * Get(e, b));
-                set(q, b, s1 * Get(e, b));
-                set(p, c, s2 * Get(e, c));
-                set(q, c, s2 * Get(e, c));
-                double entry;
-                Vec3d normal;
-                if (IntersectSegmentCapsule(p, q, r, o, d, entry, normal) && entry < best) {
-                    best = entry;
-                    n = normal;
-                }
-            }
+    ForEachBoxEdge(e, [&](const Vec3d& p, const Vec3d& q) {
+        double entry;
+        Vec3d normal;
+        if (IntersectSegmentCapsule(p, q, r, o, d, entry, normal) && entry < best) {
+            best = entry;
+            n = normal;
+        }
+    });
     if (!std::isfinite(best))
         return false;
     t = best;
     return true;
+}
+
+double Clamp01(double v) { return std::fmax(0.0, std::fmin(1.0, v)); }
+
+// The squared distance between the segments p1 q1 and p2 q2, and the
+// parameters s (on the first) and u (on the second) of a closest pair.
+double ClosestOnSegments(const Vec3d& p1, const Vec3d& q1, const Vec3d& p2, const Vec3d& q2, double& s, double& u) {
+    const Vec3d d1 = q1 - p1, d2 = q2 - p2, w = p1 - p2;
+    const double a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, w);
+    const double tiny = 1e-24;
+    if (a <= tiny && e <= tiny) {
+        s = u = 0;
+    } else if (a <= tiny) {
+        s = 0;
+        u = Clamp01(f / e);
+    } else {
+        const double c = Dot(d1, w);
+        if (e <= tiny) {
+            u = 0;
+            s = Clamp01(-c / a);
+        } else {
+            const double b = Dot(d1, d2), denominator = a * e - b * b;
+            s = denominator > 0 ? Clamp01((b * f - c * e) / denominator) : 0.0;
+            u = (b * s + f) / e;
+            if (u < 0) {
+                u = 0;
+                s = Clamp01(-c / a);
+            } else if (u > 1) {
+                u = 1;
+                s = Clamp01((b - c) / a);
+            }
+        }
+    }
+    const Vec3d between = (p1 + d1 * s) - (p2 + d2 * u);
+    return Dot(between, between);
+}
+
+// The first touch of the segment a b, moving along the unit d, with the
+// capsule of radius r about the segment p q: t is the travel and n the
+// normal from p q towards the moving segment. At the first touch one of the
+// closest pair is an end (an end moving into the other's capsule, or an end
+// of p q moving back into the moving capsule) or both lie inside their
+// segments, where the two lines are r apart along their common normal.
+bool SweepSegmentAgainstSegment(const Vec3d& a, const Vec3d& b, const Vec3d& p, const Vec3d& q, double r,
+                                const Vec3d& d, double& t, Vec3d& n) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Vec3d& end : {a, b}) {
+        double entry;
+        Vec3d normal;
+        if (IntersectSegmentCapsule(p, q, r, end, d, entry, normal) && entry < best) {
+            best = entry;
+            n = normal;
+        }
+    }
+    for (const Vec3d& end : {p, q}) {
+        double entry;
+        Vec3d normal;
+        if (IntersectSegmentCapsule(a, b, r, end, d * -1.0, entry, normal) && entry < best) {
+            best = entry;
+            n = normal * -1.0;
+        }
+    }
+    const Vec3d across = Cross(b - a, q - p);
+    const double across2 = Dot(across, across);
+    if (across2 > 1e-18 * Dot(b - a, b - a) * Dot(q - p, q - p)) {
+        const Vec3d common = across * (1 / std::sqrt(across2));
+        const double closing = Dot(d, common), apart = Dot(a - p, common);
+        if (std::fabs(closing) > 1e-15)
+            for (double side : {-1.0, 1.0}) {
+                const double entry = (side * r - apart) / closing;
+                if (entry < 0 || entry >= best)
+                    continue;
+                // Where the moved lines come closest, both inside their segments.
+                const Vec3d moved = d * entry;
+                const Vec3d d1 = b - a, d2 = q - p, w = a + moved - p;
+                const double aa = Dot(d1, d1), bb = Dot(d1, d2), ee = Dot(d2, d2);
+                const double c = Dot(d1, w), f = Dot(d2, w), denominator = aa * ee - bb * bb;
+                const double s = (bb * f - c * ee) / denominator, u = (aa * f - bb * c) / denominator;
+                if (s < 0 || s > 1 || u < 0 || u > 1)
+                    continue;
+                best = entry;
+                n = common * side;
+            }
+    }
+    if (!std::isfinite(best))
+        return false;
+    t = best;
+    return true;
+}
+
+// Where the segment a b, touching the segment p q's capsule with the normal
+// n, meets it: the middle of the stretch of p q the two share when they lie
+// side by side, else the closest point of p q; that point plus n times the
+// radius of p q's own capsule.
+Vec3d SegmentContact(const Vec3d& a, const Vec3d& b, const Vec3d& p, const Vec3d& q, const Vec3d& n,
+                     double ownRadius) {
+    const Vec3d axis = q - p;
+    const double length2 = Dot(axis, axis);
+    const Vec3d across = Cross(b - a, axis);
+    double s, u;
+    ClosestOnSegments(a, b, p, q, s, u);
+    if (length2 > 1e-24 && Dot(across, across) <= 1e-18 * Dot(b - a, b - a) * length2) {
+        const double ua = Dot(a - p, axis) / length2, ub = Dot(b - p, axis) / length2;
+        const double low = std::fmax(0.0, std::fmin(ua, ub)), high = std::fmin(1.0, std::fmax(ua, ub));
+        if (low <= high)
+            u = 0.5 * (low + high);
+    }
+    return p + axis * u + n * ownRadius;
+}
+
+// Whether the segment a b comes within r of the box of half extents e: an
+// end does, the segment crosses the box, or it passes within r of an edge
+// (a segment whose nearest point to a face lies inside the segment runs
+// along that face, and then an end or an edge is as near).
+bool SegmentNearBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double r) {
+    for (const Vec3d& end : {a, b}) {
+        const Vec3d nearest{std::fmax(-e.x, std::fmin(e.x, end.x)), std::fmax(-e.y, std::fmin(e.y, end.y)),
+                            std::fmax(-e.z, std::fmin(e.z, end.z))};
+        if (Dot(end - nearest, end - nearest) < r * r)
+            return true;
+    }
+    double low, high;
+    if (ClipSegmentToBox(e, a, b, low, high))
+        return true;
+    bool near = false;
+    ForEachBoxEdge(e, [&](const Vec3d& p, const Vec3d& q) {
+        double s, u;
+        near = near || ClosestOnSegments(a, b, p, q, s, u) < r * r;
+    });
+    return near;
+}
+
+// The first touch of the capsule of radius r about a b, moving along the
+// unit d, with the box of half extents e: an end's sphere against the box
+// (a rounded box), or the segment against an edge (the other closest pairs
+// run along a face, where an end or an edge touches as soon).
+bool SweepSegmentAgainstBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double r, const Vec3d& d, double& t,
+                            Vec3d& n) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Vec3d& end : {a, b}) {
+        double entry;
+        Vec3d normal;
+        if (IntersectRoundedBox(e, r, end, d, entry, normal) && entry < best) {
+            best = entry;
+            n = normal;
+        }
+    }
+    ForEachBoxEdge(e, [&](const Vec3d& p, const Vec3d& q) {
+        double entry;
+        Vec3d normal;
+        if (SweepSegmentAgainstSegment(a, b, p, q, r, d, entry, normal) && entry < best) {
+            best = entry;
+            n = normal;
+        }
+    });
+    if (!std::isfinite(best))
+        return false;
+    t = best;
+    return true;
+}
+
+// Where the capsule about a b touches the box with the normal n: the middle
+// of the stretch of the segment moved back by r along n that lies on the
+// box (a single point unless the capsule lies along a face or an edge).
+Vec3d BoxContact(const Vec3d& e, const Vec3d& a, const Vec3d& b, double r, const Vec3d& n) {
+    const Vec3d a0 = a - n * r, b0 = b - n * r;
+    const double slack = 1e-9 * (1 + std::fmax(e.x, std::fmax(e.y, e.z)) + r);
+    double low, high;
+    if (ClipSegmentToBox({e.x + slack, e.y + slack, e.z + slack}, a0, b0, low, high))
+        return a0 + (b0 - a0) * (0.5 * (low + high));
+    // Not reached but through rounding: the segment's point nearest the box.
+    double best = std::numeric_limits<double>::infinity(), at = 0;
+    for (double s : {0.0, 1.0}) {
+        const Vec3d x = a0 + (b0 - a0) * s;
+        const Vec3d nearest{std::fmax(-e.x, std::fmin(e.x, x.x)), std::fmax(-e.y, std::fmin(e.y, x.y)),
+                            std::fmax(-e.z, std::fmin(e.z, x.z))};
+        if (Dot(x - nearest, x - nearest) < best) {
+            best = Dot(x - nearest, x - nearest);
+            at = s;
+        }
+    }
+    return a0 + (b0 - a0) * at;
 }
 }  // namespace
 
@@ -203,62 +414,31 @@ bool SweepPrimitive(const Primitive& primitive, const Pose& pose, const SweptCor
     const Vec3d a = rotation.ApplyInverse(core.a - centre), b = rotation.ApplyInverse(core.b - centre);
     const Vec3d d = rotation.ApplyInverse(direction);
     const double r = core.radius;
-    const bool sphere = Dot(b - a, b - a) < 1e-12;
+    exact = primitive.type == kShapeSphere || primitive.type == kShapeCapsule || primitive.type == kShapeBox;
+    if (!exact)
+        return false;
+    // A sphere is a capsule about a segment of no length.
+    const Vec3d p{0, -primitive.halfHeight, 0}, q{0, primitive.halfHeight, 0};
+    const double reach = primitive.radius + r;
+    double s, u;
     // A pair already in contact is left to Bullet's convex sweep, which
     // reports the contact at no travel.
-    auto segmentDistance2 = [](const Vec3d& p, const Vec3d& q, const Vec3d& x) {
-        const Vec3d axis = q - p;
-        const double length2 = Dot(axis, axis);
-        const double along = length2 > 0 ? std::fmax(0.0, std::fmin(1.0, Dot(x - p, axis) / length2)) : 0.0;
-        const Vec3d off = x - (p + axis * along);
-        return Dot(off, off);
-    };
-    const double reach = primitive.radius + r;
-    bool inContact = false;
-    if (sphere && primitive.type == kShapeSphere)
-        inContact = Dot(a, a) < reach * reach;
-    else if (sphere && primitive.type == kShapeCapsule)
-        inContact = segmentDistance2({0, -primitive.halfHeight, 0}, {0, primitive.halfHeight, 0}, a) < reach * reach;
-    else if (sphere && primitive.type == kShapeBox) {
-        const Vec3d& e = primitive.halfExtents;
-        const Vec3d nearest{std::fmax(-e.x, std::fmin(e.x, a.x)), std::fmax(-e.y, std::fmin(e.y, a.y)),
-                            std::fmax(-e.z, std::fmin(e.z, a.z))};
-        inContact = Dot(a - nearest, a - nearest) < r * r;
-    } else if (primitive.type == kShapeSphere)
-        inContact = segmentDistance2(a, b, {}) < reach * reach;
+    const bool inContact = primitive.type == kShapeBox ? SegmentNearBox(primitive.halfExtents, a, b, r)
+                                                       : ClosestOnSegments(a, b, p, q, s, u) < reach * reach;
     if (inContact) {
         exact = false;
         return false;
     }
     double t = 0;
-    Vec3d n, contact;
-    exact = true;
-    if (sphere) {
-        bool touched = false;
-        switch (primitive.type) {
-        case kShapeSphere: touched = IntersectSphere(primitive.radius + r, a, d, t, n); break;
-        case kShapeCapsule: touched = IntersectCapsule(primitive.radius + r, primitive.halfHeight, a, d, t, n); break;
-        case kShapeBox: touched = IntersectRoundedBox(primitive.halfExtents, r, a, d, t, n); break;
-        default: exact = false; break;
-        }
-        if (!touched)
-            return false;
-        contact = a + d * t - n * r;
-    } else if (primitive.type == kShapeSphere) {
-        // The sphere's centre (the origin here) moving back against the
-        // capsule grown by the sphere's radius; the normal on the sphere
-        // points the other way.
-        Vec3d outward;
-        if (!IntersectSegmentCapsule(a, b, primitive.radius + r, {}, d * -1.0, t, outward))
-            return false;
-        n = outward * -1.0;
-        contact = n * primitive.radius;
-    } else {
-        exact = false;
+    Vec3d n;
+    if (primitive.type == kShapeBox ? !SweepSegmentAgainstBox(primitive.halfExtents, a, b, r, d, t, n)
+                                    : !SweepSegmentAgainstSegment(a, b, p, q, reach, d, t, n))
         return false;
-    }
     if (t > maxDistance)
         return false;
+    const Vec3d movedA = a + d * t, movedB = b + d * t;
+    const Vec3d contact = primitive.type == kShapeBox ? BoxContact(primitive.halfExtents, movedA, movedB, r, n)
+                                                      : SegmentContact(movedA, movedB, p, q, n, primitive.radius);
     hit.distance = t;
     hit.point = rotation.Apply(contact) + centre;
     hit.normal = rotation.Apply(n);
