@@ -21,7 +21,9 @@ class ENetLayerTest : public LoopbackFixture
 
 // A UDP relay on the loopback address between one client and a server: it
 // keeps every payload the client sends and can flip the last byte of the
-// next large datagram.
+// next large datagram that ends in bytes not sent before. A datagram that
+// repeats an earlier one's end is a resent packet the server already has
+// (its acknowledgement was late), which the server rightly drops unread.
 class UdpRelay
 {
 public:
@@ -81,8 +83,9 @@ private:
                 m_Client = from;
                 m_HaveClient = true;
                 std::lock_guard<std::mutex> lock(m_Mutex);
+                const bool tamper = m_Tamper && count > 200 && !EndSentBefore(buffer, size_t(count));
                 m_FromClient.emplace_back(buffer, buffer + count);
-                if (m_Tamper && count > 200)
+                if (tamper)
                 {
                     buffer[count - 1] ^= 0x01;
                     m_Tamper = false;
@@ -93,6 +96,18 @@ private:
                 continue;
             sendto(m_Socket, buffer, size_t(count), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
         }
+    }
+
+    // Whether an earlier datagram from the client ended in the same 32
+    // bytes (a sealed packet ends in its authentication tag).
+    bool EndSentBefore(const uint8_t* datagram, size_t count) const
+    {
+        const size_t tail = 32;
+        for (const std::vector<uint8_t>& earlier : m_FromClient)
+            if (earlier.size() >= tail &&
+                std::equal(datagram + count - tail, datagram + count, earlier.end() - tail))
+                return true;
+        return false;
     }
 
     int m_Socket = -1;
