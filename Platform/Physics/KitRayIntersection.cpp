@@ -34,6 +34,32 @@ struct Rotation {
     }
 };
 
+// The earliest of several candidate entries, with the normal found there.
+class Earliest {
+public:
+    // Offers what `enter(t, n)` finds, when it answers that it found one.
+    template <typename Enter>
+    void Try(Enter&& enter) {
+        double t = 0;
+        Vec3d n;
+        if (enter(t, n) && t < m_Travel) {
+            m_Travel = t;
+            m_Normal = n;
+        }
+    }
+    bool Take(double& t, Vec3d& n) const {
+        if (!std::isfinite(m_Travel))
+            return false;
+        t = m_Travel;
+        n = m_Normal;
+        return true;
+    }
+
+private:
+    double m_Travel = std::numeric_limits<double>::infinity();
+    Vec3d m_Normal;
+};
+
 // Entry into the sphere of radius r about c for an origin outside it (or on
 // its surface): false when the ray misses or leaves.
 bool EnterSphere(const Vec3d& o, const Vec3d& d, const Vec3d& c, double r, double& t) {
@@ -67,46 +93,43 @@ bool IntersectSegmentCapsule(const Vec3d& p, const Vec3d& q, double r, const Vec
     const Vec3d fromAxis = o - (p + axis * along);
     if (Dot(fromAxis, fromAxis) < r * r)
         return false;
-    double best = std::numeric_limits<double>::infinity();
+    Earliest first;
     if (length2 > 1e-24) {
-        const double length = std::sqrt(length2);
-        const Vec3d u = axis * (1 / length), m = o - p;
-        const Vec3d dp = d - u * Dot(d, u), mp = m - u * Dot(m, u);
-        const double a = Dot(dp, dp), b = Dot(mp, dp), c = Dot(mp, mp) - r * r;
-        const double disc = b * b - a * c;
-        if (a > 1e-18 && disc >= 0) {
-            const double side = (-b - std::sqrt(disc)) / a;
+        first.Try([&](double& side, Vec3d& normal) {
+            const double length = std::sqrt(length2);
+            const Vec3d u = axis * (1 / length), m = o - p;
+            const Vec3d dp = d - u * Dot(d, u), mp = m - u * Dot(m, u);
+            const double a = Dot(dp, dp), b = Dot(mp, dp), c = Dot(mp, mp) - r * r;
+            const double disc = b * b - a * c;
+            if (a <= 1e-18 || disc < 0)
+                return false;
+            side = (-b - std::sqrt(disc)) / a;
             const double axial = Dot(m + d * side, u);
-            if (side >= 0 && axial >= 0 && axial <= length) {
-                best = side;
-                n = (mp + dp * side) * (1 / r);
-            }
-        }
+            normal = (mp + dp * side) * (1 / r);
+            return side >= 0 && axial >= 0 && axial <= length;
+        });
     }
-    for (const Vec3d& centre : {p, q}) {
-        double cap;
-        if (EnterSphere(o, d, centre, r, cap) && cap < best) {
-            best = cap;
-            n = (o + d * cap - centre) * (1 / r);
-        }
-    }
-    if (!std::isfinite(best))
-        return false;
-    t = best;
-    return true;
+    for (const Vec3d& centre : {p, q})
+        first.Try([&](double& cap, Vec3d& normal) {
+            if (!EnterSphere(o, d, centre, r, cap))
+                return false;
+            normal = (o + d * cap - centre) * (1 / r);
+            return true;
+        });
+    return first.Take(t, n);
 }
 
 bool IntersectCapsule(double r, double hh, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
     return IntersectSegmentCapsule({0, -hh, 0}, {0, hh, 0}, r, o, d, t, n);
 }
 
-bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
-    if (std::fabs(o.x) < e.x && std::fabs(o.y) < e.y && std::fabs(o.z) < e.z)
-        return false;
-    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
-    int enterAxis = -1;
+// The stretch [low, high] of o + d t inside the box of half extents e,
+// narrowed from the given one; lowAxis is the axis whose faces bound low
+// (-1 when none does). False when no part lies inside.
+bool ClipToBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& low, double& high, int& lowAxis) {
+    lowAxis = -1;
     for (int axis = 0; axis < 3; ++axis) {
-        double oa = Get(o, axis), da = Get(d, axis), ea = Get(e, axis);
+        const double oa = Get(o, axis), da = Get(d, axis), ea = Get(e, axis);
         if (std::fabs(da) < 1e-15) {
             if (std::fabs(oa) > ea)
                 return false;
@@ -115,38 +138,35 @@ bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec
         double t0 = (-ea - oa) / da, t1 = (ea - oa) / da;
         if (t0 > t1)
             std::swap(t0, t1);
-        if (t0 > enter) {
-            enter = t0;
-            enterAxis = axis;
+        if (t0 > low) {
+            low = t0;
+            lowAxis = axis;
         }
-        leave = std::fmin(leave, t1);
+        high = std::fmin(high, t1);
     }
-    if (enterAxis < 0 || enter > leave || enter < 0)
+    return low <= high;
+}
+
+bool IntersectBox(const Vec3d& e, const Vec3d& o, const Vec3d& d, double& t, Vec3d& n) {
+    if (std::fabs(o.x) < e.x && std::fabs(o.y) < e.y && std::fabs(o.z) < e.z)
+        return false;
+    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
+    int enterAxis;
+    if (!ClipToBox(e, o, d, enter, leave, enterAxis) || enterAxis < 0 || enter < 0)
         return false;
     t = enter;
     double outward = Get(d, enterAxis) > 0 ? -1 : 1;
     n = {enterAxis == 0 ? outward : 0, enterAxis == 1 ? outward : 0, enterAxis == 2 ? outward : 0};
     return true;
 }
+
 // The part [low, high] of the segment a b (parameters 0 to 1) inside the
 // box of half extents e; false when none is.
 bool ClipSegmentToBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double& low, double& high) {
     low = 0;
     high = 1;
-    for (int axis = 0; axis < 3; ++axis) {
-        const double start = Get(a, axis), span = Get(b, axis) - start, extent = Get(e, axis);
-        if (std::fabs(span) < 1e-300) {
-            if (std::fabs(start) > extent)
-                return false;
-            continue;
-        }
-        double t0 = (-extent - start) / span, t1 = (extent - start) / span;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        low = std::fmax(low, t0);
-        high = std::fmin(high, t1);
-    }
-    return low <= high;
+    int axis;
+    return ClipToBox(e, a, b - a, low, high, axis);
 }
 
 // The twelve edges of the box of half extents e, each as its two ends.
@@ -178,28 +198,17 @@ bool IntersectRoundedBox(const Vec3d& e, double r, const Vec3d& o, const Vec3d& 
                         std::fmax(-e.z, std::fmin(e.z, o.z))};
     if (Dot(o - nearest, o - nearest) < r * r)
         return false;
-    double best = std::numeric_limits<double>::infinity();
+    Earliest first;
     for (int axis = 0; axis < 3; ++axis) {
-        Vec3d grown{e.x + (axis == 0 ? r : 0), e.y + (axis == 1 ? r : 0), e.z + (axis == 2 ? r : 0)};
-        double entry;
-        Vec3d normal;
-        if (IntersectBox(grown, o, d, entry, normal) && Get(normal, axis) != 0 && entry < best) {
-            best = entry;
-            n = normal;
-        }
+        const Vec3d grown{e.x + (axis == 0 ? r : 0), e.y + (axis == 1 ? r : 0), e.z + (axis == 2 ? r : 0)};
+        first.Try([&](double& entry, Vec3d& normal) {
+            return IntersectBox(grown, o, d, entry, normal) && Get(normal, axis) != 0;
+        });
     }
     ForEachBoxEdge(e, [&](const Vec3d& p, const Vec3d& q) {
-        double entry;
-        Vec3d normal;
-        if (IntersectSegmentCapsule(p, q, r, o, d, entry, normal) && entry < best) {
-            best = entry;
-            n = normal;
-        }
+        first.Try([&](double& entry, Vec3d& normal) { return IntersectSegmentCapsule(p, q, r, o, d, entry, normal); });
     });
-    if (!std::isfinite(best))
-        return false;
-    t = best;
-    return true;
+    return first.Take(t, n);
 }
 
 double Clamp01(double v) { return std::fmax(0.0, std::fmin(1.0, v)); }
@@ -245,49 +254,37 @@ double ClosestOnSegments(const Vec3d& p1, const Vec3d& q1, const Vec3d& p2, cons
 // segments, where the two lines are r apart along their common normal.
 bool SweepSegmentAgainstSegment(const Vec3d& a, const Vec3d& b, const Vec3d& p, const Vec3d& q, double r,
                                 const Vec3d& d, double& t, Vec3d& n) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const Vec3d& end : {a, b}) {
-        double entry;
-        Vec3d normal;
-        if (IntersectSegmentCapsule(p, q, r, end, d, entry, normal) && entry < best) {
-            best = entry;
-            n = normal;
-        }
-    }
-    for (const Vec3d& end : {p, q}) {
-        double entry;
-        Vec3d normal;
-        if (IntersectSegmentCapsule(a, b, r, end, d * -1.0, entry, normal) && entry < best) {
-            best = entry;
-            n = normal * -1.0;
-        }
-    }
+    Earliest first;
+    for (const Vec3d& end : {a, b})
+        first.Try([&](double& entry, Vec3d& normal) { return IntersectSegmentCapsule(p, q, r, end, d, entry, normal); });
+    for (const Vec3d& end : {p, q})
+        first.Try([&](double& entry, Vec3d& normal) {
+            if (!IntersectSegmentCapsule(a, b, r, end, d * -1.0, entry, normal))
+                return false;
+            normal = normal * -1.0;
+            return true;
+        });
     const Vec3d across = Cross(b - a, q - p);
     const double across2 = Dot(across, across);
     if (across2 > 1e-18 * Dot(b - a, b - a) * Dot(q - p, q - p)) {
         const Vec3d common = across * (1 / std::sqrt(across2));
         const double closing = Dot(d, common), apart = Dot(a - p, common);
         if (std::fabs(closing) > 1e-15)
-            for (double side : {-1.0, 1.0}) {
-                const double entry = (side * r - apart) / closing;
-                if (entry < 0 || entry >= best)
-                    continue;
-                // Where the moved lines come closest, both inside their segments.
-                const Vec3d moved = d * entry;
-                const Vec3d d1 = b - a, d2 = q - p, w = a + moved - p;
-                const double aa = Dot(d1, d1), bb = Dot(d1, d2), ee = Dot(d2, d2);
-                const double c = Dot(d1, w), f = Dot(d2, w), denominator = aa * ee - bb * bb;
-                const double s = (bb * f - c * ee) / denominator, u = (aa * f - bb * c) / denominator;
-                if (s < 0 || s > 1 || u < 0 || u > 1)
-                    continue;
-                best = entry;
-                n = common * side;
-            }
+            for (double side : {-1.0, 1.0})
+                first.Try([&](double& entry, Vec3d& normal) {
+                    entry = (side * r - apart) / closing;
+                    if (entry < 0)
+                        return false;
+                    // Where the moved lines come closest, both inside their segments.
+                    const Vec3d d1 = b - a, d2 = q - p, w = a + d * entry - p;
+                    const double aa = Dot(d1, d1), bb = Dot(d1, d2), ee = Dot(d2, d2);
+                    const double c = Dot(d1, w), f = Dot(d2, w), denominator = aa * ee - bb * bb;
+                    const double s = (bb * f - c * ee) / denominator, u = (aa * f - bb * c) / denominator;
+                    normal = common * side;
+                    return s >= 0 && s <= 1 && u >= 0 && u <= 1;
+                });
     }
-    if (!std::isfinite(best))
-        return false;
-    t = best;
-    return true;
+    return first.Take(t, n);
 }
 
 // Where the segment a b, touching the segment p q's capsule with the normal
@@ -338,27 +335,14 @@ bool SegmentNearBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double r) {
 // run along a face, where an end or an edge touches as soon).
 bool SweepSegmentAgainstBox(const Vec3d& e, const Vec3d& a, const Vec3d& b, double r, const Vec3d& d, double& t,
                             Vec3d& n) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const Vec3d& end : {a, b}) {
-        double entry;
-        Vec3d normal;
-        if (IntersectRoundedBox(e, r, end, d, entry, normal) && entry < best) {
-            best = entry;
-            n = normal;
-        }
-    }
+    Earliest first;
+    for (const Vec3d& end : {a, b})
+        first.Try([&](double& entry, Vec3d& normal) { return IntersectRoundedBox(e, r, end, d, entry, normal); });
     ForEachBoxEdge(e, [&](const Vec3d& p, const Vec3d& q) {
-        double entry;
-        Vec3d normal;
-        if (SweepSegmentAgainstSegment(a, b, p, q, r, d, entry, normal) && entry < best) {
-            best = entry;
-            n = normal;
-        }
+        first.Try(
+            [&](double& entry, Vec3d& normal) { return SweepSegmentAgainstSegment(a, b, p, q, r, d, entry, normal); });
     });
-    if (!std::isfinite(best))
-        return false;
-    t = best;
-    return true;
+    return first.Take(t, n);
 }
 
 // Where the capsule about a b touches the box with the normal n: the middle
