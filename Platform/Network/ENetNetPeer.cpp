@@ -88,6 +88,7 @@ struct ENetNetPeer::Connection
     SystemAddress address;
     NetGUID remoteGUID;
     uint64_t deadline = 0;
+    uint64_t lastHeard = GetNetTime();  // the last datagram from the other side
     std::string password;
     SystemAddress external;
     int64_t clockOffset = 0;  // remote clock minus ours
@@ -341,7 +342,11 @@ int ENetNetPeer::InterceptDatagram(ENetHost* host)
     uint64_t clock = 0;
     netlayer::PingKind kind = netlayer::ReadPingDatagram(host->receivedData, host->receivedDataLength, clock);
     if (kind == netlayer::kNotPing)
+    {
+        if (Connection* connection = FindConnection(FromENet(host->receivedAddress)))
+            connection->lastHeard = GetNetTime();
         return 0;
+    }
     if (kind == netlayer::kPing)
     {
         uint8_t datagram[netlayer::kPingDatagramBytes];
@@ -868,6 +873,16 @@ void ENetNetPeer::CheckDeadlines()
     for (auto& entry : m_Connections)
     {
         Connection& connection = *entry.second;
+        // ENet looks for silence only when a resend falls due, and its resends
+        // back off, so on a jittery link it noticed ten silent seconds nearly
+        // ten seconds late; the layer notices them itself (a live peer is
+        // heard at least at ENet's ping interval).
+        if (connection.state == Connection::kConnected && now >= connection.lastHeard + kSilenceTimeoutMs)
+        {
+            QueuePacket(kNetMsgConnectionLost, connection);
+            expired.push_back(entry.first);
+            continue;
+        }
         if (connection.state == Connection::kConnected || connection.state == Connection::kClosing ||
             now <= connection.deadline)
             continue;

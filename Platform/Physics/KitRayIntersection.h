@@ -1,6 +1,6 @@
 #pragma once
 // Inside the physics kit only: exact ray intersections with spheres,
-// capsules and boxes, and the sweeps that reduce to them. Bullet's ray test against convex shapes is an
+// capsules and boxes, and the sphere and capsule sweeps against them. Bullet's ray test against convex shapes is an
 // iterative convex cast whose normals can be degrees off; these are closed
 // forms, worked in double precision in the shape's own frame.
 #include "Runtime/Dynamics/PhysicsKit.h"
@@ -44,14 +44,16 @@ struct SweptCore {
     double radius = 0;
 };
 
-// The first touch within maxDistance of travel of a swept sphere with a
-// sphere, capsule or box, or of a swept capsule with a sphere: the moving
-// centre (or, for the capsule, the sphere's centre moving back) against the
-// primitive grown by the other's radius. `exact` tells whether the pair has
-// such a form; other pairs, and pairs already in contact (which Bullet's
-// convex sweep reports at no travel), answer false with `exact` false. The
-// hit's point is where the two touch, its normal the primitive's surface
-// normal there, and its distance the travel.
+// The first touch within maxDistance of travel of a swept sphere or capsule
+// with a sphere, capsule or box: two capsules touch where their segments
+// come within the sum of the radii, and a capsule touches a box where an
+// end's sphere meets the box rounded by the radius or its segment comes
+// within the radius of an edge. `exact` tells whether the pair has such a
+// form; other shapes, and pairs already in contact (which Bullet's convex
+// sweep reports at no travel), answer false with `exact` false. The hit's
+// point is where the two touch (the middle of the shared stretch when they
+// lie along each other), its normal the primitive's surface normal there,
+// and its distance the travel.
 bool SweepPrimitive(const Primitive& primitive, const Pose& pose, const SweptCore& core, const Vec3d& direction,
                     double maxDistance, PrimitiveHit& hit, bool& exact);
 

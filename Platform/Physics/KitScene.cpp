@@ -994,8 +994,8 @@ uint32_t Scene::linearCapsuleSweep(const Vec3& p0, const Vec3& p1, float radius,
         shape = std::make_unique<btSphereShape>(radius);
     }
     btTransform from(q, (a + b) * 0.5f), to(q, (a + b) * 0.5f + ToBt(motion));
-    // Spheres against spheres, capsules and boxes, and capsules against
-    // spheres, have closed forms; a zero motion has no direction to take.
+    // Against spheres, capsules and boxes the sweep has a closed form; a
+    // zero motion has no direction to take.
     SweptCore core;
     if (h > 1e-6f) {
         core.a = {p0.x, p0.y, p0.z};

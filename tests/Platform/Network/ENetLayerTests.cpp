@@ -21,7 +21,11 @@ class ENetLayerTest : public LoopbackFixture
 
 // A UDP relay on the loopback address between one client and a server: it
 // keeps every payload the client sends and can flip the last byte of the
-// next large datagram.
+// next large datagram that ends in bytes not sent before. A datagram that
+// repeats an earlier one's end is a resent packet the server already has
+// (its acknowledgement was late), which the server rightly drops unread.
+// It can also hold each datagram back by a varying delay, as a jittery link
+// does, and fall silent both ways, as a dead link does.
 class UdpRelay
 {
 public:
@@ -50,6 +54,8 @@ public:
     }
     uint16_t Port() const { return m_Port; }
     void TamperWithNextLargeDatagram() { m_Tamper = true; }
+    void HoldEachDatagramUpTo(int milliseconds) { m_JitterMs = milliseconds; }
+    void FallSilent() { m_Silent = true; }
     bool ClientSent(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -60,39 +66,81 @@ public:
     }
 
 private:
+    struct Held
+    {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> bytes;
+        sockaddr_in to;
+    };
+
     void Run()
     {
-        // Ends with the test, and at the latest after 30 s.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Ends with the test, and at the latest after 60 s.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         uint8_t buffer[65536];
+        std::vector<Held> held;
+        uint32_t jitter = 1;
         while (!m_Stop && std::chrono::steady_clock::now() < deadline)
         {
             pollfd waiting{m_Socket, POLLIN, 0};
-            if (poll(&waiting, 1, 5) <= 0)
-                continue;
-            sockaddr_in from;
-            socklen_t length = sizeof(from);
-            ssize_t count = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (count <= 0)
-                continue;
-            bool fromServer = from.sin_port == m_Server.sin_port;
-            if (!fromServer)
+            if (poll(&waiting, 1, held.empty() ? 5 : 1) > 0)
+                Relay(buffer, held, jitter);
+            if (m_Silent)
+                held.clear();
+            const auto now = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < held.size();)
             {
-                m_Client = from;
-                m_HaveClient = true;
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_FromClient.emplace_back(buffer, buffer + count);
-                if (m_Tamper && count > 200)
+                if (held[i].due > now)
                 {
-                    buffer[count - 1] ^= 0x01;
-                    m_Tamper = false;
+                    ++i;
+                    continue;
                 }
+                sendto(m_Socket, held[i].bytes.data(), held[i].bytes.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&held[i].to), sizeof(held[i].to));
+                held.erase(held.begin() + long(i));
             }
-            const sockaddr_in& to = fromServer ? m_Client : m_Server;
-            if (fromServer && !m_HaveClient)
-                continue;
-            sendto(m_Socket, buffer, size_t(count), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
         }
+    }
+
+    void Relay(uint8_t* buffer, std::vector<Held>& held, uint32_t& jitter)
+    {
+        sockaddr_in from;
+        socklen_t length = sizeof(from);
+        ssize_t count = recvfrom(m_Socket, buffer, 65536, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (count <= 0 || m_Silent)
+            return;
+        bool fromServer = from.sin_port == m_Server.sin_port;
+        if (!fromServer)
+        {
+            m_Client = from;
+            m_HaveClient = true;
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            const bool tamper = m_Tamper && count > 200 && !EndSentBefore(buffer, size_t(count));
+            m_FromClient.emplace_back(buffer, buffer + count);
+            if (tamper)
+            {
+                buffer[count - 1] ^= 0x01;
+                m_Tamper = false;
+            }
+        }
+        if (fromServer && !m_HaveClient)
+            return;
+        jitter = jitter * 1103515245u + 12345u;
+        const int delay = m_JitterMs > 0 ? int((jitter >> 16) % uint32_t(m_JitterMs + 1)) : 0;
+        held.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
+                        std::vector<uint8_t>(buffer, buffer + count), fromServer ? m_Client : m_Server});
+    }
+
+    // Whether an earlier datagram from the client ended in the same 32
+    // bytes (a sealed packet ends in its authentication tag).
+    bool EndSentBefore(const uint8_t* datagram, size_t count) const
+    {
+        const size_t tail = 32;
+        for (const std::vector<uint8_t>& earlier : m_FromClient)
+            if (earlier.size() >= tail &&
+                std::equal(datagram + count - tail, datagram + count, earlier.end() - tail))
+                return true;
+        return false;
     }
 
     int m_Socket = -1;
@@ -102,6 +150,8 @@ private:
     bool m_HaveClient = false;
     std::atomic<bool> m_Stop{false};
     std::atomic<bool> m_Tamper{false};
+    std::atomic<int> m_JitterMs{0};
+    std::atomic<bool> m_Silent{false};
     std::mutex m_Mutex;
     std::vector<std::vector<uint8_t>> m_FromClient;
     std::thread m_Thread;
@@ -321,6 +371,34 @@ TEST_F(ENetLayerTest, WithSecurityNothingTravelsInClearAndATamperedPacketIsDropp
     // Later packets still arrive.
     ASSERT_TRUE(client->Send(marker.data(), marker.size(), kNetPriorityHigh, kNetReliableOrdered, 0, target, false));
     EXPECT_TRUE(WaitFor(*server, 140));
+}
+
+// Ten silent seconds end a connection on both sides, however far the link's
+// jitter has made resends back off; traffic before the silence keeps it.
+TEST_F(ENetLayerTest, TenSilentSecondsLoseTheConnectionOnAJitteryLink)
+{
+    std::unique_ptr<NetPeer> server = StartPeer();
+    UdpRelay relay(server->GetInternalID().port);
+    relay.HoldEachDatagramUpTo(40);
+    std::unique_ptr<NetPeer> client = StartPeer(2, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(*client, kNetMsgConnectionRequestAccepted));
+    ASSERT_TRUE(WaitFor(*server, kNetMsgNewIncomingConnection));
+    std::vector<uint8_t> message = {140, 1, 2, 3};
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_TRUE(client->Send(message.data(), message.size(), kNetPriorityHigh, kNetReliableOrdered, 0,
+                                 Loopback(relay.Port()), false));
+        ASSERT_TRUE(WaitFor(*server, 140));
+    }
+    relay.FallSilent();
+    const auto silent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor(*client, kNetMsgConnectionLost, nullptr, 30000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - silent).count();
+    // Less than ten only by the gap before the last datagram got through.
+    EXPECT_GT(seconds, 9.5);
+    EXPECT_LT(seconds, 11.5);
+    EXPECT_TRUE(WaitFor(*server, kNetMsgConnectionLost, nullptr, 2000));
 }
 
 TEST_F(ENetLayerTest, RemoteProcedureCallsRunTheirRegisteredHandler)

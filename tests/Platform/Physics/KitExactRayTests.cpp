@@ -185,10 +185,12 @@ TEST_F(KitTest, RaysWithoutAUsableDirectionAreRefused) {
     }
 }
 
-// Sweeps of a sphere against spheres, capsules and boxes, and of a capsule
-// against spheres: the moving centre (or segment) against the shape grown by
-// the radius, in closed form. Point (where the two touch), normal and travel
-// within 1e-4, through the closest and the all-hits sweep.
+// Sweeps of spheres and capsules against spheres, capsules and boxes, in
+// closed form: head-on, oblique, ends, edges and corners, grazes and near
+// misses, turned shapes, and capsules lying along a face, an edge or another
+// capsule (met in the middle of the shared stretch). Point (where the two
+// touch), normal and travel within 1e-4, through the closest and the
+// all-hits sweep.
 TEST_F(KitTest, SphereAndCapsuleSweepsTouchWhereTheClosedFormSays) {
     struct SweepCase {
         const char* what;
@@ -206,6 +208,17 @@ TEST_F(KitTest, SphereAndCapsuleSweepsTouchWhereTheClosedFormSays) {
     // touches it when its centre is sqrt(0.25 - (h - 1)^2) short of z = 4.
     const float graze = 1.5f - kGraze, gy = graze - 1, gz = std::sqrt(0.25f - gy * gy);
     const float cornerZ = std::sqrt(0.25f - 0.08f);
+    // A capsule's end 0.3 (and 0.3 beside the cap) off the other's axis
+    // touches 0.75 from it; a graze 0.75 - 5e-4 off.
+    const float endZ = std::sqrt(0.5625f - 0.09f), capZ = std::sqrt(0.5625f - 0.18f);
+    const float grazeZ = std::sqrt(0.5625f - (0.75f - kGraze) * (0.75f - kGraze));
+    // A segment along (0, 2, 1) crossing one along X: their common normal is
+    // (0, 1, -2) / sqrt 5, and along z they touch sqrt 5 / 2 times the reach
+    // apart.
+    const float kRoot5 = std::sqrt(5.0f), kRoot2 = std::sqrt(2.0f);
+    const Vec3 kTilt{0, 1 / kRoot5, -2 / kRoot5};
+    const float side = 0.1f * kRoot2, sideZ = std::sqrt(0.25f - 2 * side * side);
+    const Pose edgeOn{AboutAxis(1, 0, 0, 45), {0, 0, 5}};
     const SweepCase cases[] = {
         {"sphere on sphere head-on", Sphere(1), At(0, 0, 5), {0, 0, 0}, {0, 0, 0}, 0.5f, true, {0, 0, 4},
          {0, 0, -1}, 3.5f},
@@ -234,6 +247,44 @@ TEST_F(KitTest, SphereAndCapsuleSweepsTouchWhereTheClosedFormSays) {
         {"capsule's end on a sphere", Sphere(0.5f), At(1.45f, 0, 5), {-1, 0, 0}, {1, 0, 0}, 0.25f, true,
          {1.15f, 0, 4.6f}, {-0.6f, 0, -0.8f}, 4.4f},
         {"capsule passing a sphere", Sphere(0.5f), At(2.8f, 0, 5), {-1, 0, 0}, {1, 0, 0}, 0.25f, false, {}, {}, 0},
+        // Capsules of radius 0.25 against the capsule along X (radius 0.5):
+        // the segments touch 0.75 apart.
+        {"capsule across a capsule", Capsule(0.5f, 2), capsulePose, {0, -1, 0}, {0, 1, 0}, 0.25f, true,
+         {0, 0, 4.5f}, {0, 0, -1}, 4.25f},
+        {"capsule along a capsule, met in the middle of the shared stretch", Capsule(0.5f, 2), capsulePose,
+         {-0.5f, 0, 0}, {1.5f, 0, 0}, 0.25f, true, {0.25f, 0, 4.5f}, {0, 0, -1}, 4.25f},
+        {"tilted capsule across a capsule", Capsule(0.5f, 2), capsulePose, {0, -1, -0.5f}, {0, 1, 0.5f}, 0.25f,
+         true, {0, 0.5f * kTilt.y, 5 + 0.5f * kTilt.z}, kTilt, 5 - 0.375f * kRoot5},
+        {"capsule's end on a capsule's side", Capsule(0.5f, 2), capsulePose, {0, 0.3f, 0}, {0, 2, 0}, 0.25f, true,
+         {0, 0.2f, 5 - 0.5f * endZ / 0.75f}, {0, 0.4f, -endZ / 0.75f}, 5 - endZ},
+        {"capsule's end on a capsule's cap", Capsule(0.5f, 2), capsulePose, {1.3f, 0.3f, 0}, {1.3f, 2, 0}, 0.25f,
+         true, {1.2f, 0.2f, 5 - 0.5f * capZ / 0.75f}, {0.4f, 0.4f, -capZ / 0.75f}, 5 - capZ},
+        {"capsule's end grazing a capsule", Capsule(0.5f, 2), capsulePose, {0, 0.75f - kGraze, 0}, {0, 2, 0},
+         0.25f, true, {0, 0.5f * (0.75f - kGraze) / 0.75f, 5 - 0.5f * grazeZ / 0.75f},
+         {0, (0.75f - kGraze) / 0.75f, -grazeZ / 0.75f}, 5 - grazeZ},
+        {"capsule's end just past a capsule", Capsule(0.5f, 2), capsulePose, {0, 0.75f + kGraze, 0}, {0, 2, 0},
+         0.25f, false, {}, {}, 0},
+        // Capsules of radius 0.5 against boxes.
+        {"capsule flat on a box's face, met in the middle of the shared stretch", Box(1, 1, 1), At(0, 0, 5),
+         {-3, 0.2f, 0}, {0.5f, 0.2f, 0}, 0.5f, true, {-0.25f, 0.2f, 4}, {0, 0, -1}, 3.5f},
+        {"capsule along a box's edge", Box(1, 1, 1), At(0, 0, 5), {-0.5f, 1.3f, 0}, {2, 1.3f, 0}, 0.5f, true,
+         {0.25f, 1, 4}, {0, 0.6f, -0.8f}, 3.6f},
+        {"capsule grazing a box's edge", Box(1, 1, 1), At(0, 0, 5), {-0.5f, graze, 0}, {2, graze, 0}, 0.5f, true,
+         {0.25f, 1, 4}, {0, gy / 0.5f, -gz / 0.5f}, 4 - gz},
+        {"capsule just past a box's edge", Box(1, 1, 1), At(0, 0, 5), {-0.5f, 1.5f + kGraze, 0},
+         {2, 1.5f + kGraze, 0}, 0.5f, false, {}, {}, 0},
+        {"capsule's end on a box's corner", Box(1, 1, 1), At(0, 0, 5), {1.2f, 1.2f, 0}, {1.2f, 3, 0}, 0.5f, true,
+         {1, 1, 4}, {0.4f, 0.4f, -cornerZ / 0.5f}, 4 - cornerZ},
+        // The segment x + y = 2 + 0.2 sqrt 2 passes 0.2 from the corner (1, 1).
+        {"capsule's side on a box's corner", Box(1, 1, 1), At(0, 0, 5), {1 + side + 1, 1 + side - 1, 0},
+         {1 + side - 1, 1 + side + 1, 0}, 0.5f, true, {1, 1, 4}, {side / 0.5f, side / 0.5f, -sideZ / 0.5f},
+         4 - sideZ},
+        // A box turned 45 degrees about X meets the motion with an edge along
+        // X at z = 5 - sqrt 2.
+        {"capsule across a turned box's edge", Box(1, 1, 1), edgeOn, {0, -1, 0}, {0, 1, 0}, 0.5f, true,
+         {0, 0, 5 - kRoot2}, {0, 0, -1}, 4.5f - kRoot2},
+        {"tilted capsule across a turned box's edge", Box(1, 1, 1), edgeOn, {0, -1, -0.5f}, {0, 1, 0.5f}, 0.5f,
+         true, {0, 0, 5 - kRoot2}, kTilt, 5 - kRoot2 - 0.25f * kRoot5},
     };
     const Vec3 motion{0, 0, 100};
     for (const SweepCase& c : cases) {
