@@ -1,0 +1,176 @@
+// The whole game through its menus, one scenario a play script of
+// tests/game/plays (s2-lost … s6-gallery): the player headless at 480 x 320
+// with a fixed frame time, a fixed seed and fresh preferences; each run is
+// checked on its log, the preferences file it leaves, its sound and its
+// shots against the goldens of tests/game/Goldens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "GamePlayRun.h"
+#include "Platform/Prefs/FilePrefsStore.h"
+#include "SceneryColours.h"
+#include "Support/GoldenImage.h"
+#include "Support/WaveLevels.h"
+#include "app/PlayerProcessFixture.h"
+
+namespace
+{
+typedef std::map<std::string, std::string> StoredPrefs;
+
+class GamePlaysMenuTest : public PlayerProcessFixture
+{
+protected:
+    GamePlaysMenuTest() : PlayerProcessFixture("game-plays-menu") {}
+
+    static std::string PlayPath(const std::string& name) { return std::string(NIVEX_GAME_PLAYS) + "/" + name + ".play"; }
+
+    // The scenario's play, its sound going to the fixture's wave file.
+    PlayerRun Play(const std::string& name)
+    {
+        return RunWithSound("--headless --size 480x320 --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
+                            "' --shots '" + m_Folder + "' --play '" + PlayPath(name) + "' '" + NIVEX_GAME_DATA_FOLDER +
+                            "'");
+    }
+
+    std::string PrefsPath() const { return PathJoin(m_Folder, "prefs"); }
+
+    // The preferences the run left, by key; fails when the file is damaged.
+    testing::AssertionResult ReadPrefs(StoredPrefs& prefs) const
+    {
+        std::vector<PlayerPrefsFileEntry> entries;
+        std::string reason;
+        if (!ParsePlayerPrefsFile(ReadFileBytes(PrefsPath()), entries, reason))
+            return testing::AssertionFailure() << "the preferences file does not parse: " << reason;
+        prefs.clear();
+        for (const PlayerPrefsFileEntry& entry : entries)
+            prefs[entry.key] = entry.text;
+        return testing::AssertionSuccess();
+    }
+
+    // The shot the play took as name.png, free of the error shader's
+    // magenta and matching the golden of the same name.
+    void ExpectShotMatchesGolden(const std::string& name) const
+    {
+        Picture shot;
+        const std::string file = PathJoin(m_Folder, name + ".png");
+        ASSERT_TRUE(shot.Read(file)) << file;
+        ASSERT_EQ(shot.width, 480);
+        ASSERT_EQ(shot.height, 320);
+        EXPECT_TRUE(HasNoMagenta(shot)) << name;
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/" + name + ".png", shot.width, shot.height,
+                                  shot.rgba));
+    }
+
+    // The number of the play's first line that is exactly `command`.
+    static int LineOf(const std::string& name, const std::string& command)
+    {
+        std::ifstream in(PlayPath(name));
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (line == command)
+                return number;
+        ADD_FAILURE() << name << ".play has no line " << command;
+        return 0;
+    }
+
+    // Where the play's stamp of that line lies in the wave file (seconds);
+    // NAN when the line printed no stamp.
+    double WaveSecondsOfLine(const PlayerRun& run, const std::string& name, int line) const
+    {
+        for (const PlayStamp& stamp : PlayStamps(run.output, PlayPath(name)))
+            if (stamp.line == line)
+                return WaveSecondsOf(stamp);
+        ADD_FAILURE() << "no stamp of line " << line << "\n" << run.output;
+        return NAN;
+    }
+};
+
+std::string ProgressKey(const std::string& profile, const std::string& field)
+{
+    return profile + "|Progress|0|f0|" + field;
+}
+
+// Lost with nothing built: the level ends once (one lost cue, one load of
+// the menu), the results open on their lost page, and the record books half
+// of the score (0), the points a lost run gives and no stage.
+TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
+{
+    const PlayerRun run = Play("s2-lost");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nLevel lost\n"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nHUD: back to the menu\n"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nScreen ResultsScreen\n"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("Level won"), std::string::npos) << run.output;
+
+    StoredPrefs prefs;
+    ASSERT_TRUE(ReadPrefs(prefs));
+    EXPECT_EQ(prefs["#profile|curr"], "Pat");
+    EXPECT_EQ(prefs[ProgressKey("Pat", "bestScore")], "0");
+    EXPECT_EQ(prefs[ProgressKey("Pat", "bonusPoints")], "10");
+    EXPECT_EQ(prefs[ProgressKey("Pat", "completedStages")], "0\t0\t0");
+
+    ExpectShotMatchesGolden("s2-hud-lives-1");
+    ExpectShotMatchesGolden("s2-results-lost");
+}
+
+// Quit from the pause menu after paging round the help: the level goes
+// into the automatic slot and the menu that follows runs its time again,
+// so its captions come after their delay.
+TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
+{
+    const PlayerRun run = Play("s3-pause");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    EXPECT_EQ(run.output.find("Level lost"), std::string::npos) << run.output;
+
+    StoredPrefs prefs;
+    ASSERT_TRUE(ReadPrefs(prefs));
+    EXPECT_EQ(prefs["Pat|0|#slotused"], "1");
+    EXPECT_EQ(prefs["Pat|0|name"], "autosave");
+    // The slot's level is checked by the play right after the quit's save:
+    // the automatic save when the player closes, in the menu, saves the
+    // menu into the same slot.
+
+    ExpectShotMatchesGolden("s3-pause-main");
+    ExpectShotMatchesGolden("s3-help-page-2");
+}
+
+// Sound off, music off, then Pseudo: the page is drawn in Pseudo with no
+// text missing; the menu's music is heard before the switches and nothing
+// from a moment after the music's switch.
+TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
+{
+    const PlayerRun run = Play("s4-options");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    EXPECT_EQ(run.output.find("Text table: "), std::string::npos) << run.output;
+
+    StoredPrefs prefs;
+    ASSERT_TRUE(ReadPrefs(prefs));
+    EXPECT_EQ(prefs[ProgressKey("Pat", "soundEffectsOn")], "0");
+    EXPECT_EQ(prefs[ProgressKey("Pat", "musicOn")], "0");
+    EXPECT_EQ(prefs[ProgressKey("Pat", "language")], "Pseudo");
+
+    const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
+    const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,73"));
+    const double musicSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,93"));
+    ASSERT_FALSE(std::isnan(menu) || std::isnan(soundSwitch) || std::isnan(musicSwitch))
+        << "the file system keeps no birth times";
+    ASSERT_LT(menu, soundSwitch);
+
+    WaveLevels wave;
+    ASSERT_TRUE(wave.Read(WaveOutputPath())) << run.output;
+    ASSERT_EQ(wave.Rate(), 44100);
+    ASSERT_EQ(wave.Channels(), 2);
+    EXPECT_GE(wave.FindOnset(menu, soundSwitch - menu, -40.0), 0.0)
+        << "no music from " << menu << " s to " << soundSwitch << " s; loudest there "
+        << wave.RmsDbfs(menu, soundSwitch) << " dBFS";
+    const double silent = musicSwitch + 1.5;
+    ASSERT_GT(wave.Seconds(), silent + 1.0) << "the run ended too soon after the music's switch";
+    EXPECT_LT(wave.PeakDbfs(silent, wave.Seconds()), -50.0) << "from " << silent << " s to " << wave.Seconds() << " s";
+
+    ExpectShotMatchesGolden("s4-options-pseudo");
+}
+} // namespace
