@@ -65,16 +65,40 @@ protected:
                                   shot.rgba));
     }
 
-    // The number of the play's first line that is exactly `command`.
-    static int LineOf(const std::string& name, const std::string& command)
+    // The numbers of the play's lines that are exactly `command`, in order.
+    static std::vector<int> LinesOf(const std::string& name, const std::string& command)
     {
         std::ifstream in(PlayPath(name));
         std::string line;
+        std::vector<int> numbers;
         for (int number = 1; std::getline(in, line); ++number)
             if (line == command)
-                return number;
-        ADD_FAILURE() << name << ".play has no line " << command;
-        return 0;
+                numbers.push_back(number);
+        if (numbers.empty())
+            ADD_FAILURE() << name << ".play has no line " << command;
+        return numbers;
+    }
+    static int LineOf(const std::string& name, const std::string& command)
+    {
+        const std::vector<int> numbers = LinesOf(name, command);
+        return numbers.empty() ? 0 : numbers[0];
+    }
+
+    // The frames at which the play's lines finished, by the stamps it
+    // printed; -1 for a line without a stamp.
+    static std::vector<int> StampFrames(const PlayerRun& run, const std::string& name, const std::vector<int>& lines)
+    {
+        std::vector<int> frames;
+        const std::vector<PlayStamp> stamps = PlayStamps(run.output, PlayPath(name));
+        for (int line : lines)
+        {
+            int frame = -1;
+            for (const PlayStamp& stamp : stamps)
+                if (stamp.line == line)
+                    frame = stamp.frame;
+            frames.push_back(frame);
+        }
+        return frames;
     }
 
     // Where the play's stamp of that line lies in the wave file (seconds);
@@ -172,5 +196,84 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     EXPECT_LT(wave.PeakDbfs(silent, wave.Seconds()), -50.0) << "from " << silent << " s to " << wave.Seconds() << " s";
 
     ExpectShotMatchesGolden("s4-options-pseudo");
+}
+
+// A profile created and deleted again leaves the list as it was, in order
+// and without a gap, the chosen profile current and none of its keys.
+TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
+{
+    const PlayerRun run = Play("s5-profiles");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nProfile created: Bob\n"), 1u) << run.output;
+
+    StoredPrefs prefs;
+    ASSERT_TRUE(ReadPrefs(prefs));
+    std::vector<std::string> names;
+    for (const auto& [key, value] : prefs)
+        if (key.compare(0, 7, "#plist|") == 0)
+            names.push_back(key.substr(7) + "=" + value);
+    EXPECT_EQ(names, (std::vector<std::string>{"0=Ann", "1=Quiet", "2=Rich", "3=Ace"}));
+    EXPECT_EQ(prefs["#profile|curr"], "Ann");
+    for (const auto& [key, value] : prefs)
+        EXPECT_NE(key.compare(0, 4, "Bob|"), 0) << key;
+    EXPECT_EQ(prefs[ProgressKey("Ann", "profileName")], "Ann");
+
+    ExpectShotMatchesGolden("s5-profile-overview");
+    ExpectShotMatchesGolden("s5-delete-question");
+}
+
+// The Gallery: a dragged window drawn at its new place (the play checks the
+// drawn rectangles), gone while switched off; the count report's two
+// passes, the second 150 frames (5 s) after the first, at the start and
+// after each press, overlapping reports each keeping their own time.
+TEST_F(GamePlaysMenuTest, S6TheGallerysWindowsMoveAndHideAndEachReportHasItsTwoPasses)
+{
+    const PlayerRun run = Play("s6-gallery");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+
+    const std::vector<int> taps = StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "tap 150,140"));
+    const std::vector<int> first =
+        StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "wait-log /^All before cleanup: / max 5"));
+    const std::vector<int> start =
+        StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "wait-log /^All before cleanup: / max 10"));
+    const std::vector<int> second =
+        StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "wait-log /^All after cleanup: / max 200"));
+    ASSERT_EQ(taps.size(), 2u);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_LT(taps[1], taps[0] + 150) << "the second press comes before the first one's second pass";
+    const std::vector<int> firstPasses{start[0], first[0], first[1]};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_GE(first[i], taps[i]) << "press " << i;
+        EXPECT_LE(first[i], taps[i] + 2) << "press " << i;
+    }
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_GE(second[i], firstPasses[i] + 150) << "report " << i;
+        EXPECT_LE(second[i], firstPasses[i] + 152) << "report " << i;
+    }
+    EXPECT_EQ(CountOccurrences(run.output, "\nAll before cleanup: "), 3u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nAll after cleanup: "), 3u) << run.output;
+
+    // The styles window's part on screen, left of the switches window,
+    // shows the background while it is switched off.
+    Picture off, on;
+    ASSERT_TRUE(off.Read(PathJoin(m_Folder, "s6-styles-off.png")));
+    ASSERT_TRUE(on.Read(PathJoin(m_Folder, "s6-showcase.png")));
+    int differing = 0, pixels = 0;
+    for (int y = 220; y < 320; ++y)
+        for (int x = 205; x < 295; ++x, ++pixels)
+        {
+            const ColorRGBA32 a = off.At(x, y), b = on.At(x, y);
+            differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+        }
+    EXPECT_GT(differing, pixels / 2) << differing << " of " << pixels << " pixels differ";
+    EXPECT_TRUE(HasNoMagenta(off));
+
+    ExpectShotMatchesGolden("s6-intro-frame-15");
+    ExpectShotMatchesGolden("s6-status");
+    ExpectShotMatchesGolden("s6-showcase");
 }
 } // namespace
