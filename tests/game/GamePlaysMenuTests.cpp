@@ -38,6 +38,15 @@ protected:
 
     std::string PrefsPath() const { return PathJoin(m_Folder, "prefs"); }
 
+    // The scenario played to its end with status 0, and the preferences it left.
+    testing::AssertionResult Played(const std::string& name, PlayerRun& run, StoredPrefs& prefs)
+    {
+        run = Play(name);
+        if (!run.exited || run.status != 0)
+            return testing::AssertionFailure() << name << " ended with status " << run.status << ":\n" << run.output;
+        return ReadPrefs(prefs);
+    }
+
     // The preferences the run left, by key; fails when the file is damaged.
     testing::AssertionResult ReadPrefs(StoredPrefs& prefs) const
     {
@@ -123,15 +132,14 @@ std::string ProgressKey(const std::string& profile, const std::string& field)
 // of the score (0), the points a lost run gives and no stage.
 TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 {
-    const PlayerRun run = Play("s2-lost");
-    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    PlayerRun run;
+    StoredPrefs prefs;
+    ASSERT_TRUE(Played("s2-lost", run, prefs));
     EXPECT_EQ(CountOccurrences(run.output, "\nLevel lost\n"), 1u) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "\nHUD: back to the menu\n"), 1u) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "\nScreen ResultsScreen\n"), 1u) << run.output;
     EXPECT_EQ(run.output.find("Level won"), std::string::npos) << run.output;
 
-    StoredPrefs prefs;
-    ASSERT_TRUE(ReadPrefs(prefs));
     EXPECT_EQ(prefs["#profile|curr"], "Pat");
     EXPECT_EQ(prefs[ProgressKey("Pat", "bestScore")], "0");
     EXPECT_EQ(prefs[ProgressKey("Pat", "bonusPoints")], "10");
@@ -146,12 +154,11 @@ TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 // so its captions come after their delay.
 TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 {
-    const PlayerRun run = Play("s3-pause");
-    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    PlayerRun run;
+    StoredPrefs prefs;
+    ASSERT_TRUE(Played("s3-pause", run, prefs));
     EXPECT_EQ(run.output.find("Level lost"), std::string::npos) << run.output;
 
-    StoredPrefs prefs;
-    ASSERT_TRUE(ReadPrefs(prefs));
     EXPECT_EQ(prefs["Pat|0|#slotused"], "1");
     EXPECT_EQ(prefs["Pat|0|name"], "autosave");
     // The slot's level is checked by the play right after the quit's save:
@@ -167,12 +174,11 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 // from a moment after the music's switch.
 TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 {
-    const PlayerRun run = Play("s4-options");
-    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    PlayerRun run;
+    StoredPrefs prefs;
+    ASSERT_TRUE(Played("s4-options", run, prefs));
     EXPECT_EQ(run.output.find("Text table: "), std::string::npos) << run.output;
 
-    StoredPrefs prefs;
-    ASSERT_TRUE(ReadPrefs(prefs));
     EXPECT_EQ(prefs[ProgressKey("Pat", "soundEffectsOn")], "0");
     EXPECT_EQ(prefs[ProgressKey("Pat", "musicOn")], "0");
     EXPECT_EQ(prefs[ProgressKey("Pat", "language")], "Pseudo");
@@ -202,12 +208,11 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 // and without a gap, the chosen profile current and none of its keys.
 TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 {
-    const PlayerRun run = Play("s5-profiles");
-    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    PlayerRun run;
+    StoredPrefs prefs;
+    ASSERT_TRUE(Played("s5-profiles", run, prefs));
     EXPECT_EQ(CountOccurrences(run.output, "\nProfile created: Bob\n"), 1u) << run.output;
 
-    StoredPrefs prefs;
-    ASSERT_TRUE(ReadPrefs(prefs));
     std::vector<std::string> names;
     for (const auto& [key, value] : prefs)
         if (key.compare(0, 7, "#plist|") == 0)
@@ -228,8 +233,9 @@ TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 // after each press, overlapping reports each keeping their own time.
 TEST_F(GamePlaysMenuTest, S6TheGallerysWindowsMoveAndHideAndEachReportHasItsTwoPasses)
 {
-    const PlayerRun run = Play("s6-gallery");
-    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    PlayerRun run;
+    StoredPrefs prefs;
+    ASSERT_TRUE(Played("s6-gallery", run, prefs));
 
     const std::vector<int> taps = StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "tap 150,140"));
     const std::vector<int> first =
