@@ -139,6 +139,8 @@ TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
     EXPECT_EQ(CountOccurrences(run.output, "\nHUD: back to the menu\n"), 1u) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "\nScreen ResultsScreen\n"), 1u) << run.output;
     EXPECT_EQ(run.output.find("Level won"), std::string::npos) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "\nResults: won False score 0 best 0 reward 0 bonus 10 stages 0,0,0 "), 1u)
+        << run.output;
 
     EXPECT_EQ(prefs["#profile|curr"], "Pat");
     EXPECT_EQ(prefs[ProgressKey("Pat", "bestScore")], "0");
