@@ -404,6 +404,25 @@ bool ParseTap(ArgumentReader& in, PlayCommand& command, std::string& why)
     return true;
 }
 
+// drag X,Y -> X,Y frames N: screen points, origin top left.
+bool ParseDrag(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    float values[2];
+    const Token* token = in.Take();
+    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
+        return Fail(why, "needs a point X,Y to start at");
+    command.point = Vector2f(values[0], values[1]);
+    if (!in.TakeWord("->"))
+        return Fail(why, "needs -> between the two points");
+    token = in.Take();
+    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
+        return Fail(why, "needs a point X,Y to end at");
+    command.toPoint = Vector2f(values[0], values[1]);
+    if (!in.TakeWord("frames"))
+        return Fail(why, "needs frames N after the points");
+    return Frames(in, command.frames, "frames", why);
+}
+
 bool ParseTapElement(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
     command.target.kind = PlayDrawnTarget::kElement;
@@ -604,6 +623,7 @@ const CommandEntry kCommands[] = {
     {"tap-element", &ParseTapElement},
     {"tap-object", &ParseTapObject},
     {"drag-object", &ParseDragObject},
+    {"drag", &ParseDrag},
     {"type", &ParseType},
     {"keyboard-done", &ParseNothing},
     {"shot", &ParseShot},

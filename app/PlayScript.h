@@ -103,8 +103,10 @@ struct PlayCommand
     // Error lines expect-no-errors lets pass.
     std::vector<PlayPattern> allowed;
     PlayDrawnTarget target;
-    // tap X,Y: a screen point, origin top left.
+    // tap X,Y and the start of drag X,Y -> X,Y: a screen point, origin top
+    // left; the drag's end.
     Vector2f point;
+    Vector2f toPoint;
     PlayObjectPlace from;
     PlayObjectPlace to;
     // expect-drawn's rectangle (origin top left) and its tolerance in pixels.

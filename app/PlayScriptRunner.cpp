@@ -86,6 +86,7 @@ const PlayScriptRunner::HandlerEntry PlayScriptRunner::kHandlers[] = {
     {"tap-element", &PlayScriptRunner::TapElement},
     {"tap-object", &PlayScriptRunner::TapObject},
     {"drag-object", &PlayScriptRunner::DragObject},
+    {"drag", &PlayScriptRunner::DragPoint},
     {"type", &PlayScriptRunner::Type},
     {"keyboard-done", &PlayScriptRunner::KeyboardDone},
     {"shot", &PlayScriptRunner::Shot},
@@ -398,26 +399,36 @@ PlayScriptRunner::Step PlayScriptRunner::TapObject(const PlayCommand& command, s
 
 PlayScriptRunner::Step PlayScriptRunner::DragObject(const PlayCommand& command, std::string& why)
 {
+    Vector2f from, to;
+    if (m_Phase == 0 && (!ObjectScreenPoint(command.from, from, why) || !ObjectScreenPoint(command.to, to, why)))
+        return kFailure;
+    return Drag(from, to, command.frames);
+}
+
+PlayScriptRunner::Step PlayScriptRunner::DragPoint(const PlayCommand& command, std::string&)
+{
+    return Drag(command.point, command.toPoint, command.frames);
+}
+
+PlayScriptRunner::Step PlayScriptRunner::Drag(const Vector2f& from, const Vector2f& to, int frames)
+{
     if (m_Phase == 0)
     {
-        Vector2f from, to;
-        if (!ObjectScreenPoint(command.from, from, why) || !ObjectScreenPoint(command.to, to, why))
-            return kFailure;
         m_From = WindowPoint(from);
         m_To = WindowPoint(to);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;
         return kHold;
     }
-    if (m_Phase <= command.frames)
+    if (m_Phase <= frames)
     {
-        const float t = float(m_Phase) / float(command.frames);
+        const float t = float(m_Phase) / float(frames);
         m_Touches->Move(kScriptFinger, m_From.x + (m_To.x - m_From.x) * t, m_From.y + (m_To.y - m_From.y) * t,
                         m_Time);
         ++m_Phase;
         return kHold;
     }
-    if (m_Phase == command.frames + 1)
+    if (m_Phase == frames + 1)
     {
         m_Touches->End(kScriptFinger, m_To.x, m_To.y, m_Time);
         ++m_Phase;

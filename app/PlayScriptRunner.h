@@ -91,6 +91,9 @@ private:
     Step TapElement(const PlayCommand& command, std::string& why);
     Step TapObject(const PlayCommand& command, std::string& why);
     Step DragObject(const PlayCommand& command, std::string& why);
+    Step DragPoint(const PlayCommand& command, std::string& why);
+    // The finger down at screen point `from`, moved to `to` over the frames, lifted.
+    Step Drag(const Vector2f& from, const Vector2f& to, int frames);
     Step Type(const PlayCommand& command, std::string& why);
     Step KeyboardDone(const PlayCommand& command, std::string& why);
     Step Shot(const PlayCommand& command, std::string& why);

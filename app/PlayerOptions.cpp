@@ -206,7 +206,7 @@ void PrintPlayerUsage(const char* program)
                 "                        one failed, 1 when the script cannot be parsed\n"
                 "                        (wait, wait-log, wait-drawn, tap, tap-text,\n"
                 "                        tap-style, tap-element, tap-object, drag-object,\n"
-                "                        type, keyboard-done, shot, expect-log,\n"
+                "                        drag, type, keyboard-done, shot, expect-log,\n"
                 "                        expect-no-errors, expect-prefs, expect-no-prefs,\n"
                 "                        expect-drawn, load-level; see app/PlayScript.h)\n"
                 "  --shots DIR           where the play script's shots go (default .)\n"

@@ -40,6 +40,9 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"tap 10\n", "play p.play:1: tap: needs a point X,Y"},
         {"drag-object A B frames 3\n", "play p.play:1: drag-object: needs -> between the two places"},
         {"drag-object A -> B\n", "play p.play:1: drag-object: needs frames N after the places"},
+        {"drag 10,10 20,20 frames 3\n", "play p.play:1: drag: needs -> between the two points"},
+        {"drag 10,10 -> 20\n", "play p.play:1: drag: needs a point X,Y to end at"},
+        {"drag 10,10 -> 20,20\n", "play p.play:1: drag: needs frames N after the points"},
         {"tap-object Spot1 +x,2\n", "play p.play:1: tap-object: bad offset +x,2 (+DX,DY)"},
         {"shot ../menu\n", "play p.play:1: shot: a shot name is a plain file name"},
         {"expect-no-errors /x/\n", "play p.play:1: expect-no-errors: only allow /RE/ ... may follow"},
@@ -88,8 +91,9 @@ TEST(PlayScriptTest, ArgumentsReachTheirFields)
                               "expect-no-errors allow /Odd/ /Late/\n"
                               "expect-prefs #profile|curr \"Pat Doe\"\n"
                               "expect-drawn element HUD/Money rect 5,5,50,20 within 1.5 font HudSmall\n"
-                              "tap 30,15\n");
-    ASSERT_EQ(script.commands.size(), 10u);
+                              "tap 30,15\n"
+                              "drag 300,60 -> 180.5,40 frames 12\n");
+    ASSERT_EQ(script.commands.size(), 11u);
 
     const PlayCommand& waitLog = script.commands[0];
     EXPECT_EQ(waitLog.line, 2);
@@ -144,6 +148,13 @@ TEST(PlayScriptTest, ArgumentsReachTheirFields)
 
     EXPECT_FLOAT_EQ(script.commands[9].point.x, 30.0f);
     EXPECT_FLOAT_EQ(script.commands[9].point.y, 15.0f);
+
+    const PlayCommand& screenDrag = script.commands[10];
+    EXPECT_FLOAT_EQ(screenDrag.point.x, 300.0f);
+    EXPECT_FLOAT_EQ(screenDrag.point.y, 60.0f);
+    EXPECT_FLOAT_EQ(screenDrag.toPoint.x, 180.5f);
+    EXPECT_FLOAT_EQ(screenDrag.toPoint.y, 40.0f);
+    EXPECT_EQ(screenDrag.frames, 12);
 }
 
 TEST(PlayScriptTest, InvokeNamesAMethodAndItsArgument)

@@ -442,7 +442,14 @@ public class OptionsScreen : ScreenBase
         areaRect = savedAreaRect;
         resultPosted = false;
         if (page == OptionsPage.Settings)
+        {
+            // The switches only change the record in memory; without this the
+            // choices would reach the disk only if a level ran before the quit.
+            PersistentGameState state = PersistentGameState.Instance;
+            if (state != null)
+                state.SaveProfile();
             ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+        }
         if (page.ToString().Contains(MenuLiterals.OptionsBackMark))
         {
             background = savedBackground;

@@ -96,6 +96,21 @@ namespace NivexGameTests.Screens
             }
         }
 
+        // The switches change the record in memory only; leaving the options
+        // saves it, so the choices survive a quit that saves nothing else.
+        [Test]
+        public static void LeavingTheOptionsSavesTheProfilesChoices()
+        {
+            OptionsScreen options = Open("Ann");
+            bool music = MenuKit.State.progress.musicOn;
+            MenuKit.State.progress.musicOn = !music;
+            options.page = OptionsPage.HelpMenu;
+            options.Back();
+            Check.Equal(music ? 1 : 0, PlayerPrefs.GetInt("Ann|Progress|0|f0|musicOn"), "a page back saves nothing");
+            options.Back();
+            Check.Equal(music ? 0 : 1, PlayerPrefs.GetInt("Ann|Progress|0|f0|musicOn"), "leaving saves the switch");
+        }
+
         [Test]
         public static void ALanguageButtonReloadsEveryText()
         {
