@@ -33,7 +33,6 @@
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Camera/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Startup/PlayerStartup.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -263,9 +262,6 @@ bool ShellInitApplication(const ShellStartup& startup)
     // Scripts' downloads run over libcurl, pumped by the run loop.
     InstallCurlHttpTransport();
     InstallMoviePlayer(startup.fixedClock);
-    // On a fixed clock a background load takes the same frames on a busy
-    // machine as on an idle one.
-    PreloadManagerInstance().SetEveryFrameWaits(startup.fixedClock);
 
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
