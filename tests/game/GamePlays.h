@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "GamePlayRun.h"
-#include "SceneryColours.h"
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "SceneryColours.h"
 #include "Support/GoldenImage.h"
 #include "app/PlayerProcessFixture.h"
 
@@ -29,7 +29,10 @@ protected:
     std::string ShotsFolder() const { return m_Folder + "/shots"; }
 
     // The play script of tests/game/plays by file name.
-    static std::string PlayPath(const std::string& play) { return std::string(NIVEX_GAME_PLAYS) + "/" + play; }
+    static std::string PlayPath(const std::string& play)
+    {
+        return std::string(NIVEX_GAME_PLAYS) + "/" + play;
+    }
 
     // The player on the play at the given window size; the preferences and
     // shots start empty.
@@ -39,7 +42,8 @@ protected:
         std::filesystem::remove_all(ShotsFolder());
         std::filesystem::create_directories(ShotsFolder());
         return Run("--headless --size " + size + " --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
-                   "' --shots '" + ShotsFolder() + "' --play '" + playPath + "' '" + NIVEX_GAME_DATA_FOLDER + "'");
+                   "' --shots '" + ShotsFolder() + "' --play '" + playPath + "' '" + NIVEX_GAME_DATA_FOLDER +
+                   "'");
     }
 
     // The preferences file the run left, by key; fails the test when it does
@@ -66,8 +70,8 @@ protected:
     }
 
     // A profile's record field ("NAME|Progress|0|f0|FIELD"); "(none)" when absent.
-    static std::string RecordField(const std::map<std::string, std::string>& prefs, const std::string& profile,
-                                   const std::string& field)
+    static std::string RecordField(const std::map<std::string, std::string>& prefs,
+                                   const std::string& profile, const std::string& field)
     {
         auto at = prefs.find(profile + "|Progress|0|f0|" + field);
         return at != prefs.end() ? at->second : "(none)";

@@ -22,15 +22,16 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
     // difficulty 0, divisor 10.
     std::smatch won;
     ASSERT_TRUE(std::regex_search(
-        run.output, won, std::regex("\nLevel won: score ([0-9.]+) reward 0 lives ([0-9]+) damage ([0-9.]+)\n")))
+        run.output, won,
+        std::regex("\nLevel won: score ([0-9.]+) reward 0 lives ([0-9]+) damage ([0-9.]+)\n")))
         << run.output;
     const long lives = std::stol(won[2]);
     const double damage = std::stod(won[3]);
     EXPECT_GT(lives, 0);
     EXPECT_GT(damage, 0.0);
     std::smatch results;
-    ASSERT_TRUE(std::regex_search(run.output, results,
-                                  std::regex("\nResults: won True score ([0-9]+) best ([0-9]+) .* stages 1,0,0 ")))
+    ASSERT_TRUE(std::regex_search(
+        run.output, results, std::regex("\nResults: won True score ([0-9]+) best ([0-9]+) .* stages 1,0,0 ")))
         << run.output;
     const long score = std::stol(results[1]);
     EXPECT_EQ(long(0.019 * damage * double(lives)), score) << "damage " << damage << ", lives " << lives;
@@ -43,7 +44,8 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
     EXPECT_EQ("Ann", prefs.count("#profile|curr") ? prefs.at("#profile|curr") : "(none)");
     for (const auto& entry : prefs)
         EXPECT_NE(0u, entry.first.rfind("Guest|", 0)) << entry.first << " outlived the default profile";
-    EXPECT_EQ((std::vector<std::string>{"1", "0", "0"}), StoredArray(RecordField(prefs, "Ann", "completedStages")));
+    EXPECT_EQ((std::vector<std::string>{"1", "0", "0"}),
+              StoredArray(RecordField(prefs, "Ann", "completedStages")));
     // Only a new profile's achievement: a first chapter's stage is not every chapter.
     const std::vector<std::string> achievements = StoredArray(RecordField(prefs, "Ann", "achievements"));
     ASSERT_FALSE(achievements.empty());
@@ -54,8 +56,8 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
     // No upgrade bought: the score counts once.
     EXPECT_EQ(std::to_string(10 + score / 100), RecordField(prefs, "Ann", "bonusPoints"));
 
-    for (const char* shot :
-         {"intro-stage-2", "profile-creation", "main-menu", "loading", "tutorial-step-3", "hud-mid-wave", "results-won"})
+    for (const char* shot : {"intro-stage-2", "profile-creation", "main-menu", "loading", "tutorial-step-3",
+                             "hud-mid-wave", "results-won"})
         ExpectShotMatchesGolden(shot, std::string("s1-") + shot);
 }
 
@@ -81,9 +83,10 @@ TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)
     {
         SCOPED_TRACE(window.size);
         const std::string play = m_Folder + "/s7-sizes-" + window.size + ".play";
-        WriteFileBytes(play, std::regex_replace(std::regex_replace(script, std::regex("\\{\\{playButtonRect\\}\\}"),
-                                                                   window.playButtonRect),
-                                                std::regex("\\{\\{hudFont\\}\\}"), window.hudFont));
+        WriteFileBytes(play,
+                       std::regex_replace(std::regex_replace(script, std::regex("\\{\\{playButtonRect\\}\\}"),
+                                                             window.playButtonRect),
+                                          std::regex("\\{\\{hudFont\\}\\}"), window.hudFont));
         const PlayerRun run = RunPlay(play, window.size);
         EXPECT_TRUE(run.exited && run.status == 0) << run.output;
         for (const char* shot : {"menu", "level"})
