@@ -11,6 +11,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random/XorshiftRandom.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -136,7 +137,13 @@ bool AppController::StartNivex()
     startup.logOpenedURLs = m_Options.logOpenedURLs;
     if (m_PlayRunner != nullptr)
         startup.keyboard = &m_PlayRunner->GetKeyboard();
-    return ShellInitApplication(startup);
+    if (!ShellInitApplication(startup))
+        return false;
+    // On a fixed clock a background load takes the same frames on a busy
+    // machine as on an idle one: the run is the same run every time.
+    if (m_Options.fixedFrameTime > 0.0)
+        PreloadManagerInstance().SetEveryFrameWaits(true);
+    return true;
 }
 
 double AppController::FrameTime() const

@@ -4,7 +4,8 @@
 // baseline) and 120 frames of the crowd level with its 40 runners out. The
 // row reports the crowd's frames per second and its median frame against
 // the empty level's as a ratio; the iteration's time is the player's whole
-// run.
+// run. s1-first-win.play, the first win from a first start, gives the
+// whole game's wall time and frames per second.
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,14 @@ double MedianOf(const std::string& output, const std::string& name)
     const std::regex line("\nframes " + name + ": [0-9]+ frames, median ([0-9.]+) ms, p95 ([0-9.]+) ms");
     return std::regex_search(output, match, line) ? std::stod(match[1]) : -1.0;
 }
+
+// The frame the run ended at, from its "play SCRIPT: done at frame F" line,
+// or -1.
+int FramesOf(const std::string& output)
+{
+    std::smatch match;
+    return std::regex_search(output, match, std::regex(": done at frame ([0-9]+)\n")) ? std::stoi(match[1]) : -1;
+}
 } // namespace
 
 static void BM_CrowdAgainstEmptyLevel(benchmark::State& state)
@@ -68,5 +77,28 @@ static void BM_CrowdAgainstEmptyLevel(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdAgainstEmptyLevel)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-// The first win's row (S1's wall time and frames per second, s1-first-win.play)
-// joins here once that scenario exists.
+// The first win from a first start (s1-first-win.play): the language, the
+// story, a new profile, the menu, the tutorial and a won stage. The row
+// reports the run's wall time and its frames per second over the whole run.
+static void BM_FirstWin(benchmark::State& state)
+{
+    double seconds = 0.0;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        const GamePlayRun run = RunPlay("s1-first-win.play", seconds);
+        if (!run.passed)
+        {
+            const size_t from = run.output.size() > 2000 ? run.output.size() - 2000 : 0;
+            return state.SkipWithError(("the first win failed: " + run.output.substr(from)).c_str());
+        }
+        frames = FramesOf(run.output);
+        if (frames <= 0)
+            return state.SkipWithError("the play printed no end frame");
+        state.SetIterationTime(seconds);
+    }
+    state.counters["wall_s"] = seconds;
+    state.counters["frames"] = frames;
+    state.counters["fps"] = double(frames) / seconds;
+}
+BENCHMARK(BM_FirstWin)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

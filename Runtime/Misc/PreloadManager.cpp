@@ -46,6 +46,7 @@ PreloadManager::PreloadManager()
     , m_ManagedDomain(nullptr)
     , m_QuitRequested(false)
     , m_RequestedPriority(kNormalPriority)
+    , m_EveryFrameWaits(false)
 {
     // Without the semaphore the loading thread could never wait for the
     // main thread's integration and would spin; refuse to run instead.
@@ -221,7 +222,14 @@ void PreloadManager::Update()
         if (m_CurrentOperation != nullptr)
             mustComplete = mustComplete || m_CurrentOperation->MustCompleteNextFrame();
     }
-    if (mustComplete)
+    if (m_EveryFrameWaits)
+    {
+        WaitForAllOperations();
+        // The operations that finished during the wait complete now, not a
+        // frame later.
+        UpdateStep();
+    }
+    else if (mustComplete)
         WaitForAllOperations();
     else
         UpdateStep();

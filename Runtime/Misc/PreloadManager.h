@@ -92,8 +92,12 @@ public:
     void AddToQueue(PreloadManagerOperation* operation);
 
     // Once per frame: one UpdateStep, or, while a must-complete operation is
-    // queued or running, everything.
+    // queued or running (or every frame waits), everything.
     void Update();
+    // Every frame waits for the whole queue and completes it, so that a load
+    // ends in the frame after it was asked for however fast the machine is:
+    // a run on a fixed clock is then the same run every time. Main thread.
+    void SetEveryFrameWaits(bool waits) { m_EveryFrameWaits = waits; }
     // Starts the thread when work is waiting, integrates within the budget,
     // runs a waiting operation's main-thread work and completes the finished
     // operations.
@@ -139,6 +143,7 @@ private:
     void* m_ManagedDomain;
     std::atomic<bool> m_QuitRequested;
     int m_RequestedPriority;
+    bool m_EveryFrameWaits;
 };
 
 // The single manager, created on first call.

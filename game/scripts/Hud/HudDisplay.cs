@@ -435,18 +435,22 @@ public class HudDisplay : MonoBehaviour
             float score = 0f;
             int reward = 0;
             int lives = 0;
+            float damage = 0f;
             if (run != null)
             {
                 run.won = true;
                 run.finished = true;
                 score = run.Score();
                 lives = run.lives;
+                damage = run.damageTotal;
                 if (state != null)
                     reward = run.RewardPoints();
             }
             if (state != null)
                 Invoke(nameof(ReturnToMenu), WonReturnDelay);
-            Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.LevelWon, score, reward, lives));
+            // The damage exactly, so that the score can be checked against it.
+            Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.LevelWon, score, reward, lives,
+                                    damage.ToString("R", CultureInfo.InvariantCulture)));
         }
     }
 

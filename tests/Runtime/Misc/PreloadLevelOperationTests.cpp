@@ -318,6 +318,24 @@ TEST_F(PreloadLevelOperationTest, FirstLevelLoadsThePreloadDataListFirstAndCompl
     EXPECT_EQ(9, LoadedProbe(operation->GetLevelInstanceIDs()[0])->value);
 }
 
+// A fixed-clock run waits for background loads, so that a level asked for
+// in one frame is there in the next on any machine.
+TEST_F(PreloadLevelOperationTest, WhenEveryFrameWaitsABackgroundLoadEndsWithinOneUpdate)
+{
+    std::string level = WriteFile("level4", {{1, kRenderSettings, 0}, {2, LevelProbe::kClassID, 4}});
+    PreloadManagerInstance().SetEveryFrameWaits(true);
+    PreloadLevelOperation* operation =
+        Track(PreloadLevelOperation::Create(level, "", 4, PreloadLevelOperation::kLoadLevel, false));
+    ASSERT_FALSE(operation->MustCompleteNextFrame());
+    PreloadManagerInstance().Update();
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(PreloadManagerInstance().IsLoadingOrQueued());
+    ASSERT_EQ(1u, m_Hooks.calls.size());
+    ASSERT_FALSE(operation->GetLevelInstanceIDs().empty());
+    EXPECT_EQ(4, LoadedProbe(operation->GetLevelInstanceIDs().back())->value);
+}
+
 TEST_F(PreloadLevelOperationTest, MissingSharedAssetsAreReportedAndTheLevelStillLoads)
 {
     LogCapture log;
