@@ -38,12 +38,23 @@ protected:
     // shots start empty.
     PlayerRun RunPlay(const std::string& playPath, const std::string& size = "480x320")
     {
+        return Run(PlayArguments(playPath, size));
+    }
+
+    // The same with its sound written to the fixture's wave file.
+    PlayerRun RunPlayWithSound(const std::string& playPath, const std::string& size = "480x320")
+    {
+        return RunWithSound(PlayArguments(playPath, size));
+    }
+
+    // The player's command line for the play; empties the preferences and shots.
+    std::string PlayArguments(const std::string& playPath, const std::string& size)
+    {
         std::filesystem::remove(PrefsPath());
         std::filesystem::remove_all(ShotsFolder());
         std::filesystem::create_directories(ShotsFolder());
-        return Run("--headless --size " + size + " --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
-                   "' --shots '" + ShotsFolder() + "' --play '" + playPath + "' '" + NIVEX_GAME_DATA_FOLDER +
-                   "'");
+        return "--headless --size " + size + " --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
+               "' --shots '" + ShotsFolder() + "' --play '" + playPath + "' '" + NIVEX_GAME_DATA_FOLDER + "'";
     }
 
     // The preferences file the run left, by key; fails the test when it does

@@ -10,74 +10,36 @@
 #include <map>
 #include <sstream>
 
-#include "GamePlayRun.h"
-#include "Platform/Prefs/FilePrefsStore.h"
-#include "SceneryColours.h"
-#include "Support/GoldenImage.h"
+#include "GamePlays.h"
 #include "Support/WaveLevels.h"
-#include "app/PlayerProcessFixture.h"
 
 namespace
 {
-typedef std::map<std::string, std::string> StoredPrefs;
+typedef std::map<std::string, std::string> PrefsMap;
 
-class GamePlaysMenuTest : public PlayerProcessFixture
+class GamePlaysMenuTest : public GamePlaysFixture
 {
 protected:
-    GamePlaysMenuTest() : PlayerProcessFixture("game-plays-menu") {}
+    static std::string ScenarioPath(const std::string& name) { return PlayPath(name + ".play"); }
 
-    static std::string PlayPath(const std::string& name) { return std::string(NIVEX_GAME_PLAYS) + "/" + name + ".play"; }
-
-    // The scenario's play, its sound going to the fixture's wave file.
-    PlayerRun Play(const std::string& name)
+    // The scenario played to its end with status 0, its sound going to the
+    // fixture's wave file, and the preferences it left.
+    testing::AssertionResult Played(const std::string& name, PlayerRun& run, PrefsMap& prefs)
     {
-        return RunWithSound("--headless --size 480x320 --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
-                            "' --shots '" + m_Folder + "' --play '" + PlayPath(name) + "' '" + NIVEX_GAME_DATA_FOLDER +
-                            "'");
-    }
-
-    std::string PrefsPath() const { return PathJoin(m_Folder, "prefs"); }
-
-    // The scenario played to its end with status 0, and the preferences it left.
-    testing::AssertionResult Played(const std::string& name, PlayerRun& run, StoredPrefs& prefs)
-    {
-        run = Play(name);
+        run = RunPlayWithSound(ScenarioPath(name));
         if (!run.exited || run.status != 0)
             return testing::AssertionFailure() << name << " ended with status " << run.status << ":\n" << run.output;
-        return ReadPrefs(prefs);
-    }
-
-    // The preferences the run left, by key; fails when the file is damaged.
-    testing::AssertionResult ReadPrefs(StoredPrefs& prefs) const
-    {
-        std::vector<PlayerPrefsFileEntry> entries;
-        std::string reason;
-        if (!ParsePlayerPrefsFile(ReadFileBytes(PrefsPath()), entries, reason))
-            return testing::AssertionFailure() << "the preferences file does not parse: " << reason;
-        prefs.clear();
-        for (const PlayerPrefsFileEntry& entry : entries)
-            prefs[entry.key] = entry.text;
+        prefs = StoredPrefs();
         return testing::AssertionSuccess();
     }
 
-    // The shot the play took as name.png, free of the error shader's
-    // magenta and matching the golden of the same name.
-    void ExpectShotMatchesGolden(const std::string& name) const
-    {
-        Picture shot;
-        const std::string file = PathJoin(m_Folder, name + ".png");
-        ASSERT_TRUE(shot.Read(file)) << file;
-        ASSERT_EQ(shot.width, 480);
-        ASSERT_EQ(shot.height, 320);
-        EXPECT_TRUE(HasNoMagenta(shot)) << name;
-        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/" + name + ".png", shot.width, shot.height,
-                                  shot.rgba));
-    }
+    // The shot the play took as name.png against the golden of the same name.
+    void ExpectShotMatchesGolden(const std::string& name) const { GamePlaysFixture::ExpectShotMatchesGolden(name, name); }
 
     // The numbers of the play's lines that are exactly `command`, in order.
     static std::vector<int> LinesOf(const std::string& name, const std::string& command)
     {
-        std::ifstream in(PlayPath(name));
+        std::ifstream in(ScenarioPath(name));
         std::string line;
         std::vector<int> numbers;
         for (int number = 1; std::getline(in, line); ++number)
@@ -98,7 +60,7 @@ protected:
     static std::vector<int> StampFrames(const PlayerRun& run, const std::string& name, const std::vector<int>& lines)
     {
         std::vector<int> frames;
-        const std::vector<PlayStamp> stamps = PlayStamps(run.output, PlayPath(name));
+        const std::vector<PlayStamp> stamps = PlayStamps(run.output, ScenarioPath(name));
         for (int line : lines)
         {
             int frame = -1;
@@ -114,7 +76,7 @@ protected:
     // NAN when the line printed no stamp.
     double WaveSecondsOfLine(const PlayerRun& run, const std::string& name, int line) const
     {
-        for (const PlayStamp& stamp : PlayStamps(run.output, PlayPath(name)))
+        for (const PlayStamp& stamp : PlayStamps(run.output, ScenarioPath(name)))
             if (stamp.line == line)
                 return WaveSecondsOf(stamp);
         ADD_FAILURE() << "no stamp of line " << line << "\n" << run.output;
@@ -122,18 +84,13 @@ protected:
     }
 };
 
-std::string ProgressKey(const std::string& profile, const std::string& field)
-{
-    return profile + "|Progress|0|f0|" + field;
-}
-
 // Lost with nothing built: the level ends once (one lost cue, one load of
 // the menu), the results open on their lost page, and the record books half
 // of the score (0), the points a lost run gives and no stage.
 TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 {
     PlayerRun run;
-    StoredPrefs prefs;
+    PrefsMap prefs;
     ASSERT_TRUE(Played("s2-lost", run, prefs));
     EXPECT_EQ(CountOccurrences(run.output, "\nLevel lost\n"), 1u) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "\nHUD: back to the menu\n"), 1u) << run.output;
@@ -143,9 +100,9 @@ TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
         << run.output;
 
     EXPECT_EQ(prefs["#profile|curr"], "Pat");
-    EXPECT_EQ(prefs[ProgressKey("Pat", "bestScore")], "0");
-    EXPECT_EQ(prefs[ProgressKey("Pat", "bonusPoints")], "10");
-    EXPECT_EQ(prefs[ProgressKey("Pat", "completedStages")], "0\t0\t0");
+    EXPECT_EQ(RecordField(prefs, "Pat", "bestScore"), "0");
+    EXPECT_EQ(RecordField(prefs, "Pat", "bonusPoints"), "10");
+    EXPECT_EQ(RecordField(prefs, "Pat", "completedStages"), "0\t0\t0");
 
     ExpectShotMatchesGolden("s2-hud-lives-1");
     ExpectShotMatchesGolden("s2-results-lost");
@@ -157,7 +114,7 @@ TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 {
     PlayerRun run;
-    StoredPrefs prefs;
+    PrefsMap prefs;
     ASSERT_TRUE(Played("s3-pause", run, prefs));
     EXPECT_EQ(run.output.find("Level lost"), std::string::npos) << run.output;
 
@@ -177,13 +134,13 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 {
     PlayerRun run;
-    StoredPrefs prefs;
+    PrefsMap prefs;
     ASSERT_TRUE(Played("s4-options", run, prefs));
     EXPECT_EQ(run.output.find("Text table: "), std::string::npos) << run.output;
 
-    EXPECT_EQ(prefs[ProgressKey("Pat", "soundEffectsOn")], "0");
-    EXPECT_EQ(prefs[ProgressKey("Pat", "musicOn")], "0");
-    EXPECT_EQ(prefs[ProgressKey("Pat", "language")], "Pseudo");
+    EXPECT_EQ(RecordField(prefs, "Pat", "soundEffectsOn"), "0");
+    EXPECT_EQ(RecordField(prefs, "Pat", "musicOn"), "0");
+    EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Pseudo");
 
     const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
     const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,73"));
@@ -211,7 +168,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 {
     PlayerRun run;
-    StoredPrefs prefs;
+    PrefsMap prefs;
     ASSERT_TRUE(Played("s5-profiles", run, prefs));
     EXPECT_EQ(CountOccurrences(run.output, "\nProfile created: Bob\n"), 1u) << run.output;
 
@@ -223,7 +180,7 @@ TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
     EXPECT_EQ(prefs["#profile|curr"], "Ann");
     for (const auto& [key, value] : prefs)
         EXPECT_NE(key.compare(0, 4, "Bob|"), 0) << key;
-    EXPECT_EQ(prefs[ProgressKey("Ann", "profileName")], "Ann");
+    EXPECT_EQ(RecordField(prefs, "Ann", "profileName"), "Ann");
 
     ExpectShotMatchesGolden("s5-profile-overview");
     ExpectShotMatchesGolden("s5-delete-question");
@@ -236,7 +193,7 @@ TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 TEST_F(GamePlaysMenuTest, S6TheGallerysWindowsMoveAndHideAndEachReportHasItsTwoPasses)
 {
     PlayerRun run;
-    StoredPrefs prefs;
+    PrefsMap prefs;
     ASSERT_TRUE(Played("s6-gallery", run, prefs));
 
     const std::vector<int> taps = StampFrames(run, "s6-gallery", LinesOf("s6-gallery", "tap 150,140"));
@@ -268,8 +225,8 @@ TEST_F(GamePlaysMenuTest, S6TheGallerysWindowsMoveAndHideAndEachReportHasItsTwoP
     // The styles window's part on screen, left of the switches window,
     // shows the background while it is switched off.
     Picture off, on;
-    ASSERT_TRUE(off.Read(PathJoin(m_Folder, "s6-styles-off.png")));
-    ASSERT_TRUE(on.Read(PathJoin(m_Folder, "s6-showcase.png")));
+    ASSERT_TRUE(off.Read(PathJoin(ShotsFolder(), "s6-styles-off.png")));
+    ASSERT_TRUE(on.Read(PathJoin(ShotsFolder(), "s6-showcase.png")));
     int differing = 0, pixels = 0;
     for (int y = 220; y < 320; ++y)
         for (int x = 205; x < 295; ++x, ++pixels)
