@@ -5,8 +5,12 @@ namespace NivexGameTests.Hud
 {
     public static class PauseMenuTests
     {
-        static PauseMenu Paused()
+        // Chapter00 paused, played by a profile of the player's own: the
+        // menu deletes the default profile, saves and all, when it opens.
+        static PauseMenu Paused(bool tutorialDone = false)
         {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = !tutorialDone;
             Host.LoadLevel("Chapter00");
             Host.Frames(1);
             HudDisplay hud = HudDisplay.Instance;
@@ -70,8 +74,7 @@ namespace NivexGameTests.Hud
         public static void AQuitLevelResumesFromTheAutomaticSlot()
         {
             // The tutorial would hand out its own starting money.
-            PersistentGameState.Instance.progress.tutorialPending = false;
-            PauseMenu menu = Paused();
+            PauseMenu menu = Paused(true);
             HudDisplay.Instance.money = 123;
             HudDisplay.Instance.bankedMoney = 99;
             HudSpeedTests.TapDrawn(menu.quitCaption);
