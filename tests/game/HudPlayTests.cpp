@@ -35,6 +35,10 @@ TEST(HudPlayTest, ALevelWithoutGuardsIsLostAndTheMenuShowsTheResults)
     EXPECT_LT(back, lost) << output;
     EXPECT_LT(lost, results) << output;
     EXPECT_EQ(output.find("Level lost\n", lost + 1), std::string::npos) << output;
+    // The escape that takes the last life is logged after the end check;
+    // no walker escapes after it.
+    EXPECT_EQ(output.find("Walker escaped: lives 0\n"), output.rfind("Walker escaped: lives ")) << output;
+    EXPECT_EQ(output.find("Walker escaped: lives -"), std::string::npos) << output;
     EXPECT_EQ(output.find("Level won"), std::string::npos) << output;
 }
 

@@ -153,15 +153,15 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     }
 
     // Whatever the run wrote back parses; a refused file's run started as
-    // a first start does, with the default profile alone.
+    // a first start does, with the default profile alone, which the menu's
+    // profile screen deletes (the player has no profile of their own yet)
+    // and nothing lists again: no profile is left in the list.
     Entries after;
     std::string reason;
     ASSERT_TRUE(ParsePlayerPrefsFile(ReadFileBytes(prefs), after, reason)) << reason;
     if (row.damaged)
     {
-        ASSERT_NE(Find(after, "#plist|0"), nullptr);
-        EXPECT_EQ(Find(after, "#plist|0")->text, "Guest");
-        EXPECT_EQ(Find(after, "#plist|1"), nullptr);
+        EXPECT_EQ(Find(after, "#plist|0"), nullptr) << Find(after, "#plist|0")->text;
     }
     if (row.keepsListedProfiles)
     {

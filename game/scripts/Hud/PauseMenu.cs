@@ -229,7 +229,8 @@ public class PauseMenu : MonoBehaviour
     }
 
     // The level is saved to the automatic slot first, so that the menu can
-    // resume it; a save that fails is reported and the menu still loads.
+    // resume it (a profile no longer listed is not saved); a save that fails
+    // is reported and the menu still loads.
     void Quit()
     {
         PersistentGameState game = PersistentGameState.Instance;
@@ -238,7 +239,7 @@ public class PauseMenu : MonoBehaviour
             try
             {
                 ProgressStore store = ProgressStore.Instance;
-                store.Save(game.progress.profileName, store.autoSaveSlot, SaveKeys.AutoSaveDescription);
+                store.SaveListed(game.progress.profileName, store.autoSaveSlot, SaveKeys.AutoSaveDescription);
                 if (HudDisplay.Instance != null)
                     HudDisplay.Instance.OnWaveAdvanced();
             }

@@ -97,13 +97,13 @@ public class PersistentGameState : MonoBehaviour
     }
 
     // Saves the current profile to its automatic slot, unless it has left
-    // the store's list (deleted): saving it would bring its records back.
+    // the store's list.
     public void SaveProfile()
     {
         ProgressStore store = ProgressStore.Instance;
-        if (store == null || progress == null || ProgressStore.IndexOfProfile(progress.profileName) == -1)
+        if (store == null || progress == null)
             return;
-        store.Save(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
+        store.SaveListed(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
     }
 
     // Loads the named profile without saving the current one. A load that

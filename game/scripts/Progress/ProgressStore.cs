@@ -78,7 +78,19 @@ public class ProgressStore : MonoBehaviour
     public virtual void AutoSave()
     {
         if (autoSaveEnabled && SceneSaveManager.HasInstance)
-            Save(currentProfile, autoSaveSlot, SaveKeys.AutoSaveDescription);
+            SaveListed(currentProfile, autoSaveSlot, SaveKeys.AutoSaveDescription);
+    }
+
+    // The game's own saves of a player's profile: one that has left the
+    // list (deleted, or named by a tampered file) is not saved, since the
+    // save would list it again and bring its records back. False when
+    // nothing was saved.
+    public bool SaveListed(string p, int n, string description)
+    {
+        if (IndexOfProfile(p) == -1)
+            return false;
+        Save(p, n, description);
+        return true;
     }
 
     public virtual void Prepare()

@@ -5,8 +5,12 @@ namespace NivexGameTests.Hud
 {
     public static class PauseMenuTests
     {
-        static PauseMenu Paused()
+        // Chapter00 paused, played by a profile of the player's own: the
+        // menu deletes the default profile, saves and all, when it opens.
+        static PauseMenu Paused(bool tutorialDone = false)
         {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = !tutorialDone;
             Host.LoadLevel("Chapter00");
             Host.Frames(1);
             HudDisplay hud = HudDisplay.Instance;
@@ -63,6 +67,34 @@ namespace NivexGameTests.Hud
             }
         }
 
+        // A profile that has left the list while its level runs (deleted,
+        // or named by a tampered file) is saved back neither by the quit nor
+        // by the application's own save as it ends: either would list it
+        // again with its records.
+        [Test]
+        public static void AProfileNoLongerListedIsNotSavedBack()
+        {
+            foreach (bool quit in new[] { true, false })
+            {
+                PauseMenu menu = Paused();
+                PersistentGameState.DeleteProfile("Pat");
+                string how = quit ? "the quit" : "the application's save";
+                string[] before = System.Array.FindAll(Host.GameKeys(), k => k.StartsWith("Pat|"));
+                if (quit)
+                {
+                    HudSpeedTests.TapDrawn(menu.quitCaption);
+                    HudSpeedTests.TapDrawn(menu.yesCaption);
+                    Host.Frames(2);
+                    Check.Equal(Scenes.Menu, Application.loadedLevelName, "the menu all the same");
+                }
+                else
+                    ProgressStore.Instance.AutoSave();
+                Check.Equal(-1, ProgressStore.IndexOfProfile("Pat"), how + ": not listed");
+                string[] after = System.Array.FindAll(Host.GameKeys(), k => k.StartsWith("Pat|"));
+                Check.Equal(string.Join(",", before), string.Join(",", after), how + ": nothing of it written");
+            }
+        }
+
         // The level quit from the pause menu is the one the menu resumes:
         // the store loads it from the automatic slot, and the HUD takes its
         // money from the saved bank.
@@ -70,8 +102,7 @@ namespace NivexGameTests.Hud
         public static void AQuitLevelResumesFromTheAutomaticSlot()
         {
             // The tutorial would hand out its own starting money.
-            PersistentGameState.Instance.progress.tutorialPending = false;
-            PauseMenu menu = Paused();
+            PauseMenu menu = Paused(true);
             HudDisplay.Instance.money = 123;
             HudDisplay.Instance.bankedMoney = 99;
             HudSpeedTests.TapDrawn(menu.quitCaption);

@@ -22,11 +22,6 @@ namespace NivexGameTests.Screens
             return (ScreenBase)ScreenSwitcher.Instance.currentScreen;
         }
 
-        static MainMenuScreen ShowMain()
-        {
-            return (MainMenuScreen)Show(ScreenId.MainMenuScreen);
-        }
-
         // The background covers the real screen; the canvas stretches 960 x
         // 640 onto it, each side on its own; the back button is the shared
         // skin's.
@@ -58,11 +53,13 @@ namespace NivexGameTests.Screens
         }
 
         // A screen without a skin takes the shared one at its first draw and
-        // keeps it; its image buttons always draw with the shared skin.
+        // keeps it; its image buttons always draw with the shared skin. The
+        // achievements screen draws in its own skin throughout (the main
+        // menu switches to its chapter's).
         [Test]
         public static void AScreenKeepsItsFirstSkinAndItsButtonsTakeTheSharedOnes()
         {
-            MainMenuScreen screen = ShowMain();
+            ScreenBase screen = Show(ScreenId.AchievementsScreen);
             ScreenSwitcher switcher = ScreenSwitcher.Instance;
             GUISkin shared = switcher.sharedSkin;
             Check.True(screen.skin == null, "no skin of its own in the scene");
