@@ -69,6 +69,24 @@ namespace NivexGameTests.Screens
             Check.True(CaptionsShown(), "shown again 5 s after the press");
         }
 
+        // Showing the screen already current disables and enables it again:
+        // the main menu prepares afresh, so its captions wait five seconds more.
+        [Test]
+        public static void ShowingTheCurrentScreenAgainEnablesItAfresh()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            Show(ScreenId.MainMenuScreen);
+            Host.Frames(151);
+            Check.True(CaptionsShown(), "shown 5 s after the first enable");
+            Behaviour current = ScreenSwitcher.Instance.currentScreen;
+            Show(ScreenId.MainMenuScreen);
+            Check.True(ScreenSwitcher.Instance.currentScreen == current && current.enabled, "the same screen, enabled");
+            Check.True(!CaptionsShown(), "hidden again after the second enable");
+            Host.Frames(151);
+            Check.True(CaptionsShown(), "shown 5 s after it");
+        }
+
         [Test]
         public static void EachButtonSendsItsCueAndOpensItsScreen()
         {

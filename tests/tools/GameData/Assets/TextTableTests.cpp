@@ -200,7 +200,9 @@ TEST(GameTextTable, RefusesByTheRulesTheConstantsGive)
         const bool read = ReadTextTable(TableWith({{5, std::string("5\tBack\t") + c.text}}), rules, entries, errors);
         EXPECT_EQ(*c.fault == '\0', read) << c.text << ": " << JoinMessages(errors);
         if (*c.fault != '\0')
+        {
             EXPECT_TRUE(HasMessage(errors, c.fault)) << c.text << ": " << JoinMessages(errors);
+        }
     }
     EXPECT_EQ(0u, WriteTextTableAsset({}, rules).rfind("==English\n", 0));
 
