@@ -206,6 +206,33 @@ const char kCreateAnnPlay[] = "wait 1\n"
                               "wait-log /^Profile created: Ann$/\n"
                               "wait 100000\n";
 
+// A first launch as a player makes it: the language, the story's three
+// pictures, then Ann typed on the profile screen; it holds until it is
+// killed.
+const char kFirstLaunchAnnPlay[] = "wait-drawn \"English\"\n"
+                                   "tap-text \"English\"\n"
+                                   "wait-log /^Story stage 3$/ max 40\n"
+                                   "wait 40\n"
+                                   "tap 240,160\n"
+                                   "wait-log /^Story stage 4$/ max 40\n"
+                                   "wait 55\n"
+                                   "tap 240,160\n"
+                                   "wait-log /^Story stage 5$/ max 40\n"
+                                   "wait 55\n"
+                                   "tap 240,160\n"
+                                   "wait-drawn \"Type your name:\"\n"
+                                   // The name field opens the keyboard.
+                                   "tap 240,97\n"
+                                   "wait 2\n"
+                                   "type \"Ann\"\n"
+                                   "keyboard-done\n"
+                                   "wait 2\n"
+                                   "tap-text \"OK\"\n"
+                                   "wait-drawn \"Connect to share your scores?\"\n"
+                                   "tap-text \"OK\"\n"
+                                   "wait-log /^Profile created: Ann$/\n"
+                                   "wait 100000\n";
+
 struct BetweenSavesCase
 {
     const char* name;
@@ -257,11 +284,10 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
 INSTANTIATE_TEST_SUITE_P(
     Saves, PrefsKilledBetweenSavesTest,
     ::testing::Values(
-        // A profile made through the game's state: its list entry, the
-        // current profile and its record are on disk once it is reported.
-        BetweenSavesCase{"profile", kCreateAnnPlay, "Profile created: Ann",
-                         {{"#plist|0", "Guest"},
-                          {"#plist|1", "Ann"},
+        // A profile made on a first launch: its list entry, the current
+        // profile and its record are on disk once it is reported.
+        BetweenSavesCase{"profile", kFirstLaunchAnnPlay, "Profile created: Ann",
+                         {{"#plist|0", "Ann"},
                           {"#profile|curr", "Ann"},
                           {"Ann|Progress|0|f0|profileName", "Ann"}},
                          "wait 1\nwait-log /^Profile loaded: Ann$/\nexpect-no-errors\n"},

@@ -73,6 +73,10 @@ struct TamperedCase
     // The keys of the profiles listed in the tampered file must be the same
     // after the run.
     bool keepsListedProfiles = false;
+    // Play lines checking the screens: at the start, and once the menu is
+    // loaded.
+    std::string startChecks;
+    std::string menuChecks;
 };
 
 void PrintTo(const TamperedCase& row, std::ostream* out)
@@ -117,10 +121,10 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     WriteFileBytes(prefs, tampered);
 
     const fs::path play = folder / "tampered.play";
-    WriteFileBytes(play, "wait 1\n"
+    WriteFileBytes(play, "wait 1\n" + row.startChecks +
                      "wait 5\n"
                      "load-level ${scenes.menu}\n"
-                     "wait 30\n"
+                     "wait 30\n" + row.menuChecks +
                      "load-level ${scenes.chapterPrefix}00\n"
                      "wait 90\n"
                      "load-level ${scenes.menu}\n"
@@ -178,6 +182,20 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
     }
 }
 
+// A first launch offers the languages.
+const char kLanguageChoice[] = "wait-drawn \"English\"\n";
+// The main menu's captions, once its hint delay has passed, in English.
+const char kEnglishMenu[] = "wait-drawn \"Levels\"\nexpect-drawn \"Achievements\"\n";
+// The profile screen's overview of the current profile shows the name on
+// its line, the profile menu's button below it in its place.
+std::string ProfileOverview(const std::string& shownName)
+{
+    return "tap-style ${menuStyles.profilesButton}\n"
+           "wait-drawn \"Name: " + shownName + "\"\n"
+           "expect-drawn \"Name: " + shownName + "\" rect 125,58.5,255,17\n"
+           "expect-drawn \"Profiles\" rect 125,159.5,255,17\n";
+}
+
 // Ann's `bonusPoints` as the line that names it.
 const std::string kAnnBonus = std::string(kAnn) + "|bonusPoints";
 
@@ -192,12 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                          bytes[at] ^= 0x01;
                          return bytes;
                      },
-                     "/is damaged/", true, {}, {}},
+                     "/is damaged/", true, {}, {}, false, kLanguageChoice},
         TamperedCase{"CutInHalf", [](Entries& entries) {
                          const std::string bytes = Whole(entries);
                          return bytes.substr(0, bytes.size() / 2);
                      },
-                     "/is damaged/", true, {}, {}},
+                     "/is damaged/", true, {}, {}, false, kLanguageChoice},
         TamperedCase{"RandomBytes", [](Entries&) {
                          std::string bytes(4096, '\0');
                          uint32_t state = 12345;
@@ -208,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                          }
                          return bytes;
                      },
-                     "/is damaged/", true, {}, {}},
+                     "/is damaged/", true, {}, {}, false, kLanguageChoice},
         TamperedCase{"CurrentProfileNotListed", [](Entries& entries) {
                          Set(entries, "#profile|curr", 's', "Nobody");
                          return Whole(entries);
@@ -229,14 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                          return Whole(entries);
                      },
                      "/Klingon/", false, {"Profile loaded: Ann"},
-                     {"PrefsStore: Ann|Progress|0|f0|language holds 'Klingon', which is no name of Language"}},
+                     {"PrefsStore: Ann|Progress|0|f0|language holds 'Klingon', which is no name of Language"}, false, "",
+                     kEnglishMenu},
         TamperedCase{"LanguageSeven",
                      [](Entries& entries) {
                          Set(entries, std::string(kAnn) + "|language", 's', "7");
                          return Whole(entries);
                      },
                      "/language/", false, {"Profile loaded: Ann"},
-                     {"PrefsStore: Ann|Progress|0|f0|language holds '7', which is no name of Language"}},
+                     {"PrefsStore: Ann|Progress|0|f0|language holds '7', which is no name of Language"}, false, "",
+                     kEnglishMenu},
         TamperedCase{"DifficultySeven",
                      [](Entries& entries) {
                          Set(entries, std::string(kAnn) + "|chosenStage", 'i', "7");
@@ -259,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                          entries = renamed;
                          return Whole(entries);
                      },
-                     "", false, {}, {"Profile loaded: " + std::string(10000, 'N')}}),
+                     "", false, {}, {"Profile loaded: " + std::string(10000, 'N')}, false, "",
+                     ProfileOverview(std::string(14, 'N'))}),
     [](const ::testing::TestParamInfo<TamperedCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -189,7 +189,9 @@ public class ProfileScreen : ScreenBase
     {
         GUIStyle label = labelStyleName;
         GUIAutoLayout.Label(overviewHeading, (GUIStyle)headingStyleName);
-        GUIAutoLayout.Label(MenuLiterals.OverviewName + record.profileName, label);
+        // A name from a tampered file may be of any length: cut as a typed
+        // one is, it keeps its line and the column below it in place.
+        GUIAutoLayout.Label(MenuLiterals.OverviewName + KeptName(record.profileName), label);
         GUIAutoLayout.Label(MenuLiterals.OverviewChapters + record.CountReachedLevels(), label);
         GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
                             MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
@@ -322,13 +324,17 @@ public class ProfileScreen : ScreenBase
     // separator among what goes), and never the reserved name.
     public string FilterName(string typed)
     {
-        string name = typed ?? string.Empty;
-        if (name.Length > MenuLiterals.MostNameLength)
-            name = name.Substring(0, MenuLiterals.KeptNameLength);
+        string name = KeptName(typed ?? string.Empty);
         if (name == Profiles.Guest)
             name = string.Empty;
         name = nameFilter.Replace(name.Trim(), string.Empty).Trim();
         return name == Profiles.Guest ? string.Empty : name;
+    }
+
+    // A name longer than a profile's may be keeps its first characters.
+    static string KeptName(string name)
+    {
+        return name.Length > MenuLiterals.MostNameLength ? name.Substring(0, MenuLiterals.KeptNameLength) : name;
     }
 
     void DrawCreation()
