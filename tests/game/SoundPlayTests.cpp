@@ -20,10 +20,15 @@ protected:
 };
 
 // The lines of sound.play whose stamps the check reads.
-const int kQuietLoadedLine = 9;
-const int kSpotTapLine = 12;
-const int kSentryPlacedLine = 15;
-const int kLevelEndedLine = 18;
+const int kLevelStartLine = 12;
+const int kSpotTapLine = 14;
+const int kSentryPlacedLine = 17;
+const int kLevelEndedLine = 20;
+
+// What the device had queued when the presets' music was destroyed with its
+// scene (24 blocks of 1024 frames, 0.56 s), with room for the wave writer's
+// lag on a busy machine.
+const double kQueuedSoundSeconds = 1.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
@@ -37,7 +42,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     std::map<int, double> stamps;
     for (const PlayStamp& stamp : PlayStamps(run.output, play))
         stamps.emplace(stamp.line, WaveSecondsOf(stamp));
-    for (int line : {kQuietLoadedLine, kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
+    for (int line : {kLevelStartLine, kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
     {
         ASSERT_EQ(stamps.count(line), 1u) << "no stamp of line " << line << "\n" << run.output;
         ASSERT_FALSE(std::isnan(stamps[line])) << "the file system keeps no birth times";
@@ -48,8 +53,9 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     ASSERT_EQ(wave.Rate(), 44100);
     ASSERT_EQ(wave.Channels(), 2);
 
-    // From the Quiet profile's load (the preset before it has music) to the tap.
-    const double quiet = stamps[kQuietLoadedLine] + 0.5;
+    // From the chapter's start to the tap: the presets' scene, whose music
+    // plays on under the Quiet profile until the chapter replaces it, is gone.
+    const double quiet = stamps[kLevelStartLine] + kQueuedSoundSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s";
