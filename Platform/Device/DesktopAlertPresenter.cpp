@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "Platform/Device/SDLPlayerWindow.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 bool ParseReviewAnswer(const std::string& text, ReviewAnswer& answer)
@@ -50,7 +51,7 @@ void DesktopAlertPresenter::AnswerQueuedAlert()
 
 int DesktopAlertPresenter::AskWindow() const
 {
-    SDL_Window* window = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GL_GetCurrentWindow() : nullptr;
+    SDL_Window* window = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? GetSDLPlayerWindow() : nullptr;
     if (window == nullptr)
         return 0;
     const SDL_MessageBoxButtonData buttons[2] = {

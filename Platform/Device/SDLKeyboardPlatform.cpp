@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "Platform/Device/SDLPlayerWindow.h"
+
 namespace
 {
 // The height of a phone's keyboard in points, for the area scripts lay out around.
@@ -41,12 +43,12 @@ SDLKeyboardPlatform::~SDLKeyboardPlatform()
 
 bool SDLKeyboardPlatform::HasMainView()
 {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentWindow() != nullptr;
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && GetSDLPlayerWindow() != nullptr;
 }
 
 void SDLKeyboardPlatform::ShowControl(const KeyboardControlSettings& settings)
 {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_Window* window = GetSDLPlayerWindow();
     if (window == nullptr)
         return;
     if (!m_Watching)

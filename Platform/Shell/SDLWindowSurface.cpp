@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Device/SDLPlayerWindow.h"
 #include "Platform/GL/EGLConfigChoice.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
@@ -142,9 +143,10 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
             }
         }
     }
-    if (!CheckContextVersion())
+    if (!CheckContextVersion() || !ReadGrantedBuffers())
         return false;
-    return ReadGrantedBuffers();
+    SetSDLPlayerWindow(m_Window);
+    return true;
 }
 
 bool SDLWindowSurface::ReadGrantedBuffers()
@@ -211,6 +213,7 @@ bool SDLWindowSurface::SetSampleCount(int samples)
     SDL_Window* old = m_Window;
     m_Window = window;
     m_EGLSurface = surface;
+    SetSDLPlayerWindow(window);
     SDL_DestroyWindow(old);
     const int width = m_Width;
     const int height = m_Height;
@@ -242,6 +245,8 @@ void SDLWindowSurface::Destroy()
     }
     if (m_Window != nullptr)
     {
+        if (GetSDLPlayerWindow() == m_Window)
+            SetSDLPlayerWindow(nullptr);
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
     }

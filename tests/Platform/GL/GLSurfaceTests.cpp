@@ -6,11 +6,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "Platform/Device/SDLKeyboardPlatform.h"
 #include "Platform/GL/EGLConfigChoice.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/Image/PNGFile.h"
 #include "Platform/Shell/SDLWindowSurface.h"
 #include "Platform/Shell/ShellSurface.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/Support/TestWorkingDirectory.h"
@@ -470,6 +472,35 @@ TEST_F(SDLWindowSurfaceTest, WindowGivesAnES11ContextWhereADisplayExists)
     EXPECT_TRUE(m_Window.Present());
     std::vector<ShellEvent> events;
     m_Window.PollEvents(events);
+}
+
+// A text field tapped in the window opens SDL's keyboard, though the context
+// current is the engine's own and SDL has none; the keyboard's strip lies
+// along the bottom of the window, also once the window is rebuilt with
+// other samples, and nothing opens once the window is gone.
+TEST_F(SDLWindowSurfaceTest, ATextFieldInTheWindowOpensTheKeyboard)
+{
+    ASSERT_TRUE(CreateWindow(64, 300));
+    KeyboardResetForTests();
+    InstallSDLKeyboardPlatform();
+    for (int samples : {0, 4})
+    {
+        ASSERT_TRUE(m_Window.SetSampleCount(samples));
+        NativeKeyboard keyboard("Ann", 0, true, false, false, false, "");
+        EXPECT_TRUE(KeyboardIsActive()) << samples << " samples";
+        EXPECT_TRUE(KeyboardIsVisible()) << samples << " samples";
+        EXPECT_EQ("Ann", KeyboardGetText(keyboard));
+        float area[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        KeyboardGetArea(area);
+        EXPECT_FLOAT_EQ(float(m_Window.GetWidth()), area[2]) << samples << " samples";
+        EXPECT_FLOAT_EQ(float(m_Window.GetHeight()), area[1] + area[3])
+            << samples << " samples: the strip ends at the window's bottom";
+    }
+    m_Window.Destroy();
+    NativeKeyboard afterwards("", 0, true, false, false, false, "");
+    EXPECT_FALSE(KeyboardIsActive()) << "no window, no keyboard";
+    RemoveSDLKeyboardPlatform();
+    KeyboardResetForTests();
 }
 
 // The same line in a real window: the window is rebuilt with four samples
