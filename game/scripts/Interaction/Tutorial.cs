@@ -104,8 +104,13 @@ public class Tutorial : MonoBehaviour
             waves.Add(WaveOf(FirstWaveWalkers));
             waves.Add(WaveOf(SecondWaveWalkers));
         }
-        if (HudDisplay.Instance != null)
-            HudDisplay.Instance.money = StartMoney;
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null)
+        {
+            // The HUD already shows the level's own starting money.
+            hud.money = StartMoney;
+            hud.RefreshTexts();
+        }
         foreach (Object detector in FindObjectsOfType(typeof(SpotTapDetector)))
             ((SpotTapDetector)detector).enabled = false;
         UnitCatalogue catalogue = UnitCatalogue.Instance;

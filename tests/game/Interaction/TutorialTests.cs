@@ -17,10 +17,14 @@ namespace NivexGameTests.Interaction
             public readonly WaveSpawner Spawner;
             public readonly Tutorial Tutorial;
             readonly GameObject holder;
+            readonly GameObject moneyLine;
 
             public Guided(System.Action<Tutorial> configure)
             {
                 Spot = Scene.Spot("S1", null);
+                // The HUD's money line, to see what the tutorial shows.
+                moneyLine = new GameObject("Money");
+                Scene.Hud.moneyText = moneyLine.AddComponent<GUIText>();
                 Spawner = Scene.Path["A"].gameObject.AddComponent<WaveSpawner>();
                 Spawner.Goal = Scene.Path["C"];
                 Scene.Path["C"].gameObject.AddComponent<GoalZone>();
@@ -44,6 +48,8 @@ namespace NivexGameTests.Interaction
                     Object.DestroyImmediate(Tutorial.Arrow);
                 if (holder != null)
                     Object.DestroyImmediate(holder);
+                if (moneyLine != null)
+                    Object.DestroyImmediate(moneyLine);
                 Scene.Dispose();
             }
         }
@@ -65,6 +71,7 @@ namespace NivexGameTests.Interaction
                 BuildSpot spot = guided.Spot;
                 Host.Frames(1);
                 Check.Equal(100, guided.Scene.Hud.money, "the tutorial's money");
+                Check.Equal("100", guided.Scene.Hud.moneyText.text, "the HUD shows the tutorial's money");
                 Check.True(!spot.TapDetector.enabled, "no spot tappable at first");
                 List<Wave> waves = guided.Spawner.CurrentWaves;
                 Check.True(waves.Count == 2 && waves[0].UnitCount == 3 && waves[1].UnitCount == 5, "its own two waves");
