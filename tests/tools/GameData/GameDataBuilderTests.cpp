@@ -342,6 +342,33 @@ TEST(GameDataBuilderTest, SavedMembersAndSaveableNamesAreChecked)
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 
+// With a run-time script list the build holds the game's assembly to it:
+// the real behaviour classes, the scene's uses and the list meet here.
+TEST(GameDataBuilderTest, TheGamesBehaviourClassesAreDescribedOrListedAsAddedAtRunTime)
+{
+    const fs::path content = ContentWithSavedScene("script-use", R"({
+      "objects": [{"name": "Manager", "components": [{"script": "SceneSaveManager"}]}]})");
+    WriteFile(content / "runTimeScripts.jsonc", R"({"SceneSaveManager": "made on demand",
+        "NoSuchScript": "gone", "DelayedCall": "a delayed call adds itself to its target"})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected :
+         {"runTimeScripts.jsonc: /SceneSaveManager: scenes/t.jsonc: /Manager#SceneSaveManager describes it, so the "
+          "scripts do not add it at run time: take it off the list",
+          "runTimeScripts.jsonc: /NoSuchScript: no behaviour class NoSuchScript in the game's assembly",
+          "runTimeScripts.jsonc: /StoryScreen: StoryScreen is used by no scene or prefab: describe it on an object, "
+          "or list it here with the reason the scripts add it at run time"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.find("/DelayedCall:"), std::string::npos) << "a listed class stands: " << line;
+        // Abstract bases and the showcase's assembly are not held to the list.
+        EXPECT_EQ(line.find("/UnitController:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/SkinShowcase:"), std::string::npos) << line;
+    }
+}
+
 // Selections by component type (fields and properties apart, the
 // component's place on the object), the manager's saveables in description
 // order without those below a copy, and a later script's selection left out.
