@@ -20,7 +20,8 @@ const std::map<std::string, std::string> kUsed = {{"Hud", "scenes/t.jsonc: /Hud#
 std::vector<std::string> Faults(const Description& list)
 {
     std::vector<std::string> errors;
-    EXPECT_EQ(CheckScriptUse(list, kClasses, kUsed, errors), errors.empty());
+    const bool passed = CheckScriptUse(list, kClasses, kUsed, errors);
+    EXPECT_EQ(passed, errors.empty());
     return errors;
 }
 
