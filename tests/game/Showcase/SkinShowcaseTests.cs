@@ -11,11 +11,16 @@ namespace NivexGameTests.Showcase
         // is switched off.
         static SkinShowcase Make()
         {
+            return Make<SkinShowcase>();
+        }
+
+        static T Make<T>() where T : SkinShowcase
+        {
             Host.LoadLevel(Scenes.Gallery);
             GameObject gallery = GameObject.Find("Showcase");
             SkinShowcase galleryShowcase = (SkinShowcase)gallery.GetComponent(typeof(SkinShowcase));
             gallery.active = false;
-            SkinShowcase showcase = new GameObject("Defaults").AddComponent<SkinShowcase>();
+            T showcase = new GameObject("Defaults").AddComponent<T>();
             showcase.skin = galleryShowcase.skin;
             Host.Frames(2);
             return showcase;
@@ -118,6 +123,27 @@ namespace NivexGameTests.Showcase
             Drawn.Drag(thumb.Where.x + thumb.Where.width / 2f, thumb.Where.y + thumb.Where.height / 2f, 400f, 0f, 4);
             Check.Equal(1.1f, showcase.horizontalValue, "dragged past its end it reads the end: " +
                         string.Join(" / ", Drawn.All().FindAll(d => d.Style.ToLowerInvariant().Contains("slider")).ConvertAll(d => d.Style + d.Where).ToArray()));
+        }
+
+        // Four empty clip areas a pass, one after each window's place in the
+        // order, whether the window is shown or not, each closed at once.
+        [Test]
+        public static void AnEmptyClipAreaFollowsEachWindowShownOrNot()
+        {
+            ClipProbe probe = Make<ClipProbe>();
+            foreach (bool shown in new[] { true, false })
+            {
+                probe.showControls = probe.showStyles = probe.showScroller = shown;
+                Host.Frames(1);
+                probe.clips.Clear();
+                Host.Frames(1);
+                List<string> repaints = probe.clips.FindAll(c => c.StartsWith("repaint"));
+                Check.Equal(4, repaints.Count, (shown ? "all shown" : "only window 3 shown") + ": " +
+                            string.Join(" / ", probe.clips.ToArray()));
+                Check.True(probe.clips.Count % 4 == 0 && probe.clips.TrueForAll(c => c.EndsWith(" closed")),
+                           "four a pass, each closed: " + string.Join(" / ", probe.clips.ToArray()));
+                Check.Equal(shown ? 4 : 1, Windows(), "the windows drawn");
+            }
         }
     }
 }
