@@ -125,6 +125,33 @@ namespace NivexGameTests.Showcase
                         string.Join(" / ", Drawn.All().FindAll(d => d.Style.ToLowerInvariant().Contains("slider")).ConvertAll(d => d.Style + d.Where).ToArray()));
         }
 
+        // The controls window's text field and text area hand their edits
+        // back and are drawn with their own literal again once the keyboard
+        // is done.
+        [Test]
+        public static void ATextFieldEditIsBackToItsLiteralOnTheNextPass()
+        {
+            SkinShowcase showcase = Make();
+            // The styles window shows a label of the field's style and text.
+            showcase.showStyles = false;
+            Host.Frames(1);
+            foreach (string literal in new[] { "Text field", "Text area\nover two lines" })
+            {
+                List<Drawn> field = Drawn.WithText(literal);
+                Check.Equal(1, field.Count, literal + " drawn once");
+                field[0].Tap();
+                Host.TypeOnKeyboard("Edited");
+                Host.Frames(1);
+                Check.Equal(1, Drawn.WithText("Edited").FindAll(d => d.Where == field[0].Where).Count,
+                            literal + ": the typing is drawn in its place");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(!Drawn.Shows("Edited"), literal + ": the edit is gone");
+                Check.Equal(1, Drawn.WithText(literal).FindAll(d => d.Where == field[0].Where).Count,
+                            literal + ": back in its place");
+            }
+        }
+
         // Four empty clip areas a pass, one after each window's place in the
         // order, whether the window is shown or not, each closed at once.
         [Test]
