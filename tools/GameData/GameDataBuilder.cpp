@@ -543,6 +543,30 @@ struct GameDataBuilder::Impl
         return nullptr;
     }
 
+    // A material's texture reference names a texture or a font: a text
+    // element drawn with its own material takes the glyphs from that
+    // material's texture, so a text material names the font whose atlas it
+    // draws.
+    Texture* MaterialTexture(const std::string& reference, std::string& error)
+    {
+        Object* target = ResolveReference(reference, "", nullptr, error);
+        if (target == nullptr)
+            return nullptr;
+        if (Font* font = dynamic_pptr_cast<Font>(target))
+        {
+            Texture* atlas = font->m_Texture;
+            if (atlas == nullptr)
+                error = reference + " is a font without an atlas";
+            return atlas;
+        }
+        if (!Object::IsDerivedFrom(target, Texture::kClassID))
+        {
+            error = reference + " is a " + Object::ClassName(target) + ", not a Texture or a Font";
+            return nullptr;
+        }
+        return static_cast<Texture*>(target);
+    }
+
     Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
                            std::vector<std::string>& messages)
     {
@@ -589,11 +613,11 @@ struct GameDataBuilder::Impl
                                                         value[2].get<float>(), value[3].get<float>()));
                 else if (key == "textures" && value.is_string())
                 {
-                    Object* texture = ResolveReference(value.get<std::string>(), "Texture", nullptr, error);
+                    Texture* texture = MaterialTexture(value.get<std::string>(), error);
                     if (texture == nullptr)
                         messages.push_back(key + "." + property.key() + ": " + error);
                     else
-                        material->SetTexture(name, static_cast<Texture*>(texture));
+                        material->SetTexture(name, texture);
                 }
                 else
                     messages.push_back(key + "." + property.key() + ": expected " +

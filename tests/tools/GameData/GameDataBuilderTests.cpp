@@ -502,6 +502,45 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
     EXPECT_EQ((*cameraTransform)["fields"]["m_LocalPosition"], nlohmann::json::parse(R"({"x":0,"y":0,"z":-150})"));
 }
 
+// A GUI text drawn with its own material takes its glyphs from that
+// material's texture: the Gallery's two text materials draw the atlas of the
+// font they are given with.
+TEST_F(BuiltGameDataTest, TheGallerysTextMaterialsDrawTheirFontsAtlas)
+{
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(NIVEX_GAME_DATA_FOLDER))
+    {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("sharedassets", 0) != 0)
+            continue;
+        const nlohmann::ordered_json dump = Dump(file);
+        for (const auto& object : dump["objects"])
+        {
+            const auto& fields = object["fields"];
+            if (object["class"] != "Material" ||
+                (fields["m_Name"] != "GalleryTextWarm" && fields["m_Name"] != "GalleryTextCool"))
+                continue;
+            ++found;
+            nlohmann::ordered_json mainTexture;
+            for (const auto& texture : fields["m_SavedProperties"]["m_TexEnvs"])
+                if (texture["first"]["name"] == "_MainTex")
+                    mainTexture = texture["second"]["m_Texture"];
+            ASSERT_TRUE(mainTexture.is_object()) << fields["m_Name"] << " has a _MainTex";
+            // The font and its atlas lie together in the file the texture is in.
+            const int fileID = mainTexture["m_FileID"];
+            const std::string atlasFile = fileID == 0 ? file : dump["externals"][size_t(fileID - 1)].get<std::string>();
+            nlohmann::ordered_json atlas;
+            const nlohmann::ordered_json atlasDump = Dump(atlasFile);
+            for (const auto& other : atlasDump["objects"])
+                if (other["class"] == "Font" && other["fields"]["m_Name"] == "HudSmall")
+                    atlas = other["fields"]["m_Texture"];
+            EXPECT_EQ(atlas, nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", mainTexture["m_PathID"]}}))
+                << fields["m_Name"] << " draws the HudSmall atlas of " << atlasFile;
+        }
+    }
+    EXPECT_EQ(found, 2) << "both Gallery text materials built";
+}
+
 TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
 {
     int spotBase = -1, spotBaseTexture = -1;
