@@ -25,6 +25,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Device/MoviePlayback.h"
+#include "Runtime/Device/OnScreenKeyboard.h"
+#include "Runtime/Device/ScriptedDevicePlatform.h"
 #include "Runtime/Device/ReviewPrompt.h"
 #include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Device/SocialClient.h"
@@ -198,8 +200,13 @@ void CountResume()
     ++gResumeCount;
     ShellSetPaused(false);
 }
+// The on-screen keyboard the GUI's text fields open, played by the tests
+// as the headless player's plays play it: no window takes keys here.
+ScriptedKeyboardPlatform gKeyboard;
 void ResetDevice()
 {
+    KeyboardHideIfOpen();
+    gKeyboard = ScriptedKeyboardPlatform();
     gOpenedURLs.clear();
     gResumeCount = 0;
     ShellAlertPresenter().SetAnswer(ReviewAnswer::kWindow);
@@ -378,6 +385,20 @@ void HostTap(float x, float y)
     RunFrame();
 }
 
+void HostTypeOnKeyboard(MonoString* text)
+{
+    if (!KeyboardIsActive())
+        return RecordNivexException("No on-screen keyboard is open to type on");
+    gKeyboard.Type(ManagedStringToStdString(text));
+}
+
+void HostPressKeyboardDone()
+{
+    if (!KeyboardIsActive())
+        return RecordNivexException("No on-screen keyboard is open to press Done on");
+    KeyboardDonePressed();
+}
+
 MonoArray* HostDrawnControlLines()
 {
     std::vector<std::string> lines;
@@ -448,6 +469,8 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::OneShots", InternalCallEntry<&HostOneShots>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SetScreenSize", InternalCallEntry<&HostSetScreenSize>::Address());
     AddEngineInternalCall("NivexGameTests.Host::Tap", InternalCallEntry<&HostTap>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::TypeOnKeyboard", InternalCallEntry<&HostTypeOnKeyboard>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::PressKeyboardDone", InternalCallEntry<&HostPressKeyboardDone>::Address());
     AddEngineInternalCall("NivexGameTests.Host::DrawnControlLines",
                           InternalCallEntry<&HostDrawnControlLines>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SetReviewAnswer", InternalCallEntry<&HostSetReviewAnswer>::Address());
@@ -520,6 +543,7 @@ int main(int argc, char** argv)
     startup.height = 320;
     startup.fixedClock = true;
     startup.prefsFile = PathJoin(gPrefsFolder, "0-start-up.prefs");
+    startup.keyboard = &gKeyboard;
     if (!ShellInitApplication(startup))
         return 1;
     RegisterHostInternalCalls();

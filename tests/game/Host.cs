@@ -62,6 +62,11 @@ namespace NivexGameTests
         // up again, a frame: Fire1 goes down in the first, the GUI sees the
         // press and the release, and Input.mousePosition is the place.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Tap(float x, float y);
+        // The text on the on-screen keyboard a tapped text field opened
+        // becomes this, as the user's typing leaves it; then its Done button.
+        // Either raises NivexException while no keyboard is open.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void TypeOnKeyboard(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void PressKeyboardDone();
         // What the GUI's last repaint drew, in draw order.
         public static DrawnControl[] DrawnControls()
         {

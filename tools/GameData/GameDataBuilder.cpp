@@ -5,6 +5,8 @@
 #include <cctype>
 #include <functional>
 
+#include <mono/metadata/tokentype.h>
+
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -38,6 +40,7 @@
 #include "tools/GameData/FloatText.h"
 #include "tools/GameData/RoadMesh.h"
 #include "tools/GameData/SavedMembers.h"
+#include "tools/GameData/ScriptUseRules.h"
 #include "tools/GameData/TypeTreeValues.h"
 #include "tools/lib/SerializedFileWriter.h"
 
@@ -143,6 +146,8 @@ struct GameDataBuilder::Impl
     std::set<std::string> assetsBeingMade;
     std::map<std::string, Shader*> shadersByName;
     std::map<std::string, MonoScript*> scripts;
+    // Each script class a scene or prefab describes: its first place.
+    std::map<std::string, std::string> scriptUsedAt;
     std::map<int, int> builtinLocalIDs;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
@@ -538,6 +543,30 @@ struct GameDataBuilder::Impl
         return nullptr;
     }
 
+    // A material's texture reference names a texture or a font: a text
+    // element drawn with its own material takes the glyphs from that
+    // material's texture, so a text material names the font whose atlas it
+    // draws.
+    Texture* MaterialTexture(const std::string& reference, std::string& error)
+    {
+        Object* target = ResolveReference(reference, "", nullptr, error);
+        if (target == nullptr)
+            return nullptr;
+        if (Font* font = dynamic_pptr_cast<Font>(target))
+        {
+            Texture* atlas = font->m_Texture;
+            if (atlas == nullptr)
+                error = reference + " is a font without an atlas";
+            return atlas;
+        }
+        if (!Object::IsDerivedFrom(target, Texture::kClassID))
+        {
+            error = reference + " is a " + Object::ClassName(target) + ", not a Texture or a Font";
+            return nullptr;
+        }
+        return static_cast<Texture*>(target);
+    }
+
     Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
                            std::vector<std::string>& messages)
     {
@@ -584,11 +613,11 @@ struct GameDataBuilder::Impl
                                                         value[2].get<float>(), value[3].get<float>()));
                 else if (key == "textures" && value.is_string())
                 {
-                    Object* texture = ResolveReference(value.get<std::string>(), "Texture", nullptr, error);
+                    Texture* texture = MaterialTexture(value.get<std::string>(), error);
                     if (texture == nullptr)
                         messages.push_back(key + "." + property.key() + ": " + error);
                     else
-                        material->SetTexture(name, static_cast<Texture*>(texture));
+                        material->SetTexture(name, texture);
                 }
                 else
                     messages.push_back(key + "." + property.key() + ": expected " +
@@ -789,7 +818,10 @@ struct GameDataBuilder::Impl
         {
             MonoScript* script = ScriptForClass(className, error);
             if (script != nullptr)
+            {
+                scriptUsedAt.emplace(className, at);
                 component = ProduceAndAttachComponent(gameObject, MonoBehaviour::kClassID, script, &error);
+            }
         }
         else
         {
@@ -1367,6 +1399,50 @@ struct GameDataBuilder::Impl
             resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
+    // Every behaviour class of the game's assembly: the named classes that
+    // derive from MonoBehaviour and can be made (not abstract, not generic,
+    // not nested), in table order.
+    std::vector<std::string> GameBehaviourClasses() const
+    {
+        std::vector<std::string> names;
+        const int index = manager != nullptr ? manager->IndexOfAssemblyName(kGameAssembly) : -1;
+        const std::vector<MonoImage*>& images = manager != nullptr ? manager->GetAssemblyImages()
+                                                                    : std::vector<MonoImage*>();
+        MonoClass* behaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
+        if (index < 0 || index >= int(images.size()) || images[size_t(index)] == nullptr || behaviour == nullptr)
+            return names;
+        MonoImage* image = images[size_t(index)];
+        const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+        // Row 1 is the module's own pseudo-type.
+        for (int row = 2; row <= rows; ++row)
+        {
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+            if (klass == nullptr || mono_class_get_nesting_type(klass) != nullptr ||
+                (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0 ||
+                !mono_class_is_subclass_of(klass, behaviour, false))
+                continue;
+            const std::string name = mono_class_get_name(klass);
+            const std::string space = mono_class_get_namespace(klass);
+            if (name.find('`') == std::string::npos)
+                names.push_back(space.empty() ? name : space + "." + name);
+        }
+        return names;
+    }
+
+    // The game's behaviour classes are each described or listed as added at
+    // run time, once every scene and prefab is made.
+    void CheckScriptUse()
+    {
+        if (!content.hasRunTimeScripts)
+            return;
+        const std::vector<std::string> classes = GameBehaviourClasses();
+        if (classes.empty())
+            Fault(std::string(kRunTimeScriptsFile) + ": /",
+                  std::string("the list needs the game's assembly ") + kGameAssembly + " with its behaviour classes");
+        else
+            ::CheckScriptUse(content.runTimeScripts, classes, scriptUsedAt, *errors);
+    }
+
     // Writing -----------------------------------------------------------------
 
     bool WriteFiles(const std::string& folder, std::vector<std::string>& writeErrors)
@@ -1501,6 +1577,7 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     // the unused ones go with the first level.
     m_Impl->level = 0;
     m_Impl->MakeUnusedAssets();
+    m_Impl->CheckScriptUse();
     return errors.size() == before;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/GameData/ScreenContentRules.h"
 #include "tools/GameData/MenuContentRules.h"
 #include "tools/GameData/UnitContentRules.h"
+#include "tools/GameData/ScriptUseRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -650,6 +651,9 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             errors.push_back("shaders/" + path.filename().string() + ": cannot be read");
     }
     out.hasTextTable = fs::exists(root / "texts" / "en.tsv");
+    out.hasRunTimeScripts = fs::exists(root / kRunTimeScriptsFile);
+    readFile(kRunTimeScriptsFile, out.runTimeScripts, false);
+    CheckRunTimeScriptList(out.runTimeScripts, errors);
 
     std::map<std::string, Description> templates;
     for (const fs::path& path : FilesIn(root / "templates", ".jsonc"))

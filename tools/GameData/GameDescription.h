@@ -10,6 +10,7 @@
 //   scenes/NAME.jsonc          {"managers": {...}, "objects": [...], "path": {...}}
 //   prefabs/NAME.jsonc         one object
 //   templates/NAME.jsonc       one object with ${var} holes, used as {"use": NAME, "with": {...}}
+//   runTimeScripts.jsonc       {Class: reason}: behaviour classes the scripts add at run time
 //   textures.jsonc, materials.jsonc, fonts.jsonc, sounds.jsonc   {name: description}
 //   shaders/NAME.shader, clips/NAME.jsonc, skins/NAME.jsonc, texts/en.tsv, art/*.svg
 
@@ -80,6 +81,10 @@ struct ContentDescription
     std::map<std::string, std::map<std::string, Description>> assets;
     std::map<std::string, std::string> shaders;
     bool hasTextTable = false;
+    // The behaviour classes the scripts add at run time, with their reasons
+    // (ScriptUseRules.h); without the file no class is held to the rule.
+    Description runTimeScripts;
+    bool hasRunTimeScripts = false;
 };
 
 // Reads the folder; false when any fault was found (all in errors).

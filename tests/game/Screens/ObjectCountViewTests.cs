@@ -54,6 +54,43 @@ namespace NivexGameTests.Screens
                        "the view draws All:<n>");
         }
 
+        // The count of each of the pass's seven lines.
+        static int[] Counts(List<string> lines, int at, string allLabel)
+        {
+            int[] counts = new int[7];
+            for (int i = 0; i < 7; ++i)
+                counts[i] = int.Parse(lines[at + i].Substring(i == 0 ? allLabel.Length : labels[i].Length));
+            return counts;
+        }
+
+        // Once the view's own labels are drawn the scene's objects hold
+        // still: a report then logs no larger count after queuing the cleanup
+        // than before it, for an asset dropped before the report as for the
+        // rest. Whether the cleanup frees the asset is up to the managed
+        // collector, and it runs after the second pass has logged.
+        [Test]
+        public static void TheSecondPassCountsNoMoreThanTheFirstAfterAnAssetIsDropped()
+        {
+            InGallery();
+            ObjectCountView view = new GameObject("Counter").AddComponent<ObjectCountView>();
+            Host.Frames(1 + 150 + 10);
+            List<string> reports = Reports(LogRecorder.Capture(() => {
+                TextAsset asset = Resources.Load(Texts.Path) as TextAsset;
+                Check.True(asset != null, "the text table loads as an asset");
+                asset = null;
+                view.BeginReport();
+                Host.Frames(150 + 10);
+            }));
+            Check.True(reports.Count == 14 && IsPass(reports, 0, ObjectCountTexts.BeforeCleanup) &&
+                       IsPass(reports, 7, ObjectCountTexts.AfterCleanup),
+                       "one report to its end: " + string.Join(" / ", reports.ToArray()));
+            int[] first = Counts(reports, 0, ObjectCountTexts.BeforeCleanup);
+            int[] second = Counts(reports, 7, ObjectCountTexts.AfterCleanup);
+            for (int i = 0; i < 7; ++i)
+                Check.True(second[i] <= first[i], labels[i] + " " + second[i] + " after, " + first[i] + " before: " +
+                           string.Join(" / ", reports.ToArray()));
+        }
+
         [Test]
         public static void TwoPressesWithinFiveSecondsRunTwoReportsSideBySide()
         {

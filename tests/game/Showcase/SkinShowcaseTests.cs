@@ -11,11 +11,16 @@ namespace NivexGameTests.Showcase
         // is switched off.
         static SkinShowcase Make()
         {
+            return Make<SkinShowcase>();
+        }
+
+        static T Make<T>() where T : SkinShowcase
+        {
             Host.LoadLevel(Scenes.Gallery);
             GameObject gallery = GameObject.Find("Showcase");
             SkinShowcase galleryShowcase = (SkinShowcase)gallery.GetComponent(typeof(SkinShowcase));
             gallery.active = false;
-            SkinShowcase showcase = new GameObject("Defaults").AddComponent<SkinShowcase>();
+            T showcase = new GameObject("Defaults").AddComponent<T>();
             showcase.skin = galleryShowcase.skin;
             Host.Frames(2);
             return showcase;
@@ -118,6 +123,54 @@ namespace NivexGameTests.Showcase
             Drawn.Drag(thumb.Where.x + thumb.Where.width / 2f, thumb.Where.y + thumb.Where.height / 2f, 400f, 0f, 4);
             Check.Equal(1.1f, showcase.horizontalValue, "dragged past its end it reads the end: " +
                         string.Join(" / ", Drawn.All().FindAll(d => d.Style.ToLowerInvariant().Contains("slider")).ConvertAll(d => d.Style + d.Where).ToArray()));
+        }
+
+        // The controls window's text field and text area hand their edits
+        // back and are drawn with their own literal again once the keyboard
+        // is done.
+        [Test]
+        public static void ATextFieldEditIsBackToItsLiteralOnTheNextPass()
+        {
+            SkinShowcase showcase = Make();
+            // The styles window shows a label of the field's style and text.
+            showcase.showStyles = false;
+            Host.Frames(1);
+            foreach (string literal in new[] { "Text field", "Text area\nover two lines" })
+            {
+                List<Drawn> field = Drawn.WithText(literal);
+                Check.Equal(1, field.Count, literal + " drawn once");
+                field[0].Tap();
+                Host.TypeOnKeyboard("Edited");
+                Host.Frames(1);
+                Check.Equal(1, Drawn.WithText("Edited").FindAll(d => d.Where == field[0].Where).Count,
+                            literal + ": the typing is drawn in its place");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(!Drawn.Shows("Edited"), literal + ": the edit is gone");
+                Check.Equal(1, Drawn.WithText(literal).FindAll(d => d.Where == field[0].Where).Count,
+                            literal + ": back in its place");
+            }
+        }
+
+        // Four empty clip areas a pass, one after each window's place in the
+        // order, whether the window is shown or not, each closed at once.
+        [Test]
+        public static void AnEmptyClipAreaFollowsEachWindowShownOrNot()
+        {
+            ClipProbe probe = Make<ClipProbe>();
+            foreach (bool shown in new[] { true, false })
+            {
+                probe.showControls = probe.showStyles = probe.showScroller = shown;
+                Host.Frames(1);
+                probe.clips.Clear();
+                Host.Frames(1);
+                List<string> repaints = probe.clips.FindAll(c => c.StartsWith("repaint"));
+                Check.Equal(4, repaints.Count, (shown ? "all shown" : "only window 3 shown") + ": " +
+                            string.Join(" / ", probe.clips.ToArray()));
+                Check.True(probe.clips.Count % 4 == 0 && probe.clips.TrueForAll(c => c.EndsWith(" closed")),
+                           "four a pass, each closed: " + string.Join(" / ", probe.clips.ToArray()));
+                Check.Equal(shown ? 4 : 1, Windows(), "the windows drawn");
+            }
         }
     }
 }

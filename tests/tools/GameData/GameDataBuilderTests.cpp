@@ -342,6 +342,33 @@ TEST(GameDataBuilderTest, SavedMembersAndSaveableNamesAreChecked)
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 
+// With a run-time script list the build holds the game's assembly to it:
+// the real behaviour classes, the scene's uses and the list meet here.
+TEST(GameDataBuilderTest, TheGamesBehaviourClassesAreDescribedOrListedAsAddedAtRunTime)
+{
+    const fs::path content = ContentWithSavedScene("script-use", R"({
+      "objects": [{"name": "Manager", "components": [{"script": "SceneSaveManager"}]}]})");
+    WriteFile(content / "runTimeScripts.jsonc", R"({"SceneSaveManager": "made on demand",
+        "NoSuchScript": "gone", "DelayedCall": "a delayed call adds itself to its target"})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected :
+         {"runTimeScripts.jsonc: /SceneSaveManager: scenes/t.jsonc: /Manager#SceneSaveManager describes it, so the "
+          "scripts do not add it at run time: take it off the list",
+          "runTimeScripts.jsonc: /NoSuchScript: no behaviour class NoSuchScript in the game's assembly",
+          "runTimeScripts.jsonc: /StoryScreen: StoryScreen is used by no scene or prefab: describe it on an object, "
+          "or list it here with the reason the scripts add it at run time"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.find("/DelayedCall:"), std::string::npos) << "a listed class stands: " << line;
+        // Abstract bases and the showcase's assembly are not held to the list.
+        EXPECT_EQ(line.find("/UnitController:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/SkinShowcase:"), std::string::npos) << line;
+    }
+}
+
 // Selections by component type (fields and properties apart, the
 // component's place on the object), the manager's saveables in description
 // order without those below a copy, and a later script's selection left out.
@@ -473,6 +500,45 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ((*camera)["fields"]["field of view"], 60.0);
     EXPECT_EQ((*cameraTransform)["fields"]["m_LocalPosition"], nlohmann::json::parse(R"({"x":0,"y":0,"z":-150})"));
+}
+
+// A GUI text drawn with its own material takes its glyphs from that
+// material's texture: the Gallery's two text materials draw the atlas of the
+// font they are given with.
+TEST_F(BuiltGameDataTest, TheGallerysTextMaterialsDrawTheirFontsAtlas)
+{
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(NIVEX_GAME_DATA_FOLDER))
+    {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("sharedassets", 0) != 0)
+            continue;
+        const nlohmann::ordered_json dump = Dump(file);
+        for (const auto& object : dump["objects"])
+        {
+            const auto& fields = object["fields"];
+            if (object["class"] != "Material" ||
+                (fields["m_Name"] != "GalleryTextWarm" && fields["m_Name"] != "GalleryTextCool"))
+                continue;
+            ++found;
+            nlohmann::ordered_json mainTexture;
+            for (const auto& texture : fields["m_SavedProperties"]["m_TexEnvs"])
+                if (texture["first"]["name"] == "_MainTex")
+                    mainTexture = texture["second"]["m_Texture"];
+            ASSERT_TRUE(mainTexture.is_object()) << fields["m_Name"] << " has a _MainTex";
+            // The font and its atlas lie together in the file the texture is in.
+            const int fileID = mainTexture["m_FileID"];
+            const std::string atlasFile = fileID == 0 ? file : dump["externals"][size_t(fileID - 1)].get<std::string>();
+            nlohmann::ordered_json atlas;
+            const nlohmann::ordered_json atlasDump = Dump(atlasFile);
+            for (const auto& other : atlasDump["objects"])
+                if (other["class"] == "Font" && other["fields"]["m_Name"] == "HudSmall")
+                    atlas = other["fields"]["m_Texture"];
+            EXPECT_EQ(atlas, nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", mainTexture["m_PathID"]}}))
+                << fields["m_Name"] << " draws the HudSmall atlas of " << atlasFile;
+        }
+    }
+    EXPECT_EQ(found, 2) << "both Gallery text materials built";
 }
 
 TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
