@@ -73,8 +73,10 @@ namespace NivexGameTests.Screens
                 toFirst = FramesUntil(story, 1, 100);
                 toSecond = FramesUntil(story, 2, 100);
             });
+            // Each wait ends on the float clock, whose last bits depend on how
+            // long the host has run, so either change may come a frame early or late.
             Check.True(toFirst >= 59 && toFirst <= 61, "stage 1 after 2 s of 1/30 s frames, not " + toFirst);
-            Check.Equal(60, toSecond, "stage 2 two seconds later");
+            Check.True(toSecond >= 59 && toSecond <= 61, "stage 2 two seconds later, not " + toSecond);
             Check.Equal(story.pictures[2], story.background, "the language picture");
             Check.True(log.Contains("Story stage 1") && log.Contains("Story stage 2"), "each stage logged");
             Check.Equal(1, log.FindAll(l => l.StartsWith("Story stage")).Count - 1, "each change logged once");
