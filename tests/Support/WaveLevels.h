@@ -89,6 +89,20 @@ public:
             peak = std::max(peak, double(std::fabs(m_Samples[i])));
         return ToDbfs(peak);
     }
+    // The moment of the loudest sample between from and to, in seconds.
+    double LoudestAt(double from, double to) const
+    {
+        double peak = -1.0;
+        size_t at = 0;
+        const auto [first, last] = SampleRange(from, to);
+        for (size_t i = first; i < last; ++i)
+            if (std::fabs(m_Samples[i]) > peak)
+            {
+                peak = std::fabs(m_Samples[i]);
+                at = i;
+            }
+        return m_Rate > 0 && m_Channels > 0 ? double(at / size_t(m_Channels)) / m_Rate : 0.0;
+    }
     double RmsDbfs(double from, double to) const
     {
         const auto [first, last] = SampleRange(from, to);

@@ -25,10 +25,12 @@ const int kSpotTapLine = 14;
 const int kSentryPlacedLine = 17;
 const int kLevelEndedLine = 20;
 
-// What the device had queued when the presets' music was destroyed with its
-// scene (24 blocks of 1024 frames, 0.56 s), with room for the wave writer's
-// lag on a busy machine.
-const double kQueuedSoundSeconds = 1.0;
+// How long the presets' music may still be heard after the chapter's start
+// is stamped: what the device had queued when the music was destroyed with
+// its scene (24 blocks of 1024 frames, 0.56 s), and on a busy machine the
+// player's start-up before its clock starts (which makes every stamp land
+// early) and the wave writer's lag. A loaded run heard it up to 1.15 s on.
+const double kQueuedSoundSeconds = 2.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
@@ -58,7 +60,8 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     const double quiet = stamps[kLevelStartLine] + kQueuedSoundSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
-    EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s";
+    EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s, loudest at "
+                                                << wave.LoudestAt(quiet, tap) << " s";
 
     // The spot's tap (cue 7), the sentry's placing (17), the level's end
     // (20 won or 21 lost).
