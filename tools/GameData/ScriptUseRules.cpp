@@ -36,8 +36,7 @@ bool CheckScriptUse(const Description& list, const std::vector<std::string>& beh
             errors.push_back(Where(name) + ": " + used->second +
                              " describes it, so the scripts do not add it at run time: take it off the list");
     }
-    std::vector<std::string> sorted(classes.begin(), classes.end());
-    for (const std::string& name : sorted)
+    for (const std::string& name : classes)
     {
         if (usedAt.count(name) == 0 && !list.contains(name))
             errors.push_back(Where(name) + ": " + name +
