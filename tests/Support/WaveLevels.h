@@ -83,25 +83,14 @@ public:
     // Over every channel of the frames in [from, to) seconds.
     double PeakDbfs(double from, double to) const
     {
-        double peak = 0.0;
         const auto [first, last] = SampleRange(from, to);
-        for (size_t i = first; i < last; ++i)
-            peak = std::max(peak, double(std::fabs(m_Samples[i])));
-        return ToDbfs(peak);
+        return last > first ? ToDbfs(std::fabs(m_Samples[LoudestSample(first, last)])) : kSilence;
     }
     // The moment of the loudest sample between from and to, in seconds.
     double LoudestAt(double from, double to) const
     {
-        double peak = -1.0;
-        size_t at = 0;
         const auto [first, last] = SampleRange(from, to);
-        for (size_t i = first; i < last; ++i)
-            if (std::fabs(m_Samples[i]) > peak)
-            {
-                peak = std::fabs(m_Samples[i]);
-                at = i;
-            }
-        return m_Rate > 0 && m_Channels > 0 ? double(at / size_t(m_Channels)) / m_Rate : 0.0;
+        return m_Rate > 0 && m_Channels > 0 ? double(LoudestSample(first, last) / size_t(m_Channels)) / m_Rate : 0.0;
     }
     double RmsDbfs(double from, double to) const
     {
@@ -131,6 +120,14 @@ private:
             return std::min(Frames(), size_t(std::max(0.0, std::floor(t * m_Rate))));
         };
         return {frame(from) * size_t(m_Channels), frame(to) * size_t(m_Channels)};
+    }
+    // The index of the loudest sample among [first, last); last when that is empty.
+    size_t LoudestSample(size_t first, size_t last) const
+    {
+        const auto begin = m_Samples.begin();
+        const auto loudest = std::max_element(begin + std::ptrdiff_t(first), begin + std::ptrdiff_t(last),
+                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        return size_t(loudest - begin);
     }
     static double ToDbfs(double level) { return level > 0.0 ? std::max(kSilence, 20.0 * std::log10(level)) : kSilence; }
 

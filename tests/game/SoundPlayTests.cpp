@@ -30,7 +30,7 @@ const int kLevelEndedLine = 20;
 // its scene (24 blocks of 1024 frames, 0.56 s), and on a busy machine the
 // player's start-up before its clock starts (which makes every stamp land
 // early) and the wave writer's lag. A loaded run heard it up to 1.15 s on.
-const double kQueuedSoundSeconds = 2.0;
+const double kPresetMusicTailSeconds = 2.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
@@ -57,7 +57,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
 
     // From the chapter's start to the tap: the presets' scene, whose music
     // plays on under the Quiet profile until the chapter replaces it, is gone.
-    const double quiet = stamps[kLevelStartLine] + kQueuedSoundSeconds;
+    const double quiet = stamps[kLevelStartLine] + kPresetMusicTailSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s, loudest at "
