@@ -200,7 +200,10 @@ public class Tutorial : MonoBehaviour
             {
                 PersistentGameState state = PersistentGameState.Instance;
                 if (state != null && state.progress != null)
+                {
                     state.progress.tutorialPending = false;
+                    state.SaveProfile();
+                }
                 Application.LoadLevelAsync(TutorialLog.NextLevel);
                 EnterStep(TutorialStep.Leaving);
             }

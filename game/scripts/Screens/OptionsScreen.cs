@@ -402,8 +402,8 @@ public class OptionsScreen : ScreenBase
     }
 
     // A new profile's tutorial is done: the profile's switch and the profile
-    // screen's first-start flag clear, and the screen opens on its options
-    // page from now on.
+    // screen's first-start flag clear, the profile is saved, and the screen
+    // opens on its options page from now on.
     void FinishFirstTutorial()
     {
         record.showTutorial = false;
@@ -412,6 +412,9 @@ public class OptionsScreen : ScreenBase
         background = savedBackground;
         areaRect = savedAreaRect;
         page = OptionsPage.Settings;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null)
+            state.SaveProfile();
         ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
     }
 

@@ -390,7 +390,8 @@ public class ProfileScreen : ScreenBase
     }
 
     // The new profile starts with its first award and the tutorial, in the
-    // language that was active; the outgoing profile is saved first.
+    // language that was active; the outgoing profile is saved first, the new
+    // one once it is whole.
     void Create()
     {
         PersistentGameState gameState = PersistentGameState.Instance;
@@ -410,6 +411,7 @@ public class ProfileScreen : ScreenBase
         showBackButton = true;
         connectStep = false;
         nameInput = string.Empty;
+        gameState.SaveProfile();
         ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
     }
 

@@ -196,6 +196,8 @@ public class ResultsScreen : ScreenBase
             Award(AchievementId.ScoreTotal);
         if (chapterAtStart == (int)ChapterId.Chapter02 && reviewAsked)
             Award(AchievementId.Reviewer);
+        // Saved before the line that a play waits for.
+        PersistentGameState.Instance.SaveProfile();
         Debug.Log(string.Format(MenuLog.Results, won, score, shownBestScore, rewardPoints, record.bonusPoints,
                                 string.Join(",", Array.ConvertAll(record.completedStages, s => s.ToString())),
                                 newAchievement));
@@ -334,9 +336,14 @@ public class ResultsScreen : ScreenBase
         if (!GUI.Button(reviewRect, TextTable.GetText(DictKey.RateGame)))
             return;
         ReviewBinding.AskForReview(reviewTitle, reviewMessage, storeUrl);
-        if (record != null)
-            record.achievements[(int)AchievementId.Reviewer] = true;
         reviewAsked = true;
+        PersistentGameState state = PersistentGameState.Instance;
+        if (record != null)
+        {
+            record.achievements[(int)AchievementId.Reviewer] = true;
+            if (state != null)
+                state.SaveProfile();
+        }
     }
 
     public void DrawChapterText()

@@ -145,7 +145,10 @@ public class StoryScreen : ScreenBase
                 Language language = (Language)System.Enum.Parse(typeof(Language), name);
                 PersistentGameState state = PersistentGameState.Instance;
                 if (state != null && state.progress != null)
+                {
                     state.CurrentData = language;
+                    state.SaveProfile();
+                }
                 TextTable.Load(language);
                 captions = TextTable.GetLines(DictKey.StoryCaptions);
                 languageChosen = true;
@@ -176,7 +179,10 @@ public class StoryScreen : ScreenBase
         RequestSound(SoundCue.Button);
         PersistentGameState state = PersistentGameState.Instance;
         if (state != null && state.progress != null)
+        {
             state.progress.introStoryOn = false;
+            state.SaveProfile();
+        }
         backgroundAlpha = 1f;
         Finish();
     }

@@ -52,13 +52,37 @@ public class UpgradeScreen : ScreenBase
 
     void OnDisable()
     {
+        Book();
+    }
+
+    // A window closed with the screen open keeps what it shows: this comes
+    // before the preferences' last write, and the shutdown's OnDisable then
+    // finds nothing pending. A closed screen's points may be stale.
+    void OnApplicationQuit()
+    {
+        if (enabled)
+            Book();
+    }
+
+    // The pending levels join the record's and the points are written; a
+    // visit that bought anything is saved at once.
+    public void Book()
+    {
         if (pending == null || levels == null)
             return;
+        bool bought = false;
         for (int i = 0; i < levels.Length && i < pending.Length; ++i)
+        {
             levels[i] += pending[i];
-        ProgressRecord record = Record();
-        if (record != null)
-            record.bonusPoints = points;
+            bought |= pending[i] != 0;
+            pending[i] = 0;
+        }
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state == null || state.progress == null)
+            return;
+        state.progress.bonusPoints = points;
+        if (bought)
+            state.SaveProfile();
     }
 
     public override void OnGUI()
@@ -117,7 +141,7 @@ public class UpgradeScreen : ScreenBase
         GUIAutoLayout.EndFixedArea();
     }
 
-    // Writes the refund into the record at once.
+    // Writes the refund into the record and saves it at once.
     public void ResetUpgrades()
     {
         PersistentGameState state = PersistentGameState.Instance;
@@ -133,6 +157,7 @@ public class UpgradeScreen : ScreenBase
         }
         Debug.Log(points);
         state.progress.bonusPoints = points;
+        state.SaveProfile();
     }
 
     // A style of the screen's own skin; without one, of the skin in use.
