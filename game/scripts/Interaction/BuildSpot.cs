@@ -188,12 +188,17 @@ public class BuildSpot : MonoBehaviour
         return catalogue != null ? catalogue.GetPrefab(SavedType, SavedLevel) : null;
     }
 
+    // An empty spot saves no guard: one sold since the last save must not
+    // come back free.
     public void PrepareSave()
     {
         if (Guard == null)
-            return;
-        SavedType = Guard.Type;
-        SavedLevel = Guard.Level;
+            SavedLevel = -1;
+        else
+        {
+            SavedType = Guard.Type;
+            SavedLevel = Guard.Level;
+        }
         SavedCounted = Counted;
     }
 
@@ -467,7 +472,8 @@ public class BuildSpot : MonoBehaviour
         int money = hud != null ? hud.money : 0;
         if (money < price)
             return;
-        if (!Counted)
+        // A restored guard was counted in the saved tally already.
+        if (!Counted && mode != PlaceRestore)
         {
             Counted = true;
             LevelRun run = LevelRun.Instance;

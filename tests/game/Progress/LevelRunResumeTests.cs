@@ -1,5 +1,6 @@
 using NivexEngine;
 using NivexTests;
+using NivexGameTests.Hud;
 using Object = NivexEngine.Object;
 
 namespace NivexGameTests.Progress
@@ -39,6 +40,86 @@ namespace NivexGameTests.Progress
             Host.Frames(1);
             Check.Equal(5, LevelRun.Instance.lives, "loaded afresh: full lives again");
             Check.Equal(0, LevelRun.Instance.unitTally, "and nothing placed");
+        }
+
+        static BuildSpot Spot(string name)
+        {
+            return GameObject.Find(name).GetComponent<BuildSpot>();
+        }
+
+        static void Buy(string spot, UnitType type)
+        {
+            Spot(spot).PlaceGuard(UnitCatalogue.Instance.GetPrefab(type, 0), BuildSpot.PlaceBuy);
+        }
+
+        // Chapter00 played with the tutorial off, quit from the pause menu,
+        // then resumed from the automatic slot after a restart: each guard is
+        // counted once, and a guard sold before the last checkpoint stays
+        // sold.
+        [Test]
+        public static void AResumedLevelCountsEachGuardOnceAndKeepsASoldOneSold()
+        {
+            foreach (bool soldSpot3 in new[] { false, true })
+            {
+                string what = soldSpot3 ? "Spot3 sold: " : "two guards: ";
+                Host.ResetForTest("AResumedLevelCountsEachGuardOnceAndKeepsASoldOneSold " + soldSpot3);
+                PersistentGameState.Instance.CreateProfile("Pat");
+                PersistentGameState.Instance.progress.tutorialPending = false;
+                Host.LoadLevel("Chapter00");
+                Host.Frames(1);
+                HudDisplay hud = HudDisplay.Instance;
+                hud.money = 1000;
+                Buy("Spot1", UnitType.Archer);
+                Buy("Spot2", UnitType.Sentry);
+                if (soldSpot3)
+                {
+                    Buy("Spot3", UnitType.Archer);
+                    hud.OnWaveAdvanced();
+                    Spot("Spot3").Sell();
+                }
+                hud.OnWaveAdvanced();
+                int tally = LevelRun.Instance.unitTally;
+                Check.Equal(soldSpot3 ? 3 : 2, tally, what + "counted as placed");
+                int banked = hud.bankedMoney;
+
+                HudSpeedTests.TapElement(hud.pauseButton);
+                PauseMenu menu = (PauseMenu)hud.pausedSign;
+                HudSpeedTests.TapDrawn(menu.quitCaption);
+                HudSpeedTests.TapDrawn(menu.yesCaption);
+                Host.Frames(2);
+                Check.Equal(Scenes.Menu, Application.loadedLevelName, what + "the menu");
+                Host.RestartPrefs();
+                ScreenSwitcher.Instance.StartLevel("Chapter00", true);
+                for (int i = 0; i < 20 && Application.loadedLevelName != "Chapter00"; ++i)
+                    Host.Frames(1);
+                Host.Frames(2);
+                Check.True(SceneSaveManager.Instance.HasLoaded, what + "resumed from the slot");
+
+                Check.Equal(tally, LevelRun.Instance.unitTally, what + "the tally of the checkpoint");
+                Check.True(Spot("Spot1").Counted && Spot("Spot2").Counted, what + "both spots counted");
+                Check.True(Spot("Spot1").Guard != null && Spot("Spot1").Guard.Type == UnitType.Archer, what + "the archer back");
+                Check.True(Spot("Spot2").Guard != null && Spot("Spot2").Guard.Type == UnitType.Sentry, what + "the sentry back");
+                Check.True(Spot("Spot3").Guard == null, what + "Spot3 empty");
+                Check.Equal(banked, HudDisplay.Instance.money, what + "the bank, nothing spent on the guards");
+            }
+        }
+
+        // A spot restoring its saved guard leaves the tally to the run's
+        // own saved count.
+        [Test]
+        public static void ASpotRestoringItsGuardLeavesTheTallyAlone()
+        {
+            PersistentGameState.Instance.progress.tutorialPending = false;
+            Host.LoadLevel("Chapter00");
+            Host.Frames(1);
+            LevelRun.Instance.unitTally = 5;
+            BuildSpot spot = Spot("Spot1");
+            spot.SavedType = UnitType.Archer;
+            spot.SavedLevel = 0;
+            spot.SavedCounted = true;
+            spot.OnStateLoaded();
+            Check.True(spot.Guard != null && spot.Counted, "the guard restored, the spot counted");
+            Check.Equal(5, LevelRun.Instance.unitTally, "the tally unchanged");
         }
     }
 }
