@@ -228,9 +228,12 @@ public class PauseMenu : MonoBehaviour
             yes();
     }
 
-    // The level is saved to the automatic slot first, so that the menu can
-    // resume it (a profile no longer listed is not saved); a save that fails
-    // is reported and the menu still loads.
+    // The level is saved to the automatic slot first (a profile no longer
+    // listed is not saved). Every start reads the profile's record from it,
+    // kept under its own keys; only ScreenSwitcher.StartLevel(..., true),
+    // which the game never calls, reads the level's objects (the continue
+    // tile starts afresh), and the menu's next save writes over them. A save
+    // that fails is reported and the menu still loads.
     void Quit()
     {
         PersistentGameState game = PersistentGameState.Instance;

@@ -95,9 +95,10 @@ namespace NivexGameTests.Hud
             }
         }
 
-        // The level quit from the pause menu is the one the menu resumes:
-        // the store loads it from the automatic slot, and the HUD takes its
-        // money from the saved bank.
+        // The level quit from the pause menu is in the automatic slot until
+        // the menu's next save: a resume (StartLevel with resume set, which
+        // the game's own tiles never ask for) loads it from there, and the
+        // HUD takes its money from the saved bank.
         [Test]
         public static void AQuitLevelResumesFromTheAutomaticSlot()
         {
