@@ -99,7 +99,7 @@ struct TableEntry
 
 // A version-8 little-endian file: header, the given data region after it,
 // then the metadata with the given table and no external references.
-struct FileSpec
+struct FileLayout
 {
     uint32_t version = 8;
     std::string engineVersion = "3.3.0f4";
@@ -112,7 +112,7 @@ struct FileSpec
     uint32_t externalCount = 0;
 };
 
-Bytes BuildFile(const FileSpec& layout)
+Bytes BuildFile(const FileLayout& layout)
 {
     Bytes metadata;
     metadata.push_back(layout.endianness);
@@ -147,9 +147,9 @@ Bytes BuildFile(const FileSpec& layout)
 }
 
 // A small file with one 8-byte object of class 49 at offset 12.
-FileSpec OneObjectSpec()
+FileLayout OneObjectLayout()
 {
-    FileSpec layout;
+    FileLayout layout;
     layout.data = Bytes(8, 0);
     layout.table.push_back({1, 12, 8, 49, 0});
     return layout;
@@ -254,17 +254,17 @@ std::vector<MalformedCase> MalformedFiles()
         cases.push_back({"header only", b, nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.version = 1;
         cases.push_back({"version 1", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.version = 9;
         cases.push_back({"version 9", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.platform = 2;
         cases.push_back({"wrong target platform", BuildFile(s),
                          "The file can not be loaded because it was created for another build target that is not "
@@ -272,73 +272,73 @@ std::vector<MalformedCase> MalformedFiles()
                          "target platform that it is used by."});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.typeTrees = 1;
         cases.push_back({"stored type trees", BuildFile(s),
                          "Serialized file contains typetree's but the target can't use them. Will ignore typetrees."});
     }
     {
         // The data region is 8 bytes, so the metadata starts at 20.
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.table[0].byteSize = 9;
         cases.push_back({"object end past the metadata", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.table[0].byteStart = 0x80000000u;
         cases.push_back({"negative byte start", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.engineVersion = "3.2.0f1";
         cases.push_back({"wrong engine version with objects", BuildFile(s),
                          "Invalid serialized file version. File: \"none\". Expected version: 3.3.0f4. Actual "
                          "version: 3.2.0f1."});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.version = 0;
         cases.push_back({"version 0 with objects", BuildFile(s),
                          "Invalid serialized file version. File: \"none\". Expected version: 3.3.0f4. Actual "
                          "version: ."});
     }
     {
-        FileSpec s;
+        FileLayout s;
         s.data = Bytes(8, 0);
         s.table.push_back({5, 12, 4, 49, 0});
         s.table.push_back({2, 16, 4, 49, 0});
         cases.push_back({"unsorted table", BuildFile(s), nullptr});
     }
     {
-        FileSpec s;
+        FileLayout s;
         s.data = Bytes(8, 0);
         s.table.push_back({2, 12, 4, 49, 0});
         s.table.push_back({2, 16, 4, 49, 0});
         cases.push_back({"duplicate path ID", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.endianness = 1;
         cases.push_back({"big-endian metadata", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.endianness = 2;
         cases.push_back({"endianness byte 2", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.objectCountOverride = 0x7FFFFFFF;
         cases.push_back({"object count beyond the metadata", BuildFile(s), nullptr});
     }
     {
-        FileSpec s = OneObjectSpec();
+        FileLayout s = OneObjectLayout();
         s.externalCount = 0xFFFFFFFFu;
         cases.push_back({"external count beyond the metadata", BuildFile(s), nullptr});
     }
     {
         // Metadata cut inside the object table, header sizes kept consistent.
-        Bytes b = BuildFile(OneObjectSpec());
+        Bytes b = BuildFile(OneObjectLayout());
         const uint32_t cut = 10;
         b.resize(b.size() - cut);
         const uint32_t metadataSize = (uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]) - cut;
@@ -350,17 +350,17 @@ std::vector<MalformedCase> MalformedFiles()
         cases.push_back({"truncated metadata", b, nullptr});
     }
     {
-        Bytes b = BuildFile(OneObjectSpec());
+        Bytes b = BuildFile(OneObjectLayout());
         b.push_back(0);
         cases.push_back({"file size differs from the store", b, nullptr});
     }
     {
-        Bytes b = BuildFile(OneObjectSpec());
+        Bytes b = BuildFile(OneObjectLayout());
         b[0] = b[1] = b[2] = b[3] = 0xFF;
         cases.push_back({"metadata size 0xFFFFFFFF", b, nullptr});
     }
     {
-        Bytes b = BuildFile(OneObjectSpec());
+        Bytes b = BuildFile(OneObjectLayout());
         b[0] = 0x7F;
         cases.push_back({"metadata larger than the file", b, nullptr});
     }
@@ -390,7 +390,7 @@ TEST_F(SerializedFileTest, EveryShortenedMetadataFailsCleanly)
 {
     // Cutting the metadata at every length, with the header adjusted, must
     // never read outside the block; only the intact file opens.
-    const Bytes whole = BuildFile(OneObjectSpec());
+    const Bytes whole = BuildFile(OneObjectLayout());
     const uint32_t metadataSize = uint32_t(whole.size()) - 20;
     for (uint32_t keep = 0; keep < metadataSize; ++keep)
     {
@@ -410,7 +410,7 @@ TEST_F(SerializedFileTest, EngineVersionCheck)
 {
     {
         SCOPED_TRACE("empty table with a wrong version opens");
-        FileSpec s;
+        FileLayout s;
         s.engineVersion = "2.6.1f3";
         MemoryFile memory;
         EXPECT_TRUE(memory.Open(BuildFile(s)));
@@ -420,7 +420,7 @@ TEST_F(SerializedFileTest, EngineVersionCheck)
     {
         SCOPED_TRACE("object end exactly at the metadata start opens");
         MemoryFile memory;
-        EXPECT_TRUE(memory.Open(BuildFile(OneObjectSpec())));
+        EXPECT_TRUE(memory.Open(BuildFile(OneObjectLayout())));
         EXPECT_EQ(9, memory.file.GetTargetPlatform());
     }
 }
@@ -505,7 +505,7 @@ TEST_F(SerializedFileTest, GoldenTagManager)
 {
     RegisterDefaultTags();
     // The default tables: one empty user tag, then the 32 layer names.
-    FileSpec layout;
+    FileLayout layout;
     Le32(layout.data, 1);
     FieldString(layout.data, 0, "");
     const char* layers[8] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "", "", ""};
@@ -521,7 +521,7 @@ TEST_F(SerializedFileTest, GoldenTagManager)
     EXPECT_EQ(golden, writer.WriteToMemory());
 
     // A stored user tag and user layer are registered when the file is read.
-    FileSpec user;
+    FileLayout user;
     Le32(user.data, 2);
     FieldString(user.data, 0, "Enemy");
     FieldString(user.data, 0, "");
@@ -541,7 +541,7 @@ TEST_F(SerializedFileTest, GoldenTagManager)
 
 TEST_F(SerializedFileTest, GoldenTestObjectWithExternalReference)
 {
-    FileSpec layout;
+    FileLayout layout;
     Bytes& d = layout.data;
     FieldString(d, 0, "hey");
     d.push_back(1);  // m_Flag
