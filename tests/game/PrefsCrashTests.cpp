@@ -11,13 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/inotify.h>
-#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -29,12 +26,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "GamePlayRun.h"
+#include "PlayerChild.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Support/TestWorkingDirectory.h"
 
@@ -64,124 +65,6 @@ std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path&
             "--seed", "1", "--prefs", prefs.string(), "--shots", (folder / "shots").string(), "--play", play.string(),
             NIVEX_GAME_DATA_FOLDER};
 }
-
-// Installed in the child before it becomes the player: every rename asks
-// its tracer first.
-bool TraceRenames()
-{
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
-    };
-    struct sock_fprog program = {sizeof(filter) / sizeof(filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// The player as a child process whose output is collected as it comes.
-class PlayerChild
-{
-public:
-    ~PlayerChild()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-        if (m_Reader.joinable())
-            m_Reader.join();
-    }
-
-    // Traced: the child stops at its exec and, from then on, at each rename
-    // its main thread makes (the others' renames fail).
-    bool Start(std::vector<std::string> arguments, bool traced)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(out[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            // Mesa's shader cache renames its files from worker threads.
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            if (traced && (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || !TraceRenames()))
-                _exit(126);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(&argument[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_Reader = std::thread([this, fd = out[0]] {
-            char buffer[4096];
-            for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;)
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Output.append(buffer, size_t(got));
-                m_Changed.notify_all();
-            }
-            close(fd);
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Ended = true;
-            m_Changed.notify_all();
-        });
-        return m_Pid > 0;
-    }
-
-    // Waits for the text in the output; false when the output ends first
-    // or a minute passes.
-    bool WaitForLine(const std::string& line)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::minutes(1), [&] {
-            return m_Output.find(line) != std::string::npos || m_Ended;
-        }) && !m_Ended;
-    }
-
-    void Kill() { kill(m_Pid, SIGKILL); }
-
-    // Its wait status once it has ended, and all it printed.
-    int Wait()
-    {
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-        m_Reader.join();
-        return status;
-    }
-
-    // Its tracer reaped it: what it printed is complete once its output ends.
-    void Reaped()
-    {
-        m_Pid = -1;
-        m_Reader.join();
-    }
-
-    pid_t Pid() const { return m_Pid; }
-    std::string Output()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Output;
-    }
-
-private:
-    pid_t m_Pid = -1;
-    std::thread m_Reader;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    std::string m_Output;
-    bool m_Ended = false;
-};
 
 bool KilledBySigkill(int status)
 {
@@ -233,21 +116,96 @@ const char kFirstLaunchAnnPlay[] = "wait-drawn \"English\"\n"
                                    "wait-log /^Profile created: Ann$/\n"
                                    "wait 100000\n";
 
+// The lines of one of tests/game/plays, without their ends.
+std::vector<std::string> PlayLines(const char* name)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFileBytes(fs::path(NIVEX_GAME_PLAYS) / name));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The first line at or after `from` (before `to`) that contains `part`;
+// `to` when none does.
+size_t FindLine(const std::vector<std::string>& lines, const std::string& part, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos)
+            return i;
+    return to;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t i = from; i < to && i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    return text;
+}
+
+const char kHold[] = "wait 100000\n";
+
+// The won run of results.play played by Pat, the presets' current profile:
+// its start up to Pat, the menu, then the second (won) run up to its
+// results line.
+std::string PatsWonRunPlay()
+{
+    const std::vector<std::string> lines = PlayLines("results.play");
+    const size_t end = lines.size();
+    const size_t pat = FindLine(lines, "Profile loaded: Pat", 0, end);
+    const size_t menu = FindLine(lines, "load-level ${scenes.menu}", pat, end);
+    const size_t mainMenu = FindLine(lines, "Screen MainMenuScreen", menu, end);
+    const size_t won = FindLine(lines, "Results: won True", mainMenu, end);
+    size_t lostRunEnd = mainMenu;
+    for (size_t i = mainMenu + 1; i < won; i = FindLine(lines, "Screen MainMenuScreen", i + 1, won))
+        lostRunEnd = i;
+    if (won == end)
+        return std::string();
+    return JoinLines(lines, 0, pat + 1) + JoinLines(lines, menu, mainMenu + 1) + JoinLines(lines, lostRunEnd + 1, won + 1) +
+           kHold;
+}
+
+// tutorial.play for a profile Bob up to its last tap (Guest, the default
+// profile, is made anew at each start).
+std::string BobsTutorialPlay()
+{
+    const std::vector<std::string> lines = PlayLines("tutorial.play");
+    const size_t end = lines.size();
+    const size_t first = FindLine(lines, "wait 1", 0, end);
+    const size_t left = FindLine(lines, "${tutorialLog.switchedOff}", first, end);
+    if (first == end || left == end)
+        return std::string();
+    return JoinLines(lines, 0, first + 1) + "invoke Game#PersistentGameState.CreateProfile \"Bob\"\n" +
+           "wait-log /^Profile created: Bob$/\n" + JoinLines(lines, first + 1, left) + kHold;
+}
+
 struct BetweenSavesCase
 {
     const char* name;
-    const char* play;
-    // The player is killed once it has printed this line.
-    const char* killAfter;
-    // Entries the file must then hold.
-    PrefsEntries expected;
-    // The restart's play.
+    std::function<std::string()> play;
+    // The player is killed once it has printed these lines, in this order.
+    std::vector<std::string> killAfter;
+    // Entries the file must then hold, from what the player printed.
+    std::function<PrefsEntries(const std::string& output)> expected;
+    // The restart's play, and a text its output must not hold.
     const char* restartPlay;
+    const char* restartNever;
 };
 
 void PrintTo(const BetweenSavesCase& row, std::ostream* out)
 {
     *out << row.name;
+}
+
+std::function<std::string()> Play(const char* text)
+{
+    return [text] { return std::string(text); };
+}
+
+std::function<PrefsEntries(const std::string&)> Entries(const PrefsEntries& entries)
+{
+    return [entries](const std::string&) { return entries; };
 }
 
 class PrefsKilledBetweenSavesTest : public ::testing::TestWithParam<BetweenSavesCase>
@@ -259,11 +217,13 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
     const BetweenSavesCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("killed-between-") + row.name));
     const fs::path prefs = folder / "prefs";
-    WriteFileBytes(folder / "hold.play", row.play);
+    const std::string play = row.play();
+    ASSERT_FALSE(play.empty()) << "the play could not be made from its play file";
+    WriteFileBytes(folder / "hold.play", play);
 
     PlayerChild player;
     ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "hold.play", prefs), false));
-    ASSERT_TRUE(player.WaitForLine(row.killAfter)) << player.Output();
+    ASSERT_TRUE(player.WaitForLines(row.killAfter)) << player.Output();
     player.Kill();
     const int status = player.Wait();
     ASSERT_TRUE(KilledBySigkill(status)) << "status " << status << "\n" << player.Output();
@@ -271,7 +231,7 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
     PrefsEntries entries;
     std::string reason;
     ASSERT_TRUE(ParsePrefs(ReadFileBytes(prefs), entries, reason)) << reason;
-    for (const auto& [key, value] : row.expected)
+    for (const auto& [key, value] : row.expected(player.Output()))
     {
         ASSERT_EQ(entries.count(key), 1u) << key;
         EXPECT_EQ(entries[key], value) << key;
@@ -279,36 +239,116 @@ TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
 
     const GamePlayRun restart = Restart(folder, prefs, row.restartPlay);
     EXPECT_TRUE(restart.passed) << restart.output;
+    if (row.restartNever != nullptr)
+    {
+        EXPECT_EQ(restart.output.find(row.restartNever), std::string::npos) << restart.output;
+    }
 }
+
+// The bonus points of the won run's results line.
+PrefsEntries PatsWonRunEntries(const std::string& output)
+{
+    std::smatch found;
+    const std::regex line("Results: won True .* bonus (\\d+) stages");
+    PrefsEntries entries = {{"Pat|Progress|0|f0|completedStages", "1\t0\t0"}};
+    entries["Pat|Progress|0|f0|bonusPoints"] =
+        std::regex_search(output, found, line) ? found[1].str() : "(no results line)";
+    return entries;
+}
+
+const char kPresetsToRich[] = "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
+                              "invoke Game#PersistentGameState.SelectProfile \"Rich\"\n"
+                              "wait-log /^Profile loaded: Rich$/\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, PrefsKilledBetweenSavesTest,
     ::testing::Values(
         // A profile made on a first launch: its list entry, the current
         // profile and its record are on disk once it is reported.
-        BetweenSavesCase{"profile", kFirstLaunchAnnPlay, "Profile created: Ann",
-                         {{"#plist|0", "Ann"},
-                          {"#profile|curr", "Ann"},
-                          {"Ann|Progress|0|f0|profileName", "Ann"}},
-                         "wait 1\nwait-log /^Profile loaded: Ann$/\nexpect-no-errors\n"},
+        BetweenSavesCase{"profile", Play(kFirstLaunchAnnPlay), {"Profile created: Ann"},
+                         Entries({{"#plist|0", "Ann"},
+                                  {"#profile|curr", "Ann"},
+                                  {"Ann|Progress|0|f0|profileName", "Ann"}}),
+                         "wait 1\nwait-log /^Profile loaded: Ann$/\nexpect-no-errors\n", nullptr},
         // The presets written and the restart on Pat: the choice of Pat
         // is on disk too, not only the last preset written.
         BetweenSavesCase{"presets",
-                         "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\nwait 100000\n",
-                         "Profile loaded: Pat",
-                         {{"#profile|curr", "Pat"},
-                          {"Quiet|Progress|0|f0|musicOn", "0"},
-                          {"Rich|Progress|0|f0|bonusPoints", "120"}},
-                         "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n"},
+                         Play("wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\nwait 100000\n"),
+                         {"Profile loaded: Pat"},
+                         Entries({{"#profile|curr", "Pat"},
+                                  {"Quiet|Progress|0|f0|musicOn", "0"},
+                                  {"Rich|Progress|0|f0|bonusPoints", "120"}}),
+                         "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n", nullptr},
         // A profile chosen: the outgoing one's save names it current, the
         // choice of the next must land after it.
         BetweenSavesCase{"choice",
-                         "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
-                         "invoke Game#PersistentGameState.SelectProfile \"Quiet\"\n"
-                         "wait-log /^Profile loaded: Quiet$/\nwait 100000\n",
-                         "Profile loaded: Quiet",
-                         {{"#profile|curr", "Quiet"}},
-                         "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n"}),
+                         Play("wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
+                              "invoke Game#PersistentGameState.SelectProfile \"Quiet\"\n"
+                              "wait-log /^Profile loaded: Quiet$/\nwait 100000\n"),
+                         {"Profile loaded: Quiet"},
+                         Entries({{"#profile|curr", "Quiet"}}),
+                         "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n", nullptr},
+        // Upgrades bought: booked and saved as the screen closes.
+        BetweenSavesCase{"upgrades",
+                         [] {
+                             return std::string(kPresetsToRich) +
+                                    "wait-log /^Screen MainMenuScreen$/ max 120\nwait 2\n"
+                                    "tap-style ${menuStyles.upgradesButton}\nwait-log /^Screen UpgradeScreen$/\nwait 2\n"
+                                    "tap-style ${upgradeTexts.plusStyle}\nwait 2\ntap-style ${upgradeTexts.plusStyle}\n"
+                                    "wait 2\ntap-style ${screenStyles.backButton}\n" +
+                                    kHold;
+                         },
+                         {"Screen UpgradeScreen", "Screen MainMenuScreen"},
+                         Entries({{"Rich|Progress|0|f0|upgradeLevels", "2\t0\t0\t0\t0"},
+                                  {"Rich|Progress|0|f0|bonusPoints", "20"}}),
+                         "wait 1\nwait-log /^Profile loaded: Rich$/\nexpect-no-errors\n", nullptr},
+        // A profile made from the profile menu in the language chosen on
+        // the options page, then its options tutorial: each saved whole.
+        // The menus' plain buttons are found by their style, in the order
+        // they are drawn.
+        BetweenSavesCase{"created",
+                         [] {
+                             // The list holds at most five profiles: three
+                             // presets go first, as the create entry needs.
+                             std::string play =
+                                 "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
+                                 "invoke Game#PersistentGameState.DeleteProfile \"Hush\"\n"
+                                 "invoke Game#PersistentGameState.DeleteProfile \"Odd\"\n"
+                                 "invoke Game#PersistentGameState.DeleteProfile \"Ace\"\n"
+                                 "load-level ${scenes.menu}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
+                                 "tap-style ${screenStyles.secondaryButton}\nwait-log /^Screen OptionsScreen$/\nwait 2\n"
+                                 "tap-style Pseudo\nwait 2\ntap-style ${screenStyles.backButton}\n"
+                                 "wait-log /^Screen MainMenuScreen$/\nwait 2\n"
+                                 "tap-style ${menuStyles.profilesButton}\nwait-log /^Screen ProfileScreen$/\nwait 2\n"
+                                 // The profile menu, then its second entry: create.
+                                 "tap-style button\nwait 2\ntap-style button #2\nwait 2\n"
+                                 // The name field (canvas 240,170 to 720,220) opens the keyboard.
+                                 "tap 240,97\nwait 2\ntype \"Bob\"\nkeyboard-done\nwait 2\n"
+                                 "tap-style button\nwait 2\ntap-style button\n"
+                                 "wait-log /^Profile created: Bob$/\nwait-log /^Screen OptionsScreen$/\nwait 2\n";
+                             for (int next = 0; next < 8; ++next)
+                                 play += "tap-style button\nwait 2\n";
+                             return play + kHold;
+                         },
+                         {"Profile created: Bob", "Screen MainMenuScreen"},
+                         Entries({{"#profile|curr", "Bob"},
+                                  {"Bob|Progress|0|f0|achievements",
+                                   "True\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\t"
+                                   "False\tFalse\tFalse\tFalse\tFalse"},
+                                  {"Bob|Progress|0|f0|lastAchievement", "0"},
+                                  {"Bob|Progress|0|f0|language", "Pseudo"},
+                                  {"Bob|Progress|0|f0|showTutorial", "0"}}),
+                         "wait 1\nwait-log /^Profile loaded: Bob$/\nexpect-no-errors\n", nullptr},
+        // A won level: booked and saved as the menu opens after it.
+        BetweenSavesCase{"results", PatsWonRunPlay, {"Results: won True"}, PatsWonRunEntries,
+                         "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n", nullptr},
+        // The level tutorial's last tap: saved before the level it hands
+        // over to; the relaunch's chapter has it off.
+        BetweenSavesCase{"tutorial", BobsTutorialPlay, {"Tutorial switched off: the profile has done it"},
+                         Entries({{"#profile|curr", "Bob"}, {"Bob|Progress|0|f0|tutorialPending", "0"}}),
+                         "wait 1\nwait-log /^Profile loaded: Bob$/\nload-level ${scenes.chapterPrefix}00\n"
+                         "wait-log /^${tutorialLog.switchedOff}$/ max 300\nwait 5\nexpect-no-errors\n",
+                         "Tutorial step 0"}),
     [](const ::testing::TestParamInfo<BetweenSavesCase>& info) { return std::string(info.param.name); });
 
 // What the watch on the preferences folder saw and did.
@@ -418,6 +458,16 @@ struct DuringSaveCase
 {
     const char* name;
     uint32_t killEvent;
+    // A first run, untraced, that makes the file the traced one starts on;
+    // none when it starts on no file.
+    const char* setUpPlay;
+    const char* play;
+    // Whether the kill is armed once this save has landed (its entries, the
+    // count of landed saves so far).
+    std::function<bool(const PrefsEntries& landed, size_t count)> armAfter;
+    // The file after the kill: the save before the one killed.
+    std::function<void(const PrefsEntries& file, const std::string& output)> checkFile;
+    const char* restartPlay;
 };
 
 void PrintTo(const DuringSaveCase& row, std::ostream* out)
@@ -431,14 +481,20 @@ class PrefsKilledDuringSaveTest : public ::testing::TestWithParam<DuringSaveCase
 
 TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
 {
-    const fs::path folder(MakeScratchFolder(std::string("killed-during-") + GetParam().name));
+    const DuringSaveCase& row = GetParam();
+    const fs::path folder(MakeScratchFolder(std::string("killed-during-") + row.name));
     const fs::path saves = folder / "save";
     fs::create_directories(saves);
     const fs::path prefs = saves / "prefs";
     const fs::path temporary = saves / "prefs.tmp";
-    WriteFileBytes(folder / "hold.play", kCreateAnnPlay);
+    if (row.setUpPlay != nullptr)
+    {
+        const GamePlayRun setUp = Restart(folder, prefs, row.setUpPlay);
+        ASSERT_TRUE(setUp.passed) << setUp.output;
+    }
+    WriteFileBytes(folder / "hold.play", row.play);
 
-    PrefsFolderWatch watch(saves, GetParam().killEvent);
+    PrefsFolderWatch watch(saves, row.killEvent);
     ASSERT_TRUE(watch.IsOpen()) << strerror(errno);
     PlayerChild player;
     ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "hold.play", prefs), true));
@@ -464,10 +520,9 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
                 if (!watch.Killed())
                 {
                     landed.push_back(ReadFileBytes(temporary));
-                    // Guest's first start is saved whole: the next save is Ann's.
                     PrefsEntries entries;
                     std::string reason;
-                    if (ParsePrefs(landed.back(), entries, reason) && entries.count("Guest|Progress|0|f0|profileName"))
+                    if (ParsePrefs(landed.back(), entries, reason) && row.armAfter(entries, landed.size()))
                         watch.Arm();
                 }
             }
@@ -497,13 +552,9 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     PrefsEntries entries;
     std::string reason;
     ASSERT_TRUE(ParsePrefs(data, entries, reason)) << reason;
-    EXPECT_EQ(entries["#profile|curr"], "Guest");
-    EXPECT_EQ(entries["Guest|Progress|0|f0|profileName"], "Guest");
-    EXPECT_EQ(entries.count("#plist|1"), 0u);
+    row.checkFile(entries, output);
 
-    // Guest, the default profile, is made anew at each start.
-    const GamePlayRun restart =
-        Restart(folder, prefs, "wait 1\nwait-log /^Profile created: Guest$/\nexpect-no-errors\n");
+    const GamePlayRun restart = Restart(folder, prefs, row.restartPlay);
     EXPECT_TRUE(restart.passed) << restart.output;
     EXPECT_EQ(restart.output.find("is damaged"), std::string::npos) << restart.output;
     EXPECT_FALSE(fs::exists(saves / "prefs.corrupt"));
@@ -511,10 +562,57 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     EXPECT_TRUE(ParsePrefs(ReadFileBytes(prefs), entries, after)) << after;
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, PrefsKilledDuringSaveTest,
-                         ::testing::Values(DuringSaveCase{"AtTheCreation", IN_CREATE},
-                                           DuringSaveCase{"AtTheCloseBeforeTheRename", IN_CLOSE_WRITE}),
-                         [](const ::testing::TestParamInfo<DuringSaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// Guest's first start is saved whole: the next save is Ann's.
+bool GuestSaved(const PrefsEntries& landed, size_t)
+{
+    return landed.count("Guest|Progress|0|f0|profileName") != 0;
+}
+
+void HoldsGuestWithoutAnn(const PrefsEntries& file, const std::string&)
+{
+    EXPECT_EQ(file.at("#profile|curr"), "Guest");
+    EXPECT_EQ(file.at("Guest|Progress|0|f0|profileName"), "Guest");
+    EXPECT_EQ(file.count("#plist|1"), 0u);
+}
+
+// Guest, the default profile, is made anew at each start.
+const char kGuestRestart[] = "wait 1\nwait-log /^Profile created: Guest$/\nexpect-no-errors\n";
+
+// Rich current, one plus on the upgrade screen, back: the booking's save.
+const char kRichBuysOnePlay[] = "wait 1\nwait-log /^Screen MainMenuScreen$/ max 300\nwait 2\n"
+                                "tap-style ${menuStyles.upgradesButton}\nwait-log /^Screen UpgradeScreen$/\nwait 2\n"
+                                "tap-style ${upgradeTexts.plusStyle}\nwait 2\ntap-style ${screenStyles.backButton}\n"
+                                "wait 100000\n";
+
+// The start's first save is the profile's choice; the next is the booking's.
+bool FirstSaveLanded(const PrefsEntries&, size_t count)
+{
+    return count == 1;
+}
+
+// The file before the booking: Rich with his 120 points and no levels; the
+// kill came with the screen open, at its close.
+void HoldsRichBeforeTheBooking(const PrefsEntries& file, const std::string& output)
+{
+    EXPECT_EQ(file.at("#profile|curr"), "Rich");
+    EXPECT_EQ(file.at("Rich|Progress|0|f0|bonusPoints"), "120");
+    EXPECT_EQ(file.at("Rich|Progress|0|f0|upgradeLevels"), "0\t0\t0\t0\t0");
+    const size_t opened = output.find("Screen UpgradeScreen");
+    EXPECT_NE(opened, std::string::npos) << output;
+    EXPECT_EQ(output.find("Screen MainMenuScreen", opened), std::string::npos) << output;
+}
+
+const char kRichRestart[] = "wait 1\nwait-log /^Profile loaded: Rich$/\nexpect-no-errors\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, PrefsKilledDuringSaveTest,
+    ::testing::Values(DuringSaveCase{"AtTheCreation", IN_CREATE, nullptr, kCreateAnnPlay, GuestSaved,
+                                     HoldsGuestWithoutAnn, kGuestRestart},
+                      DuringSaveCase{"AtTheCloseBeforeTheRename", IN_CLOSE_WRITE, nullptr, kCreateAnnPlay, GuestSaved,
+                                     HoldsGuestWithoutAnn, kGuestRestart},
+                      DuringSaveCase{"BookingAtTheCreation", IN_CREATE, kPresetsToRich, kRichBuysOnePlay,
+                                     FirstSaveLanded, HoldsRichBeforeTheBooking, kRichRestart},
+                      DuringSaveCase{"BookingAtTheCloseBeforeTheRename", IN_CLOSE_WRITE, kPresetsToRich,
+                                     kRichBuysOnePlay, FirstSaveLanded, HoldsRichBeforeTheBooking, kRichRestart}),
+    [](const ::testing::TestParamInfo<DuringSaveCase>& info) { return std::string(info.param.name); });
 } // namespace
