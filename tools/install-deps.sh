@@ -12,7 +12,7 @@ PACKAGES=(
   libmono-corlib4.5-dll libmono-system4.0-cil libmono-system-core4.0-cil libmono-system-xml4.0-cil
   libmono-system-configuration4.0-cil libmono-system-security4.0-cil libmono-security4.0-cil
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libsdl2-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libasound2-dev libsndfile1-dev libmpg123-dev libopenmpt-dev libenet-dev libsodium-dev
+  libsdl2-dev libx11-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libasound2-dev libsndfile1-dev libmpg123-dev libopenmpt-dev libenet-dev libsodium-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev librsvg2-dev libcairo2-dev
