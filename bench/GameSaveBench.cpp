@@ -7,16 +7,30 @@
 //   each, against the same 400 PlayerPrefs sets with their keys and value
 //   texts made beforehand; the ratio is the save system's own cost (keys,
 //   reflection, encoding, identities).
+// - A booking of the upgrade screen on a real preferences file (a scratch
+//   folder's FilePrefsStore holding the presets' seven profiles): before,
+//   the booking alone, into the record's fields; after, the booking and the
+//   profile's save that now follows it (keys, encoding, the file written,
+//   its two flushes and the rename). The baseline writes the same file's
+//   bytes with fwrite, fsync, rename and the folder's fsync; the ratio is
+//   the save's own cost over the bare write, and the save must stay well
+//   under a 16.7 ms frame.
 //
 // The managed runtime runs over the game's data folder (build/GameData) and
 // the game's test assembly, whose GameBenchTargets hold the C# loops.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Platform/Prefs/FilePrefsStore.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/GameManagedRuntime.h"
@@ -155,4 +169,107 @@ void SceneSaveBaselineReadyKeySets(benchmark::State& state)
     RunSaveLoop(state, "SetReadyKeys");
 }
 BENCHMARK(SceneSaveBaselineReadyKeySets)->Unit(benchmark::kMicrosecond);
+
+const int kBookingsPerIteration = 10;
+const char kPresetProfiles[] = "Pat,Ann,Quiet,Hush,Rich,Odd,Ace";
+
+// The scratch folder's preferences file, made once with the seven profiles
+// and kept as the store for the rest of the run; null when the profiles
+// could not be made.
+FilePrefsStore* BookingPrefs()
+{
+    static FilePrefsStore* store = nullptr;
+    static bool tried = false;
+    if (tried)
+        return store;
+    tried = true;
+    MonoMethod* make = BenchTarget("MakeProfiles", 1);
+    if (make == nullptr)
+        return nullptr;
+    std::filesystem::remove_all(NIVEX_BENCH_SCRATCH);
+    std::filesystem::create_directories(NIVEX_BENCH_SCRATCH);
+    FilePrefsStore* opened = new FilePrefsStore();
+    opened->Open(std::string(NIVEX_BENCH_SCRATCH) + "/prefs");
+    SetPlayerPrefsStore(opened);
+    void* args[1] = {StdStringToManagedString(kPresetProfiles)};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(make, nullptr, args, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, 0);
+        return nullptr;
+    }
+    if (*static_cast<int*>(mono_object_unbox(result)) != 7)
+        return nullptr;
+    store = opened;
+    return store;
+}
+
+// The bookings per run are the items.
+void RunBookingLoop(benchmark::State& state, const char* method)
+{
+    MonoMethod* loop = BenchTarget(method, 1);
+    if (loop == nullptr || BookingPrefs() == nullptr)
+        return state.SkipWithError("the game's assemblies did not load or the profiles could not be made");
+    int times = kBookingsPerIteration;
+    void* args[1] = {&times};
+    RunLoop(state, loop, args, kBookingsPerIteration);
+}
+
+void BookingBefore(benchmark::State& state)
+{
+    RunBookingLoop(state, "BookUpgrades");
+}
+BENCHMARK(BookingBefore)->Unit(benchmark::kMicrosecond);
+
+void BookingAfterWithProfileSave(benchmark::State& state)
+{
+    RunBookingLoop(state, "BookUpgradesAndSave");
+    const std::string file = std::string(NIVEX_BENCH_SCRATCH) + "/prefs";
+    state.counters["fileBytes"] = double(std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0);
+}
+BENCHMARK(BookingAfterWithProfileSave)->Unit(benchmark::kMicrosecond);
+
+// The file's bytes as the saves leave it, written as the store writes them
+// without its keys and encoding: a temporary file, fwrite, fsync, rename,
+// then the folder's fsync.
+bool WriteFileBare(const std::string& folder, const std::string& bytes)
+{
+    const std::string temporary = folder + "/bare.tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = fsync(fileno(file)) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), (folder + "/bare").c_str()) != 0)
+        return false;
+    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0)
+        return false;
+    const bool synced = fsync(directory) == 0;
+    close(directory);
+    return synced;
+}
+
+void BookingBaselineBareFileWrite(benchmark::State& state)
+{
+    if (Runtime() == nullptr || BookingPrefs() == nullptr)
+        return state.SkipWithError("the profiles could not be made");
+    std::string bytes;
+    if (!ReadStringFromFile(bytes, std::string(NIVEX_BENCH_SCRATCH) + "/prefs") || bytes.empty())
+        return state.SkipWithError("the preferences file could not be read");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBookingsPerIteration; ++i)
+        {
+            if (!WriteFileBare(NIVEX_BENCH_SCRATCH, bytes))
+                return state.SkipWithError("the bare write failed");
+        }
+    }
+    state.counters["fileBytes"] = double(bytes.size());
+    state.SetItemsProcessed(state.iterations() * kBookingsPerIteration);
+}
+BENCHMARK(BookingBaselineBareFileWrite)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -102,5 +102,62 @@ namespace NivexGameTests
                 }
             }
         }
+
+        // The booking benchmark's profiles: the game's state object as the
+        // Intro describes it (its store, its record's saveable, the state),
+        // under a save manager of its own, with the presets' seven profiles
+        // saved through it; the last one stays current.
+        static PersistentGameState s_Game;
+
+        public static int MakeProfiles(string names)
+        {
+            new GameObject("BookingSaveManager").AddComponent(typeof(SceneSaveManager));
+            GameObject game = new GameObject("Game");
+            PrefsStore record = (PrefsStore)game.AddComponent(typeof(PrefsStore));
+            record.keyMode = 1;
+            record.saveName = "Progress";
+            // The object, its Transform, the saveable, the store, the state.
+            record.selections = new MemberSelection[] { Saveables.Select(typeof(PersistentGameState), 4, "progress") };
+            game.AddComponent(typeof(ProgressStore));
+            s_Game = (PersistentGameState)game.AddComponent(typeof(PersistentGameState));
+            PersistentGameState.DeleteProfile(Profiles.Guest);
+            string[] profiles = names.Split(',');
+            for (int i = 0; i < profiles.Length; ++i)
+            {
+                s_Game.CreateProfile(profiles[i]);
+                s_Game.progress.bonusPoints = 10 + 10 * i;
+                s_Game.progress.completedStages[0] = i % 3;
+                s_Game.SaveProfile();
+            }
+            return ProgressStore.ProfileCount();
+        }
+
+        // One visit's booking, as the upgrade screen makes it as it closes:
+        // a level bought (or, every other time, refunded, so that the record
+        // stays as it was) and the points written.
+        static void Book(int visit)
+        {
+            int bought = visit % 2 == 0 ? 1 : -1;
+            ProgressRecord record = s_Game.progress;
+            record.upgradeLevels[0] += bought;
+            record.bonusPoints -= 50 * bought;
+        }
+
+        // Before: the booking into the record alone.
+        public static void BookUpgrades(int times)
+        {
+            for (int i = 0; i < times; ++i)
+                Book(i);
+        }
+
+        // After: the booking and the profile's save that now follows it.
+        public static void BookUpgradesAndSave(int times)
+        {
+            for (int i = 0; i < times; ++i)
+            {
+                Book(i);
+                s_Game.SaveProfile();
+            }
+        }
     }
 }
