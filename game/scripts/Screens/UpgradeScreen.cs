@@ -4,9 +4,9 @@ using NivexEngine;
 
 // Bonus points spent on upgrade levels, one row per upgrade: its name and
 // effect per level, a plus button, the level and a minus button. Purchases
-// stay pending while the screen is open and are booked into the record as
-// it closes; minus only takes back pending ones. Reset refunds every level,
-// bought and pending, at once.
+// stay pending while the screen is open and are booked into the record and
+// saved as it closes; minus only takes back pending ones. Reset refunds
+// every level, bought and pending, and saves at once.
 public class UpgradeScreen : ScreenBase
 {
     readonly ScreenTables tables = new ScreenTables("UpgradeScreen");
