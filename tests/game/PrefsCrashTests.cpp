@@ -199,12 +199,13 @@ GamePlayRun Restart(const fs::path& folder, const fs::path& prefs, const std::st
 
 // The play that makes a profile Ann after the first start's Guest, then
 // holds until it is killed.
-const char kCreateAnnPlay[] = "wait 1\n"
-                              "wait-log /^Profile created: Guest$/\n"
-                              "wait 30\n"
-                              "invoke Game#PersistentGameState.CreateProfile \"Ann\"\n"
-                              "wait-log /^Profile created: Ann$/\n"
-                              "wait 100000\n";
+const char kCreateAnnPlay[] =
+    "wait 1\n"
+    "wait-log /^Default profile Guest created \\(the first named profile replaces it\\)$/\n"
+    "wait 30\n"
+    "invoke Game#PersistentGameState.CreateProfile \"Ann\"\n"
+    "wait-log /^Profile created: Ann$/\n"
+    "wait 100000\n";
 
 // A first launch as a player makes it: the language, the story's three
 // pictures, then Ann typed on the profile screen; it holds until it is
@@ -228,7 +229,7 @@ const char kFirstLaunchAnnPlay[] = "wait-drawn \"English\"\n"
                                    "keyboard-done\n"
                                    "wait 2\n"
                                    "tap-text \"OK\"\n"
-                                   "wait-drawn \"Connect to share your scores?\"\n"
+                                   "wait-drawn \"Connect to share your scores? Tap the link to connect.\"\n"
                                    "tap-text \"OK\"\n"
                                    "wait-log /^Profile created: Ann$/\n"
                                    "wait 100000\n";
@@ -502,8 +503,9 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     EXPECT_EQ(entries.count("#plist|1"), 0u);
 
     // Guest, the default profile, is made anew at each start.
-    const GamePlayRun restart =
-        Restart(folder, prefs, "wait 1\nwait-log /^Profile created: Guest$/\nexpect-no-errors\n");
+    const GamePlayRun restart = Restart(folder, prefs,
+                                        "wait 1\nwait-log /^Default profile Guest created \\(the first named "
+                                        "profile replaces it\\)$/\nexpect-no-errors\n");
     EXPECT_TRUE(restart.passed) << restart.output;
     EXPECT_EQ(restart.output.find("is damaged"), std::string::npos) << restart.output;
     EXPECT_FALSE(fs::exists(saves / "prefs.corrupt"));
