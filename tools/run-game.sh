@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the player and the game's data and plays the
 # game. With a display: a 960 x 640 window, played by mouse (arguments go to
-# the player; progress is kept in the user's data folder). Without one: a
+# the player; progress is kept in the user's data folder, beside the log of
+# the player's console, whose name is the one line printed). Without one: a
 # headless run of tests/game/plays/readme.play to the main menu and into the
 # first chapter, writing build/nivex-menu.png and build/nivex-level.png
 # (arguments go to that run); a failed play fails the script.
@@ -15,7 +16,23 @@ player="$build/app/nivex-player"
 data="$build/GameData"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$player" --size 960x640 "$@" "$data"
+    # The player's console goes to a log beside its preferences, the
+    # previous run's kept as player.log.1; the terminal gets one line, and
+    # the log's end when the player fails.
+    console="${XDG_DATA_HOME:-$HOME/.local/share}/nivex/Nivex"
+    log="$console/player.log"
+    if ! { mkdir -p "$console" && { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
+        echo "Nivex runs in its window; $console cannot be written, so its console stays here:"
+        exec "$player" --size 960x640 "$@" "$data"
+    fi
+    echo "Nivex runs in its window; its console: $log"
+    status=0
+    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "Nivex ended with status $status; the last lines of its console:" >&2
+        tail -n 20 "$log" >&2
+    fi
+    exit "$status"
 fi
 
 # No display: a fresh preferences file of its own, so each run starts alike.

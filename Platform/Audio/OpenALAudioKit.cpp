@@ -394,7 +394,9 @@ public:
         if (m_Output == kOutputNoSound && m_NoDeviceFound && !m_ReportedNoDevice)
         {
             m_ReportedNoDevice = true;
-            LogString("No audio output device found; sound is off.");
+            // A plain console line: a machine without sound is no fault of
+            // the game, and a log report would add its file and line.
+            ConsolePrintf("Sound: no output device; the game runs silent.\n");
         }
         if (!m_Device)
         {

@@ -16,7 +16,8 @@
 
 SDLWindowSurface::SDLWindowSurface()
     : m_Window(nullptr), m_SDLContext(nullptr), m_EGLDisplay(EGL_NO_DISPLAY), m_EGLSurface(EGL_NO_SURFACE),
-      m_EGLContext(EGL_NO_CONTEXT), m_VideoInitialised(false), m_MouseDown(false)
+      m_EGLContext(EGL_NO_CONTEXT), m_VideoInitialised(false), m_MouseDown(false), m_ShownSeen(false),
+      m_FocusSeen(false)
 {
 }
 
@@ -62,6 +63,8 @@ SDL_Window* SDLWindowSurface::CreateWindowNearest(int samples)
     {
         if (SDL_Window* window = CreateWindow(count))
         {
+            m_ShownSeen = false;
+            m_FocusSeen = false;
             if (count != tries[0])
                 WarningString(StringPrintf("The display offers no window with %d samples or more; it takes %d.",
                                            tries[0], count));
@@ -320,11 +323,19 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
                 switch (event.window.event)
                 {
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.type = kShellEventResignActive; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = kShellEventBecomeActive; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        out.type = kShellEventBecomeActive;
+                        emit = m_FocusSeen;
+                        m_FocusSeen = true;
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN: out.type = kShellEventEnterBackground; break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN: out.type = kShellEventEnterForeground; break;
+                    case SDL_WINDOWEVENT_RESTORED: out.type = kShellEventEnterForeground; break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        out.type = kShellEventEnterForeground;
+                        emit = m_ShownSeen;
+                        m_ShownSeen = true;
+                        break;
                     default: emit = false; break;
                 }
                 break;

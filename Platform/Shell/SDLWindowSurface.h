@@ -47,6 +47,11 @@ private:
     void* m_EGLContext;
     bool m_VideoInitialised;
     bool m_MouseDown;
+    // A new window's first shown and focus-gained events only say that it
+    // opened, which the player's launch has already reported; they are
+    // dropped, the later ones passed on.
+    bool m_ShownSeen;
+    bool m_FocusSeen;
 };
 
 // True when a display server is named in the environment and SDL's video

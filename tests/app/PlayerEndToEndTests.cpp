@@ -119,7 +119,8 @@ TEST_F(PlayerEndToEndTest, RunsTenFramesOfTheSampleDataAndExitsCleanly)
 
 // Without a device (OpenAL's ALSA backend alone, over an ALSA configuration
 // that names none) the game runs on without sound, and the only word of it
-// is one line: neither ALSA nor OpenAL Soft prints its own complaints.
+// is one console line: neither ALSA nor OpenAL Soft prints its own
+// complaints.
 TEST_F(PlayerEndToEndTest, WithoutASoundDeviceOneLineSaysSoundIsOff)
 {
     std::string config = PathJoin(m_Folder, "alsoft-alsa.conf");
@@ -132,18 +133,19 @@ TEST_F(PlayerEndToEndTest, WithoutASoundDeviceOneLineSaysSoundIsOff)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
 
-    const std::string notice = "No audio output device found; sound is off.";
+    const std::string notice = "Sound: no output device; the game runs silent.";
     std::istringstream lines(run.output);
     int notices = 0;
     std::string others;
     for (std::string line; std::getline(lines, line);)
     {
-        if (line.find(notice) != std::string::npos)
+        if (line == notice)
             ++notices;
-        // The notice's own report trailer.
-        else if (line.rfind("(Filename: ", 0) != 0 || line.find("OpenALAudioKit.cpp") == std::string::npos)
+        else
             others += line + "\n";
     }
+    // A console line, without a report's location trailer.
+    EXPECT_EQ(run.output.find("(Filename:"), std::string::npos) << run.output;
     EXPECT_EQ(notices, 1) << run.output;
     EXPECT_EQ(others.find("ALSA"), std::string::npos) << run.output;
     EXPECT_EQ(others.find("AL lib"), std::string::npos) << run.output;

@@ -82,12 +82,13 @@ GamePlayRun Restart(const fs::path& folder, const fs::path& prefs, const std::st
 
 // The play that makes a profile Ann after the first start's Guest, then
 // holds until it is killed.
-const char kCreateAnnPlay[] = "wait 1\n"
-                              "wait-log /^Profile created: Guest$/\n"
-                              "wait 30\n"
-                              "invoke Game#PersistentGameState.CreateProfile \"Ann\"\n"
-                              "wait-log /^Profile created: Ann$/\n"
-                              "wait 100000\n";
+const char kCreateAnnPlay[] =
+    "wait 1\n"
+    "wait-log /^Default profile Guest created \\(the first named profile replaces it\\)$/\n"
+    "wait 30\n"
+    "invoke Game#PersistentGameState.CreateProfile \"Ann\"\n"
+    "wait-log /^Profile created: Ann$/\n"
+    "wait 100000\n";
 
 // A first launch as a player makes it: the language, the story's three
 // pictures, then Ann typed on the profile screen; it holds until it is
@@ -111,7 +112,7 @@ const char kFirstLaunchAnnPlay[] = "wait-drawn \"English\"\n"
                                    "keyboard-done\n"
                                    "wait 2\n"
                                    "tap-text \"OK\"\n"
-                                   "wait-drawn \"Connect to share your scores?\"\n"
+                                   "wait-drawn \"Connect to share your scores? Tap the link to connect.\"\n"
                                    "tap-text \"OK\"\n"
                                    "wait-log /^Profile created: Ann$/\n"
                                    "wait 100000\n";
@@ -325,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  // The name field (canvas 240,170 to 720,220) opens the keyboard.
                                  "tap 240,97\nwait 2\ntype \"Bob\"\nkeyboard-done\nwait 2\n"
                                  "tap-style button\nwait 2\ntap-style button\n"
-                                 "wait-log /^Profile created: Bob$/\nwait-log /^Screen OptionsScreen$/\nwait 2\n";
+                                 "wait-log /^Profile created: Bob$/\nwait-log /^Screen OptionsScreen \\(first-start tutorial\\)$/\nwait 2\n";
                              for (int next = 0; next < 8; ++next)
                                  play += "tap-style button\nwait 2\n";
                              return play + kHold;
@@ -576,7 +577,8 @@ void HoldsGuestWithoutAnn(const PrefsEntries& file, const std::string&)
 }
 
 // Guest, the default profile, is made anew at each start.
-const char kGuestRestart[] = "wait 1\nwait-log /^Profile created: Guest$/\nexpect-no-errors\n";
+const char kGuestRestart[] = "wait 1\nwait-log /^Default profile Guest created \\(the first named profile replaces it\\)$/\n"
+                              "expect-no-errors\n";
 
 // Rich current, one plus on the upgrade screen, back: the booking's save.
 const char kRichBuysOnePlay[] = "wait 1\nwait-log /^Screen MainMenuScreen$/ max 300\nwait 2\n"

@@ -21,7 +21,7 @@ TEST(PresetsPlayTest, ThePresetsAreWrittenAndTheGameRestartsOnPat)
 
     // The fresh store's first start makes Guest; the restart finds Pat's
     // record and makes nobody.
-    const size_t guest = output.find("Profile created: Guest");
+    const size_t guest = output.find("Default profile Guest created (the first named profile replaces it)");
     const size_t writing = output.find("Writing preset profiles");
     const size_t pat = output.find("Profile loaded: Pat");
     ASSERT_NE(guest, std::string::npos) << output;
@@ -29,7 +29,8 @@ TEST(PresetsPlayTest, ThePresetsAreWrittenAndTheGameRestartsOnPat)
     ASSERT_NE(pat, std::string::npos) << output;
     EXPECT_LT(guest, writing);
     EXPECT_LT(writing, pat);
-    EXPECT_EQ(output.find("Profile created:", guest + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find("Profile created:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Default profile", guest + 1), std::string::npos) << output;
     EXPECT_EQ(output.find("starts afresh"), std::string::npos) << output;
     // Only Odd's chapters were out of shape.
     const std::string odd = "Preset Odd: completedStages reset to 3 chapters";

@@ -149,7 +149,9 @@ TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
         EXPECT_NE(run.output.find(moved), std::string::npos) << run.output;
         EXPECT_EQ(ReadFileBytes(aside), tampered);
         // A first start: the default profile is made.
-        EXPECT_NE(run.output.find("Profile created: Guest"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Default profile Guest created (the first named profile replaces it)"),
+                  std::string::npos)
+            << run.output;
     }
     else
     {

@@ -1,5 +1,10 @@
 #include "tools/GameData/ScreenContentRules.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
 #include "tools/GameData/Assets/TextTable.h"
 
 namespace
@@ -102,16 +107,560 @@ private:
 
     std::vector<std::string>& m_Errors;
 };
+
+// The layout: per screen, the pages its Part draws and the fixed rectangles
+// of each. A rectangle is placed through its areas (each a rectangle field of
+// the same component, outermost first), then no two of a page may overlap;
+// touching edges are fine. A rectangle table is drawn either whole (every
+// entry a control of the page) or one entry at a time (a chapter's menu
+// entry, a tutorial step's picture): then the page is checked once per
+// entry, with the entries of the same index of its other such tables.
+enum class Drawn
+{
+    kControl,
+    // A picture drawn under the button of the same index of `partner`.
+    kPictureUnder,
+    // A backdrop drawn under the controls it holds: `partner` names them, a
+    // comma between two, or "*" for every other control of the page.
+    kBackdrop,
+};
+
+enum class Entries
+{
+    kSingle,
+    kEveryEntry,
+    kOneAtATime,
+};
+
+struct LayoutItem
+{
+    const char* field;
+    // Space-separated area fields, outermost first; "" for the canvas.
+    const char* areas;
+    Drawn drawn;
+    const char* partner;
+    Entries entries;
+};
+
+struct LayoutPage
+{
+    // "8" for a numbered page ("page 8"), "quit" for a named one ("the quit
+    // page"); a "%" stands for the entry of a one-at-a-time table.
+    const char* name;
+    std::vector<LayoutItem> items;
+};
+
+struct ScreenLayout
+{
+    const char* script;
+    std::vector<LayoutPage> pages;
+};
+
+LayoutItem Control(const char* field, const char* areas = "")
+{
+    return {field, areas, Drawn::kControl, "", Entries::kSingle};
+}
+LayoutItem EveryEntry(const char* field, const char* areas = "")
+{
+    return {field, areas, Drawn::kControl, "", Entries::kEveryEntry};
+}
+LayoutItem OneAtATime(const char* field, const char* areas = "")
+{
+    return {field, areas, Drawn::kControl, "", Entries::kOneAtATime};
+}
+LayoutItem PictureUnder(const char* field, const char* button, Entries entries, const char* areas = "")
+{
+    return {field, areas, Drawn::kPictureUnder, button, entries};
+}
+LayoutItem Backdrop(const char* field, const char* holds, const char* areas = "")
+{
+    return {field, areas, Drawn::kBackdrop, holds, Entries::kSingle};
+}
+
+// The pause menu's pages lie in its panel, over the panel's overlay. The
+// restart confirmation draws the quit confirmation's rectangles (the
+// question, no at the resume button, yes at the restart button), so the quit
+// page stands for both.
+const char* const kPanel = "panelRect";
+const char* const kOptionsArea = "areaRect";
+const char* const kOptionsTextArea = "areaRect textArea2Rect";
+const char* const kTutorialArea = "tutorialAreaRect";
+const char* const kProfileArea = "areaRect";
+const char* const kStoryArea = "areaRect";
+const char* const kStoryContent = "areaRect contentRect";
+
+const std::vector<ScreenLayout>& ScreenLayouts()
+{
+    static const std::vector<ScreenLayout> kLayouts = {
+        {"PauseMenu",
+         {{"main",
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("resumeButtonRect", kPanel),
+            Control("restartButtonRect", kPanel), Control("quitButtonRect", kPanel),
+            Control("helpButtonRect", kPanel), Control("tipsButtonRect", kPanel)}},
+          {"help",
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("nextButtonRect", kPanel),
+            Control("helpTextRect", kPanel), Control("helpPictureRect", kPanel),
+            Control("backButtonRect", kPanel)}},
+          {"tips",
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("nextButtonRect", kPanel),
+            Control("tipTextRect", kPanel), Control("tipNoteRect", kPanel), Control("tipPictureRect", kPanel),
+            Control("backButtonRect", kPanel)}},
+          {"quit",
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("questionRect", kPanel),
+            Control("resumeButtonRect", kPanel), Control("restartButtonRect", kPanel)}}}},
+        {"OptionsScreen",
+         {{"0",
+           {Control("backButtonRect"), Control("switchColumnRect", kOptionsArea),
+            Control("languageRowRect", kOptionsArea)}},
+          {"1", {Control("backButtonRect"), Control("helpFooterRect", kOptionsArea)}},
+          {"2", {Control("backButtonRect"), Control("textAreaRect", kOptionsArea)}},
+          {"4", {Control("backButtonRect"), Control("textArea2Rect", kOptionsArea)}},
+          {"5",
+           {Control("backButtonRect"), Control("slidePictureRect", kOptionsTextArea),
+            Control("captionRect", kOptionsTextArea), Control("nextButtonRect", kOptionsArea)}},
+          {"6",
+           {Control("backButtonRect"), Control("notePictureRect", kOptionsTextArea),
+            Control("captionRect", kOptionsTextArea), Control("noteRect", kOptionsTextArea),
+            Control("nextButtonRect", kOptionsArea)}},
+          {"8",
+           {Control("backButtonRect"), OneAtATime("tutorialPictureRects", kTutorialArea),
+            Control("tutorialTitleRect", kTutorialArea), Control("tutorialTextRect", kTutorialArea),
+            Control("tutorialNextRect", kTutorialArea), Control("tutorialBackRect", kTutorialArea)}},
+          {"9",
+           {Control("backButtonRect"), Control("tutorialTitleRect", kTutorialArea),
+            Control("tutorial2TextRect", kTutorialArea), Control("tutorialNextRect", kTutorialArea),
+            Control("tutorialBackRect", kTutorialArea)}}}},
+        {"AchievementsScreen",
+         {{"awards",
+           {Control("gridRect"), Backdrop("frameRect", "pictureRect,nameRect"), Control("pictureRect"),
+            Control("nameRect"), Control("backButtonRect")}}}},
+        {"ProfileScreen",
+         {{"overview",
+           {Control("backButtonRect"), Control("achievementButtonRect", kProfileArea),
+            Control("pictureRect")}},
+          {"delete",
+           {Control("backButtonRect"), Control("deleteQuestionRect", kProfileArea),
+            Control("deleteNoRect", kProfileArea), Control("deleteYesRect", kProfileArea),
+            Control("pictureRect")}},
+          {"name",
+           {Control("creationTextRect", kProfileArea), Control("nameFieldRect", kProfileArea),
+            Control("nameOkRect", kProfileArea), Control("cancelRect", kProfileArea),
+            Control("pictureRect")}},
+          {"connect",
+           {Control("creationTextRect", kProfileArea), Control("serviceLabelRect", kProfileArea),
+            Control("connectToggleRect", kProfileArea), Control("createButtonRect", kProfileArea),
+            Control("cancelRect", kProfileArea), Control("pictureRect")}}}},
+        {"MainMenuScreen",
+         {{"chapter %",
+           {Control("bonusIconRect"), Control("bonusLabelRect"), OneAtATime("screen5ButtonRects"),
+            Control("imageButtonRect"), OneAtATime("screen3ButtonRects"), OneAtATime("chapterImageRects"),
+            OneAtATime("screen2ButtonRects"),
+            PictureUnder("continueImageRects", "continueButtonRects", Entries::kOneAtATime),
+            OneAtATime("continueButtonRects"), OneAtATime("screen4ButtonRects")}}}},
+        {"LevelSelectScreen",
+         {{"chapter list",
+           {Control("backButtonRect"), Control("chapterListTitleRect"), EveryEntry("chapterButtonRects")}},
+          {"stage list",
+           {Control("backButtonRect"), Control("stageListTitleRect"),
+            PictureUnder("stageImageRects", "stageButtonRects", Entries::kEveryEntry),
+            EveryEntry("stageButtonRects"), Control("stageListBackRect")}},
+          {"start", {Control("descriptionRect"), Control("startButtonRect"), Control("startPageBackRect")}}}},
+        {"ResultsScreen",
+         {{"won",
+           {Control("titleRect"), Control("scoreRect"), Control("bestRect"), Control("newAchievementRect"),
+            Control("achievementPictureRect"), Control("achievementNameRect"), Control("pointsRect"),
+            Control("reviewRect"), Control("shareButtonRect"), Control("shareNoteRect"),
+            Control("backButtonRect")}},
+          {"lost",
+           {Control("titleRect"), Control("scoreRect"), Control("bestRect"), Control("shareButtonRect"),
+            Control("shareNoteRect"), Control("backButtonRect")}},
+          {"completed",
+           {Control("titleRect"), Control("bestRect"), Control("scoreRect"), Control("pointsRect"),
+            Control("newAchievementRect"), Control("achievementPictureRect"), Control("achievementNameRect"),
+            Control("shareButtonRect"), Control("shareNoteRect"), Control("backButtonRect")}},
+          {"chapter text", {Control("storyTextRect"), Control("continueButtonRect")}},
+          {"story lines", {Control("storyArea"), Control("continueButtonRect")}}}},
+        {"UpgradeScreen",
+         {{"upgrades",
+           {Control("backButtonRect"), Control("pointsIconRect"), Control("pointsLabelRect"),
+            Control("costLabelRect"), Control("listArea")}}}},
+        {"StatusScreen", {{"status", {Control("backButtonRect"), Control("areaRect")}}}},
+        {"StoryScreen",
+         {{"language", {Control("languagePromptRect", kStoryArea), Control("languageRowRect", kStoryArea)}},
+          {"story", {Control("captionRect", kStoryContent), Control("skipButtonRect", kStoryArea)}},
+          {"loading", {Control("loadingRect", kStoryArea)}}}},
+        {"SplashScreen", {{"loading", {Control("titleRect"), Control("tipRect"), Control("boxRect")}}}},
+    };
+    return kLayouts;
+}
+
+struct Box
+{
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+bool ReadBox(const Description& value, Box& box)
+{
+    if (!value.is_array() || value.size() != 4)
+        return false;
+    for (const Description& number : value)
+        if (!number.is_number())
+            return false;
+    box = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()};
+    return true;
+}
+
+// Touching is not overlapping: the interiors must share a point.
+bool Overlaps(const Box& a, const Box& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string FormatNumber(float value)
+{
+    const float whole = std::round(value);
+    if (std::fabs(value - whole) < 1e-4f)
+        return std::to_string(static_cast<long>(whole));
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string FormatBox(const Box& box)
+{
+    return "[" + FormatNumber(box.x) + ", " + FormatNumber(box.y) + ", " + FormatNumber(box.width) + ", " +
+           FormatNumber(box.height) + "]";
+}
+
+std::vector<std::string> Words(const std::string& text, char separator)
+{
+    std::vector<std::string> words;
+    std::string word;
+    std::istringstream in(text);
+    while (std::getline(in, word, separator))
+        if (!word.empty())
+            words.push_back(word);
+    return words;
+}
+
+// One drawn rectangle of a page: its field (with the entry of a table), its
+// value as set and its place on the canvas.
+struct PlacedControl
+{
+    const LayoutItem* item = nullptr;
+    std::string label;
+    int entry = -1;
+    Box own;
+    Box placed;
+};
+
+bool Exempt(const PlacedControl& a, const PlacedControl& b)
+{
+    for (const auto& [one, other] : {std::pair(&a, &b), std::pair(&b, &a)})
+    {
+        const LayoutItem& item = *one->item;
+        if (item.drawn == Drawn::kPictureUnder && other->item->field == std::string(item.partner) &&
+            one->entry == other->entry)
+            return true;
+        if (item.drawn == Drawn::kBackdrop)
+        {
+            if (std::string(item.partner) == "*")
+                return true;
+            for (const std::string& held : Words(item.partner, ','))
+                if (held == other->item->field)
+                    return true;
+        }
+    }
+    return false;
+}
+
+std::string PageList(const std::vector<std::string>& pages)
+{
+    const bool numbered = std::isdigit(static_cast<unsigned char>(pages.front()[0])) != 0;
+    std::string list;
+    for (size_t i = 0; i < pages.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ") + pages[i];
+    if (numbered)
+        return (pages.size() == 1 ? "page " : "pages ") + list;
+    return "the " + list + (pages.size() == 1 ? " page" : " pages");
+}
+
+class ScreenLayoutChecker
+{
+public:
+    ScreenLayoutChecker(const std::string& file, const std::string& path, const char* script,
+                        const Description& component)
+        : m_Where(file + ": " + path + "#" + script + "."), m_Component(component)
+    {
+    }
+
+    void CheckPage(const LayoutPage& page)
+    {
+        size_t variants = 1;
+        for (const LayoutItem& item : page.items)
+            if (item.entries == Entries::kOneAtATime)
+                variants = std::max(variants, TableLength(item.field));
+        for (size_t variant = 0; variant < variants; ++variant)
+        {
+            std::string name = page.name;
+            const size_t mark = name.find('%');
+            if (mark != std::string::npos)
+                name.replace(mark, 1, std::to_string(variant));
+            CheckControls(Place(page, variant), name);
+        }
+    }
+
+    // The faults found, each once with every page it shows on.
+    void Report(std::vector<std::string>& errors) const
+    {
+        for (const Fault& fault : m_Faults)
+            errors.push_back(m_Where + fault.first + " overlaps " + fault.second + " on " +
+                             PageList(fault.pages));
+    }
+
+    // The canvas place of a single rectangle field through its areas; false
+    // when the component sets no such rectangle.
+    bool PlacedField(const char* field, const char* areas, Box& own, Box& placed) const
+    {
+        if (!m_Component.contains(field) || !ReadBox(m_Component[field], own))
+            return false;
+        placed = Through(own, areas);
+        return true;
+    }
+
+private:
+    struct Fault
+    {
+        std::string first;
+        std::string second;
+        std::vector<std::string> pages;
+    };
+
+    size_t TableLength(const char* field) const
+    {
+        return m_Component.contains(field) && m_Component[field].is_array() ? m_Component[field].size() : 0;
+    }
+
+    Box Through(Box box, const char* areas) const
+    {
+        for (const std::string& area : Words(areas, ' '))
+        {
+            Box outer;
+            if (m_Component.contains(area) && ReadBox(m_Component[area], outer))
+            {
+                box.x += outer.x;
+                box.y += outer.y;
+            }
+        }
+        return box;
+    }
+
+    std::vector<PlacedControl> Place(const LayoutPage& page, size_t variant) const
+    {
+        std::vector<PlacedControl> controls;
+        for (const LayoutItem& item : page.items)
+        {
+            if (!m_Component.contains(item.field))
+                continue;
+            const Description& value = m_Component[item.field];
+            auto add = [&](const Description& entryValue, int entry)
+            {
+                PlacedControl control;
+                control.item = &item;
+                control.entry = entry;
+                control.label =
+                    entry < 0 ? item.field : std::string(item.field) + "[" + std::to_string(entry) + "]";
+                if (ReadBox(entryValue, control.own))
+                {
+                    control.placed = Through(control.own, item.areas);
+                    controls.push_back(control);
+                }
+            };
+            if (item.entries == Entries::kSingle)
+                add(value, -1);
+            else if (item.entries == Entries::kOneAtATime && value.is_array() && variant < value.size())
+                add(value[variant], int(variant));
+            else if (item.entries == Entries::kEveryEntry && value.is_array())
+                for (size_t entry = 0; entry < value.size(); ++entry)
+                    add(value[entry], int(entry));
+        }
+        return controls;
+    }
+
+    void CheckControls(const std::vector<PlacedControl>& controls, const std::string& page)
+    {
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+            {
+                const PlacedControl& a = controls[i];
+                const PlacedControl& b = controls[j];
+                if (!Overlaps(a.placed, b.placed) || Exempt(a, b))
+                    continue;
+                Note(a.label + ": " + FormatBox(a.own), b.label + " " + FormatBox(b.own), page);
+            }
+    }
+
+    void Note(const std::string& first, const std::string& second, const std::string& page)
+    {
+        for (Fault& fault : m_Faults)
+            if (fault.first == first && fault.second == second)
+            {
+                if (std::find(fault.pages.begin(), fault.pages.end(), page) == fault.pages.end())
+                    fault.pages.push_back(page);
+                return;
+            }
+        m_Faults.push_back({first, second, {page}});
+    }
+
+    std::string m_Where;
+    const Description& m_Component;
+    std::vector<Fault> m_Faults;
+};
+
+// The reference canvas a HUD element's viewport place is measured on.
+const float kCanvasWidth = 960.0f;
+const float kCanvasHeight = 640.0f;
+
+// The HUD elements left on screen while the game is paused: every GUITexture
+// and GUIText under the HUD but the pause and normal-speed buttons, which the
+// pause hides. Each is placed on the canvas from its viewport position, scale
+// and pixel inset (a text from its position and pixel offset, as a point),
+// top left first like the GUI's rectangles.
+struct ShownElement
+{
+    std::string path;
+    Box placed;
+};
+
+std::string ReferencedPath(const Description& component, const char* field)
+{
+    if (!component.contains(field) || !component[field].is_string())
+        return "";
+    std::string reference = component[field].get<std::string>();
+    if (reference.rfind("@", 0) != 0)
+        return "";
+    reference = reference.substr(1);
+    return reference.substr(0, reference.find('#'));
+}
+
+float Member(const Description& values, size_t index, float fallback)
+{
+    return values.is_array() && index < values.size() && values[index].is_number()
+               ? values[index].get<float>()
+               : fallback;
+}
+
+void CollectShownElements(const ObjectDescription& object, const std::vector<std::string>& hidden,
+                          std::vector<ShownElement>& shown)
+{
+    for (const ObjectDescription& child : object.children)
+    {
+        CollectShownElements(child, hidden, shown);
+        if (std::find(hidden.begin(), hidden.end(), child.path) != hidden.end() ||
+            !child.json.contains("components") || !child.json["components"].is_array())
+            continue;
+        const Description transform = child.json.value("transform", Description::object());
+        const Description position = transform.value("p", Description::array());
+        const Description scale = transform.value("s", Description::array({1, 1, 1}));
+        for (const Description& component : child.json["components"])
+        {
+            const std::string kind = component.value("class", "");
+            if (kind != "GUITexture" && kind != "GUIText")
+                continue;
+            Box box;
+            const float width = kind == "GUITexture" ? Member(scale, 0, 1) * kCanvasWidth : 0;
+            const float height = kind == "GUITexture" ? Member(scale, 1, 1) * kCanvasHeight : 0;
+            const Description inset = component.value(kind == "GUITexture" ? "m_PixelInset" : "m_PixelOffset",
+                                                      Description::array());
+            box.x = Member(position, 0, 0) * kCanvasWidth - width / 2 + Member(inset, 0, 0);
+            box.width = width + Member(inset, 2, 0);
+            box.height = height + Member(inset, 3, 0);
+            const float bottom = Member(position, 1, 0) * kCanvasHeight - height / 2 + Member(inset, 1, 0);
+            box.y = kCanvasHeight - bottom - box.height;
+            shown.push_back({child.path, box});
+        }
+    }
+}
+
+void FindShownHudElements(const std::vector<ObjectDescription>& objects, std::vector<ShownElement>& shown)
+{
+    for (const ObjectDescription& object : objects)
+    {
+        if (const Description* hud = Script(object, "HudDisplay"))
+            CollectShownElements(
+                object, {ReferencedPath(*hud, "pauseButton"), ReferencedPath(*hud, "normalSpeedButton")},
+                shown);
+        FindShownHudElements(object.children, shown);
+    }
+}
+
+std::string FormatRounded(const Box& box)
+{
+    return FormatBox({std::round(box.x), std::round(box.y), std::round(box.width), std::round(box.height)});
+}
+
+class LayoutRules
+{
+public:
+    explicit LayoutRules(std::vector<std::string>& errors) : m_Errors(errors) {}
+
+    void CheckScene(const std::string& file, const std::vector<ObjectDescription>& roots)
+    {
+        std::vector<ShownElement> hud;
+        FindShownHudElements(roots, hud);
+        Check(file, roots, hud);
+    }
+
+private:
+    void Check(const std::string& file, const std::vector<ObjectDescription>& objects,
+               const std::vector<ShownElement>& hud)
+    {
+        for (const ObjectDescription& object : objects)
+        {
+            for (const ScreenLayout& layout : ScreenLayouts())
+                if (const Description* component = Script(object, layout.script))
+                {
+                    ScreenLayoutChecker checker(file, object.path, layout.script, *component);
+                    for (const LayoutPage& page : layout.pages)
+                        checker.CheckPage(page);
+                    checker.Report(m_Errors);
+                    if (layout.script == std::string(kPauseMenu))
+                        CheckPanelClearOfHud(file, object, checker, hud);
+                }
+            Check(file, object.children, hud);
+        }
+    }
+
+    void CheckPanelClearOfHud(const std::string& file, const ObjectDescription& object,
+                              const ScreenLayoutChecker& checker, const std::vector<ShownElement>& hud)
+    {
+        Box own, panel;
+        if (!checker.PlacedField(kPanel, "", own, panel))
+            return;
+        for (const ShownElement& element : hud)
+            if (Overlaps(panel, element.placed) ||
+                (element.placed.width == 0 && element.placed.height == 0 && element.placed.x > panel.x &&
+                 element.placed.x < panel.x + panel.width && element.placed.y > panel.y &&
+                 element.placed.y < panel.y + panel.height))
+                m_Errors.push_back(file + ": " + object.path + "#" + kPauseMenu + "." + kPanel + ": " +
+                                   FormatBox(own) + " meets " + element.path + " " +
+                                   FormatRounded(element.placed) + ", shown while paused");
+    }
+
+    std::vector<std::string>& m_Errors;
+};
 } // namespace
 
 bool CheckScreenContent(const ContentDescription& content, std::vector<std::string>& errors)
 {
     const size_t before = errors.size();
     ScreenContentChecker checker(errors);
+    LayoutRules layout(errors);
     for (const SceneDescription& scene : content.scenes)
     {
         checker.Check(scene.file, scene.roots);
         checker.Check(scene.file, scene.path.children);
+        layout.CheckScene(scene.file, scene.roots);
     }
     for (const auto& [name, prefab] : content.prefabs)
     {

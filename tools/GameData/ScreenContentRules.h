@@ -8,7 +8,15 @@
 //     one and at least one story picture, and no more story pictures than
 //     its captions (the lines of text key 50) have lines;
 //   - an intro animation (an IntroScreen) has a frame for every step it
-//     counts down (frameIndex, 30 unless set).
+//     counts down (frameIndex, 30 unless set);
+//   - no two controls a screen draws together overlap: per screen its pages
+//     and the fixed rectangles each draws, placed on the 960 x 640 canvas
+//     through their areas (touching edges are fine; a backdrop may hold its
+//     controls, a picture may lie under its same-index button, and a text
+//     drawn over its shadow is one control); a chapter's menu entries are
+//     checked per chapter;
+//   - the pause menu's panel stays off the HUD elements the pause leaves on
+//     screen.
 // Faults are lines "FILE: PATH#Class.field: message".
 
 #include <string>

@@ -499,8 +499,12 @@ public class BuildSpot : MonoBehaviour
         ApplyBoughtUpgrades(guard);
         if (hud != null)
             hud.AddMoney(-price, -1);
-        Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.GuardPlaced, prefab.name, name, money,
-                                hud != null ? hud.money : 0));
+        if (mode == PlaceUpgrade)
+            Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.GuardUpgraded, prefab.name, name,
+                                    hud != null ? hud.money : 0));
+        else
+            Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.GuardPlaced, prefab.name, name, money,
+                                    hud != null ? hud.money : 0));
         if (guard.HasSpecial)
             CreateChargeBar();
         if (mode == PlaceBuy)

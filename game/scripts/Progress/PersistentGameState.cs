@@ -85,7 +85,7 @@ public class PersistentGameState : MonoBehaviour
             manager.Save(name, ProgressStore.CurrentSlot);
         else
             PlayerPrefs.Save();
-        Debug.Log(string.Format(LogLines.ProfileCreated, name));
+        Debug.Log(string.Format(name == Profiles.Guest ? LogLines.DefaultProfileCreated : LogLines.ProfileCreated, name));
         return added;
     }
 

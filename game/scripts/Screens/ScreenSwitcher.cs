@@ -78,7 +78,10 @@ public class ScreenSwitcher : MonoBehaviour
     void Enable(Behaviour screen)
     {
         screen.enabled = true;
-        Debug.Log(string.Format(LogLines.Screen, screen.GetType().Name));
+        // The options screen of a new profile opens on its tutorial.
+        ProgressRecord record = PersistentGameState.CurrentProgress;
+        bool tutorial = screen is OptionsScreen && record != null && record.showTutorial;
+        Debug.Log(string.Format(tutorial ? LogLines.TutorialScreen : LogLines.Screen, screen.GetType().Name));
     }
 
     // A fresh level starts with a fresh run; a resumed one is loaded by the

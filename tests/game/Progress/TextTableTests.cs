@@ -162,7 +162,7 @@ namespace NivexGameTests.Progress
             Check.Equal("«Öptîöns»", TextTable.GetText(DictKey.OptionsTitle), "a Pseudo text");
 
             TextTable.CurrentLanguage = Language.English;
-            Check.Equal("Start", TextTable.GetText(DictKey.Start), "an English text");
+            Check.Equal("Skip story", TextTable.GetText(DictKey.Start), "an English text");
             Check.Equal("[Meadow Road|River Crossing|Mountain Pass]", Show(TextTable.GetLines(DictKey.ChapterNames)), "lines");
 
             UseResource("tests/english-only", Fixture("english-only.txt"));

@@ -1,10 +1,16 @@
 // tools/run-game.sh as a newcomer runs it, from the source tree's root on
 // the build folder it sets up (build/): without a display it plays
 // tests/game/plays/readme.play headless and prints where its two pictures
-// are; a failed play fails the script.
+// are; a failed play fails the script. With one (a virtual display) it
+// prints one line, the name of the log that takes the player's console,
+// and the log's end when the player fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "Support/TestWorkingDirectory.h"
 
 #include "../GamePlayRun.h"
 #include "../SceneryColours.h"
@@ -27,6 +33,82 @@ ScriptRun RunHeadless(const std::string& arguments = "")
                                      "' && env -u DISPLAY -u WAYLAND_DISPLAY bash tools/run-game.sh " + arguments,
                                  run.output);
     return run;
+}
+
+// The script under a virtual display, playing tests/game/plays/window.play
+// with the user's data folder `dataHome`.
+ScriptRun RunInWindow(const std::string& dataHome, const std::string& arguments = "")
+{
+    ScriptRun run;
+    run.status = RunShellCommand(
+        std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + dataHome +
+            "' xvfb-run -a bash tools/run-game.sh --play tests/game/plays/window.play " + arguments,
+        run.output);
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines after the build's own ("[3/7] ..." and "ninja: ...").
+std::vector<std::string> AfterTheBuild(const std::string& output)
+{
+    std::vector<std::string> lines = Lines(output);
+    size_t first = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("[", 0) == 0 || lines[i].rfind("ninja: ", 0) == 0)
+            first = i + 1;
+    return std::vector<std::string>(lines.begin() + long(first), lines.end());
+}
+
+TEST(RunGameScript, InAWindowItPrintsOnlyTheNameOfItsConsole)
+{
+    const fs::path dataHome = MakeScratchFolder("run-game-window");
+    const fs::path log = dataHome / "nivex" / "Nivex" / "player.log";
+    const ScriptRun run = RunInWindow(dataHome.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(AfterTheBuild(run.output),
+              std::vector<std::string>{"Nivex runs in its window; its console: " + log.string()})
+        << run.output;
+    // The launch says once that the player is active; the window's opening
+    // events add nothing.
+    const std::string console = ReadFileBytes(log);
+    EXPECT_EQ(CountOccurrences(console, "-> applicationDidBecomeActive()\n"), 1u) << console;
+    EXPECT_EQ(console.find("-> applicationWillEnterForeground()"), std::string::npos) << console;
+
+    // A failed run ends with the log's last lines; the first run's log is
+    // kept beside the new one.
+    const ScriptRun failed = RunInWindow(dataHome.string(), "--frames 3");
+    EXPECT_NE(failed.status, 0) << failed.output;
+    const std::vector<std::string> after = AfterTheBuild(failed.output);
+    ASSERT_GE(after.size(), 3u) << failed.output;
+    EXPECT_EQ(after[0], "Nivex runs in its window; its console: " + log.string());
+    const std::vector<std::string> tail = Lines(ReadFileBytes(log));
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(after.back(), tail.back()) << failed.output;
+    EXPECT_LE(after.size(), 22u) << failed.output;
+    EXPECT_EQ(ReadFileBytes(log.string() + ".1"), console);
+}
+
+// A data folder that cannot be written leaves the console in the terminal,
+// and one line says why.
+TEST(RunGameScript, AnUnwritableDataFolderLeavesTheConsoleInTheTerminal)
+{
+    const fs::path dataHome = fs::path(MakeScratchFolder("run-game-unwritable")) / "a-file";
+    WriteFileBytes(dataHome, "not a folder");
+    const ScriptRun run = RunInWindow(dataHome.string(), "--frames 3");
+    EXPECT_NE(run.status, 0) << run.output;
+    const std::vector<std::string> after = AfterTheBuild(run.output);
+    ASSERT_FALSE(after.empty()) << run.output;
+    EXPECT_EQ(after[0], "Nivex runs in its window; " + (dataHome / "nivex" / "Nivex").string() +
+                            " cannot be written, so its console stays here:");
+    EXPECT_NE(run.output.find("-> applicationDidBecomeActive()"), std::string::npos) << run.output;
 }
 
 TEST(RunGameScript, WithoutADisplayItPlaysToTheMenuAndIntoTheFirstChapter)

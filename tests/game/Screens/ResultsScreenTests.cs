@@ -139,14 +139,14 @@ namespace NivexGameTests.Screens
             List<string> log;
             Book(null, true, 0, 0, 10000, 2, 5, out log);
             Check.True(MenuKit.IsDrawn("Points +9"), "the points: " + string.Join(" / ", MenuKit.Texts().ToArray()));
-            Check.True(MenuKit.IsDrawn("Score: 950") && MenuKit.IsDrawn("Best: 950"), "score and best");
+            Check.True(MenuKit.IsDrawn("Score: 950") && MenuKit.IsDrawn("Best (all levels): 950"), "score and best");
             Check.True(!MenuKit.IsDrawn("New achievement!"), "no award");
             ProgressRecord record = MenuKit.State.progress;
             List<SoundCue> cues = MenuKit.Cues(() => MenuKit.Press("Rate the game"));
             Check.Equal(0, cues.Count, "the review button plays nothing");
             Check.True(record.achievements[7], "award 7 set");
             Check.Equal(15, record.lastAchievement, "without becoming the last award");
-            Check.True(MenuKit.IsDrawn("Thank you!") && !MenuKit.IsDrawn("Rate the game"), "the thanks in its place");
+            Check.True(MenuKit.IsDrawn("Thanks for your time!") && !MenuKit.IsDrawn("Rate the game"), "the thanks in its place");
         }
 
         [Test]
@@ -167,6 +167,23 @@ namespace NivexGameTests.Screens
             }
         }
 
+        // Each chapter's won page leads to that chapter's own end line.
+        [Test]
+        public static void BackFromAWonPageShowsTheChaptersOwnEnd()
+        {
+            string[] ends = { "The valley road is safe.", "The river fork is free.", "The pass is held." };
+            for (int chapter = 0; chapter < ends.Length; ++chapter)
+            {
+                Host.ResetForTest("BackFromAWonPageShowsTheChaptersOwnEnd " + chapter);
+                List<string> log;
+                ResultsScreen screen = Book(null, true, chapter, 0, 10000, 2, 5, out log);
+                MenuKit.PressCanvas(screen.backButtonRect);
+                string end = ends[chapter] + " Pick your next stage from Levels.";
+                Check.True(MenuKit.IsDrawn(end), "chapter " + chapter + ": " + string.Join(" / ", MenuKit.Texts().ToArray()));
+                Check.True(MenuKit.IsDrawn("OK"), "chapter " + chapter + ": its OK");
+            }
+        }
+
         [Test]
         public static void TheLastChapterWithAllEasyLeadsThroughThreeStoryPages()
         {
@@ -177,12 +194,12 @@ namespace NivexGameTests.Screens
             Check.Equal(8, screen.newAchievement, "two guards, every chapter reached");
             Check.True(MenuKit.IsDrawn("Every chapter cleared!"), "the completed page");
             MenuKit.PressCanvas(screen.backButtonRect);
-            Check.True(MenuKit.IsDrawn("The river fork is free."), "the chapter's end");
-            MenuKit.Press("Play");
+            Check.True(MenuKit.IsDrawn("The pass is held. Pick your next stage from Levels."), "the chapter's end");
+            MenuKit.Press("OK");
             Check.True(MenuKit.IsDrawn("The valley is safe again. Thank you, commander!"), "the final text");
-            MenuKit.Press("Play");
+            MenuKit.Press("OK");
             Check.True(MenuKit.IsDrawn("The roads are quiet once more."), "the story lines");
-            MenuKit.Press("Play");
+            MenuKit.Press("OK");
             Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "then the main menu");
             Check.True(LevelRun.Instance == null, "the run is gone");
         }
@@ -196,7 +213,7 @@ namespace NivexGameTests.Screens
             screen.enabled = true;
             Host.Frames(2);
             Check.Equal(10, record.bonusPoints, "nothing booked");
-            Check.True(MenuKit.IsDrawn("Level lost") && MenuKit.IsDrawn("Score: 0") && MenuKit.IsDrawn("Best: 0"),
+            Check.True(MenuKit.IsDrawn("Level lost") && MenuKit.IsDrawn("Score: 0") && MenuKit.IsDrawn("Best (all levels): 0"),
                        "a lost page of zeros: " + string.Join(" / ", MenuKit.Texts().ToArray()));
         }
     }

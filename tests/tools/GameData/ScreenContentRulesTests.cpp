@@ -4,6 +4,7 @@
 // and too few animation frames are refused with the object's path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -110,4 +111,211 @@ TEST(ScreenContentRulesTest, StoriesAndAnimationsTheirScreensWouldFailInAreRefus
               std::vector<std::string>({"scenes/t.jsonc: /Anim#IntroScreen.frames: 20 frames for an animation of 30"}));
     EXPECT_EQ(Faults("short-for-its-count", 6, 3, 20, 21),
               std::vector<std::string>({"scenes/t.jsonc: /Anim#IntroScreen.frames: 20 frames for an animation of 21"}));
+}
+
+namespace
+{
+ObjectDescription ScreenObject(const std::string& path, const Description& component,
+                               std::vector<ObjectDescription> children = {})
+{
+    ObjectDescription object;
+    object.path = path;
+    object.name = path.substr(path.rfind('/') + 1);
+    object.json = {{"name", object.name}, {"components", Description::array({component})}};
+    object.children = std::move(children);
+    return object;
+}
+
+std::vector<std::string> LayoutFaults(const std::vector<ObjectDescription>& roots)
+{
+    SceneDescription scene;
+    scene.file = "scenes/t.jsonc";
+    scene.roots = roots;
+    ContentDescription content;
+    content.scenes.push_back(scene);
+    std::vector<std::string> errors;
+    CheckScreenContent(content, errors);
+    return errors;
+}
+
+Description WithScript(const char* script, Description fields)
+{
+    fields["script"] = script;
+    return fields;
+}
+
+// A pause menu with its pictures, so that only its layout is in question.
+Description PauseMenuWith(Description fields)
+{
+    fields["helpPictures"] = {"asset:textures/P", "asset:textures/P", "asset:textures/P"};
+    fields["tipPictures"] = fields["helpPictures"];
+    return WithScript("PauseMenu", fields);
+}
+
+// The game's own content as the build reads it.
+ContentDescription GameContent()
+{
+    ContentDescription content;
+    std::vector<std::string> errors;
+    LoadContentDescription(NIVEX_GAME_CONTENT, content, errors);
+    EXPECT_EQ(errors, std::vector<std::string>());
+    return content;
+}
+
+Description* FindScript(std::vector<ObjectDescription>& objects, const std::string& script)
+{
+    for (ObjectDescription& object : objects)
+    {
+        if (object.json.contains("components"))
+            for (Description& component : object.json["components"])
+                if (component.value("script", "") == script)
+                    return &component;
+        if (Description* found = FindScript(object.children, script))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The shipped scenes lay out every page without an overlap; with the pause
+// menu and the tutorial pages as they were before their mends, the build
+// names the three faults in each scene that has them.
+TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
+{
+    ContentDescription content = GameContent();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+
+    std::vector<std::string> expected;
+    for (SceneDescription& scene : content.scenes)
+    {
+        if (Description* menu = FindScript(scene.roots, "PauseMenu"))
+        {
+            (*menu)["panelRect"] = {180, 60, 600, 520};
+            (*menu)["titleRect"] = {0, 10, 600, 60};
+            (*menu)["questionRect"] = {40, 90, 520, 70};
+            (*menu)["resumeButtonRect"] = {150, 90, 300, 64};
+            (*menu)["restartButtonRect"] = {150, 170, 300, 64};
+            (*menu)["quitButtonRect"] = {150, 250, 300, 64};
+            (*menu)["helpButtonRect"] = {150, 330, 300, 64};
+            (*menu)["tipsButtonRect"] = {150, 410, 300, 64};
+            expected.push_back(scene.file + ": /PauseMenu#PauseMenu.questionRect: [40, 90, 520, 70] overlaps "
+                                            "resumeButtonRect [150, 90, 300, 64] on the quit page");
+            expected.push_back(scene.file + ": /PauseMenu#PauseMenu.panelRect: [180, 60, 600, 520] meets "
+                                            "/HUD/FastForward [619, 40, 48, 48], shown while paused");
+        }
+        if (Description* options = FindScript(scene.roots, "OptionsScreen"))
+        {
+            (*options)["tutorialBackRect"] = {40, 550, 160, 60};
+            expected.push_back(scene.file +
+                               ": /Menu#OptionsScreen.backButtonRect: [16, 560, 64, 64] overlaps "
+                               "tutorialBackRect [40, 550, 160, 60] on pages 8 and 9");
+        }
+    }
+    errors.clear();
+    EXPECT_FALSE(CheckScreenContent(content, errors));
+    std::sort(errors.begin(), errors.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(errors, expected);
+}
+
+// What may share room: a picture under its own button, a frame round the
+// picture and name it holds, two chapters' menu entries at one place (one
+// chapter's are drawn at a time), controls that only touch, and the HUD's
+// pause buttons under the panel (the pause hides them).
+TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
+{
+    EXPECT_EQ(LayoutFaults({ScreenObject(
+                  "/Levels", WithScript("LevelSelectScreen",
+                                        {{"stageImageRects", {{100, 200, 240, 300}, {360, 200, 240, 300}}},
+                                         {"stageButtonRects", {{100, 420, 240, 60}, {360, 420, 240, 60}}},
+                                         {"stageListBackRect", {100, 520, 240, 60}}}))}),
+              std::vector<std::string>());
+    EXPECT_EQ(LayoutFaults({ScreenObject(
+                  "/Awards", WithScript("AchievementsScreen", {{"frameRect", {600, 120, 320, 340}},
+                                                               {"pictureRect", {680, 160, 160, 160}},
+                                                               {"nameRect", {600, 400, 320, 60}}}))}),
+              std::vector<std::string>());
+    EXPECT_EQ(LayoutFaults({ScreenObject(
+                  "/Menu", WithScript("MainMenuScreen",
+                                      {{"screen3ButtonRects", {{40, 430, 200, 64}, {260, 430, 200, 64}}},
+                                       {"screen2ButtonRects", {{260, 430, 200, 64}, {40, 430, 200, 64}}},
+                                       {"continueImageRects", {{700, 280, 240, 100}}},
+                                       {"continueButtonRects", {{720, 300, 200, 64}}},
+                                       {"imageButtonRect", {200, 366, 60, 64}}}))}),
+              std::vector<std::string>());
+    const ObjectDescription hud = ScreenObject(
+        "/HUD",
+        WithScript("HudDisplay", {{"pauseButton", "@/HUD/Pause#GUITexture"},
+                                  {"normalSpeedButton", "@/HUD/Normal#GUITexture"}}),
+        {ScreenObject("/HUD/Pause", {{"class", "GUITexture"}, {"m_PixelInset", {-24, -24, 48, 48}}}),
+         ScreenObject("/HUD/Normal", {{"class", "GUITexture"}, {"m_PixelInset", {-24, -24, 48, 48}}}),
+         ScreenObject("/HUD/Money", {{"class", "GUIText"}})});
+    ObjectDescription hudPlaced = hud;
+    hudPlaced.children[0].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0, 0, 1}}};
+    hudPlaced.children[1].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0, 0, 1}}};
+    hudPlaced.children[2].json["transform"] = {{"p", {0.02, 0.98, 0}}};
+    EXPECT_EQ(
+        LayoutFaults({hudPlaced, ScreenObject("/PauseMenu",
+                                              PauseMenuWith({{"panelRect", {180, 100, 600, 520}},
+                                                             {"titleRect", {0, 8, 600, 50}},
+                                                             {"questionRect", {40, 60, 520, 80}},
+                                                             {"resumeButtonRect", {150, 150, 300, 64}},
+                                                             {"restartButtonRect", {150, 214, 300, 64}}}))}),
+        std::vector<std::string>());
+}
+
+// A fault names the first control of the pair as the screen's table lists
+// it, and every page it shows on: each entry of a table drawn whole, a
+// chapter's entry with the chapter, a HUD element left on screen under the
+// panel (a text by its anchor point).
+TEST(ScreenLayoutRulesTest, OverlapsAreRefusedWithTheirPages)
+{
+    EXPECT_EQ(
+        LayoutFaults({ScreenObject(
+            "/Levels",
+            WithScript("LevelSelectScreen", {{"stageButtonRects", {{100, 420, 240, 60}, {300, 420, 240, 60}}},
+                                             {"startButtonRect", {380, 420, 200, 70}},
+                                             {"descriptionRect", {120, 160, 720, 270}}}))}),
+        (std::vector<std::string>{
+            "scenes/t.jsonc: /Levels#LevelSelectScreen.stageButtonRects[0]: [100, 420, 240, 60] overlaps "
+            "stageButtonRects[1] [300, 420, 240, 60] on the stage list page",
+            "scenes/t.jsonc: /Levels#LevelSelectScreen.descriptionRect: [120, 160, 720, 270] overlaps "
+            "startButtonRect [380, 420, 200, 70] on the start page",
+        }));
+    EXPECT_EQ(
+        LayoutFaults({ScreenObject(
+            "/Menu", WithScript("MainMenuScreen",
+                                {{"screen3ButtonRects", {{40, 430, 200, 64}, {40, 430, 200, 64}}},
+                                 {"screen2ButtonRects", {{260, 430, 200, 64}, {200, 430, 200, 64}}}}))}),
+        (std::vector<std::string>{
+            "scenes/t.jsonc: /Menu#MainMenuScreen.screen3ButtonRects[1]: [40, 430, 200, 64] "
+            "overlaps screen2ButtonRects[1] [200, 430, 200, 64] on the chapter 1 page"}));
+    // Through their areas: the slide's caption lies in the text area, which
+    // lies in the page's area.
+    EXPECT_EQ(
+        LayoutFaults(
+            {ScreenObject("/Menu", WithScript("OptionsScreen", {{"areaRect", {160, 20, 640, 600}},
+                                                                {"textArea2Rect", {0, 80, 640, 420}},
+                                                                {"captionRect", {0, 460, 520, 60}},
+                                                                {"noteRect", {600, 460, 40, 60}},
+                                                                {"nextButtonRect", {500, 540, 140, 50}}}))}),
+        (std::vector<std::string>{
+            "scenes/t.jsonc: /Menu#OptionsScreen.captionRect: [0, 460, 520, 60] overlaps nextButtonRect "
+            "[500, 540, 140, 50] on pages 5 and 6",
+            "scenes/t.jsonc: /Menu#OptionsScreen.noteRect: [600, 460, 40, 60] overlaps nextButtonRect "
+            "[500, 540, 140, 50] on page 6",
+        }));
+    ObjectDescription hud = ScreenObject(
+        "/HUD", WithScript("HudDisplay", {{"pauseButton", "@/HUD/Pause#GUITexture"}}),
+        {ScreenObject("/HUD/Lives", {{"class", "GUIText"}, {"m_PixelOffset", {2, -2}}}),
+         ScreenObject("/HUD/Heart", {{"class", "GUITexture"}, {"m_PixelInset", {0, 0, 32, 32}}})});
+    hud.children[0].json["transform"] = {{"p", {0.5, 0.5, 0}}};
+    hud.children[1].json["transform"] = {{"p", {0.1, 0.1, 0}}, {"s", {0, 0, 1}}};
+    EXPECT_EQ(
+        LayoutFaults({hud, ScreenObject("/PauseMenu", PauseMenuWith({{"panelRect", {180, 100, 600, 520}}}))}),
+        (std::vector<std::string>{
+            "scenes/t.jsonc: /PauseMenu#PauseMenu.panelRect: [180, 100, 600, 520] meets "
+            "/HUD/Lives [482, 322, 0, 0], shown while paused"}));
 }
