@@ -1,6 +1,7 @@
 // The whole game from a first start to a first win, First Watch won three
-// times, and the screens and the HUD at two window sizes:
-// tests/game/plays/s1-first-win.play, first-watch.play and s7-sizes.play.
+// times, its second stage, and the screens and the HUD at two window sizes:
+// tests/game/plays/s1-first-win.play, first-watch.play, stages.play and
+// s7-sizes.play.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -111,6 +112,14 @@ TEST_F(GamePlaysTest, TwoEarlyArchersWinFirstWatchAndThreeWinsBuyAnUpgrade)
     ASSERT_NE(std::string::npos, lost) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("\nWalker escaped: lives 0\n", lost)) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("\nLevel won", lost)) << run.output;
+}
+
+// The menu starts the first chapter's second stage on its table
+// (stages.play checks the walkers to beat: 18).
+TEST_F(GamePlaysTest, TheSecondStageOfTheFirstChapterStartsOnItsTable)
+{
+    const PlayerRun run = RunPlay(PlayPath("stages.play"));
+    EXPECT_TRUE(run.exited && run.status == 0) << run.output;
 }
 
 // The screens lay out on a 960 x 640 canvas stretched onto the window, each
