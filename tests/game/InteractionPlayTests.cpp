@@ -1,5 +1,6 @@
 // Build spots and the tutorial end to end: the player on the game's data,
-// driven by tests/game/plays/build-guard.play and tutorial.play, its sound
+// driven by tests/game/plays/build-guard.play, tutorial.play and
+// specials.play, its sound
 // going to OpenAL Soft's wave driver.
 #include <gtest/gtest.h>
 
@@ -155,4 +156,14 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     // The upgrade item's green disc, lit in its middle: about 14 pixels
     // across (a look of the menu's old size covered two).
     EXPECT_GT(PixelsNear(shot, 107, 215, 123, 20), 80) << "the upgrade item is not drawn at its size";
+}
+
+// River Crossing's build menus sell the frost and Mountain Pass's the bomber
+// (specials.play's purchases).
+TEST(InteractionPlayTest, TheLaterChaptersSellTheirOwnGuards)
+{
+    const fs::path work = fs::current_path() / "specials-play";
+    const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/specials.play", work / "shots", kFrameTime,
+                                        FreshRun(work));
+    EXPECT_TRUE(run.passed) << run.output;
 }
