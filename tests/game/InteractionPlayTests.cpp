@@ -1,7 +1,6 @@
 // Build spots and the tutorial end to end: the player on the game's data,
 // driven by tests/game/plays/build-guard.play, tutorial.play and
-// specials.play, its sound
-// going to OpenAL Soft's wave driver.
+// specials.play, its sound going to OpenAL Soft's wave driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
