@@ -78,16 +78,6 @@ public class RadialMenu : MonoBehaviour
         hasPassiveRect = false;
     }
 
-    public static bool HasPassiveRect
-    {
-        get { return hasPassiveRect; }
-    }
-
-    public static Rect PassiveRect
-    {
-        get { return passiveRect; }
-    }
-
     // True while the current press is one the menu must not see: it began
     // inside the passive rectangle, and lasts until the button is up.
     bool IgnoresPress()
