@@ -5,8 +5,9 @@ using Object = NivexEngine.Object;
 namespace NivexGameTests.Units
 {
     // The upgraded guards' special abilities as the chapters catalogue them:
-    // the archer's boost on the first chapter, the frost's harder slow on
-    // River Crossing, the bomber's blast on Mountain Pass. Delayed calls run
+    // the archer's boost on the first chapter, the sky guard's in the
+    // Gallery, the frost's harder slow on River Crossing, the bomber's blast
+    // on Mountain Pass. Delayed calls run
     // on the test's clock (1/32 s frames).
     public static class SpecialTests
     {
@@ -30,6 +31,34 @@ namespace NivexGameTests.Units
             finally
             {
                 Object.DestroyImmediate(archer.gameObject);
+            }
+        }
+
+        // The sky guard stands in the Gallery's catalogue alone.
+        [Test]
+        public static void TheSkyGuardsSpecialMultipliesItsDamageForFiveSeconds()
+        {
+            Host.SetFrameTime(1f / 32f);
+            Host.LoadLevel(Scenes.Gallery);
+            Host.Frames(1);
+            GameObject made = (GameObject)Object.Instantiate(UnitCatalogue.Instance.GetPrefab(UnitType.Sky, 0),
+                                                             new Vector3(0f, 0f, 0f), Quaternion.identity);
+            try
+            {
+                Host.Frames(1);
+                GuardUnit sky = made.GetComponent<GuardUnit>();
+                GuardController control = (GuardController)sky.Controller;
+                float damage = sky.Damage;
+                control.Special();
+                Check.True(control.State == UnitController.SpecialActive && sky.Damage == damage * 5f && control.SpecialReady,
+                           "active, five times the damage: " + control.State + ", " + sky.Damage);
+                Host.Frames(FiveSeconds);
+                Check.True(control.State == UnitController.Idle && sky.Damage == damage && !control.SpecialReady,
+                           "after 5 s: idle, its damage back: " + control.State + ", " + sky.Damage);
+            }
+            finally
+            {
+                Object.DestroyImmediate(made);
             }
         }
 
