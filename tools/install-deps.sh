@@ -17,6 +17,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev librsvg2-dev libcairo2-dev
   xvfb clang libclang-rt-14-dev openssl
+  # The newcomer's trial by mouse in a window under Xvfb: clicks and screenshots.
+  xdotool imagemagick
   stress-ng
 )
 

@@ -112,6 +112,43 @@ public:
         return -1.0;
     }
 
+    // The level of a tone of `hertz` over the frames in [from, to) seconds
+    // (the channels averaged), in dBFS of a sine's amplitude: the Goertzel
+    // filter's bin, which a full-scale sine filling the stretch brings to
+    // 0 dBFS. Its band is about 1 / (to - from) wide.
+    double ToneDbfs(double from, double to, double hertz) const
+    {
+        const auto [first, last] = SampleRange(from, to);
+        const size_t channels = size_t(std::max(1, m_Channels));
+        const size_t count = (last - first) / channels;
+        if (count == 0 || m_Rate <= 0)
+            return kSilence;
+        const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / m_Rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t frame = 0; frame < count; ++frame)
+        {
+            double sample = 0.0;
+            for (size_t c = 0; c < channels; ++c)
+                sample += m_Samples[first + frame * channels + c];
+            const double s0 = sample / double(channels) + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        return ToDbfs(2.0 * std::sqrt(std::max(0.0, power)) / double(count));
+    }
+
+    // The first time in [from, from + within) seconds from which a window of
+    // `window` seconds holds the tone above thresholdDbfs, stepping by half
+    // a window; -1 when there is none.
+    double FindTone(double from, double within, double hertz, double thresholdDbfs, double window = 0.1) const
+    {
+        for (double t = std::max(0.0, from); t < from + within && t + window <= Seconds(); t += window / 2.0)
+            if (ToneDbfs(t, t + window, hertz) > thresholdDbfs)
+                return t;
+        return -1.0;
+    }
+
 private:
     size_t Frames() const { return m_Channels > 0 ? m_Samples.size() / size_t(m_Channels) : 0; }
     std::pair<size_t, size_t> SampleRange(double from, double to) const

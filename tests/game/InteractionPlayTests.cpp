@@ -1,6 +1,6 @@
 // Build spots and the tutorial end to end: the player on the game's data,
-// driven by tests/game/plays/build-guard.play and tutorial.play, its sound
-// going to OpenAL Soft's wave driver.
+// driven by tests/game/plays/build-guard.play, tutorial.play and
+// specials.play, its sound going to OpenAL Soft's wave driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,7 +126,8 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
 
 // A first visit runs the whole tutorial: the purchase, the first wave the
 // archer shoots down (paying its upgrade), the upgrade, the second wave and
-// the chapter started again without it (tutorial.play's waits). Its text
+// the loading screen and the chapter started afresh without it
+// (tutorial.play's waits). Its text
 // stands in the box along the bottom of the screen: the 960 x 640 layout's
 // (0, 540, 960, 100) is (0, 270, 480, 50) here; the upgrade menu open over
 // Spot1 draws its items at a size a finger can aim at.
@@ -136,6 +137,10 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/tutorial.play", work / "shots", kFrameTime,
                                         FreshRun(work));
     ASSERT_TRUE(run.passed) << run.output;
+    // The trainees never get past the one guard: the tutorial ends with all
+    // five lives, and no escape ends the level under it.
+    for (const char* line : {"\nWalker escaped: ", "\nLevel won", "\nLevel lost"})
+        EXPECT_EQ(std::string::npos, run.output.find(line)) << line << run.output;
     Picture shot;
     ASSERT_TRUE(shot.Read(work / "shots" / "upgrade-menu.png"));
     // The box's flat #1c2838 behind its text, and the sky just above it.
@@ -150,4 +155,14 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     // The upgrade item's green disc, lit in its middle: about 14 pixels
     // across (a look of the menu's old size covered two).
     EXPECT_GT(PixelsNear(shot, 107, 215, 123, 20), 80) << "the upgrade item is not drawn at its size";
+}
+
+// River Crossing's build menus sell the frost and Mountain Pass's the bomber
+// (specials.play's purchases).
+TEST(InteractionPlayTest, TheLaterChaptersSellTheirOwnGuards)
+{
+    const fs::path work = fs::current_path() / "specials-play";
+    const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/specials.play", work / "shots", kFrameTime,
+                                        FreshRun(work));
+    EXPECT_TRUE(run.passed) << run.output;
 }

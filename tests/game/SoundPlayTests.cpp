@@ -20,10 +20,24 @@ protected:
 };
 
 // The lines of sound.play whose stamps the check reads.
-const int kLevelStartLine = 12;
-const int kSpotTapLine = 14;
-const int kSentryPlacedLine = 17;
-const int kLevelEndedLine = 20;
+const int kLevelStartLine = 14;
+const int kWaveStartLine = 15;
+const int kSpotTapLine = 17;
+const int kSentryPlacedLine = 20;
+const int kEscapeLine = 21;
+const int kLevelEndedLine = 23;
+// And of level-music.play.
+const int kMusicLevelStartLine = 7;
+
+// The clips' tones the check listens for (game/content/sounds.jsonc): the
+// wave start's first saw, the goal's alarm, the walkers' blow and fall;
+// none is another clip's tone, harmonic or sweep, nor the presets' music's.
+const double kWaveStartHertz = 220.0;
+const double kEscapeHertz = 1900.0;
+const double kClawHertz = 1237.0;
+const double kFallHertz = 1705.0;
+// A tone heard: well above what the mix's noise parts leave in a 0.1 s bin.
+const double kToneHeardDbfs = -40.0;
 
 // How long the presets' music may still be heard after the chapter's start
 // is stamped: what the device had queued when the music was destroyed with
@@ -44,7 +58,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     std::map<int, double> stamps;
     for (const PlayStamp& stamp : PlayStamps(run.output, play))
         stamps.emplace(stamp.line, WaveSecondsOf(stamp));
-    for (int line : {kLevelStartLine, kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
+    for (int line : {kLevelStartLine, kWaveStartLine, kSpotTapLine, kSentryPlacedLine, kEscapeLine, kLevelEndedLine})
     {
         ASSERT_EQ(stamps.count(line), 1u) << "no stamp of line " << line << "\n" << run.output;
         ASSERT_FALSE(std::isnan(stamps[line])) << "the file system keeps no birth times";
@@ -56,7 +70,8 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     ASSERT_EQ(wave.Channels(), 2);
 
     // From the chapter's start to the tap: the presets' scene, whose music
-    // plays on under the Quiet profile until the chapter replaces it, is gone.
+    // plays on under the Quiet profile until the chapter replaces it, is
+    // gone, and the chapter's own music is muted.
     const double quiet = stamps[kLevelStartLine] + kPresetMusicTailSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
@@ -72,5 +87,41 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
             << "no onset within 1.5 s of line " << line << " (" << at << " s in the file, "
             << wave.Seconds() << " s long); loudest 0.2 s there: " << wave.RmsDbfs(at, at + 1.5) << " dBFS";
     }
+
+    // The wave's start and the escape, each by its own tone.
+    const std::pair<int, double> tones[] = {{kWaveStartLine, kWaveStartHertz}, {kEscapeLine, kEscapeHertz}};
+    for (const auto& [line, hertz] : tones)
+    {
+        const double at = stamps[line];
+        EXPECT_GE(wave.FindTone(at, 1.5, hertz, kToneHeardDbfs), 0.0)
+            << "no " << hertz << " Hz within 1.5 s of line " << line << " (" << at << " s); there: "
+            << wave.ToneDbfs(at, at + 1.5, hertz) << " dBFS";
+    }
+    // The walkers' blows and falls, between the sentry's placing and the end.
+    const double sentry = stamps[kSentryPlacedLine], end = stamps[kLevelEndedLine];
+    for (double hertz : {kClawHertz, kFallHertz})
+        EXPECT_GE(wave.FindTone(sentry, end - sentry, hertz, kToneHeardDbfs), 0.0)
+            << "no " << hertz << " Hz between " << sentry << " s and " << end << " s";
+}
+
+// A profile with the music on hears the chapter's music in the calm before
+// its first walker, once the presets' music and the wave's start are over.
+TEST_F(SoundPlayTest, TheChaptersMusicPlaysForAProfileWithTheMusicOn)
+{
+    const std::string play = std::string(NIVEX_GAME_PLAYS) + "/level-music.play";
+    const PlayerRun run = RunWithSound("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
+                                       "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
+                                       NIVEX_GAME_DATA_FOLDER + "'");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    double start = NAN;
+    for (const PlayStamp& stamp : PlayStamps(run.output, play))
+        if (stamp.line == kMusicLevelStartLine)
+            start = WaveSecondsOf(stamp);
+    ASSERT_FALSE(std::isnan(start)) << "no stamp of line " << kMusicLevelStartLine << " or no birth times\n"
+                                    << run.output;
+    WaveLevels wave;
+    ASSERT_TRUE(wave.Read(WaveOutputPath())) << run.output;
+    EXPECT_GT(wave.RmsDbfs(start + 2.5, start + 7.0), -35.0) << "from " << start + 2.5 << " s to " << start + 7.0
+                                                             << " s";
 }
 } // namespace

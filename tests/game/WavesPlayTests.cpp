@@ -16,33 +16,42 @@ namespace
 {
 const float kFrame = 1.0f / 32.0f;
 
+// The spawner's wave starts and finishes, in seconds of game time.
 struct SpawnerLines
 {
-    std::vector<float> spawns, finishes;
-    float first = NAN;
+    std::vector<float> starts, finishes;
 };
 
-// Each spawner's spawn and finish times, in seconds from its first line.
-std::map<std::string, SpawnerLines> ReadSpawnerLines(const std::string& output)
+SpawnerLines ReadSpawnerLines(const std::string& output)
 {
-    static const std::regex spawn(R"(^Spawn \S+ wave \d+ from (\S+) at ([\d.]+)$)");
-    static const std::regex finish(R"(^Wave \d+ of (\S+) finished at ([\d.]+)$)");
-    std::map<std::string, SpawnerLines> lines;
+    static const std::regex start(R"(^Wave \d+ started at ([\d.]+)$)");
+    static const std::regex finish(R"(^Wave \d+ of SpawnA finished at ([\d.]+)$)");
+    SpawnerLines lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);)
     {
         std::smatch match;
-        const bool isSpawn = std::regex_match(line, match, spawn);
-        if (!isSpawn && !std::regex_match(line, match, finish))
-            continue;
-        SpawnerLines& spawner = lines[match[1]];
-        const float at = std::stof(match[2]);
-        if (std::isnan(spawner.first))
-            spawner.first = at;
-        (isSpawn ? spawner.spawns : spawner.finishes).push_back(at - spawner.first);
+        if (std::regex_match(line, match, start))
+            lines.starts.push_back(std::stof(match[1]));
+        else if (std::regex_match(line, match, finish))
+            lines.finishes.push_back(std::stof(match[1]));
     }
     return lines;
 }
+
+// The frame a line of the play was stamped at ("play NAME:LINE: frame F"),
+// or -1.
+int StampedFrame(const std::string& output, int line)
+{
+    std::smatch match;
+    const std::regex stamp("chapter00-waves\\.play:" + std::to_string(line) + ": frame ([0-9]+),");
+    return std::regex_search(output, match, stamp) ? std::stoi(match[1]) : -1;
+}
+
+// The play's lines whose stamps the check reads: the first wave's start and
+// the first walker out.
+const int kWaveStartLine = 12;
+const int kFirstWalkerLine = 19;
 
 // Each time within a frame of the table's (a wait may end a frame late: game
 // time sums frames in single precision).
@@ -58,26 +67,33 @@ bool NearColour(const ColorRGBA32& c, int r, int g, int b, int tolerance)
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
 }
 
-TEST(WavesPlayTest, BothSpawnersKeepTheirTimetableAndEveryEscapeCostsALife)
+TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsALife)
 {
     const fs::path folder(MakeScratchFolder("chapter00-waves"));
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/chapter00-waves.play", folder / "shots",
                                         "0.03125", "--prefs \"" + (folder / "prefs.txt").string() + "\"");
     ASSERT_TRUE(run.passed) << run.output;
 
-    std::map<std::string, SpawnerLines> lines = ReadSpawnerLines(run.output);
-    // The last life goes at about 21 s: both spawners halt before their
-    // third waves.
-    ExpectTimes(lines["SpawnA"].spawns, {0, 1, 2, 3, 14, 15, 16, 17, 18, 19}, "SpawnA spawns");
-    ExpectTimes(lines["SpawnA"].finishes, {4, 20}, "SpawnA finishes");
-    // B's first wave has no walker: it finishes at once.
-    ExpectTimes(lines["SpawnB"].spawns, {10, 11}, "SpawnB spawns");
-    ExpectTimes(lines["SpawnB"].finishes, {0, 12}, "SpawnB finishes");
+    // The first walker comes 8 s into the first wave: its empty first group
+    // and the group interval after it.
+    const int waveFrame = StampedFrame(run.output, kWaveStartLine);
+    const int walkerFrame = StampedFrame(run.output, kFirstWalkerLine);
+    ASSERT_TRUE(waveFrame >= 0 && walkerFrame >= 0) << run.output;
+    EXPECT_NEAR((walkerFrame - waveFrame) * kFrame, 8.0f, 2.01f * kFrame) << run.output;
+
+    // Three runners 2 s apart from 8 s: the first wave is out at 14 s, the
+    // second starts 10 s on, its five out at 34 s; the last life goes at
+    // about 39 s, before the third wave.
+    const SpawnerLines lines = ReadSpawnerLines(run.output);
+    ASSERT_EQ(lines.starts.size(), 2u) << run.output;
+    const float first = lines.starts[0];
+    ExpectTimes({lines.starts[0] - first, lines.starts[1] - first}, {0, 24}, "wave starts");
+    ASSERT_EQ(lines.finishes.size(), 2u) << run.output;
+    ExpectTimes({lines.finishes[0] - first, lines.finishes[1] - first}, {14, 34}, "wave finishes");
     const size_t lost = run.output.find("Level lost\n");
     ASSERT_NE(lost, std::string::npos) << run.output;
     EXPECT_NE(run.output.rfind("Spawner SpawnA halted\n", lost), std::string::npos) << run.output;
-    EXPECT_NE(run.output.rfind("Spawner SpawnB halted\n", lost), std::string::npos) << run.output;
-    EXPECT_FLOAT_EQ(lines["SpawnA"].first, lines["SpawnB"].first) << "both start with the level";
+    EXPECT_EQ(run.output.find("Spawner SpawnB"), std::string::npos) << "one road, one spawner";
 
     // Lives go down one escape at a time, in order.
     size_t at = 0;
@@ -89,12 +105,12 @@ TEST(WavesPlayTest, BothSpawnersKeepTheirTimetableAndEveryEscapeCostsALife)
         at = found + line.size();
     }
 
-    // At 15 s the first wave's last runner is on the road's last stretch:
-    // the runner's cloth (#b0503a, held as 4 bits a channel by its texture:
+    // At 19 s the first two runners are on the road's left half: the
+    // runner's cloth (#b0503a, held as 4 bits a channel by its texture:
     // 0xbb, 0x55, 0x33) is drawn, by the quad batcher, left of the screen's
     // middle where the road runs to the goal.
     Picture shot;
-    ASSERT_TRUE(shot.Read(folder / "shots" / "waves-15s.png"));
+    ASSERT_TRUE(shot.Read(folder / "shots" / "waves-19s.png"));
     int cloth = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width / 2; ++x)

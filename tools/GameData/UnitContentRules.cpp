@@ -38,14 +38,25 @@ public:
             m_Objects.clear();
             IndexObjects(scene.roots);
             IndexObjects(scene.path.children);
+            std::vector<int> starts;
             for (const auto& [path, object] : m_Objects)
             {
                 (void)path;
                 CheckPartsOf(scene.file, *object);
                 if (const Description* spawner = Component(*object, "WaveSpawner"))
+                {
                     CheckSpawner(*object, *spawner);
+                    if (NodeNamed(object->node) >= 0)
+                        starts.push_back(NodeNamed(object->node));
+                }
                 if (const Description* catalogue = Component(*object, "UnitCatalogue"))
                     CheckCatalogue(*object, *catalogue);
+            }
+            for (const auto& [path, object] : m_Objects)
+            {
+                (void)path;
+                if (Component(*object, "BuildSpot") != nullptr)
+                    CheckSpot(*object, starts);
             }
         }
     }
@@ -350,6 +361,30 @@ private:
                 }
             }
         }
+    }
+
+    // A spot stands on a spot node of the road that walkers come along (from
+    // some spawner's start), with a link on either side for its guard's
+    // patrol.
+    void CheckSpot(const ObjectDescription& object, const std::vector<int>& starts)
+    {
+        const std::string where = object.path + "#BuildSpot";
+        const int at = NodeNamed(object.node);
+        const std::string node = object.node.empty() ? std::string("no node") : object.node;
+        if (at < 0)
+            return Fault(m_Scene->file, where, "spot " + object.name + " stands on " + node + ", no path node");
+        const PathNodeDescription& described = m_Scene->path.nodes[size_t(at)];
+        if (!described.spot)
+            Fault(m_Scene->file, where, "spot " + object.name + " stands on " + node + ", which is no spot node");
+        if (described.links.size() < 2)
+            Fault(m_Scene->file, where,
+                  "spot " + object.name + " stands on " + node + ", which has fewer than two links");
+        bool reached = false;
+        for (int start : starts)
+            reached = reached || Reaches(start, at);
+        if (!reached)
+            Fault(m_Scene->file, where,
+                  "spot " + object.name + " stands on " + node + ", which no spawner's walkers reach");
     }
 
     void CheckWavePrefab(const std::string& file, const std::string& at, const Description& prefab)

@@ -143,6 +143,9 @@ public class HudDisplay : MonoBehaviour
         foreach (WaveSpawner spawner in spawners)
             spawner.PrepareWaves();
         BuildWaveTables();
+        // Shown again once the waves are counted: a level whose first walker
+        // comes late would show no walkers to come until then.
+        RefreshTexts();
         levelControllerPresent = FindFirstObjectOfType(typeof(Tutorial)) != null;
         if (!levelControllerPresent)
         {

@@ -46,6 +46,9 @@ public class BuildSpot : MonoBehaviour
     public int SavedLevel = -1;
     public bool SavedCounted;
     public bool SellDisabled;
+    // Kept private behind AreaRadius, which moves the trigger with it, yet
+    // set in the content: an empty spot's trigger takes it when loaded.
+    [SerializeField]
     private float areaRadius;
     public bool Counted;
 

@@ -40,6 +40,16 @@ public class RadialMenu : MonoBehaviour
     public static bool IsOpen;
     public static RadialMenu Current;
 
+    // A screen rectangle (pointer pixels, y up) whose presses belong to
+    // something drawn over the menu: the tutorial's text box. The menu's
+    // sectors reach to the screen's edges, so without it a tap on the box
+    // would choose the item behind it.
+    static Rect passiveRect;
+    static bool hasPassiveRect;
+    // Set when a press began inside the passive rectangle: the menu ignores
+    // the pointer until the button is up.
+    private bool ignoringPress;
+
     private EventHandler<RadialCloseEventArgs> closed;
     private EventHandler<RadialCloseEventArgs> selectionChanged;
     // Set once Closed is raised: the menu is on its way out and does nothing more.
@@ -55,6 +65,30 @@ public class RadialMenu : MonoBehaviour
     {
         add { lock (this) selectionChanged += value; }
         remove { lock (this) selectionChanged -= value; }
+    }
+
+    public static void SetPassiveRect(Rect screenRect)
+    {
+        passiveRect = screenRect;
+        hasPassiveRect = true;
+    }
+
+    public static void ClearPassiveRect()
+    {
+        hasPassiveRect = false;
+    }
+
+    // True while the current press is one the menu must not see: it began
+    // inside the passive rectangle, and lasts until the button is up.
+    bool IgnoresPress()
+    {
+        if (Input.GetMouseButtonDown(0))
+            ignoringPress = hasPassiveRect && passiveRect.Contains(Pointer());
+        if (!ignoringPress)
+            return false;
+        if (!Input.GetMouseButton(0))
+            ignoringPress = false;
+        return true;
     }
 
     int Count
@@ -262,6 +296,9 @@ public class RadialMenu : MonoBehaviour
             Close(-1);
             return;
         }
+        // No highlight, no selection change and no close for such a press.
+        if (IgnoresPress())
+            return;
         if (DragMode)
         {
             if (Input.GetMouseButton(0))

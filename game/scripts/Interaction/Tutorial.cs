@@ -204,7 +204,11 @@ public class Tutorial : MonoBehaviour
                     state.progress.tutorialPending = false;
                     state.SaveProfile();
                 }
-                Application.LoadLevelAsync(TutorialLog.NextLevel);
+                // The level being played is the one that follows: it starts
+                // afresh through the loading screen, without the tutorial.
+                if (state != null)
+                    state.nextLevelName = Application.loadedLevelName;
+                Application.LoadLevelAsync(Scenes.Loading);
                 EnterStep(TutorialStep.Leaving);
             }
             break;
@@ -375,11 +379,34 @@ public class Tutorial : MonoBehaviour
                              new Vector3(Screen.width / VirtualWidth, Screen.height / VirtualHeight, 1f));
     }
 
+    // The box's rectangle on the screen in the pointer's pixels (y up),
+    // through the layout matrix.
+    public Rect ScreenBoxRect()
+    {
+        Matrix4x4 layout = LayoutMatrix();
+        Vector3 topLeft = layout.MultiplyPoint(new Vector3(BoxRect.xMin, BoxRect.yMin, 0f));
+        Vector3 bottomRight = layout.MultiplyPoint(new Vector3(BoxRect.xMax, BoxRect.yMax, 0f));
+        return new Rect(topLeft.x, Screen.height - bottomRight.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
+    void OnDisable()
+    {
+        RadialMenu.ClearPassiveRect();
+    }
+
     void OnGUI()
     {
         int line = (int)Step;
         if (Texts == null || line < 0 || line >= Texts.Length)
+        {
+            RadialMenu.ClearPassiveRect();
             return;
+        }
+        // A deliberate rule beyond the tutorial's box itself: the open menu's
+        // sectors have no outer edge, so a tap on the box (step 6 reads "tap
+        // the upgrade") would choose whatever lies behind it. The menu leaves
+        // presses that begin on the box alone.
+        RadialMenu.SetPassiveRect(ScreenBoxRect());
         GUI.matrix = LayoutMatrix();
         if (BoxStyle != null && !string.IsNullOrEmpty(BoxStyle.name))
             GUI.Box(BoxRect, Texts[line], BoxStyle);

@@ -53,7 +53,9 @@ public class Unit : MonoBehaviour
         Animation rig = ModelAnimation();
         if (rig != null)
             Model = rig.transform;
-        Level = LevelFromName(name);
+        int named;
+        if (LevelFromName(name, out named))
+            Level = named;
         if (rig != null && rig[Clips.Walk] != null)
             rig[Clips.Walk].speed = WalkAnimSpeed;
     }
@@ -69,18 +71,19 @@ public class Unit : MonoBehaviour
         return null;
     }
 
-    // "Guard-Archer-1" and its copies "Guard-Archer-1(Clone)" are level 1;
-    // names of another shape, or whose level is no number, give 0.
-    public static int LevelFromName(string objectName)
+    // "Guard-Archer-1" and its copies "Guard-Archer-1(Clone)" are level 1, a
+    // name of three parts whose level is no number level 0; a name of
+    // another shape says nothing, and the unit keeps the level it was given.
+    public static bool LevelFromName(string objectName, out int level)
     {
+        level = 0;
         string[] parts = objectName.Split(Names.Separator.ToCharArray(), StringSplitOptions.RemoveEmptyEntries);
         if (parts.Length != 3)
-            return 0;
-        int level;
-        return int.TryParse(parts[2].Replace(Names.CloneSuffix, ""), System.Globalization.NumberStyles.Integer,
-                            System.Globalization.CultureInfo.InvariantCulture, out level)
-                   ? level
-                   : 0;
+            return false;
+        if (!int.TryParse(parts[2].Replace(Names.CloneSuffix, ""), System.Globalization.NumberStyles.Integer,
+                          System.Globalization.CultureInfo.InvariantCulture, out level))
+            level = 0;
+        return true;
     }
 
     public void SetHealth(float value)

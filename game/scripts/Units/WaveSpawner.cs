@@ -157,7 +157,6 @@ public class WaveSpawner : MonoBehaviour
             Destroy(made);
             return;
         }
-        Debug.Log(string.Format(LogLines.Spawned, prefab.name, number, name, Seconds()));
         follower.SetPosition(StartNode.Position);
         walker.GoalNode = Goal;
         walker.Route = Route.GetSegment(StartNode, Goal);

@@ -48,6 +48,33 @@ namespace NivexGameTests.Interaction
             });
         }
 
+        // The content gives each spot its trigger's radius: an empty spot,
+        // loaded, reaches as far as the sphere walkers enter.
+        [Test]
+        public static void AChaptersEmptySpotsTriggerAtTheContentsRadius()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(1);
+                Object[] spots = Object.FindObjectsOfType(typeof(BuildSpot));
+                Check.Equal(3, spots.Length, "the chapter's spots");
+                foreach (Object found in spots)
+                {
+                    BuildSpot spot = (BuildSpot)found;
+                    Check.True(spot.Guard == null, spot.name + " is empty");
+                    Check.Equal(30f, spot.AreaRadius, spot.name + "'s radius");
+                    Check.Equal(30f, ((SphereCollider)spot.collider).radius, spot.name + "'s trigger");
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+            }
+        }
+
         [Test]
         public static void BuyingSellingAndUpgradingMoveTheMoneyAndTheDecorations()
         {
@@ -334,11 +361,10 @@ namespace NivexGameTests.Interaction
             }
         }
 
-        // A spot shows its bar as it starts, in the upgrade band; the bar's
-        // own waking must not hide it again a frame later, nor leave it
-        // without the look the spot gave it.
+        // A chapter's spots each make their bar, shown and whole, yet it
+        // draws nothing: no fill to read as a guard's health.
         [Test]
-        public static void AChaptersSpotsKeepTheirBarsShownInTheUpgradeLook()
+        public static void AChaptersSpotsKeepABarThatDrawsNothing()
         {
             Host.LoadLevel(Scenes.ChapterPrefix + "01");
             Host.Frames(3);
@@ -347,11 +373,10 @@ namespace NivexGameTests.Interaction
             foreach (BuildSpot spot in spots)
             {
                 UnitBar bar = spot.SpotBar;
-                Check.True(bar != null && bar.Shown, spot.name + ": its bar is shown");
-                XManPart fill = bar.Fill != null ? bar.Fill.GetComponent<XManPart>() : null;
-                Check.True(fill != null && fill.Builder != null, spot.name + ": its fill is drawn");
-                Check.Equal(new Vector2(0.5f, 0.75f), new Vector2(fill.Offset.y, fill.Scale.y),
-                            spot.name + ": in the upgrade band");
+                Check.True(bar != null && bar.Shown, spot.name + ": its bar is there");
+                Check.Equal(1f, bar.Fraction, spot.name + ": whole");
+                Check.True(bar.Fill == null && bar.GetComponentInHierarchy<XManPart>() == null,
+                           spot.name + ": nothing drawn");
             }
         }
     }

@@ -159,8 +159,8 @@ namespace NivexGameTests.Interaction
         }
 
         // On a chapter (not the first: its tutorial takes the finger) an
-        // upgraded archer's bar, full with a walker near, is released by a
-        // finger on it: in use and empty.
+        // upgraded archer's bar, below its base, full with a walker near, is
+        // released by a finger on it: in use and empty.
         [Test]
         public static void ATapOnAFullUsableBarReleasesTheAbility()
         {
@@ -179,7 +179,11 @@ namespace NivexGameTests.Interaction
                 for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
                     Host.Frames(1);
                 Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
-                Vector3 at = Camera.main.WorldToScreenPoint(bar.transform.position);
+                // Below the guard's base (24 units across), off its body.
+                Vector3 box = bar.collider.bounds.center;
+                Check.True(box.y < spot.transform.position.y - 12f && bar.Frame.transform.position.y < spot.transform.position.y - 12f,
+                           "the bar and its box below the base: " + box + ", " + bar.Frame.transform.position);
+                Vector3 at = Camera.main.WorldToScreenPoint(box);
                 Host.TouchDown(0, at.x, at.y);
                 Host.Frames(1);
                 Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");

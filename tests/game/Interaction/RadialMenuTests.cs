@@ -217,6 +217,66 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // A press that begins on a registered rectangle (the tutorial's text
+        // box) is not the menu's until the button is up, wherever it goes;
+        // one that begins elsewhere, or after the rectangle is cleared,
+        // chooses by its angle. Two items: the left half is item 1.
+        [Test]
+        public static void APressBegunOnThePassiveRectangleNeitherHighlightsNorCloses()
+        {
+            Vector2 inside = new Vector2(400f, 50f);
+            Vector2 left = new Vector2(100f, 330f);
+            RadialMenu.SetPassiveRect(new Rect(0f, 0f, MenuScene.Width, 100f));
+            try
+            {
+                using (MenuScene scene = new MenuScene())
+                {
+                    string[] ways = {"released left", "dragged out and released left"};
+                    foreach (string way in ways)
+                    {
+                        MenuScene.Tap(1, MenuScene.Centre);
+                        RadialMenu menu = scene.Open(2, true);
+                        Host.TouchDown(1, inside.x, inside.y);
+                        Host.Frames(2);
+                        if (way != ways[0])
+                        {
+                            Host.TouchMove(1, MenuScene.Centre.x, MenuScene.Centre.y);
+                            Host.Frames(2);
+                            Host.TouchMove(1, left.x, left.y);
+                            Host.Frames(2);
+                        }
+                        Host.TouchUp(1, left.x, left.y);
+                        Host.Frames(2);
+                        Check.True(RadialMenu.IsOpen && RadialMenu.Current == menu, way + ": still open");
+                        Check.Equal("", MenuScene.Joined(scene.Closed), way + ": no close");
+                        Check.Equal("", MenuScene.Joined(scene.Selections), way + ": no selection change");
+                        Check.True(menu.Highlight == null || !menu.Highlight.active, way + ": no highlight");
+                    }
+
+                    MenuScene.Tap(1, MenuScene.Centre);
+                    scene.Open(2, true);
+                    Host.TouchDown(1, left.x, left.y);
+                    Host.Frames(2);
+                    Host.TouchUp(1, left.x, left.y);
+                    Host.Frames(1);
+                    Check.Equal("1", MenuScene.Joined(scene.Closed), "begun outside on the left: item 1");
+
+                    RadialMenu.ClearPassiveRect();
+                    MenuScene.Tap(1, MenuScene.Centre);
+                    scene.Open(2, true);
+                    Host.TouchDown(1, inside.x, inside.y);
+                    Host.Frames(2);
+                    Host.TouchUp(1, inside.x, inside.y);
+                    Host.Frames(1);
+                    Check.Equal("1", MenuScene.Joined(scene.Closed), "cleared: the press closes by its angle");
+                }
+            }
+            finally
+            {
+                RadialMenu.ClearPassiveRect();
+            }
+        }
+
         [Test]
         public static void ATapMenuIgnoresTheReleaseThatOpenedIt()
         {

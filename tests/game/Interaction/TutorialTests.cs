@@ -123,7 +123,7 @@ namespace NivexGameTests.Interaction
 
         // From the upgrade on: the guard stands, the upgrade menu is open.
         [Test]
-        public static void TheUpgradeStartsTheLastWaveAndTheLastTapLeavesForTheChapter()
+        public static void TheUpgradeStartsTheLastWaveAndTheLastTapHandsTheLevelToTheLoadingScreen()
         {
             PersistentGameState state = PersistentGameState.Instance;
             try
@@ -157,22 +157,26 @@ namespace NivexGameTests.Interaction
                     Check.True(tutorial.Step == TutorialStep.Finish && spot.SellDisabled, "all gone: the last text");
                     Check.True(state.progress.tutorialPending, "still due until the last tap");
 
-                    List<string> log = LogRecorder.Capture(() =>
+                    // The level being played comes next, through the loading
+                    // screen: here the one the host loaded last.
+                    string level = Application.loadedLevelName;
+                    Host.TouchDown(0, 10f, 10f);
+                    Host.Frames(1);
+                    Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
+                    Check.True(!state.progress.tutorialPending, "done");
+                    Check.Equal(level, state.nextLevelName, "the level played is the next");
+                    Host.TouchUp(0, 10f, 10f);
+                    // The load runs beside the frames.
+                    bool loading = false;
+                    for (int frame = 0; frame < 600 && !loading; ++frame)
                     {
-                        Host.TouchDown(0, 10f, 10f);
                         Host.Frames(1);
-                        Check.Equal(TutorialStep.Leaving, tutorial.Step, "the last tap");
-                        Check.True(!state.progress.tutorialPending, "done");
-                        Host.TouchUp(0, 10f, 10f);
-                        // The load runs beside the frames, and the scene left
-                        // may have a Spot1 too: the chapter is in once the
-                        // guided scene is gone.
-                        for (int frame = 0; frame < 600 && tutorial != null; ++frame)
-                            Host.Frames(1);
+                        loading = Application.loadedLevelName == Scenes.Loading;
+                    }
+                    Check.True(loading, "the loading screen came");
+                    for (int frame = 0; frame < 600 && Application.loadedLevelName != level; ++frame)
                         Host.Frames(1);
-                    });
-                    Check.True(log.Contains("Tutorial switched off: the profile has done it"),
-                               "the chapter loaded again, its tutorial off: " + string.Join(" / ", log.ToArray()));
+                    Check.Equal(level, Application.loadedLevelName, "and then the level");
                 }
             }
             finally

@@ -23,14 +23,14 @@ namespace NivexGameTests.Screens
                 SplashScreen splash = holder.AddComponent<SplashScreen>();
                 splash.skin = skin;
                 PersistentGameState.Instance.nextLevelName = "Intro";
-                bool[] seen = new bool[3];
+                bool[] seen = new bool[4];
                 for (int i = 0; i < 200; ++i)
                 {
                     splash.BeginLoading();
                     seen[splash.tipIndex] = true;
                 }
-                Check.Equal(3, splash.tips.Length, "three tip lines");
-                Check.True(seen[0] && seen[1] && !seen[2], "tips 0 and 1, never 2");
+                Check.Equal(4, splash.tips.Length, "four tip lines");
+                Check.True(seen[0] && seen[1] && seen[2] && !seen[3], "tips 0 to 2, never 3");
                 holder.active = true;
                 Host.Frames(1);
                 Check.True(System.Array.Exists(Host.DrawnControls(),

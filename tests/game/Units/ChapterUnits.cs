@@ -4,7 +4,7 @@ using Object = NivexEngine.Object;
 
 namespace NivexGameTests.Units
 {
-    // The first chapter as the player loads it, with its spawners stopped,
+    // The first chapter (or another) as the player loads it, with its spawners stopped,
     // their waves taken out and any walker they sent gone: its prefabs (the
     // walkers of its waves, the guards of its catalogue) are then made by the
     // test alone, on the chapter's own road, batcher, HUD and run.
@@ -14,10 +14,15 @@ namespace NivexGameTests.Units
         public readonly UnitCatalogue Catalogue;
         public readonly WaveSpawner SpawnA;
 
-        public ChapterUnits()
+        public ChapterUnits() : this("00")
+        {
+        }
+
+        // Another chapter ("01", "02") likewise: its catalogue's guards.
+        public ChapterUnits(string chapter)
         {
             Host.SetFrameTime(1f / 32f);
-            Host.LoadLevel(Scenes.ChapterPrefix + "00");
+            Host.LoadLevel(Scenes.ChapterPrefix + chapter);
             SpawnA = GameObject.Find("SpawnA").GetComponent<WaveSpawner>();
             Runner = SpawnA.EasyWaves[0].Groups[0].Prefab;
             foreach (Object found in Object.FindObjectsOfType(typeof(WaveSpawner)))

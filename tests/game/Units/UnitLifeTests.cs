@@ -56,6 +56,38 @@ namespace NivexGameTests.Units
             Check.Equal("", ChapterUnits.ShownHitEffects(struck), "a melee blow shows none");
         }
 
+        // A unit's level comes from a name of three parts ("Type-Kind-Level"),
+        // a level that is no number giving 0; any other name keeps the level
+        // the unit was made with.
+        [Test]
+        public static void OnlyAThreePartNameSetsTheUnitsLevel()
+        {
+            // name, level made with -> level after Start
+            object[][] cases =
+            {
+                new object[] { "Guard-Archer-1(Clone)", 0, 1 },
+                new object[] { "Guard-Archer-x", 1, 0 },
+                new object[] { "Archer1", 1, 1 },
+                new object[] { "Guard-Archer-1-b", 1, 1 },
+            };
+            foreach (object[] row in cases)
+            {
+                GameObject holder = new GameObject((string)row[0]);
+                try
+                {
+                    Unit unit = holder.AddComponent<GuardUnit>();
+                    unit.MaxHealth = 10f;
+                    unit.Level = (int)row[1];
+                    Host.Frames(1);
+                    Check.Equal((int)row[2], unit.Level, (string)row[0] + " made at level " + row[1]);
+                }
+                finally
+                {
+                    Object.DestroyImmediate(holder);
+                }
+            }
+        }
+
         [Test]
         public static void AKilledWalkerIsBookedOnceIgnoresOrdersAndGoesAtItsDeathClipsEnd()
         {

@@ -10,7 +10,6 @@ namespace NivexGameTests.Units
 {
     public static class WaveTests
     {
-        static readonly Regex SpawnLine = new Regex(@"^Spawn \S+ wave (\d+) from (\S+) at ([\d.]+)$");
         static readonly Regex FinishLine = new Regex(@"^Wave (\d+) of (\S+) finished at ([\d.]+)$");
 
         static Wave Wave(GameObject prefab, params int[] counts)
@@ -33,25 +32,37 @@ namespace NivexGameTests.Units
         }
 
         // "spawner: s s s | f f" in whole seconds from the spawner's first
-        // line (its first spawn or finish comes at once). A wait may end a
-        // frame late, as game time sums frames in single precision.
-        static string Timeline(List<string> log, string spawner)
+        // spawn or finish (one comes at once): the spawns as the probe
+        // stamped them, the finishes as logged. A wait may end a frame late,
+        // as game time sums frames in single precision.
+        static string Timeline(SpawnProbe probe, List<string> log, string spawner)
         {
-            List<string> spawns = new List<string>(), finishes = new List<string>();
-            float start = float.NaN;
+            List<float> spawns = new List<float>(), finishes = new List<float>();
+            foreach (SpawnProbe.Stamp stamp in probe.Stamps)
+            {
+                if (stamp.Spawner == spawner)
+                    spawns.Add(stamp.At);
+            }
             foreach (string line in log)
             {
-                Match spawn = SpawnLine.Match(line), finish = FinishLine.Match(line);
-                Match any = spawn.Success ? spawn : finish;
-                if (!any.Success || any.Groups[2].Value != spawner)
-                    continue;
-                float at = float.Parse(any.Groups[3].Value, CultureInfo.InvariantCulture);
-                if (float.IsNaN(start))
-                    start = at;
-                string seconds = Math.Round(at - start).ToString(CultureInfo.InvariantCulture);
-                (spawn.Success ? spawns : finishes).Add(seconds);
+                Match finish = FinishLine.Match(line);
+                if (finish.Success && finish.Groups[2].Value == spawner)
+                    finishes.Add(float.Parse(finish.Groups[3].Value, CultureInfo.InvariantCulture));
             }
-            return spawner + ": " + string.Join(" ", spawns.ToArray()) + " | " + string.Join(" ", finishes.ToArray());
+            float start = float.PositiveInfinity;
+            if (spawns.Count > 0)
+                start = spawns[0];
+            if (finishes.Count > 0)
+                start = Math.Min(start, finishes[0]);
+            Converter<float, string> seconds = at => Math.Round(at - start).ToString(CultureInfo.InvariantCulture);
+            return spawner + ": " + string.Join(" ", spawns.ConvertAll(seconds).ToArray()) + " | " +
+                   string.Join(" ", finishes.ConvertAll(seconds).ToArray());
+        }
+
+        // A probe stamping the walkers from now on.
+        static SpawnProbe Probe()
+        {
+            return new GameObject("SpawnProbe").AddComponent<SpawnProbe>();
         }
 
         [Test]
@@ -65,11 +76,20 @@ namespace NivexGameTests.Units
                 WaveSpawner b = Spawner(scene, "B", "G", Wave(runner, 0), Wave(runner, 2), Wave(runner, 2));
                 List<int> raised = new List<int>();
                 a.WaveFinished += (sender, finished) => raised.Add(finished.Number);
+                SpawnProbe probe = Probe();
                 a.gameObject.active = true;
                 b.gameObject.active = true;
-                List<string> log = LogRecorder.Capture(() => Host.Frames(40 * 32));
-                Check.Equal("A: 0 1 2 3 14 15 16 17 18 19 30 31 32 35 36 | 4 20 37", Timeline(log, "A"), "spawner A");
-                Check.Equal("B: 10 11 22 23 | 0 12 24", Timeline(log, "B"), "spawner B: an empty group spawns nothing");
+                List<string> log;
+                try
+                {
+                    log = LogRecorder.Capture(() => Host.Frames(40 * 32));
+                }
+                finally
+                {
+                    Object.DestroyImmediate(probe.gameObject);
+                }
+                Check.Equal("A: 0 1 2 3 14 15 16 17 18 19 30 31 32 35 36 | 4 20 37", Timeline(probe, log, "A"), "spawner A");
+                Check.Equal("B: 10 11 22 23 | 0 12 24", Timeline(probe, log, "B"), "spawner B: an empty group spawns nothing");
                 Check.Equal("0,1,2", string.Join(",", raised.ConvertAll(n => n.ToString()).ToArray()), "A's waves raised");
                 Check.True(a.IsEmpty && b.IsEmpty, "the waves are used up");
             }
@@ -113,9 +133,18 @@ namespace NivexGameTests.Units
                     HudDisplay hud = hudHolder.AddComponent<HudDisplay>();
                     hud.currentWave = 2;
                     hudHolder.active = true;
+                    SpawnProbe probe = Probe();
                     a.gameObject.active = true;
-                    List<string> log = LogRecorder.Capture(() => Host.Frames(10 * 32));
-                    Check.Equal("A: 0 1 2 5 6 | 7", Timeline(log, "A"), "only the last wave");
+                    List<string> log;
+                    try
+                    {
+                        log = LogRecorder.Capture(() => Host.Frames(10 * 32));
+                    }
+                    finally
+                    {
+                        Object.DestroyImmediate(probe.gameObject);
+                    }
+                    Check.Equal("A: 0 1 2 5 6 | 7", Timeline(probe, log, "A"), "only the last wave");
                     Check.Equal("2", string.Join(",", raised.ConvertAll(n => n.ToString()).ToArray()), "raised as wave 2");
                     Check.Equal("0,0,5", string.Join(",", Array.ConvertAll(hud.aliveInWave, n => n.ToString())),
                                 "the tables keep the walkers' own wave numbers");
@@ -124,6 +153,47 @@ namespace NivexGameTests.Units
                 {
                     NivexEngine.Object.DestroyImmediate(hudHolder);
                 }
+            }
+        }
+
+        // The profile's stage picks the first chapter's table (its three
+        // waves: 13, 18 and 26 walkers) and the run's stage, which raises
+        // the score by half for each step.
+        [Test]
+        public static void TheChosenStagePicksTheTableAndScalesTheScore()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            int chosen = state.progress.chosenStage;
+            object[][] stages =
+            {
+                new object[] {0, 13, 95f},
+                new object[] {1, 18, 142.5f},
+                new object[] {2, 26, 190f},
+            };
+            state.progress.tutorialPending = false;
+            try
+            {
+                foreach (object[] row in stages)
+                {
+                    int stage = (int)row[0];
+                    state.progress.chosenStage = stage;
+                    Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                    Host.Frames(1);
+                    WaveSpawner spawner = (WaveSpawner)Object.FindFirstObjectOfType(typeof(WaveSpawner));
+                    Check.Equal(stage, spawner.Difficulty, "stage " + stage + ": the spawner's table");
+                    Check.Equal((int)row[1], spawner.UnitsLeft, "stage " + stage + ": walkers to come");
+                    LevelRun run = LevelRun.Instance;
+                    Check.Equal(stage, run.stage, "stage " + stage + ": the run's stage");
+                    run.damageTotal = 1000f;
+                    run.unitTally = 2;
+                    run.lives = 5;
+                    Check.Equal((float)row[2], run.Score(), "stage " + stage + ": the score");
+                }
+            }
+            finally
+            {
+                state.progress.chosenStage = chosen;
+                state.progress.tutorialPending = true;
             }
         }
 

@@ -44,12 +44,14 @@ const char* const kScene = R"({
       {"script": "WaveSpawner", "Goal": "@/Goal#PathNode",
        "EasyWaves": [{"Groups": [{"Prefab": "asset:prefabs/Walker-Runner-0", "Count": 2}]}]}]},
     {"name": "Goal", "node": "N2"},
+    {"name": "Spot1", "node": "N1", "components": [
+      {"script": "BuildSpot", "BasePrefabs": [null, null, null, null, null, null, null]}]},
     {"name": "Catalogue", "components": [
       {"script": "UnitCatalogue", "PrefabsA": ["asset:prefabs/Guard-Sentry-0", "asset:prefabs/Guard-Sentry-1"]}]}
   ],
   "path": {"nodes": [
     {"name": "N0", "p": [0, 0], "links": ["N1"]},
-    {"name": "N1", "p": [10, 0], "links": ["N0", "N2"]},
+    {"name": "N1", "p": [10, 0], "links": ["N0", "N2"], "spot": true},
     {"name": "N2", "p": [20, 0], "links": ["N1"]},
     {"name": "N3", "p": [0, 20]}]}})";
 
@@ -174,6 +176,26 @@ TEST(UnitContentRulesTest, EachFaultIsRefusedWithTheObjectsPath)
          {{"scenes/t.jsonc", Replaced(scene, R"("Prefab": "asset:prefabs/Walker-Runner-0")", R"("Prefab": null)")}},
          {"scenes/t.jsonc: /SpawnA#WaveSpawner.EasyWaves[0].Groups[0].Prefab: a wave group sends a walker prefab "
           "(asset:prefabs/NAME)"}},
+        // A spot on a node that is no spot node, that has one link, or that
+        // no spawner's walkers reach.
+        {"spot-not-on-spot-node",
+         {{"scenes/t.jsonc", Replaced(scene, R"("links": ["N0", "N2"], "spot": true})", R"("links": ["N0", "N2"]})")}},
+         {"scenes/t.jsonc: /Spot1#BuildSpot: spot Spot1 stands on N1, which is no spot node"}},
+        {"spot-one-link",
+         {{"scenes/t.jsonc",
+           Replaced(Replaced(Replaced(scene, R"({"name": "Spot1", "node": "N1")", R"({"name": "Spot1", "node": "N4")"),
+                             R"({"name": "N2", "p": [20, 0], "links": ["N1"]})",
+                             R"({"name": "N2", "p": [20, 0], "links": ["N1", "N4"]})"),
+                    R"({"name": "N3", "p": [0, 20]})",
+                    R"({"name": "N3", "p": [0, 20]}, {"name": "N4", "p": [30, 0], "links": ["N2"], "spot": true})")}},
+         {"scenes/t.jsonc: /Spot1#BuildSpot: spot Spot1 stands on N4, which has fewer than two links"}},
+        {"spot-unreached",
+         {{"scenes/t.jsonc",
+           Replaced(Replaced(scene, R"({"name": "Spot1", "node": "N1")", R"({"name": "Spot1", "node": "N3")"),
+                    R"({"name": "N3", "p": [0, 20]})",
+                    R"({"name": "N3", "p": [0, 20], "links": ["N4", "N5"], "spot": true},
+    {"name": "N4", "p": [0, 30], "links": ["N3"]}, {"name": "N5", "p": [0, 40], "links": ["N3"]})")}},
+         {"scenes/t.jsonc: /Spot1#BuildSpot: spot Spot1 stands on N3, which no spawner's walkers reach"}},
         {"frameless-part",
          {{"templates/Unit.jsonc", Replaced(unit, R"("Frames": ["asset:materials/Fill"])", R"("Frames": [])")},
           {"prefabs/Guard-Sentry-0.jsonc", "{\"name\": \"Guard-Sentry-0\"}"},

@@ -16,7 +16,7 @@ namespace
 // The texts the screens split into lines, and how many lines each reads.
 const std::map<int, size_t> kLineCounts = {
     {1, 3},  {49, 4}, {50, 3}, {52, 3}, {53, 3}, {54, 10}, {55, 4}, {56, 3},
-    {57, 15}, {58, 10}, {59, 3}, {60, 3}, {61, 3}, {62, 2}, {64, 5}, {87, 3},
+    {57, 15}, {58, 10}, {59, 3}, {60, 3}, {61, 4}, {62, 2}, {64, 5}, {87, 3},
 };
 
 

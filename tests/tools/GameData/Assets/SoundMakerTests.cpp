@@ -73,7 +73,7 @@ TEST(SoundMaker, TheGameSoundsAreCueClipsAtTheirPitchAndTwoMusicLoops)
     EnsureEngineClassRegistry();
     const nlohmann::json sounds = ReadContentFile("sounds.jsonc");
     ASSERT_TRUE(sounds.is_object());
-    std::set<int> cues;
+    std::multiset<int> cues;
     int loops = 0;
     for (const auto& [name, description] : sounds.items())
     {
@@ -99,7 +99,7 @@ TEST(SoundMaker, TheGameSoundsAreCueClipsAtTheirPitchAndTwoMusicLoops)
             ++loops;
             continue;
         }
-        EXPECT_TRUE(cues.insert(recipe.cue).second) << "cue " << recipe.cue << " twice";
+        cues.insert(recipe.cue);
         // A cue opens with a steady tone of its own: its pitch is the cue's.
         const SoundPart& opening = recipe.parts.front();
         ASSERT_NE(SoundPart::kNoise, opening.wave);
@@ -116,7 +116,9 @@ TEST(SoundMaker, TheGameSoundsAreCueClipsAtTheirPitchAndTwoMusicLoops)
                                                  size_t(steadyEnd * 22050), 22050);
         EXPECT_NEAR(opening.frequency, measured, opening.frequency * 0.01);
     }
-    EXPECT_EQ((std::set<int>{3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}), cues);
+    // One clip a cue, but for the strike (3) and the death (5): the guards'
+    // and the walkers' own.
+    EXPECT_EQ((std::multiset<int>{3, 3, 4, 5, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}), cues);
     EXPECT_EQ(2, loops);
 }
 

@@ -85,7 +85,7 @@ std::string TableWith(const std::map<int, std::string>& rows, const std::vector<
 {
     static const std::map<int, int> lineCounts = {{1, 3},  {49, 4}, {50, 3}, {52, 3}, {53, 3}, {54, 10},
                                                   {55, 4}, {56, 3}, {57, 15}, {58, 10}, {59, 3}, {60, 3},
-                                                  {61, 3}, {62, 2}, {64, 5}, {87, 3}};
+                                                  {61, 4}, {62, 2}, {64, 5}, {87, 3}};
     std::string tsv;
     for (int key = 1; key <= 88; ++key)
     {

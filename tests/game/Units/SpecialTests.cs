@@ -1,0 +1,124 @@
+using NivexEngine;
+using NivexTests;
+using Object = NivexEngine.Object;
+
+namespace NivexGameTests.Units
+{
+    // The upgraded guards' special abilities as the chapters catalogue them:
+    // the archer's boost on the first chapter, the sky guard's in the
+    // Gallery, the frost's harder slow on River Crossing, the bomber's blast
+    // on Mountain Pass. Delayed calls run
+    // on the test's clock (1/32 s frames).
+    public static class SpecialTests
+    {
+        const int FiveSeconds = 5 * 32 + 2;
+
+        [Test]
+        public static void TheArchersBoostDoublesItsDamageForFiveSeconds()
+        {
+            ChapterUnits chapter = new ChapterUnits();
+            GuardUnit archer = chapter.Guard(UnitType.Archer, 1, "Spot1");
+            try
+            {
+                GuardController control = (GuardController)archer.Controller;
+                Check.True(archer.HasSpecial && archer.Level == 1, "the level-1 archer has the special");
+                Check.Equal(30f, archer.Damage, "its damage");
+                control.Special();
+                Check.True(archer.Damage == 60f && control.SpecialReady, "boosted: " + archer.Damage);
+                Host.Frames(FiveSeconds);
+                Check.True(archer.Damage == 30f && !control.SpecialReady, "after 5 s: " + archer.Damage);
+            }
+            finally
+            {
+                Object.DestroyImmediate(archer.gameObject);
+            }
+        }
+
+        // The sky guard stands in the Gallery's catalogue alone.
+        [Test]
+        public static void TheSkyGuardsSpecialMultipliesItsDamageForFiveSeconds()
+        {
+            Host.SetFrameTime(1f / 32f);
+            Host.LoadLevel(Scenes.Gallery);
+            Host.Frames(1);
+            GameObject made = (GameObject)Object.Instantiate(UnitCatalogue.Instance.GetPrefab(UnitType.Sky, 0),
+                                                             new Vector3(0f, 0f, 0f), Quaternion.identity);
+            try
+            {
+                Host.Frames(1);
+                GuardUnit sky = made.GetComponent<GuardUnit>();
+                GuardController control = (GuardController)sky.Controller;
+                float damage = sky.Damage;
+                control.Special();
+                Check.True(control.State == UnitController.SpecialActive && sky.Damage == damage * 5f && control.SpecialReady,
+                           "active, five times the damage: " + control.State + ", " + sky.Damage);
+                Host.Frames(FiveSeconds);
+                Check.True(control.State == UnitController.Idle && sky.Damage == damage && !control.SpecialReady,
+                           "after 5 s: idle, its damage back: " + control.State + ", " + sky.Damage);
+            }
+            finally
+            {
+                Object.DestroyImmediate(made);
+            }
+        }
+
+        [Test]
+        public static void TheFrostsSpecialSlowsItsNextBlowHarder()
+        {
+            ChapterUnits chapter = new ChapterUnits("01");
+            GuardUnit frost = chapter.Guard(UnitType.Frost, 1, "Spot1");
+            WalkerUnit before = chapter.Walker("SpawnA");
+            WalkerUnit after = chapter.Walker("SpawnA");
+            try
+            {
+                GuardController control = (GuardController)frost.Controller;
+                Check.True(frost.HasSpecial && frost.Level == 1, "River Crossing's level-1 frost has the special");
+                frost.Target = before;
+                control.Strike();
+                Check.Equal(0.5f, before.GetComponent<SlowEffect>().Factor, "a blow's slow before the special");
+                control.Special();
+                Check.True(control.State == UnitController.Idle && control.SpecialReady, "idle and ready");
+                frost.Target = after;
+                control.Strike();
+                Check.Equal(0.9f, after.GetComponent<SlowEffect>().Factor, "the special's slow");
+            }
+            finally
+            {
+                foreach (Component made in new Component[] { frost, before, after })
+                {
+                    if (made != null)
+                        Object.DestroyImmediate(made.gameObject);
+                }
+            }
+        }
+
+        [Test]
+        public static void TheBombersBlastLeavesEachWalkerATenthOfItsHealth()
+        {
+            ChapterUnits chapter = new ChapterUnits("02");
+            GuardUnit bomber = chapter.Guard(UnitType.Bomber, 1, "Spot1");
+            WalkerUnit runner = chapter.Walker("SpawnA");
+            WalkerUnit armoured = chapter.Walker("SpawnB");
+            try
+            {
+                armoured.Armour = 4f;
+                GuardController control = (GuardController)bomber.Controller;
+                Check.True(bomber.HasSpecial && bomber.Level == 1, "Mountain Pass's level-1 bomber has the special");
+                control.Special();
+                Check.True(control.State == UnitController.SpecialActive && control.SpecialReady, "blast ready");
+                bomber.Target = runner;
+                control.Strike();
+                Check.Equal(4f, runner.Health, "a runner keeps 4 of 40");
+                Check.Equal(4f, armoured.Health, "armour changes nothing");
+            }
+            finally
+            {
+                foreach (Component made in new Component[] { bomber, runner, armoured })
+                {
+                    if (made != null)
+                        Object.DestroyImmediate(made.gameObject);
+                }
+            }
+        }
+    }
+}
