@@ -160,10 +160,88 @@ TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
         {{{"size", {8, 8}}, {"format", "RGBA32"},
           {"label", {{"text", "A"}, {"font", "../../etc/passwd"}, {"size", 8}, {"color", "#ffffff"}}}},
          "is no font file"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"},
+          {"overlay", {{"text", "A"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"}}}},
+         "an overlay lies over an svg, a road or a gradient"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}},
+          {"overlay", {{"price", "Guard-Archer-0"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"}}}},
+         "overlay.price: only the game-data builder knows a guard's cost"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}},
+          {"overlay", {{"text", "7"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"},
+                       {"box", {20, 20, 16, 16}}}}},
+         "overlay.box must be [x, y, width, height] in whole texels inside the texture"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"},
+          {"road", {{"links", nlohmann::json::array()}, {"spots", nlohmann::json::array()},
+                    {"spawns", nlohmann::json::array()}, {"goal", nlohmann::json::array()}, {"ground", "#000000"},
+                    {"path", "#ffffff"}, {"spot", "#ffffff"}, {"spawn", "#ffffff"}, {"goalColor", "#ffffff"}}}},
+         "road.links: a road has one link or more"},
     };
     for (const Case& c : cases)
     {
         EXPECT_FALSE(Make(c.description)) << c.message;
         EXPECT_TRUE(HasMessage(m_Errors, c.message)) << c.message << " not in\n" << JoinMessages(m_Errors);
     }
+}
+
+// A price over an icon: the label's texels lie over the art inside its box
+// and the art shows everywhere else.
+TEST_F(TextureMaker, AnOverlayDrawsItsLabelOverTheArtInItsBox)
+{
+    ASSERT_TRUE(Make({{"size", {32, 32}},
+                      {"format", "RGBA32"},
+                      {"svg", "art/halves.svg"},
+                      {"vars", {{"top", "#ff0000"}}},
+                      {"overlay",
+                       {{"text", "70"}, {"font", "DejaVuSans-Bold.ttf"}, {"size", 12}, {"color", "#ffffff"},
+                        {"box", {0, 16, 32, 16}}}}}))
+        << JoinMessages(m_Errors);
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const ColorRGBA32 texel = Texel(x, y);
+            EXPECT_EQ(255, texel.a) << x << ", " << y;  // the art is opaque; the label keeps it so
+            if (texel.r > 200 && texel.g > 200 && texel.b > 200)
+            {
+                ++white;
+                EXPECT_LT(y, 16) << "the label left its box (the lower half, rows 0-15 from the bottom)";
+            }
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(255, Texel(1, 30).r);  // the red top half is untouched
+    EXPECT_EQ(0, Texel(1, 30).b);
+}
+
+// A chapter's road: its links in the path colour fitted above the bottom
+// fifth, which stays the ground's for the chapter's name; a spot, a spawn
+// and the goal in their own colours at their places.
+TEST_F(TextureMaker, ARoadDrawsThePathItsSpotsSpawnsAndGoalAboveTheBottomFifth)
+{
+    ASSERT_TRUE(Make({{"size", {64, 64}},
+                      {"format", "RGBA32"},
+                      {"road",
+                       {{"links", {{-10, 0, 10, 0}}},
+                        {"spots", {{0, 0}}},
+                        {"spawns", {{10, 0}}},
+                        {"goal", {{-10, 0}}},
+                        {"ground", "#000000"},
+                        {"path", "#ffffff"},
+                        {"spot", "#ff0000"},
+                        {"spawn", "#00ff00"},
+                        {"goalColor", "#0000ff"}}}}))
+        << JoinMessages(m_Errors);
+    // The road runs across the middle of the upper four fifths: texture row
+    // 64 - 25.6 = 38 from the bottom (rows count up).
+    const int row = 64 - 26;
+    EXPECT_GT(Texel(20, row).r, 200);
+    EXPECT_GT(Texel(20, row).g, 200);
+    const ColorRGBA32 spot = Texel(32, row);
+    EXPECT_GT(spot.r, 200);
+    EXPECT_LT(spot.g, 60);
+    EXPECT_GT(Texel(57, row).g, 200);  // the spawn at the right end
+    EXPECT_LT(Texel(57, row).r, 60);
+    EXPECT_GT(Texel(7, row).b, 200);  // the goal at the left end
+    for (int y = 0; y < 12; ++y)
+        for (int x = 8; x < 56; ++x)
+            ASSERT_LT(Texel(x, y).r + Texel(x, y).g + Texel(x, y).b, 30) << "the bottom fifth holds art at " << x;
 }
