@@ -615,8 +615,9 @@ struct GameDataBuilder::Impl
         Object* asset = nullptr;
         if (kind == "textures")
         {
+            // A label may show a game literal ("const:menuLiterals.reviewTitle").
             Description json = *description;
-            bool resolved = ResolvePalette(json, where);
+            bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
             if (json.contains("overlay"))
                 resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
             if (json.contains("road"))

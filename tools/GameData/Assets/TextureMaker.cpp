@@ -364,12 +364,16 @@ bool DrawLabel(const nlohmann::json& description, int width, int height, std::ve
 // A label laid over the drawn picture: its text (the builder writes a
 // price's cost into it) in a box of the texture (the whole texture unless
 // "box" [x, y, width, height] in texels from the top left), blended over
-// the picture's texels.
+// the picture's texels. With "canvas" [w, h] the box is in canvas units of
+// a picture the screens stretch over a w x h canvas: the label is drawn at
+// canvas size and sampled into the texels, so its letters keep their shape
+// on the screen.
 bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vector<RGBA8>& texels,
                  std::vector<std::string>& errors)
 {
     if (!ExpectObject(overlay, "overlay", errors) ||
-        !CheckKnownFields(overlay, {"text", "price", "font", "size", "color", "background", "align", "box"}, errors))
+        !CheckKnownFields(overlay, {"text", "price", "font", "size", "color", "background", "align", "box", "canvas"},
+                          errors))
         return false;
     if (overlay.contains("price"))
     {
@@ -387,7 +391,19 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
     if (overlay.contains("background"))
         read = ReadColour(overlay, "background", style.background, errors) && read;
     read = ReadChoice(overlay, "align", {"left", "center", "right"}, 1, align, errors) && read;
-    int box[4] = {0, 0, width, height};
+    int canvas[2] = {width, height};
+    if (overlay.contains("canvas"))
+    {
+        const nlohmann::json& value = overlay["canvas"];
+        if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() || !value[1].is_number_integer() ||
+            value[0].get<int>() <= 0 || value[1].get<int>() <= 0)
+        {
+            errors.push_back("overlay.canvas must be [width, height] in whole units");
+            return false;
+        }
+        canvas[0] = value[0].get<int>(), canvas[1] = value[1].get<int>();
+    }
+    int box[4] = {0, 0, canvas[0], canvas[1]};
     if (overlay.contains("box"))
     {
         const nlohmann::json& value = overlay["box"];
@@ -398,11 +414,11 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
             if (fits)
                 box[i] = value[size_t(i)].get<int>();
         }
-        fits = fits && box[0] >= 0 && box[1] >= 0 && box[2] > 0 && box[3] > 0 && box[0] + box[2] <= width &&
-               box[1] + box[3] <= height;
+        fits = fits && box[0] >= 0 && box[1] >= 0 && box[2] > 0 && box[3] > 0 && box[0] + box[2] <= canvas[0] &&
+               box[1] + box[3] <= canvas[1];
         if (!fits)
         {
-            errors.push_back("overlay.box must be [x, y, width, height] in whole texels inside the texture");
+            errors.push_back("overlay.box must be [x, y, width, height] in whole texels inside the texture (canvas)");
             read = false;
         }
     }
@@ -417,11 +433,16 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
         errors.push_back("overlay: " + error);
         return false;
     }
-    for (int y = 0; y < box[3]; ++y)
-        for (int x = 0; x < box[2]; ++x)
+    // Each texel takes the label's texel under its centre in canvas units.
+    for (int ty = 0; ty < height; ++ty)
+        for (int tx = 0; tx < width; ++tx)
         {
+            const int x = int((tx + 0.5) * canvas[0] / width) - box[0];
+            const int y = int((ty + 0.5) * canvas[1] / height) - box[1];
+            if (x < 0 || y < 0 || x >= box[2] || y >= box[3])
+                continue;
             const RGBA8 over = label[size_t(y) * size_t(box[2]) + size_t(x)];
-            RGBA8& below = texels[size_t(box[1] + y) * size_t(width) + size_t(box[0] + x)];
+            RGBA8& below = texels[size_t(ty) * size_t(width) + size_t(tx)];
             const float a = over.a / 255.0f, b = below.a / 255.0f * (1 - a), out = a + b;
             if (out <= 0)
                 continue;
