@@ -245,3 +245,58 @@ TEST_F(TextureMaker, ARoadDrawsThePathItsSpotsSpawnsAndGoalAboveTheBottomFifth)
         for (int x = 8; x < 56; ++x)
             ASSERT_LT(Texel(x, y).r + Texel(x, y).g + Texel(x, y).b, 30) << "the bottom fifth holds art at " << x;
 }
+
+namespace
+{
+// Every "palette:NAME" text of value replaced by the palette's colour, as
+// the builder does before a texture reaches its maker.
+void ResolvePaletteNames(nlohmann::json& value, const nlohmann::json& palette)
+{
+    if (value.is_string() && value.get<std::string>().rfind("palette:", 0) == 0)
+        value = palette.at(value.get<std::string>().substr(8));
+    else if (value.is_object() || value.is_array())
+        for (nlohmann::json& item : value)
+            ResolvePaletteNames(item, palette);
+}
+} // namespace
+
+// The fifteen awards as textures.jsonc draws them: each one's icon differs
+// from every other's in a good part of its texels, so no two awards look
+// alike in the grid.
+TEST_F(TextureMaker, TheFifteenAwardsAreDistinctPictures)
+{
+    const nlohmann::json palette = ReadContentFile("palette.jsonc");
+    const nlohmann::json textures = ReadContentFile("textures.jsonc");
+    std::vector<std::vector<uint8_t>> icons;
+    for (int award = 0; award < 15; ++award)
+    {
+        const std::string name = "Award" + std::to_string(award);
+        ASSERT_TRUE(textures.contains(name)) << name;
+        nlohmann::json description = textures[name];
+        ResolvePaletteNames(description, palette);
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->Reset();
+        std::vector<std::string> errors;
+        const bool made = MakeTexture(description, NIVEX_GAME_CONTENT, *texture, errors);
+        if (made)
+        {
+            const uint8_t* texels = texture->GetRawImageData(0);
+            icons.emplace_back(texels, texels + size_t(texture->GetDataWidth()) * texture->GetDataHeight() * 4);
+        }
+        DeleteObject(texture);
+        ASSERT_TRUE(made) << name << ": " << JoinMessages(errors);
+    }
+    for (size_t a = 0; a < icons.size(); ++a)
+        for (size_t b = a + 1; b < icons.size(); ++b)
+        {
+            size_t differing = 0;
+            for (size_t i = 0; i < icons[a].size(); i += 4)
+            {
+                int distance = 0;
+                for (size_t c = 0; c < 4; ++c)
+                    distance += std::abs(int(icons[a][i + c]) - int(icons[b][i + c]));
+                differing += distance > 60;
+            }
+            EXPECT_GT(differing, icons[a].size() / 4 / 20) << "awards " << a << " and " << b << " look alike";
+        }
+}
