@@ -3,6 +3,10 @@
 // values written and read back. Measured here on 1,000 Transforms given a
 // position, a rotation and a scale, against the same done with their setters
 // (the baseline); the ratio is what the generality costs per object.
+//
+// A radial item's icon with its price laid over it (the SVG drawn, the
+// label drawn by FreeType and blended in) against the same icon drawn from
+// its SVG alone (the baseline): the ratio is what a price costs a texture.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +15,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/EngineClasses.h"
+#include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/TypeTreeValues.h"
 
 namespace
@@ -82,4 +88,45 @@ void BM_TransformsSetThroughSetters(benchmark::State& state)
     DestroyObjects(objects);
 }
 BENCHMARK(BM_TransformsSetThroughSetters)->Unit(benchmark::kMillisecond);
+
+// The archer's item as textures.jsonc describes it, its colours resolved.
+nlohmann::json ArcherIcon(bool priced)
+{
+    nlohmann::json icon = nlohmann::json::parse(R"json({"size": [128, 128], "format": "RGBA32", "svg": "art/icon.svg",
+        "mipmaps": true,
+        "vars": {"fill": "#4a8a4a", "edge": "#f4f0e4", "ink": "#f4f0e4", "place": "translate(16 5) scale(0.5)",
+                 "glyph": "M58 32 L46 25 L46 39 Z", "line": "M20 6 C50 14 50 50 20 58 M20 6 L20 58 M8 32 H48"}})json");
+    if (priced)
+        icon["overlay"] = nlohmann::json::parse(
+            R"({"text": "70", "font": "DejaVuSans-Bold.ttf", "size": 34, "color": "#f4f0e4", "box": [24, 72, 80, 40]})");
+    return icon;
+}
+
+void MakeIcons(benchmark::State& state, bool priced)
+{
+    EnsureEngineClassRegistry();
+    const nlohmann::json description = ArcherIcon(priced);
+    std::vector<std::string> errors;
+    for (auto _ : state)
+    {
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->Reset();
+        if (!MakeTexture(description, NIVEX_GAME_CONTENT, *texture, errors))
+            state.SkipWithError(errors.empty() ? "the icon could not be made" : errors.front().c_str());
+        DeleteObject(texture);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_IconSvgOnly(benchmark::State& state)
+{
+    MakeIcons(state, false);
+}
+BENCHMARK(BM_IconSvgOnly)->Unit(benchmark::kMillisecond);
+
+void BM_IconWithPriceOverlay(benchmark::State& state)
+{
+    MakeIcons(state, true);
+}
+BENCHMARK(BM_IconWithPriceOverlay)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -123,7 +123,7 @@ TEST_F(GamePlaysTest, TheSecondStageOfTheFirstChapterStartsOnItsTable)
 }
 
 // The screens lay out on a 960 x 640 canvas stretched onto the window, each
-// side on its own; the play button's canvas rectangle is (380, 530, 200, 80).
+// side on its own; the play button's canvas rectangle is (340, 530, 280, 64).
 struct WindowSize
 {
     const char* size;
@@ -132,8 +132,8 @@ struct WindowSize
     const char* hudFont;
 };
 const WindowSize kWindowSizes[] = {
-    {"480x320", 480, 320, "190,265,100,40", "HudSmall"},
-    {"1024x768", 1024, 768, "405.333,636,213.333,96", "HudLarge"},
+    {"480x320", 480, 320, "170,265,140,32", "HudSmall"},
+    {"1024x768", 1024, 768, "362.667,636,298.667,76.8", "HudLarge"},
 };
 
 TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)

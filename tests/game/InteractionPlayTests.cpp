@@ -152,9 +152,10 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     }
     EXPECT_GT(inBox, 40) << "no box along the bottom";
     EXPECT_LT(above, 10) << "the box reaches above y 270";
-    // The upgrade item's green disc, lit in its middle: about 14 pixels
-    // across (a look of the menu's old size covered two).
-    EXPECT_GT(PixelsNear(shot, 107, 215, 123, 20), 80) << "the upgrade item is not drawn at its size";
+    // The upgrade item's green disc round its arrow, over the menu's
+    // backdrop: about 24 pixels across at 480 x 320 (an item of the
+    // menu's old size covered half as many).
+    EXPECT_GT(PixelsNear(shot, 90, 170, 115, 20), 150) << "the upgrade item is not drawn at its size";
 }
 
 // River Crossing's build menus sell the frost and Mountain Pass's the bomber

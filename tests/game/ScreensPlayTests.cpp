@@ -85,11 +85,15 @@ TEST(ScreensPlayTest, AFirstLaunchPlaysTheStoryIntoTheMenu)
     const Mean green = MeanColour(language, 0, 200, 480, 320);
     EXPECT_GT(green.g, green.r + 10) << "the language picture's green";
     EXPECT_GT(green.g, green.b + 5);
-    // The first story picture is pale (#d4e4ee to #5a8a4a): at full strength
-    // its lower half averages above 120 in green; mid-fade it is dimmer.
+    // Four frames into the half-second fade the first story picture is
+    // dimmed but not gone: its lower half between a third of its full
+    // strength and a little under it.
+    Picture first;
+    ASSERT_TRUE(first.Read(Shot("first-launch", "story-first")));
+    const Mean full = MeanColour(first, 0, 200, 480, 320);
     const Mean dim = MeanColour(fade, 0, 200, 480, 320);
-    EXPECT_LT(dim.g, 125) << "mid-fade";
-    EXPECT_GT(dim.r + dim.g + dim.b, green.r + green.g + green.b - 60) << "yet lit";
+    EXPECT_LT(dim.r + dim.g + dim.b, 0.95 * (full.r + full.g + full.b)) << "mid-fade";
+    EXPECT_GT(dim.r + dim.g + dim.b, (full.r + full.g + full.b) / 3) << "yet lit";
 }
 
 // A known player with the story off reaches the main menu from the second
@@ -116,10 +120,16 @@ TEST(ScreensPlayTest, TheGalleryShowsEveryPeripheralScreen)
     Picture on, off;
     ASSERT_TRUE(on.Read(Shot("gallery", "styles-on")));
     ASSERT_TRUE(off.Read(Shot("gallery", "styles-off")));
-    const Mean before = MeanColour(on, 410, 230, 480, 320);
-    const Mean after = MeanColour(off, 410, 230, 480, 320);
-    EXPECT_GT(std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b), 20.0)
-        << "the styles window's corner changed";
+    // The corner's pixels, not its mean: the window's dark faces and the
+    // page behind them are close in their average colour.
+    int changed = 0;
+    for (int y = 230; y < 320; ++y)
+        for (int x = 410; x < 480; ++x)
+        {
+            const ColorRGBA32 a = on.At(x, y), b = off.At(x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 70 * 90 / 8) << "the styles window's corner changed";
     // The switches window stays; the tap only gives it the focused look.
     const Mean switchesBefore = MeanColour(on, 310, 40, 400, 100);
     const Mean switchesAfter = MeanColour(off, 310, 40, 400, 100);

@@ -56,6 +56,7 @@ const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
 const char* const kReferencePrefixBuiltin = "builtin:";
 const char* const kReferencePrefixConstant = "const:";
+const char* const kReferencePrefixPalette = "palette:";
 // The game's save system, as the builder lays out its scene data.
 const char* const kSaveableScript = "PrefsStore";
 const char* const kSaveManagerScript = "SceneSaveManager";
@@ -204,6 +205,169 @@ struct GameDataBuilder::Impl
                 good = ResolveConstants(item, where) && good;
         }
         return good;
+    }
+
+    // Replaces every "palette:NAME" text inside value by the palette's
+    // colour, so the textures and skins share one set of colours; false when
+    // one names no colour.
+    bool ResolvePalette(Description& value, const std::string& where)
+    {
+        bool good = true;
+        if (value.is_string())
+        {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (!StartsWith(text, kReferencePrefixPalette))
+                return true;
+            const std::string name = text.substr(std::strlen(kReferencePrefixPalette));
+            if (content.palette.is_object() && content.palette.contains(name))
+                value = content.palette[name];
+            else
+            {
+                Fault(where, "no colour " + name + " in palette.jsonc");
+                good = false;
+            }
+        }
+        else if (value.is_object())
+        {
+            const std::string joint = !where.empty() && where.back() == '/' ? "" : ".";
+            for (auto item = value.begin(); item != value.end(); ++item)
+                good = ResolvePalette(item.value(), where + joint + item.key()) && good;
+        }
+        else if (value.is_array())
+        {
+            for (auto& item : value)
+                good = ResolvePalette(item, where) && good;
+        }
+        return good;
+    }
+
+    // The guard numbers a prefab's root carries on its guard script
+    // ("Type", "Cost"); false when it has none.
+    static bool GuardNumbers(const SceneDescription& prefab, int& type, int& cost)
+    {
+        for (const ObjectDescription& root : prefab.roots)
+        {
+            if (!root.json.contains("components"))
+                continue;
+            for (const Description& component : root.json["components"])
+                if (component.is_object() && component.contains("Type") && component.contains("Cost") &&
+                    component["Type"].is_number_integer() && component["Cost"].is_number_integer())
+                {
+                    type = component["Type"].get<int>();
+                    cost = component["Cost"].get<int>();
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    static const ObjectDescription* FindComponentObject(const std::vector<ObjectDescription>& objects,
+                                                        const std::string& script, const Description*& component)
+    {
+        for (const ObjectDescription& object : objects)
+        {
+            if (object.json.contains("components"))
+                for (const Description& candidate : object.json["components"])
+                    if (candidate.is_object() && candidate.contains("script") && candidate["script"] == script)
+                    {
+                        component = &candidate;
+                        return &object;
+                    }
+            if (const ObjectDescription* found = FindComponentObject(object.children, script, component))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // An overlay's "price" names a guard prefab; its cost becomes the
+    // overlay's text, and every chapter whose catalogue builds that type
+    // must build it for the same money, or the icon would promise a price
+    // the spot does not take.
+    bool ResolvePrice(Description& overlay, const std::string& where)
+    {
+        if (!overlay.is_object() || !overlay.contains("price"))
+            return true;
+        const std::string name = overlay["price"].is_string() ? overlay["price"].get<std::string>() : std::string();
+        auto prefab = content.prefabs.find(name);
+        int type = 0, cost = 0;
+        if (prefab == content.prefabs.end() || !GuardNumbers(prefab->second, type, cost))
+        {
+            Fault(where, "\"" + name + "\" is no guard prefab (prefabs/NAME.jsonc with a Type and a Cost)");
+            return false;
+        }
+        // The catalogue's list for each type, in the order UnitCatalogue.Awake
+        // reads them.
+        static const char* const kListOfType[] = {"PrefabsA", "PrefabsB", "PrefabsE", "PrefabsD", "PrefabsC",
+                                                  "PrefabsF"};
+        bool good = true;
+        for (const SceneDescription& scene : content.scenes)
+        {
+            const Description* catalogue = nullptr;
+            if (type < 0 || type >= 6 || FindComponentObject(scene.roots, "UnitCatalogue", catalogue) == nullptr)
+                continue;
+            const char* list = kListOfType[type];
+            if (!catalogue->contains(list) || !(*catalogue)[list].is_array() || (*catalogue)[list].empty() ||
+                !(*catalogue)[list][0].is_string())
+                continue;
+            const std::string built = (*catalogue)[list][0].get<std::string>();
+            const std::string builtName = built.substr(built.rfind('/') + 1);
+            auto builtPrefab = content.prefabs.find(builtName);
+            int builtType = 0, builtCost = 0;
+            if (builtPrefab != content.prefabs.end() && GuardNumbers(builtPrefab->second, builtType, builtCost) &&
+                builtCost != cost)
+            {
+                Fault(where, name + " costs " + std::to_string(cost) + ", but " + scene.file + " builds type " +
+                                 std::to_string(type) + " for " + std::to_string(builtCost));
+                good = false;
+            }
+        }
+        overlay.erase("price");
+        overlay["text"] = std::to_string(cost);
+        return good;
+    }
+
+    // A road picture's "scene" names a chapter: its path's links, spots,
+    // spawns (the ends that are not the goal) and goal (the node the goal
+    // trigger stands on) are written into the description.
+    bool ResolveRoad(Description& road, const std::string& where)
+    {
+        if (!road.is_object() || !road.contains("scene"))
+            return true;
+        const std::string name = road["scene"].is_string() ? road["scene"].get<std::string>() : std::string();
+        const SceneDescription* scene = nullptr;
+        for (const SceneDescription& candidate : content.scenes)
+            if (candidate.name == name)
+                scene = &candidate;
+        if (scene == nullptr || !scene->path.present || scene->path.nodes.empty())
+        {
+            Fault(where, "\"" + name + "\" is no level with a path");
+            return false;
+        }
+        Description links = Description::array(), spots = Description::array(), spawns = Description::array(),
+                    goal = Description::array();
+        const std::vector<PathNodeDescription>& nodes = scene->path.nodes;
+        std::string goalObject;
+        const Description* trigger = nullptr;
+        if (const ObjectDescription* object = FindComponentObject(scene->roots, "GoalZone", trigger))
+            goalObject = object->path;
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            const PathNodeDescription& node = nodes[i];
+            for (int other : node.links)
+                if (size_t(other) > i)
+                    links.push_back({node.x, node.y, nodes[size_t(other)].x, nodes[size_t(other)].y});
+            if (node.spot)
+                spots.push_back({node.x, node.y});
+            else if (!goalObject.empty() && node.object == goalObject)
+                goal.push_back({node.x, node.y});
+            else if (node.links.size() == 1)
+                spawns.push_back({node.x, node.y});
+        }
+        road["links"] = links;
+        road["spots"] = spots;
+        road["spawns"] = spawns;
+        road["goal"] = goal;
+        return true;
     }
 
     // The members whose constants all resolve; the others are reported once.
@@ -451,8 +615,20 @@ struct GameDataBuilder::Impl
         Object* asset = nullptr;
         if (kind == "textures")
         {
+            // A label may show a game literal ("const:menuLiterals.reviewTitle").
+            Description json = *description;
+            bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
+            if (json.contains("overlay"))
+                resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
+            if (json.contains("road"))
+                resolved = ResolveRoad(json["road"], where + ".road.scene") && resolved;
+            if (!resolved)
+            {
+                error = "the asset textures/" + name + " could not be made";
+                return nullptr;
+            }
             Texture2D* texture = Produce<Texture2D>();
-            if (MakeTexture(PlainJson(*description), content.folder, *texture, messages))
+            if (MakeTexture(PlainJson(json), content.folder, *texture, messages))
                 asset = texture;
         }
         else if (kind == "sounds")
@@ -495,7 +671,7 @@ struct GameDataBuilder::Impl
         else if (kind == "materials")
             asset = MakeMaterial(name, *description, where, messages);
         else if (kind == "skins")
-            asset = MakeGameSkin(*description, messages);
+            asset = MakeGameSkin(*description, where, messages);
         else
         {
             error = "no kind of asset " + kind;
@@ -678,7 +854,8 @@ struct GameDataBuilder::Impl
         return true;
     }
 
-    Object* MakeGameSkin(const Description& description, std::vector<std::string>& messages)
+    Object* MakeGameSkin(const Description& description, const std::string& where,
+                         std::vector<std::string>& messages)
     {
         SkinInputs inputs;
         inputs.manager = manager;
@@ -699,8 +876,12 @@ struct GameDataBuilder::Impl
             }
         }
         Description whole;
-        if (!ExtendedSkin(description, whole, messages))
+        if (!ExtendedSkin(description, whole, messages) || !ResolvePalette(whole, where))
             return nullptr;
+        // The face rule reads the styles this file writes itself: a chapter's
+        // skin that gives a style a new face gives it all its states' faces.
+        if (description.contains("styles"))
+            inputs.ownStyles = PlainJson(description["styles"]);
         MonoBehaviour* skin = nullptr;
         if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages) || skin == nullptr)
             return nullptr;

@@ -625,6 +625,15 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             errors.push_back("constants.jsonc: /" + section.key() + ": a section holds named values");
     }
     readFile("global.jsonc", out.global, true);
+    readFile("palette.jsonc", out.palette, false);
+    for (auto colour = out.palette.begin(); colour != out.palette.end(); ++colour)
+    {
+        const std::string text = colour->is_string() ? colour->get<std::string>() : std::string();
+        const bool hex = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                         text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (!hex)
+            errors.push_back("palette.jsonc: /" + colour.key() + ": a colour is \"#rrggbb\" or \"#rrggbbaa\"");
+    }
     for (const char* kind : {"textures", "materials", "fonts", "sounds"})
     {
         Description table;

@@ -73,6 +73,9 @@ struct ContentDescription
     std::string folder;
     Description constants;
     Description global;
+    // The game's colours by name (palette.jsonc), which textures and skins
+    // name as "palette:NAME".
+    Description palette;
     // In level order (global "levels").
     std::vector<SceneDescription> scenes;
     std::map<std::string, SceneDescription> prefabs;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <set>
 
 namespace
 {
@@ -36,9 +37,45 @@ std::string Reason(const std::string& what)
 
 bool ParseJsonc(const std::string& text, const std::string& name, Description& out, std::vector<std::string>& errors)
 {
+    // The parser keeps the last of two equal keys and drops the first
+    // without a word; a repeated key is a slip (the second entry hides the
+    // first), so the keys of each object are counted while parsing.
+    std::vector<std::set<std::string>> keysByObject;
+    std::vector<std::string> keyByObject;
+    std::string repeated;
+    const auto watchKeys = [&](int, nlohmann::detail::parse_event_t event, Description& parsed) {
+        using Event = nlohmann::detail::parse_event_t;
+        if (event == Event::object_start)
+        {
+            keysByObject.emplace_back();
+            keyByObject.emplace_back();
+        }
+        else if (event == Event::object_end && !keysByObject.empty())
+        {
+            keysByObject.pop_back();
+            keyByObject.pop_back();
+        }
+        else if (event == Event::key && !keysByObject.empty())
+        {
+            const std::string key = parsed.get<std::string>();
+            if (!keysByObject.back().insert(key).second && repeated.empty())
+            {
+                for (size_t i = 0; i + 1 < keyByObject.size(); ++i)
+                    repeated += keyByObject[i] + ".";
+                repeated += key;
+            }
+            keyByObject.back() = key;
+        }
+        return true;
+    };
     try
     {
-        out = Description::parse(text, nullptr, true, true);
+        out = Description::parse(text, watchKeys, true, true);
+        if (!repeated.empty())
+        {
+            errors.push_back(name + ": " + repeated + ": the key is given twice in one object");
+            return false;
+        }
         return true;
     }
     catch (const nlohmann::json::parse_error& error)

@@ -350,7 +350,8 @@ namespace NivexGameTests.Interaction
                         for (int i = 0; i < counts[k]; ++i)
                         {
                             Vector3 item = menu.ItemObjects[i].transform.position;
-                            Check.True(Mathf.Abs((item - at).magnitude - 14f) < 1e-3f, what + ": item " + i + " 14 out");
+                            Check.True(Mathf.Abs((item - at).magnitude - menu.ItemRadius) < 1e-3f,
+                                       what + ": item " + i + " at the item radius");
                         }
                         // Held still, as a spot holds it while its menu is open.
                         CameraFraming.Frozen = true;

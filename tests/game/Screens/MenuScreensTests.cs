@@ -51,40 +51,51 @@ namespace NivexGameTests.Screens
             return MenuKit.IsDrawn(TextTable.GetText(DictKey.Levels));
         }
 
+        // The scene's idle time before the captions show, in the host's
+        // 1/30 s frames.
+        static int HintFrames()
+        {
+            MainMenuScreen menu = (MainMenuScreen)ScreenSwitcher.Instance.currentScreen;
+            return Mathf.RoundToInt(menu.hintDelay * 30f);
+        }
+
         [Test]
-        public static void TheCaptionsWaitFiveSecondsWithoutAPress()
+        public static void TheCaptionsWaitTheHintDelayWithoutAPress()
         {
             MenuKit.Profile("Ann");
             MenuKit.Open();
             Show(ScreenId.MainMenuScreen);
-            Host.Frames(145);
-            Check.True(!CaptionsShown(), "hidden at 4.9 s");
+            int wait = HintFrames();
+            Check.True(wait >= 6, "a hint delay of " + wait + " frames leaves room for the checks");
+            Host.Frames(wait - 4);
+            Check.True(!CaptionsShown(), "hidden just before the delay");
             Host.Frames(6);
-            Check.True(CaptionsShown(), "shown at 5.1 s");
+            Check.True(CaptionsShown(), "shown just after it");
             Drawn.TapAt(5f, NivexEngine.Screen.height / 2f);
             Check.True(!CaptionsShown(), "a press hides them");
-            Host.Frames(140);
-            Check.True(!CaptionsShown(), "still hidden 4.7 s later");
-            Host.Frames(15);
-            Check.True(CaptionsShown(), "shown again 5 s after the press");
+            Host.Frames(wait - 4);
+            Check.True(!CaptionsShown(), "still hidden just before the delay after the press");
+            Host.Frames(6);
+            Check.True(CaptionsShown(), "shown again the delay after the press");
         }
 
         // Showing the screen already current disables and enables it again:
-        // the main menu prepares afresh, so its captions wait five seconds more.
+        // the main menu prepares afresh, so its captions wait the delay again.
         [Test]
         public static void ShowingTheCurrentScreenAgainEnablesItAfresh()
         {
             MenuKit.Profile("Ann");
             MenuKit.Open();
             Show(ScreenId.MainMenuScreen);
-            Host.Frames(151);
-            Check.True(CaptionsShown(), "shown 5 s after the first enable");
+            int wait = HintFrames();
+            Host.Frames(wait + 2);
+            Check.True(CaptionsShown(), "shown the delay after the first enable");
             Behaviour current = ScreenSwitcher.Instance.currentScreen;
             Show(ScreenId.MainMenuScreen);
             Check.True(ScreenSwitcher.Instance.currentScreen == current && current.enabled, "the same screen, enabled");
             Check.True(!CaptionsShown(), "hidden again after the second enable");
-            Host.Frames(151);
-            Check.True(CaptionsShown(), "shown 5 s after it");
+            Host.Frames(wait + 2);
+            Check.True(CaptionsShown(), "shown the delay after it");
         }
 
         [Test]

@@ -92,6 +92,9 @@ namespace NivexGameTests.Screens
         public static void ALanguageCrossFadesToTheFirstStoryPicture()
         {
             AtLanguageChoice((story, sounds) => {
+                // The fade's steps for a one-second fade, whatever the scene
+                // sets: 0.375 s frames step it by 0.375 each way.
+                story.fadeSeconds = 1f;
                 Drawn.WithText("Pseudo")[0].Tap();
                 Check.Equal(Language.Pseudo, PersistentGameState.Instance.progress.language, "the record's language");
                 Check.Equal(Language.Pseudo, TextTable.CurrentLanguage, "the table's");

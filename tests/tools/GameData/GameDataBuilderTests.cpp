@@ -302,6 +302,66 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
     EXPECT_NE(result.output.find(": key 89 is outside the table's keys 1 to 88"), std::string::npos) << result.output;
 }
 
+// The palette names the game's colours once; an unknown name is refused,
+// and so is a key written twice in one object, a slip the parser would hide.
+TEST(GameDataBuilderTest, PaletteNamesAndRepeatedKeysAreChecked)
+{
+    const fs::path content = ContentWithScene("palette", R"({"objects": []})");
+    WriteFile(content / "palette.jsonc", R"({"sky": "#8ab2de"})");
+    WriteFile(content / "textures.jsonc", R"({
+        "Sky": {"size": [4, 4], "format": "RGBA32", "flat": "palette:sky"},
+        "Unknown": {"size": [4, 4], "format": "RGBA32", "gradient": {"stops": [[0, "palette:sky"], [1, "palette:sea"]]}}})");
+    RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(Lines(result.output),
+              std::vector<std::string>{"textures.jsonc: /Unknown.gradient.stops: no colour sea in palette.jsonc"})
+        << result.output;
+
+    // Faults of the files themselves, found as they are read.
+    WriteFile(content / "palette.jsonc", R"({"sky": "#8ab2de", "odd": "blue"})");
+    WriteFile(content / "materials.jsonc", R"({"Plain": {"shader": "Game/Sprite"},
+        "Lit": {"shader": "Game/Sprite", "colors": {"_Color": [1, 1, 1, 1]}, "colors": {"_Color": [0, 0, 0, 1]}}})");
+    result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    for (const char* expected : {"palette.jsonc: /odd: a colour is \"#rrggbb\" or \"#rrggbbaa\"",
+                                 "materials.jsonc: Lit.colors: the key is given twice in one object"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
+}
+
+// A radial item's price names its guard; a chapter whose catalogue builds
+// that type from a guard of another cost is refused, or the icon would
+// promise what the spot does not take. The game's own content with the
+// second chapter building its archers from a dearer copy.
+TEST(GameDataBuilderTest, APriceThatDisagreesWithAChaptersBuildCostIsRefused)
+{
+    const fs::path content = fs::current_path() / "prices";
+    fs::remove_all(content);
+    fs::copy(NIVEX_GAME_CONTENT, content, fs::copy_options::recursive);
+    std::ifstream guard(content / "prefabs" / "Guard-Archer-0.jsonc");
+    std::string dearer((std::istreambuf_iterator<char>(guard)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Guard-Archer-0", "Guard-Longbow-0"},
+                                   {"\"cost\": 70", "\"cost\": 75"}})
+    {
+        ASSERT_NE(dearer.find(from), std::string::npos) << from;
+        dearer.replace(dearer.find(from), from.size(), to);
+    }
+    WriteFile(content / "prefabs" / "Guard-Longbow-0.jsonc", dearer);
+    std::ifstream in(content / "scenes" / "Chapter01.jsonc");
+    std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string archers = "\"PrefabsB\": [\"asset:prefabs/Guard-Archer-0\"";
+    ASSERT_NE(scene.find(archers), std::string::npos);
+    scene.replace(scene.find(archers), archers.size(), "\"PrefabsB\": [\"asset:prefabs/Guard-Longbow-0\"");
+    WriteFile(content / "scenes" / "Chapter01.jsonc", scene);
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    const std::string expected = "textures.jsonc: /ItemArcher.overlay.price: Guard-Archer-0 costs 70, but "
+                                 "scenes/Chapter01.jsonc builds type 1 for 75";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << result.output;
+    fs::remove_all(content);
+}
+
 // A content folder whose scene uses the game's save scripts.
 fs::path ContentWithSavedScene(const std::string& name, const std::string& scene)
 {

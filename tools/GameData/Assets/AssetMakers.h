@@ -67,6 +67,10 @@ struct SkinInputs
     std::function<Texture2D*(const std::string& name)> texture;
     // The custom style names the constants' "styles" list.
     std::vector<std::string> styleNames;
+    // The styles the skin's own file writes, when the description is that
+    // file merged over the skin it extends; null when the description is
+    // the file itself. The face rule holds each file to the faces it sets.
+    nlohmann::json ownStyles;
 };
 // A file of skins/: a GUISkin script object made through the engine
 // assembly, its script (MonoScript "GUISkin") reachable through it. Null out

@@ -1,7 +1,8 @@
 // MakeSkin: the game's GUI skin. It starts from the default skin's twenty
-// styles over the built-in images, takes the description's font, and adds
-// one custom style per name the constants list (each described in the
-// skin's file, starting from a built-in style), in the constants' order.
+// styles over the built-in images, restyles those its "builtin" section
+// names, takes the description's font, and adds one custom style per name
+// the constants list (each described in the skin's file, starting from a
+// built-in style), in the constants' order.
 
 #include <algorithm>
 #include <cctype>
@@ -40,9 +41,9 @@ public:
     {
     }
 
-    MonoObject* Read(const std::string& name, const nlohmann::json& description)
+    MonoObject* Read(const std::string& name, const nlohmann::json& description, const char* section = "styles.")
     {
-        m_Where = "styles." + name + ": ";
+        m_Where = section + name + ": ";
         if (!description.is_object())
             return Fault("a style must be an object");
         for (const auto& [field, value] : description.items())
@@ -231,6 +232,50 @@ private:
     std::vector<std::string>& m_Errors;
     std::string m_Where;
 };
+// The built-in styles a pointer moves over and presses: the engine draws
+// their hover, active and focused states with the built-in images unless a
+// style gives those states faces of its own.
+const std::set<std::string> kPressedLikes = {"button", "toggle", "textfield"};
+
+bool SetsFace(const nlohmann::json& style, const char* state)
+{
+    if (std::string(state) == "normal" && style.contains("background"))
+        return true;
+    return style.contains("states") && style["states"].is_object() && style["states"].contains(state) &&
+           style["states"][state].is_object() && style["states"][state].contains("background");
+}
+
+// A face set on a button-, toggle- or textfield-like style comes with its
+// hover, active and focused faces (and the on-states' ones when it sets an
+// on face) in the same file, or the pointer brings back the grey built-in
+// images over a coloured control.
+void CheckFaces(const std::string& where, const nlohmann::json& own, const std::string& like,
+                std::vector<std::string>& errors)
+{
+    if (!own.is_object() || kPressedLikes.count(like) == 0)
+        return;
+    for (const char* const* group : {kStateNames, kStateNames + 4})
+    {
+        if (!SetsFace(own, group[0]))
+            continue;
+        std::vector<std::string> missing;
+        for (int i = 1; i < 4; ++i)
+            if (!SetsFace(own, group[i]))
+                missing.push_back(group[i]);
+        if (missing.empty())
+            continue;
+        std::string list = missing[0];
+        for (size_t i = 1; i < missing.size(); ++i)
+            list += (i + 1 == missing.size() ? " or " : ", ") + missing[i];
+        errors.push_back(where + (group == kStateNames ? "a face" : "an on face") + " but no " + list + " face");
+    }
+}
+
+std::string LikeOf(const nlohmann::json& style, const std::string& fallback)
+{
+    return style.is_object() && style.contains("like") && style["like"].is_string() ? style["like"].get<std::string>()
+                                                                                      : fallback;
+}
 } // namespace
 
 bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
@@ -280,6 +325,17 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
         for (const auto& [name, style] : styles.items())
             if (std::find(order.begin(), order.end(), name) == order.end())
                 order.push_back(name);
+    const nlohmann::json builtin = description.contains("builtin") ? description["builtin"] : nlohmann::json::object();
+    if (!builtin.is_object())
+        errors.push_back("builtin must be an object of built-in styles by name");
+    const nlohmann::json& own = inputs.ownStyles.is_object() ? inputs.ownStyles : styles;
+    if (own.is_object())
+        for (const auto& [name, style] : own.items())
+            CheckFaces("styles." + name + ": ", style, LikeOf(styles.is_object() ? styles[name] : style, "label"),
+                       errors);
+    if (builtin.is_object())
+        for (const auto& [name, style] : builtin.items())
+            CheckFaces("builtin." + name + ": ", style, name, errors);
     if (errors.size() != before)
         return false;
 
@@ -295,6 +351,25 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
     ManagedFieldWriter fill(error);
     fill.SetObject(instance, "m_Font", GetOrCreateManagedObject(font));
     StyleReader reader(inputs, styleClass, images, fill, errors);
+    // A built-in style restyled: read like a custom style that starts from
+    // itself, then put in the built-in's place.
+    for (const auto& [name, style] : builtin.items())
+    {
+        const size_t row = std::find_if(kDefaultSkinStyles, kDefaultSkinStyles + kDefaultSkinStyleCount,
+                                        [&](const DefaultSkinStyle& s) { return name == s.name; }) -
+                           kDefaultSkinStyles;
+        if (row == kDefaultSkinStyleCount || !style.is_object() || style.contains("like"))
+        {
+            errors.push_back("builtin." + name + ": " +
+                             (row == kDefaultSkinStyleCount ? "no built-in style of that name"
+                                                            : "a built-in style is an object that names no like"));
+            continue;
+        }
+        nlohmann::json restyled = style;
+        restyled["like"] = name;
+        if (MonoObject* made = reader.Read(name, restyled, "builtin."))
+            fill.SetObject(instance, kDefaultSkinStyles[row].field, made);
+    }
     MonoArray* custom = mono_array_new(mono_domain_get(), styleClass, order.size());
     for (size_t i = 0; i < order.size(); ++i)
         mono_array_setref(custom, i, reader.Read(order[i], styles[order[i]]));

@@ -1,7 +1,10 @@
 // MakeTexture: one entry of "textures" drawn into RGBA texels by its source
-// (svg, label, gradient or flat), then converted into the entry's format.
+// (svg, road, label, gradient or flat), an overlay label drawn over an svg,
+// road or gradient, then converted into the entry's format.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "Runtime/GfxDevice/Image.h"
@@ -164,6 +167,170 @@ bool DrawSvg(const nlohmann::json& description, const std::string& contentDir, i
     return true;
 }
 
+bool ReadPoints(const nlohmann::json& road, const char* field, size_t perPoint, std::vector<double>& out,
+                std::vector<std::string>& errors)
+{
+    const nlohmann::json* list = road.contains(field) ? &road[field] : nullptr;
+    bool good = list != nullptr && list->is_array();
+    for (size_t i = 0; good && i < list->size(); ++i)
+    {
+        const nlohmann::json& point = (*list)[i];
+        good = point.is_array() && point.size() == perPoint;
+        for (size_t k = 0; good && k < perPoint; ++k)
+        {
+            good = point[k].is_number();
+            if (good)
+                out.push_back(point[k].get<double>());
+        }
+    }
+    if (!good)
+        errors.push_back(std::string("road.") + field + " must list " +
+                         (perPoint == 4 ? "[x0, y0, x1, y1] links" : "[x, y] points"));
+    return good;
+}
+
+bool ReadNumbers(const nlohmann::json& road, const char* field, size_t count, std::vector<double>& out,
+                 std::vector<std::string>& errors)
+{
+    const nlohmann::json& value = road[field];
+    bool good = value.is_array() && value.size() == count;
+    for (size_t i = 0; good && i < count; ++i)
+        if ((good = value[i].is_number()))
+            out.push_back(value[i].get<double>());
+    if (!good)
+        errors.push_back(std::string("road.") + field + " must list " + std::to_string(count) + " numbers");
+    return good;
+}
+
+// ' fill="#rrggbb" fill-opacity="a"' (stroke, stop) for an SVG element.
+std::string SvgPaint(const char* paint, const RGBA8& colour)
+{
+    const std::string opacity = std::string(paint) == "stop" ? "stop-opacity" : std::string(paint) + "-opacity";
+    const std::string attribute = std::string(paint) == "stop" ? "stop-color" : paint;
+    char text[96];
+    std::snprintf(text, sizeof(text), " %s=\"#%02x%02x%02x\" %s=\"%.3f\"", attribute.c_str(), colour.r, colour.g,
+                  colour.b, opacity.c_str(), colour.a / 255.0);
+    return text;
+}
+
+// A chapter's road as its picture: the links of its path (which the builder
+// reads from the scene file), a disc on each spot, a triangle at each
+// spawn and a square at the goal, fitted into the top four fifths so the
+// bottom fifth stays free for the chapter's name; world y runs up. With
+// "canvas" [w, h] and "box" [x, y, w, h] the picture is a tile at that
+// place of a screen-sized background (the texture spans the canvas as the
+// screens' GUI matrix does), over a vertical "backdrop" of gradient stops.
+bool DrawRoad(const nlohmann::json& description, int width, int height, std::vector<RGBA8>& texels,
+              std::vector<std::string>& errors)
+{
+    const nlohmann::json& road = description["road"];
+    if (!ExpectObject(road, "road", errors) ||
+        !CheckKnownFields(road, {"scene", "links", "spots", "spawns", "goal", "ground", "path", "spot", "spawn",
+                                 "goalColor", "canvas", "box", "backdrop"},
+                          errors))
+        return false;
+    std::vector<double> links, spots, spawns, goal, canvas, box;
+    bool read = ReadPoints(road, "links", 4, links, errors);
+    read = ReadPoints(road, "spots", 2, spots, errors) && read;
+    read = ReadPoints(road, "spawns", 2, spawns, errors) && read;
+    read = ReadPoints(road, "goal", 2, goal, errors) && read;
+    RGBA8 ground, path, spot, spawn, goalColour;
+    read = ReadColour(road, "ground", ground, errors) && read;
+    read = ReadColour(road, "path", path, errors) && read;
+    read = ReadColour(road, "spot", spot, errors) && read;
+    read = ReadColour(road, "spawn", spawn, errors) && read;
+    read = ReadColour(road, "goalColor", goalColour, errors) && read;
+    if (road.contains("canvas") != road.contains("box"))
+    {
+        errors.push_back("road: a tile gives both its canvas and its box");
+        read = false;
+    }
+    if (road.contains("canvas"))
+    {
+        read = ReadNumbers(road, "canvas", 2, canvas, errors) && ReadNumbers(road, "box", 4, box, errors) && read;
+        if (read && (canvas[0] <= 0 || canvas[1] <= 0 || box[2] <= 0 || box[3] <= 0))
+        {
+            errors.push_back("road: the canvas and the box have sides above 0");
+            read = false;
+        }
+    }
+    if (!read)
+        return false;
+    if (links.empty())
+    {
+        errors.push_back("road.links: a road has one link or more");
+        return false;
+    }
+    if (canvas.empty())
+        canvas = {double(width), double(height)}, box = {0, 0, double(width), double(height)};
+    double left = links[0], right = links[0], bottom = links[1], top = links[1];
+    for (size_t i = 0; i < links.size(); i += 2)
+    {
+        left = std::min(left, links[i]), right = std::max(right, links[i]);
+        bottom = std::min(bottom, links[i + 1]), top = std::max(top, links[i + 1]);
+    }
+    // Laid out in canvas units; the SVG's view box maps them onto the texels.
+    const double boxWidth = box[2], boxHeight = box[3];
+    const double margin = 0.1 * std::min(boxWidth, boxHeight);
+    const double areaWidth = boxWidth - 2 * margin, areaHeight = boxHeight * 0.8 - 2 * margin;
+    const double scale = std::min(areaWidth / std::max(right - left, 1e-6), areaHeight / std::max(top - bottom, 1e-6));
+    const double offsetX = box[0] + margin + (areaWidth - (right - left) * scale) / 2;
+    const double offsetY = box[1] + margin + (areaHeight - (top - bottom) * scale) / 2;
+    const auto number = [](double value) { return std::to_string(value); };
+    const auto x = [&](double wx) { return offsetX + (wx - left) * scale; };
+    const auto y = [&](double wy) { return offsetY + (top - wy) * scale; };
+    const double unit = std::min(boxWidth, boxHeight) / 16.0;
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+                      std::to_string(height) + "\" viewBox=\"0 0 " + number(canvas[0]) + " " + number(canvas[1]) +
+                      "\" preserveAspectRatio=\"none\">";
+    if (road.contains("backdrop"))
+    {
+        const nlohmann::json& stops = road["backdrop"];
+        svg += "<defs><linearGradient id=\"backdrop\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+        for (const nlohmann::json& stop : stops.is_array() ? stops : nlohmann::json::array())
+        {
+            RGBA8 colour;
+            if (!stop.is_array() || stop.size() != 2 || !stop[0].is_number() || !ParseColour(stop[1], colour))
+            {
+                errors.push_back("road.backdrop: each stop is [position, \"#rrggbb\"]");
+                return false;
+            }
+            svg += "<stop offset=\"" + number(stop[0].get<double>()) + "\"" + SvgPaint("stop", colour) + "/>";
+        }
+        svg += "</linearGradient></defs><rect width=\"" + number(canvas[0]) + "\" height=\"" + number(canvas[1]) +
+               "\" fill=\"url(#backdrop)\"/>";
+    }
+    svg += "<rect x=\"" + number(box[0]) + "\" y=\"" + number(box[1]) + "\" width=\"" + number(boxWidth) +
+           "\" height=\"" + number(boxHeight) + "\" rx=\"" + number(unit) + "\"" + SvgPaint("fill", ground) + "/>";
+    svg += "<g" + SvgPaint("stroke", path) + " stroke-width=\"" + number(unit) +
+           "\" stroke-linecap=\"round\" fill=\"none\">";
+    for (size_t i = 0; i < links.size(); i += 4)
+        svg += "<line x1=\"" + number(x(links[i])) + "\" y1=\"" + number(y(links[i + 1])) + "\" x2=\"" +
+               number(x(links[i + 2])) + "\" y2=\"" + number(y(links[i + 3])) + "\"/>";
+    svg += "</g>";
+    for (size_t i = 0; i < spots.size(); i += 2)
+        svg += "<circle cx=\"" + number(x(spots[i])) + "\" cy=\"" + number(y(spots[i + 1])) + "\" r=\"" +
+               number(unit * 1.1) + "\"" + SvgPaint("fill", spot) + "/>";
+    for (size_t i = 0; i < spawns.size(); i += 2)
+    {
+        const double cx = x(spawns[i]), cy = y(spawns[i + 1]);
+        svg += "<path d=\"M" + number(cx) + " " + number(cy - unit * 1.3) + " L" + number(cx + unit * 1.2) + " " +
+               number(cy + unit) + " L" + number(cx - unit * 1.2) + " " + number(cy + unit) + " Z\"" +
+               SvgPaint("fill", spawn) + "/>";
+    }
+    for (size_t i = 0; i < goal.size(); i += 2)
+        svg += "<rect x=\"" + number(x(goal[i]) - unit) + "\" y=\"" + number(y(goal[i + 1]) - unit) + "\" width=\"" +
+               number(2 * unit) + "\" height=\"" + number(2 * unit) + "\"" + SvgPaint("fill", goalColour) + "/>";
+    svg += "</svg>";
+    std::string error;
+    if (!RasterizeSvg(svg, width, height, texels, error))
+    {
+        errors.push_back("road: " + error);
+        return false;
+    }
+    return true;
+}
+
 bool DrawLabel(const nlohmann::json& description, int width, int height, std::vector<RGBA8>& texels,
                std::vector<std::string>& errors)
 {
@@ -194,6 +361,97 @@ bool DrawLabel(const nlohmann::json& description, int width, int height, std::ve
     }
     return true;
 }
+// A label laid over the drawn picture: its text (the builder writes a
+// price's cost into it) in a box of the texture (the whole texture unless
+// "box" [x, y, width, height] in texels from the top left), blended over
+// the picture's texels. With "canvas" [w, h] the box is in canvas units of
+// a picture the screens stretch over a w x h canvas: the label is drawn at
+// canvas size and sampled into the texels, so its letters keep their shape
+// on the screen.
+bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vector<RGBA8>& texels,
+                 std::vector<std::string>& errors)
+{
+    if (!ExpectObject(overlay, "overlay", errors) ||
+        !CheckKnownFields(overlay, {"text", "price", "font", "size", "color", "background", "align", "box", "canvas"},
+                          errors))
+        return false;
+    if (overlay.contains("price"))
+    {
+        errors.push_back("overlay.price: only the game-data builder knows a guard's cost");
+        return false;
+    }
+    std::string text;
+    LabelStyle style;
+    double size = 0;
+    int align = 1;
+    bool read = ReadString(overlay, "text", text, errors);
+    read = ReadFontFile(overlay, "font", style.fontPath, errors) && read;
+    read = ReadNumber(overlay, "size", 4, 512, size, errors) && read;
+    read = ReadColour(overlay, "color", style.colour, errors) && read;
+    if (overlay.contains("background"))
+        read = ReadColour(overlay, "background", style.background, errors) && read;
+    read = ReadChoice(overlay, "align", {"left", "center", "right"}, 1, align, errors) && read;
+    int canvas[2] = {width, height};
+    if (overlay.contains("canvas"))
+    {
+        const nlohmann::json& value = overlay["canvas"];
+        if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() || !value[1].is_number_integer() ||
+            value[0].get<int>() <= 0 || value[1].get<int>() <= 0)
+        {
+            errors.push_back("overlay.canvas must be [width, height] in whole units");
+            return false;
+        }
+        canvas[0] = value[0].get<int>(), canvas[1] = value[1].get<int>();
+    }
+    int box[4] = {0, 0, canvas[0], canvas[1]};
+    if (overlay.contains("box"))
+    {
+        const nlohmann::json& value = overlay["box"];
+        bool fits = value.is_array() && value.size() == 4;
+        for (int i = 0; fits && i < 4; ++i)
+        {
+            fits = value[size_t(i)].is_number_integer();
+            if (fits)
+                box[i] = value[size_t(i)].get<int>();
+        }
+        fits = fits && box[0] >= 0 && box[1] >= 0 && box[2] > 0 && box[3] > 0 && box[0] + box[2] <= canvas[0] &&
+               box[1] + box[3] <= canvas[1];
+        if (!fits)
+        {
+            errors.push_back("overlay.box must be [x, y, width, height] in whole texels inside the texture (canvas)");
+            read = false;
+        }
+    }
+    if (!read)
+        return false;
+    style.pixelSize = int(size);
+    style.align = LabelStyle::Align(align);
+    std::vector<RGBA8> label(size_t(box[2]) * size_t(box[3]));
+    std::string error;
+    if (!RasterizeLabel(text, style, box[2], box[3], label, error))
+    {
+        errors.push_back("overlay: " + error);
+        return false;
+    }
+    // Each texel takes the label's texel under its centre in canvas units.
+    for (int ty = 0; ty < height; ++ty)
+        for (int tx = 0; tx < width; ++tx)
+        {
+            const int x = int((tx + 0.5) * canvas[0] / width) - box[0];
+            const int y = int((ty + 0.5) * canvas[1] / height) - box[1];
+            if (x < 0 || y < 0 || x >= box[2] || y >= box[3])
+                continue;
+            const RGBA8 over = label[size_t(y) * size_t(box[2]) + size_t(x)];
+            RGBA8& below = texels[size_t(ty) * size_t(width) + size_t(tx)];
+            const float a = over.a / 255.0f, b = below.a / 255.0f * (1 - a), out = a + b;
+            if (out <= 0)
+                continue;
+            const auto mix = [&](uint8_t o, uint8_t u) { return uint8_t(std::lround((o * a + u * b) / out)); };
+            below = RGBA8{mix(over.r, below.r), mix(over.g, below.g), mix(over.b, below.b),
+                          uint8_t(std::lround(out * 255))};
+        }
+    return true;
+}
 } // namespace
 
 bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
@@ -201,7 +459,8 @@ bool MakeTexture(const nlohmann::json& description, const std::string& contentDi
 {
     if (!ExpectObject(description, "a texture", errors) ||
         !CheckKnownFields(description,
-                          {"size", "format", "wrap", "filter", "mipmaps", "svg", "vars", "label", "gradient", "flat"},
+                          {"size", "format", "wrap", "filter", "mipmaps", "svg", "vars", "road", "label", "gradient", "flat",
+                           "overlay"},
                           errors))
         return false;
     int width = 0, height = 0, format = 0, wrap = 0, filter = 0;
@@ -212,14 +471,20 @@ bool MakeTexture(const nlohmann::json& description, const std::string& contentDi
     bool mipmaps = false;
     read = ReadOptionalBool(description, "mipmaps", false, mipmaps, errors) && read;
 
-    static const char* const kSources[] = {"svg", "label", "gradient", "flat"};
+    static const char* const kSources[] = {"svg", "road", "label", "gradient", "flat"};
     int source = -1, sources = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         if (description.contains(kSources[i]))
             source = i, ++sources;
     if (sources != 1)
     {
-        errors.push_back("a texture has exactly one source: svg, label, gradient or flat");
+        errors.push_back("a texture has exactly one source: svg, road, label, gradient or flat");
+        return false;
+    }
+    // A label over a label or a flat colour is one label with a background.
+    if (description.contains("overlay") && source != 0 && source != 1 && source != 3)
+    {
+        errors.push_back("an overlay lies over an svg, a road or a gradient");
         return false;
     }
     if (!read)
@@ -229,10 +494,13 @@ bool MakeTexture(const nlohmann::json& description, const std::string& contentDi
     switch (source)
     {
     case 0: read = DrawSvg(description, contentDir, width, height, texels, errors); break;
-    case 1: read = DrawLabel(description, width, height, texels, errors); break;
-    case 2: read = DrawGradient(description, width, height, texels, errors); break;
+    case 1: read = DrawRoad(description, width, height, texels, errors); break;
+    case 2: read = DrawLabel(description, width, height, texels, errors); break;
+    case 3: read = DrawGradient(description, width, height, texels, errors); break;
     default: read = DrawFlat(description, texels, errors); break;
     }
+    if (read && description.contains("overlay"))
+        read = DrawOverlay(description["overlay"], width, height, texels, errors);
     if (!read)
         return false;
 

@@ -186,3 +186,82 @@ TEST_F(SkinMaker, RefusesAStyleTheConstantsNameButTheSkinLacksAndStylesItCannotM
         EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
     }
 }
+
+TEST_F(SkinMaker, TheBuiltinSectionRestylesTheDefaultControls)
+{
+    nlohmann::json description = kSkin;
+    description["builtin"] = nlohmann::json::parse(R"({
+      "button": {"background": "Panel", "padding": [12, 12, 6, 6],
+                 "states": {"hover": {"background": "Panel"}, "active": {"background": "Panel"},
+                            "focused": {"background": "Panel"}}},
+      "box": {"background": "Panel", "textColor": "#00ff00"}})");
+    MonoBehaviour* skin = nullptr;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
+    MonoObject* instance = skin->GetInstance();
+    MonoObject* button = Field(instance, "m_Button");
+    for (const char* state : {"m_Normal", "m_Hover", "m_Active", "m_Focused"})
+        EXPECT_EQ(m_Textures["Panel"], NativeObjectFromManagedIfExists(Field(Field(button, state), "m_Background")))
+            << state;
+    EXPECT_EQ(12, Value<int32_t>(Field(button, "m_Padding"), "m_Left"));
+    // What the section leaves alone keeps the built-in look: the button's
+    // centred text, the toggle's built-in image.
+    EXPECT_EQ(4, Value<int32_t>(button, "m_Alignment"));
+    MonoObject* toggle = Field(instance, "m_Toggle");
+    EXPECT_NE(m_Textures["Panel"], NativeObjectFromManagedIfExists(Field(Field(toggle, "m_Normal"), "m_Background")));
+    EXPECT_EQ(1, Value<Colour>(Field(Field(instance, "m_Box"), "m_Active"), "m_TextColor").g);
+    DeleteObject(skin);
+}
+
+// A face on a pressable style without its other states' faces shows the
+// built-in grey under the pointer; each file is held to the faces it sets,
+// a chapter's skin that only swaps a background included.
+TEST_F(SkinMaker, TheFaceRuleHoldsEachFileToTheFacesItSets)
+{
+    const nlohmann::json allFaces = nlohmann::json::parse(R"({"like": "button", "background": "Panel",
+        "states": {"hover": {"background": "Panel"}, "active": {"background": "Panel"},
+                   "focused": {"background": "Panel"}}})");
+    struct Case
+    {
+        nlohmann::json styles;
+        nlohmann::json ownStyles;
+        nlohmann::json builtin;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"Title", {{"like", "button"}, {"background", "Panel"}}}}, nullptr, nullptr,
+         "styles.Title: a face but no hover, active or focused face"},
+        {{{"Title", {{"like", "toggle"}, {"background", "Panel"}, {"states", {{"hover", {{"background", "Panel"}}}}}}}},
+         nullptr, nullptr, "styles.Title: a face but no active or focused face"},
+        {{{"Title", allFaces}}, {{"Title", {{"background", "Panel"}}}}, nullptr,
+         "styles.Title: a face but no hover, active or focused face"},
+        {{{"Title", {{"like", "label"}}}}, nullptr, {{"textfield", {{"background", "Panel"}}}},
+         "builtin.textfield: a face but no hover, active or focused face"},
+        {{{"Title", {{"like", "label"}}}}, nullptr, {{"slider2", nlohmann::json::object()}},
+         "builtin.slider2: no built-in style of that name"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Inputs.styleNames = {"Title"};
+        m_Inputs.ownStyles = c.ownStyles;
+        nlohmann::json description = kSkin;
+        description["styles"] = c.styles;
+        if (!c.builtin.is_null())
+            description["builtin"] = c.builtin;
+        MonoBehaviour* skin = nullptr;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << c.message;
+        EXPECT_EQ(nullptr, skin);
+        EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
+    }
+    // A label may carry a face alone, and a style with every face passes.
+    m_Inputs.ownStyles = nullptr;
+    nlohmann::json description = kSkin;
+    description["styles"] = {{"Title", allFaces}, {"Panel", {{"like", "label"}, {"background", "Panel"}}}};
+    m_Inputs.styleNames = {"Title", "Panel"};
+    MonoBehaviour* skin = nullptr;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
+    if (skin != nullptr)
+        DeleteObject(skin);
+}

@@ -160,10 +160,143 @@ TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
         {{{"size", {8, 8}}, {"format", "RGBA32"},
           {"label", {{"text", "A"}, {"font", "../../etc/passwd"}, {"size", 8}, {"color", "#ffffff"}}}},
          "is no font file"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"},
+          {"overlay", {{"text", "A"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"}}}},
+         "an overlay lies over an svg, a road or a gradient"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}},
+          {"overlay", {{"price", "Guard-Archer-0"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"}}}},
+         "overlay.price: only the game-data builder knows a guard's cost"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}},
+          {"overlay", {{"text", "7"}, {"font", "DejaVuSans.ttf"}, {"size", 8}, {"color", "#000000"},
+                       {"box", {20, 20, 16, 16}}}}},
+         "overlay.box must be [x, y, width, height] in whole texels inside the texture"},
+        {{{"size", {32, 32}}, {"format", "RGBA32"},
+          {"road", {{"links", nlohmann::json::array()}, {"spots", nlohmann::json::array()},
+                    {"spawns", nlohmann::json::array()}, {"goal", nlohmann::json::array()}, {"ground", "#000000"},
+                    {"path", "#ffffff"}, {"spot", "#ffffff"}, {"spawn", "#ffffff"}, {"goalColor", "#ffffff"}}}},
+         "road.links: a road has one link or more"},
     };
     for (const Case& c : cases)
     {
         EXPECT_FALSE(Make(c.description)) << c.message;
         EXPECT_TRUE(HasMessage(m_Errors, c.message)) << c.message << " not in\n" << JoinMessages(m_Errors);
     }
+}
+
+// A price over an icon: the label's texels lie over the art inside its box
+// and the art shows everywhere else.
+TEST_F(TextureMaker, AnOverlayDrawsItsLabelOverTheArtInItsBox)
+{
+    ASSERT_TRUE(Make({{"size", {32, 32}},
+                      {"format", "RGBA32"},
+                      {"svg", "art/halves.svg"},
+                      {"vars", {{"top", "#ff0000"}}},
+                      {"overlay",
+                       {{"text", "70"}, {"font", "DejaVuSans-Bold.ttf"}, {"size", 12}, {"color", "#ffffff"},
+                        {"box", {0, 16, 32, 16}}}}}))
+        << JoinMessages(m_Errors);
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const ColorRGBA32 texel = Texel(x, y);
+            EXPECT_EQ(255, texel.a) << x << ", " << y;  // the art is opaque; the label keeps it so
+            if (texel.r > 200 && texel.g > 200 && texel.b > 200)
+            {
+                ++white;
+                EXPECT_LT(y, 16) << "the label left its box (the lower half, rows 0-15 from the bottom)";
+            }
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(255, Texel(1, 30).r);  // the red top half is untouched
+    EXPECT_EQ(0, Texel(1, 30).b);
+}
+
+// A chapter's road: its links in the path colour fitted above the bottom
+// fifth, which stays the ground's for the chapter's name; a spot, a spawn
+// and the goal in their own colours at their places.
+TEST_F(TextureMaker, ARoadDrawsThePathItsSpotsSpawnsAndGoalAboveTheBottomFifth)
+{
+    ASSERT_TRUE(Make({{"size", {64, 64}},
+                      {"format", "RGBA32"},
+                      {"road",
+                       {{"links", {{-10, 0, 10, 0}}},
+                        {"spots", {{0, 0}}},
+                        {"spawns", {{10, 0}}},
+                        {"goal", {{-10, 0}}},
+                        {"ground", "#000000"},
+                        {"path", "#ffffff"},
+                        {"spot", "#ff0000"},
+                        {"spawn", "#00ff00"},
+                        {"goalColor", "#0000ff"}}}}))
+        << JoinMessages(m_Errors);
+    // The road runs across the middle of the upper four fifths: texture row
+    // 64 - 25.6 = 38 from the bottom (rows count up).
+    const int row = 64 - 26;
+    EXPECT_GT(Texel(20, row).r, 200);
+    EXPECT_GT(Texel(20, row).g, 200);
+    const ColorRGBA32 spot = Texel(32, row);
+    EXPECT_GT(spot.r, 200);
+    EXPECT_LT(spot.g, 60);
+    EXPECT_GT(Texel(57, row).g, 200);  // the spawn at the right end
+    EXPECT_LT(Texel(57, row).r, 60);
+    EXPECT_GT(Texel(7, row).b, 200);  // the goal at the left end
+    for (int y = 0; y < 12; ++y)
+        for (int x = 8; x < 56; ++x)
+            ASSERT_LT(Texel(x, y).r + Texel(x, y).g + Texel(x, y).b, 30) << "the bottom fifth holds art at " << x;
+}
+
+namespace
+{
+// Every "palette:NAME" text of value replaced by the palette's colour, as
+// the builder does before a texture reaches its maker.
+void ResolvePaletteNames(nlohmann::json& value, const nlohmann::json& palette)
+{
+    if (value.is_string() && value.get<std::string>().rfind("palette:", 0) == 0)
+        value = palette.at(value.get<std::string>().substr(8));
+    else if (value.is_object() || value.is_array())
+        for (nlohmann::json& item : value)
+            ResolvePaletteNames(item, palette);
+}
+} // namespace
+
+// The fifteen awards as textures.jsonc draws them: each one's icon differs
+// from every other's in a good part of its texels, so no two awards look
+// alike in the grid.
+TEST_F(TextureMaker, TheFifteenAwardsAreDistinctPictures)
+{
+    const nlohmann::json palette = ReadContentFile("palette.jsonc");
+    const nlohmann::json textures = ReadContentFile("textures.jsonc");
+    std::vector<std::vector<uint8_t>> icons;
+    for (int award = 0; award < 15; ++award)
+    {
+        const std::string name = "Award" + std::to_string(award);
+        ASSERT_TRUE(textures.contains(name)) << name;
+        nlohmann::json description = textures[name];
+        ResolvePaletteNames(description, palette);
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->Reset();
+        std::vector<std::string> errors;
+        const bool made = MakeTexture(description, NIVEX_GAME_CONTENT, *texture, errors);
+        if (made)
+        {
+            const uint8_t* texels = texture->GetRawImageData(0);
+            icons.emplace_back(texels, texels + size_t(texture->GetDataWidth()) * texture->GetDataHeight() * 4);
+        }
+        DeleteObject(texture);
+        ASSERT_TRUE(made) << name << ": " << JoinMessages(errors);
+    }
+    for (size_t a = 0; a < icons.size(); ++a)
+        for (size_t b = a + 1; b < icons.size(); ++b)
+        {
+            size_t differing = 0;
+            for (size_t i = 0; i < icons[a].size(); i += 4)
+            {
+                int distance = 0;
+                for (size_t c = 0; c < 4; ++c)
+                    distance += std::abs(int(icons[a][i + c]) - int(icons[b][i + c]));
+                differing += distance > 60;
+            }
+            EXPECT_GT(differing, icons[a].size() / 4 / 20) << "awards " << a << " and " << b << " look alike";
+        }
 }

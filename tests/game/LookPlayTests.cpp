@@ -1,0 +1,86 @@
+// The game's look end to end at 960 x 640 and 480 x 320: the player on
+// tests/game/plays/look.play, each shot against its golden in
+// tests/game/Goldens/look-*, and what a newcomer reads off the pixels: the
+// main menu's glyph faces without their captions on the first frame, the
+// music switch's OFF face under the pointer (its own red, not the built-in
+// grey), the radial menu's items at least 20 pixels across on the small
+// screen.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "GamePlays.h"
+
+namespace
+{
+struct LookSize
+{
+    const char* size;
+    int width, height;
+    // The music switch's centre: canvas (520, 201) on the window.
+    const char* musicSwitch;
+};
+const LookSize kLookSizes[] = {
+    {"960x640", 960, 640, "520,201"},
+    {"480x320", 480, 320, "260,100"},
+};
+
+class LookPlayTest : public GamePlaysFixture
+{
+protected:
+    void ExpectGolden(const Picture& picture, const std::string& golden) const
+    {
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/" + golden + ".png", picture.width,
+                                  picture.height, picture.rgba));
+    }
+};
+
+// Pixels of the rectangle within tolerance of the colour.
+int CountNear(const Picture& picture, int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const ColorRGBA32 p = picture.At(x, y);
+            count += std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+        }
+    return count;
+}
+} // namespace
+
+TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
+{
+    const std::string script = ReadFileBytes(PlayPath("look.play"));
+    for (const LookSize& look : kLookSizes)
+    {
+        SCOPED_TRACE(look.size);
+        const std::string play = m_Folder + "/look-" + look.size + ".play";
+        WriteFileBytes(play, std::regex_replace(script, std::regex("\\{\\{musicSwitch\\}\\}"), look.musicSwitch));
+        const PlayerRun run = RunPlay(play, look.size);
+        ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+        const double scale = look.width / 960.0;
+        for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-chapter-list",
+                                 "look-build-menu", "look-quit-question"})
+        {
+            Picture picture;
+            ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;
+            ExpectGolden(picture, std::string(shot) + "-" + look.size);
+            if (std::string(shot) == "look-options-switch")
+            {
+                // The switch (canvas 480-560 x 181-221) in its OFF red; no
+                // grey of the built-in button's hover image.
+                const int x0 = int(484 * scale), x1 = int(556 * scale), y0 = int(185 * scale), y1 = int(217 * scale);
+                EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
+                    << "the tapped music switch under the pointer is not its OFF face";
+            }
+            if (std::string(shot) == "look-build-menu" && look.width == 480)
+            {
+                // The sword's blue disc (#4a72b0, its item up and to the right
+                // of Spot1): at least 20 pixels across, so over 250 pixels.
+                EXPECT_GT(CountNear(picture, 0, 0, 480, 320, 0x4a, 0x72, 0xb0, 24), 250)
+                    << "the sword item is smaller than 20 pixels across";
+            }
+        }
+    }
+}
