@@ -62,7 +62,7 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
 }
 
 // The screens lay out on a 960 x 640 canvas stretched onto the window, each
-// side on its own; the play button's canvas rectangle is (380, 530, 200, 80).
+// side on its own; the play button's canvas rectangle is (374, 530, 212, 80).
 struct WindowSize
 {
     const char* size;
@@ -71,8 +71,8 @@ struct WindowSize
     const char* hudFont;
 };
 const WindowSize kWindowSizes[] = {
-    {"480x320", 480, 320, "190,265,100,40", "HudSmall"},
-    {"1024x768", 1024, 768, "405.333,636,213.333,96", "HudLarge"},
+    {"480x320", 480, 320, "187,265,106,40", "HudSmall"},
+    {"1024x768", 1024, 768, "398.933,636,226.133,96", "HudLarge"},
 };
 
 TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)
