@@ -103,6 +103,47 @@ namespace NivexGameTests.Screens
             return pages;
         }
 
+        // The results of a won run (with a new award), a lost one and the
+        // game's end, then the story pages a won run leads through: the
+        // screen the menu opened on for the run it booked, its page set by
+        // hand.
+        static List<Page> ResultsPages()
+        {
+            List<Page> pages = new List<Page>();
+            foreach (string outcome in new[] { "won", "lost", "completed" })
+            {
+                string shown = outcome;
+                pages.Add(new Page { Name = "results " + shown, Show = () => {
+                    ResultsScreen results = Results(false);
+                    results.won = shown != "lost";
+                    results.gameCompleted = shown == "completed";
+                    results.newAchievement = (int)AchievementId.FirstRun;
+                    Host.Frames(2);
+                } });
+            }
+            foreach (string story in new[] { "chapter text", "final text", "story lines" })
+            {
+                string shown = story;
+                pages.Add(new Page { Name = "results " + shown, Show = () => {
+                    ResultsScreen results = Results(true);
+                    results.chapterTextPage = shown == "chapter text";
+                    results.finalTextPage = shown == "final text";
+                    results.storyLinesPage = shown == "story lines";
+                    Host.Frames(2);
+                } });
+            }
+            return pages;
+        }
+
+        static ResultsScreen Results(bool story)
+        {
+            Check.True(MenuKit.Current is ResultsScreen, "the results come first");
+            ResultsScreen results = MenuKit.Screen<ResultsScreen>();
+            results.showStory = story;
+            results.chapterTextPage = results.finalTextPage = results.storyLinesPage = false;
+            return results;
+        }
+
         static GUISkin SkinOf(Behaviour screen)
         {
             MainMenuScreen menu = screen as MainMenuScreen;
@@ -319,13 +360,16 @@ namespace NivexGameTests.Screens
             foreach (Language language in Languages)
             {
                 Host.ResetForTest("EveryMenuPageKeepsItsControlsApartAndItsTextsInside " + language);
-                MenuKit.Profile("Ann");
+                MenuKit.Profile("Ann").runPending = true;
                 MenuKit.State.CurrentData = language;
+                MenuKit.Run(true, 0, 0, 10000, 2, 5);
                 MenuKit.Open();
-                foreach (Page page in MenuPages())
+                List<Page> pages = ResultsPages();
+                pages.AddRange(MenuPages());
+                foreach (Page page in pages)
                 {
                     page.Show();
-                        faults.AddRange(Faults(language + " " + page.Name, SkinOf(MenuKit.Current)));
+                    faults.AddRange(Faults(language + " " + page.Name, SkinOf(MenuKit.Current)));
                     if (page.Name == "options " + OptionsPage.Settings)
                         faults.AddRange(SwitchFaults(MenuKit.Screen<OptionsScreen>()));
                 }
