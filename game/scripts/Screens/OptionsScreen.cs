@@ -245,7 +245,7 @@ public class OptionsScreen : ScreenBase
     // (without a record the switch only shows off).
     bool SwitchRow(string label, bool on, float offset)
     {
-        GUIAutoLayout.Label(label, (GUIStyle)optionLabelStyleName);
+        RowLabel(label);
         GUIAutoLayout.BeginFixedArea(switchColumnRect);
         if (offset != 0f)
             GUIAutoLayout.Gap(offset);
@@ -254,10 +254,18 @@ public class OptionsScreen : ScreenBase
         return Pressed(pressed) && record != null;
     }
 
+    // A row's label stops short of the switch column: stretched over the
+    // row it would lie under its own switch.
+    void RowLabel(string label)
+    {
+        GUIStyle style = optionLabelStyleName;
+        GUIAutoLayout.Label(label, style, GUIAutoLayout.WidthOption(switchColumnRect.x - style.margin.horizontal));
+    }
+
     void DrawSocialRow()
     {
         loggedIn = SocialClient.IsLoggedIn();
-        GUIAutoLayout.Label(MenuLiterals.SocialLabel, (GUIStyle)optionLabelStyleName);
+        RowLabel(MenuLiterals.SocialLabel);
         GUIAutoLayout.BeginFixedArea(switchColumnRect);
         GUIAutoLayout.Gap(socialSwitchOffset);
         bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(loggedIn ? onStyleName : altStyleName));
