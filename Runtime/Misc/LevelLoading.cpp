@@ -22,6 +22,7 @@
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/PooledAllocator.h"
 
 namespace
@@ -171,6 +172,7 @@ void InstallLevelLoadHooks()
 
 void DestroyLevelObjects()
 {
+    ScopedLoadStep timed(kLoadStepDestroyPreviousLevel);
     CallHook(gHooks.flushCuller);
 
     std::vector<int> gameObjects;
@@ -191,14 +193,20 @@ void DestroyLevelObjects()
 void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managerInstanceIDs)
 {
     ResetInputAxes();
-    FindLevelManagers(managerInstanceIDs);
+    {
+        ScopedLoadStep timed(kLoadStepIntegrate);
+        FindLevelManagers(managerInstanceIDs);
+    }
     IntegrateThreadLoadedObjects();
     CloseLevelStream(levelPath);
 
     // FindLevelManagers has reported any duplicate; the table keeps its choice.
     ValidateManagerTable();
 
-    UnloadUnusedAssets(true);
+    {
+        ScopedLoadStep timed(kLoadStepUnloadUnusedAssets);
+        UnloadUnusedAssets(true);
+    }
 
     CallHook(gHooks.clearTextMeshCache);
     CallHook(gHooks.releaseRenderTextures);

@@ -10,6 +10,7 @@
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "Runtime/Utilities/Word.h"
@@ -808,6 +809,7 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     ReserveQueueIndex(unread.size());
 
     PushActiveFile(fileIndex);
+    ScopedLoadStep timed(kLoadStepProduce);
     for (int j = 0; j < count; ++j)
     {
         int instanceID = unread[size_t(j)];
@@ -874,6 +876,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
 {
     AwakeFromLoadQueue awakeQueue;
     {
+        ScopedLoadStep timed(kLoadStepIntegrate);
         Mutex::AutoLock queueLock(m_QueueMutex);
         ObjectIDMapLock idMapLock;
         awakeQueue.Reserve(m_ThreadLoadedQueue.size());
@@ -914,6 +917,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
     }
     // Activation runs without the queue lock: a hook that loads a reference
     // takes the stream lock, which must never be taken under the queue lock.
+    ScopedLoadStep timed(kLoadStepAwake);
     awakeQueue.AwakeAll(kDidLoadThreaded);
 }
 
