@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadedObjectWalks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializeFlags.h"
@@ -891,6 +892,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
             // time would be, then dropped at once with its index. The map's
             // buckets and the objects of the records a few places ahead are
             // fetched while this one is entered.
+            ReserveInstanceIDMapFor(m_ThreadLoadedQueue.size());
             ThreadLoadedQueue::iterator ahead = m_ThreadLoadedQueue.begin();
             for (int i = 0; i < kIntegrationPrefetchDistance && ahead != m_ThreadLoadedQueue.end(); ++i)
                 ++ahead;
