@@ -76,6 +76,19 @@ void AwakePhysicsAndRunLevelDestroyedCalls()
         delayedCalls->Update(kRunAfterLevelDestroyed);
 }
 
+// A destroyed manager empties its slots, so a filled slot holds a live
+// object, of the slot's class since the table was filled by class.
+bool EverySlotHoldsItsManager()
+{
+    const GlobalManagerTable& table = GetGlobalManagerTable();
+    for (int slot = 0; slot < kManagerCount; ++slot)
+    {
+        if (table.classIDs[slot] != -1 && table.managers[slot] == nullptr)
+            return false;
+    }
+    return true;
+}
+
 void ApplyQualitySettings()
 {
     if (QualitySettings* quality = QualitySettingsInstanceIfExists())
@@ -201,7 +214,10 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     CloseLevelStream(levelPath);
 
     // FindLevelManagers has reported any duplicate; the table keeps its choice.
-    ValidateManagerTable();
+    // A check that would change nothing is skipped: while every slot of a
+    // known class holds its live manager, the check puts each one back.
+    if (!EverySlotHoldsItsManager())
+        ValidateManagerTable();
 
     {
         ScopedLoadStep timed(kLoadStepUnloadUnusedAssets);
