@@ -6,7 +6,14 @@
 // LoadLevel reports game objects per second of wall time, and the wall and
 // CPU time (both threads) per game object; its "vs_plain_read" counter is the
 // load's wall time over a plain read of the same file's bytes, measured in
-// the same run (PlainReadOfTheLevelFile measures that read on its own).
+// the same run (PlainReadOfTheLevelFile measures that read on its own). The
+// "step_" counters split the wall time per game object by load step:
+// reading (the loading thread's work outside the objects' own reads),
+// producing (creating the objects and reading their fields), integrating
+// (the managers found, the objects entered in the instance-ID map),
+// awakening, destroying the previous level and collecting unused assets;
+// "step_other" is what is left (hand-over between the threads, the checks
+// and housekeeping of the level change).
 // IntegrationFrame loads the same objects as an asset bundle does, integrated
 // by the main thread frame by frame within the preload manager's budget, and
 // reports the cost of one such frame against the budget.
@@ -39,6 +46,7 @@
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "Support/TestWorkingDirectory.h"
 
@@ -181,6 +189,8 @@ void LoadLevel(benchmark::State& state)
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
     size_t loaded = 0;
+    LoadStepTimes::Reset();
+    LoadStepTimes::SetEnabled(true);
     for (auto _ : state)
     {
         const double wallStart = WallSeconds();
@@ -197,6 +207,7 @@ void LoadLevel(benchmark::State& state)
         run.preloadManager.Stop();
         state.ResumeTiming();
     }
+    LoadStepTimes::SetEnabled(false);
     if (loaded != size_t(run.gameObjectCount) * 4 + 1)
         state.SkipWithError("the level did not load every object");
     const double loads = double(state.iterations());
@@ -205,6 +216,23 @@ void LoadLevel(benchmark::State& state)
     state.counters["cpu_us_per_go"] = cpuSeconds / loads / run.gameObjectCount * 1e6;
     state.counters["vs_plain_read"] = wallSeconds / loads / PlainReadSeconds(run.path);
     state.counters["objects"] = double(Object::FindObjectsOfClassID(GameObject::kClassID, nullptr));
+
+    static const std::pair<LoadStep, const char*> kSteps[] = {
+        {kLoadStepRead, "step_read"},
+        {kLoadStepProduce, "step_produce"},
+        {kLoadStepIntegrate, "step_integrate"},
+        {kLoadStepAwake, "step_awake"},
+        {kLoadStepDestroyPreviousLevel, "step_destroy_previous"},
+        {kLoadStepUnloadUnusedAssets, "step_unload_unused"},
+    };
+    const double perGameObject = 1e6 / loads / run.gameObjectCount;
+    double stepsSeconds = 0.0;
+    for (const auto& step : kSteps)
+    {
+        stepsSeconds += LoadStepTimes::Seconds(step.first);
+        state.counters[step.second] = LoadStepTimes::Seconds(step.first) * perGameObject;
+    }
+    state.counters["step_other"] = (wallSeconds - stepsSeconds) * perGameObject;
 }
 
 void PlainReadOfTheLevelFile(benchmark::State& state)

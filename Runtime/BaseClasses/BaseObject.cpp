@@ -1,10 +1,12 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/BaseClasses/LoadedObjectWalks.h"
 #include "Runtime/BaseClasses/ManagedHandleServices.h"
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/Threads/MainThread.h"
@@ -65,7 +67,11 @@ const size_t kInitialIDMapBuckets = 0x20000;
 const int kFirstRuntimeInstanceIDCounter = -10;
 const int kRaisedRuntimeInstanceIDCounter = -10000;
 
-InstanceIDMap& IDMap()
+// Every look-up goes through here: after the first call it is one load of
+// a pointer, not a guarded static's check and a call.
+std::atomic<InstanceIDMap*> gIDMap(nullptr);
+
+InstanceIDMap& CreateIDMap()
 {
     static InstanceIDMap* map = [] {
         InstanceIDMap* m = new InstanceIDMap(kInitialIDMapBuckets);
@@ -73,7 +79,16 @@ InstanceIDMap& IDMap()
         m->set_deleted_key(kDeletedInstanceIDKey);
         return m;
     }();
+    gIDMap.store(map, std::memory_order_release);
     return *map;
+}
+
+inline InstanceIDMap& IDMap()
+{
+    InstanceIDMap* map = gIDMap.load(std::memory_order_acquire);
+    if (__builtin_expect(map != nullptr, 1))
+        return *map;
+    return CreateIDMap();
 }
 
 Mutex& IDMapMutex()
@@ -101,6 +116,9 @@ struct ClassRegistry
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
     std::map<const char*, int, CStringLess> classIDByName;
+    // The records of rtti by class ID (null where none), for the look-up
+    // every object creation makes.
+    std::vector<const ClassInfo*> infoByClassID;
     std::vector<ClassCallbacks>* callbacks = nullptr;
     int maxClassID = 0;
     DynamicBitset registered;
@@ -268,6 +286,7 @@ void ResetClassRegistryForTests()
     ClassRegistry& registry = Registry();
     registry.rtti.clear();
     registry.classIDByName.clear();
+    registry.infoByClassID.clear();
     delete registry.callbacks;
     registry.callbacks = nullptr;
     registry.maxClassID = 0;
@@ -306,6 +325,12 @@ void Object::AddClassInfo(int classID, int baseClassID, const char* name, int si
     info.isAbstract = isAbstract;
     ClassInfo& stored = registry.rtti.emplace(classID, info).first->second;
     registry.classIDByName.emplace(stored.className.c_str(), classID);
+    if (classID >= 0)
+    {
+        if (registry.infoByClassID.size() <= size_t(classID))
+            registry.infoByClassID.resize(size_t(classID) + 1, nullptr);
+        registry.infoByClassID[size_t(classID)] = &stored;
+    }
 }
 
 void Object::SetupClassRegistry()
@@ -375,9 +400,8 @@ void Object::CallClassCleanupCallbacks()
 
 const ClassInfo* Object::FindClassInfo(int classID)
 {
-    ClassRegistry& registry = Registry();
-    std::map<int, ClassInfo>::const_iterator found = registry.rtti.find(classID);
-    return found != registry.rtti.end() ? &found->second : nullptr;
+    const std::vector<const ClassInfo*>& byID = Registry().infoByClassID;
+    return (classID >= 0 && size_t(classID) < byID.size()) ? byID[size_t(classID)] : nullptr;
 }
 
 int Object::BaseClassIDOf(int classID)
@@ -611,6 +635,41 @@ size_t Object::FindObjectsOfClassID(int classID, std::vector<Object*>* out)
         }
     }
     return count;
+}
+
+LoadedObject LookUpLoadedObject(int instanceID)
+{
+    if (instanceID != 0)
+    {
+        const InstanceIDMap& map = IDMap();
+        InstanceIDMap::const_iterator found = map.find(instanceID);
+        if (found != map.end())
+            return LoadedObject{found->second.Get(), found->second.classID};
+    }
+    return LoadedObject{nullptr, -1};
+}
+
+void ReserveInstanceIDMapFor(size_t count)
+{
+    InstanceIDMap& map = IDMap();
+    map.resize(map.size() + count);
+}
+
+void CollectLoadedObjectsOfClass(int classID, std::vector<LoadedObject>& out)
+{
+    const DerivedFromBase derived(classID);
+    for (const auto& entry : IDMap())
+    {
+        if (derived(entry.second.classID))
+            out.push_back(LoadedObject{entry.second.Get(), entry.second.classID});
+    }
+}
+
+size_t LoadedObjectCount()
+{
+    // Every object's class is registered below the class-ID limit, so each
+    // entry counts as derived from class 0.
+    return Registry().derivedFrom.size() != 0 ? IDMap().size() : 0;
 }
 
 size_t Object::FindInstanceIDsOfClassID(int classID, std::vector<int>* out)

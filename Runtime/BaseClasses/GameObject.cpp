@@ -534,17 +534,35 @@ void CollectActiveWithTag(int tag, std::vector<GameObject*>& out)
     }
 }
 
+namespace
+{
+// Whether any class has a handler for the message: when none has, delivering
+// it to every game object would call nothing.
+bool AnyClassReceives(const MessageHandler& handler, int messageID)
+{
+    for (int classID = 0; classID < handler.GetClassCount(); ++classID)
+    {
+        if (handler.HasMessageCallback(classID, messageID))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data)
 {
-    std::vector<int> instanceIDs;
-    Object::FindInstanceIDsOfClassID(GameObject::kClassID, &instanceIDs);
+    if (!AnyClassReceives(GetMessageHandler(), message.GetMessageID()))
+        return;
+    // The walk hands out the objects themselves: nothing runs between it and
+    // the activity test, so they need no look-up by ID there.
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
     std::vector<int> active;
-    active.reserve(instanceIDs.size());
-    for (int instanceID : instanceIDs)
+    active.reserve(gameObjects.size());
+    for (Object* object : gameObjects)
     {
-        GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceID));
-        if (gameObject != nullptr && gameObject->IsActive())
-            active.push_back(instanceID);
+        if (static_cast<GameObject*>(object)->IsActive())
+            active.push_back(object->GetInstanceID());
     }
     // Instance IDs are unique, so a sorted vector is the ordered set.
     std::sort(active.begin(), active.end());

@@ -34,21 +34,23 @@ bool IsDontSave(const Object& object)
     return (object.GetHideFlags() & Object::kHideFlagsDontSave) != 0;
 }
 
-bool IsScriptComponent(const Object& object)
+bool IsScriptComponentClass(int classID)
 {
-    return Object::IsDerivedFrom(&object, kMonoBehaviourClassID);
+    return Object::IsClassDerivedFrom(classID, kMonoBehaviourClassID);
 }
+
+// An object of the walk's lists by instance ID, with its class as the map
+// knows it. The caller is the main thread or holds the ID-map lock.
+struct ListedObject
+{
+    int instanceID;
+    int classID;
+};
 
 // The walks below touch every live object once, in an order the memory does
 // not follow; each fetches the objects a few places ahead while it works on
 // this one. Only hints: nothing ahead is read before its turn.
 const size_t kObjectPrefetchDistance = 8;
-
-void PrefetchObjectAhead(const std::vector<Object*>& objects, size_t index)
-{
-    if (index + kObjectPrefetchDistance < objects.size())
-        PrefetchObject(objects[index + kObjectPrefetchDistance]);
-}
 
 // The ID-map bucket of the ID twice as far ahead, the object of the one
 // ahead (looked up: its bucket is in by then).
@@ -60,21 +62,26 @@ void PrefetchInstanceIDAhead(const std::vector<int>& instanceIDs, size_t index)
         PrefetchObject(InstanceIDToObjectIfLoaded(instanceIDs[index + kObjectPrefetchDistance]));
 }
 
+void PrefetchObjectAhead(const std::vector<LoadedObject>& objects, size_t index)
+{
+    if (index + kObjectPrefetchDistance < objects.size())
+        PrefetchObject(objects[index + kObjectPrefetchDistance].object);
+}
+
+bool IsGameObjectClass(int classID)
+{
+    return Object::IsClassDerivedFrom(classID, GameObject::kClassID);
+}
+
 // For the roots: the object, then a game object's component list, then its
 // components, each step a few places nearer.
-void PrefetchRootAhead(const std::vector<Object*>& roots, size_t index)
+void PrefetchRootAhead(const std::vector<LoadedObject>& roots, size_t index)
 {
     PrefetchObjectAhead(roots, index);
-    if (index + 4 < roots.size())
-    {
-        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(roots[index + 4]))
-            gameObject->PrefetchComponentList();
-    }
-    if (index + 2 < roots.size())
-    {
-        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(roots[index + 2]))
-            gameObject->PrefetchComponents();
-    }
+    if (index + 4 < roots.size() && IsGameObjectClass(roots[index + 4].classID))
+        static_cast<GameObject*>(roots[index + 4].object)->PrefetchComponentList();
+    if (index + 2 < roots.size() && IsGameObjectClass(roots[index + 2].classID))
+        static_cast<GameObject*>(roots[index + 2].object)->PrefetchComponents();
 }
 
 // The listed component when it is in memory; a reference still held as an
@@ -120,12 +127,12 @@ void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID
 {
     for (int instanceID : instanceIDs)
     {
-        Object* object = InstanceIDToObjectIfLoadedLocked(instanceID);
-        if (object == nullptr || !Object::IsDerivedFrom(object, classID))
+        const LoadedObject loaded = LookUpLoadedObject(instanceID);
+        if (loaded.object == nullptr || !Object::IsClassDerivedFrom(loaded.classID, classID))
             continue;
-        if (IsMarked(*object, GarbageCollector::kUsed) || IsDontSave(*object))
+        if (IsMarked(*loaded.object, GarbageCollector::kUsed) || IsDontSave(*loaded.object))
             continue;
-        DeleteObjectUnlocked(object);
+        DeleteObjectUnlocked(loaded.object);
     }
 }
 
@@ -143,15 +150,32 @@ int GarbageCollector::MapInstanceID(int instanceID, int /*metaFlags*/)
 {
     if (instanceID == 0)
         return instanceID;
-    Object* object = InstanceIDToObjectIfLoaded(instanceID);
-    if (object != nullptr && !IsMarked(*object, kVisited))
-        Mark(*object);
+    const LoadedObject loaded = LookUpLoadedObject(instanceID);
+    if (loaded.object != nullptr && !IsMarked(*loaded.object, kVisited))
+        Mark(*loaded.object, loaded.classID);
     return instanceID;
+}
+
+bool GarbageCollector::IgnoresWalk(Object& object, int classID)
+{
+    if (classID < 0)
+        return object.IgnoreInUnusedAssetWalk();
+    if (m_IgnoresWalkByClass.size() <= size_t(classID))
+        m_IgnoresWalkByClass.resize(size_t(classID) + 1, 0);
+    uint8_t& answer = m_IgnoresWalkByClass[size_t(classID)];
+    if (answer == 0)
+        answer = object.IgnoreInUnusedAssetWalk() ? 2 : 1;
+    return answer == 2;
 }
 
 void GarbageCollector::Mark(Object& object)
 {
-    if (object.IgnoreInUnusedAssetWalk())
+    Mark(object, object.ClassID());
+}
+
+void GarbageCollector::Mark(Object& object, int classID)
+{
+    if (IgnoresWalk(object, classID))
     {
         AddMark(object, kVisited | kUsed);
         return;
@@ -160,7 +184,7 @@ void GarbageCollector::Mark(Object& object)
     m_WorkStack.push_back(&object);
 }
 
-void GarbageCollector::Process(const std::vector<Object*>& roots, bool followSceneGameObjects)
+void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool followSceneGameObjects)
 {
     for (size_t i = 0; i < roots.size(); ++i)
     {
@@ -168,27 +192,30 @@ void GarbageCollector::Process(const std::vector<Object*>& roots, bool followSce
             PrefetchRootAhead(roots, i);
         else
             PrefetchObjectAhead(roots, i);
-        Object* root = roots[i];
-        GameObject* gameObject = dynamic_pptr_cast<GameObject>(root);
-        if (gameObject != nullptr && !gameObject->IsPersistent() && followSceneGameObjects)
+        const LoadedObject& root = roots[i];
+        if (root.object == nullptr)
+            continue;
+        if (followSceneGameObjects && IsGameObjectClass(root.classID) && !root.object->IsPersistent())
         {
-            AddMark(*gameObject, kVisited | kUsed);
-            for (const GameObject::ComponentPair& entry : gameObject->GetComponentContainer())
+            GameObject& gameObject = static_cast<GameObject&>(*root.object);
+            AddMark(gameObject, kVisited | kUsed);
+            for (const GameObject::ComponentPair& entry : gameObject.GetComponentContainer())
             {
                 Component* component = LoadedComponent(entry);
                 if (component == nullptr || IsMarked(*component, kVisited))
                     continue;
                 // The scene's transforms only link scene objects, which are
                 // roots themselves.
-                if (Object::IsDerivedFrom(component, Transform::kClassID))
+                const int componentClassID = component->ClassID();
+                if (Object::IsClassDerivedFrom(componentClassID, Transform::kClassID))
                     AddMark(*component, kVisited | kUsed);
                 else
-                    Mark(*component);
+                    Mark(*component, componentClassID);
             }
         }
-        else if (root != nullptr && !IsMarked(*root, kVisited))
+        else if (!IsMarked(*root.object, kVisited))
         {
-            Mark(*root);
+            Mark(*root.object, root.classID);
         }
     }
 
@@ -208,33 +235,37 @@ void GarbageCollector::Process(const std::vector<Object*>& roots, bool followSce
 
 void UnloadUnusedAssets(bool includeScriptReferences)
 {
-    std::vector<Object*> liveObjects;
-    const size_t loadedBefore = Object::FindObjectsOfClassID(Object::kClassID, &liveObjects);
+    // One walk over the map for the marks, the roots and the lists; the map
+    // gives each object's class, so no object is asked for it.
+    std::vector<LoadedObject> liveObjects;
+    CollectLoadedObjectsOfClass(Object::kClassID, liveObjects);
+    const size_t loadedBefore = liveObjects.size();
 
-    std::vector<Object*> roots;
-    std::vector<int> wrappedIDs;
+    std::vector<LoadedObject> roots;
+    std::vector<ListedObject> wrapped;
     std::vector<int> gameObjectIDs;
     for (size_t i = 0; i < liveObjects.size(); ++i)
     {
         PrefetchObjectAhead(liveObjects, i);
-        Object* object = liveObjects[i];
+        const LoadedObject& live = liveObjects[i];
+        Object* object = live.object;
         object->SetMark(0);
         if (object->GetManagedHandle() != 0)
-            wrappedIDs.push_back(object->GetInstanceID());
-        const bool isGameObject = object->ClassID() == GameObject::kClassID;
+            wrapped.push_back(ListedObject{object->GetInstanceID(), live.classID});
+        const bool isGameObject = live.classID == GameObject::kClassID;
         if (isGameObject)
             gameObjectIDs.push_back(object->GetInstanceID());
         if (isGameObject && !object->IsPersistent())
-            roots.push_back(object);
-        else if (IsDontSave(*object) || Object::IsDerivedFrom(object, AssetBundle::kClassID))
-            roots.push_back(object);
+            roots.push_back(live);
+        else if (IsDontSave(*object) || Object::IsClassDerivedFrom(live.classID, AssetBundle::kClassID))
+            roots.push_back(live);
     }
     liveObjects.clear();
 
     for (int slot = 0; slot < kManagerCount; ++slot)
     {
         if (GameManager* manager = GetGlobalManagerIfExists(slot))
-            roots.push_back(manager);
+            roots.push_back(LoadedObject{manager, manager->ClassID()});
     }
 
     GarbageCollector collector;
@@ -243,32 +274,33 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     // Wrappers only the engine holds become collectable; the ones that
     // survive the managed collection are held by scripts.
-    std::vector<int> candidateIDs;
-    for (int instanceID : wrappedIDs)
+    std::vector<ListedObject> candidates;
+    for (const ListedObject& listed : wrapped)
     {
-        Object* object = InstanceIDToObjectIfLoaded(instanceID);
-        if (object == nullptr || (IsScriptComponent(*object) && IsMarked(*object, GarbageCollector::kUsed)))
+        Object* object = InstanceIDToObjectIfLoaded(listed.instanceID);
+        if (object == nullptr ||
+            (IsScriptComponentClass(listed.classID) && IsMarked(*object, GarbageCollector::kUsed)))
             continue;
         WeakenManagedHandle(object);
-        candidateIDs.push_back(instanceID);
+        candidates.push_back(listed);
     }
 
     if (gScriptingServices != nullptr)
         gScriptingServices->CollectManagedHeap();
 
     // Looked up again: managed finalizers run during the collection.
-    for (int instanceID : candidateIDs)
+    for (const ListedObject& listed : candidates)
     {
-        Object* object = InstanceIDToObjectIfLoaded(instanceID);
+        Object* object = InstanceIDToObjectIfLoaded(listed.instanceID);
         if (object == nullptr)
             continue;
         const bool wrapperSurvived = StrengthenManagedHandle(object);
         if (wrapperSurvived)
         {
             if (includeScriptReferences && !IsMarked(*object, GarbageCollector::kVisited))
-                collector.Mark(*object);
+                collector.Mark(*object, listed.classID);
         }
-        else if (IsScriptComponent(*object))
+        else if (IsScriptComponentClass(listed.classID))
         {
             AddMark(*object, GarbageCollector::kManagedInstanceCollected);
         }
@@ -276,27 +308,32 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     collector.Process(roots, false);
 
+    // From here on the ID-map lock is held, so the look-ups below need no
+    // lock of their own.
     UnloadLocks locks;
 
     for (size_t i = 0; i < gameObjectIDs.size(); ++i)
     {
         PrefetchInstanceIDAhead(gameObjectIDs, i);
-        const int instanceID = gameObjectIDs[i];
-        GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoadedLocked(instanceID));
-        if (gameObject != nullptr && !IsMarked(*gameObject, GarbageCollector::kUsed))
-            DeleteGameObjectAndComponentsUnderLock(*gameObject);
+        const LoadedObject loaded = LookUpLoadedObject(gameObjectIDs[i]);
+        if (loaded.object == nullptr || !IsGameObjectClass(loaded.classID))
+            continue;
+        GameObject& gameObject = static_cast<GameObject&>(*loaded.object);
+        if (!IsMarked(gameObject, GarbageCollector::kUsed))
+            DeleteGameObjectAndComponentsUnderLock(gameObject);
     }
 
     std::vector<int> deleteList;
     std::vector<int> reloadList;
     std::vector<int> unloadList;
-    Object::FindObjectsOfClassID(Object::kClassID, &liveObjects);
+    CollectLoadedObjectsOfClass(Object::kClassID, liveObjects);
     for (size_t i = 0; i < liveObjects.size(); ++i)
     {
         PrefetchObjectAhead(liveObjects, i);
-        Object* object = liveObjects[i];
+        Object* object = liveObjects[i].object;
+        const int classID = liveObjects[i].classID;
         const bool used = IsMarked(*object, GarbageCollector::kUsed);
-        if (IsScriptComponent(*object))
+        if (IsScriptComponentClass(classID))
         {
             Component& scriptComponent = static_cast<Component&>(*object);
             const bool hasGameObject = scriptComponent.GetGameObjectPtr() != nullptr;
@@ -313,7 +350,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
         }
         else if (!used)
         {
-            if (object->ClassID() == GameObject::kClassID)
+            if (classID == GameObject::kClassID)
                 ErrorStringObject("Marking game object for unloading BUG", object->GetInstanceID());
             else
                 unloadList.push_back(object->GetInstanceID());
@@ -323,7 +360,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     for (int instanceID : deleteList)
     {
-        Object* object = InstanceIDToObjectIfLoadedLocked(instanceID);
+        Object* object = InstanceIDToObjectIfLoaded(instanceID);
         if (object == nullptr)
             continue;
         const bool mayDelete = gScriptingServices == nullptr ||
@@ -334,9 +371,10 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     for (int instanceID : reloadList)
     {
-        Component* scriptComponent = dynamic_pptr_cast<Component>(InstanceIDToObjectIfLoadedLocked(instanceID));
-        if (scriptComponent == nullptr)
+        const LoadedObject loaded = LookUpLoadedObject(instanceID);
+        if (loaded.object == nullptr || !Object::IsClassDerivedFrom(loaded.classID, Component::kClassID))
             continue;
+        Component* scriptComponent = static_cast<Component*>(loaded.object);
         if (scriptComponent->GetGameObjectPtr() == nullptr)
         {
             DeleteObjectUnlocked(scriptComponent);
@@ -351,7 +389,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     UnloadUnusedObjectsOfClass(unloadList, Object::kClassID);
 
-    const size_t loadedAfter = Object::FindObjectsOfClassID(Object::kClassID, nullptr);
+    const size_t loadedAfter = LoadedObjectCount();
     ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                   int(loadedBefore) - int(loadedAfter), int(loadedAfter));
 

@@ -11,8 +11,10 @@
 // again. Runs on the main thread (after a non-additive level load, and when a
 // script asks for it through the preload manager's unload operation).
 
+#include <cstdint>
 #include <vector>
 
+#include "Runtime/BaseClasses/LoadedObjectWalks.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 
 class Component;
@@ -66,11 +68,18 @@ public:
     // Queues the object for the walk, or keeps it at once when its class
     // does not want its references followed.
     void Mark(Object& object);
+    void Mark(Object& object, int classID);
     // Marks the roots, then walks until nothing is queued. With
     // followSceneGameObjects, scene game objects are kept with their
     // components, and their transforms are not walked.
-    void Process(const std::vector<Object*>& roots, bool followSceneGameObjects);
+    void Process(const std::vector<LoadedObject>& roots, bool followSceneGameObjects);
 
 private:
+    // Whether a class's objects are kept without being walked: every object
+    // of a class answers alike, so the first one met answers for its class.
+    bool IgnoresWalk(Object& object, int classID);
+
     std::vector<Object*> m_WorkStack;
+    // Per class ID: 0 not asked yet, 1 walked, 2 kept without a walk.
+    std::vector<uint8_t> m_IgnoresWalkByClass;
 };

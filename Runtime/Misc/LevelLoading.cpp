@@ -22,6 +22,7 @@
 #include "Runtime/Math/Random/ParticleRandomGenerators.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/PooledAllocator.h"
 
 namespace
@@ -73,6 +74,19 @@ void AwakePhysicsAndRunLevelDestroyedCalls()
         physics->Awake(kDefaultAwakeFromLoad);
     if (DelayedCallManager* delayedCalls = DelayedCallManagerInstanceIfExists())
         delayedCalls->Update(kRunAfterLevelDestroyed);
+}
+
+// A destroyed manager empties its slots, so a filled slot holds a live
+// object, of the slot's class since the table was filled by class.
+bool EverySlotHoldsItsManager()
+{
+    const GlobalManagerTable& table = GetGlobalManagerTable();
+    for (int slot = 0; slot < kManagerCount; ++slot)
+    {
+        if (table.classIDs[slot] != -1 && table.managers[slot] == nullptr)
+            return false;
+    }
+    return true;
 }
 
 void ApplyQualitySettings()
@@ -171,6 +185,7 @@ void InstallLevelLoadHooks()
 
 void DestroyLevelObjects()
 {
+    ScopedLoadStep timed(kLoadStepDestroyPreviousLevel);
     CallHook(gHooks.flushCuller);
 
     std::vector<int> gameObjects;
@@ -191,14 +206,23 @@ void DestroyLevelObjects()
 void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managerInstanceIDs)
 {
     ResetInputAxes();
-    FindLevelManagers(managerInstanceIDs);
+    {
+        ScopedLoadStep timed(kLoadStepIntegrate);
+        FindLevelManagers(managerInstanceIDs);
+    }
     IntegrateThreadLoadedObjects();
     CloseLevelStream(levelPath);
 
     // FindLevelManagers has reported any duplicate; the table keeps its choice.
-    ValidateManagerTable();
+    // A check that would change nothing is skipped: while every slot of a
+    // known class holds its live manager, the check puts each one back.
+    if (!EverySlotHoldsItsManager())
+        ValidateManagerTable();
 
-    UnloadUnusedAssets(true);
+    {
+        ScopedLoadStep timed(kLoadStepUnloadUnusedAssets);
+        UnloadUnusedAssets(true);
+    }
 
     CallHook(gHooks.clearTextMeshCache);
     CallHook(gHooks.releaseRenderTextures);

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -93,6 +94,18 @@ size_t PreloadLevelOperation::CollectLevelObjectIDs(std::vector<int32_t>& localI
 }
 
 void PreloadLevelOperation::Perform()
+{
+    // What the objects' own reads leave of this thread's work is the read step.
+    const bool timed = LoadStepTimes::IsEnabled();
+    const double start = timed ? LoadStepTimes::Now() : 0.0;
+    const double producedBefore = timed ? LoadStepTimes::Seconds(kLoadStepProduce) : 0.0;
+    PerformLoad();
+    if (timed)
+        LoadStepTimes::Add(kLoadStepRead, LoadStepTimes::Now() - start -
+                                              (LoadStepTimes::Seconds(kLoadStepProduce) - producedBefore));
+}
+
+void PreloadLevelOperation::PerformLoad()
 {
     PersistentManager* persistentManager = PersistentManagerInstance();
     if (persistentManager == nullptr)

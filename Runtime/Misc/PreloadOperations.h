@@ -65,6 +65,8 @@ public:
 
 private:
     PreloadLevelOperation();
+    // Perform's work; Perform itself times it.
+    void PerformLoad();
     // The level's local IDs to read: its level managers first (in additive
     // loads only the lightmap settings), global managers skipped, then from
     // the first other object on every object. Returns the manager count.

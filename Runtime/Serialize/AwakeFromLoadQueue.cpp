@@ -90,7 +90,9 @@ void AwakeFromLoadQueue::AwakeAll(AwakeFromLoadMode mode)
     for (QueueIndex index : kActivationOrder)
     {
         std::vector<int>& queue = m_Queues[index];
-        std::sort(queue.begin(), queue.end());
+        // A level's objects arrive in instance-ID order already.
+        if (!std::is_sorted(queue.begin(), queue.end()))
+            std::sort(queue.begin(), queue.end());
         AwakeQueue(queue, mode);
     }
 }

@@ -4,12 +4,14 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadedObjectWalks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "Runtime/Utilities/Word.h"
@@ -808,6 +810,7 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     ReserveQueueIndex(unread.size());
 
     PushActiveFile(fileIndex);
+    ScopedLoadStep timed(kLoadStepProduce);
     for (int j = 0; j < count; ++j)
     {
         int instanceID = unread[size_t(j)];
@@ -874,6 +877,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
 {
     AwakeFromLoadQueue awakeQueue;
     {
+        ScopedLoadStep timed(kLoadStepIntegrate);
         Mutex::AutoLock queueLock(m_QueueMutex);
         ObjectIDMapLock idMapLock;
         awakeQueue.Reserve(m_ThreadLoadedQueue.size());
@@ -888,6 +892,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
             // time would be, then dropped at once with its index. The map's
             // buckets and the objects of the records a few places ahead are
             // fetched while this one is entered.
+            ReserveInstanceIDMapFor(m_ThreadLoadedQueue.size());
             ThreadLoadedQueue::iterator ahead = m_ThreadLoadedQueue.begin();
             for (int i = 0; i < kIntegrationPrefetchDistance && ahead != m_ThreadLoadedQueue.end(); ++i)
                 ++ahead;
@@ -914,6 +919,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
     }
     // Activation runs without the queue lock: a hook that loads a reference
     // takes the stream lock, which must never be taken under the queue lock.
+    ScopedLoadStep timed(kLoadStepAwake);
     awakeQueue.AwakeAll(kDidLoadThreaded);
 }
 
