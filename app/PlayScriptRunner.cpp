@@ -253,6 +253,7 @@ PlayScriptRunner::Step PlayScriptRunner::LoadLevel(const PlayCommand& command, s
 {
     if (m_Phase == 0)
     {
+        Stamp(command, SecondsSinceStartup());
         std::string levelPath, sharedAssetsPath;
         int levelIndex = -1;
         if (!GetLevelFilePaths(command.text, -1, levelPath, sharedAssetsPath, levelIndex))

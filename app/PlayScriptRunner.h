@@ -123,10 +123,11 @@ private:
     // The script component of that class on the active object at the path.
     MonoBehaviour* FindScriptComponent(const PlayComponentName& name, std::string& why);
     void Fail(const PlayCommand& command, const std::string& why);
-    // Prints "play NAME:LINE: frame F, T s" for a tap going down or a
-    // wait-log's match, so that what a run did can be found in what it
-    // recorded: T is the wall-clock seconds since start-up of the tap, or of
-    // the matched line's report (a slow frame may pass before the match).
+    // Prints "play NAME:LINE: frame F, T s" for a tap going down, a level
+    // load being asked for or a wait-log's match, so that what a run did can
+    // be found in what it recorded (and how long a load took): T is the
+    // wall-clock seconds since start-up of the tap or the request, or of the
+    // matched line's report (a slow frame may pass before the match).
     void Stamp(const PlayCommand& command, double seconds);
 
     PlayScript m_Script;

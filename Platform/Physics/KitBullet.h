@@ -74,8 +74,21 @@ struct OverlapFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The contact manifolds and pair algorithms a scene keeps in pools. Bullet's
+// default of 4096 of each costs some 15 ms of allocation every time a scene
+// is made, and a level change makes one; a scene needing more takes the
+// rest from the heap, with the same results.
+constexpr int kScenePoolEntries = 512;
+
+inline btDefaultCollisionConstructionInfo ScenePoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kScenePoolEntries;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kScenePoolEntries;
+    return info;
+}
+
 struct Scene::World {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{ScenePoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

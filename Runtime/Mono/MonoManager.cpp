@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptFieldPlan.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -124,6 +125,7 @@ MonoManager::~MonoManager()
         gManagedVTableByClassID = nullptr;
     }
     SetManagedLogCallback(nullptr, false);
+    ForgetScriptFieldPlans();
 }
 
 template <class TransferFunction>
@@ -301,6 +303,9 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
             object->AttachManagedObject(nullptr);
     }
 
+    // Nothing is transferred from here until the scripts are bound to the new
+    // classes, whose fields are planned afresh.
+    ForgetScriptFieldPlans();
     InstallRuntimeSecurityHooks();
     LoadAssemblies(available);
 

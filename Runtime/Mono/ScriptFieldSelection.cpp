@@ -239,7 +239,6 @@ bool GetOrCreateNestedObject(MonoClassField* field, MonoClass* klass, MonoObject
     nested = parent;
     nested.instance = object;
     nested.klass = klass;
-    nested.serializePrivate = HasSerializePrivateVariables(klass, *parent.classes);
     nested.depth = parent.depth + 1;
     return true;
 }

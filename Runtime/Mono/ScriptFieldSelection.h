@@ -1,7 +1,8 @@
 #pragma once
 // Which managed fields of a script class are stored with its component, and
-// what kind of stream form each one takes. Nothing is cached: every transfer
-// asks the runtime again, so a reloaded assembly never meets stale answers.
+// what kind of stream form each one takes, as the runtime's metadata tells
+// them; the transfers take the answers from each class's plan
+// (ScriptFieldPlan.h), which asks these once per class.
 
 #include <cstdint>
 
@@ -23,7 +24,6 @@ struct ScriptFieldContext
 {
     MonoObject* instance = nullptr;  // null while building type trees of array elements
     MonoClass* klass = nullptr;      // the class whose own declared fields this level visits
-    bool serializePrivate = false;   // this very class carries SerializePrivateVariables
     const EngineClassCache* classes = nullptr;
     int depth = 0;
     ScriptFieldWalkState* state = nullptr;

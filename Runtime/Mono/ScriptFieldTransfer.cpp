@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/ScriptCurveTransfer.h"
+#include "Runtime/Mono/ScriptFieldPlan.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -419,7 +420,6 @@ template <class TransferFunction>
 void TransferNestedElements(MonoArray* array, int32_t count, const ScriptArrayContext& arrayContext,
                             ScriptFieldWalkState* state, TransferFunction& transfer)
 {
-    const bool serializePrivate = HasSerializePrivateVariables(arrayContext.elementClass, *arrayContext.classes);
     for (int32_t i = 0; i < count; ++i)
     {
         MonoObject* element = mono_array_get(array, MonoObject*, i);
@@ -433,7 +433,6 @@ void TransferNestedElements(MonoArray* array, int32_t count, const ScriptArrayCo
         ScriptFieldContext context;
         context.instance = element;
         context.klass = arrayContext.elementClass;
-        context.serializePrivate = serializePrivate;
         context.classes = arrayContext.classes;
         context.depth = arrayContext.depth;
         context.state = state;
@@ -455,7 +454,6 @@ void TransferNestedArray(const ScriptArrayContext& arrayContext, const char* nam
         transfer.OpenNode("data", "Generic Mono", nullptr, 0);
         ScriptFieldContext context;
         context.klass = arrayContext.elementClass;
-        context.serializePrivate = HasSerializePrivateVariables(arrayContext.elementClass, *arrayContext.classes);
         context.classes = arrayContext.classes;
         context.depth = arrayContext.depth;
         context.state = state;
@@ -591,12 +589,13 @@ bool TransferArrayOrListField(ScriptFieldContext& context, MonoClassField* field
 
 // false: the level ends here (the nesting limit was reached).
 template <class TransferFunction>
-bool TransferScriptField(ScriptFieldContext& context, MonoClassField* field, TransferFunction& transfer)
+bool TransferScriptField(ScriptFieldContext& context, const ScriptFieldPlanEntry& entry, TransferFunction& transfer)
 {
+    MonoClassField* field = entry.field;
     MonoType* type = mono_field_get_type(field);
     const char* name = mono_field_get_name(field);
     MonoObject* instance = context.instance;
-    switch (ClassifyScriptField(type, context.klass, *context.classes))
+    switch (entry.kind)
     {
     case kScriptFieldByte:
     {
@@ -656,17 +655,13 @@ void TransferScriptFields(ScriptFieldContext& context, TransferFunction& transfe
     {
         ScriptFieldContext base = context;
         base.klass = parent;
-        base.serializePrivate = HasSerializePrivateVariables(parent, classes);
         TransferScriptFields(base, transfer);
     }
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    for (const ScriptFieldPlanEntry& entry : GetScriptFieldPlan(context.klass, classes).fields)
     {
         if (WalkHasFailed(context, transfer))
             return;
-        if (!IsSerializedScriptField(context.klass, field, context.serializePrivate, classes))
-            continue;
-        if (!TransferScriptField(context, field, transfer))
+        if (!TransferScriptField(context, entry, transfer))
             return;
     }
     // A style read from the stream (or remapped and written back) pushes its
@@ -699,7 +694,6 @@ void TransferScriptFieldsOfComponent(MonoBehaviour& behaviour, TransferFunction&
     context.instance = instance;
     context.klass = klass;
     context.classes = &manager->GetCommonClasses();
-    context.serializePrivate = HasSerializePrivateVariables(klass, *context.classes);
     context.depth = 0;
     context.state = &state;
     TransferScriptFields(context, transfer);

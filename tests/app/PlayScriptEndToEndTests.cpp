@@ -127,20 +127,21 @@ TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
     EXPECT_EQ(LoggedPoint(run.output, "Pressed at ["), std::make_pair(30, 465)) << run.output;
     EXPECT_NE(run.output.find("Keyboard closed [Ann]"), std::string::npos) << run.output;
     EXPECT_TRUE(FileExists(PathJoin(shots, "after.png"))) << run.output;
-    // Each tap as it goes down and each wait-log match, by line, with its
-    // frame and the wall clock, both running forward.
+    // Each tap as it goes down, each load-level as it is asked for and each
+    // wait-log match, by line, with its frame and the wall clock, both
+    // running forward.
     const std::vector<PlayStamp> stamps = PlayStamps(run.output, m_Script);
     std::vector<int> lines;
     for (const PlayStamp& stamp : stamps)
         lines.push_back(stamp.line);
-    EXPECT_EQ(lines, std::vector<int>({1, 5, 6, 9, 12, 17})) << run.output;
+    EXPECT_EQ(lines, std::vector<int>({1, 5, 6, 9, 12, 16, 17})) << run.output;
     for (size_t i = 1; i < stamps.size(); ++i)
     {
         EXPECT_LE(stamps[i - 1].frame, stamps[i].frame) << run.output;
         EXPECT_LE(stamps[i - 1].seconds, stamps[i].seconds) << run.output;
     }
     // The press is logged after the finger has gone down and up.
-    ASSERT_EQ(stamps.size(), 6u);
+    ASSERT_EQ(stamps.size(), 7u);
     EXPECT_GE(stamps[2].frame, stamps[1].frame + 1) << run.output;
     EXPECT_GT(stamps[0].seconds, 0.0) << run.output;
     std::string saved;
