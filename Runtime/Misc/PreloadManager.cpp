@@ -53,12 +53,17 @@ PreloadManager::PreloadManager()
     if (!m_IntegrationSemaphore.Create(0))
         ErrorString("The preload manager cannot start: its integration semaphore could not be created. "
                     "Loading in the background is disabled.");
+    // Without these the waits still end on their timeouts.
+    m_QueuedSignal.Create(0);
+    m_ProgressSignal.Create(0);
 }
 
 PreloadManager::~PreloadManager()
 {
     Stop();
     m_IntegrationSemaphore.Destroy();
+    m_QueuedSignal.Destroy();
+    m_ProgressSignal.Destroy();
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -72,8 +77,11 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
         return;
     }
     operation->AddRef();
-    Mutex::AutoLock lock(m_QueueMutex);
-    m_Queue.push_back(operation);
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_Queue.push_back(operation);
+    }
+    m_QueuedSignal.Signal();
 }
 
 void* PreloadManager::RunThread(void* manager)
@@ -94,7 +102,7 @@ void PreloadManager::Run()
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            Thread::SleepSeconds(kIdleSleepSeconds);
+            m_QueuedSignal.WaitForSignal(kIdleSleepSeconds);
             continue;
         }
 
@@ -116,6 +124,7 @@ void PreloadManager::Run()
         if (operation->HasIntegrateMainThread())
         {
             m_IntegrationOperation.store(operation);
+            m_ProgressSignal.Signal();
             while (m_IntegrationOperation.load() != nullptr)
             {
                 // A failed wait has been logged; do not turn it into a busy loop.
@@ -129,6 +138,7 @@ void PreloadManager::Run()
         m_CurrentOperation = nullptr;
         m_QueueMutex.Unlock();
         m_LoadingMutex.Unlock();
+        m_ProgressSignal.Signal();
     }
 
     if (gHasRuntimeHooks && gRuntimeHooks.detachCurrentThread != nullptr)
@@ -250,7 +260,7 @@ void PreloadManager::WaitForAllOperations()
         UpdateStep();
         PersistentManager* persistentManager = PersistentManagerInstance();
         if (persistentManager == nullptr || !persistentManager->HasThreadLoadedObjects())
-            Thread::SleepSeconds(kWaitForAllSleepSeconds);
+            m_ProgressSignal.WaitForSignal(kWaitForAllSleepSeconds);
     }
 }
 
@@ -271,6 +281,7 @@ void PreloadManager::UnlockPreloading()
 void PreloadManager::Stop()
 {
     m_QuitRequested.store(true);
+    m_QueuedSignal.Signal();
     // An operation waiting for its main-thread work gets it here, so the
     // thread can finish it and see the quit request.
     while (m_Thread.IsRunning())

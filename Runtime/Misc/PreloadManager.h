@@ -139,6 +139,12 @@ private:
     PreloadManagerOperation* m_CurrentOperation;
     std::atomic<PreloadManagerOperation*> m_IntegrationOperation;
     Semaphore m_IntegrationSemaphore;
+    // Ends the loading thread's idle wait early when work is queued (or the
+    // manager stops) and the main thread's wait for all operations when the
+    // thread hands over an integration or finishes an operation. The waits
+    // keep their timeouts, so a missed signal costs only the old pause.
+    Semaphore m_QueuedSignal;
+    Semaphore m_ProgressSignal;
     // Recorded by the main thread before the thread starts, taken by it.
     void* m_ManagedDomain;
     std::atomic<bool> m_QuitRequested;

@@ -116,6 +116,8 @@ PersistentManager::PersistentManager(int cacheBlockCount)
 {
     m_QueuedByInstanceID.set_empty_key(kEmptyQueuedID);
     m_QueuedByInstanceID.set_deleted_key(kDeletedQueuedID);
+    // Without it the wait for integration still ends on its timeout.
+    m_IntegratedSignal.Create(0);
     gPersistentManager = this;
     SetPersistentObjectProvider(this);
 }
@@ -921,6 +923,7 @@ void PersistentManager::IntegrateThreadLoadedObjects()
     // takes the stream lock, which must never be taken under the queue lock.
     ScopedLoadStep timed(kLoadStepAwake);
     awakeQueue.AwakeAll(kDidLoadThreaded);
+    m_IntegratedSignal.Signal();
 }
 
 void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)
@@ -946,11 +949,17 @@ void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)
         if (object != nullptr)
             AwakeObject(*object, kDidLoadThreaded);
         if (!m_QueueMutex.TryLock())
+        {
+            m_IntegratedSignal.Signal();
             return;
+        }
         if (m_ThreadLoadedQueue.empty() || SecondsSinceStartup() - start > double(budgetSeconds))
             break;
     }
+    const bool emptied = m_ThreadLoadedQueue.empty();
     m_QueueMutex.Unlock();
+    if (emptied)
+        m_IntegratedSignal.Signal();
 }
 
 void PersistentManager::WaitUntilIntegrated()
@@ -966,7 +975,7 @@ void PersistentManager::WaitUntilIntegrated()
             if (m_ThreadLoadedQueue.empty())
                 break;
         }
-        Thread::SleepSeconds(kIntegrationWaitSeconds);
+        m_IntegratedSignal.WaitForSignal(kIntegrationWaitSeconds);
     }
     Mutex::AutoLock lock(m_QueueMutex);
     m_IntegrationAllowed = false;

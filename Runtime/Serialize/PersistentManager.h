@@ -35,6 +35,7 @@
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 class Object;
@@ -238,6 +239,9 @@ private:
 
     MemoryPool m_QueuePool;
     bool m_IntegrationAllowed;
+    // Signalled after each main-thread integration, so the loading thread's
+    // wait for an empty queue ends then rather than on its next check.
+    Semaphore m_IntegratedSignal;
     ThreadLoadedQueue m_ThreadLoadedQueue;
     QueuedIndex m_QueuedByInstanceID;
     std::set<int> m_BatchLoadedIDs;

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -86,6 +88,31 @@ bool Semaphore::WaitForSignal()
         if (errno == EINTR)
             continue;
         ReportSemaphoreFailure("wait on", errno);
+        return false;
+    }
+}
+
+bool Semaphore::WaitForSignal(double timeoutSeconds)
+{
+    if (!m_Created)
+    {
+        Thread::SleepSeconds(timeoutSeconds);
+        return false;
+    }
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long long nanoseconds =
+        (long long)deadline.tv_nsec + (long long)(timeoutSeconds > 0.0 ? timeoutSeconds * 1e9 : 0.0);
+    deadline.tv_sec += time_t(nanoseconds / 1000000000LL);
+    deadline.tv_nsec = long(nanoseconds % 1000000000LL);
+    for (;;)
+    {
+        if (sem_clockwait(&m_Semaphore, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != ETIMEDOUT)
+            ReportSemaphoreFailure("wait on", errno);
         return false;
     }
 }

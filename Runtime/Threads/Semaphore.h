@@ -30,6 +30,11 @@ public:
     // Blocks until the count is positive, then takes one; false (logged)
     // when the wait failed, at once on a semaphore that does not exist.
     bool WaitForSignal();
+    // As WaitForSignal, but gives up after the timeout (on the monotonic
+    // clock) and returns false then, unlogged: a poll that a signal may
+    // end early. On a semaphore that does not exist it sleeps the timeout,
+    // so the caller keeps its pace (its owner reported the failed Create).
+    bool WaitForSignal(double timeoutSeconds);
 
     // Makes the next Create fail with the given error number, for tests of
     // the owners' failure paths; 0 clears it.

@@ -50,6 +50,38 @@ TEST(SemaphoreTest, CountsSignalsAndWakesAWaitingThread)
     thread.Join(false);
 }
 
+void* SignalAfterAWhile(void* userData)
+{
+    Thread::SleepSeconds(0.01);
+    static_cast<Semaphore*>(userData)->Signal();
+    return nullptr;
+}
+
+// A timed wait is a poll that a signal may end early: it takes a count kept
+// from before, gives up quietly when none comes, and wakes for one given
+// while it waits, long before its timeout.
+TEST(SemaphoreTest, ATimedWaitTakesASignalOrGivesUpQuietly)
+{
+    LogCapture log;
+    Semaphore semaphore;
+    ASSERT_TRUE(semaphore.Create());
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitForSignal(0.0));
+    EXPECT_FALSE(semaphore.WaitForSignal(0.0));
+    EXPECT_FALSE(semaphore.WaitForSignal(0.005));
+
+    Thread thread;
+    thread.Start(&SignalAfterAWhile, &semaphore);
+    EXPECT_TRUE(semaphore.WaitForSignal(600.0));
+    thread.Join(false);
+    EXPECT_FALSE(log.Contains("semaphore"));
+
+    // One that does not exist paces its caller without a word.
+    semaphore.Destroy();
+    EXPECT_FALSE(semaphore.WaitForSignal(0.001));
+    EXPECT_FALSE(log.Contains("semaphore"));
+}
+
 TEST(SemaphoreTest, FailuresAreReportedWithTheirVerbAndErrorNumber)
 {
     LogCapture log;
