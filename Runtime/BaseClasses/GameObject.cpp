@@ -312,7 +312,11 @@ void GameObject::MakeInactive(int mode)
 void GameObject::RelinkActiveNode()
 {
     m_ActiveNode.RemoveFromList();
-    if (!IsActive())
+    // A game object read from a data file (a prefab asset) keeps its stored
+    // active flag but is no part of the running scene: the look-ups by tag
+    // and by path must find its copies, never the asset itself. The loader
+    // sets the persistent flag before the object's Awake links it here.
+    if (!IsActive() || IsPersistent())
         return;
     if (m_Tag != 0)
         GetTaggedActiveGameObjects().PushBack(m_ActiveNode);

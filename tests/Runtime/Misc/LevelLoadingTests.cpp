@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "ManagerTableFixture.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
@@ -184,6 +186,49 @@ TEST_F(LevelLoadingTest, KeptObjectsSurviveWithTheirActiveState)
     EXPECT_EQ(0, keptActive->GetHideFlags() & Object::kHideFlagsDontSave);
     EXPECT_NE(nullptr, keptActive->GetComponentPtrAtIndex(0));
     EXPECT_EQ(0, keptActive->GetComponentPtrAtIndex(0)->GetHideFlags() & Object::kHideFlagsDontSave);
+    ReleaseOperations();
+}
+
+// A prefab read from a data file is stored active, but it is an asset, not
+// part of the level: the look-ups by tag and by path skip it and find the
+// copies made of it, alongside the level's own objects.
+TEST_F(LevelLoadingTest, APrefabReadFromAFileIsFoundOnlyThroughItsCopies)
+{
+    const int kTag = 5;
+    std::string level = WriteLevel("level0", {"Scene"}, 0, {{"InLevel", -1}});
+    GameObject* stored = NewGameObjectWithComponents("Prefab", "Transform", nullptr);
+    stored->SetTag(kTag);
+    std::string assets = PathOf("prefabs.assets");
+    WriteObjects(assets, {{1, stored}, {2, stored->GetComponentPtrAtIndex(0)}});
+    DestroyObjectImmediate(stored);
+
+    Load(level, 1, PreloadLevelOperation::kLoadLevel);
+    GameObject* prefab = dynamic_pptr_cast<GameObject>(
+        InstanceIDToObjectThreadSafe(m_Manager->InstanceIDForPathAndLocalID(assets, 1)));
+    ASSERT_NE(nullptr, prefab);
+    EXPECT_TRUE(prefab->IsPersistent());
+    EXPECT_TRUE(prefab->IsActive()) << "the stored flag is kept";
+    EXPECT_EQ(kTag, prefab->GetTag());
+    EXPECT_EQ(nullptr, FindFirstActiveWithTag(kTag));
+    std::vector<GameObject*> found;
+    CollectActiveWithTag(kTag, found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(nullptr, FindGameObjectByPath("Prefab"));
+    ASSERT_NE(nullptr, FindGameObjectByPath("InLevel"));
+
+    // Re-linked on a change of tag or a second activation, it stays out.
+    prefab->SetTag(kTag);
+    prefab->MakeActive();
+    EXPECT_EQ(nullptr, FindFirstActiveWithTag(kTag));
+
+    GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(prefab));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_FALSE(copy->IsPersistent());
+    CollectActiveWithTag(kTag, found);
+    EXPECT_EQ(std::vector<GameObject*>{copy}, found);
+    Transform* copyTransform = FindGameObjectByPath("Prefab(Clone)");
+    ASSERT_NE(nullptr, copyTransform);
+    EXPECT_EQ(copy, &copyTransform->GetGameObject());
     ReleaseOperations();
 }
 

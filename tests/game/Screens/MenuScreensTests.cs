@@ -184,6 +184,32 @@ namespace NivexGameTests.Screens
             Check.Equal("Chapter02", MenuKit.State.nextLevelName, "its level next");
         }
 
+        // No preset has two stages won: a profile given them picks the first
+        // chapter's third stage from the level selection, and the chapter
+        // starts on its hard table, 26 walkers to beat (stages.play does the
+        // second stage's 18 as a player would).
+        [Test]
+        public static void LastWatchPickedFromTheMenuStartsWithTwentySixWalkersToBeat()
+        {
+            ProgressRecord record = MenuKit.Profile("Ann");
+            record.completedStages = new[] { 2, 0, 0 };
+            record.tutorialPending = false;
+            MenuKit.Open();
+            LevelSelectScreen select = MenuKit.Screen<LevelSelectScreen>();
+            Show(ScreenId.LevelSelectScreen);
+            MenuKit.Press(select.chapterNames[0]);
+            Check.Equal(TextTable.GetLines(DictKey.StageNames)[2], select.stageNames[2], "the third stage's name");
+            MenuKit.Press(select.stageNames[2], 2);
+            MenuKit.Press(TextTable.GetText(DictKey.Go));
+            Check.Equal(2, MenuKit.State.progress.chosenStage, "the third stage chosen");
+            string chapter = Scenes.ChapterPrefix + "00";
+            for (int frame = 0; frame < 900 && (Application.loadedLevelName != chapter || HudDisplay.Instance == null); ++frame)
+                Host.Frames(1);
+            Host.Frames(2);
+            Check.Equal(chapter, Application.loadedLevelName, "the chapter loaded through the loading screen");
+            Check.Equal(26, HudDisplay.Instance.EnemiesLeft(), "walkers to beat at the start");
+        }
+
         [Test]
         public static void EarnedAchievementsCloseUpToTheLeftOfTheirRows()
         {

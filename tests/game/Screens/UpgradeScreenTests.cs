@@ -102,6 +102,31 @@ namespace NivexGameTests.Screens
             Check.True(!screen.enabled, "the upgrade screen is closed");
         }
 
+        // Row 1 changes nothing in play, yet its purchases are points like
+        // any other's: minus returns a pending one, reset a booked one.
+        [Test]
+        public static void MinusAndResetTakeBackTheSpareRowsPurchase()
+        {
+            SoundCueRecorder sounds;
+            UpgradeScreen screen = Open(100, new[] { 0, 0, 0, 0, 0 }, out sounds);
+            ProgressRecord record = PersistentGameState.Instance.progress;
+            Check.True(Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[1] + " +0%"), "the spare row is drawn");
+            Press(UpgradeTexts.PlusStyle, 1);
+            Check.True(screen.points == 50 && screen.pending[1] == 1, "bought: " + screen.points);
+            Press(UpgradeTexts.MinusStyle, 1);
+            Check.True(screen.points == 100 && screen.pending[1] == 0, "minus takes it back: " + screen.points);
+
+            Press(UpgradeTexts.PlusStyle, 1);
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            Check.Equal("0,1,0,0,0", Levels(record.upgradeLevels), "booked on closing");
+            Check.Equal(50, record.bonusPoints, "and paid for");
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.UpgradeScreen);
+            Host.Frames(1);
+            Drawn.WithText(screen.resetCaption)[0].Tap();
+            Check.Equal("0,0,0,0,0", Levels(record.upgradeLevels), "reset takes the booked level back");
+            Check.Equal(100, record.bonusPoints, "and returns its 50");
+        }
+
         [Test]
         public static void AShortNameTableIsReportedOnceAndDrawsEmptyNames()
         {

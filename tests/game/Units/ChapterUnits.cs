@@ -68,13 +68,21 @@ namespace NivexGameTests.Units
         // A guard of the catalogue standing on a spot at a node.
         public GuardUnit Guard(UnitType type, int level, string node)
         {
+            return Place((GameObject)Object.Instantiate(Catalogue.GetPrefab(type, level), Node(node).transform.position,
+                                                        Quaternion.identity),
+                         node);
+        }
+
+        // A guard made elsewhere (a copy kept from another level) standing
+        // on the spot at a node.
+        public GuardUnit Place(GameObject made, string node)
+        {
             PathNode at = Node(node);
             // The level's own spot on that node.
             BuildSpot spot = at.GetComponent<BuildSpot>();
             // The patrol's two ends on the node itself: the guard stands still.
             spot.AreaEnds = new[] { at.Position, at.Position };
-            GameObject made = (GameObject)Object.Instantiate(Catalogue.GetPrefab(type, level), at.transform.position,
-                                                             Quaternion.identity);
+            made.transform.position = at.transform.position;
             GuardUnit guard = made.GetComponent<GuardUnit>();
             guard.Spot = spot;
             guard.Follower.SetPosition(at.Position);

@@ -1,4 +1,5 @@
 using NivexEngine;
+using NivexGameTests.Interaction;
 using NivexTests;
 using Object = NivexEngine.Object;
 
@@ -6,9 +7,10 @@ namespace NivexGameTests.Units
 {
     // The upgraded guards' special abilities as the chapters catalogue them:
     // the archer's boost on the first chapter, the sky guard's in the
-    // Gallery, the frost's harder slow on River Crossing, the bomber's blast
-    // on Mountain Pass. Delayed calls run
-    // on the test's clock (1/32 s frames).
+    // Gallery, the ambusher's hold (catalogued in the Gallery) on the first
+    // chapter's road, the frost's harder slow on River Crossing, the
+    // bomber's blast on Mountain Pass. Delayed calls run on the test's clock
+    // (1/32 s frames).
     public static class SpecialTests
     {
         const int FiveSeconds = 5 * 32 + 2;
@@ -92,6 +94,55 @@ namespace NivexGameTests.Units
             }
         }
 
+        // The ambusher holds the walkers it would reach first, those still
+        // coming at it, and lets the ones past it walk on.
+        [Test]
+        public static void TheAmbushersSpecialHoldsTheWalkersComingAtItForFiveSeconds()
+        {
+            Host.SetFrameTime(1f / 32f);
+            Host.LoadLevel(Scenes.Gallery);
+            Host.Frames(1);
+            GameObject made = (GameObject)Object.Instantiate(UnitCatalogue.Instance.GetPrefab(UnitType.Ambush, 0));
+            Object.DontDestroyOnLoad(made);
+            ChapterUnits chapter = null;
+            GuardUnit ambusher = null;
+            WalkerUnit coming = null;
+            WalkerUnit past = null;
+            try
+            {
+                chapter = new ChapterUnits();
+                ambusher = chapter.Place(made, "Spot1");
+                coming = chapter.Walker("N01");
+                past = chapter.Walker("N05");
+                BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                spot.Walkers.Clear();
+                spot.Walkers.Add(coming);
+                spot.Walkers.Add(past);
+                AmbushGuard control = (AmbushGuard)ambusher.Controller;
+                control.Special();
+                // As the charge bar's tap does after the special.
+                control.SpecialReady = true;
+                Check.Equal(UnitController.SpecialActive, control.State, "holding");
+                Check.Equal(UnitController.Halted, coming.Controller.State, "the walker still coming is halted");
+                Check.Equal(UnitController.Walking, past.Controller.State, "the walker past it walks on");
+                Check.True(control.Held.Count == 1 && control.Held[0] == coming, "only the coming walker is held");
+                Host.Frames(FiveSeconds);
+                Check.Equal(UnitController.Walking, coming.Controller.State, "after 5 s: walking again");
+                Check.True(control.Held.Count == 0 && !control.SpecialReady,
+                           "after 5 s: none held, ready clear: " + control.Held.Count);
+            }
+            finally
+            {
+                foreach (Component unit in new Component[] { coming, past })
+                {
+                    if (unit != null)
+                        Object.DestroyImmediate(unit.gameObject);
+                }
+                if (made != null)
+                    Object.DestroyImmediate(made);
+            }
+        }
+
         [Test]
         public static void TheBombersBlastLeavesEachWalkerATenthOfItsHealth()
         {
@@ -99,17 +150,29 @@ namespace NivexGameTests.Units
             GuardUnit bomber = chapter.Guard(UnitType.Bomber, 1, "Spot1");
             WalkerUnit runner = chapter.Walker("SpawnA");
             WalkerUnit armoured = chapter.Walker("SpawnB");
+            BuildSpot spot = bomber.Spot;
             try
             {
+                spot.Guard = bomber;
+                spot.CreateChargeBar();
+                SoundCueRecorder sounds = bomber.gameObject.AddComponent<SoundCueRecorder>();
+                Host.Frames(1);
                 armoured.Armour = 4f;
                 GuardController control = (GuardController)bomber.Controller;
                 Check.True(bomber.HasSpecial && bomber.Level == 1, "Mountain Pass's level-1 bomber has the special");
-                control.Special();
+                // Released as a tap on the bar does: the bar is spent.
+                spot.ChargeBar.Activate();
                 Check.True(control.State == UnitController.SpecialActive && control.SpecialReady, "blast ready");
+                Check.Equal(0f, spot.ChargeBar.Progress, "the bar spent");
+                sounds.Cues.Clear();
                 bomber.Target = runner;
                 control.Strike();
                 Check.Equal(4f, runner.Health, "a runner keeps 4 of 40");
                 Check.Equal(4f, armoured.Health, "armour changes nothing");
+                Check.Equal("4,4", sounds.Heard, "an area strike's cue for each walker in play");
+                Check.Equal(ChargeBar.Charging, spot.ChargeBar.State, "the bar charges again");
+                Host.Frames((int)(bomber.ChargeTime * 32f) + 2);
+                Check.Equal(1f, spot.ChargeBar.Progress, "refilled over the charge time");
             }
             finally
             {
@@ -118,6 +181,8 @@ namespace NivexGameTests.Units
                     if (made != null)
                         Object.DestroyImmediate(made.gameObject);
                 }
+                if (spot != null && spot.ChargeBar != null)
+                    Object.DestroyImmediate(spot.ChargeBar.gameObject);
             }
         }
     }

@@ -216,10 +216,7 @@ namespace NivexGameTests.Units
             Check.True(spawn.name == "SpawnA" && spawn.Route != null, "SpawnA, on its way to the goal");
             Check.Equal(0.25f, spawn.UnitInterval, "a quarter second apart");
             Host.Frames(11 * 32);
-            // Copies of the runner: a stray of an earlier test may carry the tag.
-            GameObject[] walkers = GameObject.FindGameObjectsWithTag(Tags.Walker);
-            int sent = System.Array.FindAll(walkers, w => w.name.EndsWith(Names.CloneSuffix)).Length;
-            Check.Equal(40, sent, "all 40 out after 11 s");
+            Check.Equal(40, GameObject.FindGameObjectsWithTag(Tags.Walker).Length, "all 40 out after 11 s");
             Check.Equal(100, LevelRun.Instance.lives, "none has reached the goal yet");
         }
     }
