@@ -66,7 +66,8 @@ struct PlayComponentName
 };
 
 // invoke's call: a public method of a script component, with at most one
-// argument: a number, a quoted text or another script component ("@PATH#Class").
+// argument: a number (an enum parameter's member by its number), a quoted
+// text or another script component ("@PATH#Class").
 struct PlayInvocation
 {
     enum ArgumentKind

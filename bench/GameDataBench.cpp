@@ -7,6 +7,11 @@
 // A radial item's icon with its price laid over it (the SVG drawn, the
 // label drawn by FreeType and blended in) against the same icon drawn from
 // its SVG alone (the baseline): the ratio is what a price costs a texture.
+//
+// The builder's two content rules, each on the game's own content: the
+// layout rule over every screen's pages and the face rule over every skin
+// (a chapter's merged over the skin it extends), against reading that
+// content (the baseline): the ratios are what the rules add to a build.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +25,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/EngineClasses.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/GameDescription.h"
+#include "tools/GameData/ScreenContentRules.h"
 #include "tools/GameData/TypeTreeValues.h"
 
 namespace
@@ -129,4 +136,104 @@ void BM_IconWithPriceOverlay(benchmark::State& state)
     MakeIcons(state, true);
 }
 BENCHMARK(BM_IconWithPriceOverlay)->Unit(benchmark::kMillisecond);
+
+const ContentDescription& GameContent()
+{
+    static ContentDescription content;
+    static bool loaded = false;
+    if (!loaded)
+    {
+        std::vector<std::string> errors;
+        LoadContentDescription(NIVEX_GAME_CONTENT, content, errors);
+        loaded = true;
+    }
+    return content;
+}
+
+void BM_LoadContentDescription(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        ContentDescription content;
+        std::vector<std::string> errors;
+        if (!LoadContentDescription(NIVEX_GAME_CONTENT, content, errors))
+            state.SkipWithError(errors.empty() ? "the content could not be read" : errors.front().c_str());
+        benchmark::DoNotOptimize(content.scenes.size());
+    }
+}
+BENCHMARK(BM_LoadContentDescription)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenLayoutRule(benchmark::State& state)
+{
+    const ContentDescription& content = GameContent();
+    for (auto _ : state)
+    {
+        std::vector<std::string> errors;
+        if (!CheckScreenContent(content, errors))
+            state.SkipWithError(errors.empty() ? "the layout rule failed" : errors.front().c_str());
+    }
+}
+BENCHMARK(BM_ScreenLayoutRule)->Unit(benchmark::kMillisecond);
+
+// Each skin as the builder hands it to the face rule: its styles merged
+// over those of the skin it extends, judged on the ones it writes itself.
+struct SkinUnderRule
+{
+    nlohmann::json whole;
+    nlohmann::json own;
+};
+
+std::vector<SkinUnderRule> SkinsUnderRule(const ContentDescription& content)
+{
+    std::vector<SkinUnderRule> skins;
+    const auto table = content.assets.find("skins");
+    if (table == content.assets.end())
+        return skins;
+    for (const auto& [name, description] : table->second)
+    {
+        SkinUnderRule skin;
+        const nlohmann::json own = nlohmann::json::parse(description.dump());
+        skin.whole = own;
+        if (own.contains("extends") && own["extends"].is_string())
+        {
+            const auto base = table->second.find(own["extends"].get<std::string>());
+            if (base != table->second.end())
+            {
+                skin.whole = nlohmann::json::parse(base->second.dump());
+                for (const auto& [field, value] : own.items())
+                    if (field != "styles")
+                        skin.whole[field] = value;
+                if (own.contains("styles") && own["styles"].is_object())
+                {
+                    for (const auto& [styleName, style] : own["styles"].items())
+                        if (style.is_object())
+                            for (const auto& [styleField, styleValue] : style.items())
+                                skin.whole["styles"][styleName][styleField] = styleValue;
+                    skin.own = own["styles"];
+                }
+            }
+        }
+        skins.push_back(skin);
+    }
+    return skins;
+}
+
+void BM_SkinFaceRule(benchmark::State& state)
+{
+    const std::vector<SkinUnderRule> skins = SkinsUnderRule(GameContent());
+    if (skins.empty())
+        state.SkipWithError("the content has no skins");
+    for (auto _ : state)
+    {
+        std::vector<std::string> errors;
+        for (const SkinUnderRule& skin : skins)
+            CheckSkinFaces(skin.whole, skin.own, errors);
+        if (!errors.empty())
+        {
+            state.SkipWithError(errors.front().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SkinFaceRule)->Unit(benchmark::kMicrosecond);
 } // namespace

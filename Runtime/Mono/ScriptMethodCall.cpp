@@ -37,9 +37,17 @@ struct ArgumentStorage
 
 void* ArgumentFor(MonoType* parameter, const ScriptCallArgument& argument, ArgumentStorage& storage)
 {
-    const int type = mono_type_get_type(parameter);
+    int type = mono_type_get_type(parameter);
     if (argument.kind == ScriptCallArgument::kNumber)
     {
+        // An enum parameter takes its member's number, passed as the
+        // enum's underlying integer.
+        if (type == MONO_TYPE_VALUETYPE)
+        {
+            MonoClass* parameterClass = mono_class_from_mono_type(parameter);
+            if (parameterClass != nullptr && mono_class_is_enum(parameterClass))
+                type = mono_type_get_type(mono_class_enum_basetype(parameterClass));
+        }
         if (type == MONO_TYPE_R4)
         {
             storage.single = float(argument.number);

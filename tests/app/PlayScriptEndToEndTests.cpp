@@ -53,6 +53,7 @@ public class PlayProbe : MonoBehaviour
     public float Third(float x) { return x / 3f; }
     public double Precise(double x) { return x; }
     public int Doubled(int n) { return 2 * n; }
+    public string Named(System.DayOfWeek day) { return day.ToString(); }
     public string Bracketed(string text) { return "[" + text + "]"; }
     public bool IsSelf(PlayProbe other) { return other == this; }
     public void Note() { Debug.Log("Noted"); }
@@ -162,13 +163,15 @@ TEST_F(PlayScriptEndToEnd, ARelativeShotsFolderLiesInTheWorkingFolder)
 }
 
 // invoke calls the method at once, logs what it returns (floats with two
-// decimals) and nothing for a method without a result.
+// decimals) and nothing for a method without a result; a number stands for
+// an enum parameter's member.
 TEST_F(PlayScriptEndToEnd, InvokeCallsAScriptMethodAndLogsItsResult)
 {
     PlayerRun run = Play("invoke Probe#PlayProbe.Third 2\n"
                          "invoke Probe#PlayProbe.Third -0.001\n"
                          "invoke Probe#PlayProbe.Precise 1234567.125\n"
                          "invoke Probe#PlayProbe.Doubled 21\n"
+                         "invoke Probe#PlayProbe.Named 3\n"
                          "invoke Probe#PlayProbe.Bracketed \"a b\"\n"
                          "invoke Probe#PlayProbe.IsSelf @Probe#PlayProbe\n"
                          "invoke Probe#PlayProbe.Note\n"
@@ -176,6 +179,7 @@ TEST_F(PlayScriptEndToEnd, InvokeCallsAScriptMethodAndLogsItsResult)
                          "expect-log /^invoke Probe#PlayProbe.Third -> 0.00$/\n"
                          "expect-log /^invoke Probe#PlayProbe.Precise -> 1234567.13$/\n"
                          "expect-log /^invoke Probe#PlayProbe.Doubled -> 42$/\n"
+                         "expect-log /^invoke Probe#PlayProbe.Named -> Wednesday$/\n"
                          "expect-log /^invoke Probe#PlayProbe.Bracketed -> \\[a b\\]$/\n"
                          "expect-log /^invoke Probe#PlayProbe.IsSelf -> True$/\n"
                          "expect-log /^Noted$/\n");

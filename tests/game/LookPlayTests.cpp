@@ -61,7 +61,7 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         ASSERT_TRUE(run.exited && run.status == 0) << run.output;
         const double scale = look.width / 960.0;
         for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-chapter-list",
-                                 "look-build-menu", "look-quit-question"})
+                                 "look-awards", "look-build-menu", "look-quit-question"})
         {
             Picture picture;
             ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;

@@ -133,7 +133,8 @@ public class StoryScreen : ScreenBase
 
     public void DrawLanguageChoice()
     {
-        GUI.Label(languagePromptRect, StoryTexts.LanguagePrompt);
+        // The prompt stands centred over the row of language buttons below it.
+        GUI.Label(languagePromptRect, StoryTexts.LanguagePrompt, textStyleName);
         GUIAutoLayout.BeginFixedArea(languageRowRect);
         GUIAutoLayout.BeginRow();
         foreach (string name in System.Enum.GetNames(typeof(Language)))

@@ -72,6 +72,13 @@ struct SkinInputs
     // the file itself. The face rule holds each file to the faces it sets.
     nlohmann::json ownStyles;
 };
+// The face rule over a skin's description (merged over the skin it
+// extends): a button-, toggle- or textfield-like style, or built-in style,
+// that sets a face sets its hover, active and focused faces too, judged on
+// ownStyles (the file's own styles; null for the description's). A line per
+// fault; false when there was any.
+bool CheckSkinFaces(const nlohmann::json& description, const nlohmann::json& ownStyles,
+                    std::vector<std::string>& errors);
 // A file of skins/: a GUISkin script object made through the engine
 // assembly, its script (MonoScript "GUISkin") reachable through it. Null out
 // on failure.

@@ -278,6 +278,23 @@ std::string LikeOf(const nlohmann::json& style, const std::string& fallback)
 }
 } // namespace
 
+bool CheckSkinFaces(const nlohmann::json& description, const nlohmann::json& ownStyles,
+                    std::vector<std::string>& errors)
+{
+    const size_t before = errors.size();
+    const nlohmann::json styles = description.contains("styles") ? description["styles"] : nlohmann::json::object();
+    const nlohmann::json builtin = description.contains("builtin") ? description["builtin"] : nlohmann::json::object();
+    const nlohmann::json& own = ownStyles.is_object() ? ownStyles : styles;
+    if (own.is_object())
+        for (const auto& [name, style] : own.items())
+            CheckFaces("styles." + name + ": ", style,
+                       LikeOf(styles.is_object() && styles.contains(name) ? styles[name] : style, "label"), errors);
+    if (builtin.is_object())
+        for (const auto& [name, style] : builtin.items())
+            CheckFaces("builtin." + name + ": ", style, name, errors);
+    return errors.size() == before;
+}
+
 bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
               MonoBehaviour*& out, std::vector<std::string>& errors)
 {
@@ -328,14 +345,7 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
     const nlohmann::json builtin = description.contains("builtin") ? description["builtin"] : nlohmann::json::object();
     if (!builtin.is_object())
         errors.push_back("builtin must be an object of built-in styles by name");
-    const nlohmann::json& own = inputs.ownStyles.is_object() ? inputs.ownStyles : styles;
-    if (own.is_object())
-        for (const auto& [name, style] : own.items())
-            CheckFaces("styles." + name + ": ", style, LikeOf(styles.is_object() ? styles[name] : style, "label"),
-                       errors);
-    if (builtin.is_object())
-        for (const auto& [name, style] : builtin.items())
-            CheckFaces("builtin." + name + ": ", style, name, errors);
+    CheckSkinFaces(description, inputs.ownStyles, errors);
     if (errors.size() != before)
         return false;
 
