@@ -38,8 +38,22 @@ inline const nlohmann::json& Textures()
     return textures;
 }
 
-inline ColorRGBA32 ParseColour(const std::string& hex)
+// The content's palette: the colours that textures name as "palette:NAME".
+inline const nlohmann::json& Palette()
 {
+    static const nlohmann::json palette = [] {
+        std::ifstream file(std::string(NIVEX_GAME_CONTENT) + "/palette.jsonc");
+        return nlohmann::json::parse(file, nullptr, true, true);
+    }();
+    return palette;
+}
+
+// A "#rrggbb" colour, or a "palette:NAME" one through the palette.
+inline ColorRGBA32 ParseColour(const std::string& colour)
+{
+    const std::string prefix = "palette:";
+    const std::string hex =
+        colour.compare(0, prefix.size(), prefix) == 0 ? Palette().at(colour.substr(prefix.size())).get<std::string>() : colour;
     const auto channel = [&](size_t at) { return (unsigned char)std::stoi(hex.substr(at, 2), nullptr, 16); };
     return ColorRGBA32(channel(1), channel(3), channel(5), 255);
 }
