@@ -185,10 +185,10 @@ namespace NivexGameTests.Progress
             Check.True(probe.detail.inner == null, "a nested composite reads back as null");
             Check.Equal(1, log.Count, "errors (" + string.Join(" / ", log.ToArray()) + ")");
             Saveables.Destroy(probe);
-            UnityDestroy(elsewhere);
+            DestroyAtOnce(elsewhere);
         }
 
-        static void UnityDestroy(GameObject gameObject)
+        static void DestroyAtOnce(GameObject gameObject)
         {
             NivexEngine.Object.DestroyImmediate(gameObject);
         }
@@ -240,7 +240,7 @@ namespace NivexGameTests.Progress
                     records.SaveState(Profile, 0, "Sort");
                     Check.Equal(1f, PlayerPrefs.GetFloat("T|Sort|0|f0"), culture + ": AardvarkProbe is record 0");
                     Check.Equal(26f, PlayerPrefs.GetFloat("T|Sort|1|f0"), culture + ": ZebraProbe is record 1");
-                    UnityDestroy(sorted);
+                    DestroyAtOnce(sorted);
                 }
             }
             finally
