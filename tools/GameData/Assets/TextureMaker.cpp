@@ -331,15 +331,10 @@ bool DrawRoad(const nlohmann::json& description, int width, int height, std::vec
     return true;
 }
 
-bool DrawLabel(const nlohmann::json& description, int width, int height, std::vector<RGBA8>& texels,
-               std::vector<std::string>& errors)
+// A label's text and look, shared by a whole-texture label and an overlay:
+// each field is read and reported, so one pass names every fault.
+bool ReadLabelText(const nlohmann::json& label, std::string& text, LabelStyle& style, std::vector<std::string>& errors)
 {
-    const nlohmann::json& label = description["label"];
-    if (!ExpectObject(label, "label", errors) ||
-        !CheckKnownFields(label, {"text", "font", "size", "color", "background", "align"}, errors))
-        return false;
-    std::string text;
-    LabelStyle style;
     double size = 0;
     int align = 1;
     bool read = ReadString(label, "text", text, errors);
@@ -349,10 +344,22 @@ bool DrawLabel(const nlohmann::json& description, int width, int height, std::ve
     if (label.contains("background"))
         read = ReadColour(label, "background", style.background, errors) && read;
     read = ReadChoice(label, "align", {"left", "center", "right"}, 1, align, errors) && read;
-    if (!read)
-        return false;
     style.pixelSize = int(size);
     style.align = LabelStyle::Align(align);
+    return read;
+}
+
+bool DrawLabel(const nlohmann::json& description, int width, int height, std::vector<RGBA8>& texels,
+               std::vector<std::string>& errors)
+{
+    const nlohmann::json& label = description["label"];
+    if (!ExpectObject(label, "label", errors) ||
+        !CheckKnownFields(label, {"text", "font", "size", "color", "background", "align"}, errors))
+        return false;
+    std::string text;
+    LabelStyle style;
+    if (!ReadLabelText(label, text, style, errors))
+        return false;
     std::string error;
     if (!RasterizeLabel(text, style, width, height, texels, error))
     {
@@ -382,15 +389,7 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
     }
     std::string text;
     LabelStyle style;
-    double size = 0;
-    int align = 1;
-    bool read = ReadString(overlay, "text", text, errors);
-    read = ReadFontFile(overlay, "font", style.fontPath, errors) && read;
-    read = ReadNumber(overlay, "size", 4, 512, size, errors) && read;
-    read = ReadColour(overlay, "color", style.colour, errors) && read;
-    if (overlay.contains("background"))
-        read = ReadColour(overlay, "background", style.background, errors) && read;
-    read = ReadChoice(overlay, "align", {"left", "center", "right"}, 1, align, errors) && read;
+    bool read = ReadLabelText(overlay, text, style, errors);
     int canvas[2] = {width, height};
     if (overlay.contains("canvas"))
     {
@@ -424,8 +423,6 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
     }
     if (!read)
         return false;
-    style.pixelSize = int(size);
-    style.align = LabelStyle::Align(align);
     std::vector<RGBA8> label(size_t(box[2]) * size_t(box[3]));
     std::string error;
     if (!RasterizeLabel(text, style, box[2], box[3], label, error))
