@@ -129,7 +129,7 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
 // the loading screen and the chapter started afresh without it
 // (tutorial.play's waits). Its text
 // stands in the box along the bottom of the screen: the 960 x 640 layout's
-// (0, 540, 960, 100) is (0, 270, 480, 50) here; the upgrade menu open over
+// (0, 580, 960, 60) is (0, 290, 480, 30) here; the upgrade menu open over
 // Spot1 draws its items at a size a finger can aim at.
 TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsWithoutIt)
 {
@@ -147,14 +147,15 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     int inBox = 0, above = 0;
     for (int x = 4; x < 476; x += 8)
     {
-        inBox += PixelsNear(shot, x, 273, 28, 40, 56, 12);
-        above += PixelsNear(shot, x, 266, 28, 40, 56, 12);
+        inBox += PixelsNear(shot, x, 293, 28, 40, 56, 12);
+        above += PixelsNear(shot, x, 286, 28, 40, 56, 12);
     }
     EXPECT_GT(inBox, 40) << "no box along the bottom";
-    EXPECT_LT(above, 10) << "the box reaches above y 270";
+    EXPECT_LT(above, 10) << "the box reaches above y 290";
     // The upgrade item's green disc round its arrow, over the menu's
-    // backdrop: about 24 pixels across at 480 x 320 (an item of the
-    // menu's old size covered half as many).
+    // backdrop: over 24 pixels across at 480 x 320, the tutorial's camera
+    // close to the spot (an item of the menu's old size covered half as
+    // many at the camera's farthest).
     EXPECT_GT(PixelsNear(shot, 90, 170, 115, 20), 150) << "the upgrade item is not drawn at its size";
 }
 

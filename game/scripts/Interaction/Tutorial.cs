@@ -20,6 +20,9 @@ public class Tutorial : MonoBehaviour
     const float GlideArrival = 0.01f;
     const int FirstWaveWalkers = 3;
     const int SecondWaveWalkers = 5;
+    // The GUI's scripts draw at depth 1 unless they say otherwise; a higher
+    // depth is drawn first, under them.
+    const int BoxDepth = 2;
 
     public GUIStyle BoxStyle;
     public GameObject WalkerPrefab;
@@ -407,6 +410,9 @@ public class Tutorial : MonoBehaviour
         // the upgrade") would choose whatever lies behind it. The menu leaves
         // presses that begin on the box alone.
         RadialMenu.SetPassiveRect(ScreenBoxRect());
+        // Beneath the other scripts' GUI: the pause menu opened over a step
+        // keeps its buttons clear of the box.
+        GUI.depth = BoxDepth;
         GUI.matrix = LayoutMatrix();
         if (BoxStyle != null && !string.IsNullOrEmpty(BoxStyle.name))
             GUI.Box(BoxRect, Texts[line], BoxStyle);

@@ -331,6 +331,10 @@ namespace NivexGameTests.Interaction
             {
                 Host.LoadLevel(Scenes.ChapterPrefix + chapter);
                 Host.Frames(1);
+                // The first chapter's tutorial would take the fingers below
+                // for its taps and glide the camera away from under them.
+                foreach (Object found in Object.FindObjectsOfType(typeof(Tutorial)))
+                    ((Tutorial)found).enabled = false;
                 foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
                 {
                     GameObject[] prefabs = {spot.BuildMenuPrefab, spot.UpgradeMenuPrefab, spot.SpecialMenuPrefab};

@@ -242,5 +242,86 @@ namespace NivexGameTests.Interaction
                 Check.True(log.Contains("Tutorial: camera at stop 0"), string.Join(" / ", log.ToArray()));
             }
         }
+
+        // The first level on a new profile, its tutorial past its two taps
+        // and its camera at the spot's stop.
+        static Tutorial FirstLevelAtTheSpot()
+        {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = true;
+            Host.LoadLevel(Scenes.ChapterPrefix + "00");
+            Host.Frames(1);
+            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+            Check.True(tutorial != null && tutorial.enabled, "the first level's tutorial runs");
+            Tap();
+            Tap();
+            Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "past the two looks");
+            // The glide takes its 3 seconds.
+            Host.Frames(120);
+            return tutorial;
+        }
+
+        // Where the step's arrow is drawn on the screen against the item it
+        // asks for: its drawn part, ahead of the root along the line the
+        // tutorial set, must lead to the item and stand near it.
+        static void ExpectArrowAtItem(Tutorial tutorial, int item, string what)
+        {
+            Camera view = Camera.main;
+            Vector3 root = view.WorldToScreenPoint(tutorial.Arrow.transform.position);
+            XManPart drawn = tutorial.Arrow.GetComponentInHierarchy<XManPart>();
+            Vector3 middle = view.WorldToScreenPoint(drawn.transform.position);
+            Vector3 target = view.WorldToScreenPoint(tutorial.Spot.Menu.ItemObjects[item].transform.position);
+            Vector2 along = new Vector2(middle.x - root.x, middle.y - root.y).normalized;
+            Vector2 toItem = new Vector2(target.x - middle.x, target.y - middle.y);
+            float side = Mathf.Abs(along.x * toItem.y - along.y * toItem.x);
+            float ahead = along.x * toItem.x + along.y * toItem.y;
+            float size = Screen.width;
+            Check.True(ahead > 0f, what + ": the item lies ahead of the arrow, not behind it");
+            Check.True(side < 0.02f * size, what + ": the arrow's line passes " + side + " px beside the item");
+            Check.True(ahead < 0.15f * size, what + ": the arrow stands " + ahead + " px short of the item");
+        }
+
+        [Test]
+        public static void TheGuardAndUpgradeArrowsOfTheFirstLevelLeadToTheirItems()
+        {
+            Tutorial tutorial = FirstLevelAtTheSpot();
+            BuildSpot spot = tutorial.Spot;
+            spot.OpenMenu();
+            Host.Frames(1);
+            Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "the build menu is open");
+            ExpectArrowAtItem(tutorial, BuildSpot.UpgradeItem, "the archer");
+
+            spot.Menu.Close(-1);
+            Host.Frames(1);
+            spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), 0);
+            tutorial.Step = TutorialStep.ChooseUpgrade;
+            spot.OpenMenu();
+            Host.Frames(1);
+            Check.True(spot.Menu != null && spot.Menu.ItemObjects.Length == 2, "the upgrade menu is open");
+            ExpectArrowAtItem(tutorial, BuildSpot.UpgradeItem, "the upgrade");
+        }
+
+        [Test]
+        public static void ThePauseMenuOpenedOverAStepDrawsOverTheTutorialsBox()
+        {
+            Tutorial tutorial = FirstLevelAtTheSpot();
+            NivexGameTests.Hud.HudSpeedTests.TapElement(HudDisplay.Instance.pauseButton);
+            Host.Frames(2);
+            List<NivexGameTests.Screens.Drawn> drawn = NivexGameTests.Screens.Drawn.All();
+            int box = drawn.FindIndex(d => d.Style == tutorial.BoxStyle.name);
+            Check.True(box >= 0, "the box is drawn while paused");
+            Rect under = drawn[box].Where;
+            int buttons = 0;
+            for (int i = 0; i < drawn.Count; ++i)
+            {
+                Rect r = drawn[i].Where;
+                bool overlaps = r.x < under.xMax && under.x < r.xMax && r.y < under.yMax && under.y < r.yMax;
+                if (!overlaps || i == box || drawn[i].Text.Length == 0)
+                    continue;
+                buttons += 1;
+                Check.True(i > box, "'" + drawn[i].Text + "' is drawn under the tutorial's box");
+            }
+            Check.True(buttons > 0, "the pause menu's lowest button reaches down over the box");
+        }
     }
 }
