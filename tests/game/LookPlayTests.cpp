@@ -4,7 +4,7 @@
 // main menu's glyph faces without their captions on the first frame, the
 // music switch's OFF face under the pointer (its own red, not the built-in
 // grey), the radial menu's items at least 20 pixels across on the small
-// screen.
+// screen, the HUD's coin at the screen's scale.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -73,6 +73,15 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
                 const int x0 = int(484 * scale), x1 = int(556 * scale), y0 = int(185 * scale), y1 = int(217 * scale);
                 EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
                     << "the tapped music switch under the pointer is not its OFF face";
+            }
+            if (std::string(shot) == "look-build-menu")
+            {
+                // The HUD's coin (#f0c040) follows the screen: a disc some
+                // 33 canvas units across in the top left corner, where the
+                // old fixed 26-pixel icon drew a disc of 18 pixels at any size.
+                const int corner = int(80 * scale);
+                EXPECT_GT(CountNear(picture, 0, 0, corner, corner, 0xf0, 0xc0, 0x40, 40), int(500 * scale * scale))
+                    << "the HUD's coin does not grow with the screen";
             }
             if (std::string(shot) == "look-build-menu" && look.width == 480)
             {
