@@ -35,7 +35,7 @@ public class StoryScreen : ScreenBase
 
     public StoryScreen()
     {
-        textStyleName = ScreenStyles.Text;
+        textStyleName = ScreenStyles.StoryText;
         shadowStyleName = ScreenStyles.Shadow;
         fadeSeconds = 10f;
         openingSeconds = 4;
@@ -133,8 +133,9 @@ public class StoryScreen : ScreenBase
 
     public void DrawLanguageChoice()
     {
-        // The prompt stands centred over the row of language buttons below it.
-        GUI.Label(languagePromptRect, StoryTexts.LanguagePrompt, textStyleName);
+        // The prompt stands centred over the row of language buttons below
+        // it, a plain text: the captions' style has a button's panel.
+        GUI.Label(languagePromptRect, StoryTexts.LanguagePrompt, ScreenStyles.Text);
         GUIAutoLayout.BeginFixedArea(languageRowRect);
         GUIAutoLayout.BeginRow();
         foreach (string name in System.Enum.GetNames(typeof(Language)))

@@ -138,7 +138,7 @@ namespace NivexGameTests.Screens
                     if (skipped)
                     {
                         Host.Frames(5);
-                        Drawn.WithText(TextTable.GetText(DictKey.Start)).Find(d => d.Style == ScreenStyles.Text).Tap();
+                        Drawn.WithText(TextTable.GetText(DictKey.Start)).Find(d => d.Style == ScreenStyles.StoryText).Tap();
                     }
                     string what = skipped ? "skipped: " : "chosen: ";
                     ProgressRecord record = AfterACrash(Profiles.Guest);

@@ -152,7 +152,7 @@ namespace NivexGameTests.Screens
             AtLanguageChoice((story, sounds) => {
                 Drawn.WithText("English")[0].Tap();
                 Host.Frames(5);
-                Drawn skip = Drawn.WithText(TextTable.GetText(DictKey.Start)).Find(d => d.Style == ScreenStyles.Text);
+                Drawn skip = Drawn.WithText(TextTable.GetText(DictKey.Start)).Find(d => d.Style == ScreenStyles.StoryText);
                 Check.True(skip != null, "the skip button shows from the first story picture on");
                 skip.Tap();
                 Check.True(!PersistentGameState.Instance.progress.introStoryOn, "the story is off from now on");
