@@ -1,9 +1,9 @@
 #pragma once
 // The off-screen surface made on a thread of its own while the main thread
-// starts the managed runtime and the engine. Loading the GL driver and making
-// the first context is the longest single step of a headless start (Mesa's
-// llvmpipe takes a fifth of a second on an idle machine); the two starts need
-// nothing of each other until the graphics device is made. The context is
+// takes the engine's first steps. Loading the GL driver and making the first
+// context is the longest single step of a headless start (Mesa's llvmpipe
+// takes a fifth of a second on an idle machine); the two need nothing of
+// each other until the graphics device is made. The context is
 // handed over to the thread that takes the surface, where it stays current.
 
 #include <memory>
