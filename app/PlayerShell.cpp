@@ -17,6 +17,7 @@
 #include "Platform/Movie/FFmpegMoviePlayer.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Shell/OffscreenSurfaceStart.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Device/MoviePlayback.h"
@@ -46,6 +47,8 @@
 namespace
 {
 std::unique_ptr<GLSurface> gMainSurface;
+// A headless run's surface, begun before the managed runtime starts.
+OffscreenSurfaceStart gOffscreenSurfaceStart;
 DesktopAlertPresenter* gAlertPresenter = nullptr;
 FilePrefsStore* gPrefsStore = nullptr;
 std::map<int, std::string> gScreenshots;
@@ -134,20 +137,32 @@ void WriteNumberedScreenshot(int frame)
     }
 }
 
-// The rendering surface in place of the phone's window and GL view, then
-// the device on its context; the screen manager takes the surface's size.
-GfxDevice* ShellCreateGfxDevice()
+// What the main surface is asked for: the start-up's size, the quality
+// level's sample count (none before the engine has started), the product's
+// name as the window's title once the player settings are read.
+GLSurfaceRequest MainSurfaceRequest()
 {
-    const ShellStartup& startup = gStartup;
     GLSurfaceRequest request;
-    request.width = startup.width;
-    request.height = startup.height;
-    gSurfaceSamplesWished = ShellMSAASampleCount(0);
-    request.samples = gSurfaceSamplesWished;
+    request.width = gStartup.width;
+    request.height = gStartup.height;
+    request.samples = ShellMSAASampleCount(0);
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     if (settings != nullptr && !settings->productName.empty())
         request.title = settings->productName;
-    gMainSurface = CreateShellSurface(request, startup.headless);
+    return request;
+}
+
+// The rendering surface in place of the phone's window and GL view, then
+// the device on its context; the screen manager takes the surface's size.
+// A window is made here, on the main thread, as the windowing system wants;
+// an off-screen surface was begun at start-up and is taken over here.
+GfxDevice* ShellCreateGfxDevice()
+{
+    const ShellStartup& startup = gStartup;
+    const GLSurfaceRequest request = MainSurfaceRequest();
+    gSurfaceSamplesWished = request.samples;
+    gMainSurface = gOffscreenSurfaceStart.IsBegun() ? gOffscreenSurfaceStart.Take()
+                                                    : CreateShellSurface(request, startup.headless);
     if (gMainSurface == nullptr)
         return nullptr;
 #ifdef NDEBUG
@@ -274,8 +289,15 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure("   mono intialization failed\n");
         return false;
     }
+    // Headless, the surface needs nothing the engine's first steps make (its
+    // title shows nowhere): the GL driver loads meanwhile. Not before the
+    // runtime starts: while one thread loads a library no other can start a
+    // thread, and the runtime starts several.
+    if (startup.headless)
+        gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
     if (!PlayerInitEngineNoGraphics(startup.dataFolder, startup.applicationFolder))
     {
+        gOffscreenSurfaceStart.Take();
         PrintFailure("   engine intialization failed\n");
         return false;
     }

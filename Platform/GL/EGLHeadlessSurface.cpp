@@ -307,6 +307,12 @@ void EGLHeadlessSurface::Destroy()
     m_Samples = 0;
 }
 
+void EGLHeadlessSurface::ReleaseCurrent()
+{
+    if (m_Created && eglGetCurrentContext() == m_Context)
+        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 bool EGLHeadlessSurface::MakeCurrent()
 {
     if (!m_Created)

@@ -15,6 +15,7 @@ public:
 
     void Destroy() override;
     bool MakeCurrent() override;
+    void ReleaseCurrent() override;
     bool Present() override;
     bool HasWindow() const override { return false; }
     bool SetSampleCount(int samples) override;

@@ -50,6 +50,9 @@ public:
     // Releases the context and surface; safe to call more than once.
     virtual void Destroy() = 0;
     virtual bool MakeCurrent() = 0;
+    // Leaves the context current on no thread, so that another thread can
+    // make it current (a context is current on one thread at a time).
+    virtual void ReleaseCurrent() = 0;
     // Shows the frame drawn since the last present.
     virtual bool Present() = 0;
     // Window events since the last call; nothing for an off-screen surface.

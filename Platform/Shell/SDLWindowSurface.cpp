@@ -266,6 +266,17 @@ void SDLWindowSurface::Destroy()
     m_Samples = 0;
 }
 
+void SDLWindowSurface::ReleaseCurrent()
+{
+    if (m_EGLContext != EGL_NO_CONTEXT)
+    {
+        if (eglGetCurrentContext() == m_EGLContext)
+            eglMakeCurrent(m_EGLDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    else if (m_SDLContext != nullptr && SDL_GL_GetCurrentContext() == m_SDLContext)
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+}
+
 bool SDLWindowSurface::MakeCurrent()
 {
     if (!m_Created)

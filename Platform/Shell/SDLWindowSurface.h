@@ -16,6 +16,7 @@ public:
 
     void Destroy() override;
     bool MakeCurrent() override;
+    void ReleaseCurrent() override;
     bool Present() override;
     void PollEvents(std::vector<ShellEvent>& events) override;
     bool HasWindow() const override { return true; }

@@ -15,6 +15,11 @@ PreloadManager* gPreloadManager = nullptr;
 
 const double kIdleSleepSeconds = 0.1;
 const double kWaitForAllSleepSeconds = 0.02;
+// While the loading thread reads objects the main thread may not integrate
+// yet, it looks for textures to upload this often instead of spinning (a
+// spinning main thread takes a core from the reader on a busy machine and
+// fights it for the queue's lock).
+const double kWaitForReadSleepSeconds = 0.001;
 const double kLockPreloadingSleepSeconds = 0.004;
 const double kStopSleepSeconds = 0.01;
 } // namespace
@@ -261,6 +266,8 @@ void PreloadManager::WaitForAllOperations()
         PersistentManager* persistentManager = PersistentManagerInstance();
         if (persistentManager == nullptr || !persistentManager->HasThreadLoadedObjects())
             m_ProgressSignal.WaitForSignal(kWaitForAllSleepSeconds);
+        else if (!persistentManager->CanIntegrateThreadLoadedObjects())
+            m_ProgressSignal.WaitForSignal(kWaitForReadSleepSeconds);
     }
 }
 

@@ -586,6 +586,13 @@ bool PersistentManager::HasThreadLoadedObjects()
     return !m_ThreadLoadedQueue.empty();
 }
 
+bool PersistentManager::CanIntegrateThreadLoadedObjects()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_IntegrationAllowed && !m_ThreadLoadedQueue.empty() &&
+           m_ThreadLoadedQueue.front().isReady.load(std::memory_order_acquire);
+}
+
 bool PersistentManager::IsObjectAvailable(int instanceID)
 {
     Mutex::AutoLock lock(m_StreamMutex);

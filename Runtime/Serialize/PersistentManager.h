@@ -112,6 +112,9 @@ public:
     // queue is empty.
     void WaitUntilIntegrated();
     bool HasThreadLoadedObjects();
+    // Whether `IntegrateWithTimeBudget` would integrate an object now: one
+    // is ready and the loading thread allows integration.
+    bool CanIntegrateThreadLoadedObjects();
 
     // Reads a live object's data again from its file (activation mode 1).
     bool RereadObjectFromFile(Object& object);

@@ -10,6 +10,7 @@
 #include "Platform/GL/EGLConfigChoice.h"
 #include "Platform/GL/EGLHeadlessSurface.h"
 #include "Platform/Image/PNGFile.h"
+#include "Platform/Shell/OffscreenSurfaceStart.h"
 #include "Platform/Shell/SDLWindowSurface.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
@@ -187,6 +188,33 @@ TEST_F(HeadlessSurfaceTest, ShellSurfaceRunsHeadlessWhenAsked)
     ASSERT_NE(nullptr, surface);
     EXPECT_FALSE(surface->HasWindow());
     EXPECT_EQ(kGLColorRGB565, surface->GetColorFormat());
+}
+
+// The context made on the start's thread must end current on the thread
+// that takes it (EGL refuses a context still current on another thread).
+TEST_F(HeadlessSurfaceTest, SurfaceBegunOnAnotherThreadDrawsOnTheThreadThatTakesIt)
+{
+    OffscreenSurfaceStart start;
+    EXPECT_FALSE(start.IsBegun());
+    start.Begin(Request(8, 8, kGLColorRGB888, 16));
+    EXPECT_TRUE(start.IsBegun());
+    std::unique_ptr<GLSurface> surface = start.Take();
+    ASSERT_NE(nullptr, surface);
+    EXPECT_FALSE(start.IsBegun());
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(surface->ReadPixels(pixels));
+    ExpectPixel(pixels, 8, 7, 7, 255, 0, 255);
+
+    // A request no surface can meet gives none, with the reason logged; a
+    // start never begun gives none at all.
+    LogCapture log;
+    OffscreenSurfaceStart refused;
+    refused.Begin(Request(0, 8, kGLColorRGB888, 16));
+    EXPECT_EQ(nullptr, refused.Take());
+    EXPECT_FALSE(log.Entries().empty());
+    EXPECT_EQ(nullptr, OffscreenSurfaceStart().Take());
 }
 
 TEST_F(HeadlessSurfaceTest, ScreenshotOfTheClearColourReadsBackAsThatColour)
