@@ -535,6 +535,12 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
     FlipImageVertically(drawn);
     out.width = width, out.height = height, out.format = kFormats[format], out.mipmaps = mipmaps;
     out.repeat = wrap == 1, out.point = filter == 1;
+    // The engine's blit keeps a channel's top four bits, which darkens a
+    // colour by up to 15; rounded first, each keeps the nearest of the 16.
+    if (kFormats[format] == kTexFormatARGB4444)
+        for (RGBA8& texel : texels)
+            for (uint8_t* channel : {&texel.r, &texel.g, &texel.b, &texel.a})
+                *channel = uint8_t((*channel * 15 + 127) / 255 * 17);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels.data());
     if (!etc1)
     {
