@@ -466,6 +466,41 @@ bool IsOpaque(const std::vector<RGBA8>& texels, int width, std::vector<std::stri
     return true;
 }
 
+// The blocks of an image (bottom row first), row of blocks after row of
+// blocks. The encoder searches every mode for each block, which is most of a
+// build's time on a large picture; a block like its left neighbour (a
+// gradient's rows, a flat ground) takes that one's bytes, which are what the
+// encoder would give it again.
+void EncodeETC1(const std::vector<RGBA8>& texels, int width, int height, std::vector<uint8_t>& blocks)
+{
+    blocks.assign(size_t(ImageSize(width, height, kTexFormatETC_RGB4)), 0);
+    uint8_t* out = blocks.data();
+    for (int by = 0; by < height; by += 4)
+    {
+        etc1_byte previous[ETC1_DECODED_BLOCK_SIZE];
+        etc1_uint32 previousMask = 0;
+        for (int bx = 0; bx < width; bx += 4, out += ETC1_ENCODED_BLOCK_SIZE)
+        {
+            etc1_byte block[ETC1_DECODED_BLOCK_SIZE] = {};
+            etc1_uint32 mask = 0;
+            for (int y = 0; y < 4 && by + y < height; ++y)
+                for (int x = 0; x < 4 && bx + x < width; ++x)
+                {
+                    const RGBA8& texel = texels[size_t(by + y) * size_t(width) + size_t(bx + x)];
+                    etc1_byte* rgb = &block[(y * 4 + x) * 3];
+                    rgb[0] = texel.r, rgb[1] = texel.g, rgb[2] = texel.b;
+                    mask |= 1u << (y * 4 + x);
+                }
+            if (bx > 0 && mask == previousMask && std::equal(block, block + sizeof(block), previous))
+                std::copy_n(out - ETC1_ENCODED_BLOCK_SIZE, ETC1_ENCODED_BLOCK_SIZE, out);
+            else
+                etc1_encode_block(block, mask, out);
+            std::copy(block, block + sizeof(block), previous);
+            previousMask = mask;
+        }
+    }
+}
+
 } // namespace
 
 bool DrawTexture(const nlohmann::json& description, const std::string& contentDir, DrawnTexture& out,
@@ -547,16 +582,7 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
         out.texels.assign(bytes, bytes + texels.size() * 4);
         return true;
     }
-    std::vector<uint8_t> rgb(texels.size() * 3);
-    for (size_t i = 0; i < texels.size(); ++i)
-        std::copy_n(bytes + i * 4, 3, &rgb[i * 3]);
-    out.texels.resize(size_t(ImageSize(width, height, kTexFormatETC_RGB4)));
-    if (etc1_encode_image(rgb.data(), etc1_uint32(width), etc1_uint32(height), 3, etc1_uint32(width) * 3,
-                          out.texels.data()) != 0)
-    {
-        errors.push_back("the ETC1 encoder refused the picture");
-        return false;
-    }
+    EncodeETC1(texels, width, height, out.texels);
     return true;
 }
 
