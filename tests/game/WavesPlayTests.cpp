@@ -106,15 +106,15 @@ TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsAL
     }
 
     // At 19 s the first two runners are on the road's left half: the
-    // runner's cloth (#b0503a, held as 4 bits a channel by its texture:
-    // 0xbb, 0x55, 0x33) is drawn, by the quad batcher, left of the screen's
-    // middle where the road runs to the goal.
+    // runner's cloth (#b0503a, held as the nearest of 16 levels a channel
+    // by its texture: 0xaa, 0x55, 0x33) is drawn, by the quad batcher, left
+    // of the screen's middle where the road runs to the goal.
     Picture shot;
     ASSERT_TRUE(shot.Read(folder / "shots" / "waves-19s.png"));
     int cloth = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width / 2; ++x)
-            cloth += NearColour(shot.At(x, y), 0xbb, 0x55, 0x33, 8) ? 1 : 0;
+            cloth += NearColour(shot.At(x, y), 0xaa, 0x55, 0x33, 8) ? 1 : 0;
     EXPECT_GT(cloth, 20) << "no runner drawn on the road's left half";
 }
 } // namespace

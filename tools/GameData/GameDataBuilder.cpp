@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cctype>
 #include <functional>
+#include <memory>
 
 #include <mono/metadata/tokentype.h>
 
@@ -41,6 +42,7 @@
 #include "tools/GameData/RoadMesh.h"
 #include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/ScriptUseRules.h"
+#include "tools/GameData/TextureDrawingPool.h"
 #include "tools/GameData/TypeTreeValues.h"
 #include "tools/lib/SerializedFileWriter.h"
 
@@ -141,6 +143,7 @@ struct GameDataBuilder::Impl
     const ContentDescription& content;
     MonoManager* manager;
     std::vector<std::string>* errors = nullptr;
+    std::unique_ptr<TextureDrawingPool> texturePool;
     std::vector<File> files;
     int level = 0;
     std::map<std::string, Object*> assets;
@@ -574,6 +577,19 @@ struct GameDataBuilder::Impl
         return content.constants.contains("texts") ? content.constants["texts"] : Description();
     }
 
+    // A texture's description with its palette colours, constants (a label
+    // may show a game literal, "const:menuLiterals.reviewTitle"), price and
+    // road filled in; false after reporting a fault.
+    bool ResolveTexture(Description& json, const std::string& where)
+    {
+        bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
+        if (json.contains("overlay"))
+            resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
+        if (json.contains("road"))
+            resolved = ResolveRoad(json["road"], where + ".road.scene") && resolved;
+        return resolved;
+    }
+
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error)
     {
         const int shared = SharedFile(level);
@@ -615,20 +631,19 @@ struct GameDataBuilder::Impl
         Object* asset = nullptr;
         if (kind == "textures")
         {
-            // A label may show a game literal ("const:menuLiterals.reviewTitle").
             Description json = *description;
-            bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
-            if (json.contains("overlay"))
-                resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
-            if (json.contains("road"))
-                resolved = ResolveRoad(json["road"], where + ".road.scene") && resolved;
-            if (!resolved)
+            if (!ResolveTexture(json, where))
             {
                 error = "the asset textures/" + name + " could not be made";
                 return nullptr;
             }
+            const nlohmann::json plain = PlainJson(json);
+            DrawnTexture drawn;
+            bool drawnAhead = false;
+            if (texturePool == nullptr || !texturePool->Take(name, plain, drawn, drawnAhead, messages))
+                drawnAhead = DrawTexture(plain, content.folder, drawn, messages);
             Texture2D* texture = Produce<Texture2D>();
-            if (MakeTexture(PlainJson(json), content.folder, *texture, messages))
+            if (drawnAhead && StoreTexture(drawn, *texture, messages))
                 asset = texture;
         }
         else if (kind == "sounds")
@@ -1738,6 +1753,32 @@ GameDataBuilder::GameDataBuilder(const ContentDescription& content, MonoManager*
 
 GameDataBuilder::~GameDataBuilder() = default;
 
+std::unique_ptr<TextureDrawingPool> GameDataBuilder::DrawTexturesAhead(const ContentDescription& content)
+{
+    auto table = content.assets.find("textures");
+    if (table == content.assets.end())
+        return nullptr;
+    // Resolved as Make will resolve them; a fault is left for Make to report
+    // where the texture is made.
+    Impl resolver(content, nullptr);
+    std::vector<std::string> ignored;
+    resolver.errors = &ignored;
+    std::vector<std::pair<std::string, nlohmann::json>> descriptions;
+    for (const auto& [name, description] : table->second)
+    {
+        Description json = description;
+        ignored.clear();
+        if (resolver.ResolveTexture(json, resolver.AssetFileName("textures") + ": /" + name))
+            descriptions.emplace_back(name, resolver.PlainJson(json));
+    }
+    return std::make_unique<TextureDrawingPool>(std::move(descriptions), content.folder);
+}
+
+void GameDataBuilder::TakeTexturesDrawnAhead(std::unique_ptr<TextureDrawingPool> pool)
+{
+    m_Impl->texturePool = std::move(pool);
+}
+
 bool GameDataBuilder::Make(std::vector<std::string>& errors)
 {
     const size_t before = errors.size();
@@ -1758,6 +1799,7 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     // the unused ones go with the first level.
     m_Impl->level = 0;
     m_Impl->MakeUnusedAssets();
+    m_Impl->texturePool.reset();
     m_Impl->CheckScriptUse();
     return errors.size() == before;
 }

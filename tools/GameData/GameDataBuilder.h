@@ -29,6 +29,7 @@ class MonoManager;
 class MonoScript;
 class Object;
 class Texture2D;
+class TextureDrawingPool;
 
 class GameDataBuilder
 {
@@ -37,6 +38,12 @@ public:
     // null when no script may be used.
     GameDataBuilder(const ContentDescription& content, MonoManager* manager);
     ~GameDataBuilder();
+
+    // The content's textures drawn on worker threads from now on, while the
+    // caller starts what the build needs; handed to the builder before Make,
+    // which takes each texture from it (same bytes as drawing in place).
+    static std::unique_ptr<TextureDrawingPool> DrawTexturesAhead(const ContentDescription& content);
+    void TakeTexturesDrawnAhead(std::unique_ptr<TextureDrawingPool> pool);
 
     // Makes every object; false when any description is faulty (errors
     // holds "FILE: PATH[#Class][.field]: message" lines).

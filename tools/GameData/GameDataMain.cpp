@@ -32,6 +32,7 @@
 #include "tools/GameData/GameDataDump.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameLiterals.h"
+#include "tools/GameData/TextureDrawingPool.h"
 #include "tools/lib/ManagedToolRuntime.h"
 
 namespace fs = std::filesystem;
@@ -163,6 +164,8 @@ int Build(const Arguments& arguments)
     ContentDescription content;
     if (!LoadContentDescription(arguments.input, content, errors))
         return PrintErrors(errors);
+    // The pictures are drawn while the device and the managed runtime start.
+    std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
     const fs::path target = fs::absolute(arguments.options.at("out"));
     const std::string managedFolder = fs::absolute(arguments.options.count("managed") ? arguments.options.at("managed")
                                                                                       : (target / "Managed").string())
@@ -196,6 +199,7 @@ int Build(const Arguments& arguments)
     int status = 0;
     {
         GameDataBuilder builder(content, manager);
+        builder.TakeTexturesDrawnAhead(std::move(texturesDrawnAhead));
         const fs::path finished = target.string() + ".tmp";
         std::error_code ignored;
         if (!builder.Make(errors))

@@ -1,5 +1,7 @@
 #include "tools/lib/SerializedFileWriter.h"
 
+#include <utility>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializeFlags.h"
@@ -125,7 +127,7 @@ bool SerializedFileWriter::AddObject(int32_t localID, Object& object)
         ErrorString("Error while writing serialized data.");
         return false;
     }
-    AddRawObject(localID, int16_t(object.ClassID()), bytes);
+    AddRawObject(localID, int16_t(object.ClassID()), std::move(bytes));
     return true;
 }
 
@@ -135,13 +137,12 @@ void SerializedFileWriter::AppendRawBytes(int32_t localID, const std::vector<uin
     stored.insert(stored.end(), bytes.begin(), bytes.end());
 }
 
-void SerializedFileWriter::AddRawObject(int32_t localID, int16_t classID, const std::vector<uint8_t>& bytes,
-                                        bool destroyed)
+void SerializedFileWriter::AddRawObject(int32_t localID, int16_t classID, std::vector<uint8_t> bytes, bool destroyed)
 {
     Entry& entry = m_Entries[localID];
     entry.classID = classID;
     entry.destroyed = destroyed;
-    entry.bytes = bytes;
+    entry.bytes = std::move(bytes);
 }
 
 void SerializedFileWriter::AddExternalRef(const SerializedExternalRef& reference)
@@ -159,8 +160,14 @@ void SerializedFileWriter::MapReference(int instanceID, int32_t fileID, int32_t 
 
 std::vector<uint8_t> SerializedFileWriter::WriteToMemory() const
 {
+    // The objects' bytes are copied once: a texture's texels are most of a file.
+    size_t objectBytes = 0;
+    for (const std::pair<const int32_t, Entry>& item : m_Entries)
+        objectBytes += item.second.bytes.size() + 3;
     std::vector<uint8_t> file(kHeaderSize, 0);
     std::vector<uint8_t> metadata;
+    metadata.reserve(64 + m_Entries.size() * 24 + m_ExternalRefs.size() * 64 + m_UserString.size());
+    file.reserve(kHeaderSize + objectBytes + metadata.capacity());
 
     AppendUInt8(metadata, 0);  // little-endian
     if (m_Version >= 7)

@@ -35,7 +35,7 @@ public:
     // sorted by local ID. A local ID added twice keeps its last entry.
     bool AddObject(int32_t localID, Object& object);
     // An entry with hand-made bytes; destroyed gives it isDestroyed 1.
-    void AddRawObject(int32_t localID, int16_t classID, const std::vector<uint8_t>& bytes, bool destroyed = false);
+    void AddRawObject(int32_t localID, int16_t classID, std::vector<uint8_t> bytes, bool destroyed = false);
     // Appends bytes to an object already added: the stored fields of a script
     // whose class this program does not load.
     void AppendRawBytes(int32_t localID, const std::vector<uint8_t>& bytes);

@@ -27,6 +27,23 @@ class Texture2D;
 // {"flat": ...} with its size and format.
 bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
                  std::vector<std::string>& errors);
+// MakeTexture in two steps, so that the builder can draw its pictures on
+// worker threads: DrawTexture touches no engine object (each call has
+// rasterizers of its own) and gives the same texels for the same
+// description on any thread; StoreTexture makes them into the texture.
+struct DrawnTexture
+{
+    int width = 0, height = 0;
+    // The engine's texture format the texels are stored in.
+    int format = 0;
+    bool mipmaps = false;
+    bool repeat = false, point = false;
+    // The first level, bottom row first: RGBA32 texels, or ETC1 blocks.
+    std::vector<uint8_t> texels;
+};
+bool DrawTexture(const nlohmann::json& description, const std::string& contentDir, DrawnTexture& out,
+                 std::vector<std::string>& errors);
+bool StoreTexture(const DrawnTexture& drawn, Texture2D& out, std::vector<std::string>& errors);
 
 // A font baked from an entry of "fonts", with its atlas texture and the
 // material that draws it, all three made by the maker and linked.

@@ -1,11 +1,14 @@
 // MakeTexture: one entry of "textures" drawn into RGBA texels by its source
 // (svg, road, label, gradient or flat), an overlay label drawn over an svg,
-// road or gradient, then converted into the entry's format.
+// road or gradient, then converted into the entry's format (ETC1 blocks
+// encoded by the packaged libETC1).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+
+#include <android/ETC1/etc1.h>
 
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
@@ -449,9 +452,58 @@ bool DrawOverlay(const nlohmann::json& overlay, int width, int height, std::vect
         }
     return true;
 }
+
+// ETC1 holds no alpha: a picture stored in it must cover every texel.
+bool IsOpaque(const std::vector<RGBA8>& texels, int width, std::vector<std::string>& errors)
+{
+    for (size_t i = 0; i < texels.size(); ++i)
+        if (texels[i].a != 255)
+        {
+            errors.push_back("format ETC1 holds no alpha, but texel (" + std::to_string(i % size_t(width)) + ", " +
+                             std::to_string(i / size_t(width)) + ") from the top left is not opaque");
+            return false;
+        }
+    return true;
+}
+
+// The blocks of an image (bottom row first), row of blocks after row of
+// blocks. The encoder searches every mode for each block, which is most of a
+// build's time on a large picture; a block like its left neighbour (a
+// gradient's rows, a flat ground) takes that one's bytes, which are what the
+// encoder would give it again.
+void EncodeETC1(const std::vector<RGBA8>& texels, int width, int height, std::vector<uint8_t>& blocks)
+{
+    blocks.assign(size_t(ImageSize(width, height, kTexFormatETC_RGB4)), 0);
+    uint8_t* out = blocks.data();
+    for (int by = 0; by < height; by += 4)
+    {
+        etc1_byte previous[ETC1_DECODED_BLOCK_SIZE];
+        etc1_uint32 previousMask = 0;
+        for (int bx = 0; bx < width; bx += 4, out += ETC1_ENCODED_BLOCK_SIZE)
+        {
+            etc1_byte block[ETC1_DECODED_BLOCK_SIZE] = {};
+            etc1_uint32 mask = 0;
+            for (int y = 0; y < 4 && by + y < height; ++y)
+                for (int x = 0; x < 4 && bx + x < width; ++x)
+                {
+                    const RGBA8& texel = texels[size_t(by + y) * size_t(width) + size_t(bx + x)];
+                    etc1_byte* rgb = &block[(y * 4 + x) * 3];
+                    rgb[0] = texel.r, rgb[1] = texel.g, rgb[2] = texel.b;
+                    mask |= 1u << (y * 4 + x);
+                }
+            if (bx > 0 && mask == previousMask && std::equal(block, block + sizeof(block), previous))
+                std::copy_n(out - ETC1_ENCODED_BLOCK_SIZE, ETC1_ENCODED_BLOCK_SIZE, out);
+            else
+                etc1_encode_block(block, mask, out);
+            std::copy(block, block + sizeof(block), previous);
+            previousMask = mask;
+        }
+    }
+}
+
 } // namespace
 
-bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
+bool DrawTexture(const nlohmann::json& description, const std::string& contentDir, DrawnTexture& out,
                  std::vector<std::string>& errors)
 {
     if (!ExpectObject(description, "a texture", errors) ||
@@ -462,11 +514,23 @@ bool MakeTexture(const nlohmann::json& description, const std::string& contentDi
         return false;
     int width = 0, height = 0, format = 0, wrap = 0, filter = 0;
     bool read = ReadSize(description, width, height, errors);
-    read = ReadChoice(description, "format", {"RGBA32", "RGB565", "RGBA4444", "Alpha8"}, -1, format, errors) && read;
+    read = ReadChoice(description, "format", {"RGBA32", "RGB565", "RGBA4444", "Alpha8", "ETC1"}, -1, format, errors) &&
+           read;
     read = ReadChoice(description, "wrap", {"clamp", "repeat"}, 0, wrap, errors) && read;
     read = ReadChoice(description, "filter", {"bilinear", "point"}, 0, filter, errors) && read;
     bool mipmaps = false;
     read = ReadOptionalBool(description, "mipmaps", false, mipmaps, errors) && read;
+    // The engine's 16-bit four-channel format is its ARGB4444.
+    static const int kFormats[] = {kTexFormatRGBA32, kTexFormatRGB565, kTexFormatARGB4444, kTexFormatAlpha8,
+                                   kTexFormatETC_RGB4};
+    const bool etc1 = read && kFormats[format] == kTexFormatETC_RGB4;
+    // The screens draw their opaque pictures texel for texel at most, so
+    // they need no smaller levels.
+    if (etc1 && mipmaps)
+    {
+        errors.push_back("format ETC1 is for pictures the screens draw: no mipmaps");
+        read = false;
+    }
 
     static const char* const kSources[] = {"svg", "road", "label", "gradient", "flat"};
     int source = -1, sources = 0;
@@ -498,25 +562,58 @@ bool MakeTexture(const nlohmann::json& description, const std::string& contentDi
     }
     if (read && description.contains("overlay"))
         read = DrawOverlay(description["overlay"], width, height, texels, errors);
-    if (!read)
+    if (!read || (etc1 && !IsOpaque(texels, width, errors)))
         return false;
 
-    // The engine's 16-bit four-channel format is its ARGB4444.
-    static const int kFormats[] = {kTexFormatRGBA32, kTexFormatRGB565, kTexFormatARGB4444, kTexFormatAlpha8};
-    if (!out.InitTexture(width, height, kFormats[format], mipmaps ? Texture2D::kMipMapFlag : 0, 1))
+    // Drawn top row first; textures keep the bottom row first.
+    ImageReference drawn(width, height, width * 4, kTexFormatRGBA32, texels.data());
+    FlipImageVertically(drawn);
+    out.width = width, out.height = height, out.format = kFormats[format], out.mipmaps = mipmaps;
+    out.repeat = wrap == 1, out.point = filter == 1;
+    // The engine's blit keeps a channel's top four bits, which darkens a
+    // colour by up to 15; rounded first, each keeps the nearest of the 16.
+    if (kFormats[format] == kTexFormatARGB4444)
+        for (RGBA8& texel : texels)
+            for (uint8_t* channel : {&texel.r, &texel.g, &texel.b, &texel.a})
+                *channel = uint8_t((*channel * 15 + 127) / 255 * 17);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels.data());
+    if (!etc1)
+    {
+        out.texels.assign(bytes, bytes + texels.size() * 4);
+        return true;
+    }
+    EncodeETC1(texels, width, height, out.texels);
+    return true;
+}
+
+bool StoreTexture(const DrawnTexture& drawn, Texture2D& out, std::vector<std::string>& errors)
+{
+    const bool etc1 = drawn.format == kTexFormatETC_RGB4;
+    if (!out.InitTexture(drawn.width, drawn.height, drawn.format, drawn.mipmaps ? Texture2D::kMipMapFlag : 0, 1))
     {
         errors.push_back("the texture could not be made");
         return false;
     }
-    // Drawn top row first; textures keep the bottom row first.
-    ImageReference drawn(width, height, width * 4, kTexFormatRGBA32, texels.data());
-    FlipImageVertically(drawn);
-    ImageReference level;
-    out.GetImageReference(&level, 0, 0);
-    BlitImage(level, drawn, 0);
-    if (mipmaps)
+    if (etc1)
+        std::copy(drawn.texels.begin(), drawn.texels.end(), out.GetRawImageData(0));
+    else
+    {
+        ImageReference source(drawn.width, drawn.height, drawn.width * 4, kTexFormatRGBA32,
+                              const_cast<uint8_t*>(drawn.texels.data()));
+        ImageReference level;
+        out.GetImageReference(&level, 0, 0);
+        BlitImage(level, source, 0);
+    }
+    if (drawn.mipmaps)
         out.RebuildMipMap();
-    out.GetSettings().m_WrapMode = wrap == 0 ? kTexWrapClamp : kTexWrapRepeat;
-    out.GetSettings().m_FilterMode = filter == 0 ? kTexFilterBilinear : kTexFilterNearest;
+    out.GetSettings().m_WrapMode = drawn.repeat ? kTexWrapRepeat : kTexWrapClamp;
+    out.GetSettings().m_FilterMode = drawn.point ? kTexFilterNearest : kTexFilterBilinear;
     return true;
+}
+
+bool MakeTexture(const nlohmann::json& description, const std::string& contentDir, Texture2D& out,
+                 std::vector<std::string>& errors)
+{
+    DrawnTexture drawn;
+    return DrawTexture(description, contentDir, drawn, errors) && StoreTexture(drawn, out, errors);
 }

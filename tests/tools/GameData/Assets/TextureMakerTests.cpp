@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/CompressedTextureDecoding.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -107,6 +109,27 @@ TEST_F(TextureMaker, SvgArtIsDrawnWithItsVariablesTopRowAtTheTop)
     EXPECT_EQ(255, Texel(3, 3).g);
 }
 
+// An opaque picture as ETC1 blocks, as the engine decodes them: the art's
+// top half red in the upper rows, its bottom half blue, four bits a texel.
+TEST_F(TextureMaker, OpaqueArtIsStoredAsETC1BlocksTheEngineDecodes)
+{
+    ASSERT_TRUE(Make({{"size", {8, 8}}, {"format", "ETC1"}, {"svg", "art/halves.svg"}, {"vars", {{"top", "#ff0000"}}}}))
+        << JoinMessages(m_Errors);
+    EXPECT_EQ(kTexFormatETC_RGB4, m_Texture->GetTextureFormat());
+    EXPECT_EQ(1, m_Texture->CountDataMipmaps());
+    std::vector<uint8_t> texels(8 * 8 * 4);
+    ASSERT_TRUE(DecompressTextureBlocks(kTexFormatETC_RGB4, 8, 8, m_Texture->GetRawImageData(0),
+                                        size_t(ImageSize(8, 8, kTexFormatETC_RGB4)), 8, 8, texels.data()));
+    for (const int y : {0, 3, 4, 7})
+    {
+        const uint8_t* texel = &texels[(size_t(y) * 8 + 5) * 4];
+        const bool top = y >= 4;
+        EXPECT_NEAR(top ? 255 : 0, texel[0], 8) << "row " << y;
+        EXPECT_NEAR(0, texel[1], 8) << "row " << y;
+        EXPECT_NEAR(top ? 0 : 255, texel[2], 8) << "row " << y;
+    }
+}
+
 TEST_F(TextureMaker, LabelsDrawTheirTextCentredInTheirColour)
 {
     ASSERT_TRUE(Make({{"size", {64, 32}},
@@ -152,6 +175,9 @@ TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "art/halves.svg"}}, "no value for ${top}"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"svg", "../secret.svg"}}, "cannot be read"},
         {{{"size", {8, 8}}, {"format", "DXT1"}, {"flat", "#ffffff"}}, "format \"DXT1\" is none of RGBA32"},
+        {{{"size", {8, 8}}, {"format", "ETC1"}, {"flat", "#ffffff80"}},
+         "format ETC1 holds no alpha, but texel (0, 0) from the top left is not opaque"},
+        {{{"size", {8, 8}}, {"format", "ETC1"}, {"flat", "#ffffff"}, {"mipmaps", true}}, "format ETC1 is for pictures"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#fff"}, {"gradient", {}}}, "exactly one source"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "red"}}, "flat must be a colour"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"}, {"colour", 1}}, "no field \"colour\""},
@@ -280,8 +306,13 @@ TEST_F(TextureMaker, TheFifteenAwardsAreDistinctPictures)
         const bool made = MakeTexture(description, NIVEX_GAME_CONTENT, *texture, errors);
         if (made)
         {
-            const uint8_t* texels = texture->GetRawImageData(0);
-            icons.emplace_back(texels, texels + size_t(texture->GetDataWidth()) * texture->GetDataHeight() * 4);
+            // Compared as RGBA32 whatever format the icons are stored in.
+            const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+            std::vector<uint8_t> texels(size_t(width) * size_t(height) * 4);
+            ImageReference stored, plain(width, height, width * 4, kTexFormatRGBA32, texels.data());
+            texture->GetImageReference(&stored, 0, 0);
+            BlitImage(plain, stored, 0);
+            icons.push_back(std::move(texels));
         }
         DeleteObject(texture);
         ASSERT_TRUE(made) << name << ": " << JoinMessages(errors);
