@@ -55,7 +55,7 @@ void SortAddresses(std::vector<void*>& blocks)
     for (size_t i = 0; i < count; ++i)
         from[i] = (reinterpret_cast<uintptr_t>(blocks[i]) - lowest) >> kAlignmentBits;
     const uintptr_t span = (highest - lowest) >> kAlignmentBits;
-    for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += kDigitBits)
+    for (int shift = 0; shift < 64 && (shift == 0 || (span >> shift) != 0); shift += kDigitBits)
     {
         size_t counts[kBuckets] = {};
         for (size_t i = 0; i < count; ++i)
