@@ -41,7 +41,8 @@ void Renderer::InitializeClass()
 }
 
 Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererType type)
-    : Component(allocator, mode), BaseRenderer(type), m_PendingNode(this), m_CullingAnimation(nullptr),
+    : Component(allocator, mode), BaseRenderer(type), m_PendingNode(this),
+      m_Materials(StlBaseAllocator<PPtr<Material>>(allocator)), m_CullingAnimation(nullptr),
       m_BoundsDirty(false), m_LayerDirty(false), m_Enabled(true), m_Drawable(true)
 {
 }

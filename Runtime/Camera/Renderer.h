@@ -13,6 +13,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RendererCullingListener.h"
 #include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/Utilities/StlBaseAllocator.h"
 
 class Material;
 class Transform;
@@ -86,7 +87,13 @@ public:
     void SetMaterialCount(int count);
     // index must be below the material count (reported otherwise).
     void SetMaterial(PPtr<Material> material, int index);
-    const std::vector<PPtr<Material>>& GetMaterials() const { return m_Materials; }
+    // The list takes its blocks from the renderer's own allocator, as a game
+    // object's component list does: a level's renderers are read on the
+    // loading thread and destroyed on the main thread, and the heap makes a
+    // block freed on another thread than the one that took it a slow free.
+    typedef std::vector<PPtr<Material>, StlBaseAllocator<PPtr<Material>>> MaterialList;
+
+    const MaterialList& GetMaterials() const { return m_Materials; }
     // The renderer's own copy of the material at the index (growing the list).
     Material* GetMaterialInstance(int index, int flag = 0);
 
@@ -109,7 +116,7 @@ public:
 
 protected:
     OwnedListNode<Renderer> m_PendingNode;
-    std::vector<PPtr<Material>> m_Materials;
+    MaterialList m_Materials;
     std::vector<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
     RendererCullingListener* m_CullingAnimation;

@@ -165,6 +165,23 @@ bool IsStillAlive(int instanceID, const Object* object)
     return InstanceIDToObjectIfLoaded(instanceID) == object;
 }
 
+// True when neither the game object nor any of its components is stored in
+// a file and every component is in memory, so that deleting them reaches
+// neither the persistent manager's lock nor a load. Those must never be
+// taken under the ID-map lock.
+bool DeletesWithoutTheirFiles(const GameObject& gameObject, const GameObject::Container& components)
+{
+    if (gameObject.IsPersistent())
+        return false;
+    for (const GameObject::ComponentPair& entry : components)
+    {
+        const uintptr_t word = entry.component.GetWord();
+        if ((word & 1u) != 0 || (word != 0 && reinterpret_cast<const Object*>(word)->IsPersistent()))
+            return false;
+    }
+    return true;
+}
+
 Transform* TransformOf(GameObject& gameObject)
 {
     return static_cast<Transform*>(gameObject.FindComponentOfClass(kTransformClassID));
@@ -522,12 +539,25 @@ void DeleteGameObjectTree(GameObject& gameObject)
     // Taken over first, so no component's deletion edits the list being walked.
     GameObject::Container components(gameObject.GetComponentContainerInternal().get_allocator());
     components.swap(gameObject.GetComponentContainerInternal());
+    if (!DeletesWithoutTheirFiles(gameObject, components))
+    {
+        for (GameObject::ComponentPair& entry : components)
+        {
+            if (Component* component = entry.component.Resolve())
+                DeleteObject(component);
+        }
+        DeleteObject(&gameObject);
+        return;
+    }
+    // A scene's game object and its components: the same deletions in the
+    // same order under one hold of the ID-map lock instead of one each.
+    ObjectIDMapLock lock;
     for (GameObject::ComponentPair& entry : components)
     {
         if (Component* component = entry.component.Resolve())
-            DeleteObject(component);
+            DeleteObjectUnlocked(component);
     }
-    DeleteObject(&gameObject);
+    DeleteObjectUnlocked(&gameObject);
 }
 
 void DeleteGameObjectAndComponentsUnderLock(GameObject& gameObject)

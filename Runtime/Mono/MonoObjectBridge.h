@@ -99,8 +99,8 @@ MonoObject* GetManagedArrayReference(MonoArray* array, int index);
 // each dereferenced and wrapped, missing objects null. Null when the class
 // has no managed twin.
 MonoArray* ManagedObjectArrayFromInstanceIDs(const int* instanceIDs, int count, int classID);
-template <class PPtrType>
-MonoArray* ManagedObjectArrayFromPPtrVector(const std::vector<PPtrType>& references, int classID)
+template <class PPtrType, class Allocator>
+MonoArray* ManagedObjectArrayFromPPtrVector(const std::vector<PPtrType, Allocator>& references, int classID)
 {
     std::vector<int> ids(references.size());
     for (size_t i = 0; i < references.size(); ++i)

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Threads/Mutex.h"
 
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -22,6 +27,60 @@ FileCacheOpenFiles gOpenFiles = {};
 
 // A block index past the end of a store: an empty block.
 uint8_t gEmptyBlock[4];
+
+// Read buffers of closed caches and evicted blocks, kept for the next cache
+// of the same block size: a level's file is read through a cache made on the
+// loading thread and closed on the main thread, and taking every block from
+// the heap and freeing it from the other thread at each load costs more than
+// keeping a level's worth of them. Any thread; the lock is held only here.
+class SpareBlockBuffers
+{
+public:
+    uint8_t* Take(size_t size)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        for (size_t i = m_Buffers.size(); i-- > 0;)
+        {
+            if (m_Buffers[i].second != size)
+                continue;
+            uint8_t* buffer = m_Buffers[i].first;
+            m_Buffers.erase(m_Buffers.begin() + std::ptrdiff_t(i));
+            m_KeptBytes -= size;
+            return buffer;
+        }
+        return nullptr;
+    }
+
+    // Frees the buffer instead when the spares already hold their limit.
+    void Give(uint8_t* buffer, size_t size)
+    {
+        if (buffer == nullptr)
+            return;
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            if (m_KeptBytes + size <= kMostKeptBytes)
+            {
+                m_Buffers.emplace_back(buffer, size);
+                m_KeptBytes += size;
+                return;
+            }
+        }
+        std::free(buffer);
+    }
+
+private:
+    static const size_t kMostKeptBytes = 4u << 20;
+    Mutex m_Mutex;
+    std::vector<std::pair<uint8_t*, size_t>> m_Buffers;
+    size_t m_KeptBytes = 0;
+};
+
+// Never destroyed: caches may close while the program exits.
+SpareBlockBuffers& GetSpareBlockBuffers()
+{
+    static SpareBlockBuffers* spares = new SpareBlockBuffers();
+    return *spares;
+}
 
 void ReportCorruptedFile(const std::string& sourceName)
 {
@@ -69,7 +128,7 @@ FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t
 FileCacherRead::~FileCacherRead()
 {
     for (auto& entry : m_Blocks)
-        std::free(entry.second.buffer);
+        GetSpareBlockBuffers().Give(entry.second.buffer, m_BlockSize);
     m_Blocks.clear();
     for (int i = 0; i < kMaxOpenFiles; ++i)
     {
@@ -129,7 +188,7 @@ void FileCacherRead::EvictOneBlock()
     }
     if (victim == m_Blocks.end())
         return;
-    std::free(victim->second.buffer);
+    GetSpareBlockBuffers().Give(victim->second.buffer, m_BlockSize);
     m_Blocks.erase(victim);
 }
 
@@ -141,16 +200,25 @@ void FileCacherRead::AcquireReadBlock(size_t block, uint8_t** begin, uint8_t** e
         if (m_Blocks.size() >= m_MaxCachedBlocks)
             EvictOneBlock();
         CachedBlock cached;
-        // Zeroed so that a failed file read leaves defined bytes behind.
-        cached.buffer = static_cast<uint8_t*>(std::calloc(m_BlockSize, 1));
+        cached.buffer = GetSpareBlockBuffers().Take(m_BlockSize);
+        if (cached.buffer == nullptr)
+            cached.buffer = static_cast<uint8_t*>(std::malloc(m_BlockSize));
         cached.index = block;
         cached.referenceCount = 0;
         cached.stamp = 0;
         const size_t length = BlockLength(block);
-        if (length >= 1 && cached.buffer != nullptr)
+        if (cached.buffer != nullptr)
         {
-            EnsureOpen();
-            m_File.Read(int64_t(block * m_BlockSize), cached.buffer, length);
+            size_t read = 0;
+            if (length >= 1)
+            {
+                EnsureOpen();
+                read = m_File.Read(int64_t(block * m_BlockSize), cached.buffer, length);
+            }
+            // Zeroed past what was read, so that a failed file read leaves
+            // defined bytes behind.
+            read = std::min(read, m_BlockSize);
+            std::memset(cached.buffer + read, 0, m_BlockSize - read);
         }
         it = m_Blocks.emplace(block, cached).first;
     }

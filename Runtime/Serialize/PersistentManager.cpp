@@ -497,6 +497,11 @@ int PersistentManager::ActiveFileIndex() const
 int PersistentManager::InstanceIDForLocalReference(const FileLocalReference& reference)
 {
     Mutex::AutoLock lock(m_StreamMutex);
+    return InstanceIDForLocalReferenceLocked(reference);
+}
+
+int PersistentManager::InstanceIDForLocalReferenceLocked(const FileLocalReference& reference)
+{
     // Files keep 32-bit local IDs.
     int32_t localID = int32_t(reference.pathID);
     int activeFile = ActiveFileIndex();
@@ -551,7 +556,7 @@ bool PersistentManager::FileLocalReferenceToInstanceID(const FileLocalReference&
     instanceID = 0;
     if (ActiveFileIndex() < 0)
         return false;
-    instanceID = InstanceIDForLocalReference(reference);
+    instanceID = InstanceIDForLocalReferenceLocked(reference);
     return true;
 }
 

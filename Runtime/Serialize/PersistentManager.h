@@ -209,6 +209,9 @@ private:
     void CloseStreamReplacedByExplicitOpen(int fileIndex, const std::string& path);
     bool OpenExplicitStream(int fileIndex, const std::string& path, SerializedFile* file);
     int ActiveFileIndex() const;
+    // InstanceIDForLocalReference for a caller that holds the stream lock:
+    // every reference a read meets comes through here.
+    int InstanceIDForLocalReferenceLocked(const FileLocalReference& reference);
 
     // Loading-thread reading of one object of the active file into a new record.
     Object* ReadThreadLoadedObject(SerializedFile& file, int localID, int instanceID, bool persistent);

@@ -1,8 +1,10 @@
 #include "Runtime/Utilities/PooledAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -20,8 +22,58 @@ uint32_t ReadHeader(const void* block)
     return pool;
 }
 
-// The scope gathering this thread's frees, if one is open.
+// The scope gathering this thread's frees, if one is open, and the blocks it
+// gathered (kept between scopes, so that a level's worth of room is made once).
 thread_local PooledAllocator::BulkFreeScope* t_BulkFreeScope = nullptr;
+thread_local std::vector<void*> t_BulkFreedBlocks;
+thread_local std::vector<uintptr_t> t_SortScratch;
+
+// Sorts block addresses ascending, a radix sort in 11-bit digits over the
+// span they cover: a level's tens of thousands of blocks in a few passes
+// over the list, where a comparison sort would cost several times more.
+void SortAddresses(std::vector<void*>& blocks)
+{
+    const size_t count = blocks.size();
+    if (count < 2)
+        return;
+    uintptr_t lowest = UINTPTR_MAX;
+    uintptr_t highest = 0;
+    for (void* block : blocks)
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        lowest = std::min(lowest, address);
+        highest = std::max(highest, address);
+    }
+    // Blocks are 16-byte aligned: the low bits never differ.
+    const int kAlignmentBits = 4;
+    const int kDigitBits = 11;
+    const size_t kBuckets = size_t(1) << kDigitBits;
+    std::vector<uintptr_t>& scratch = t_SortScratch;
+    scratch.resize(2 * count);
+    uintptr_t* from = scratch.data();
+    uintptr_t* to = scratch.data() + count;
+    for (size_t i = 0; i < count; ++i)
+        from[i] = (reinterpret_cast<uintptr_t>(blocks[i]) - lowest) >> kAlignmentBits;
+    const uintptr_t span = (highest - lowest) >> kAlignmentBits;
+    for (int shift = 0; shift < 64 && (shift == 0 || (span >> shift) != 0); shift += kDigitBits)
+    {
+        size_t counts[kBuckets] = {};
+        for (size_t i = 0; i < count; ++i)
+            ++counts[(from[i] >> shift) & (kBuckets - 1)];
+        size_t position = 0;
+        for (size_t& bucket : counts)
+        {
+            const size_t n = bucket;
+            bucket = position;
+            position += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[counts[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    for (size_t i = 0; i < count; ++i)
+        blocks[i] = reinterpret_cast<void*>((from[i] << kAlignmentBits) + lowest);
+}
 } // namespace
 
 PooledAllocator::PooledAllocator() : m_Pools{}, m_LiveBlocks(0)
@@ -87,7 +139,7 @@ void PooledAllocator::Deallocate(void* pointer)
         if (poolIndex == kHeapBlockMark)
             std::free(block);
         else
-            scope->m_Chains[poolIndex].Push(block);
+            t_BulkFreedBlocks.push_back(block);
         return;
     }
 #endif
@@ -113,12 +165,26 @@ PooledAllocator::BulkFreeScope::~BulkFreeScope()
     t_BulkFreeScope = nullptr;
     if (m_FreedBlocks == 0)
         return;
+    // A level is destroyed in the instance-ID map's order, which the memory
+    // does not follow. Handed out again in address order, the blocks give
+    // the next level's objects in the order they are read, so that every
+    // later walk over them in that order runs through memory forwards
+    // rather than missing the cache at each object.
+    std::vector<void*>& freed = t_BulkFreedBlocks;
+    SortAddresses(freed);
+    MemoryPool::FreeChain chains[kPoolCount];
+    // Pushed from the highest address down: each chain then starts at its
+    // lowest. The header is read before the link is written over it.
+    for (std::vector<void*>::reverse_iterator block = freed.rbegin(); block != freed.rend(); ++block)
+        chains[ReadHeader(*block)].Push(*block);
+    freed.clear();
+
     Mutex::AutoLock lock(m_Allocator.m_Mutex);
     m_Allocator.m_LiveBlocks -= m_FreedBlocks;
     // A chain is only ever started by a block its pool handed out.
     for (int i = 0; i < kPoolCount; ++i)
-        if (m_Chains[i].first != nullptr)
-            m_Allocator.m_Pools[i]->DeallocateChain(m_Chains[i]);
+        if (chains[i].first != nullptr)
+            m_Allocator.m_Pools[i]->DeallocateChain(chains[i]);
 }
 
 size_t PooledAllocator::LiveBlockCount()

@@ -10,8 +10,10 @@
 // The loading thread allocates while the main thread frees, so every call
 // takes the allocator's own lock (never held while anything else is called).
 // Destroying a level frees its blocks in bulk: while a BulkFreeScope is open
-// on a thread, that thread's frees are linked into one chain per pool, with
-// no lock, and each chain goes back to its pool whole when the scope closes.
+// on a thread, that thread's frees are gathered with no lock, and when the
+// scope closes they go back to their pools at once, each pool's in address
+// order (the lowest handed out first), so that the next level's objects lie
+// in memory in the order they are made.
 
 #include <cstddef>
 
@@ -49,10 +51,11 @@ public:
     size_t PoolChunkCount();
 
     // Gathers the frees this thread makes through the allocator until the
-    // scope closes. Pooled blocks freed meanwhile are not handed out again
-    // (larger ones go back to the heap at once), so the code inside the
-    // scope sees no difference; a scope opened inside another leaves the
-    // gathering to the outer one. Under AddressSanitizer nothing is gathered.
+    // scope closes, then gives them back in address order. Pooled blocks
+    // freed meanwhile are not handed out again (larger ones go back to the
+    // heap at once), so the code inside the scope sees no difference; a
+    // scope opened inside another leaves the gathering to the outer one.
+    // Under AddressSanitizer nothing is gathered.
     class BulkFreeScope
     {
     public:
@@ -66,7 +69,6 @@ public:
         PooledAllocator& m_Allocator;
         bool m_Gathers;
         size_t m_FreedBlocks;
-        MemoryPool::FreeChain m_Chains[kPoolCount];
     };
 
 private:

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -243,44 +247,90 @@ TEST(PooledAllocatorTest, ObjectContainersTakeTheirBlocksFromIt)
     EXPECT_EQ(0u, allocator.LiveBlockCount());
 }
 
-TEST(PooledAllocatorTest, BulkFreeScopeGivesItsThreadsBlocksBackTogetherInTheOrderFreed)
+// A level's worth of blocks over many chunks, of two sizes, freed in a
+// scrambled order: each pool hands them all out again lowest first.
+TEST(PooledAllocatorTest, BulkFreeScopeSortsALevelOfBlocksAcrossChunks)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "under AddressSanitizer every block is freed at once";
 #endif
     PooledAllocator allocator;
-    void* first = allocator.Allocate(40);
-    void* kept = allocator.Allocate(40);
-    void* last = allocator.Allocate(40);
+    std::vector<void*> small;
+    std::vector<void*> large;
+    for (int i = 0; i < 20000; ++i)
+    {
+        small.push_back(allocator.Allocate(40));
+        if (i % 4 == 0)
+            large.push_back(allocator.Allocate(300));
+    }
+    ASSERT_GT(allocator.PoolChunkCount(), 20u);
+    std::vector<void*> scrambled(small);
+    scrambled.insert(scrambled.end(), large.begin(), large.end());
+    std::mt19937 random(7);
+    std::shuffle(scrambled.begin(), scrambled.end(), random);
+    {
+        PooledAllocator::BulkFreeScope scope(allocator);
+        for (void* block : scrambled)
+            allocator.Deallocate(block);
+    }
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+
+    std::sort(small.begin(), small.end(), std::less<void*>());
+    std::sort(large.begin(), large.end(), std::less<void*>());
+    for (void* expected : small)
+        ASSERT_EQ(expected, allocator.Allocate(40));
+    for (void* expected : large)
+        ASSERT_EQ(expected, allocator.Allocate(300));
+    for (void* block : scrambled)
+        allocator.Deallocate(block);
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+}
+
+TEST(PooledAllocatorTest, BulkFreeScopeGivesItsThreadsBlocksBackTogetherInAddressOrder)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block is freed at once";
+#endif
+    PooledAllocator allocator;
+    // A fresh pool hands its blocks out in address order.
+    void* blocks[5];
+    for (void*& block : blocks)
+        block = allocator.Allocate(40);
+    ASSERT_TRUE(std::is_sorted(std::begin(blocks), std::end(blocks), std::less<void*>()));
     void* large = allocator.Allocate(5000);
+    void* other = allocator.Allocate(100);
     void* fresh = nullptr;
     {
         PooledAllocator::BulkFreeScope outer(allocator);
         {
             // A scope inside another leaves its frees to the outer one.
             PooledAllocator::BulkFreeScope inner(allocator);
-            allocator.Deallocate(first);
-            allocator.Deallocate(last);
+            allocator.Deallocate(blocks[3]);
+            allocator.Deallocate(blocks[0]);
         }
+        allocator.Deallocate(blocks[4]);
+        allocator.Deallocate(other);
+        allocator.Deallocate(blocks[1]);
         allocator.Deallocate(large);
-        EXPECT_EQ(4u, allocator.LiveBlockCount());
+        EXPECT_EQ(7u, allocator.LiveBlockCount());
         // A block freed inside the scope is not handed out again before it closes.
         fresh = allocator.Allocate(40);
-        EXPECT_NE(first, fresh);
-        EXPECT_NE(last, fresh);
+        for (void* block : blocks)
+            EXPECT_NE(block, fresh);
         // Another thread's frees go back at once.
         std::thread([&allocator, fresh] { allocator.Deallocate(fresh); }).join();
-        EXPECT_EQ(4u, allocator.LiveBlockCount());
+        EXPECT_EQ(7u, allocator.LiveBlockCount());
     }
     EXPECT_EQ(1u, allocator.LiveBlockCount());
-    // The pool's free list is as the frees one by one would have left it,
-    // the blocks freed before still behind them.
-    EXPECT_EQ(last, allocator.Allocate(40));
-    EXPECT_EQ(first, allocator.Allocate(40));
+    // Each pool hands the scope's blocks out lowest first, whatever order
+    // they were freed in, and then the blocks freed before.
+    EXPECT_EQ(blocks[0], allocator.Allocate(40));
+    EXPECT_EQ(blocks[1], allocator.Allocate(40));
+    EXPECT_EQ(blocks[3], allocator.Allocate(40));
+    EXPECT_EQ(blocks[4], allocator.Allocate(40));
     EXPECT_EQ(fresh, allocator.Allocate(40));
-    allocator.Deallocate(fresh);
-    allocator.Deallocate(first);
-    allocator.Deallocate(last);
-    allocator.Deallocate(kept);
+    EXPECT_EQ(other, allocator.Allocate(100));
+    for (void* block : {blocks[0], blocks[1], blocks[2], blocks[3], blocks[4], fresh, other})
+        allocator.Deallocate(block);
     EXPECT_EQ(0u, allocator.LiveBlockCount());
 }
