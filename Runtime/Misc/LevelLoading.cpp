@@ -131,7 +131,7 @@ void PrefetchGameObjectsAhead(const std::vector<int>& instanceIDs, size_t index)
     if (index + 2 < count)
     {
         if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 2])))
-            gameObject->PrefetchComponents();
+            gameObject->PrefetchComponentsWhole();
     }
     if (index + 1 < count)
     {
