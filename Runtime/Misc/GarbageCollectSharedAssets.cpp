@@ -228,8 +228,14 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
     {
         // The entry that is next but some, unless this object's references
         // push others first.
+        // Four lines of it: a renderer's references lie well past its head.
         if (m_WorkStack.size() > kObjectPrefetchDistance)
-            PrefetchObject(m_WorkStack[m_WorkStack.size() - 1 - kObjectPrefetchDistance]);
+        {
+            const Object* ahead = m_WorkStack[m_WorkStack.size() - 1 - kObjectPrefetchDistance];
+            const char* bytes = reinterpret_cast<const char*>(ahead);
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
         Object* object = m_WorkStack.back();
         m_WorkStack.pop_back();
         object->VirtualTransferRemap(transfer);
