@@ -369,6 +369,20 @@ void GameObject::PrefetchComponents() const
     }
 }
 
+void GameObject::PrefetchComponentsWhole() const
+{
+    for (const ComponentPair& entry : m_Component)
+    {
+        const uintptr_t word = entry.component.GetWord();
+        if ((word & 1u) == 0)
+        {
+            const char* bytes = reinterpret_cast<const char*>(word);
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
+    }
+}
+
 void GameObject::PrefetchComponentSlots() const
 {
     for (const ComponentPair& entry : m_Component)

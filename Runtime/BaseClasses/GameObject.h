@@ -96,6 +96,9 @@ public:
     void PrefetchComponentList() const;
     // The components whose entries hold their pointer.
     void PrefetchComponents() const;
+    // The same components' first four cache lines: destroying a component
+    // reads and unlinks far more of it than its class and ID.
+    void PrefetchComponentsWhole() const;
     // The ID-map buckets of those components (their removal starts there).
     void PrefetchComponentSlots() const;
 

@@ -51,6 +51,9 @@ struct ListedObject
 // not follow; each fetches the objects a few places ahead while it works on
 // this one. Only hints: nothing ahead is read before its turn.
 const size_t kObjectPrefetchDistance = 8;
+// The flat walks over the map's list do a few instructions per object, so
+// a fetch must start many objects ahead to be in by their turn.
+const size_t kListPrefetchDistance = 32;
 
 // The ID-map bucket of the ID twice as far ahead, the object of the one
 // ahead (looked up: its bucket is in by then).
@@ -62,10 +65,11 @@ void PrefetchInstanceIDAhead(const std::vector<int>& instanceIDs, size_t index)
         PrefetchObject(InstanceIDToObjectIfLoaded(instanceIDs[index + kObjectPrefetchDistance]));
 }
 
-void PrefetchObjectAhead(const std::vector<LoadedObject>& objects, size_t index)
+void PrefetchObjectAhead(const std::vector<LoadedObject>& objects, size_t index,
+                         size_t distance = kObjectPrefetchDistance)
 {
-    if (index + kObjectPrefetchDistance < objects.size())
-        PrefetchObject(objects[index + kObjectPrefetchDistance].object);
+    if (index + distance < objects.size())
+        PrefetchObject(objects[index + distance].object);
 }
 
 bool IsGameObjectClass(int classID)
@@ -224,8 +228,14 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
     {
         // The entry that is next but some, unless this object's references
         // push others first.
+        // Four lines of it: a renderer's references lie well past its head.
         if (m_WorkStack.size() > kObjectPrefetchDistance)
-            PrefetchObject(m_WorkStack[m_WorkStack.size() - 1 - kObjectPrefetchDistance]);
+        {
+            const Object* ahead = m_WorkStack[m_WorkStack.size() - 1 - kObjectPrefetchDistance];
+            const char* bytes = reinterpret_cast<const char*>(ahead);
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
         Object* object = m_WorkStack.back();
         m_WorkStack.pop_back();
         object->VirtualTransferRemap(transfer);
@@ -246,7 +256,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
     std::vector<int> gameObjectIDs;
     for (size_t i = 0; i < liveObjects.size(); ++i)
     {
-        PrefetchObjectAhead(liveObjects, i);
+        PrefetchObjectAhead(liveObjects, i, kListPrefetchDistance);
         const LoadedObject& live = liveObjects[i];
         Object* object = live.object;
         object->SetMark(0);
@@ -329,7 +339,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
     CollectLoadedObjectsOfClass(Object::kClassID, liveObjects);
     for (size_t i = 0; i < liveObjects.size(); ++i)
     {
-        PrefetchObjectAhead(liveObjects, i);
+        PrefetchObjectAhead(liveObjects, i, kListPrefetchDistance);
         Object* object = liveObjects[i].object;
         const int classID = liveObjects[i].classID;
         const bool used = IsMarked(*object, GarbageCollector::kUsed);

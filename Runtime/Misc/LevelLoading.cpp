@@ -122,7 +122,15 @@ void PrefetchGameObjectsAhead(const std::vector<int>& instanceIDs, size_t index)
     if (index + 12 < count)
         PrefetchInstanceIDSlot(instanceIDs[index + 12]);
     if (index + 8 < count)
-        PrefetchObject(InstanceIDToObjectIfLoaded(instanceIDs[index + 8]));
+    {
+        // Its flags, component list, name and active-list node span three lines.
+        const char* bytes = reinterpret_cast<const char*>(InstanceIDToObjectIfLoaded(instanceIDs[index + 8]));
+        if (bytes != nullptr)
+        {
+            for (int line = 0; line < 3; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
+    }
     if (index + 4 < count)
     {
         if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 4])))
@@ -131,7 +139,7 @@ void PrefetchGameObjectsAhead(const std::vector<int>& instanceIDs, size_t index)
     if (index + 2 < count)
     {
         if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceIDs[index + 2])))
-            gameObject->PrefetchComponents();
+            gameObject->PrefetchComponentsWhole();
     }
     if (index + 1 < count)
     {
