@@ -84,21 +84,18 @@ namespace NivexGameTests.Screens
                 MenuKit.State.progress.completedStages = new[] { 3, 3, 0 };
                 Show(ScreenId.LevelSelectScreen);
             } });
-            pages.Add(new Page { Name = "stages", Show = () => {
-                Show(ScreenId.LevelSelectScreen);
-                LevelSelectScreen levels = MenuKit.Screen<LevelSelectScreen>();
-                levels.selectedChapter = 1;
-                levels.showStages = true;
-                Host.Frames(2);
-            } });
-            pages.Add(new Page { Name = "start", Show = () => {
-                Show(ScreenId.LevelSelectScreen);
-                LevelSelectScreen levels = MenuKit.Screen<LevelSelectScreen>();
-                levels.selectedChapter = 1;
-                levels.showStages = true;
-                levels.showStartPage = true;
-                Host.Frames(2);
-            } });
+            foreach (bool startPage in new[] { false, true })
+            {
+                bool start = startPage;
+                pages.Add(new Page { Name = start ? "start" : "stages", Show = () => {
+                    Show(ScreenId.LevelSelectScreen);
+                    LevelSelectScreen levels = MenuKit.Screen<LevelSelectScreen>();
+                    levels.selectedChapter = 1;
+                    levels.showStages = true;
+                    levels.showStartPage = start;
+                    Host.Frames(2);
+                } });
+            }
             pages.Add(new Page { Name = "upgrades", Show = () => Show(ScreenId.UpgradeScreen) });
             return pages;
         }
