@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Support/EngineClasses.h"
+#include "Support/TestWorkingDirectory.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/AssetTestSupport.h"
 
@@ -22,7 +23,11 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureEngineClassRegistry();
-        // Art files in the test's own working folder, below the build tree.
+        // Art files in a folder of this process's own: CTest runs each case
+        // as a process of its own, and a case reading art that another is
+        // writing again would read half a file.
+        sContentDir = MakeScratchFolder("texture-maker");
+        ASSERT_FALSE(sContentDir.empty());
         WriteArt("art/halves.svg",
                  "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
                  "<rect x='0' y='0' width='8' height='4' fill='${top}'/>"
@@ -38,8 +43,8 @@ protected:
     }
     static void WriteArt(const std::string& path, const std::string& text)
     {
-        CreateDirectoryRecursive("art");
-        ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+        CreateDirectoryRecursive(sContentDir + "/art");
+        ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), sContentDir + "/" + path));
     }
 
     void TearDown() override
@@ -55,7 +60,7 @@ protected:
         m_Texture = Object::Produce<Texture2D>();
         m_Texture->Reset();
         m_Errors.clear();
-        return MakeTexture(description, ".", *m_Texture, m_Errors);
+        return MakeTexture(description, sContentDir, *m_Texture, m_Errors);
     }
     // Texel (x, y) of an RGBA32 level 0, y from the bottom.
     ColorRGBA32 Texel(int x, int y) const
@@ -64,6 +69,7 @@ protected:
         return ColorRGBA32(texel[0], texel[1], texel[2], texel[3]);
     }
 
+    static inline std::string sContentDir;
     Texture2D* m_Texture = nullptr;
     std::vector<std::string> m_Errors;
 };
