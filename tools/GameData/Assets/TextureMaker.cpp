@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include <android/ETC1/etc1.h>
 
@@ -501,6 +502,38 @@ void EncodeETC1(const std::vector<RGBA8>& texels, int width, int height, std::ve
     }
 }
 
+// A smooth dark gradient in RGB565 falls into bands whose red and blue
+// step on other rows than their green, so each band shifts hue. An
+// ordered (4 x 4 Bayer) dither stores each texel at one of the two levels
+// around its value, the upper one as often as the value lies towards it:
+// a colour on a level stays flat, and the texels are a fixed pattern, the
+// same from build to build. A level is kept as the 8-bit value whose top
+// bits are that level, which is what the engine's blit keeps.
+void DitherToRGB565(std::vector<RGBA8>& texels, int width)
+{
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const auto widen = [](int level, int bits) { return level << (8 - bits) | level >> (2 * bits - 8); };
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        const int threshold = 2 * kBayer[(i / size_t(width)) % 4][(i % size_t(width)) % 4] + 1;  // of 32
+        for (const auto& [channel, bits] : {std::pair<uint8_t*, int>{&texels[i].r, 5}, {&texels[i].g, 6},
+                                           {&texels[i].b, 5}})
+        {
+            const int value = *channel, top = (1 << bits) - 1;
+            int level = value >> (8 - bits);  // then widen(level) <= value < widen(level + 1)
+            if (level > 0 && widen(level, bits) > value)
+                --level;
+            if (level < top)
+            {
+                const int low = widen(level, bits), high = widen(level + 1, bits);
+                if ((value - low) * 32 > threshold * (high - low))
+                    ++level;
+            }
+            *channel = uint8_t(widen(level, bits));
+        }
+    }
+}
+
 } // namespace
 
 bool DrawTexture(const nlohmann::json& description, const std::string& contentDir, DrawnTexture& out,
@@ -508,8 +541,8 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
 {
     if (!ExpectObject(description, "a texture", errors) ||
         !CheckKnownFields(description,
-                          {"size", "format", "wrap", "filter", "mipmaps", "svg", "vars", "road", "label", "gradient", "flat",
-                           "overlay"},
+                          {"size", "format", "wrap", "filter", "mipmaps", "dither", "svg", "vars", "road", "label",
+                           "gradient", "flat", "overlay"},
                           errors))
         return false;
     int width = 0, height = 0, format = 0, wrap = 0, filter = 0;
@@ -520,6 +553,8 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
     read = ReadChoice(description, "filter", {"bilinear", "point"}, 0, filter, errors) && read;
     bool mipmaps = false;
     read = ReadOptionalBool(description, "mipmaps", false, mipmaps, errors) && read;
+    bool dither = false;
+    read = ReadOptionalBool(description, "dither", false, dither, errors) && read;
     // The engine's 16-bit four-channel format is its ARGB4444.
     static const int kFormats[] = {kTexFormatRGBA32, kTexFormatRGB565, kTexFormatARGB4444, kTexFormatAlpha8,
                                    kTexFormatETC_RGB4};
@@ -529,6 +564,11 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
     if (etc1 && mipmaps)
     {
         errors.push_back("format ETC1 is for pictures the screens draw: no mipmaps");
+        read = false;
+    }
+    if (read && dither && kFormats[format] != kTexFormatRGB565)
+    {
+        errors.push_back("dither is for format RGB565 alone");
         read = false;
     }
 
@@ -576,6 +616,8 @@ bool DrawTexture(const nlohmann::json& description, const std::string& contentDi
         for (RGBA8& texel : texels)
             for (uint8_t* channel : {&texel.r, &texel.g, &texel.b, &texel.a})
                 *channel = uint8_t((*channel * 15 + 127) / 255 * 17);
+    if (dither)
+        DitherToRGB565(texels, width);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels.data());
     if (!etc1)
     {

@@ -136,6 +136,34 @@ TEST_F(TextureMaker, OpaqueArtIsStoredAsETC1BlocksTheEngineDecodes)
     }
 }
 
+// A colour between two RGB565 levels, dithered: every texel at one of the
+// two, and over each 4 x 4 tile they average out to the colour itself,
+// where the plain blit stores the lower level everywhere. A colour on a
+// level stays flat.
+TEST_F(TextureMaker, DitheredRGB565KeepsAColourBetweenItsLevelsOnAverage)
+{
+    ASSERT_TRUE(Make({{"size", {8, 8}}, {"format", "RGB565"}, {"dither", true}, {"flat", "#4c2c4c"}}))
+        << JoinMessages(m_Errors);
+    const uint8_t* raw = m_Texture->GetRawImageData(0);
+    double red = 0, blue = 0;
+    for (int i = 0; i < 64; ++i)
+    {
+        const int texel = raw[2 * i] | (raw[2 * i + 1] << 8);
+        const int r = texel >> 11, b = texel & 31;
+        EXPECT_TRUE(r == 9 || r == 10) << "texel " << i << ": red level " << r;
+        red += r * 255.0 / 31 / 64;
+        blue += b * 255.0 / 31 / 64;
+    }
+    EXPECT_NEAR(0x4c, red, 0.6);
+    EXPECT_NEAR(0x4c, blue, 0.6);
+
+    ASSERT_TRUE(Make({{"size", {8, 8}}, {"format", "RGB565"}, {"dither", true}, {"flat", "#52347b"}}))
+        << JoinMessages(m_Errors);
+    raw = m_Texture->GetRawImageData(0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ((10 << 11) | (13 << 5) | 15, raw[2 * i] | (raw[2 * i + 1] << 8)) << "texel " << i;
+}
+
 TEST_F(TextureMaker, LabelsDrawTheirTextCentredInTheirColour)
 {
     ASSERT_TRUE(Make({{"size", {64, 32}},
@@ -184,6 +212,7 @@ TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
         {{{"size", {8, 8}}, {"format", "ETC1"}, {"flat", "#ffffff80"}},
          "format ETC1 holds no alpha, but texel (0, 0) from the top left is not opaque"},
         {{{"size", {8, 8}}, {"format", "ETC1"}, {"flat", "#ffffff"}, {"mipmaps", true}}, "format ETC1 is for pictures"},
+        {{{"size", {8, 8}}, {"format", "RGBA4444"}, {"flat", "#ffffff"}, {"dither", true}}, "dither is for format RGB565"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#fff"}, {"gradient", {}}}, "exactly one source"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "red"}}, "flat must be a colour"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"}, {"colour", 1}}, "no field \"colour\""},
