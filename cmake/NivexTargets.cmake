@@ -5,11 +5,21 @@
 # (tests/Support/TestWorkingDirectory.cpp), so crash reports and stray files
 # never land in the source tree.
 function(nivex_test_working_directory target)
+  nivex_test_program_debug_info(${target})
   set(folder ${CMAKE_BINARY_DIR}/tests/work/${target})
   file(MAKE_DIRECTORY ${folder})
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support/TestWorkingDirectory.cpp)
   target_compile_definitions(${target} PRIVATE NIVEX_TEST_WORK_DIR="${folder}")
   set(NIVEX_TEST_WORK_FOLDER ${folder} PARENT_SCOPE)
+endfunction()
+
+# nivex_test_program_debug_info(<target>): a test, benchmark or fuzz
+# program's own sources keep line tables only in an optimised build with
+# debug information: enough for its backtraces and a profiler's lines, and
+# about a third less compile time for the hundreds of test files. The engine
+# they link keeps its full debug information.
+function(nivex_test_program_debug_info target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
 # nivex_test(<name> SOURCES <files...> [LIBS <libs...>])
