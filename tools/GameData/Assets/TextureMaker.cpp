@@ -1,7 +1,7 @@
 // MakeTexture: one entry of "textures" drawn into RGBA texels by its source
 // (svg, road, label, gradient or flat), an overlay label drawn over an svg,
 // road or gradient, then converted into the entry's format (ETC1 blocks
-// encoded by the packaged libETC1).
+// encoded by the packaged libETC1; RGB565 dithered where the entry asks).
 
 #include <algorithm>
 #include <cmath>
