@@ -30,9 +30,12 @@ const int kLevelEndedLine = 23;
 const int kMusicLevelStartLine = 7;
 
 // The clips' tones the check listens for (game/content/sounds.jsonc): the
-// wave start's first saw, the goal's alarm, the walkers' blow and fall;
-// none is another clip's tone, harmonic or sweep, nor the presets' music's.
+// wave start's first saw, the guard's placing square, the goal's alarm,
+// the walkers' blow and fall; none is another clip's tone, harmonic or
+// sweep, nor the presets' music's, but for the guards' death, which sweeps
+// through the placing's tone and sounds only once a guard has fought.
 const double kWaveStartHertz = 220.0;
+const double kPlaceHertz = 262.0;
 const double kEscapeHertz = 1900.0;
 const double kClawHertz = 1237.0;
 const double kFallHertz = 1705.0;
@@ -78,14 +81,24 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s, loudest at "
                                                 << wave.LoudestAt(quiet, tap) << " s";
 
-    // The spot's tap (cue 7), the sentry's placing (17), the level's end
-    // (20 won or 21 lost).
-    for (int line : {kSpotTapLine, kSentryPlacedLine, kLevelEndedLine})
+    // The spot's tap (cue 7) and the level's end (20 won or 21 lost).
+    for (int line : {kSpotTapLine, kLevelEndedLine})
     {
         const double at = stamps[line];
         EXPECT_GE(wave.FindOnset(at, 1.5, -30.0), 0.0)
             << "no onset within 1.5 s of line " << line << " (" << at << " s in the file, "
             << wave.Seconds() << " s long); loudest 0.2 s there: " << wave.RmsDbfs(at, at + 1.5) << " dBFS";
+    }
+
+    // The sentry's placing (17), by its own tone, between the spot's tap and
+    // 1.5 s after its stamp: an onset alone is also met by the drag's
+    // highlight cue, which sounded while the placing itself was silent.
+    {
+        const double placed = stamps[kSentryPlacedLine];
+        EXPECT_GE(wave.FindTone(tap, placed + 1.5 - tap, kPlaceHertz, kToneHeardDbfs), 0.0)
+            << "no " << kPlaceHertz << " Hz from line " << kSpotTapLine << " (" << tap << " s) to 1.5 s after line "
+            << kSentryPlacedLine << " (" << placed << " s); there: " << wave.ToneDbfs(tap, placed + 1.5, kPlaceHertz)
+            << " dBFS";
     }
 
     // The wave's start and the escape, each by its own tone.

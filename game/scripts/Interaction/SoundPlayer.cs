@@ -10,11 +10,18 @@ public abstract class SoundPlayer : MonoBehaviour
 
     void Start()
     {
-        if (GetComponent(Services.AudioSource) == null)
-        {
-            AudioHolder = gameObject;
-            gameObject.AddComponent(Services.AudioSource);
-        }
+        Source();
+    }
+
+    // The object's audio source, added on first need: a guard is told to
+    // sound its arrival in the frame it is made, before its Start has run.
+    AudioSource Source()
+    {
+        AudioSource source = (AudioSource)GetComponent(Services.AudioSource);
+        if (source != null)
+            return source;
+        AudioHolder = gameObject;
+        return (AudioSource)gameObject.AddComponent(Services.AudioSource);
     }
 
     // The clip this player has for the sound, or null when it has none.
@@ -29,7 +36,7 @@ public abstract class SoundPlayer : MonoBehaviour
         AudioClip clip = ClipFor(cue);
         if (clip == null)
             return;
-        AudioSource source = (AudioSource)GetComponent(Services.AudioSource);
+        AudioSource source = Source();
         if (source != null)
             source.PlayOneShot(clip);
     }
