@@ -47,7 +47,7 @@
 namespace
 {
 std::unique_ptr<GLSurface> gMainSurface;
-// A headless run's surface, begun before the managed runtime starts.
+// A headless run's surface, begun once the managed runtime has started.
 OffscreenSurfaceStart gOffscreenSurfaceStart;
 DesktopAlertPresenter* gAlertPresenter = nullptr;
 FilePrefsStore* gPrefsStore = nullptr;
