@@ -521,11 +521,29 @@ private:
 const float kCanvasWidth = 960.0f;
 const float kCanvasHeight = 640.0f;
 
+// The screens the HUD is measured at: the canvas's own and the phone's, where
+// a pixel inset or offset covers two canvas units.
+struct ScreenSize
+{
+    float width, height;
+};
+const ScreenSize kHudScreens[] = {{960, 640}, {480, 320}};
+
+// A fingertip's 44 pixels at 480 x 320; a little float slack lets a
+// viewport scale written to six places pass at the limit.
+const float kHudButtonMinimum = 88.0f;
+const float kHudButtonSlack = 0.01f;
+
+std::string SizeText(const ScreenSize& size)
+{
+    return std::to_string(static_cast<int>(size.width)) + " x " + std::to_string(static_cast<int>(size.height));
+}
+
 // The HUD elements left on screen while the game is paused: every GUITexture
 // and GUIText under the HUD but the pause and normal-speed buttons, which the
 // pause hides. Each is placed on the canvas from its viewport position, scale
 // and pixel inset (a text from its position and pixel offset, as a point),
-// top left first like the GUI's rectangles.
+// top left first like the GUI's rectangles, at one screen size.
 struct ShownElement
 {
     std::string path;
@@ -550,47 +568,93 @@ float Member(const Description& values, size_t index, float fallback)
                : fallback;
 }
 
+// The canvas box of the GUI element on `object` (false when it has none).
+bool PlaceElement(const ObjectDescription& object, const ScreenSize& size, Box& box)
+{
+    if (!object.json.contains("components") || !object.json["components"].is_array())
+        return false;
+    const Description transform = object.json.value("transform", Description::object());
+    const Description position = transform.value("p", Description::array());
+    const Description scale = transform.value("s", Description::array({1, 1, 1}));
+    const float unitsPerPixel = kCanvasWidth / size.width;
+    for (const Description& component : object.json["components"])
+    {
+        const std::string kind = component.value("class", "");
+        if (kind != "GUITexture" && kind != "GUIText")
+            continue;
+        const float width = kind == "GUITexture" ? Member(scale, 0, 1) * kCanvasWidth : 0;
+        const float height = kind == "GUITexture" ? Member(scale, 1, 1) * kCanvasHeight : 0;
+        const Description inset =
+            component.value(kind == "GUITexture" ? "m_PixelInset" : "m_PixelOffset", Description::array());
+        box.x = Member(position, 0, 0) * kCanvasWidth - width / 2 + Member(inset, 0, 0) * unitsPerPixel;
+        box.width = width + Member(inset, 2, 0) * unitsPerPixel;
+        box.height = height + Member(inset, 3, 0) * unitsPerPixel;
+        const float bottom =
+            Member(position, 1, 0) * kCanvasHeight - height / 2 + Member(inset, 1, 0) * unitsPerPixel;
+        box.y = kCanvasHeight - bottom - box.height;
+        return true;
+    }
+    return false;
+}
+
 void CollectShownElements(const ObjectDescription& object, const std::vector<std::string>& hidden,
-                          std::vector<ShownElement>& shown)
+                          const ScreenSize& size, std::vector<ShownElement>& shown)
 {
     for (const ObjectDescription& child : object.children)
     {
-        CollectShownElements(child, hidden, shown);
-        if (std::find(hidden.begin(), hidden.end(), child.path) != hidden.end() ||
-            !child.json.contains("components") || !child.json["components"].is_array())
-            continue;
-        const Description transform = child.json.value("transform", Description::object());
-        const Description position = transform.value("p", Description::array());
-        const Description scale = transform.value("s", Description::array({1, 1, 1}));
-        for (const Description& component : child.json["components"])
-        {
-            const std::string kind = component.value("class", "");
-            if (kind != "GUITexture" && kind != "GUIText")
-                continue;
-            Box box;
-            const float width = kind == "GUITexture" ? Member(scale, 0, 1) * kCanvasWidth : 0;
-            const float height = kind == "GUITexture" ? Member(scale, 1, 1) * kCanvasHeight : 0;
-            const Description inset = component.value(kind == "GUITexture" ? "m_PixelInset" : "m_PixelOffset",
-                                                      Description::array());
-            box.x = Member(position, 0, 0) * kCanvasWidth - width / 2 + Member(inset, 0, 0);
-            box.width = width + Member(inset, 2, 0);
-            box.height = height + Member(inset, 3, 0);
-            const float bottom = Member(position, 1, 0) * kCanvasHeight - height / 2 + Member(inset, 1, 0);
-            box.y = kCanvasHeight - bottom - box.height;
+        CollectShownElements(child, hidden, size, shown);
+        Box box;
+        if (std::find(hidden.begin(), hidden.end(), child.path) == hidden.end() && PlaceElement(child, size, box))
             shown.push_back({child.path, box});
-        }
     }
 }
 
-void FindShownHudElements(const std::vector<ObjectDescription>& objects, std::vector<ShownElement>& shown)
+const ObjectDescription* FindByPath(const std::vector<ObjectDescription>& objects, const std::string& path)
+{
+    for (const ObjectDescription& object : objects)
+    {
+        if (object.path == path)
+            return &object;
+        if (const ObjectDescription* found = FindByPath(object.children, path))
+            return found;
+    }
+    return nullptr;
+}
+
+void FindShownHudElements(const std::vector<ObjectDescription>& objects, const ScreenSize& size,
+                          std::vector<ShownElement>& shown)
 {
     for (const ObjectDescription& object : objects)
     {
         if (const Description* hud = Script(object, "HudDisplay"))
             CollectShownElements(
-                object, {ReferencedPath(*hud, "pauseButton"), ReferencedPath(*hud, "normalSpeedButton")},
+                object, {ReferencedPath(*hud, "pauseButton"), ReferencedPath(*hud, "normalSpeedButton")}, size,
                 shown);
-        FindShownHudElements(object.children, shown);
+        FindShownHudElements(object.children, size, shown);
+    }
+}
+
+// Each HUD button is a fingertip's target at every screen size: 88 canvas
+// units on both sides.
+void CheckHudButtons(const std::string& file, const std::vector<ObjectDescription>& roots,
+                     const std::vector<ObjectDescription>& objects, std::vector<std::string>& errors)
+{
+    for (const ObjectDescription& object : objects)
+    {
+        if (const Description* hud = Script(object, "HudDisplay"))
+            for (const char* field : {"pauseButton", "normalSpeedButton", "fastForwardButton"})
+            {
+                const ObjectDescription* button = FindByPath(roots, ReferencedPath(*hud, field));
+                Box box;
+                for (const ScreenSize& size : kHudScreens)
+                    if (button != nullptr && PlaceElement(*button, size, box) &&
+                        (box.width < kHudButtonMinimum - kHudButtonSlack ||
+                         box.height < kHudButtonMinimum - kHudButtonSlack))
+                        errors.push_back(file + ": " + object.path + "#HudDisplay." + field + ": " + button->path +
+                                         " " + FormatBox(box) + " is under 88 x 88 canvas units at " +
+                                         SizeText(size));
+            }
+        CheckHudButtons(file, roots, object.children, errors);
     }
 }
 
@@ -606,14 +670,13 @@ public:
 
     void CheckScene(const std::string& file, const std::vector<ObjectDescription>& roots)
     {
-        std::vector<ShownElement> hud;
-        FindShownHudElements(roots, hud);
-        Check(file, roots, hud);
+        Check(file, roots, roots);
+        CheckHudButtons(file, roots, roots, m_Errors);
     }
 
 private:
-    void Check(const std::string& file, const std::vector<ObjectDescription>& objects,
-               const std::vector<ShownElement>& hud)
+    void Check(const std::string& file, const std::vector<ObjectDescription>& roots,
+               const std::vector<ObjectDescription>& objects)
     {
         for (const ObjectDescription& object : objects)
         {
@@ -625,18 +688,24 @@ private:
                         checker.CheckPage(page);
                     checker.Report(m_Errors);
                     if (layout.script == std::string(kPauseMenu))
-                        CheckPanelClearOfHud(file, object, checker, hud);
+                        for (const ScreenSize& size : kHudScreens)
+                            CheckPanelClearOfHud(file, roots, object, checker, size);
                 }
-            Check(file, object.children, hud);
+            Check(file, roots, object.children);
         }
     }
 
-    void CheckPanelClearOfHud(const std::string& file, const ObjectDescription& object,
-                              const ScreenLayoutChecker& checker, const std::vector<ShownElement>& hud)
+    // The panel lies on the canvas; the HUD's pixel insets do not scale with
+    // it, so it is measured at each screen size.
+    void CheckPanelClearOfHud(const std::string& file, const std::vector<ObjectDescription>& roots,
+                              const ObjectDescription& object, const ScreenLayoutChecker& checker,
+                              const ScreenSize& size)
     {
         Box own, panel;
         if (!checker.PlacedField(kPanel, "", own, panel))
             return;
+        std::vector<ShownElement> hud;
+        FindShownHudElements(roots, size, hud);
         for (const ShownElement& element : hud)
             if (Overlaps(panel, element.placed) ||
                 (element.placed.width == 0 && element.placed.height == 0 && element.placed.x > panel.x &&
@@ -644,7 +713,7 @@ private:
                  element.placed.y < panel.y + panel.height))
                 m_Errors.push_back(file + ": " + object.path + "#" + kPauseMenu + "." + kPanel + ": " +
                                    FormatBox(own) + " meets " + element.path + " " +
-                                   FormatRounded(element.placed) + ", shown while paused");
+                                   FormatRounded(element.placed) + ", shown while paused at " + SizeText(size));
     }
 
     std::vector<std::string>& m_Errors;

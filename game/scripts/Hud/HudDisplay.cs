@@ -191,12 +191,14 @@ public class HudDisplay : MonoBehaviour
         }
         if (!paused)
         {
+            // The normal-speed button stands where fast forward stood: the
+            // tap that starts fast forward must not also end it.
             if (!fastForward && Hit(fastForwardButton, tap))
             {
                 RequestSound(SoundCue.Button);
                 SetFastForward();
             }
-            if (fastForward && Hit(normalSpeedButton, tap))
+            else if (fastForward && Hit(normalSpeedButton, tap))
             {
                 RequestSound(SoundCue.Button);
                 SetNormalSpeed();

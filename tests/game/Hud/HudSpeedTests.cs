@@ -43,6 +43,11 @@ namespace NivexGameTests.Hud
             Host.Frames(1);
             HudDisplay hud = HudDisplay.Instance;
             Check.Equal("f,f; S/H/S; H; 1", State(hud), "start");
+            // One speed control: the normal-speed button takes fast
+            // forward's place, and the tap that starts fast forward does not
+            // also end it.
+            Rect speedPlace = hud.fastForwardButton.GetScreenRect(null);
+            Check.Equal(speedPlace.ToString(), hud.normalSpeedButton.GetScreenRect(null).ToString(), "one place");
             TapElement(hud.fastForwardButton);
             Check.Equal("f,t; S/S/H; H; 3", State(hud), "fast");
             TapElement(hud.pauseButton);
@@ -58,8 +63,48 @@ namespace NivexGameTests.Hud
 
             TapDrawn(((PauseMenu)hud.pausedSign).resumeCaption);
             Check.Equal("t,f; S/S/H; H; 0", State(hud), "resumed: still paused");
-            TapElement(hud.normalSpeedButton);
+            // The way on is drawn where fast forward stood, and a tap there
+            // takes it.
+            Rect normal = hud.normalSpeedButton.GetScreenRect(null);
+            Check.True(Near(normal, speedPlace), "shown where fast forward stood: " + normal + ", " + speedPlace);
+            Host.Tap((speedPlace.x + speedPlace.width / 2f), (speedPlace.y + speedPlace.height / 2f));
             Check.Equal("f,f; S/H/S; H; 1", State(hud), "normal again");
+        }
+
+        static bool Near(Rect a, Rect b)
+        {
+            return Mathf.Abs(a.x - b.x) <= 0.5f && Mathf.Abs(a.y - b.y) <= 0.5f &&
+                   Mathf.Abs(a.width - b.width) <= 0.5f && Mathf.Abs(a.height - b.height) <= 0.5f;
+        }
+
+        static bool Overlap(Rect a, Rect b)
+        {
+            return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+        }
+
+        // The three buttons are a fingertip's 44 pixels on the phone's
+        // 480 x 320 (the test host's window; the plays measure the other
+        // sizes), and none reaches under the pause menu's panel, where fast
+        // forward stays shown.
+        [Test]
+        public static void TheButtonsAreFingerSizedAndClearOfThePausePanel()
+        {
+            Host.LoadLevel("Chapter00");
+            Host.Frames(1);
+            HudDisplay hud = HudDisplay.Instance;
+            TapElement(hud.pauseButton);
+            PauseMenu menu = (PauseMenu)hud.pausedSign;
+            Matrix4x4 canvas = ScreenBase.CanvasMatrix();
+            Vector3 topLeft = canvas.MultiplyPoint(new Vector3(menu.panelRect.xMin, menu.panelRect.yMin, 0f));
+            Vector3 bottomRight = canvas.MultiplyPoint(new Vector3(menu.panelRect.xMax, menu.panelRect.yMax, 0f));
+            Rect panel = new Rect(topLeft.x, Screen.height - bottomRight.y, bottomRight.x - topLeft.x,
+                                  bottomRight.y - topLeft.y);
+            foreach (GUIElement button in new[] { hud.pauseButton, hud.normalSpeedButton, hud.fastForwardButton })
+            {
+                Rect r = button.GetScreenRect(null);
+                Check.True(Mathf.Abs(r.width - 44f) <= 0.5f && Mathf.Abs(r.height - 44f) <= 0.5f, button.name + ": " + r);
+                Check.True(!Overlap(r, panel), button.name + " " + r + " clear of the panel " + panel);
+            }
         }
     }
 }

@@ -202,8 +202,10 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
             (*menu)["tipsButtonRect"] = {150, 410, 300, 64};
             expected.push_back(scene.file + ": /PauseMenu#PauseMenu.questionRect: [40, 90, 520, 70] overlaps "
                                             "resumeButtonRect [150, 90, 300, 64] on the quit page");
-            expected.push_back(scene.file + ": /PauseMenu#PauseMenu.panelRect: [180, 60, 600, 520] meets "
-                                            "/HUD/FastForward [619, 40, 48, 48], shown while paused");
+            for (const char* size : {"960 x 640", "480 x 320"})
+                expected.push_back(scene.file + ": /PauseMenu#PauseMenu.panelRect: [180, 60, 600, 520] meets "
+                                                "/HUD/FastForward [599, 4, 88, 88], shown while paused at " +
+                                   size);
         }
         if (Description* options = FindScript(scene.roots, "OptionsScreen"))
         {
@@ -249,12 +251,11 @@ TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
         "/HUD",
         WithScript("HudDisplay", {{"pauseButton", "@/HUD/Pause#GUITexture"},
                                   {"normalSpeedButton", "@/HUD/Normal#GUITexture"}}),
-        {ScreenObject("/HUD/Pause", {{"class", "GUITexture"}, {"m_PixelInset", {-24, -24, 48, 48}}}),
-         ScreenObject("/HUD/Normal", {{"class", "GUITexture"}, {"m_PixelInset", {-24, -24, 48, 48}}}),
+        {ScreenObject("/HUD/Pause", {{"class", "GUITexture"}}), ScreenObject("/HUD/Normal", {{"class", "GUITexture"}}),
          ScreenObject("/HUD/Money", {{"class", "GUIText"}})});
     ObjectDescription hudPlaced = hud;
-    hudPlaced.children[0].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0, 0, 1}}};
-    hudPlaced.children[1].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0, 0, 1}}};
+    hudPlaced.children[0].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0.091667, 0.1375, 1}}};
+    hudPlaced.children[1].json["transform"] = {{"p", {0.5, 0.5, 0}}, {"s", {0.091667, 0.1375, 1}}};
     hudPlaced.children[2].json["transform"] = {{"p", {0.02, 0.98, 0}}};
     EXPECT_EQ(
         LayoutFaults({hudPlaced, ScreenObject("/PauseMenu",
@@ -315,7 +316,62 @@ TEST(ScreenLayoutRulesTest, OverlapsAreRefusedWithTheirPages)
     hud.children[1].json["transform"] = {{"p", {0.1, 0.1, 0}}, {"s", {0, 0, 1}}};
     EXPECT_EQ(
         LayoutFaults({hud, ScreenObject("/PauseMenu", PauseMenuWith({{"panelRect", {180, 100, 600, 520}}}))}),
-        (std::vector<std::string>{
-            "scenes/t.jsonc: /PauseMenu#PauseMenu.panelRect: [180, 100, 600, 520] meets "
-            "/HUD/Lives [482, 322, 0, 0], shown while paused"}));
+        (std::vector<std::string>{"scenes/t.jsonc: /PauseMenu#PauseMenu.panelRect: [180, 100, 600, 520] meets "
+                                  "/HUD/Lives [482, 322, 0, 0], shown while paused at 960 x 640",
+                                  "scenes/t.jsonc: /PauseMenu#PauseMenu.panelRect: [180, 100, 600, 520] meets "
+                                  "/HUD/Lives [484, 324, 0, 0], shown while paused at 480 x 320"}));
+    // The old fast-forward button, 48 pixels at a fixed inset: clear of the
+    // panel on the canvas's own screen, over its top on the phone's.
+    ObjectDescription oldFast = ScreenObject(
+        "/HUD", WithScript("HudDisplay", {{"pauseButton", "@/HUD/Pause#GUITexture"}}),
+        {ScreenObject("/HUD/FastForward", {{"class", "GUITexture"}, {"m_PixelInset", {-24, -24, 48, 48}}})});
+    oldFast.children[0].json["transform"] = {{"p", {0.67, 0.9, 2}}, {"s", {0, 0, 1}}};
+    EXPECT_EQ(
+        LayoutFaults({oldFast, ScreenObject("/PauseMenu", PauseMenuWith({{"panelRect", {180, 100, 600, 520}}}))}),
+        (std::vector<std::string>{"scenes/t.jsonc: /PauseMenu#PauseMenu.panelRect: [180, 100, 600, 520] meets "
+                                  "/HUD/FastForward [595, 16, 96, 96], shown while paused at 480 x 320"}));
+}
+
+// A HUD button is 88 canvas units on both sides at 960 x 640 and at
+// 480 x 320: placed in viewport units it passes at the limit and fails one
+// unit under; a fixed pixel inset is half as large on the canvas at 960
+// wide as at 480, and fails there.
+TEST(ScreenLayoutRulesTest, AHudButtonUnder88CanvasUnitsIsRefused)
+{
+    struct Row
+    {
+        const char* what;
+        Description transform;
+        Description inset;
+        std::vector<std::string> expected;
+    };
+    const std::string prefix = "scenes/t.jsonc: /HUD#HudDisplay.fastForwardButton: /HUD/FastForward ";
+    const Row rows[] = {
+        {"88 units", {{"p", {0.5, 0.5, 0}}, {"s", {0.091667, 0.1375, 1}}}, nullptr, {}},
+        {"87 units wide",
+         {{"p", {0.5, 0.5, 0}}, {"s", {0.090625, 0.15, 1}}},
+         nullptr,
+         {prefix + "[436.5, 272, 87, 96] is under 88 x 88 canvas units at 960 x 640",
+          prefix + "[436.5, 272, 87, 96] is under 88 x 88 canvas units at 480 x 320"}},
+        {"87 units high",
+         {{"p", {0.5, 0.5, 0}}, {"s", {0.1, 0.1359375, 1}}},
+         nullptr,
+         {prefix + "[432, 276.5, 96, 87] is under 88 x 88 canvas units at 960 x 640",
+          prefix + "[432, 276.5, 96, 87] is under 88 x 88 canvas units at 480 x 320"}},
+        {"a 48-pixel inset",
+         {{"p", {0.5, 0.5, 0}}, {"s", {0, 0, 1}}},
+         {-24, -24, 48, 48},
+         {prefix + "[456, 296, 48, 48] is under 88 x 88 canvas units at 960 x 640"}},
+    };
+    for (const Row& row : rows)
+    {
+        Description texture = {{"class", "GUITexture"}};
+        if (!row.inset.is_null())
+            texture["m_PixelInset"] = row.inset;
+        ObjectDescription button = ScreenObject("/HUD/FastForward", texture);
+        button.json["transform"] = row.transform;
+        const ObjectDescription hud = ScreenObject(
+            "/HUD", WithScript("HudDisplay", {{"fastForwardButton", "@/HUD/FastForward#GUITexture"}}), {button});
+        EXPECT_EQ(LayoutFaults({hud}), row.expected) << row.what;
+    }
 }
