@@ -1,6 +1,7 @@
-// The HUD end to end: a chapter lost with nothing built, and one left
-// through the pause menu, on the player with a fresh preferences file,
-// driven by tests/game/plays/hud-lost.play and hud-pause-quit.play.
+// The HUD end to end: a chapter lost with nothing built, one left through
+// the pause menu, and a press on Pause over an open build menu, on the
+// player with a fresh preferences file, driven by tests/game/plays/
+// hud-lost.play, hud-pause-quit.play and hud-press.play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,5 +49,14 @@ TEST(HudPlayTest, QuittingFromThePauseMenuSavesTheLevelAndOpensTheMenu)
     const GamePlayRun run = RunHudPlay("hud-pause-quit");
     ASSERT_TRUE(run.passed) << run.output;
     EXPECT_EQ(run.output.find("Level lost"), std::string::npos) << run.output;
+}
+// At 480 x 320 the buttons are 44 pixels square; a press on Pause with the
+// build menu open pauses and buys nothing, and the game goes on from the
+// speed control's place.
+TEST(HudPlayTest, APressOnPauseOverTheBuildMenuSpendsNothing)
+{
+    const GamePlayRun run = RunHudPlay("hud-press");
+    ASSERT_TRUE(run.passed) << run.output;
+    EXPECT_EQ(run.output.find(" placed on Spot1"), std::string::npos) << run.output;
 }
 } // namespace

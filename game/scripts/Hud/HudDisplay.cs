@@ -74,10 +74,14 @@ public class HudDisplay : MonoBehaviour
         instance = this;
     }
 
+    // The buttons' rectangles go with the level: a later menu is not
+    // kept from them.
     void OnDestroy()
     {
         if (instance == this)
             instance = null;
+        foreach (GUIElement button in Buttons())
+            RadialMenu.ClearPassiveRect(button);
     }
 
     // The level's own start waits for the save manager, which may first
@@ -181,6 +185,11 @@ public class HudDisplay : MonoBehaviour
 
     void Update()
     {
+        // The pause menu shows and hides buttons too, and the screen may
+        // change size: the open radial menu learns each frame where they are.
+        KeepPressesFromTheMenu(pauseButton);
+        KeepPressesFromTheMenu(normalSpeedButton);
+        KeepPressesFromTheMenu(fastForwardButton);
         if (!Input.GetButtonDown(Services.Fire1))
             return;
         Vector3 tap = Input.mousePosition;
@@ -220,8 +229,27 @@ public class HudDisplay : MonoBehaviour
 
     static void Show(Behaviour button, bool shown)
     {
-        if (button != null)
-            button.enabled = shown;
+        if (button == null)
+            return;
+        button.enabled = shown;
+        KeepPressesFromTheMenu(button as GUIElement);
+    }
+
+    GUIElement[] Buttons()
+    {
+        return new GUIElement[] { pauseButton, normalSpeedButton, fastForwardButton };
+    }
+
+    // A press on a shown button is the HUD's alone: the open radial menu,
+    // whose sectors reach under the buttons, leaves it be.
+    static void KeepPressesFromTheMenu(GUIElement button)
+    {
+        if (button == null)
+            return;
+        if (button.enabled)
+            RadialMenu.SetPassiveRect(button, button.GetScreenRect());
+        else
+            RadialMenu.ClearPassiveRect(button);
     }
 
     public void SetPaused()

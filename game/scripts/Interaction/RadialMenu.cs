@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using NivexEngine;
 using Object = NivexEngine.Object;
 
@@ -40,13 +41,22 @@ public class RadialMenu : MonoBehaviour
     public static bool IsOpen;
     public static RadialMenu Current;
 
-    // A screen rectangle (pointer pixels, y up) whose presses belong to
-    // something drawn over the menu: the tutorial's text box. The menu's
-    // sectors reach to the screen's edges, so without it a tap on the box
-    // would choose the item behind it.
-    static Rect passiveRect;
-    static bool hasPassiveRect;
-    // Set when a press began inside the passive rectangle: the menu ignores
+    // Screen rectangles (pointer pixels, y up) whose presses belong to
+    // something drawn over the menu: the tutorial's text box and each shown
+    // HUD button. The menu's sectors reach to the screen's edges, so without
+    // them a tap on the box would choose the item behind it, and a tap on
+    // Pause would buy or sell. One entry per owner.
+    sealed class PassiveRect
+    {
+        public object Owner;
+        public Rect Area;
+        // The frame the owner cleared it in, -1 while set: a button hidden
+        // by the very press that hits it (Pause) still holds that press,
+        // whichever of the two scripts sees it first.
+        public int ClearedFrame = -1;
+    }
+    static readonly List<PassiveRect> passiveRects = new List<PassiveRect>();
+    // Set when a press began inside a passive rectangle: the menu ignores
     // the pointer until the button is up.
     private bool ignoringPress;
 
@@ -67,23 +77,51 @@ public class RadialMenu : MonoBehaviour
         remove { lock (this) selectionChanged -= value; }
     }
 
-    public static void SetPassiveRect(Rect screenRect)
+    static PassiveRect PassiveRectOf(object owner)
     {
-        passiveRect = screenRect;
-        hasPassiveRect = true;
+        foreach (PassiveRect entry in passiveRects)
+        {
+            if (entry.Owner == owner)
+                return entry;
+        }
+        return null;
     }
 
-    public static void ClearPassiveRect()
+    public static void SetPassiveRect(object owner, Rect screenRect)
     {
-        hasPassiveRect = false;
+        PassiveRect entry = PassiveRectOf(owner);
+        if (entry == null)
+        {
+            entry = new PassiveRect();
+            entry.Owner = owner;
+            passiveRects.Add(entry);
+        }
+        entry.Area = screenRect;
+        entry.ClearedFrame = -1;
+    }
+
+    public static void ClearPassiveRect(object owner)
+    {
+        PassiveRect entry = PassiveRectOf(owner);
+        if (entry != null && entry.ClearedFrame < 0)
+            entry.ClearedFrame = Time.frameCount;
+    }
+
+    // Whether a press at the point belongs to a passive rectangle; entries
+    // cleared in an earlier frame go.
+    static bool InPassiveRect(Vector2 point)
+    {
+        int frame = Time.frameCount;
+        passiveRects.RemoveAll(e => e.ClearedFrame >= 0 && e.ClearedFrame != frame);
+        return passiveRects.Exists(e => e.Area.Contains(point));
     }
 
     // True while the current press is one the menu must not see: it began
-    // inside the passive rectangle, and lasts until the button is up.
+    // inside a passive rectangle, and lasts until the button is up.
     bool IgnoresPress()
     {
         if (Input.GetMouseButtonDown(0))
-            ignoringPress = hasPassiveRect && passiveRect.Contains(Pointer());
+            ignoringPress = InPassiveRect(Pointer());
         if (!ignoringPress)
             return false;
         if (!Input.GetMouseButton(0))

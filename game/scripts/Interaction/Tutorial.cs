@@ -394,7 +394,7 @@ public class Tutorial : MonoBehaviour
 
     void OnDisable()
     {
-        RadialMenu.ClearPassiveRect();
+        RadialMenu.ClearPassiveRect(this);
     }
 
     void OnGUI()
@@ -402,14 +402,14 @@ public class Tutorial : MonoBehaviour
         int line = (int)Step;
         if (Texts == null || line < 0 || line >= Texts.Length)
         {
-            RadialMenu.ClearPassiveRect();
+            RadialMenu.ClearPassiveRect(this);
             return;
         }
         // A deliberate rule beyond the tutorial's box itself: the open menu's
         // sectors have no outer edge, so a tap on the box (step 6 reads "tap
         // the upgrade") would choose whatever lies behind it. The menu leaves
         // presses that begin on the box alone.
-        RadialMenu.SetPassiveRect(ScreenBoxRect());
+        RadialMenu.SetPassiveRect(this, ScreenBoxRect());
         // Beneath the other scripts' GUI: the pause menu opened over a step
         // keeps its buttons clear of the box.
         GUI.depth = BoxDepth;

@@ -218,15 +218,22 @@ namespace NivexGameTests.Interaction
         }
 
         // A press that begins on a registered rectangle (the tutorial's text
-        // box) is not the menu's until the button is up, wherever it goes;
-        // one that begins elsewhere, or after the rectangle is cleared,
-        // chooses by its angle. Two items: the left half is item 1.
+        // box, a HUD button) is not the menu's until the button is up,
+        // wherever it goes; one that begins elsewhere, or after its owner
+        // cleared it, chooses by its angle, and another owner's entry stays.
+        // A rectangle cleared in the frame the press begins still holds it:
+        // the button the press hides. Two items: the left half is item 1.
         [Test]
         public static void APressBegunOnThePassiveRectangleNeitherHighlightsNorCloses()
         {
             Vector2 inside = new Vector2(400f, 50f);
             Vector2 left = new Vector2(100f, 330f);
-            RadialMenu.SetPassiveRect(new Rect(0f, 0f, MenuScene.Width, 100f));
+            Vector2 corner = new Vector2(20f, 620f);
+            object box = new object();
+            object button = new object();
+            Rect buttonArea = new Rect(0f, 600f, 40f, 40f);
+            RadialMenu.SetPassiveRect(box, new Rect(0f, 0f, MenuScene.Width, 100f));
+            RadialMenu.SetPassiveRect(button, buttonArea);
             try
             {
                 using (MenuScene scene = new MenuScene())
@@ -261,7 +268,25 @@ namespace NivexGameTests.Interaction
                     Host.Frames(1);
                     Check.Equal("1", MenuScene.Joined(scene.Closed), "begun outside on the left: item 1");
 
-                    RadialMenu.ClearPassiveRect();
+                    // Cleared as the press begins, by a script that sees it
+                    // first: still held.
+                    GameObject hider = new GameObject("Hider");
+                    PassiveRectHider hides = hider.AddComponent<PassiveRectHider>();
+                    hides.Owner = button;
+                    hides.Area = buttonArea;
+                    MenuScene.Tap(1, MenuScene.Centre);
+                    RadialMenu held = scene.Open(2, true);
+                    Host.TouchDown(1, corner.x, corner.y);
+                    Host.Frames(2);
+                    Object.DestroyImmediate(hider);
+                    Host.TouchUp(1, left.x, left.y);
+                    Host.Frames(1);
+                    Check.True(RadialMenu.Current == held && scene.Closed.Count == 0,
+                               "a press on a button hidden in its first frame is the button's");
+                    held.Close(-1);
+                    Host.Frames(1);
+
+                    RadialMenu.ClearPassiveRect(box);
                     MenuScene.Tap(1, MenuScene.Centre);
                     scene.Open(2, true);
                     Host.TouchDown(1, inside.x, inside.y);
@@ -273,7 +298,8 @@ namespace NivexGameTests.Interaction
             }
             finally
             {
-                RadialMenu.ClearPassiveRect();
+                RadialMenu.ClearPassiveRect(box);
+                RadialMenu.ClearPassiveRect(button);
             }
         }
 
@@ -344,8 +370,13 @@ namespace NivexGameTests.Interaction
                         string what = chapter + " " + spot.name + " menu " + k;
                         GameObject root = (GameObject)Object.Instantiate(prefabs[k]);
                         RadialMenu menu = root.GetComponentInHierarchy<RadialMenu>();
-                        Vector3 at = spot.transform.position + new Vector3(0f, 0f, -2f);
-                        Check.True(Near(at, root.transform.position, 1e-4f), what + ": at " + root.transform.position);
+                        // Round the spot, in front of the path: at it, or below
+                        // it where the HUD's buttons would cover the ring's top,
+                        // the spot still inside the ring of items.
+                        Vector3 at = root.transform.position;
+                        Vector3 off = at - spot.transform.position;
+                        Check.True(Mathf.Abs(off.z + 2f) < 1e-4f && new Vector2(off.x, off.y).magnitude < menu.ItemRadius,
+                                   what + ": at " + at);
                         Check.True(menu.transform.parent == root.transform, what + ": on the root's child");
                         Check.True(menu.ViewCamera == Camera.main, what + ": seen by the main camera");
                         Check.Equal(counts[k], menu.ItemObjects.Length, what + ": items");
@@ -449,6 +480,224 @@ namespace NivexGameTests.Interaction
                 RadialMenu.IsOpen = false;
                 RadialMenu.Current = null;
                 CameraFraming.Frozen = false;
+            }
+        }
+
+        // Where a world point falls on the screen (pixels, y up).
+        static Vector2 OnScreen(Vector3 world)
+        {
+            Vector3 point = Camera.main.WorldToScreenPoint(world);
+            return new Vector2(point.x, point.y);
+        }
+
+        // The screen square a flat look covers, seen by the main camera.
+        static Rect ScreenSquare(XManPart look)
+        {
+            Transform t = look.transform;
+            Vector2 a = OnScreen(t.position - t.lossyScale / 2f);
+            Vector2 b = OnScreen(t.position + t.lossyScale / 2f);
+            return Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+        }
+
+        static Vector2 Middle(Rect r)
+        {
+            return new Vector2(r.x + r.width / 2f, r.y + r.height / 2f);
+        }
+
+        // No point of the disc lies inside the rectangle.
+        static bool DiscClear(Vector2 centre, float radius, Rect r)
+        {
+            float x = Mathf.Clamp(centre.x, r.xMin, r.xMax);
+            float y = Mathf.Clamp(centre.y, r.yMin, r.yMax);
+            return new Vector2(x - centre.x, y - centre.y).magnitude >= radius;
+        }
+
+        static bool Overlap(Rect a, Rect b)
+        {
+            return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+        }
+
+        static GUIElement[] HudButtons()
+        {
+            HudDisplay hud = HudDisplay.Instance;
+            return new[] {hud.pauseButton, hud.normalSpeedButton, hud.fastForwardButton};
+        }
+
+        // The price is drawn 19 texels high on the 64 texels of a guard's
+        // icon (textures.jsonc): its pixel size follows the slot's.
+        const float PriceTexels = 19f;
+        const float IconTexels = 64f;
+
+        // A chapter's menu opened at its spot, as the level's camera stands.
+        static RadialMenu OpenAt(BuildSpot spot, GameObject prefab)
+        {
+            GameObject root = (GameObject)Object.Instantiate(prefab);
+            Host.Frames(1);
+            return root.GetComponentInHierarchy<RadialMenu>();
+        }
+
+        static void Dismiss(RadialMenu menu)
+        {
+            if (menu != null)
+                Object.DestroyImmediate(menu.transform.parent.gameObject);
+            RadialMenu.IsOpen = false;
+            RadialMenu.Current = null;
+        }
+
+        // The menus as the phone's 480 x 320 screen shows them at each
+        // chapter's starting camera: Chapter00's Spot1 menus have slots a
+        // fingertip wide with prices of a readable size, every spot's menus
+        // keep their ring (the backdrop) clear of the HUD's buttons, and at
+        // the tutorial's third stop the build menu's lower slots stand clear
+        // of the tutorial's box.
+        [Test]
+        public static void TheMenusAreFingerSizedAndClearOfTheHudAndTheTutorialBox()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                Host.SetScreenSize(480, 320);
+                foreach (string chapter in new[] {"00", "01", "02"})
+                {
+                    Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                    Host.Frames(1);
+                    foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+                    {
+                        GameObject[] prefabs = {spot.BuildMenuPrefab, spot.UpgradeMenuPrefab, spot.SpecialMenuPrefab};
+                        foreach (GameObject prefab in prefabs)
+                        {
+                            string what = chapter + " " + prefab.name;
+                            RadialMenu menu = OpenAt(spot, prefab);
+                            try
+                            {
+                                // The backdrop's disc fills 31 of its 32 half-texels.
+                                Rect ring = ScreenSquare(LookOf(menu.transform.Find("Menu-Backdrop(Clone)").gameObject));
+                                float radius = ring.width / 2f * 31f / 32f;
+                                Vector2 middle = Middle(ring);
+                                foreach (GUIElement button in HudButtons())
+                                    Check.True(DiscClear(middle, radius, button.GetScreenRect(null)),
+                                               what + ": the ring " + middle + " r " + radius + " clear of " +
+                                                   button.name + " " + button.GetScreenRect(null));
+                                if (chapter != "00" || spot.name != "Spot1" || prefab == spot.SpecialMenuPrefab)
+                                    continue;
+                                foreach (GameObject item in menu.ItemObjects)
+                                {
+                                    Rect slot = ScreenSquare(LookOf(item));
+                                    Check.True(slot.width >= 44f && slot.height >= 44f, what + ": slot " + slot);
+                                    Check.True(slot.height * PriceTexels / IconTexels >= 11f,
+                                               what + ": its price at " + slot.height * PriceTexels / IconTexels + " px");
+                                }
+                            }
+                            finally
+                            {
+                                Dismiss(menu);
+                            }
+                        }
+                    }
+                }
+
+                // The tutorial's step 3, its box shown, held at the stop.
+                state.progress.tutorialPending = true;
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(1);
+                Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+                tutorial.enabled = false;
+                BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                Camera.main.transform.parent.position = tutorial.CameraStops[2];
+                Host.Frames(1);
+                RadialMenu build = OpenAt(spot1, spot1.BuildMenuPrefab);
+                try
+                {
+                    Rect box = tutorial.ScreenBoxRect();
+                    foreach (int lower in new[] {2, 3})
+                    {
+                        Rect slot = ScreenSquare(LookOf(build.ItemObjects[lower]));
+                        Check.True(!Overlap(slot, box), "step 3: slot " + lower + " " + slot + " clear of the box " + box);
+                    }
+                }
+                finally
+                {
+                    Dismiss(build);
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+            }
+        }
+
+        // A press held four frames at a place, as a finger rests there.
+        static void Press(Vector2 at)
+        {
+            Host.TouchDown(0, at.x, at.y);
+            Host.Frames(4);
+            Host.TouchUp(0, at.x, at.y);
+            Host.Frames(2);
+        }
+
+        // With Spot1's menus open on the first chapter, a press on a HUD
+        // button is the HUD's alone: Pause pauses and buys or sells nothing,
+        // fast forward's part over the ring runs fast and buys nothing; a
+        // press on the archer's slot buys it as before.
+        [Test]
+        public static void APressOnTheHudNeverBuysOrSellsThroughTheOpenMenu()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                Host.SetScreenSize(480, 320);
+                string[] rows = {"build, Pause", "upgrade and sell, Pause", "build, fast forward's right part",
+                                 "build, the archer's slot"};
+                foreach (string row in rows)
+                {
+                    Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                    Host.Frames(1);
+                    HudDisplay hud = HudDisplay.Instance;
+                    BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                    spot1.OpenMenu();
+                    Host.Frames(1);
+                    Vector2 archer = OnScreen(spot1.Menu.ItemObjects[1].transform.position);
+                    bool upgrade = row.StartsWith("upgrade");
+                    if (upgrade)
+                    {
+                        Press(archer);
+                        Check.True(spot1.Guard != null && hud.money == 80, row + ": the archer first");
+                        Host.Frames(1);
+                        spot1.OpenMenu();
+                        Host.Frames(1);
+                        Check.Equal(2, spot1.Menu.ItemObjects.Length, row + ": the upgrade menu is open");
+                    }
+                    Rect pause = hud.pauseButton.GetScreenRect(null);
+                    Rect fast = hud.fastForwardButton.GetScreenRect(null);
+                    if (row.EndsWith("Pause"))
+                        Press(Middle(pause));
+                    else if (row.EndsWith("right part"))
+                        Press(new Vector2(fast.xMax - 4f, Middle(fast).y));
+                    else
+                        Press(archer);
+
+                    string expected = row.EndsWith("Pause") ? "paused" : row.EndsWith("right part") ? "fast" : "normal";
+                    string speed = hud.paused ? "paused" : hud.fastForward ? "fast" : "normal";
+                    Check.Equal(expected, speed, row);
+                    if (row.EndsWith("slot"))
+                        Check.True(spot1.Guard != null && spot1.Guard.name.StartsWith("Guard-Archer") && hud.money == 80,
+                                   row + ": the archer is bought, money " + hud.money);
+                    else if (upgrade)
+                        Check.True(spot1.Guard != null && hud.money == 80, row + ": the archer stays, money " + hud.money);
+                    else
+                        Check.True(spot1.Guard == null && hud.money == 150, row + ": no guard, money " + hud.money);
+                    if (RadialMenu.Current != null)
+                        RadialMenu.Current.Close(-1);
+                    hud.SetNormalSpeed();
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+                RadialMenu.IsOpen = false;
+                RadialMenu.Current = null;
             }
         }
     }
