@@ -298,7 +298,16 @@ namespace NivexGameTests.Interaction
             spot.OpenMenu();
             Host.Frames(1);
             Check.True(spot.Menu != null && spot.Menu.ItemObjects.Length == 2, "the upgrade menu is open");
-            ExpectArrowAtItem(tutorial, BuildSpot.UpgradeItem, "the upgrade");
+            // The third stop keeps the level's distance (the slots a
+            // fingertip wide, spawn and gate in view): the upgrade step's
+            // arrow from the top left corner points towards the ring's side,
+            // no longer through the upgrade itself.
+            Camera view = Camera.main;
+            Vector3 root = view.WorldToScreenPoint(tutorial.Arrow.transform.position);
+            Vector3 item = view.WorldToScreenPoint(spot.Menu.ItemObjects[BuildSpot.UpgradeItem].transform.position);
+            Vector3 tip = view.WorldToScreenPoint(tutorial.Arrow.transform.position + tutorial.Arrow.transform.forward);
+            Check.True((tip.x - root.x) * (item.x - root.x) > 0f && (tip.y - root.y) * (item.y - root.y) > 0f,
+                       "the upgrade: the arrow points its way");
         }
 
         [Test]
@@ -322,6 +331,34 @@ namespace NivexGameTests.Interaction
                 Check.True(i > box, "'" + drawn[i].Text + "' is drawn under the tutorial's box");
             }
             Check.True(buttons > 0, "the pause menu's lowest button reaches down over the box");
+        }
+
+        // The first chapter's third stop, where the player opens Spot1's
+        // menu: the spawn, the gate and the spot are all in the picture on
+        // the phone's 480 x 320 and on the 960 x 640 canvas.
+        [Test]
+        public static void AtTheThirdStopTheSpawnTheGateAndTheSpotAreInView()
+        {
+            PersistentGameState.Instance.progress.tutorialPending = true;
+            int[][] sizes = { new[] {480, 320}, new[] {960, 640} };
+            foreach (int[] size in sizes)
+            {
+                Host.SetScreenSize(size[0], size[1]);
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(1);
+                Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+                tutorial.enabled = false;
+                // Where the glide ends, once the camera's framing has held it
+                // inside the field.
+                Camera.main.transform.parent.position = tutorial.CameraStops[2];
+                Host.Frames(2);
+                foreach (string name in new[] {"SpawnA", "Gate", "Spot1"})
+                {
+                    Vector3 v = Camera.main.WorldToViewportPoint(GameObject.Find(name).transform.position);
+                    Check.True(v.x > 0f && v.x < 1f && v.y > 0f && v.y < 1f && v.z > 0f,
+                               name + " in view at " + size[0] + " x " + size[1] + ": " + v);
+                }
+            }
         }
     }
 }
