@@ -123,17 +123,21 @@ TEST_F(GamePlaysTest, TheSecondStageOfTheFirstChapterStartsOnItsTable)
 }
 
 // The screens lay out on a 960 x 640 canvas stretched onto the window, each
-// side on its own; the play button's canvas rectangle is (340, 530, 280, 64).
+// side on its own; the play button's canvas rectangle is (340, 530, 280, 64)
+// and the HUD's buttons are 88 canvas units square.
 struct WindowSize
 {
     const char* size;
     int width, height;
     const char* playButtonRect;
     const char* hudFont;
+    const char* pauseRect;
+    const char* fastRect;
 };
 const WindowSize kWindowSizes[] = {
-    {"480x320", 480, 320, "170,265,140,32", "HudSmall"},
-    {"1024x768", 1024, 768, "362.667,636,298.667,76.8", "HudLarge"},
+    {"480x320", 480, 320, "170,265,140,32", "HudSmall", "424.4,10,44,44", "299.6,2,44,44"},
+    {"960x640", 960, 640, "340,530,280,64", "HudLarge", "848.8,20,88,88", "599.2,4,88,88"},
+    {"1024x768", 1024, 768, "362.667,636,298.667,76.8", "HudLarge", "905.39,24,93.87,105.6", "639.15,4.8,93.87,105.6"},
 };
 
 TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)
@@ -144,10 +148,13 @@ TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)
     {
         SCOPED_TRACE(window.size);
         const std::string play = m_Folder + "/s7-sizes-" + window.size + ".play";
-        WriteFileBytes(play,
-                       std::regex_replace(std::regex_replace(script, std::regex("\\{\\{playButtonRect\\}\\}"),
-                                                             window.playButtonRect),
-                                          std::regex("\\{\\{hudFont\\}\\}"), window.hudFont));
+        std::string filled = script;
+        for (const auto& [hole, value] : {std::pair<const char*, const char*>{"playButtonRect", window.playButtonRect},
+                                          {"hudFont", window.hudFont},
+                                          {"pauseRect", window.pauseRect},
+                                          {"fastRect", window.fastRect}})
+            filled = std::regex_replace(filled, std::regex(std::string("\\{\\{") + hole + "\\}\\}"), value);
+        WriteFileBytes(play, filled);
         const PlayerRun run = RunPlay(play, window.size);
         EXPECT_TRUE(run.exited && run.status == 0) << run.output;
         for (const char* shot : {"menu", "level"})
