@@ -115,17 +115,18 @@ namespace NivexGameTests.Interaction
             get { return new Vector2(Width / 2f, Height / 2f); }
         }
 
-        // A finger that goes down and lifts at one point, a frame each: the
-        // tap that opens a menu leaves the pointer there.
         public static string Joined(List<int> values)
         {
             return string.Join(",", values.ConvertAll(i => i.ToString()).ToArray());
         }
 
-        public static void Tap(int finger, Vector2 at)
+        // A finger that goes down and lifts at one point, down for a frame (or
+        // as many as held) and up for one: the tap that opens a menu leaves
+        // the pointer there.
+        public static void Tap(int finger, Vector2 at, int heldFrames = 1)
         {
             Host.TouchDown(finger, at.x, at.y);
-            Host.Frames(1);
+            Host.Frames(heldFrames);
             Host.TouchUp(finger, at.x, at.y);
             Host.Frames(1);
         }

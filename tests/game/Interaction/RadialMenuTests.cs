@@ -630,10 +630,8 @@ namespace NivexGameTests.Interaction
         // A press held four frames at a place, as a finger rests there.
         static void Press(Vector2 at)
         {
-            Host.TouchDown(0, at.x, at.y);
-            Host.Frames(4);
-            Host.TouchUp(0, at.x, at.y);
-            Host.Frames(2);
+            MenuScene.Tap(0, at, 4);
+            Host.Frames(1);
         }
 
         // With Spot1's menus open on the first chapter, a press on a HUD
