@@ -78,6 +78,7 @@ public class PauseMenu : MonoBehaviour
         menuTitle = TextTable.GetText(DictKey.PausedTitle);
         backCaption = TextTable.GetText(DictKey.Back);
         nextCaption = TextTable.GetText(DictKey.Next);
+        RadialMenu.SetPassiveRect(this, PanelScreenRect());
         helpTexts = Lines(DictKey.ControlsLines);
         tipTexts = Lines(DictKey.GuardTips);
         tipNotes = Lines(DictKey.GuardNotes);
@@ -88,9 +89,20 @@ public class PauseMenu : MonoBehaviour
         return TextTable.GetLines(key) ?? new string[0];
     }
 
+    // The panel lies over the open radial menu, whose sectors reach under
+    // it: its presses (Close menu) are the pause menu's, never a purchase.
+    Rect PanelScreenRect()
+    {
+        Matrix4x4 canvas = ScreenBase.CanvasMatrix();
+        Vector3 topLeft = canvas.MultiplyPoint(new Vector3(panelRect.xMin, panelRect.yMin, 0f));
+        Vector3 bottomRight = canvas.MultiplyPoint(new Vector3(panelRect.xMax, panelRect.yMax, 0f));
+        return new Rect(topLeft.x, Screen.height - bottomRight.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
     // While the level is being replaced the HUD is left alone.
     void OnDisable()
     {
+        RadialMenu.ClearPassiveRect(this);
         HudDisplay hud = HudDisplay.Instance;
         if (leaving || hud == null)
             return;
@@ -101,6 +113,7 @@ public class PauseMenu : MonoBehaviour
 
     void OnGUI()
     {
+        RadialMenu.SetPassiveRect(this, PanelScreenRect());
         GUI.skin = skin;
         GUI.matrix = ScreenBase.CanvasMatrix();
         GUI.color = new Color(1f, 1f, 1f, OverlayAlpha);

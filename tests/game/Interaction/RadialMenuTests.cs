@@ -636,8 +636,9 @@ namespace NivexGameTests.Interaction
 
         // With Spot1's menus open on the first chapter, a press on a HUD
         // button is the HUD's alone: Pause pauses and buys or sells nothing,
-        // fast forward's part over the ring runs fast and buys nothing; a
-        // press on the archer's slot buys it as before.
+        // nor does the pause menu's "Close menu" over the ring; fast
+        // forward's part over the ring runs fast and buys nothing; a press on
+        // the archer's slot buys it as before.
         [Test]
         public static void APressOnTheHudNeverBuysOrSellsThroughTheOpenMenu()
         {
@@ -686,6 +687,18 @@ namespace NivexGameTests.Interaction
                         Check.True(spot1.Guard != null && hud.money == 80, row + ": the archer stays, money " + hud.money);
                     else
                         Check.True(spot1.Guard == null && hud.money == 150, row + ": no guard, money " + hud.money);
+                    // The pause menu's panel lies over the ring too: its
+                    // "Close menu" closes the pause menu and nothing else.
+                    if (row.EndsWith("Pause"))
+                    {
+                        string resume = ((PauseMenu)hud.pausedSign).resumeCaption;
+                        DrawnControl close = System.Array.Find(Host.DrawnControls(), c => c.Text == resume);
+                        Press(new Vector2(close.Rect.x + close.Rect.width / 2f,
+                                          Screen.height - (close.Rect.y + close.Rect.height / 2f)));
+                        Check.True(!hud.pausedSign.enabled && hud.money == (upgrade ? 80 : 150) &&
+                                       (spot1.Guard == null) != upgrade,
+                                   row + ", then Close menu: nothing bought or sold, money " + hud.money);
+                    }
                     if (RadialMenu.Current != null)
                         RadialMenu.Current.Close(-1);
                     hud.SetNormalSpeed();
