@@ -97,23 +97,41 @@ public class RadialMenu : MonoBehaviour
             passiveRects.Add(entry);
         }
         entry.Area = screenRect;
-        entry.ClearedFrame = -1;
+        DropClearedPassiveRects();
     }
 
+    // The entry outlives its owner for the rest of the frame only, and lets
+    // go of it at once: an owner that goes with its level is not held.
     public static void ClearPassiveRect(object owner)
     {
         PassiveRect entry = PassiveRectOf(owner);
-        if (entry != null && entry.ClearedFrame < 0)
-            entry.ClearedFrame = Time.frameCount;
+        if (entry == null)
+            return;
+        entry.Owner = null;
+        entry.ClearedFrame = Time.frameCount;
+        DropClearedPassiveRects();
     }
 
-    // Whether a press at the point belongs to a passive rectangle; entries
-    // cleared in an earlier frame go.
-    static bool InPassiveRect(Vector2 point)
+    static void DropClearedPassiveRects()
     {
         int frame = Time.frameCount;
-        passiveRects.RemoveAll(e => e.ClearedFrame >= 0 && e.ClearedFrame != frame);
-        return passiveRects.Exists(e => e.Area.Contains(point));
+        for (int i = passiveRects.Count - 1; i >= 0; --i)
+        {
+            if (passiveRects[i].ClearedFrame >= 0 && passiveRects[i].ClearedFrame != frame)
+                passiveRects.RemoveAt(i);
+        }
+    }
+
+    // Whether a press at the point belongs to a passive rectangle.
+    static bool InPassiveRect(Vector2 point)
+    {
+        DropClearedPassiveRects();
+        foreach (PassiveRect entry in passiveRects)
+        {
+            if (entry.Area.Contains(point))
+                return true;
+        }
+        return false;
     }
 
     // True while the current press is one the menu must not see: it began
