@@ -40,6 +40,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -278,11 +279,25 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallCurlHttpTransport();
     InstallMoviePlayer(startup.fixedClock);
 
+    // Said before the start-up's own failure line, which names no file.
     if (!DirectoryExists(startup.dataFolder))
-        PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
+        PrintFailure(("   The data folder " + startup.dataFolder +
+                      (FileExists(startup.dataFolder) ? " is not a folder\n" : " does not exist\n"))
+                         .c_str());
+    else if (!FileExists(PathJoin(startup.dataFolder, "mainData")))
+        PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
     // Without the class libraries the runtime would abort the process
-    // instead of failing.
+    // instead of failing; so it would on many a damaged assembly, which the
+    // folder's digest list tells before the runtime opens any.
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
+    std::string damagedScript;
+    if (!CheckAssemblyDigests(managedFolder, damagedScript))
+    {
+        PrintFailure(("The game's script file Managed/" + damagedScript +
+                      " is damaged or missing; reinstall the game data.\n")
+                         .c_str());
+        return false;
+    }
     if (!FileExists(PathJoin(managedFolder, "mscorlib.dll")) ||
         !StartMonoRuntime(std::vector<std::string>(1, managedFolder), managedFolder))
     {
