@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -298,6 +299,9 @@ bool ShellInitApplication(const ShellStartup& startup)
                          .c_str());
         return false;
     }
+    // A crash inside the runtime leaves its summary on standard error and
+    // no report file in whatever folder the player was started from.
+    setenv("MONO_CRASH_NOFILE", "1", 1);
     if (!FileExists(PathJoin(managedFolder, "mscorlib.dll")) ||
         !StartMonoRuntime(std::vector<std::string>(1, managedFolder), managedFolder))
     {
