@@ -42,6 +42,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/AssemblyDigests.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -332,6 +333,12 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure("   gfx intialization failed\n");
         return false;
     }
+    // The scripts are loaded with the engine's graphics. A game whose
+    // scripts did not load never restored what it saved: its saves would
+    // write that over the player's progress.
+    if (MonoManager* scripts = MonoManagerInstanceIfExists())
+        for (const std::string& failed : scripts->GetFailedAssemblies())
+            PlayerPrefs::TurnOffSaving("the game's script file " + failed + " failed to load");
     InputStart();
     PlayerLoadFirstLevel();
 

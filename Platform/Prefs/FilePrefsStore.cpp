@@ -320,6 +320,9 @@ bool FilePrefsStore::SaveLocked()
         ErrorString(StringPrintf("The player preferences are not saved over the damaged file '%s'.", m_Path.c_str()));
         return false;
     }
+    // Said once, when saving was turned off.
+    if (PlayerPrefs::IsSavingTurnedOff())
+        return false;
     const std::string savedFile = SavedFilePath(m_Path);
     const std::string folder = FolderOf(savedFile);
     if (!CreateFolderChain(folder))

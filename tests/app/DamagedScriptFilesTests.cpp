@@ -1,7 +1,8 @@
 // The player on a copy of the game's data with one script file damaged, or
 // on a folder that holds no game: it ends with status 1 and one line naming
-// what is wrong, before the runtime opens anything; no signal, no crash
-// report in the working folder, the preferences as they were.
+// what is wrong, before the runtime opens anything (or, for a folder without
+// the digest list, runs with saving off); no signal, no crash report in the
+// working folder, the preferences as they were.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,6 +26,10 @@ enum Damage
     kFlip16Bytes, // 16 bytes at places the seed picks, each XOR 0xFF
     kDelete,
     kEmptyFolder, // the data folder made, nothing in it
+    // No assembly at all in the file's place, and no digest list (a folder
+    // made by hand): the runtime refuses the file without aborting, and the
+    // game plays without its scripts.
+    kNotAnAssemblyUnlisted,
 };
 
 struct DamagedScriptCase
@@ -72,6 +77,12 @@ void Rewrite(const fs::path& file, const DamagedScriptCase& row)
     fs::remove(file);
     if (row.damage == kDelete)
         return;
+    if (row.damage == kNotAnAssemblyUnlisted)
+    {
+        fs::remove(file.parent_path() / "digests");
+        WriteBytes(file, "not an assembly\n");
+        return;
+    }
     std::mt19937 random(row.seed);
     std::uniform_int_distribution<size_t> place(0, bytes.size() - 1);
     for (int i = 0; i < 16; ++i)
@@ -174,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedScriptCase{"engine_scripts_flipped_seed_3", "Managed/NivexEngine.dll", kFlip16Bytes, 3, 1,
                           kEngineScriptDamaged},
         DamagedScriptCase{"engine_scripts_deleted", "Managed/NivexEngine.dll", kDelete, 0, 1, kEngineScriptDamaged},
+        // Saving is off for the run: the game that never loaded would be
+        // saved over the player's progress.
+        DamagedScriptCase{"game_scripts_unlisted_not_an_assembly", "Managed/Assembly-CSharp.dll",
+                          kNotAnAssemblyUnlisted, 0, 0,
+                          "The player preferences are not saved in this run: the game's script file "
+                          "Managed/Assembly-CSharp.dll failed to load."},
         DamagedScriptCase{"empty_data_folder", "", kEmptyFolder, 0, 1,
                           "   The data folder DATA holds no game (no mainData)"}),
     [](const ::testing::TestParamInfo<DamagedScriptCase>& info) { return std::string(info.param.name); });
