@@ -26,6 +26,7 @@ enum Damage
     kFlip16Bytes, // 16 bytes at places the seed picks, each XOR 0xFF
     kDelete,
     kEmptyFolder, // the data folder made, nothing in it
+    kFileAsFolder, // a file where the data folder is named
     // No assembly at all in the file's place, and no digest list (a folder
     // made by hand): the runtime refuses the file without aborting, and the
     // game plays without its scripts.
@@ -124,6 +125,8 @@ TEST_P(DamagedScriptFilesTest, EndsWithOneLineNamingTheFile)
     const fs::path data = folder / "GameData";
     if (row.damage == kEmptyFolder)
         fs::create_directory(data);
+    else if (row.damage == kFileAsFolder)
+        WriteBytes(data, "mainData\n");
     else
     {
         ASSERT_TRUE(LinkGameData(data));
@@ -192,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "The player preferences are not saved in this run: the game's script file "
                           "Managed/Assembly-CSharp.dll failed to load."},
         DamagedScriptCase{"empty_data_folder", "", kEmptyFolder, 0, 1,
-                          "   The data folder DATA holds no game (no mainData)"}),
+                          "   The data folder DATA holds no game (no mainData)"},
+        DamagedScriptCase{"file_as_data_folder", "", kFileAsFolder, 0, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedScriptCase>& info) { return std::string(info.param.name); });
 } // namespace
