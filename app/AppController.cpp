@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/PlatformClock.h"
 #include "app/FramePacer.h"
 #include "app/PlayerShell.h"
+#include "app/QuitSignals.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ int AppController::Run()
         m_PlayRunner.reset(
             new PlayScriptRunner(script, m_Options.playScript, MakeAbsolutePath(m_Options.shotsFolder)));
     }
+    InstallQuitSignals();
     PrintLine("-> applicationDidFinishLaunching()");
     if (!StartNivex())
         return 1;
@@ -203,7 +205,8 @@ void AppController::Repaint()
         m_PlayRunner->RunEnded(m_FramesRun);
     if (quit)
         QuitAfterScriptRequest();
-    if (frameLimit)
+    // A quit signal is the desktop's quit, run here between frames.
+    if (frameLimit || ReceivedQuitSignal() != 0)
         ApplicationWillTerminate();
 }
 

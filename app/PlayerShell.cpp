@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,8 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/AssemblyDigests.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -278,11 +281,28 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallCurlHttpTransport();
     InstallMoviePlayer(startup.fixedClock);
 
+    // Said before the start-up's own failure line, which names no file.
     if (!DirectoryExists(startup.dataFolder))
-        PrintFailure(("   The data folder " + startup.dataFolder + " does not exist\n").c_str());
+        PrintFailure(("   The data folder " + startup.dataFolder +
+                      (FileExists(startup.dataFolder) ? " is not a folder\n" : " does not exist\n"))
+                         .c_str());
+    else if (!FileExists(PathJoin(startup.dataFolder, "mainData")))
+        PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
     // Without the class libraries the runtime would abort the process
-    // instead of failing.
+    // instead of failing; so it would on many a damaged assembly, which the
+    // folder's digest list tells before the runtime opens any.
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
+    std::string damagedScript;
+    if (!CheckAssemblyDigests(managedFolder, damagedScript))
+    {
+        PrintFailure(("The game's script file Managed/" + damagedScript +
+                      " is damaged or missing; reinstall the game data.\n")
+                         .c_str());
+        return false;
+    }
+    // A crash inside the runtime leaves its summary on standard error and
+    // no report file in whatever folder the player was started from.
+    setenv("MONO_CRASH_NOFILE", "1", 1);
     if (!FileExists(PathJoin(managedFolder, "mscorlib.dll")) ||
         !StartMonoRuntime(std::vector<std::string>(1, managedFolder), managedFolder))
     {
@@ -313,6 +333,12 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure("   gfx intialization failed\n");
         return false;
     }
+    // The scripts are loaded with the engine's graphics. A game whose
+    // scripts did not load never restored what it saved: its saves would
+    // write that over the player's progress.
+    if (MonoManager* scripts = MonoManagerInstanceIfExists())
+        for (const std::string& failed : scripts->GetFailedAssemblies())
+            PlayerPrefs::TurnOffSaving("the game's script file " + failed + " failed to load");
     InputStart();
     PlayerLoadFirstLevel();
 

@@ -20,6 +20,8 @@ PACKAGES=(
   # The newcomer's trial by mouse in a window under Xvfb: clicks and screenshots.
   xdotool imagemagick
   stress-ng
+  # SHA-256 digests of the data folder's assemblies and the device identifier.
+  libssl-dev
 )
 
 missing=()

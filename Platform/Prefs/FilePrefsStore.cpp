@@ -81,6 +81,28 @@ bool PathExists(const std::string& path)
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
+
+// The file a save replaces: a symbolic link's target (followed link by
+// link, a relative one from the link's folder), so that a link the user
+// made stays a link. The path itself when it is no link.
+std::string SavedFilePath(const std::string& path)
+{
+    std::string file = path;
+    // As many links as the system itself follows.
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat info;
+        if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096), '\0');
+        const ssize_t length = readlink(file.c_str(), &target[0], target.size());
+        if (length <= 0)
+            break;
+        target.resize(size_t(length));
+        file = target[0] == '/' ? target : FolderOf(file) + "/" + target;
+    }
+    return file;
+}
 }
 
 std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries)
@@ -298,7 +320,11 @@ bool FilePrefsStore::SaveLocked()
         ErrorString(StringPrintf("The player preferences are not saved over the damaged file '%s'.", m_Path.c_str()));
         return false;
     }
-    const std::string folder = FolderOf(m_Path);
+    // Said once, when saving was turned off.
+    if (PlayerPrefs::IsSavingTurnedOff())
+        return false;
+    const std::string savedFile = SavedFilePath(m_Path);
+    const std::string folder = FolderOf(savedFile);
     if (!CreateFolderChain(folder))
     {
         ErrorString(StringPrintf("The player preferences cannot be saved: the folder '%s' cannot be created (%s).",
@@ -313,7 +339,7 @@ bool FilePrefsStore::SaveLocked()
 
     // The new contents reach the disk under a temporary name before they
     // replace the old file, so the file is at every moment complete.
-    const std::string temporary = m_Path + ".tmp";
+    const std::string temporary = savedFile + ".tmp";
     FILE* file = fopen(temporary.c_str(), "wb");
     if (file == nullptr)
     {
@@ -321,17 +347,28 @@ bool FilePrefsStore::SaveLocked()
                                  strerror(errno)));
         return false;
     }
-    bool written = fwrite(data.data(), 1, data.size(), file) == data.size();
-    written = fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    const int writeError = errno;
-    written = fclose(file) == 0 && written;
-    if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0)
+    // The first step that fails names the reason, taken at once: a later
+    // call that succeeds leaves errno as an earlier one set it, and a short
+    // write may set none.
+    std::string failure;
+    errno = 0;
+    const size_t written = fwrite(data.data(), 1, data.size(), file);
+    if (written != data.size())
+        failure = errno != 0 ? strerror(errno)
+                             : StringPrintf("only %zu of %zu bytes were written", written, data.size());
+    if (fflush(file) != 0 && failure.empty())
+        failure = strerror(errno);
+    if (fsync(fileno(file)) != 0 && failure.empty())
+        failure = strerror(errno);
+    if (fclose(file) != 0 && failure.empty())
+        failure = strerror(errno);
+    if (failure.empty() && rename(temporary.c_str(), savedFile.c_str()) != 0)
+        failure = strerror(errno);
+    if (!failure.empty())
     {
-        const int error = written ? errno : writeError;
         remove(temporary.c_str());
         ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", m_Path.c_str(),
-                                 strerror(error)));
+                                 failure.c_str()));
         return false;
     }
     // The rename itself is on disk only once the folder is.

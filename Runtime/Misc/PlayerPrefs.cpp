@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -243,7 +244,25 @@ void PlayerPrefs::DeleteAll()
         store.Remove(keys[i]);
 }
 
+namespace
+{
+std::atomic<bool> gSavingTurnedOff{false};
+}
+
 void PlayerPrefs::Sync()
 {
-    GetPlayerPrefsStore().Synchronize();
+    if (!IsSavingTurnedOff())
+        GetPlayerPrefsStore().Synchronize();
+}
+
+void PlayerPrefs::TurnOffSaving(const std::string& reason)
+{
+    if (gSavingTurnedOff.exchange(true))
+        return;
+    ErrorString("The player preferences are not saved in this run: " + reason + ".");
+}
+
+bool PlayerPrefs::IsSavingTurnedOff()
+{
+    return gSavingTurnedOff.load();
 }

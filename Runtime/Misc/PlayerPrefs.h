@@ -63,6 +63,13 @@ public:
     // Called when the player is paused or resumed by the system and at
     // shutdown; nothing else forces a write.
     static void Sync();
+
+    // Saving off for the rest of the run, with one error naming why: a run
+    // whose game scripts failed to load holds a game that never loaded, and
+    // its saves would write that over the player's progress. Values still
+    // change in memory; no store writes them.
+    static void TurnOffSaving(const std::string& reason);
+    static bool IsSavingTurnedOff();
 };
 
 // The text conversions of the store, shared with the file format.

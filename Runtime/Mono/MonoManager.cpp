@@ -309,11 +309,15 @@ void MonoManager::ReloadAssemblies(const DynamicBitset& available)
     InstallRuntimeSecurityHooks();
     LoadAssemblies(available);
 
+    m_FailedAssemblies.clear();
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
         if (i < available.size() && available.test(i) && (i >= m_AssemblyImages.size() || m_AssemblyImages[i] == nullptr))
+        {
             ReportMessageString("Loading script assembly \"" + GetAssemblyPath(int(i)) + "\" failed!", 0, __FILE__,
                                 __LINE__, kLogModeScriptManagerInfo, 0, GetInstanceID());
+            m_FailedAssemblies.push_back(GetAssemblyPath(int(i)));
+        }
     }
 
     CollectManagedGarbage();

@@ -148,6 +148,9 @@ public:
     const EngineClassCache& GetCommonClasses() const { return m_CommonClasses; }
     MonoImage* GetEngineImage() const { return m_AssemblyImages.empty() ? nullptr : m_AssemblyImages[0]; }
     const std::vector<MonoImage*>& GetAssemblyImages() const { return m_AssemblyImages; }
+    // The paths ("Managed/NAME") of the listed assemblies that were there
+    // and failed to load, in the list's order.
+    const std::vector<std::string>& GetFailedAssemblies() const { return m_FailedAssemblies; }
 
     // Serialized.
     std::vector<std::string> m_AssemblyNames;
@@ -158,6 +161,7 @@ private:
     void SetClassIDTablesToGlobals();
 
     std::vector<MonoImage*> m_AssemblyImages;
+    std::vector<std::string> m_FailedAssemblies;
     std::vector<MonoClass*> m_ClassByClassID;
     std::vector<MonoVTable*> m_VTableByClassID;
     EngineClassCache m_CommonClasses;

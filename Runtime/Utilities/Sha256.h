@@ -1,6 +1,9 @@
 #pragma once
-// SHA-256 of a byte string (FIPS 180-4), for identifiers derived from
-// secrets that must not be handed out as they are.
+// SHA-256 of a byte string or a file (FIPS 180-4), for identifiers derived
+// from secrets that must not be handed out as they are and for the digests
+// that tell a damaged data file from a sound one. The digest is libcrypto's,
+// through the crypto kit (Platform/Crypto), the only code that sees its
+// headers.
 
 #include <array>
 #include <cstddef>
@@ -10,3 +13,6 @@
 std::array<uint8_t, 32> Sha256(const void* data, size_t length);
 // The digest as 64 lowercase hexadecimal digits.
 std::string Sha256Hex(const std::string& text);
+// The digest of the file's bytes, as 64 lowercase hexadecimal digits, read
+// in pieces; false with the reason when the file cannot be read whole.
+bool Sha256HexOfFile(const std::string& path, std::string& hex, std::string& error);

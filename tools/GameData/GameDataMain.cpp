@@ -5,7 +5,8 @@
 //       files into DIR.tmp and renames it over DIR (DIR's Managed folder moves
 //       along). A faulty description prints one line per fault and exits 1
 //       with DIR untouched. Scripts are found in FOLDER (DIR/Managed unless
-//       given); FILE is copied in as the built-in resources.
+//       given), and FOLDER/digests lists their SHA-256 digests; FILE is
+//       copied in as the built-in resources.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
@@ -25,6 +26,7 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
@@ -211,6 +213,10 @@ int Build(const Arguments& arguments)
             if (!builder.Write(finished.string(), errors))
                 status = PrintErrors(errors);
         }
+        // The player checks the assemblies against their digests before its
+        // runtime opens one; they are written last, from the files as built.
+        if (status == 0 && !WriteAssemblyDigests(managedFolder, error))
+            status = PrintErrors({error + ": the assemblies' digests cannot be written"});
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
         if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Prefs/FilePrefsStore.h"
@@ -210,6 +214,46 @@ TEST_F(FilePrefsStoreTest, AFailedSaveIsReportedAndKeepsTheChanges)
     // Once the folder can be made, the same changes are saved.
     ASSERT_EQ(0, DeleteFileOrFolderRecursive(m_DataFolder + "/nivex/Test Game"));
     EXPECT_TRUE(m_Store->Synchronize());
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
+}
+
+// A file size limit cuts the write short: the line names that write's own
+// reason, not what an earlier call (the folder's mkdir) left in errno.
+TEST_F(FilePrefsStoreTest, AShortWriteNamesItsOwnReason)
+{
+    PlayerPrefs::SetString("name", std::string(100000, 'x'));
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit small = before;
+    small.rlim_cur = 1000;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    LogCapture log;
+    const bool saved = m_Store->Synchronize();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_NE(log.Entries()[0].message.find(strerror(EFBIG)), std::string::npos) << log.Entries()[0].message;
+    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(m_Store->Synchronize());
+}
+
+// A preferences file the user keeps elsewhere through a link: the save
+// writes the link's target, and the link stays.
+TEST_F(FilePrefsStoreTest, ALinkedFileIsSavedThroughItsTarget)
+{
+    const std::string folder = m_Path.substr(0, m_Path.rfind('/'));
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    ASSERT_TRUE(CreateDirectory(m_DataFolder + "/kept"));
+    ASSERT_EQ(0, symlink("../../kept/prefs", m_Path.c_str()));
+    PlayerPrefs::SetInt("coins", 3);
+    ASSERT_TRUE(m_Store->Synchronize());
+    struct stat info;
+    ASSERT_EQ(0, lstat(m_Path.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(FileExists(m_DataFolder + "/kept/prefs"));
     ASSERT_TRUE(Restart());
     EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
 }

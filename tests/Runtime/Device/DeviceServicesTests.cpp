@@ -596,6 +596,8 @@ TEST(DeviceIdentifierTest, IsAStableDigestPerApplicationShapedLikeTheMachineIden
     EXPECT_EQ(first.size(), machine.size());
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
     EXPECT_NE(first, machine);
+    // Scripts may have stored it: the digest never changes between builds.
+    EXPECT_EQ(first, "6515eb4bffd44b3a73ba7fb0ee8cb112");
     EXPECT_EQ(first, DeviceIdentifierForApplication(machine, "First Game"));
     EXPECT_NE(first, DeviceIdentifierForApplication(machine, "Second Game"));
     EXPECT_NE(first, DeviceIdentifierForApplication("fedcba9876543210fedcba9876543210", "First Game"));

@@ -70,6 +70,7 @@ TEST(ManagedRuntimeStartup, LoadsTheAssemblyListSkippingPlaceholderMissingAndCor
     EXPECT_EQ(std::string::npos, startup.loadOutput.find("Placeholder"));
     EXPECT_EQ(std::string::npos, startup.loadOutput.find("Missing"));
     EXPECT_TRUE(Contains(startup.loadLog, "Loading script assembly \"Managed/Corrupt.dll\" failed!"));
+    EXPECT_EQ(std::vector<std::string>{"Managed/Corrupt.dll"}, startup.manager->GetFailedAssemblies());
     EXPECT_FALSE(AnyMentions(startup.loadLog, "Missing.dll"));
     EXPECT_FALSE(AnyMentions(startup.loadLog, "Placeholder.dll"));
     // The real engine assembly has every class the engine looks up.

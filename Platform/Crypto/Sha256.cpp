@@ -1,0 +1,93 @@
+#include "Runtime/Utilities/Sha256.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+struct DigestContextFree
+{
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+struct FileClose
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string HexOf(const unsigned char* digest, size_t length)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i)
+    {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 15];
+    }
+    return hex;
+}
+} // namespace
+
+std::array<uint8_t, 32> Sha256(const void* data, size_t length)
+{
+    std::array<uint8_t, 32> digest{};
+    unsigned int written = 0;
+    // The one-shot call allocates nothing of ours and fails only when
+    // libcrypto cannot allocate its context, which leaves the zero digest.
+    EVP_Digest(data, length, digest.data(), &written, EVP_sha256(), nullptr);
+    return digest;
+}
+
+std::string Sha256Hex(const std::string& text)
+{
+    const std::array<uint8_t, 32> digest = Sha256(text.data(), text.size());
+    return HexOf(digest.data(), digest.size());
+}
+
+bool Sha256HexOfFile(const std::string& path, std::string& hex, std::string& error)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr)
+    {
+        error = std::strerror(errno);
+        return false;
+    }
+    DigestContext context(EVP_MD_CTX_new());
+    if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    {
+        error = "no digest context";
+        return false;
+    }
+    unsigned char buffer[64 * 1024];
+    for (;;)
+    {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (got > 0 && EVP_DigestUpdate(context.get(), buffer, got) != 1)
+        {
+            error = "the digest failed";
+            return false;
+        }
+        if (got < sizeof buffer)
+            break;
+    }
+    if (std::ferror(file.get()))
+    {
+        error = std::strerror(errno);
+        return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    {
+        error = "the digest failed";
+        return false;
+    }
+    hex = HexOf(digest, length);
+    return true;
+}
