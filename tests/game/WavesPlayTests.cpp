@@ -74,22 +74,22 @@ TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsAL
                                         "0.03125", "--prefs \"" + (folder / "prefs.txt").string() + "\"");
     ASSERT_TRUE(run.passed) << run.output;
 
-    // The first walker comes 8 s into the first wave: its empty first group
-    // and the group interval after it.
+    // The first walker comes 16 s into the first wave, none before: its two
+    // empty first groups and the group interval after each.
     const int waveFrame = StampedFrame(run.output, kWaveStartLine);
     const int walkerFrame = StampedFrame(run.output, kFirstWalkerLine);
     ASSERT_TRUE(waveFrame >= 0 && walkerFrame >= 0) << run.output;
-    EXPECT_NEAR((walkerFrame - waveFrame) * kFrame, 8.0f, 2.01f * kFrame) << run.output;
+    EXPECT_NEAR((walkerFrame - waveFrame) * kFrame, 16.0f, 2.01f * kFrame) << run.output;
 
-    // Three runners 2 s apart from 8 s: the first wave is out at 14 s, the
-    // second starts 10 s on, its five out at 34 s; the last life goes at
-    // about 39 s, before the third wave.
+    // Three runners 2 s apart from 16 s: the first wave is out at 22 s, the
+    // second starts 10 s on, its five out at 42 s; the last life goes at
+    // about 47 s, before the third wave.
     const SpawnerLines lines = ReadSpawnerLines(run.output);
     ASSERT_EQ(lines.starts.size(), 2u) << run.output;
     const float first = lines.starts[0];
-    ExpectTimes({lines.starts[0] - first, lines.starts[1] - first}, {0, 24}, "wave starts");
+    ExpectTimes({lines.starts[0] - first, lines.starts[1] - first}, {0, 32}, "wave starts");
     ASSERT_EQ(lines.finishes.size(), 2u) << run.output;
-    ExpectTimes({lines.finishes[0] - first, lines.finishes[1] - first}, {14, 34}, "wave finishes");
+    ExpectTimes({lines.finishes[0] - first, lines.finishes[1] - first}, {22, 42}, "wave finishes");
     const size_t lost = run.output.find("Level lost\n");
     ASSERT_NE(lost, std::string::npos) << run.output;
     EXPECT_NE(run.output.rfind("Spawner SpawnA halted\n", lost), std::string::npos) << run.output;
@@ -105,12 +105,12 @@ TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsAL
         at = found + line.size();
     }
 
-    // At 19 s the first two runners are on the road's left half: the
+    // At 27 s the first two runners are on the road's left half: the
     // runner's cloth (#b0503a, held as the nearest of 16 levels a channel
     // by its texture: 0xaa, 0x55, 0x33) is drawn, by the quad batcher, left
     // of the screen's middle where the road runs to the goal.
     Picture shot;
-    ASSERT_TRUE(shot.Read(folder / "shots" / "waves-19s.png"));
+    ASSERT_TRUE(shot.Read(folder / "shots" / "waves-27s.png"));
     int cloth = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width / 2; ++x)

@@ -39,12 +39,17 @@ public:
             IndexObjects(scene.roots);
             IndexObjects(scene.path.children);
             std::vector<int> starts;
+            int spawners = 0;
+            const ObjectDescription* tutorial = nullptr;
             for (const auto& [path, object] : m_Objects)
             {
                 (void)path;
                 CheckPartsOf(scene.file, *object);
+                if (Component(*object, "Tutorial") != nullptr)
+                    tutorial = object;
                 if (const Description* spawner = Component(*object, "WaveSpawner"))
                 {
+                    spawners += 1;
                     CheckSpawner(*object, *spawner);
                     if (NodeNamed(object->node) >= 0)
                         starts.push_back(NodeNamed(object->node));
@@ -58,6 +63,11 @@ public:
                 if (Component(*object, "BuildSpot") != nullptr)
                     CheckSpot(*object, starts);
             }
+            // The tutorial puts its own waves into the first spawner only:
+            // a second would send the level's waves beside the lesson.
+            if (tutorial != nullptr && spawners > 1)
+                Fault(scene.file, tutorial->path + "#Tutorial",
+                      "a tutorial reworks one WaveSpawner, but the scene has " + std::to_string(spawners));
         }
     }
 

@@ -209,9 +209,15 @@ public class Tutorial : MonoBehaviour
                 }
                 // The level being played is the one that follows: it starts
                 // afresh through the loading screen, without the tutorial.
+                // Without a state object the loading screen would have no
+                // level to load; the level is loaded again directly.
                 if (state != null)
+                {
                     state.nextLevelName = Application.loadedLevelName;
-                Application.LoadLevelAsync(Scenes.Loading);
+                    Application.LoadLevelAsync(Scenes.Loading);
+                }
+                else
+                    Application.LoadLevelAsync(Application.loadedLevelName);
                 EnterStep(TutorialStep.Leaving);
             }
             break;
@@ -325,10 +331,17 @@ public class Tutorial : MonoBehaviour
             detector.enabled = on;
     }
 
-    void MakeArrow()
+    // The arrow is made at its pose, not moved there after: made at the
+    // origin its quad would lie above every drawn layer for a frame.
+    void PlaceArrow(Vector3 position, Quaternion rotation)
     {
         if (Arrow == null)
-            Arrow = (GameObject)Instantiate(ArrowPrefab);
+        {
+            Arrow = (GameObject)Instantiate(ArrowPrefab, position, rotation);
+            return;
+        }
+        Arrow.transform.position = position;
+        Arrow.transform.rotation = rotation;
     }
 
     // The arrow stands `distance` short of the target on the line from the
@@ -338,11 +351,9 @@ public class Tutorial : MonoBehaviour
         Camera camera = Camera.main;
         if (camera == null)
             return;
-        MakeArrow();
         Vector3 centre = camera.ViewportToWorldPoint(new Vector3(0.5f, 0.5f, ViewDepth()));
         Vector3 direction = (target - centre).normalized;
-        Arrow.transform.position = target - direction * distance;
-        Arrow.transform.rotation = Quaternion.LookRotation(direction, Vector3.forward);
+        PlaceArrow(target - direction * distance, Quaternion.LookRotation(direction, Vector3.forward));
     }
 
     // The arrow stands at viewport point a, pointing towards b.
@@ -351,11 +362,9 @@ public class Tutorial : MonoBehaviour
         Camera camera = Camera.main;
         if (camera == null)
             return;
-        MakeArrow();
         Vector3 from = camera.ViewportToWorldPoint(a);
         Vector3 to = camera.ViewportToWorldPoint(b);
-        Arrow.transform.position = from;
-        Arrow.transform.rotation = Quaternion.LookRotation((to - from).normalized, Vector3.forward);
+        PlaceArrow(from, Quaternion.LookRotation((to - from).normalized, Vector3.forward));
     }
 
     public IEnumerator GlideCamera(Vector3 target, float seconds)

@@ -217,17 +217,25 @@ public class OptionsScreen : ScreenBase
             record.soundEffectsOn = !record.soundEffectsOn;
             if (SoundSwitch.Instance != null)
                 SoundSwitch.Instance.Apply();
+            SaveChoice();
         }
         if (SwitchRow(option2Label, record != null && record.musicOn, switch2Offset))
         {
             record.musicOn = !record.musicOn;
             if (MusicSwitch.Instance != null)
                 MusicSwitch.Instance.Apply();
+            SaveChoice();
         }
         if (SwitchRow(option4Label, record != null && record.option4On, switch4Offset))
+        {
             record.option4On = !record.option4On;
+            SaveChoice();
+        }
         if (SwitchRow(option3Label, record != null && record.introStoryOn, switch3Offset))
+        {
             record.introStoryOn = !record.introStoryOn;
+            SaveChoice();
+        }
         DrawSocialRow();
         DrawLanguageRow();
         GUIAutoLayout.BeginRow();
@@ -294,10 +302,13 @@ public class OptionsScreen : ScreenBase
             if (Pressed(GUIAutoLayout.Button(name, (GUIStyle)name)))
             {
                 PersistentGameState state = PersistentGameState.Instance;
+                bool changed = state != null && state.progress != null && state.progress.language != language;
                 if (state != null && state.progress != null)
                     state.CurrentData = language;
                 TextTable.Load(language);
                 LoadTexts();
+                if (changed)
+                    SaveChoice();
             }
             GUIAutoLayout.Gap(rowGap);
         }
@@ -445,6 +456,15 @@ public class OptionsScreen : ScreenBase
             Back();
     }
 
+    // Each choice is booked as it is made, as every other booking is: a
+    // kill with the page still open keeps it.
+    void SaveChoice()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        if (state != null)
+            state.SaveProfile();
+    }
+
     public void Back()
     {
         slideIndex = 0;
@@ -454,11 +474,7 @@ public class OptionsScreen : ScreenBase
         resultPosted = false;
         if (page == OptionsPage.Settings)
         {
-            // The switches only change the record in memory; without this the
-            // choices would reach the disk only if a level ran before the quit.
-            PersistentGameState state = PersistentGameState.Instance;
-            if (state != null)
-                state.SaveProfile();
+            SaveChoice();
             ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
         }
         if (page.ToString().Contains(MenuLiterals.OptionsBackMark))

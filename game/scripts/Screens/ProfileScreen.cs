@@ -391,13 +391,18 @@ public class ProfileScreen : ScreenBase
 
     // The new profile starts with its first award and the tutorial, in the
     // language that was active; the outgoing profile is saved first, the new
-    // one once it is whole.
+    // one once it is whole. Guest is made anew at each start, so a first
+    // launch's story switch lives only in it: from Guest the new profile
+    // keeps that switch too, from a named profile only the language.
     void Create()
     {
         PersistentGameState gameState = PersistentGameState.Instance;
         if (gameState == null)
             return;
-        Language kept = gameState.progress != null ? gameState.progress.language : TextTable.CurrentLanguage;
+        ProgressRecord outgoing = gameState.progress;
+        Language kept = outgoing != null ? outgoing.language : TextTable.CurrentLanguage;
+        bool fromGuest = outgoing != null && outgoing.profileName == Profiles.Guest;
+        bool keptStory = fromGuest ? outgoing.introStoryOn : true;
         gameState.SaveProfile();
         gameState.CreateProfile(nameInput);
         gameState.SelectProfile(nameInput);
@@ -407,6 +412,8 @@ public class ProfileScreen : ScreenBase
         record.lastAchievement = (int)AchievementId.FirstRun;
         record.achievements[(int)AchievementId.FirstRun] = true;
         record.showTutorial = true;
+        if (fromGuest)
+            record.introStoryOn = keptStory;
         profileNames = PersistentGameState.GetProfileNames();
         showBackButton = true;
         connectStep = false;

@@ -177,11 +177,14 @@ public class ResultsScreen : ScreenBase
             if (!record.achievements[id] && AllChaptersAbove(j))
                 Award((AchievementId)id);
         }
+        // "Won with 1 guard" and "with 2 guards" name a win: a lost run with
+        // one guard placed earns neither, however many chapters are reached.
         bool everyChapterReached = record.CountReachedLevels() == record.completedStages.Length;
-        if (run.unitTally == 1 && everyChapterReached)
+        if (won && run.unitTally == 1 && everyChapterReached)
             Award(AchievementId.OneGuard);
-        if (run.unitTally == 2 && everyChapterReached)
+        if (won && run.unitTally == 2 && everyChapterReached)
             Award(AchievementId.TwoGuards);
+        // The tally counts the build spots that received a guard, once each.
         record.tallyTotal += run.unitTally;
         if (record.tallyTotal >= 50)
             Award(AchievementId.Tally50);

@@ -1,7 +1,10 @@
 using NivexEngine;
 
-// A guard whose blows slow the healthiest walker not slowed yet; its
-// special ability slows harder.
+// A guard whose blows slow the healthiest walker not slowed yet: a blow
+// multiplies the walker's speed by SlowFactor, the blow after its special
+// by SpecialSlowFactor. With the class's own values (0.5, 0.9) the special
+// blow slows less than a plain one; the upgraded frost's prefab sets 0.25,
+// so that its special slows more.
 public class SlowingGuard : GuardController
 {
     public float EffectScale = 250f;

@@ -185,6 +185,46 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // Without the game's state the loading screen would name no level:
+        // the last tap loads the level again itself, writing nothing.
+        [Test]
+        public static void WithoutTheGameStateTheLastTapLoadsTheLevelAgain()
+        {
+            Tutorial tutorial = FirstLevelAtTheSpot();
+            string level = Application.loadedLevelName;
+            tutorial.Step = TutorialStep.Finish;
+            PersistentGameState.DestroyInstance();
+            List<string> errors = LogRecorder.CaptureErrors(() =>
+            {
+                Host.TouchDown(0, 10f, 10f);
+                Host.Frames(1);
+                Host.TouchUp(0, 10f, 10f);
+                for (int frame = 0; frame < 600 && tutorial != null; ++frame)
+                    Host.Frames(1);
+                Host.Frames(1);
+            });
+            Check.True(tutorial == null, "the level was loaded again");
+            Check.Equal(level, Application.loadedLevelName, "the same level");
+            Check.Equal(0, errors.Count, "no error: " + string.Join(" / ", errors.ToArray()));
+        }
+
+        // The arrow is made where it points: made at the origin its quad
+        // would lie above every drawn layer, which the batcher reports.
+        [Test]
+        public static void TheArrowIsMadeAtItsPose()
+        {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = true;
+            List<string> log = LogRecorder.Capture(() =>
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(30);
+            });
+            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+            Check.True(tutorial != null && tutorial.Arrow != null, "the tutorial's arrow is out");
+            Check.True(!log.Exists(l => l.Contains("is not drawn")), string.Join(" / ", log.ToArray()));
+        }
+
         [Test]
         public static void AProfileThatHasDoneItSwitchesItOffAndMissingPartsTurnItOffWithOneError()
         {

@@ -71,6 +71,27 @@ namespace NivexGameTests.Screens
             Check.Equal("Ann", string.Join(",", PersistentGameState.GetProfileNames().ToArray()), "listed");
         }
 
+        // Guest is made anew at each start: the first profile keeps the
+        // story switch chosen in it, as it keeps the language.
+        [Test]
+        public static void TheFirstProfileKeepsGuestsStorySwitch()
+        {
+            foreach (bool storyOn in new[] { false, true })
+            {
+                string what = "Guest's story " + (storyOn ? "on" : "off") + ": ";
+                Host.ResetForTest("TheFirstProfileKeepsGuestsStorySwitch " + storyOn);
+                Check.Equal(Profiles.Guest, MenuKit.State.progress.profileName, what + "Guest is current");
+                MenuKit.State.progress.introStoryOn = storyOn;
+                MenuKit.Open();
+                Screen.nameInput = "Ann";
+                MenuKit.Press(TextTable.GetText(DictKey.Ok));
+                MenuKit.Press(TextTable.GetText(DictKey.Ok));
+                ProgressRecord record = MenuKit.State.progress;
+                Check.Equal("Ann", record.profileName, what + "Ann is current");
+                Check.Equal(storyOn, record.introStoryOn, what + "Ann's story switch");
+            }
+        }
+
         [Test]
         public static void AnExistingNameIsRefused()
         {

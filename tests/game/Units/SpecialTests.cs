@@ -64,6 +64,71 @@ namespace NivexGameTests.Units
             }
         }
 
+        // A special is a moment to choose: from a tap on the usable bar it
+        // is usable again only after the bomber's 25 s refill, or the
+        // archer's 20 strikes once its boost is over. A sturdy runner stands
+        // still in the spot's area throughout, counted by the HUD.
+        [Test]
+        public static void AUsedSpecialComesBackOnlyAfterItsChargeTimeOrStrikes()
+        {
+            var rows = new[] {
+                new { Name = "Bomber-1", Chapter = "02", Type = UnitType.Bomber, LeastSeconds = 25f, Strikes = -1 },
+                new { Name = "Archer-1", Chapter = "00", Type = UnitType.Archer, LeastSeconds = 5f, Strikes = 20 },
+            };
+            foreach (var row in rows)
+            {
+                ChapterUnits chapter = new ChapterUnits(row.Chapter);
+                GuardUnit guard = chapter.Guard(row.Type, 1, "Spot1");
+                WalkerUnit runner = chapter.Walker("Spot1");
+                BuildSpot spot = guard.Spot;
+                try
+                {
+                    runner.MaxHealth = 1e9f;
+                    runner.Health = 1e9f;
+                    runner.Speed = 0f;
+                    if (!spot.Walkers.Contains(runner))
+                        spot.Walkers.Add(runner);
+                    ChapterUnits.Hud.AliveCount = 1;
+                    spot.Guard = guard;
+                    spot.CreateChargeBar();
+                    ChargeBar bar = spot.ChargeBar;
+                    GuardController control = (GuardController)guard.Controller;
+                    int frames = 0;
+                    for (; frames < 60 * 32 && bar.State != ChargeBar.Usable; ++frames)
+                        Host.Frames(1);
+                    Check.Equal(ChargeBar.Usable, bar.State, row.Name + ": usable once first filled");
+                    SoundCueRecorder sounds = guard.gameObject.AddComponent<SoundCueRecorder>();
+                    bar.Activate();
+                    int strikes = 0;
+                    frames = 0;
+                    for (; frames < 90 * 32 && bar.State != ChargeBar.Usable; ++frames)
+                    {
+                        if (control.SpecialReady)
+                            sounds.Cues.Clear();
+                        Host.Frames(1);
+                    }
+                    strikes = sounds.Cues.FindAll(c => c == (int)SoundCue.Strike).Count;
+                    float seconds = frames / 32f;
+                    Check.Equal(ChargeBar.Usable, bar.State, row.Name + ": usable again");
+                    Check.True(seconds >= row.LeastSeconds, row.Name + ": usable again after " + seconds + " s");
+                    if (row.Strikes >= 0)
+                        Check.Equal(row.Strikes, strikes, row.Name + ": strikes after the special until usable");
+                }
+                finally
+                {
+                    foreach (Component made in new Component[] { guard, runner })
+                    {
+                        if (made != null)
+                            Object.DestroyImmediate(made.gameObject);
+                    }
+                    if (spot != null && spot.ChargeBar != null)
+                        Object.DestroyImmediate(spot.ChargeBar.gameObject);
+                }
+            }
+        }
+
+        // The class's special factor (0.9) would slow less than a blow; the
+        // upgraded frost's prefab makes it a quarter of the speed.
         [Test]
         public static void TheFrostsSpecialSlowsItsNextBlowHarder()
         {
@@ -81,8 +146,11 @@ namespace NivexGameTests.Units
                 control.Special();
                 Check.True(control.State == UnitController.Idle && control.SpecialReady, "idle and ready");
                 frost.Target = after;
+                float speed = after.Speed;
                 control.Strike();
-                Check.Equal(0.9f, after.GetComponent<SlowEffect>().Factor, "the special's slow");
+                Check.Equal(0.25f, after.GetComponent<SlowEffect>().Factor, "the special's slow, the prefab's");
+                Host.Frames(1);
+                Check.True(speed == 20f && after.Speed == 5f, "the runner's speed " + speed + " -> " + after.Speed);
             }
             finally
             {
@@ -148,13 +216,16 @@ namespace NivexGameTests.Units
         {
             ChapterUnits chapter = new ChapterUnits("02");
             GuardUnit bomber = chapter.Guard(UnitType.Bomber, 1, "Spot1");
+            BuildSpot spot = bomber.Spot;
+            spot.Guard = bomber;
+            spot.CreateChargeBar();
+            // The bar's first fill over the charge time, before a tap can
+            // come; the walkers come after it.
+            Host.Frames((int)(bomber.ChargeTime * 32f) + 2);
             WalkerUnit runner = chapter.Walker("SpawnA");
             WalkerUnit armoured = chapter.Walker("SpawnB");
-            BuildSpot spot = bomber.Spot;
             try
             {
-                spot.Guard = bomber;
-                spot.CreateChargeBar();
                 SoundCueRecorder sounds = bomber.gameObject.AddComponent<SoundCueRecorder>();
                 Host.Frames(1);
                 armoured.Armour = 4f;
@@ -171,8 +242,9 @@ namespace NivexGameTests.Units
                 Check.Equal(4f, armoured.Health, "armour changes nothing");
                 Check.Equal("4,4", sounds.Heard, "an area strike's cue for each walker in play");
                 Check.Equal(ChargeBar.Charging, spot.ChargeBar.State, "the bar charges again");
-                Host.Frames((int)(bomber.ChargeTime * 32f) + 2);
-                Check.Equal(1f, spot.ChargeBar.Progress, "refilled over the charge time");
+                // Its refill takes the charge time (the table above times it).
+                Host.Frames(32);
+                Check.True(spot.ChargeBar.Progress < 0.1f, "a second on, far from full: " + spot.ChargeBar.Progress);
             }
             finally
             {

@@ -373,6 +373,24 @@ fs::path ContentWithSavedScene(const std::string& name, const std::string& scene
     return folder;
 }
 
+// A template's whole-component hole takes a controller with its fields: a
+// field the controller's class lacks is refused, naming the prefab and the
+// field, while its real fields pass.
+TEST(GameDataBuilderTest, AControllerFieldItsClassLacksIsRefusedWithThePrefab)
+{
+    const fs::path content = ContentWithSavedScene("controller-fields", R"({"objects": [{"name": "A"}]})");
+    WriteFile(content / "templates" / "Keeper.jsonc",
+              R"({"name": "${name}", "components": ["${controller}"]})");
+    WriteFile(content / "prefabs" / "Keeper-1.jsonc", R"({"use": "Keeper", "with": {"name": "Keeper-1",
+        "controller": {"script": "SlowingGuard", "SpecialSlowFactor": 0.25, "SpecialSlowFactr": 0.25}}})");
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> expected = {
+        "prefabs/Keeper-1.jsonc: /Keeper-1#SlowingGuard.SpecialSlowFactr: SlowingGuard has no serialized field "
+        "SpecialSlowFactr"};
+    EXPECT_EQ(Lines(result.output), expected) << result.output;
+}
+
 TEST(GameDataBuilderTest, SavedMembersAndSaveableNamesAreChecked)
 {
     const fs::path content = ContentWithSavedScene("saves", R"({
