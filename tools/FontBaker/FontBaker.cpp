@@ -21,6 +21,7 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
     out = BakedFont();
     out.ascender = face.Ascender();
     out.lineSpacing = float(face.LineHeight());
+    out.pixelSize = options.pixelSize;
     out.atlasSize = options.atlasSize;
     out.atlas.assign(size_t(out.atlasSize) * size_t(out.atlasSize), 0);
 
@@ -95,8 +96,10 @@ void ApplyBakedFont(const BakedFont& baked, Font& font)
     font.m_ConvertCase = 0;
     font.m_AsciiStartOffset = 0;
     font.m_Kerning = 1;
-    font.m_FontSize = 0;
     font.m_LineSpacing = baked.lineSpacing;
+    // What it is drawn at: a fixed font names its size for those who measure
+    // it (asking for that size draws it as baked).
+    font.m_FontSize = baked.pixelSize;
     font.m_CharacterRects = baked.characters;
     font.m_KerningValues.assign(baked.kerning.begin(), baked.kerning.end());
 }

@@ -18,6 +18,8 @@ struct BakedFont
     std::vector<KerningPair> kerning;
     float lineSpacing = 0;
     int ascender = 0;
+    // The pixel size it was baked at.
+    int pixelSize = 0;
     // atlasSize x atlasSize coverage; image row 0 is the bottom.
     std::vector<uint8_t> atlas;
 };
