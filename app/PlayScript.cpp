@@ -607,6 +607,18 @@ bool ParseTimeFrames(ArgumentReader& in, PlayCommand& command, std::string& why)
     return Name(in, command.text, "a name for the timing", why) && Frames(in, command.frames, "time-frames", why);
 }
 
+// expect-sizes MIN_PX MIN_FONT_PX: two numbers of pixels, each above 0.
+bool ParseExpectSizes(ArgumentReader& in, PlayCommand& command, std::string& why)
+{
+    const Token* least = in.Take();
+    const Token* leastFont = in.Take();
+    if (least == nullptr || leastFont == nullptr || least->kind != Token::kWord || leastFont->kind != Token::kWord ||
+        !ParseNumber(least->text, command.leastPixels) || !ParseNumber(leastFont->text, command.leastFontPixels) ||
+        !(command.leastPixels > 0.0f) || !(command.leastFontPixels > 0.0f))
+        return Fail(why, "needs the least control side and the least font size, in pixels above 0");
+    return true;
+}
+
 struct CommandEntry
 {
     const char* name;
@@ -636,6 +648,7 @@ const CommandEntry kCommands[] = {
     {"invoke", &ParseInvoke},
     {"wait-count", &ParseWaitCount},
     {"time-frames", &ParseTimeFrames},
+    {"expect-sizes", &ParseExpectSizes},
 };
 
 const CommandEntry* FindCommand(const std::string& name)

@@ -119,6 +119,10 @@ struct PlayCommand
     PlayInvocation invocation;
     // wait-count's number of active objects with the tag in `text`.
     int count = 0;
+    // expect-sizes: the least side of a pressable control's rectangle and
+    // the least pixel size of a drawn text's font.
+    float leastPixels = 0.0f;
+    float leastFontPixels = 0.0f;
 };
 
 struct PlayScript

@@ -99,6 +99,7 @@ const PlayScriptRunner::HandlerEntry PlayScriptRunner::kHandlers[] = {
     {"invoke", &PlayScriptRunner::Invoke},
     {"wait-count", &PlayScriptRunner::WaitCount},
     {"time-frames", &PlayScriptRunner::TimeFrames},
+    {"expect-sizes", &PlayScriptRunner::ExpectSizes},
 };
 
 PlayScriptRunner::Handler PlayScriptRunner::FindHandler(const std::string& name)
@@ -587,6 +588,45 @@ PlayScriptRunner::Step PlayScriptRunner::ExpectDrawn(const PlayCommand& command,
         seen += (seen.empty() ? "" : ", ") + DescribeRect(r) + (entry.font.empty() ? "" : " font " + entry.font);
     }
     why = DescribeTarget(command.target) + " was drawn at " + seen;
+    return kFailure;
+}
+
+PlayScriptRunner::Step PlayScriptRunner::ExpectSizes(const PlayCommand& command, std::string& why)
+{
+    const std::vector<GUIRepaintEntry>& entries = GetGUIRepaintLog().GetEntries();
+    if (entries.empty())
+    {
+        why = "the last repaint drew nothing";
+        return kFailure;
+    }
+    char line[160];
+    std::string under;
+    int count = 0;
+    for (const GUIRepaintEntry& entry : entries)
+    {
+        std::string faults;
+        const Rectf& r = entry.screenRect;
+        if (entry.pressable && (r.width < command.leastPixels || r.height < command.leastPixels))
+        {
+            std::snprintf(line, sizeof(line), "%g x %g px", r.width, r.height);
+            faults = line;
+        }
+        // Only drawn text is read: a face without text has no font to judge.
+        if (!entry.text.empty() && !entry.font.empty() && entry.fontPixelSize < command.leastFontPixels)
+        {
+            std::snprintf(line, sizeof(line), "font %s at %g px", entry.font.c_str(), entry.fontPixelSize);
+            faults += (faults.empty() ? "" : ", ") + std::string(line);
+        }
+        if (faults.empty())
+            continue;
+        ++count;
+        under += "\n    " + DescribeGUIRepaintEntry(entry) + ": " + faults;
+    }
+    if (count == 0)
+        return kFinished;
+    std::snprintf(line, sizeof(line), "%d of %zu entries under %g px or a %g px font:", count, entries.size(),
+                  command.leastPixels, command.leastFontPixels);
+    why = line + under;
     return kFailure;
 }
 

@@ -106,6 +106,10 @@ private:
     Step Invoke(const PlayCommand& command, std::string& why);
     Step WaitCount(const PlayCommand& command, std::string& why);
     Step TimeFrames(const PlayCommand& command, std::string& why);
+    // Every pressable entry of the last repaint at least leastPixels on each
+    // side, every drawn text's font at least leastFontPixels; the failure
+    // names each entry under its minimum.
+    Step ExpectSizes(const PlayCommand& command, std::string& why);
 
     // Frames since the current command started.
     int Elapsed() const { return m_Frame - m_CommandStart; }

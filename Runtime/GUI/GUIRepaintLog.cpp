@@ -42,8 +42,14 @@ std::string DescribeGUIRepaintEntry(const GUIRepaintEntry& entry)
         line += " \"" + entry.text + "\"";
     line += std::string(" ") + rect;
     if (!entry.font.empty())
-        line += " font " + entry.font;
+    {
+        char size[32];
+        std::snprintf(size, sizeof(size), " %gpx", entry.fontPixelSize);
+        line += " font " + entry.font + size;
+    }
     if (!entry.image.empty())
         line += " image " + entry.image;
+    if (entry.pressable)
+        line += " pressable";
     return line;
 }

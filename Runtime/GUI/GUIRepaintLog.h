@@ -29,6 +29,12 @@ struct GUIRepaintEntry
     std::string image;
     // The font the style draws its text in; empty for a texture draw.
     std::string font;
+    // Drawn by a control that takes presses (button, toggle, field, grid
+    // cell, slider): its rectangle is where a finger hits it.
+    bool pressable = false;
+    // The font's size in screen pixels once the GUI matrix is applied; 0
+    // for a texture draw or without a font.
+    float fontPixelSize = 0.0f;
 };
 
 class GUIRepaintLog
@@ -54,5 +60,6 @@ private:
 
 GUIRepaintLog& GetGUIRepaintLog();
 
-// One entry as a line a person reads: kind, text, style, rectangle, font, image.
+// One entry as a line a person reads: kind, text, style, rectangle, font
+// and its pixel size, image, and whether it is pressable.
 std::string DescribeGUIRepaintEntry(const GUIRepaintEntry& entry);

@@ -47,6 +47,9 @@ public class PlayProbe : MonoBehaviour
         }
         if (GUI.Button(new Rect(10, 100, 100, 40), "Name"))
             keyboard = iPhoneKeyboard.Open("");
+        // A caption smaller than any fingertip: not pressable, so only its
+        // font is measured.
+        GUI.Label(new Rect(10, 200, 20, 20), "Note");
     }
 
     // What invoke calls.
@@ -107,6 +110,8 @@ TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
                          "# the button at (10, 10, 100, 40) under a GUI matrix of scale 0.5\n"
                          "wait-drawn \"Play\"\n"
                          "expect-drawn \"Play\" rect 5,5,50,20 within 0.01 font Arial.ttf\n"
+                         "# the buttons are 50 x 20, the built-in 16-pixel font drawn at 8\n"
+                         "expect-sizes 20 8\n"
                          "tap-text \"Play\"\n"
                          "wait-log /Play pressed/\n"
                          "expect-prefs probe pressed\n"
@@ -135,7 +140,7 @@ TEST_F(PlayScriptEndToEnd, TapsWhatTheRepaintDrewTypesAndChecks)
     std::vector<int> lines;
     for (const PlayStamp& stamp : stamps)
         lines.push_back(stamp.line);
-    EXPECT_EQ(lines, std::vector<int>({1, 5, 6, 9, 12, 16, 17})) << run.output;
+    EXPECT_EQ(lines, std::vector<int>({1, 7, 8, 11, 14, 18, 19})) << run.output;
     for (size_t i = 1; i < stamps.size(); ++i)
     {
         EXPECT_LE(stamps[i - 1].frame, stamps[i].frame) << run.output;
@@ -219,6 +224,14 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
         {"invoke Probe#PlayProbe.IsSelf @Nobody#PlayProbe\n", "", ":1: invoke: no active object Nobody", false},
         {"invoke Probe#PlayProbe.Break\n", "",
          ":1: invoke: Probe#PlayProbe.Break: threw InvalidOperationException: broken on purpose", false},
+        // Each entry under a minimum is named: both buttons by their sides
+        // and fonts, the small caption by its font alone.
+        {"wait-drawn \"Play\"\nexpect-sizes 44 11\n", "",
+         ":2: expect-sizes: 3 of 3 entries under 44 px or a 11 px font:\n"
+         "    style button \"Play\" (5, 5, 50, 20) font Arial.ttf 8px pressable: 50 x 20 px, font Arial.ttf at 8 px\n"
+         "    style button \"Name\" (5, 50, 50, 20) font Arial.ttf 8px pressable: 50 x 20 px, font Arial.ttf at 8 px\n"
+         "    style label \"Note\" (5, 100, 10, 10) font Arial.ttf 8px: font Arial.ttf at 8 px\n",
+         true},
     };
     for (const auto& c : cases)
     {
@@ -230,7 +243,7 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
         EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
         if (c.afterRepaint)
         {
-            EXPECT_NE(run.output.find("\n    style button \"Play\" (5, 5, 50, 20) font Arial.ttf\n"),
+            EXPECT_NE(run.output.find("\n    style button \"Play\" (5, 5, 50, 20) font Arial.ttf 8px pressable\n"),
                       std::string::npos)
                 << run.output;
         }

@@ -68,6 +68,10 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"time-frames crowd\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
         {"time-frames crowd 0\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
         {"time-frames 120\n", "play p.play:1: time-frames: time-frames needs a frame count of at least 1"},
+        {"expect-sizes 44\n", "play p.play:1: expect-sizes: needs the least control side and the least font size"},
+        {"expect-sizes 0 11\n", "play p.play:1: expect-sizes: needs the least control side and the least font size"},
+        {"expect-sizes 44 px\n", "play p.play:1: expect-sizes: needs the least control side and the least font size"},
+        {"expect-sizes 44 11 4\n", "play p.play:1: expect-sizes: unexpected 4"},
     };
     for (const auto& c : cases)
     {
@@ -234,5 +238,15 @@ TEST(PlayScriptTest, WaitCountAndTimeFramesTakeTheirNamesAndNumbers)
     EXPECT_EQ(script.commands[1].frames, kPlayDefaultWaitFrames);
     EXPECT_EQ(script.commands[2].text, "crowd");
     EXPECT_EQ(script.commands[2].frames, 120);
+}
+
+TEST(PlayScriptTest, ExpectSizesTakesTheLeastSideAndFontInPixels)
+{
+    PlayScript script = Parse("expect-sizes 44 11\nexpect-sizes 43.5 ${limits.frames}\n");
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(script.commands[0].leastPixels, 44.0f);
+    EXPECT_EQ(script.commands[0].leastFontPixels, 11.0f);
+    EXPECT_EQ(script.commands[1].leastPixels, 43.5f);
+    EXPECT_EQ(script.commands[1].leastFontPixels, 40.0f);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/FreeType/FontFace.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/lib/SerializedFileWriter.h"
@@ -21,6 +22,7 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
     out = BakedFont();
     out.ascender = face.Ascender();
     out.lineSpacing = float(face.LineHeight());
+    out.pixelSize = options.pixelSize;
     out.atlasSize = options.atlasSize;
     out.atlas.assign(size_t(out.atlasSize) * size_t(out.atlasSize), 0);
 
@@ -29,9 +31,10 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
         for (unsigned code = range.first; code <= range.second; ++code)
             codes.push_back(code);
 
-    // Shelves from the top of the atlas down, one free texel around each glyph.
+    // Shelves from the top of the atlas down, free texels around each glyph.
     const int size = out.atlasSize;
-    int penX = 1, penY = 1, shelf = 0;
+    const int pad = std::max(options.padding, 1);
+    int penX = pad, penY = pad, shelf = 0;
     for (unsigned code : codes)
     {
         const GlyphImage glyph = face.RenderGlyph(code);
@@ -42,13 +45,13 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
         info.width = glyph.advance;
         if (glyph.width > 0 && glyph.rows > 0)
         {
-            if (penX + glyph.width + 1 > size)
+            if (penX + glyph.width + pad > size)
             {
-                penX = 1;
-                penY += shelf + 1;
+                penX = pad;
+                penY += shelf + pad;
                 shelf = 0;
             }
-            if (penY + glyph.rows + 1 > size)
+            if (penY + glyph.rows + pad > size)
             {
                 error = "the glyphs of '" + path + "' do not fit a " + std::to_string(size) + " x " +
                         std::to_string(size) + " atlas";
@@ -64,7 +67,7 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
                             float(glyph.rows) / size);
             info.vert = Rectf(float(glyph.left), float(glyph.top - out.ascender), float(glyph.width),
                               -float(glyph.rows));
-            penX += glyph.width + 1;
+            penX += glyph.width + pad;
             shelf = std::max(shelf, glyph.rows);
         }
         out.characters.push_back(info);
@@ -95,10 +98,44 @@ void ApplyBakedFont(const BakedFont& baked, Font& font)
     font.m_ConvertCase = 0;
     font.m_AsciiStartOffset = 0;
     font.m_Kerning = 1;
-    font.m_FontSize = 0;
     font.m_LineSpacing = baked.lineSpacing;
+    // What it is drawn at: a fixed font names its size for those who measure
+    // it (asking for that size draws it as baked).
+    font.m_FontSize = baked.pixelSize;
     font.m_CharacterRects = baked.characters;
     font.m_KerningValues.assign(baked.kerning.begin(), baked.kerning.end());
+}
+
+bool BakeScreenFont(const std::string& path, int pixelSize, BakedFont& out, std::string& error)
+{
+    FontBakeOptions options;
+    options.pixelSize = pixelSize;
+    // Level 1 (half size) and the blend toward level 2 take in no texel of
+    // a neighbouring glyph.
+    options.padding = 4;
+    for (int side : {256, 512, 1024})
+    {
+        options.atlasSize = side;
+        error.clear();
+        if (BakeFont(path, options, out, error))
+            return true;
+    }
+    return false;
+}
+
+Texture2D* MakeScreenFontAtlas(const BakedFont& baked)
+{
+    Texture2D* texture = Object::Produce<Texture2D>();
+    texture->Reset();
+    if (!texture->InitTexture(baked.atlasSize, baked.atlasSize, kTexFormatAlpha8, Texture2D::kMipMapFlag, 1))
+    {
+        DeleteObject(texture);
+        return nullptr;
+    }
+    std::copy(baked.atlas.begin(), baked.atlas.end(), texture->GetRawImageData(0));
+    texture->RebuildMipMap();
+    texture->GetSettings().m_FilterMode = kTexFilterTrilinear;
+    return texture;
 }
 
 // The built-in font resources

@@ -18,6 +18,8 @@ struct BakedFont
     std::vector<KerningPair> kerning;
     float lineSpacing = 0;
     int ascender = 0;
+    // The pixel size it was baked at.
+    int pixelSize = 0;
     // atlasSize x atlasSize coverage; image row 0 is the bottom.
     std::vector<uint8_t> atlas;
 };
@@ -29,6 +31,10 @@ struct FontBakeOptions
     int atlasSize = 256;
     // Inclusive code ranges.
     std::vector<std::pair<unsigned, unsigned>> ranges = {{32, 126}, {160, 255}};
+    // Free texels around each glyph: an atlas drawn from its smaller mip
+    // levels needs room enough that a glyph's reduced texels take in none of
+    // its neighbour's.
+    int padding = 1;
 };
 
 // False with "cannot read font file '<path>': <reason>" (or why the glyphs
@@ -38,6 +44,20 @@ bool BakeFont(const std::string& path, const FontBakeOptions& options, BakedFont
 // Fills a font's stored fields from a baked font (texture and material are
 // left to the caller).
 void ApplyBakedFont(const BakedFont& baked, Font& font);
+
+class Texture2D;
+
+// A screen font: the game's screens draw their 960 x 640 canvas scaled to
+// the screen, so their text is often drawn smaller than it was baked. Its
+// glyphs lie far enough apart for the atlas's smaller levels, which the
+// texture gets: drawn small, text reads averaged texels, blended between
+// levels, where point samples of the full atlas would skip whole strokes.
+// Baked into the smallest square atlas of 256, 512 or 1024 texels that
+// holds every glyph; false with the reason when none does.
+bool BakeScreenFont(const std::string& path, int pixelSize, BakedFont& out, std::string& error);
+// The baked atlas as a new Alpha8 texture with its mip levels built and
+// trilinear filtering; null if it cannot be made.
+Texture2D* MakeScreenFontAtlas(const BakedFont& baked);
 
 class SerializedFileWriter;
 

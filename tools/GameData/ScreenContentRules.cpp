@@ -140,6 +140,8 @@ struct LayoutItem
     Drawn drawn;
     const char* partner;
     Entries entries;
+    // A control a finger presses: its rectangle is its hit area.
+    bool pressable = false;
 };
 
 struct LayoutPage
@@ -159,6 +161,10 @@ struct ScreenLayout
 LayoutItem Control(const char* field, const char* areas = "")
 {
     return {field, areas, Drawn::kControl, "", Entries::kSingle};
+}
+LayoutItem Pressable(const char* field, const char* areas = "")
+{
+    return {field, areas, Drawn::kControl, "", Entries::kSingle, true};
 }
 LayoutItem EveryEntry(const char* field, const char* areas = "")
 {
@@ -194,20 +200,20 @@ const std::vector<ScreenLayout>& ScreenLayouts()
     static const std::vector<ScreenLayout> kLayouts = {
         {"PauseMenu",
          {{"main",
-           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("resumeButtonRect", kPanel),
-            Control("restartButtonRect", kPanel), Control("quitButtonRect", kPanel),
-            Control("helpButtonRect", kPanel), Control("tipsButtonRect", kPanel)}},
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Pressable("resumeButtonRect", kPanel),
+            Pressable("restartButtonRect", kPanel), Pressable("quitButtonRect", kPanel),
+            Pressable("helpButtonRect", kPanel), Pressable("tipsButtonRect", kPanel)}},
           {"help",
-           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("nextButtonRect", kPanel),
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Pressable("nextButtonRect", kPanel),
             Control("helpTextRect", kPanel), Control("helpPictureRect", kPanel),
-            Control("backButtonRect", kPanel)}},
+            Pressable("backButtonRect", kPanel)}},
           {"tips",
-           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("nextButtonRect", kPanel),
+           {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Pressable("nextButtonRect", kPanel),
             Control("tipTextRect", kPanel), Control("tipNoteRect", kPanel), Control("tipPictureRect", kPanel),
-            Control("backButtonRect", kPanel)}},
+            Pressable("backButtonRect", kPanel)}},
           {"quit",
            {Backdrop(kPanel, "*"), Control("titleRect", kPanel), Control("questionRect", kPanel),
-            Control("resumeButtonRect", kPanel), Control("restartButtonRect", kPanel)}}}},
+            Pressable("resumeButtonRect", kPanel), Pressable("restartButtonRect", kPanel)}}}},
         {"OptionsScreen",
          {{"0",
            {Control("backButtonRect"), Control("switchColumnRect", kOptionsArea),
@@ -416,6 +422,8 @@ public:
         for (const Fault& fault : m_Faults)
             errors.push_back(m_Where + fault.first + " overlaps " + fault.second + " on " +
                              PageList(fault.pages));
+        for (const Fault& fault : m_FingertipFaults)
+            errors.push_back(m_Where + fault.first + fault.second + " on " + PageList(fault.pages));
     }
 
     // The canvas place of a single rectangle field through its areas; false
@@ -496,25 +504,70 @@ private:
                 const PlacedControl& b = controls[j];
                 if (!Overlaps(a.placed, b.placed) || Exempt(a, b))
                     continue;
-                Note(a.label + ": " + FormatBox(a.own), b.label + " " + FormatBox(b.own), page);
+                Note(m_Faults, a.label + ": " + FormatBox(a.own), b.label + " " + FormatBox(b.own), page);
             }
+        CheckFingertips(controls, page);
     }
 
-    void Note(const std::string& first, const std::string& second, const std::string& page)
+    // A pressable control is a fingertip's 88 x 88 units at least (44
+    // pixels on the small screen), and two such keep 8 units between them,
+    // so that a finger hits the one it means.
+    void CheckFingertips(const std::vector<PlacedControl>& controls, const std::string& page)
     {
-        for (Fault& fault : m_Faults)
+        for (size_t i = 0; i < controls.size(); ++i)
+        {
+            const PlacedControl& a = controls[i];
+            if (!a.item->pressable)
+                continue;
+            if (a.own.width < kLeastHitSide || a.own.height < kLeastHitSide)
+                Note(m_FingertipFaults, a.label + ": " + FormatBox(a.own),
+                     " is under " + FormatNumber(kLeastHitSide) + " x " + FormatNumber(kLeastHitSide) + " units",
+                     page);
+            for (size_t j = i + 1; j < controls.size(); ++j)
+            {
+                const PlacedControl& b = controls[j];
+                if (!b.item->pressable || Overlaps(a.placed, b.placed))
+                    continue;
+                const float gap = Gap(a.placed, b.placed);
+                if (gap < kLeastHitGap)
+                    Note(m_FingertipFaults, a.label + ": " + FormatBox(a.own),
+                         " lies " + FormatNumber(gap) + " units from " + b.label + " " + FormatBox(b.own) +
+                             ", under " + FormatNumber(kLeastHitGap),
+                         page);
+            }
+        }
+    }
+
+    // The room between two boxes that do not overlap: the larger of the
+    // gaps across and down.
+    static float Gap(const Box& a, const Box& b)
+    {
+        const float across = std::max({b.x - (a.x + a.width), a.x - (b.x + b.width), 0.0f});
+        const float down = std::max({b.y - (a.y + a.height), a.y - (b.y + b.height), 0.0f});
+        return std::max(across, down);
+    }
+
+    static void Note(std::vector<Fault>& faults, const std::string& first, const std::string& second,
+                     const std::string& page)
+    {
+        for (Fault& fault : faults)
             if (fault.first == first && fault.second == second)
             {
                 if (std::find(fault.pages.begin(), fault.pages.end(), page) == fault.pages.end())
                     fault.pages.push_back(page);
                 return;
             }
-        m_Faults.push_back({first, second, {page}});
+        faults.push_back({first, second, {page}});
     }
+
+    static constexpr float kLeastHitSide = 88.0f;
+    static constexpr float kLeastHitGap = 8.0f;
 
     std::string m_Where;
     const Description& m_Component;
     std::vector<Fault> m_Faults;
+    // A pressable control under a fingertip, or too close to another.
+    std::vector<Fault> m_FingertipFaults;
 };
 
 // The reference canvas a HUD element's viewport place is measured on.

@@ -15,6 +15,9 @@
 //     controls, a picture may lie under its same-index button, and a text
 //     drawn over its shadow is one control); a chapter's menu entries are
 //     checked per chapter;
+//   - a pressable control of a page (so far the pause menu's buttons) is
+//     88 x 88 canvas units at least, a fingertip's 44 pixels on the small
+//     screen, and keeps 8 units from every other on its page;
 //   - the pause menu's panel stays off the HUD elements the pause leaves on
 //     screen.
 // Faults are lines "FILE: PATH#Class.field: message".

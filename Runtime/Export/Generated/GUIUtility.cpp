@@ -504,7 +504,8 @@ extern "C" mono_bool GUIRepaintLog_CUSTOM_get_recording()
 }
 
 extern "C" void GUIRepaintLog_CUSTOM_Internal_Add(int kind, const ManagedRect* screenRect, MonoString* text,
-                                                  MonoString* styleName, GUIStyle* style, MonoObject* image)
+                                                  MonoString* styleName, GUIStyle* style, MonoObject* image,
+                                                  mono_bool pressable, float verticalScale)
 {
     GUIRepaintEntry entry;
     entry.kind = kind == GUIRepaintEntry::kTextureDraw ? GUIRepaintEntry::kTextureDraw : GUIRepaintEntry::kStyleDraw;
@@ -516,8 +517,15 @@ extern "C" void GUIRepaintLog_CUSTOM_Internal_Add(int kind, const ManagedRect* s
     if (style != nullptr)
     {
         if (Font* font = style->GetCurrentFont())
+        {
             entry.font = font->GetName();
+            // A baked font draws at the size it was baked at; a dynamic one
+            // at the style's size when it names one.
+            const int size = font->IsDynamic() && style->m_FontSize > 0 ? style->m_FontSize : font->m_FontSize;
+            entry.fontPixelSize = float(size) * verticalScale;
+        }
     }
+    entry.pressable = pressable != 0;
     GetGUIRepaintLog().Add(entry);
 }
 

@@ -122,6 +122,7 @@ namespace NivexEngine
                     GUIUtility.mouseUsed = true;
                 bool hoverAllowed = (GUIClip.enabled || holds) && (holds || GUIUtility.s_HotControl == 0);
                 bool active = holds && s_Enabled;
+                GUIRepaintLog.s_DrawsPressable = true;
                 for (int i = 0; i < count; i++)
                 {
                     if (i == selected)
@@ -137,6 +138,7 @@ namespace NivexEngine
             }
             finally
             {
+                GUIRepaintLog.s_DrawsPressable = false;
                 GUIClip.Pop(evt, 7);
             }
         }

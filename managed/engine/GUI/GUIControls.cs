@@ -144,7 +144,7 @@ namespace NivexEngine
                         evt.Use();
                     return false;
                 case 7:
-                    style.Draw(position, content, id);
+                    style.DrawPressable(position, content, id, false);
                     return false;
             }
             return false;
@@ -173,7 +173,7 @@ namespace NivexEngine
                 case 1:
                     return ReleaseOver(position, id, evt);
                 case 7:
-                    style.Draw(position, content, id);
+                    style.DrawPressable(position, content, id, false);
                     return id == GUIUtility.s_HotControl && position.Contains(evt.mousePosition);
             }
             return false;
@@ -212,7 +212,7 @@ namespace NivexEngine
                         evt.Use();
                     return value;
                 case 7:
-                    style.Draw(position, content, id, value);
+                    style.DrawPressable(position, content, id, value);
                     return value;
             }
             return value;

@@ -105,8 +105,8 @@ namespace NivexEngine
 
         private float HandleRepaint()
         {
-            m_Slider.Draw(m_Position, GUIControlContent.none, m_ID);
-            m_Thumb.Draw(ThumbRect(), GUIControlContent.none, m_ID);
+            m_Slider.DrawPressable(m_Position, GUIControlContent.none, m_ID, false);
+            m_Thumb.DrawPressable(ThumbRect(), GUIControlContent.none, m_ID, false);
             Vector2 mouse = CurrentEvent().mousePosition;
             if (GUIUtility.s_HotControl != m_ID || !m_Position.Contains(mouse) || IsEmpty())
                 return m_CurrentValue;

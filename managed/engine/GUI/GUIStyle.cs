@@ -310,6 +310,21 @@ namespace NivexEngine
             DrawWith(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        // A control that takes presses draws its face here: the repaint log
+        // marks the draw pressable.
+        internal void DrawPressable(Rect position, GUIControlContent content, int controlID, bool on)
+        {
+            GUIRepaintLog.s_DrawsPressable = true;
+            try
+            {
+                Draw(position, content, controlID, on);
+            }
+            finally
+            {
+                GUIRepaintLog.s_DrawsPressable = false;
+            }
+        }
+
         private void DrawWith(Rect position, string text, Texture image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
             GUIStyleDrawArguments arguments = new GUIStyleDrawArguments();

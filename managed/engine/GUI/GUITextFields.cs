@@ -111,11 +111,11 @@ namespace NivexEngine
                     // itself stays whole.
                     int drawn = Mathf.Min(content.text.Length, kMaxDrawnLength);
                     if (secureText != null)
-                        style.Draw(position, GUIControlContent.TempTextAndImage(new string(maskChar, drawn), null), id, false);
+                        style.DrawPressable(position, GUIControlContent.TempTextAndImage(new string(maskChar, drawn), null), id, false);
                     else if (drawn < content.text.Length)
-                        style.Draw(position, GUIControlContent.TempTextAndImage(content.text.Substring(0, drawn), content.image), id, false);
+                        style.DrawPressable(position, GUIControlContent.TempTextAndImage(content.text.Substring(0, drawn), content.image), id, false);
                     else
-                        style.Draw(position, content, id, false);
+                        style.DrawPressable(position, content, id, false);
                     break;
             }
         }

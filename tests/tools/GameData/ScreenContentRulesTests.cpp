@@ -195,13 +195,13 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
             (*menu)["panelRect"] = {180, 60, 600, 520};
             (*menu)["titleRect"] = {0, 10, 600, 60};
             (*menu)["questionRect"] = {40, 90, 520, 70};
-            (*menu)["resumeButtonRect"] = {150, 90, 300, 64};
-            (*menu)["restartButtonRect"] = {150, 170, 300, 64};
-            (*menu)["quitButtonRect"] = {150, 250, 300, 64};
-            (*menu)["helpButtonRect"] = {150, 330, 300, 64};
-            (*menu)["tipsButtonRect"] = {150, 410, 300, 64};
+            (*menu)["resumeButtonRect"] = {150, 90, 300, 88};
+            (*menu)["restartButtonRect"] = {150, 186, 300, 88};
+            (*menu)["quitButtonRect"] = {150, 282, 300, 88};
+            (*menu)["helpButtonRect"] = {150, 378, 300, 88};
+            (*menu)["tipsButtonRect"] = {150, 474, 300, 88};
             expected.push_back(scene.file + ": /PauseMenu#PauseMenu.questionRect: [40, 90, 520, 70] overlaps "
-                                            "resumeButtonRect [150, 90, 300, 64] on the quit page");
+                                            "resumeButtonRect [150, 90, 300, 88] on the quit page");
             for (const char* size : {"960 x 640", "480 x 320"})
                 expected.push_back(scene.file + ": /PauseMenu#PauseMenu.panelRect: [180, 60, 600, 520] meets "
                                                 "/HUD/FastForward [599, 4, 88, 88], shown while paused at " +
@@ -262,9 +262,42 @@ TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
                                               PauseMenuWith({{"panelRect", {180, 100, 600, 520}},
                                                              {"titleRect", {0, 8, 600, 50}},
                                                              {"questionRect", {40, 60, 520, 80}},
-                                                             {"resumeButtonRect", {150, 150, 300, 64}},
-                                                             {"restartButtonRect", {150, 214, 300, 64}}}))}),
+                                                             {"resumeButtonRect", {40, 160, 252, 88}},
+                                                             {"restartButtonRect", {308, 160, 252, 88}}}))}),
         std::vector<std::string>());
+}
+
+// A pressable control is 88 x 88 units or more and 8 from the next: each
+// row passes at the limit and fails one unit under it, naming the page.
+TEST(ScreenLayoutRulesTest, PressableControlsAreAFingertipAndApart)
+{
+    const struct
+    {
+        Description resume, restart;
+        std::vector<std::string> faults;
+    } rows[] = {
+        {Description{40, 160, 88, 88}, Description{136, 160, 88, 88}, {}},
+        {Description{40, 160, 87, 88}, Description{136, 160, 88, 88},
+         {"scenes/t.jsonc: /PauseMenu#PauseMenu.resumeButtonRect: [40, 160, 87, 88] is under 88 x 88 units on "
+          "the main and quit pages"}},
+        {Description{40, 160, 88, 88}, Description{136, 160, 88, 87},
+         {"scenes/t.jsonc: /PauseMenu#PauseMenu.restartButtonRect: [136, 160, 88, 87] is under 88 x 88 units on "
+          "the main and quit pages"}},
+        {Description{40, 160, 88, 88}, Description{135, 160, 88, 88},
+         {"scenes/t.jsonc: /PauseMenu#PauseMenu.resumeButtonRect: [40, 160, 88, 88] lies 7 units from "
+          "restartButtonRect [135, 160, 88, 88], under 8 on the main and quit pages"}},
+        {Description{40, 160, 88, 88}, Description{40, 255, 88, 88},
+         {"scenes/t.jsonc: /PauseMenu#PauseMenu.resumeButtonRect: [40, 160, 88, 88] lies 7 units from "
+          "restartButtonRect [40, 255, 88, 88], under 8 on the main and quit pages"}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.resume.dump() + " " + row.restart.dump());
+        EXPECT_EQ(LayoutFaults({ScreenObject("/PauseMenu", PauseMenuWith({{"panelRect", {180, 100, 600, 520}},
+                                                                          {"resumeButtonRect", row.resume},
+                                                                          {"restartButtonRect", row.restart}}))}),
+                  row.faults);
+    }
 }
 
 // A fault names the first control of the pair as the screen's table lists

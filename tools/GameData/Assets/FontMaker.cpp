@@ -1,14 +1,12 @@
 // MakeFont: a packaged TrueType face baked at one pixel size over the game's
 // codes into the smallest square atlas of 256, 512 or 1024 texels that holds
-// every glyph, with the Alpha8 texture and a material of the built-in text
-// shader over it.
+// every glyph, with the mipmapped Alpha8 texture and a material of the
+// built-in text shader over it.
 
 #include <algorithm>
 
 #include "Runtime/Filters/Misc/Font.h"
-#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -29,19 +27,9 @@ bool MakeFont(const nlohmann::json& description, const std::string& contentDir, 
     if (!read)
         return false;
 
-    FontBakeOptions options;
-    options.pixelSize = int(size);
     BakedFont baked;
     std::string error;
-    bool fits = false;
-    for (int side : {256, 512, 1024})
-    {
-        options.atlasSize = side;
-        error.clear();
-        if ((fits = BakeFont(path, options, baked, error)))
-            break;
-    }
-    if (!fits)
+    if (!BakeScreenFont(path, int(size), baked, error))
     {
         errors.push_back(error);
         return false;
@@ -53,20 +41,15 @@ bool MakeFont(const nlohmann::json& description, const std::string& contentDir, 
         return false;
     }
 
-    Texture2D* texture = Object::Produce<Texture2D>();
-    texture->Reset();
-    if (!texture->InitTexture(baked.atlasSize, baked.atlasSize, kTexFormatAlpha8, 0, 1))
+    Texture2D* texture = MakeScreenFontAtlas(baked);
+    if (texture == nullptr)
     {
-        DeleteObject(texture);
         errors.push_back("the font's atlas texture could not be made");
         return false;
     }
     out.texture = texture;
     out.font = Object::Produce<Font>();
     out.font->Reset();
-    std::copy(baked.atlas.begin(), baked.atlas.end(), out.texture->GetRawImageData(0));
-    // Glyph rectangles are placed on whole texels: filtering would only blur them.
-    out.texture->GetSettings().m_FilterMode = kTexFilterNearest;
     out.material = Material::CreateFromShader(shader, 0);
     out.material->SetTexture(FastPropertyName("_MainTex"), out.texture);
     ApplyBakedFont(baked, *out.font);

@@ -1,14 +1,16 @@
 // Fonts from descriptions: the game's four fonts in the smallest atlas that
-// holds their glyphs, linked to their texture and material, and the default
-// bake of the built-in font left as it was.
+// holds their glyphs, mipmapped and filtered, linked to their texture and
+// material, and the default bake of the built-in font left as it was.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "tools/FontBaker/FontBaker.h"
 #include "tools/GameData/Assets/AssetMakers.h"
@@ -57,6 +59,12 @@ TEST_F(FontMaker, TheGameFontsTakeTheSmallestAtlasThatHoldsThem)
         EXPECT_EQ(side, made.texture->GetDataWidth());
         EXPECT_EQ(side, made.texture->GetDataHeight());
         EXPECT_EQ(kTexFormatAlpha8, made.texture->GetTextureFormat());
+        // Drawn at half size on the small screen: the averaged levels,
+        // blended, in place of point samples that skip strokes.
+        EXPECT_TRUE(made.texture->HasMipMap());
+        EXPECT_EQ(made.texture->CountDataMipmaps(), 1 + int(std::log2(side)));
+        EXPECT_EQ(kTexFilterTrilinear, made.texture->GetSettings().m_FilterMode);
+        EXPECT_EQ(made.font->m_FontSize, int(fonts[name]["size"].get<double>()));
         EXPECT_EQ(made.texture, static_cast<Texture*>(made.font->m_Texture));
         EXPECT_EQ(made.material, static_cast<Material*>(made.font->m_DefaultMaterial));
         EXPECT_EQ(made.texture, made.material->GetTexture(FastPropertyName("_MainTex")));

@@ -323,7 +323,7 @@ void ResolvePaletteNames(nlohmann::json& value, const nlohmann::json& palette)
 
 // The fifteen awards as textures.jsonc draws them: each one's icon differs
 // from every other's in a good part of its texels, so no two awards look
-// alike in the grid.
+// alike in the grid, and the badges' digits are baked large enough to read.
 TEST_F(TextureMaker, TheFifteenAwardsAreDistinctPictures)
 {
     const nlohmann::json palette = ReadContentFile("palette.jsonc");
@@ -334,6 +334,10 @@ TEST_F(TextureMaker, TheFifteenAwardsAreDistinctPictures)
         const std::string name = "Award" + std::to_string(award);
         ASSERT_TRUE(textures.contains(name)) << name;
         nlohmann::json description = textures[name];
+        // A badge's digit is drawn at some quarter of its bake on the small
+        // screen's award cell: baked at 48 or more it stays readable.
+        if (description.contains("overlay"))
+            EXPECT_GE(description["overlay"].value("size", 0), 48) << name;
         ResolvePaletteNames(description, palette);
         Texture2D* texture = Object::Produce<Texture2D>();
         texture->Reset();
