@@ -1,6 +1,8 @@
 // Engine message delivery to 1,000 game objects, each holding a transform, a
 // rigidbody and a box collider of which only the collider's class receives the
-// message: one bit test per component, one handler call per object.
+// message: one bit test per component, one handler call per object. One game
+// object in ten is a prefab asset, as a level holding its prefabs has them:
+// the walk over every live game object passes over those.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 namespace
 {
 const int kGameObjectCount = 1000;
+const int kOneInThisManyIsAPrefab = 10;
 int gHandled = 0;
 
 void CountDelivery(Object*, int, const MessageData&)
@@ -28,7 +31,16 @@ std::vector<GameObject*>& Scene()
         GameObject::BuildClassMessageTable();
         std::vector<GameObject*> created;
         for (int i = 0; i < kGameObjectCount; ++i)
-            created.push_back(NewGameObjectWithComponents("Body", "Rigidbody", "BoxCollider", nullptr));
+        {
+            GameObject* gameObject = NewGameObjectWithComponents("Body", "Rigidbody", "BoxCollider", nullptr);
+            if (i % kOneInThisManyIsAPrefab == 0)
+            {
+                // Marked as the reader marks what it reads from an asset file.
+                gameObject->SetIsPersistent(true);
+                gameObject->SetIsReadFromAssetFile(true);
+            }
+            created.push_back(gameObject);
+        }
         return created;
     }();
     return gameObjects;

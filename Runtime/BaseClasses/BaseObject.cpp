@@ -183,6 +183,14 @@ void Object::SetIsPersistent(bool persistent)
         m_Bits &= ~uint32_t(kPersistentBit);
 }
 
+void Object::SetIsReadFromAssetFile(bool readFromAssetFile)
+{
+    if (readFromAssetFile)
+        m_Bits |= kReadFromAssetFileBit;
+    else
+        m_Bits &= ~uint32_t(kReadFromAssetFileBit);
+}
+
 void Object::SetMark(int mark)
 {
     m_Bits = (m_Bits & ~(0xFFu << kMarkShift)) | ((uint32_t(mark) & 0xFFu) << kMarkShift);

@@ -98,6 +98,13 @@ public:
 
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
     void SetIsPersistent(bool persistent);
+    // Whether the object came out of an asset file (a prefab, a texture, a
+    // script asset) rather than a level or code. Unlike the persistent mark
+    // it outlives the file: an asset kept after its bundle forgot the file
+    // is still no part of the running scene. Never written to a file and
+    // never copied by Instantiate, whose copies are scene objects.
+    bool IsReadFromAssetFile() const { return (m_Bits & kReadFromAssetFileBit) != 0; }
+    void SetIsReadFromAssetFile(bool readFromAssetFile);
     int GetHideFlags() const { return (m_Bits >> kHideFlagsShift) & kHideFlagsMask; }
     // The 8-bit scratch mark of graph walks; 0 outside a walk.
     int GetMark() const { return (m_Bits >> kMarkShift) & 0xFF; }
@@ -156,6 +163,7 @@ private:
         kPersistentBit = 1u << 0,
         kHideFlagsShift = 1,
         kMarkShift = 5,
+        kReadFromAssetFileBit = 1u << 13,
     };
 
     void ReleaseManagedHandle();

@@ -69,7 +69,7 @@ int Component::GetGameObjectInstanceID() const
 bool Component::IsActive() const
 {
     GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActive() && !gameObject->IsPersistent();
+    return gameObject != nullptr && gameObject->IsActiveInScene();
 }
 
 const char* Component::GetName() const

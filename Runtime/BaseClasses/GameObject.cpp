@@ -312,11 +312,10 @@ void GameObject::MakeInactive(int mode)
 void GameObject::RelinkActiveNode()
 {
     m_ActiveNode.RemoveFromList();
-    // A game object read from a data file (a prefab asset) keeps its stored
-    // active flag but is no part of the running scene: the look-ups by tag
-    // and by path must find its copies, never the asset itself. The loader
-    // sets the persistent flag before the object's Awake links it here.
-    if (!IsActive() || IsPersistent())
+    // The look-ups by tag and by path must find a prefab's copies, never the
+    // asset itself. The loader sets the asset mark before the object's Awake
+    // links it here.
+    if (!IsActiveInScene())
         return;
     if (m_Tag != 0)
         GetTaggedActiveGameObjects().PushBack(m_ActiveNode);
@@ -579,7 +578,7 @@ void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData d
     active.reserve(gameObjects.size());
     for (Object* object : gameObjects)
     {
-        if (static_cast<GameObject*>(object)->IsActive())
+        if (static_cast<GameObject*>(object)->IsActiveInScene())
             active.push_back(object->GetInstanceID());
     }
     // Instance IDs are unique, so a sorted vector is the ordered set.
@@ -587,7 +586,7 @@ void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData d
     for (int instanceID : active)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(instanceID));
-        if (gameObject != nullptr && gameObject->IsActive())
+        if (gameObject != nullptr && gameObject->IsActiveInScene())
             gameObject->SendMessage(message, data);
     }
 }

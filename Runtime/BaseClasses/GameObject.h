@@ -74,7 +74,12 @@ public:
     void AttachComponent(Component& component);
     void DetachComponentAt(int index);
 
+    // The stored flag, as scripts read and Instantiate copies it.
     bool IsActive() const { return m_IsActive != 0; }
+    // Whether the object takes part in the running scene: active and not an
+    // asset. A prefab is stored active, yet only its copies are woken, listed,
+    // broadcast to and drawn. Every scene rule asks this one question.
+    bool IsActiveInScene() const { return m_IsActive != 0 && !IsReadFromAssetFile(); }
     // The flag alone, nothing activated: copies set it before their awake.
     void SetActiveFlagInternal(bool active) { m_IsActive = active ? 1 : 0; }
     void MakeActive();

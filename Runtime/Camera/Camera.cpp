@@ -339,7 +339,8 @@ void Camera::UpdateAspect()
 void Camera::SetDepth(float depth)
 {
     m_Depth = depth;
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && GetEnabled())
+    // A prefab's camera is an asset: a new depth must not add it to the cameras that draw.
+    if (IsActive() && GetEnabled())
     {
         DetachFromManagers();
         AttachToManagers();

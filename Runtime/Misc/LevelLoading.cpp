@@ -96,7 +96,8 @@ void ApplyQualitySettings()
 }
 
 // Instance IDs of the live game objects; with skipDontSave, only those not
-// marked do-not-save. Persistent ones (assets) are never level objects.
+// marked do-not-save. Assets (prefabs read from asset files, also those
+// kept after their bundle forgot the file) are never level objects.
 void CollectSceneGameObjects(std::vector<int>& out, bool skipDontSave)
 {
     std::vector<Object*> gameObjects;
@@ -106,7 +107,7 @@ void CollectSceneGameObjects(std::vector<int>& out, bool skipDontSave)
         if (i + 8 < gameObjects.size())
             PrefetchObject(gameObjects[i + 8]);
         Object* object = gameObjects[i];
-        if (object->IsPersistent() || (skipDontSave && IsDontSave(*object)))
+        if (object->IsReadFromAssetFile() || (skipDontSave && IsDontSave(*object)))
             continue;
         out.push_back(object->GetInstanceID());
     }

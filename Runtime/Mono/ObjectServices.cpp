@@ -128,7 +128,7 @@ MonoScript* FindScriptAssetOfClass(MonoClass* klass)
 // Whether mode 1 counts the object as part of the running scene.
 bool IsInActiveScene(Object& object)
 {
-    if (object.IsPersistent())
+    if (object.IsReadFromAssetFile())
         return false;
     if (object.ClassID() == kGameObjectClassID)
         return static_cast<GameObject&>(object).IsActive();

@@ -460,7 +460,8 @@ bool PersistentManager::RemoveFileFromRemapper(const std::string& path)
     std::vector<int> removed;
     m_Remapper->RemoveFile(fileIndex, removed);
     // What stays in memory can no longer be read again from the file: it
-    // must not be unloaded as if it could.
+    // must not be unloaded as if it could. It stays an asset all the same,
+    // outside the scene, so its asset mark is kept.
     for (int instanceID : removed)
     {
         if (Object* object = FindLoadedObject(instanceID))

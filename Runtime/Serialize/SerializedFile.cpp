@@ -377,6 +377,7 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
         options |= kThreadedSerialization;
 
     object->SetIsPersistent(persistent);
+    object->SetIsReadFromAssetFile(persistent);
 
     const size_t start = size_t(m_BaseOffset) + uint32_t(info->byteStart);
     BinaryReadTransfer transfer(options);

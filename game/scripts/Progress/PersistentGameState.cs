@@ -106,22 +106,32 @@ public class PersistentGameState : MonoBehaviour
         store.SaveListed(progress.profileName, ProgressStore.CurrentSlot, SaveKeys.AutoSaveDescription);
     }
 
-    // Loads the named profile without saving the current one. A load that
-    // restores no record of that name starts the profile afresh; a record
-    // edited out of range is repaired.
+    // Loads the named profile without saving the current one. Only a profile
+    // with no record starts afresh. A record restored under the profile's
+    // key is the profile's own whatever name it holds: a damaged name is
+    // repaired, the progress kept. A record edited out of range is repaired.
     public void LoadProfile(string name)
     {
         ProgressStore.SetCurrentProfile(name);
         // The choice is kept at once: the player writes its preferences
         // only when it pauses or quits.
         PlayerPrefs.Save();
+        ProgressRecord before = progress;
         SceneSaveManager manager = SceneSaveManager.Instance;
         if (manager != null)
             manager.Load(name, ProgressStore.CurrentSlot);
-        if (progress == null || progress.profileName != name)
+        // The restore puts a new record in place; the one before belongs to
+        // whichever profile was loaded last.
+        bool restored = progress != null && !ReferenceEquals(progress, before);
+        if (progress == null || (!restored && progress.profileName != name))
         {
             Debug.Log(string.Format(LogLines.ProfileStartedAfresh, name));
             progress = new ProgressRecord(name);
+        }
+        else if (progress.profileName != name)
+        {
+            Debug.LogWarning(string.Format(LogLines.ProfileNameRepaired, name));
+            progress.profileName = name;
         }
         else
             Debug.Log(string.Format(LogLines.ProfileLoaded, name));

@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using NivexEngine;
 
 // One profile's progress: stages completed per chapter, upgrades bought,
@@ -83,6 +84,13 @@ public class ProgressRecord
         return upgradeLevels[kind] * state.upgradeSteps[kind];
     }
 
+    // Points earned add up to the most an int holds, never round to below 0.
+    public void AddBonusPoints(int points)
+    {
+        long sum = (long)bonusPoints + points;
+        bonusPoints = sum > int.MaxValue ? int.MaxValue : sum < 0 ? 0 : (int)sum;
+    }
+
     public int GetLevelResult(int level)
     {
         return completedStages[level];
@@ -109,11 +117,24 @@ public class ProgressRecord
             lastAchievement = Repaired("lastAchievement", lastAchievement, (int)AchievementId.None);
         if (!Enum.IsDefined(typeof(Language), language))
             language = (Language)Repaired("language", (int)language, (int)Language.English);
+        if (bonusPoints < 0)
+            bonusPoints = Repaired("bonusPoints", bonusPoints, 0);
+        for (int upgrade = 0; upgrade < upgradeLevels.Length; ++upgrade)
+        {
+            int level = upgradeLevels[upgrade];
+            if (level < 0 || level > Profiles.UpgradeLevelMax)
+                upgradeLevels[upgrade] = Repaired("upgradeLevels[" + upgrade + "]", level,
+                                                  level < 0 ? 0 : Profiles.UpgradeLevelMax);
+        }
+        // An infinite best score would be saved as "inf" and shown as a
+        // negative number.
+        if (float.IsNaN(bestScore) || float.IsInfinity(bestScore))
+            bestScore = Repaired("bestScore", bestScore, 0f);
     }
 
-    private int Repaired(string field, int was, int now)
+    private T Repaired<T>(string field, T was, T now)
     {
-        Debug.LogWarning(string.Format(LogLines.RecordRepaired, profileName, field, was, now));
+        Debug.LogWarning(string.Format(CultureInfo.InvariantCulture, LogLines.RecordRepaired, profileName, field, was, now));
         return now;
     }
 

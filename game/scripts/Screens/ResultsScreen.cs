@@ -148,7 +148,7 @@ public class ResultsScreen : ScreenBase
         LevelRun run = LevelRun.Instance;
         if (PersistentGameState.Instance == null || run == null)
             return;
-        record.bonusPoints += run.RewardPoints();
+        record.AddBonusPoints(run.RewardPoints());
         if (!won && halfScore > shownBestScore)
             record.bestScore = halfScore;
         if (won && record.bestScore < score)

@@ -73,15 +73,22 @@ TEST_F(GameObjectTest, AttachAwakensWithModeByActivityAndActivationTellsComponen
 
 // A prefab read from a data file is persistent: its components stay out of
 // the running scene (no updates, no drawing) though its flag says active.
-TEST_F(GameObjectTest, AComponentOfAPersistentObjectIsNeverActive)
+// An asset's component stays out of the scene also once no file backs the
+// asset (its bundle forgot the file): the asset mark decides, not the
+// persistent one.
+TEST_F(GameObjectTest, AComponentOfAnAssetIsNeverActive)
 {
     GameObject& prefab = MakeActive("Prefab");
     CallbackComponent& component = Attach(prefab);
     ASSERT_TRUE(component.IsActive());
     prefab.SetIsPersistent(true);
-    EXPECT_TRUE(prefab.IsActive());
+    prefab.SetIsReadFromAssetFile(true);
+    EXPECT_TRUE(prefab.IsActive()) << "the stored flag";
+    EXPECT_FALSE(prefab.IsActiveInScene());
     EXPECT_FALSE(component.IsActive());
     prefab.SetIsPersistent(false);
+    EXPECT_FALSE(component.IsActive()) << "the file forgotten, still an asset";
+    prefab.SetIsReadFromAssetFile(false);
     EXPECT_TRUE(component.IsActive());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -9,7 +10,10 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Filters/FiltersClasses.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
@@ -230,6 +234,119 @@ TEST_F(LevelLoadingTest, APrefabReadFromAFileIsFoundOnlyThroughItsCopies)
     ASSERT_NE(nullptr, copyTransform);
     EXPECT_EQ(copy, &copyTransform->GetGameObject());
     ReleaseOperations();
+}
+
+namespace
+{
+// The Transforms a broadcast reached, while a test listens.
+std::vector<Object*>* gQuitReceivers = nullptr;
+
+void RecordQuitReceiver(Object* receiver, int, const MessageData&)
+{
+    if (gQuitReceivers != nullptr)
+        gQuitReceivers->push_back(receiver);
+}
+
+std::vector<PPtr<Camera>> AllCameras()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return {};
+    std::vector<PPtr<Camera>> cameras = manager->GetOnscreenCameras();
+    cameras.insert(cameras.end(), manager->GetOffscreenCameras().begin(), manager->GetOffscreenCameras().end());
+    return cameras;
+}
+} // namespace
+
+// A prefab stays an asset, outside the scene, whether its file is open or its
+// bundle forgot the file (Unload(false)): no broadcast, no activity, no tag
+// look-up, no camera joining the drawn ones. Only its copy is in the scene.
+// At the next level load the walk unloads the prefab its file can give back;
+// the kept one stays, still instantiable; the copy goes with the level.
+TEST_F(LevelLoadingTest, APrefabStaysOutOfTheSceneAlsoAfterItsBundleForgetsTheFile)
+{
+    const int kTag = 5;
+    GameObject::AddMessageCallback(Transform::kClassID, kOnApplicationQuit, &RecordQuitReceiver, 0);
+    GameObject::BuildClassMessageTable();
+    SetUnloadUnusedAssetsFunction(&UnloadUnusedAssets);
+    for (bool forgetFile : {false, true})
+    {
+        SCOPED_TRACE(forgetFile ? "after the bundle's unload with false" : "read from the file");
+        // Files of their own for each case: the first case's stay registered.
+        const std::string suffix = forgetFile ? "-kept" : "";
+        std::string level = WriteLevel("level0" + suffix, {"Scene"}, 0, {{"InLevel", -1}});
+        std::string nextLevel = WriteLevel("level1" + suffix, {"Scene"}, 0, {});
+        GameObject* stored = NewGameObjectWithComponents("Prefab", "Transform", "Camera", nullptr);
+        stored->SetTag(kTag);
+        std::string assets = PathOf("prefabs" + suffix + ".assets");
+        WriteObjects(assets,
+                     {{1, stored}, {2, stored->GetComponentPtrAtIndex(0)}, {3, stored->GetComponentPtrAtIndex(1)}});
+        DestroyObjectImmediate(stored);
+
+        Load(level, 1, PreloadLevelOperation::kLoadLevel);
+        GameObject* prefab = dynamic_pptr_cast<GameObject>(
+            InstanceIDToObjectThreadSafe(m_Manager->InstanceIDForPathAndLocalID(assets, 1)));
+        ASSERT_NE(nullptr, prefab);
+        const int prefabID = prefab->GetInstanceID();
+        Transform* prefabTransform = prefab->QueryComponent<Transform>();
+        Camera* prefabCamera = prefab->QueryComponent<Camera>();
+        ASSERT_NE(nullptr, prefabTransform);
+        ASSERT_NE(nullptr, prefabCamera);
+        GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(prefab));
+        ASSERT_NE(nullptr, copy);
+        const int copyID = copy->GetInstanceID();
+        if (forgetFile)
+        {
+            AssetBundle* bundle = Object::Produce<AssetBundle>();
+            ResetAndAwakeObject(*bundle);
+            bundle->SetFileNames({assets});
+            UnloadAssetBundleFiles(*bundle, false);
+            ASSERT_EQ(prefab, InstanceIDToObjectIfLoaded(prefabID));
+            EXPECT_FALSE(prefab->IsPersistent()) << "its file can no longer give it back";
+        }
+        EXPECT_TRUE(prefab->IsReadFromAssetFile());
+        EXPECT_FALSE(copy->IsReadFromAssetFile()) << "a copy is a scene object";
+        EXPECT_TRUE(prefab->IsActive()) << "the stored flag is kept, as scripts read it";
+
+        std::vector<Object*> reached;
+        gQuitReceivers = &reached;
+        SendMessageToAllGameObjects(kOnApplicationQuit, MessageData());
+        gQuitReceivers = nullptr;
+        auto wasReached = [&](Object* transform) {
+            return std::find(reached.begin(), reached.end(), transform) != reached.end();
+        };
+        EXPECT_FALSE(wasReached(prefabTransform)) << "the broadcast passes the prefab";
+        EXPECT_TRUE(wasReached(copy->QueryComponent<Transform>())) << "and reaches its copy";
+        EXPECT_FALSE(prefabTransform->IsActive());
+        EXPECT_TRUE(copy->QueryComponent<Transform>()->IsActive());
+        EXPECT_EQ(copy, FindFirstActiveWithTag(kTag));
+
+        const std::vector<PPtr<Camera>> cameras = AllCameras();
+        prefabCamera->SetDepth(7.0f);
+        EXPECT_EQ(cameras, AllCameras()) << "the asset's camera does not join the drawn ones";
+
+        Load(nextLevel, 2, PreloadLevelOperation::kLoadLevel);
+        EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(copyID)) << "the copy goes with the level";
+        GameObject* after = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(prefabID));
+        if (!forgetFile)
+        {
+            EXPECT_EQ(nullptr, after) << "unused, it is unloaded by the walk";
+        }
+        else
+        {
+            ASSERT_EQ(prefab, after) << "kept: its file cannot give it back";
+            EXPECT_EQ(nullptr, FindFirstActiveWithTag(kTag));
+            GameObject* secondCopy = dynamic_pptr_cast<GameObject>(Instantiate(prefab));
+            ASSERT_NE(nullptr, secondCopy);
+            EXPECT_EQ(secondCopy, FindFirstActiveWithTag(kTag));
+            DestroyObjectImmediate(secondCopy);
+            DestroyObjectImmediate(prefab);
+        }
+        ReleaseOperations();
+        DeleteAllEngineObjects();
+        FindLevelManagers(std::vector<int>());
+    }
+    SetUnloadUnusedAssetsFunction(nullptr);
 }
 
 TEST_F(LevelLoadingTest, AGlobalManagerPresentTwiceAfterALoadIsReportedAndItsSlotStaysFilled)

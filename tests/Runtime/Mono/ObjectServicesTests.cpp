@@ -161,10 +161,16 @@ TEST_F(ObjectServicesTest, DestroyImmediateRefusesAssets)
 
 TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceIDOrder)
 {
+    enum Origin
+    {
+        kSceneObject,
+        kAssetInItsFile,
+        kAssetWithoutItsFile,
+    };
     struct Row
     {
         const char* name;
-        bool persistent;
+        Origin origin;
         bool hidden;
         bool inactive;
         const char* parent;
@@ -172,14 +178,16 @@ TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceI
         bool inMode1;
     };
     const Row rows[] = {
-        {"Find.Scene", false, false, false, nullptr, true, true},
-        {"Find.Asset", true, false, false, nullptr, true, false},
-        {"Find.Hidden", false, true, false, nullptr, false, false},
-        {"Find.Inactive", false, false, true, nullptr, true, false},
+        {"Find.Scene", kSceneObject, false, false, nullptr, true, true},
+        {"Find.Asset", kAssetInItsFile, false, false, nullptr, true, false},
+        // A prefab kept after its bundle's unload with false: no file backs it, and still it is an asset.
+        {"Find.KeptAsset", kAssetWithoutItsFile, false, false, nullptr, true, false},
+        {"Find.Hidden", kSceneObject, true, false, nullptr, false, false},
+        {"Find.Inactive", kSceneObject, false, true, nullptr, true, false},
         // Activation is per object: a child keeps its own flag under an inactive parent.
-        {"Find.UnderInactive", false, false, false, "Find.Inactive", true, true},
-        {"Find.InactiveUnderInactive", false, false, true, "Find.Inactive", true, false},
-        {"Find.Second", false, false, false, nullptr, true, true},
+        {"Find.UnderInactive", kSceneObject, false, false, "Find.Inactive", true, true},
+        {"Find.InactiveUnderInactive", kSceneObject, false, true, "Find.Inactive", true, false},
+        {"Find.Second", kSceneObject, false, false, nullptr, true, true},
     };
     std::map<std::string, GameObject*> made;
     for (const Row& row : rows)
@@ -191,13 +199,20 @@ TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceI
     Frame();
     for (const Row& row : rows)
     {
-        if (row.persistent)
+        if (row.origin != kSceneObject)
         {
-            // An asset's components come from the same file.
+            // Marked as the reader marks an asset and its components, read
+            // from the same file; forgetting the file clears only the
+            // persistent mark.
             GameObject& asset = *made[row.name];
-            asset.SetIsPersistent(true);
+            std::vector<Object*> objects = {&asset};
             for (int i = 0; i < asset.ComponentCount(); ++i)
-                asset.GetComponentPtrAtIndex(i)->SetIsPersistent(true);
+                objects.push_back(asset.GetComponentPtrAtIndex(i));
+            for (Object* object : objects)
+            {
+                object->SetIsReadFromAssetFile(true);
+                object->SetIsPersistent(row.origin == kAssetInItsFile);
+            }
         }
         if (row.hidden)
             made[row.name]->SetHideFlags(kHideFlagsHiddenFromFind);

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -43,6 +44,8 @@ struct StoredScriptObject
     std::string name;
     std::string scriptClass;
     bool active;
+    // Its script's "prefab" field refers to the prefab stored in "mainData".
+    bool keepsThePrefab = false;
 };
 
 // The script assets' local IDs in "mainData", and the file ID a level uses
@@ -50,7 +53,9 @@ struct StoredScriptObject
 const int32_t kFirstScriptLocalID = 1;
 const int32_t kMainDataFileID = 1;
 const std::vector<std::string> kStoredScriptClasses = {"LifeCycleScript", "OperationWaiterScript",
-                                                       "BadSignatureScript"};
+                                                       "BadSignatureScript", "PrefabKeeperScript"};
+// The local ID of the prefab a level may store in "mainData" (its components follow).
+const int32_t kPrefabLocalID = 50;
 
 class ScriptLevelTest : public ScriptSceneFixture
 {
@@ -135,10 +140,12 @@ protected:
         return script;
     }
 
-    // "mainData" with one script asset per class of kStoredScriptClasses,
-    // and a level of script objects referring to them. The live objects used
-    // for writing are gone afterwards, and whatever their scripts traced.
-    std::string WriteLevel(const std::string& levelName, const std::vector<StoredScriptObject>& stored)
+    // "mainData" with one script asset per class of kStoredScriptClasses
+    // (and the prefab, when there is one), and a level of script objects
+    // referring to them. The live objects used for writing are gone
+    // afterwards, and whatever their scripts traced.
+    std::string WriteLevel(const std::string& levelName, const std::vector<StoredScriptObject>& stored,
+                           const StoredScriptObject* prefab = nullptr)
     {
         std::map<std::string, MonoScript*> scripts;
         std::map<std::string, int32_t> scriptLocalIDs;
@@ -153,27 +160,45 @@ protected:
             bool used = false;
             for (const StoredScriptObject& object : stored)
                 used = used || object.scriptClass == className;
+            used = used || (prefab != nullptr && prefab->scriptClass == className);
             MonoScript* script = LiveScript(className, used);
             scripts[className] = script;
             scriptLocalIDs[className] = kFirstScriptLocalID + int32_t(i);
             EXPECT_TRUE(mainData.AddObject(scriptLocalIDs[className], *script));
             level.MapReference(script->GetInstanceID(), kMainDataFileID, scriptLocalIDs[className]);
+            mainData.MapReference(script->GetInstanceID(), 0, scriptLocalIDs[className]);
+        }
+        std::vector<GameObject*> gameObjects;
+        GameObject* storedPrefab = nullptr;
+        if (prefab != nullptr)
+        {
+            storedPrefab = NewScriptObject(*prefab, scripts);
+            gameObjects.push_back(storedPrefab);
+            std::vector<std::pair<int32_t, Object*>> prefabObjects = {{kPrefabLocalID, storedPrefab}};
+            for (int i = 0; i < storedPrefab->ComponentCount(); ++i)
+                prefabObjects.push_back({kPrefabLocalID + 1 + i, storedPrefab->GetComponentPtrAtIndex(i)});
+            for (const auto& entry : prefabObjects)
+            {
+                mainData.MapReference(entry.second->GetInstanceID(), 0, entry.first);
+                level.MapReference(entry.second->GetInstanceID(), kMainDataFileID, entry.first);
+            }
+            for (const auto& entry : prefabObjects)
+                EXPECT_TRUE(mainData.AddObject(entry.first, *entry.second));
         }
         EXPECT_TRUE(mainData.WriteToFile(PathOf("mainData")));
 
-        std::vector<GameObject*> gameObjects;
         std::vector<std::pair<int32_t, Object*>> objects;
         int32_t localID = 100;
         for (const StoredScriptObject& object : stored)
         {
-            GameObject* gameObject = NewGameObjectWithComponents(object.name, "Transform", nullptr);
-            std::string error;
-            EXPECT_NE(nullptr, scripts[object.scriptClass]) << object.scriptClass;
-            EXPECT_NE(nullptr, AddComponentToGameObject(*gameObject, MonoBehaviour::kClassID,
-                                                        scripts[object.scriptClass], &error))
-                << error;
-            if (!object.active)
-                gameObject->MakeInactive(kScriptDeactivate);
+            GameObject* gameObject = NewScriptObject(object, scripts);
+            if (object.keepsThePrefab && storedPrefab != nullptr)
+            {
+                MonoBehaviour* behaviour = gameObject->QueryComponent<MonoBehaviour>();
+                mono_field_set_value(behaviour->GetInstance(),
+                                     mono_class_get_field_from_name(behaviour->GetClass(), "prefab"),
+                                     GetOrCreateManagedObject(storedPrefab));
+            }
             gameObjects.push_back(gameObject);
             objects.push_back({localID++, gameObject});
             for (int i = 0; i < gameObject->ComponentCount(); ++i)
@@ -195,6 +220,20 @@ protected:
         }
         Take();
         return path;
+    }
+
+    // A live game object with a Transform and the object's script component.
+    static GameObject* NewScriptObject(const StoredScriptObject& object, std::map<std::string, MonoScript*>& scripts)
+    {
+        GameObject* gameObject = NewGameObjectWithComponents(object.name, "Transform", nullptr);
+        std::string error;
+        EXPECT_NE(nullptr, scripts[object.scriptClass]) << object.scriptClass;
+        EXPECT_NE(nullptr,
+                  AddComponentToGameObject(*gameObject, MonoBehaviour::kClassID, scripts[object.scriptClass], &error))
+            << error;
+        if (!object.active)
+            gameObject->MakeInactive(kScriptDeactivate);
+        return gameObject;
     }
 
     // Queues the load; the frames that follow complete it.
@@ -373,4 +412,27 @@ TEST_F(ScriptLevelTest, AWaiterThatTheLevelLoadDestroysIsNotResumedAndReleasesIt
     EXPECT_EQ(recordsBefore, GetLiveCoroutineRecordCount());
     SetStaticOperation(nullptr);
     operation->Release();
+}
+
+// A prefab stored in an asset file is no part of the scene: its script hears
+// neither the level load nor the quit. The level object that keeps it hears
+// both, and so does the copy it makes.
+TEST_F(ScriptLevelTest, AStoredPrefabsScriptHearsNeitherTheLevelLoadNorTheQuitItsCopyDoes)
+{
+    const StoredScriptObject prefab = {"Prefab", "PrefabKeeperScript", true};
+    std::string level = WriteLevel("level1", {{"Keeper", "PrefabKeeperScript", true, true}}, &prefab);
+    LoadNow(level, 1);
+    EXPECT_EQ("OnLevelWasLoaded(1) Keeper", Take()) << "the level object alone";
+
+    Frame();
+    ASSERT_NE(nullptr, FindLiveGameObject("Prefab(Clone)")) << "the keeper's Start copied the prefab";
+    GameObject* stored = FindLiveGameObject("Prefab");
+    ASSERT_NE(nullptr, stored);
+    EXPECT_TRUE(stored->IsReadFromAssetFile());
+    Take();
+    if (GetGlobalManagerIfExists(kPlayerSettingsSlot) == nullptr)
+        Place(kPlayerSettingsSlot, Object::Produce<PlayerSettings>());
+    EXPECT_TRUE(PlayerRequestQuit(true));
+    // By ascending instance ID: the copy's runtime ID is below the level's.
+    EXPECT_EQ("OnApplicationQuit Prefab(Clone),OnApplicationQuit Keeper", Take());
 }

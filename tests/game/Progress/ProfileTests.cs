@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
@@ -64,6 +65,87 @@ namespace NivexGameTests.Progress
             Check.Equal(0, state.progress.chosenStage, "stage");
             Check.Equal(15, state.progress.lastAchievement, "achievement");
             Check.Equal(2, log.FindAll(line => line.StartsWith("Progress record Odd")).Count, "one warning each");
+        }
+
+        // One damaged field of a restored record, and what loading makes of it.
+        class DamagedRecord
+        {
+            public string what;
+            public Action damage;
+            public int bonus = 70;
+            public string upgrades = "2,0,0,0,1";
+            public float best = 120f;
+            public string[] lines;
+        }
+
+        static string Joined(int[] values)
+        {
+            return string.Join(",", Array.ConvertAll(values, value => value.ToString()));
+        }
+
+        // A record restored under Pat's key is Pat's: a damaged name is
+        // repaired and the progress kept, also in the next save; a field out
+        // of range is repaired with a line of its own, the rest kept.
+        [Test]
+        public static void ADamagedFieldOfARestoredRecordIsRepairedAndTheRestKept()
+        {
+            const string pat = "Pat";
+            string nameLine = string.Format(LogLines.ProfileNameRepaired, pat);
+            DamagedRecord[] rows = {
+                new DamagedRecord { what = "another name",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "profileName"), "Pax"),
+                                    lines = new[] { nameLine } },
+                new DamagedRecord { what = "a name of 1 MB",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "profileName"), new string('P', 1 << 20)),
+                                    lines = new[] { nameLine } },
+                // A lone surrogate has no UTF-8 form: the name comes back as
+                // no text the record was saved with.
+                new DamagedRecord { what = "a name that is no text",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "profileName"), "P\uD800t"),
+                                    lines = new[] { nameLine } },
+                new DamagedRecord { what = "bonus below 0",
+                                    damage = () => PlayerPrefs.SetInt(Stored(pat, "bonusPoints"), int.MinValue),
+                                    bonus = 0,
+                                    lines = new[] { "Progress record Pat: bonusPoints was -2147483648, repaired to 0" } },
+                new DamagedRecord { what = "upgrade levels out of range",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "upgradeLevels"), "-5\t0\t0\t0\t99999"),
+                                    upgrades = "0,0,0,0,9999",
+                                    lines = new[] { "Progress record Pat: upgradeLevels[0] was -5, repaired to 0",
+                                                    "Progress record Pat: upgradeLevels[4] was 99999, repaired to 9999" } },
+                // The preferences read 1e39, past a float's range, as infinity.
+                new DamagedRecord { what = "an infinite best score",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "bestScore"), "1e39"),
+                                    best = 0f,
+                                    lines = new[] { "Progress record Pat: bestScore was Infinity, repaired to 0" } },
+            };
+            PersistentGameState state = PersistentGameState.Instance;
+            Check.True(state.CreateProfile(pat), "a new profile");
+            foreach (DamagedRecord row in rows)
+            {
+                state.progress.bonusPoints = 70;
+                state.progress.completedStages = new[] { 1, 0, 0 };
+                state.progress.upgradeLevels = new[] { 2, 0, 0, 0, 1 };
+                state.progress.bestScore = 120f;
+                state.SaveProfile();
+                row.damage();
+
+                List<string> log = LogRecorder.Capture(() => state.LoadProfile(pat));
+                List<string> repairs = log.FindAll(line => line.StartsWith("Profile Pat:") ||
+                                                           line.StartsWith("Progress record "));
+                Check.Equal(string.Join("|", row.lines), string.Join("|", repairs.ToArray()), row.what + ": one line each");
+                ProgressRecord record = state.progress;
+                Check.Equal(pat, record.profileName, row.what + ": the key's name");
+                Check.Equal("1,0,0", Joined(record.completedStages), row.what + ": stages kept");
+                Check.Equal(row.bonus, record.bonusPoints, row.what + ": bonus");
+                Check.Equal(row.upgrades, Joined(record.upgradeLevels), row.what + ": upgrades");
+                Check.Equal(row.best, record.bestScore, row.what + ": best score");
+
+                // The save after a win writes the record back under its own name.
+                state.SaveProfile();
+                Check.Equal(pat, PlayerPrefs.GetString(Stored(pat, "profileName")), row.what + ": name saved");
+                Check.Equal(row.bonus, PlayerPrefs.GetInt(Stored(pat, "bonusPoints")), row.what + ": bonus saved");
+                Check.Equal("1\t0\t0", PlayerPrefs.GetString(Stored(pat, "completedStages")), row.what + ": stages saved");
+            }
         }
     }
 }

@@ -45,5 +45,16 @@ namespace NivexGameTests.Progress
             Check.Equal(55, record.bonusPoints, "kept");
             Check.Equal(0, LogRecorder.Capture(record.Repair).Count, "a sound record is left alone");
         }
+
+        [Test]
+        public static void AddedPointsSaturateAtTheMostAnIntHolds()
+        {
+            ProgressRecord record = new ProgressRecord("Rich");
+            record.bonusPoints = int.MaxValue - 5;
+            record.AddBonusPoints(10);
+            Check.Equal(int.MaxValue, record.bonusPoints, "saturated, not wrapped below 0");
+            record.AddBonusPoints(-20);
+            Check.Equal(int.MaxValue - 20, record.bonusPoints, "a refund goes back down");
+        }
     }
 }

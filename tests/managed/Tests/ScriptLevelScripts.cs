@@ -24,4 +24,20 @@ namespace NivexTests
             ScriptTrace.Add(operation.isDone ? "resumed done" : "resumed early");
         }
     }
+
+    // Traces the level and quit messages with its object's name; one that
+    // keeps a prefab makes a copy of it in Start.
+    public class PrefabKeeperScript : MonoBehaviour
+    {
+        public GameObject prefab;
+
+        void Start()
+        {
+            if (prefab != null)
+                Instantiate(prefab);
+        }
+
+        void OnLevelWasLoaded(int level) { ScriptTrace.Add("OnLevelWasLoaded(" + level + ") " + name); }
+        void OnApplicationQuit() { ScriptTrace.Add("OnApplicationQuit " + name); }
+    }
 }
