@@ -314,7 +314,9 @@ bool ShellInitApplication(const ShellStartup& startup)
         return false;
     }
     InputStart();
-    PlayerLoadFirstLevel();
+    // The game cannot start without its first level; its error names the file.
+    if (!PlayerLoadFirstLevel())
+        return false;
 
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
     {
