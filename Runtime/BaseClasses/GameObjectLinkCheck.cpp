@@ -11,9 +11,39 @@
 
 namespace
 {
-// The read objects by instance ID, each with the game object that lists it.
-// A file's objects take one run of IDs, so the index is mostly a flat table
-// over that run: the check stays a small part of a level load.
+enum ObjectKind : uint8_t
+{
+    kOtherObject,
+    kGameObject,
+    kComponent,
+    kTransform,
+};
+
+// What the check needs of one read object, taken in one look at it: the
+// check runs in every level load, and the objects' memory, not the tests,
+// is what it costs.
+struct Slot
+{
+    Object* object = nullptr;
+    int instanceID = 0;
+    int owner = 0;  // the game object a component names
+    int parent = 0; // the parent a transform names
+    int listedBy = 0;
+    int childOf = 0;
+    ObjectKind kind = kOtherObject;
+};
+
+ObjectKind KindOf(int classID)
+{
+    if (Object::IsClassDerivedFrom(classID, Transform::kClassID))
+        return kTransform;
+    if (Object::IsClassDerivedFrom(classID, Component::kClassID))
+        return kComponent;
+    return Object::IsClassDerivedFrom(classID, GameObject::kClassID) ? kGameObject : kOtherObject;
+}
+
+// The read objects by instance ID. A file's objects take one run of IDs
+// (stepping by two), so the index is mostly a flat table over that run.
 class ReadObjectIndex
 {
 public:
@@ -21,79 +51,65 @@ public:
     {
         int lowest = 0, highest = 0;
         bool any = false;
+        m_Slots.reserve(objects.size());
         for (Object* object : objects)
         {
             if (object == nullptr)
                 continue;
-            const int id = object->GetInstanceID();
-            lowest = any ? std::min(lowest, id) : id;
-            highest = any ? std::max(highest, id) : id;
+            Slot slot;
+            slot.object = object;
+            slot.instanceID = object->GetInstanceID();
+            slot.kind = KindOf(object->ClassID());
+            if (slot.kind == kComponent || slot.kind == kTransform)
+                slot.owner = static_cast<Component*>(object)->PeekGameObjectInstanceID();
+            if (slot.kind == kTransform)
+                slot.parent = static_cast<Transform*>(object)->PeekParentInstanceID();
+            lowest = any ? std::min(lowest, slot.instanceID) : slot.instanceID;
+            highest = any ? std::max(highest, slot.instanceID) : slot.instanceID;
             any = true;
+            m_Slots.push_back(slot);
         }
         m_Lowest = lowest;
         const int64_t span = any ? (int64_t(highest) - lowest) / 2 + 1 : 0;
         m_Flat = span <= int64_t(objects.size()) * 4 + 64;
         if (m_Flat)
-            m_Slots.assign(size_t(span), Slot());
-        for (Object* object : objects)
+            m_Flats.assign(size_t(span), -1);
+        for (size_t i = 0; i < m_Slots.size(); ++i)
         {
-            if (object == nullptr)
-                continue;
             if (m_Flat)
-                m_Slots[size_t((int64_t(object->GetInstanceID()) - lowest) / 2)].object = object;
+                m_Flats[size_t((int64_t(m_Slots[i].instanceID) - lowest) / 2)] = int(i);
             else
-                m_Sparse[object->GetInstanceID()].object = object;
+                m_Sparse[m_Slots[i].instanceID] = int(i);
         }
     }
 
-    Object* Find(int instanceID)
-    {
-        Slot* slot = SlotOf(instanceID);
-        return slot != nullptr ? slot->object : nullptr;
-    }
-    // The game object that lists the read object, 0 for none.
-    int ListedBy(int instanceID)
-    {
-        Slot* slot = SlotOf(instanceID);
-        return slot != nullptr ? slot->listedBy : 0;
-    }
-    // False when another game object listed it first.
-    bool SetListedBy(int instanceID, int gameObjectID)
-    {
-        Slot* slot = SlotOf(instanceID);
-        if (slot == nullptr || slot->listedBy != 0)
-            return false;
-        slot->listedBy = gameObjectID;
-        return true;
-    }
+    std::vector<Slot>& Slots() { return m_Slots; }
 
-private:
-    struct Slot
-    {
-        Object* object = nullptr;
-        int listedBy = 0;
-    };
-
-    Slot* SlotOf(int instanceID)
+    Slot* Find(int instanceID)
     {
         if (instanceID == 0)
             return nullptr;
-        if (!m_Flat)
+        int at = -1;
+        if (m_Flat)
         {
-            std::unordered_map<int, Slot>::iterator found = m_Sparse.find(instanceID);
-            return found != m_Sparse.end() ? &found->second : nullptr;
+            const int64_t offset = int64_t(instanceID) - m_Lowest;
+            if (offset >= 0 && offset % 2 == 0 && size_t(offset / 2) < m_Flats.size())
+                at = m_Flats[size_t(offset / 2)];
         }
-        const int64_t offset = int64_t(instanceID) - m_Lowest;
-        if (offset < 0 || offset % 2 != 0 || size_t(offset / 2) >= m_Slots.size())
-            return nullptr;
-        Slot& slot = m_Slots[size_t(offset / 2)];
-        return slot.object != nullptr ? &slot : nullptr;
+        else
+        {
+            std::unordered_map<int, int>::const_iterator found = m_Sparse.find(instanceID);
+            at = found != m_Sparse.end() ? found->second : -1;
+        }
+        return at >= 0 ? &m_Slots[size_t(at)] : nullptr;
     }
 
+private:
+    std::vector<Slot> m_Slots;
     int m_Lowest = 0;
     bool m_Flat = true;
-    std::vector<Slot> m_Slots;
-    std::unordered_map<int, Slot> m_Sparse;
+    std::vector<int> m_Flats;
+    std::unordered_map<int, int> m_Sparse;
 };
 
 std::string NameOf(const Object& object)
@@ -102,63 +118,78 @@ std::string NameOf(const Object& object)
 }
 
 // "the Transform of GameObject 'Gate'", or of no game object that was read.
-std::string DescribeComponent(const Component& component, ReadObjectIndex& index)
+std::string DescribeComponent(const Slot& component, ReadObjectIndex& index)
 {
-    const Object* owner = index.Find(component.PeekGameObjectInstanceID());
+    const Slot* owner = index.Find(component.owner);
+    const std::string& className = Object::ClassName(component.object);
     if (owner == nullptr)
-        return "a " + Object::ClassName(&component) + " of no game object";
-    return "the " + Object::ClassName(&component) + " of " + NameOf(*owner);
+        return "a " + className + " of no game object";
+    return "the " + className + " of " + NameOf(*owner->object);
 }
 
-std::string CheckComponentList(GameObject& gameObject, ReadObjectIndex& index)
+// A listed transform's children: each must name it as parent, once.
+std::string CheckChildren(Slot& transform, ReadObjectIndex& index, size_t& listedChildren)
 {
-    const int gameObjectID = gameObject.GetInstanceID();
-    for (const GameObject::ComponentPair& entry : gameObject.GetComponentContainer())
+    for (const Transform::TransformPtr& reference :
+         static_cast<Transform*>(transform.object)->GetChildrenInternal())
     {
-        const int componentID = PeekReferencedInstanceID(entry.component);
-        Object* object = index.Find(componentID);
-        if (object == nullptr)
+        Slot* child = index.Find(PeekReferencedInstanceID(reference));
+        if (child == nullptr)
             continue;
-        Component* component = dynamic_pptr_cast<Component>(object);
-        if (component == nullptr || object->ClassID() != entry.classID)
-            return StringPrintf("%s lists %s as a component of class %d", NameOf(gameObject).c_str(),
-                                NameOf(*object).c_str(), entry.classID);
-        if (component->PeekGameObjectInstanceID() != gameObjectID)
-            return NameOf(gameObject) + " lists " + DescribeComponent(*component, index);
-        if (!index.SetListedBy(componentID, gameObjectID))
-            return NameOf(gameObject) + " lists " + DescribeComponent(*component, index) + " a second time";
+        if (child->kind != kTransform)
+            return DescribeComponent(transform, index) + " lists " + NameOf(*child->object) + " as a child";
+        if (child->parent != transform.instanceID)
+            return DescribeComponent(transform, index) + " lists a child of another parent";
+        if (child->childOf != 0)
+            return DescribeComponent(*child, index) + " is listed as a child twice";
+        child->childOf = transform.instanceID;
+        ++listedChildren;
     }
     return std::string();
 }
 
-bool ListsChild(Transform& parent, int childID)
+std::string CheckComponentList(Slot& gameObject, ReadObjectIndex& index, size_t& listedComponents,
+                               size_t& listedChildren)
 {
-    for (const Transform::TransformPtr& child : parent.GetChildrenInternal())
+    for (const GameObject::ComponentPair& entry :
+         static_cast<GameObject*>(gameObject.object)->GetComponentContainer())
     {
-        if (PeekReferencedInstanceID(child) == childID)
-            return true;
+        Slot* component = index.Find(PeekReferencedInstanceID(entry.component));
+        if (component == nullptr)
+            continue;
+        if ((component->kind != kComponent && component->kind != kTransform) ||
+            component->object->ClassID() != entry.classID)
+            return StringPrintf("%s lists %s as a component of class %d", NameOf(*gameObject.object).c_str(),
+                                NameOf(*component->object).c_str(), entry.classID);
+        if (component->owner != gameObject.instanceID)
+            return NameOf(*gameObject.object) + " lists " + DescribeComponent(*component, index);
+        if (component->listedBy != 0)
+            return NameOf(*gameObject.object) + " lists " + DescribeComponent(*component, index) +
+                   " a second time";
+        component->listedBy = gameObject.instanceID;
+        ++listedComponents;
+        if (component->kind == kTransform)
+        {
+            std::string fault = CheckChildren(*component, index, listedChildren);
+            if (!fault.empty())
+                return fault;
+        }
     }
-    return false;
+    return std::string();
 }
 
-std::string CheckHierarchy(Transform& transform, ReadObjectIndex& index)
+// The component or transform that names a game object or parent which does
+// not list it back: only looked for when the counts say there may be one.
+std::string FindUnlistedObject(ReadObjectIndex& index)
 {
-    const int transformID = transform.GetInstanceID();
-    if (Transform* parent = dynamic_pptr_cast<Transform>(index.Find(transform.PeekParentInstanceID())))
+    for (Slot& slot : index.Slots())
     {
-        if (!ListsChild(*parent, transformID))
-            return DescribeComponent(transform, index) + " names a parent that does not list it";
-    }
-    for (const Transform::TransformPtr& childReference : transform.GetChildrenInternal())
-    {
-        Object* object = index.Find(PeekReferencedInstanceID(childReference));
-        if (object == nullptr)
-            continue;
-        Transform* child = dynamic_pptr_cast<Transform>(object);
-        if (child == nullptr)
-            return DescribeComponent(transform, index) + " lists " + NameOf(*object) + " as a child";
-        if (child->PeekParentInstanceID() != transformID)
-            return DescribeComponent(transform, index) + " lists a child of another parent";
+        const Slot* owner = index.Find(slot.owner);
+        if (owner != nullptr && owner->kind == kGameObject && slot.listedBy != slot.owner)
+            return DescribeComponent(slot, index) + " is not in that game object's list";
+        const Slot* parent = index.Find(slot.parent);
+        if (parent != nullptr && parent->kind == kTransform && slot.childOf != slot.parent)
+            return DescribeComponent(slot, index) + " names a parent that does not list it";
     }
     return std::string();
 }
@@ -167,29 +198,25 @@ std::string CheckHierarchy(Transform& transform, ReadObjectIndex& index)
 std::string FindBrokenGameObjectLink(const std::vector<Object*>& objects)
 {
     ReadObjectIndex index(objects);
-    for (Object* object : objects)
+    size_t namedOwners = 0, namedParents = 0;
+    for (const Slot& slot : index.Slots())
     {
-        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
-        {
-            std::string fault = CheckComponentList(*gameObject, index);
-            if (!fault.empty())
-                return fault;
-        }
+        namedOwners += slot.owner != 0 ? 1 : 0;
+        namedParents += slot.parent != 0 ? 1 : 0;
     }
-    for (Object* object : objects)
+    size_t listedComponents = 0, listedChildren = 0;
+    for (Slot& slot : index.Slots())
     {
-        Component* component = dynamic_pptr_cast<Component>(object);
-        if (component == nullptr)
+        if (slot.kind != kGameObject)
             continue;
-        const int ownerID = component->PeekGameObjectInstanceID();
-        if (index.Find(ownerID) != nullptr && index.ListedBy(component->GetInstanceID()) != ownerID)
-            return DescribeComponent(*component, index) + " is not in that game object's list";
-        if (Transform* transform = dynamic_pptr_cast<Transform>(component))
-        {
-            std::string fault = CheckHierarchy(*transform, index);
-            if (!fault.empty())
-                return fault;
-        }
+        std::string fault = CheckComponentList(slot, index, listedComponents, listedChildren);
+        if (!fault.empty())
+            return fault;
     }
-    return std::string();
+    // Every listed link was checked from both ends; a link named but listed
+    // nowhere is either a fault or one into an object outside these, which
+    // the slow walk tells apart.
+    if (listedComponents == namedOwners && listedChildren == namedParents)
+        return std::string();
+    return FindUnlistedObject(index);
 }

@@ -957,7 +957,39 @@ void PersistentManager::CollectThreadLoadedObjects(const std::vector<int>& insta
                                                    std::vector<Object*>& objects)
 {
     objects.assign(instanceIDs.size(), nullptr);
+    // A file's objects take one run of IDs (stepping by two): one walk of the
+    // queue into a table over that run is much cheaper than a look-up per ID.
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (int instanceID : instanceIDs)
+    {
+        if (instanceID == 0)
+            continue;
+        lowest = any ? std::min(lowest, instanceID) : instanceID;
+        highest = any ? std::max(highest, instanceID) : instanceID;
+        any = true;
+    }
+    if (!any)
+        return;
+    const int64_t span = (int64_t(highest) - lowest) / 2 + 1;
     Mutex::AutoLock queueLock(m_QueueMutex);
+    if (span <= int64_t(instanceIDs.size()) * 4 + 64)
+    {
+        std::vector<Object*> byID(size_t(span), nullptr);
+        for (const ThreadLoadedRecord& record : m_ThreadLoadedQueue)
+        {
+            const int64_t offset = int64_t(record.instanceID) - lowest;
+            if (offset >= 0 && offset % 2 == 0 && offset / 2 < span)
+                byID[size_t(offset / 2)] = record.loadedObject;
+        }
+        for (size_t i = 0; i < instanceIDs.size(); ++i)
+        {
+            const int64_t offset = int64_t(instanceIDs[i]) - lowest;
+            if (instanceIDs[i] != 0 && offset % 2 == 0)
+                objects[i] = byID[size_t(offset / 2)];
+        }
+        return;
+    }
     for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
         // The index's own marker keys name no object (and may not be looked up).

@@ -400,11 +400,11 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
         NoteReadDamage(localID, "an element count exceeds the bytes left");
     else if (outOfRange)
         NoteReadDamage(localID, "a read runs past the object's bytes");
+    // A length that differs alone is kept as read: a script component
+    // whose class gained or lost fields reads so, and its links are checked
+    // apart.
     if (position - start != size_t(uint32_t(info->byteSize)))
-    {
         ErrorString("position - byteStart != info.byteSize");
-        NoteReadDamage(localID, "the object's data is not as long as its table entry");
-    }
 
     if ((m_Options & kIsBuiltinResourcesFile) != 0)
         object->SetHideFlags(Object::kHideFlagsAll);

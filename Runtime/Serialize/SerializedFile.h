@@ -94,8 +94,7 @@ public:
     // localID. Nothing happens for an unknown or destroyed entry; an
     // unregistered class leaves the slot null. didConvert, when given, is set
     // to false. An object whose data does not fit its class (a refused
-    // element count, a read outside its bytes, a length that differs) marks
-    // the file damaged.
+    // element count, a read outside its bytes) marks the file damaged.
     void ProduceAndReadObject(int32_t localID, int instanceID, ObjectCreationMode mode, bool persistent,
                               bool* didConvert, Object*& object);
 
