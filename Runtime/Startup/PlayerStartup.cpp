@@ -77,13 +77,10 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         PrintStartupFailure("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    // The managers come from the first level's file: a damaged one is named
-    // here rather than as a manager that could not be read.
+    // The managers come from the first level's file: a damaged one is named,
+    // before the manager that then cannot be read.
     if (const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData"))
-    {
         PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
-        return false;
-    }
     std::string message = PreloadGlobalManagerSettings("mainData");
     if (!message.empty())
     {
