@@ -340,7 +340,9 @@ bool ShellInitApplication(const ShellStartup& startup)
         for (const std::string& failed : scripts->GetFailedAssemblies())
             PlayerPrefs::TurnOffSaving("the game's script file " + failed + " failed to load");
     InputStart();
-    PlayerLoadFirstLevel();
+    // The game cannot start without its first level; its error names the file.
+    if (!PlayerLoadFirstLevel())
+        return false;
 
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
     {

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Component.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectLinkCheck.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -56,6 +57,11 @@ Component::~Component()
 GameObject* Component::GetGameObjectPtr() const
 {
     return m_GameObject.Resolve();
+}
+
+int Component::PeekGameObjectInstanceID() const
+{
+    return PeekReferencedInstanceID(m_GameObject);
 }
 
 int Component::GetGameObjectInstanceID() const

@@ -49,6 +49,8 @@ public:
     GameObject* GetGameObjectPtr() const;
     GameObject& GetGameObject() const { return *GetGameObjectPtr(); }
     int GetGameObjectInstanceID() const;
+    // The game object as read, not looked up: for checks before it is live.
+    int PeekGameObjectInstanceID() const;
     bool IsActive() const;
 
     void SendMessage(const MessageIdentifier& message, const MessageData& data);

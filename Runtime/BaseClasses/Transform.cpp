@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObjectLinkCheck.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
@@ -145,6 +146,11 @@ Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
 }
 
 Transform::~Transform() {}
+
+int Transform::PeekParentInstanceID() const
+{
+    return PeekReferencedInstanceID(m_Father);
+}
 
 // ---------------------------------------------------------------------------
 // Life cycle

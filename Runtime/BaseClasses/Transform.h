@@ -122,6 +122,8 @@ public:
 
     // Hierarchy.
     Transform* GetParent() const { return m_Father.Resolve(); }
+    // The parent as read, not looked up: for checks before it is live.
+    int PeekParentInstanceID() const;
     int GetChildrenCount() const { return int(m_Children.size()); }
     // The child at index, resolved; null when it cannot be loaded.
     Transform* GetChild(int index) const;

@@ -450,7 +450,7 @@ void SetRunInBackground(bool run)
         PlayerSetPause(kPlayerRunning);
 }
 
-void PlayerLoadFirstLevel()
+bool PlayerLoadFirstLevel()
 {
     gLevelRecord.loadedLevelIndex = 0;
     gLevelRecord.keepSet.clear();
@@ -459,11 +459,13 @@ void PlayerLoadFirstLevel()
     PreloadLevelOperation* operation = PreloadLevelOperation::Create(
         "mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadFirstLevel, true);
     PreloadManagerInstance().WaitForAllOperations();
+    const bool loaded = operation != nullptr && !operation->HasFailed();
     if (operation != nullptr)
         operation->Release();
 
     if (TimeManager* time = TimeManagerInstanceIfExists())
         time->ResetTime();
+    return loaded;
 }
 
 bool PlayerStopForShutdown(bool force)

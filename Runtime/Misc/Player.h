@@ -9,8 +9,9 @@
 class Object;
 
 // Start-up and shutdown themselves are Runtime/Startup/PlayerStartup.h.
-// Queues the first level and waits until it is in.
-void PlayerLoadFirstLevel();
+// Queues the first level and waits until it is in; false (the error logged)
+// when its file is damaged and nothing of it was entered.
+bool PlayerLoadFirstLevel();
 const std::string& GetApplicationFolder();
 void SetApplicationFolder(const std::string& folder);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectLinkCheck.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -20,6 +21,11 @@ const int kLightmapSettingsClassID = 157;
 const float kLevelReadProgress = 0.9f;
 } // namespace
 
+std::string DescribeDamagedLevel(const std::string& levelPath, const std::string& damage)
+{
+    return StringPrintf("The level file '%s' is damaged: %s.", levelPath.c_str(), damage.c_str());
+}
+
 void SetLevelLoadHooks(LevelLoadHooks* hooks)
 {
     gLevelLoadHooks = hooks;
@@ -35,7 +41,8 @@ void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
     gUnloadUnusedAssets = function != nullptr ? function : &UnloadUnusedAssets;
 }
 
-PreloadLevelOperation::PreloadLevelOperation() : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false)
+PreloadLevelOperation::PreloadLevelOperation()
+    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false)
 {
 }
 
@@ -150,10 +157,21 @@ void PreloadLevelOperation::PerformLoad()
         // A level without its shared assets loads with broken references;
         // say so instead of completing as if all was well.
         if (persistentManager->LoadFileObjects(m_SharedAssetsPath, nullptr, -1, sharedInstanceIDs, false) != 0)
-            ErrorString(StringPrintf("The shared assets file '%s' of level '%s' could not be opened.",
-                                     m_SharedAssetsPath.c_str(), m_LevelPath.c_str()));
+        {
+            const char* failedCheck = persistentManager->FailedCheckForPath(m_SharedAssetsPath);
+            ErrorString(StringPrintf("The shared assets file '%s' of level '%s' could not be opened: %s.",
+                                     m_SharedAssetsPath.c_str(), m_LevelPath.c_str(),
+                                     failedCheck != nullptr ? failedCheck : "the file cannot be read"));
+        }
     }
     persistentManager->WaitUntilIntegrated();
+
+    if (const char* failedCheck = persistentManager->FailedCheckForPath(m_LevelPath))
+    {
+        ReportDamagedLevel(failedCheck);
+        SetProgress(kLevelReadProgress);
+        return;
+    }
 
     std::vector<int32_t> localIDs;
     size_t managerCount = CollectLevelObjectIDs(localIDs);
@@ -168,7 +186,31 @@ void PreloadLevelOperation::PerformLoad()
         managerCount = m_LevelInstanceIDs.size();
     m_ManagerInstanceIDs.assign(m_LevelInstanceIDs.begin(), m_LevelInstanceIDs.begin() + managerCount);
 
+    const std::string damage = FindLevelDamage();
+    if (!damage.empty())
+        ReportDamagedLevel(damage);
     SetProgress(kLevelReadProgress);
+}
+
+std::string PreloadLevelOperation::FindLevelDamage()
+{
+    PersistentManager& persistentManager = *PersistentManagerInstance();
+    if (SerializedFile* file = persistentManager.SerializedFileForPath(m_LevelPath))
+    {
+        int32_t localID = 0;
+        std::string check;
+        if (file->FindReadDamage(localID, check))
+            return StringPrintf("its object %d does not read: %s", int(localID), check.c_str());
+    }
+    std::vector<Object*> objects;
+    persistentManager.CollectThreadLoadedObjects(m_LevelInstanceIDs, objects);
+    return FindBrokenGameObjectLink(objects);
+}
+
+void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)
+{
+    ErrorString(DescribeDamagedLevel(m_LevelPath, damage) + " The level is not loaded.");
+    m_Failed = true;
 }
 
 void PreloadLevelOperation::IntegrateMainThread()
@@ -180,6 +222,20 @@ void PreloadLevelOperation::IntegrateMainThread()
     {
         if (persistentManager != nullptr)
             persistentManager->IntegrateThreadLoadedObjects();
+    }
+    else if (m_Failed)
+    {
+        // What the level pulled in from other files stays, as unused assets;
+        // the level's own objects never become live.
+        if (persistentManager != nullptr)
+        {
+            persistentManager->DiscardThreadLoadedObjects(m_LevelInstanceIDs);
+            persistentManager->IntegrateThreadLoadedObjects();
+            if (!persistentManager->IsStreamLoaded(m_LevelPath))
+                persistentManager->CloseStream(m_LevelPath);
+        }
+        m_LevelInstanceIDs.clear();
+        m_ManagerInstanceIDs.clear();
     }
     else if (gLevelLoadHooks == nullptr)
     {

@@ -31,6 +31,10 @@ LevelLoadHooks* GetLevelLoadHooks();
 typedef void (*UnloadUnusedAssetsFunction)(bool includeScriptReferences);
 void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function);
 
+// "The level file 'PATH' is damaged: DAMAGE." The one error of a level file
+// that fails a check; the caller adds what follows from it.
+std::string DescribeDamagedLevel(const std::string& levelPath, const std::string& damage);
+
 class PreloadLevelOperation : public PreloadManagerOperation
 {
 public:
@@ -62,6 +66,11 @@ public:
     // Valid once Perform has ended.
     const std::vector<int>& GetManagerInstanceIDs() const { return m_ManagerInstanceIDs; }
     const std::vector<int>& GetLevelInstanceIDs() const { return m_LevelInstanceIDs; }
+    // The level file failed a check (its header, metadata or object table,
+    // an object's data, or the links between its objects): the error is
+    // logged, the read objects are discarded and the level is not entered,
+    // as if it did not exist. Valid once Perform has ended.
+    bool HasFailed() const { return m_Failed; }
 
 private:
     PreloadLevelOperation();
@@ -71,6 +80,11 @@ private:
     // loads only the lightmap settings), global managers skipped, then from
     // the first other object on every object. Returns the manager count.
     size_t CollectLevelObjectIDs(std::vector<int32_t>& localIDs);
+    // After the level's objects are read: the error for the first damage
+    // found in the level file, empty when there is none.
+    std::string FindLevelDamage();
+    // Logs the level file's damage and marks the operation failed.
+    void ReportDamagedLevel(const std::string& damage);
 
     std::vector<int> m_PreloadList;
     int m_LevelIndex;
@@ -78,6 +92,7 @@ private:
     std::string m_SharedAssetsPath;
     int m_Mode;
     bool m_MustComplete;
+    bool m_Failed;
     std::vector<int> m_ManagerInstanceIDs;
     std::vector<int> m_LevelInstanceIDs;
 };

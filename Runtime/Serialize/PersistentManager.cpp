@@ -230,7 +230,10 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
         return m_Streams[fileIndex];
     std::string realPath = RemapPath(path);
     if (!FileExists(realPath))
+    {
+        m_Streams[fileIndex].failedCheck = "the file cannot be found";
         return m_Streams[fileIndex];
+    }
 
     int options = StrICmp(path, kBuiltinResourcesPath) == 0 ? kIsBuiltinResourcesFile : 0;
 
@@ -246,6 +249,8 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     if (!file->OpenFromFile(realPath, images[0], images[1], images[2], kSerializedFileCacheBlockSize,
                             m_CacheBlockCount, options))
     {
+        m_Streams[fileIndex].failedCheck =
+            file->GetFailedCheck() != nullptr ? file->GetFailedCheck() : "the file cannot be read";
         delete file;
         for (ResourceImage* image : images)
             delete image;
@@ -253,6 +258,7 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     }
 
     StreamEntry& entry = m_Streams[fileIndex];
+    entry.failedCheck = nullptr;
     entry.serializedFile = file;
     for (int slot = 0; slot < SerializedFile::kResourceImageCount; ++slot)
         entry.resourceImages[slot] = images[slot];
@@ -296,6 +302,15 @@ SerializedFile* PersistentManager::SerializedFileForPath(const std::string& path
 {
     Mutex::AutoLock lock(m_StreamMutex);
     return GetStream(FileIndexForPath(path, true)).serializedFile;
+}
+
+const char* PersistentManager::FailedCheckForPath(const std::string& path)
+{
+    Mutex::AutoLock lock(m_StreamMutex);
+    const StreamEntry& entry = GetStream(FileIndexForPath(path, true));
+    if (entry.serializedFile != nullptr)
+        return nullptr;
+    return entry.failedCheck != nullptr ? entry.failedCheck : "the file cannot be found";
 }
 
 bool PersistentManager::IsFileOpen(const std::string& path)
@@ -937,6 +952,79 @@ void PersistentManager::IntegrateThreadLoadedObjects()
     ScopedLoadStep timed(kLoadStepAwake);
     awakeQueue.AwakeAll(kDidLoadThreaded);
     m_IntegratedSignal.Signal();
+}
+
+void PersistentManager::CollectThreadLoadedObjects(const std::vector<int>& instanceIDs,
+                                                   std::vector<Object*>& objects)
+{
+    objects.assign(instanceIDs.size(), nullptr);
+    // A file's objects take one run of IDs (stepping by two): one walk of the
+    // queue into a table over that run is much cheaper than a look-up per ID.
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (int instanceID : instanceIDs)
+    {
+        if (instanceID == 0)
+            continue;
+        lowest = any ? std::min(lowest, instanceID) : instanceID;
+        highest = any ? std::max(highest, instanceID) : instanceID;
+        any = true;
+    }
+    if (!any)
+        return;
+    const int64_t span = (int64_t(highest) - lowest) / 2 + 1;
+    Mutex::AutoLock queueLock(m_QueueMutex);
+    if (span <= int64_t(instanceIDs.size()) * 4 + 64)
+    {
+        std::vector<Object*> byID(size_t(span), nullptr);
+        for (const ThreadLoadedRecord& record : m_ThreadLoadedQueue)
+        {
+            const int64_t offset = int64_t(record.instanceID) - lowest;
+            if (offset >= 0 && offset % 2 == 0 && offset / 2 < span)
+                byID[size_t(offset / 2)] = record.loadedObject;
+        }
+        for (size_t i = 0; i < instanceIDs.size(); ++i)
+        {
+            const int64_t offset = int64_t(instanceIDs[i]) - lowest;
+            if (instanceIDs[i] != 0 && offset % 2 == 0)
+                objects[i] = byID[size_t(offset / 2)];
+        }
+        return;
+    }
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        // The index's own marker keys name no object (and may not be looked up).
+        const int instanceID = instanceIDs[i];
+        if (instanceID == 0 || instanceID == kEmptyQueuedID || instanceID == kDeletedQueuedID)
+            continue;
+        QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
+        if (found != m_QueuedByInstanceID.end())
+            objects[i] = found->second->loadedObject;
+    }
+}
+
+void PersistentManager::DiscardThreadLoadedObjects(const std::vector<int>& instanceIDs)
+{
+    std::vector<Object*> discarded;
+    {
+        Mutex::AutoLock queueLock(m_QueueMutex);
+        discarded.reserve(instanceIDs.size());
+        for (int instanceID : instanceIDs)
+        {
+            if (instanceID == 0 || instanceID == kEmptyQueuedID || instanceID == kDeletedQueuedID)
+                continue;
+            QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
+            if (found == m_QueuedByInstanceID.end() || !found->second->isReady.load(std::memory_order_acquire))
+                continue;
+            discarded.push_back(found->second->loadedObject);
+            m_ThreadLoadedQueue.erase(found->second);
+            m_QueuedByInstanceID.erase(found);
+        }
+    }
+    // None of them is in the instance-ID map, so what their destructors look
+    // up of each other reads as gone: no link between them is followed.
+    for (Object* object : discarded)
+        DeleteObject(object);
 }
 
 void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)

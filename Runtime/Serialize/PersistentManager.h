@@ -50,6 +50,8 @@ public:
     {
         SerializedFile* serializedFile = nullptr;
         ResourceImage* resourceImages[SerializedFile::kResourceImageCount] = {nullptr, nullptr, nullptr};
+        // The check the file failed at its last refused open; null otherwise.
+        const char* failedCheck = nullptr;
     };
 
     explicit PersistentManager(int cacheBlockCount);
@@ -105,6 +107,13 @@ public:
     // Main thread: enters every ready queued object in the instance-ID map and
     // activates them in class order (mode 3).
     void IntegrateThreadLoadedObjects();
+    // The queued objects of instanceIDs, not yet live, in the same order;
+    // null for one that is not queued. Nothing is loaded.
+    void CollectThreadLoadedObjects(const std::vector<int>& instanceIDs, std::vector<Object*>& objects);
+    // Main thread, once the loading thread has finished with them: deletes
+    // the queued objects of instanceIDs without making them live (the read
+    // objects of a damaged file, whose links cannot be trusted).
+    void DiscardThreadLoadedObjects(const std::vector<int>& instanceIDs);
     // Main thread, once a frame: integrates queued objects one by one while
     // the loading thread waits in WaitUntilIntegrated, within the budget.
     void IntegrateWithTimeBudget(float budgetSeconds);
@@ -133,6 +142,9 @@ public:
     // The entry of a file index, opening the file on demand (caller holds the lock).
     StreamEntry& GetStream(int fileIndex);
     SerializedFile* SerializedFileForPath(const std::string& path);
+    // Why the file of path cannot be opened ("the header fails its check",
+    // "the file cannot be found"); null when it is open or opens now.
+    const char* FailedCheckForPath(const std::string& path);
     bool IsFileOpen(const std::string& path);
 
     // A serialized file held in memory blocks (a decompressed bundle),

@@ -98,6 +98,9 @@ SerializedFile::SerializedFile()
     , m_Options(0)
     , m_TargetPlatform(-2)
     , m_Store(nullptr)
+    , m_FailedCheck(nullptr)
+    , m_DamagedLocalID(0)
+    , m_DamageCheck(nullptr)
 {
     for (int i = 0; i < kResourceImageCount; i++)
         m_ResourceImages[i] = nullptr;
@@ -134,6 +137,7 @@ bool SerializedFile::FinishOpen(int options)
     m_EngineVersion = kSerializedFileEngineVersion;
     m_IsSwapped = (options & kSwapEndianess) != 0;
     m_Options = options;
+    m_FailedCheck = nullptr;
     if (m_Store == nullptr)
         return true;
     if (ParseHeader())
@@ -147,14 +151,20 @@ bool SerializedFile::FinishOpen(int options)
     return false;
 }
 
+bool SerializedFile::Refuse(const char* check)
+{
+    m_FailedCheck = check;
+    return false;
+}
+
 bool SerializedFile::ParseHeader()
 {
     const uint64_t storeSize = m_Store->TotalSize();
     if (storeSize <= 11)
-        return false;
+        return Refuse("the header fails its check");
     // A base offset inside the store's last 12 bytes leaves no room for a header.
     if (uint64_t(m_BaseOffset) + kHeaderSize > storeSize)
-        return false;
+        return Refuse("the header fails its check");
 
     uint8_t header[kHeaderSize];
     ReadFromCache(*m_Store, header, m_BaseOffset, kHeaderSize);
@@ -163,13 +173,13 @@ bool SerializedFile::ParseHeader()
     const uint32_t version = FromBigEndian32(header + 8);
 
     if (metadataSize == 0xFFFFFFFFu)
-        return false;
+        return Refuse("the header fails its check");
     if (uint64_t(fileSize) + m_BaseOffset != storeSize)
-        return false;
+        return Refuse("the header fails its check");
     if (metadataSize > fileSize)
-        return false;
+        return Refuse("the header fails its check");
     if (version == 1 || version > uint32_t(kCurrentSerializeVersion))
-        return false;
+        return Refuse("the header fails its check");
     m_Version = int32_t(version);
 
     const uint32_t metadataStart = fileSize - metadataSize;
@@ -187,14 +197,14 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
 
     const uint8_t endianness = cursor.ReadUInt8();
     if (cursor.Failed() || endianness > 1)
-        return false;
+        return Refuse("the metadata fails its check");
     if (endianness == 1)
     {
         // No class of this player reads byte-swapped data: every object would
         // come out as constructed defaults with an error each. Refuse the file.
         ErrorString(StringPrintf("The serialized file '%s' holds big-endian data, which this player cannot read.",
                                  m_Store->SourceName().c_str()));
-        return false;
+        return Refuse("the metadata fails its check");
     }
     m_IsSwapped = false;
 
@@ -207,37 +217,37 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     {
         m_TargetPlatform = int32_t(cursor.ReadUInt32());
         if (cursor.Failed())
-            return false;
+            return Refuse("the metadata fails its check");
         if (m_TargetPlatform != kSerializedFileTargetPlatform)
         {
             ErrorString("The file can not be loaded because it was created for another build target that is not "
                         "compatible with this platform.\nPlease make sure to build asset bundles using the build "
                         "target platform that it is used by.");
-            return false;
+            return Refuse("the metadata fails its check");
         }
     }
 
     const uint32_t typeTreeFlag = cursor.ReadUInt32();
     if (cursor.Failed())
-        return false;
+        return Refuse("the metadata fails its check");
     if (typeTreeFlag != 0)
     {
         // The stored trees would lie right behind the flag and their layout is
         // unknown here, so reading on would take tree bytes for the table.
         ErrorString("Serialized file contains typetree's but the target can't use them. Will ignore typetrees.");
-        return false;
+        return Refuse("the metadata fails its check");
     }
 
     const uint32_t longIDs = m_Version >= 7 ? cursor.ReadUInt32() : 0;
     const uint32_t objectCount = cursor.ReadUInt32();
     if (cursor.Failed())
-        return false;
+        return Refuse("the metadata fails its check");
     const uint32_t entrySize = longIDs != 0 ? 24 : 20;
     if (objectCount > cursor.BytesLeft() / entrySize)
     {
         ErrorString(StringPrintf("The serialized file '%s' lists more objects than its metadata holds.",
                                  m_Store->SourceName().c_str()));
-        return false;
+        return Refuse("the object table fails its check");
     }
 
     m_Objects.clear();
@@ -254,19 +264,19 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         info.classID = int16_t(cursor.ReadUInt16());
         info.isDestroyed = cursor.ReadUInt16();
         if (cursor.Failed())
-            return false;
+            return Refuse("the object table fails its check");
 
         if (info.byteStart < 0 || info.byteSize < 0)
-            return false;
+            return Refuse("the object table fails its check");
         const uint64_t end = uint64_t(uint32_t(info.byteStart)) + uint32_t(info.byteSize);
         if (end > metadataStart)
-            return false;
+            return Refuse("the object table fails its check");
         // Lookups binary-search the table, so it must be strictly ascending.
         if (!m_Objects.empty() && info.localID <= m_Objects.back().localID)
         {
             ErrorString(StringPrintf("The serialized file '%s' lists its objects out of ascending ID order.",
                                      m_Store->SourceName().c_str()));
-            return false;
+            return Refuse("the object table fails its check");
         }
         m_Objects.push_back(info);
     }
@@ -277,12 +287,12 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         ErrorString(StringPrintf("Invalid serialized file version. File: \"%s\". Expected version: "
                                  kSerializedFileEngineVersion ". Actual version: %s.",
                                  m_Store->SourceName().c_str(), m_EngineVersion.c_str()));
-        return false;
+        return Refuse("the engine version fails its check");
     }
 
     const uint32_t externalCount = cursor.ReadUInt32();
     if (cursor.Failed())
-        return false;
+        return Refuse("the metadata fails its check");
     // Each reference takes at least 20 bytes from version 5 on (GUID and type);
     // before it, each is a string that ends at a NUL or at the block end.
     const uint32_t minimumRefSize = m_Version >= 5 ? 20 : 1;
@@ -290,7 +300,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     {
         ErrorString(StringPrintf("The serialized file '%s' lists more external references than its metadata holds.",
                                  m_Store->SourceName().c_str()));
-        return false;
+        return Refuse("the metadata fails its check");
     }
     m_ExternalRefs.clear();
     m_ExternalRefs.resize(externalCount);
@@ -306,7 +316,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         }
         cursor.ReadString(reference.pathName);
         if (cursor.Failed())
-            return false;
+            return Refuse("the metadata fails its check");
     }
 
     if (m_Version >= 5)
@@ -385,12 +395,39 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
                                m_ResourceImages[kStreamingResourceImage]);
     transfer.Attach(*m_Store, start, uint32_t(info->byteSize));
     object->VirtualTransferRead(transfer);
+    const bool outOfRange = transfer.GetCache().IsOutOfRange();
     const size_t position = transfer.End();
+    if (transfer.HasFailed())
+        NoteReadDamage(localID, "an element count exceeds the bytes left");
+    else if (outOfRange)
+        NoteReadDamage(localID, "a read runs past the object's bytes");
+    // A length that differs alone is kept as read: a script component
+    // whose class gained or lost fields reads so, and its links are checked
+    // apart.
     if (position - start != size_t(uint32_t(info->byteSize)))
         ErrorString("position - byteStart != info.byteSize");
 
     if ((m_Options & kIsBuiltinResourcesFile) != 0)
         object->SetHideFlags(Object::kHideFlagsAll);
+}
+
+void SerializedFile::NoteReadDamage(int32_t localID, const char* check)
+{
+    std::lock_guard<std::mutex> lock(m_DamageMutex);
+    if (m_DamageCheck != nullptr)
+        return;
+    m_DamagedLocalID = localID;
+    m_DamageCheck = check;
+}
+
+bool SerializedFile::FindReadDamage(int32_t& localID, std::string& check) const
+{
+    std::lock_guard<std::mutex> lock(m_DamageMutex);
+    if (m_DamageCheck == nullptr)
+        return false;
+    localID = m_DamagedLocalID;
+    check = m_DamageCheck;
+    return true;
 }
 
 void SerializedFile::CollectObjectIDs(std::vector<int32_t>& localIDs) const

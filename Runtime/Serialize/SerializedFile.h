@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,16 @@ public:
     // ends at storeSize.
     bool OpenFromMemory(uint8_t** blocks, size_t storeSize, uint32_t baseOffset, int options);
 
+    // After a refused open: which check failed ("the header fails its
+    // check"; the metadata, the object table, the engine version), for the
+    // caller's error.
+    const char* GetFailedCheck() const { return m_FailedCheck; }
+
     // Creates (when the slot is null) and reads the object stored under
     // localID. Nothing happens for an unknown or destroyed entry; an
     // unregistered class leaves the slot null. didConvert, when given, is set
-    // to false.
+    // to false. An object whose data does not fit its class (a refused
+    // element count, a read outside its bytes) marks the file damaged.
     void ProduceAndReadObject(int32_t localID, int instanceID, ObjectCreationMode mode, bool persistent,
                               bool* didConvert, Object*& object);
 
@@ -125,8 +132,16 @@ public:
     // Null before opening and after a refused open.
     CacheBase* GetStore() const { return m_Store; }
 
+    // The first object read so far whose data did not fit its class: false
+    // while there is none. A file is read by one thread at a time, but the
+    // damage may be asked for from another.
+    bool FindReadDamage(int32_t& localID, std::string& check) const;
+
 private:
     bool FinishOpen(int options);
+    // Notes the failed check and refuses the open.
+    bool Refuse(const char* check);
+    void NoteReadDamage(int32_t localID, const char* check);
     bool ParseHeader();
     bool ParseMetadata(const uint8_t* metadata, uint32_t metadataSize, uint32_t metadataStart);
     std::vector<SerializedObjectInfo>::iterator LowerBound(int32_t localID);
@@ -151,4 +166,8 @@ private:
     std::vector<SerializedExternalRef> m_ExternalRefs;
     CacheBase* m_Store;
     ResourceImage* m_ResourceImages[kResourceImageCount];
+    const char* m_FailedCheck;
+    mutable std::mutex m_DamageMutex;
+    int32_t m_DamagedLocalID;
+    const char* m_DamageCheck;
 };

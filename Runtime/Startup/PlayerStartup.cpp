@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -76,6 +77,10 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         PrintStartupFailure("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    // The managers come from the first level's file: a damaged one is named,
+    // before the manager that then cannot be read.
+    if (const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData"))
+        PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
     std::string message = PreloadGlobalManagerSettings("mainData");
     if (!message.empty())
     {

@@ -380,6 +380,7 @@ TEST_F(PlayerEndToEndTest, AnEmptyOrCorruptMainDataEndsStartUpWithoutACrash)
         EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics settings: Could not preload global game manager #0"),
                   std::string::npos)
             << run.output;
+        EXPECT_NE(run.output.find("The level file 'mainData' is damaged: "), std::string::npos) << run.output;
     }
 }
 

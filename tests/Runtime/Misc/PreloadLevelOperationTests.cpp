@@ -347,19 +347,22 @@ TEST_F(PreloadLevelOperationTest, MissingSharedAssetsAreReportedAndTheLevelStill
 
     EXPECT_TRUE(operation->IsDone());
     EXPECT_TRUE(log.Contains("The shared assets file '" + missing + "' of level '" + level +
-                             "' could not be opened."));
+                             "' could not be opened: the file cannot be found."));
     ASSERT_EQ(1u, m_Hooks.calls.size());
     ASSERT_EQ(1u, operation->GetLevelInstanceIDs().size());
     EXPECT_NE(nullptr, LoadedProbe(operation->GetLevelInstanceIDs()[0]));
 
-    // A level file that does not open loads nothing and still completes.
-    PreloadLevelOperation* empty = Track(PreloadLevelOperation::Create(PathOf("level9"), "", 10,
-                                                                       PreloadLevelOperation::kLoadLevel, false));
+    // A level file that does not open fails, named, and the level loader
+    // is never called: no empty level replaces the current one.
+    PreloadLevelOperation* gone = Track(PreloadLevelOperation::Create(PathOf("level9"), "", 10,
+                                                                      PreloadLevelOperation::kLoadLevel, false));
     RunUntilIdle();
-    EXPECT_TRUE(empty->IsDone());
-    EXPECT_TRUE(empty->GetLevelInstanceIDs().empty());
-    ASSERT_EQ(2u, m_Hooks.calls.size());
-    EXPECT_TRUE(m_Hooks.calls[1].instanceIDs.empty());
+    EXPECT_TRUE(gone->IsDone());
+    EXPECT_TRUE(gone->HasFailed());
+    EXPECT_TRUE(gone->GetLevelInstanceIDs().empty());
+    EXPECT_TRUE(log.Contains("The level file '" + PathOf("level9") +
+                             "' is damaged: the file cannot be found. The level is not loaded."));
+    EXPECT_EQ(1u, m_Hooks.calls.size());
 }
 
 TEST_F(PreloadLevelOperationTest, AssetBundleLoadIntegratesTheListedObjectsWithoutALevelChange)
