@@ -1,7 +1,10 @@
 // Bytes as the first file of an asset bundle in memory: the bytes are
 // wrapped into a streamed bundle by the bundle writer, decompressed, and the
 // bundle is extracted; each container entry and the main asset are loaded,
-// then the bundle is unloaded with its objects.
+// then the bundle is unloaded with its objects. In the fuzz build
+// (AddressSanitizer) loaded objects, read blocks and stream chunks come from
+// the heap one by one and go back to it at once, so an overrun or a read
+// through a stale block is reported where it happens.
 
 #include <cstddef>
 #include <cstdint>

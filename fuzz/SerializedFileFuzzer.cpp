@@ -1,6 +1,9 @@
 // Opens arbitrary bytes as a serialized file held in memory and reads every
 // object its table lists, then deletes them: neither a refused header or
 // metadata block nor object data that does not fit its class may crash.
+// In the fuzz build (AddressSanitizer) the loaded objects' allocator gives
+// each object a heap block of its own, so an overrun or a read after the
+// object is deleted is reported where it happens.
 
 #include <cstddef>
 #include <cstdint>

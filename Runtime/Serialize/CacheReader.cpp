@@ -10,6 +10,7 @@
 
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Sanitizers.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -33,11 +34,15 @@ uint8_t gEmptyBlock[4];
 // loading thread and closed on the main thread, and taking every block from
 // the heap and freeing it from the other thread at each load costs more than
 // keeping a level's worth of them. Any thread; the lock is held only here.
+// Under AddressSanitizer nothing is kept, so that a read through a closed
+// cache's block is caught.
 class SpareBlockBuffers
 {
 public:
     uint8_t* Take(size_t size)
     {
+        if (NIVEX_ADDRESS_SANITIZER)
+            return nullptr;
         Mutex::AutoLock lock(m_Mutex);
         for (size_t i = m_Buffers.size(); i-- > 0;)
         {
@@ -56,6 +61,7 @@ public:
     {
         if (buffer == nullptr)
             return;
+        if (!NIVEX_ADDRESS_SANITIZER)
         {
             Mutex::AutoLock lock(m_Mutex);
             if (m_KeptBytes + size <= kMostKeptBytes)

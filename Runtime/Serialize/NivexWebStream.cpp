@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Serialize/CompressedFileStream.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 namespace
 {
@@ -25,7 +26,9 @@ std::list<NivexWebStream*>& StreamList()
 
 std::atomic<int> gLiveStreams(0);
 
-// Free 128 KiB chunk buffers, reused last-in first-out.
+// Free 128 KiB chunk buffers, reused last-in first-out. Under
+// AddressSanitizer nothing is kept, so that a read through a released
+// stream's chunk is caught.
 class StreamChunkPool
 {
 public:
@@ -37,6 +40,7 @@ public:
 
     uint8_t* Take()
     {
+        if (!NIVEX_ADDRESS_SANITIZER)
         {
             Mutex::AutoLock lock(m_Mutex);
             if (!m_Free.empty())
@@ -51,6 +55,7 @@ public:
 
     void Give(uint8_t* buffer)
     {
+        if (!NIVEX_ADDRESS_SANITIZER)
         {
             Mutex::AutoLock lock(m_Mutex);
             if (m_Free.size() < size_t(NivexWebStream::kPooledChunkCount))

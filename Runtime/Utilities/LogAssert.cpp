@@ -47,6 +47,12 @@ bool BindConsoleIfAllowed()
 {
     if (s_ConsoleBound.load())
         return true;
+    // The gate reads the manager table, which only the main thread writes and
+    // without a lock: another thread (the off-screen start's) would race the
+    // filling of the table. Until the main thread binds the console, other
+    // threads find it closed, and their errors still reach standard error.
+    if (!IsMainThread())
+        return false;
     ConsoleGate gate = s_ConsoleGate.load();
     if (gate != nullptr && !gate())
         return false;

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/PooledAllocator.h"
+#include "Runtime/Utilities/Sanitizers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,7 +92,7 @@ void* PooledAllocator::Allocate(size_t size)
     if (size > SIZE_MAX - kHeaderBytes - kSizeClassBytes)
         return nullptr;
     const size_t total = size + kHeaderBytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if NIVEX_ADDRESS_SANITIZER
     // Under AddressSanitizer every block is its own heap block, so that an
     // overrun into a neighbouring block is still caught.
     const size_t poolIndex = size_t(kPoolCount);
@@ -129,7 +130,7 @@ void PooledAllocator::Deallocate(void* pointer)
         return;
     uint8_t* block = static_cast<uint8_t*>(pointer) - kHeaderBytes;
     const uint32_t poolIndex = ReadHeader(block);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !NIVEX_ADDRESS_SANITIZER
     // Under AddressSanitizer a block is freed at once, so that a use after
     // the free is still caught where it happens.
     BulkFreeScope* scope = t_BulkFreeScope;

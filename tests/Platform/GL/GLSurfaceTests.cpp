@@ -13,7 +13,9 @@
 #include "Platform/Shell/OffscreenSurfaceStart.h"
 #include "Platform/Shell/SDLWindowSurface.h"
 #include "Platform/Shell/ShellSurface.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
+#include "Support/EngineClasses.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/Support/TestWorkingDirectory.h"
@@ -215,6 +217,94 @@ TEST_F(HeadlessSurfaceTest, SurfaceBegunOnAnotherThreadDrawsOnTheThreadThatTakes
     EXPECT_EQ(nullptr, refused.Take());
     EXPECT_FALSE(log.Entries().empty());
     EXPECT_EQ(nullptr, OffscreenSurfaceStart().Take());
+}
+
+// A failing start reports through the console, whose gate asks whether the
+// player settings (manager slot 0) exist. Only the main thread writes the
+// manager table, so only the main thread asks the gate; on the start's
+// thread an unbound console is closed and the failure goes to standard error.
+class ConsoleGateSurfaceTest : public HeadlessSurfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassRegistry();
+        m_Settings = Object::CreateObjectOfClass(129);
+        ASSERT_NE(nullptr, m_Settings);
+        ResetConsoleBindingForTests();
+    }
+    void TearDown() override
+    {
+        DeleteObject(m_Settings);
+        ResetConsoleBindingForTests();
+        HeadlessSurfaceTest::TearDown();
+    }
+    GameManager*& SlotZero() { return GetGlobalManagerTable().managers[kPlayerSettingsSlot]; }
+    GameManager* Settings() const { return static_cast<GameManager*>(m_Settings); }
+
+    static const char* const kRefusal;
+    Object* m_Settings = nullptr;
+};
+
+const char* const ConsoleGateSurfaceTest::kRefusal = "Cannot create a 0x8 rendering surface with 16 depth bits.";
+
+struct ConsoleGateCase
+{
+    const char* name;
+    bool onTheStartsThread;
+    bool slotZeroFilled;
+    bool onStandardOutput;
+    bool boundAfter;
+};
+
+TEST_F(ConsoleGateSurfaceTest, AFailedSurfaceIsReportedWhereItsThreadMayWrite)
+{
+    const ConsoleGateCase cases[] = {
+        {"the start's thread, slot 0 filled", true, true, false, false},
+        {"the start's thread, slot 0 empty", true, false, false, false},
+        {"the main thread, slot 0 filled", false, true, true, true},
+    };
+    for (const ConsoleGateCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetConsoleBindingForTests();
+        SlotZero() = c.slotZeroFilled ? Settings() : nullptr;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (c.onTheStartsThread)
+        {
+            OffscreenSurfaceStart start;
+            start.Begin(Request(0, 8, kGLColorRGB888, 16));
+            EXPECT_EQ(nullptr, start.Take());
+        }
+        else
+        {
+            EGLHeadlessSurface surface;
+            EXPECT_FALSE(surface.Create(Request(0, 8, kGLColorRGB888, 16)));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.onStandardOutput, out.find(kRefusal) != std::string::npos) << out;
+        EXPECT_EQ(!c.onStandardOutput, err.find(kRefusal) != std::string::npos) << err;
+        EXPECT_EQ(c.boundAfter, IsConsoleBound());
+    }
+    SlotZero() = nullptr;
+}
+
+// The start's thread begins before the player settings are read; it must not
+// read the table while the main thread fills it (a data race the thread
+// sanitizer reports).
+TEST_F(ConsoleGateSurfaceTest, AStartFailingWhileTheMainThreadFillsSlotZeroReportsOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    OffscreenSurfaceStart start;
+    start.Begin(Request(0, 8, kGLColorRGB888, 16));
+    for (int i = 0; i < 20000; ++i)
+        SlotZero() = (i % 2 == 0) ? Settings() : nullptr;
+    EXPECT_EQ(nullptr, start.Take());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find(kRefusal)) << err;
+    EXPECT_FALSE(IsConsoleBound());
 }
 
 TEST_F(HeadlessSurfaceTest, ScreenshotOfTheClearColourReadsBackAsThatColour)

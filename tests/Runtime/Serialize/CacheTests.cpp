@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,10 +10,22 @@
 
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/NivexWebStream.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/Sanitizers.h"
 #include "Support/LogCapture.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+#if NIVEX_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#include "Support/TextAssetBundles.h"
+#include "tools/lib/StreamedBundleWriter.h"
+
+// Declared by clang's allocator header only; gcc's runtime has it too.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+#endif
 
 namespace
 {
@@ -281,6 +294,81 @@ TEST(FileCacherRead, MissingFileReportsAndReadsZeros)
     EXPECT_EQ(buffer[0], 0);
     EXPECT_TRUE(log.Contains("m_FileSize - position < size"));
 }
+
+#if NIVEX_ADDRESS_SANITIZER
+namespace
+{
+// The chunks a stream takes are private to it; the allocator's hook notes
+// the blocks of a chunk's size made while a test watches.
+std::atomic<bool> s_WatchingChunks(false);
+std::atomic<const volatile void*> s_LastChunk(nullptr);
+
+void NoteChunk(const volatile void* block, size_t size)
+{
+    if (s_WatchingChunks.load() && size == size_t(NivexWebStream::kChunkSize))
+        s_LastChunk.store(block);
+}
+
+void IgnoreFree(const volatile void*) {}
+} // namespace
+
+// Under AddressSanitizer the read buffers of closed caches, evicted blocks
+// and released streams go back to the heap at once instead of to a list of
+// spares, so a read through a stale block is reported. Only the shadow
+// memory is asked; no stale read runs.
+TEST(FileCacherRead, UnderAddressSanitizerClosedAndEvictedBlocksArePoisoned)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Write("blocks", std::vector<uint8_t>(64, 5));
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    uint8_t* closedBlock = nullptr;
+    {
+        FileCacherRead closed(path, 16, 2);
+        closed.AcquireReadBlock(0, &closedBlock, &end);
+        EXPECT_FALSE(__asan_address_is_poisoned(closedBlock));
+        closed.ReleaseBlock(0);
+    }
+    EXPECT_TRUE(__asan_address_is_poisoned(closedBlock));
+
+    // The next cache of the same block size is not handed the closed one's block.
+    FileCacherRead store(path, 16, 1);
+    store.AcquireReadBlock(0, &begin, &end);
+    EXPECT_NE(closedBlock, begin);
+    EXPECT_TRUE(__asan_address_is_poisoned(closedBlock));
+    store.ReleaseBlock(0);
+    uint8_t* evicted = begin;
+    store.AcquireReadBlock(1, &begin, &end);
+    EXPECT_FALSE(store.IsBlockCached(0));
+    EXPECT_TRUE(__asan_address_is_poisoned(evicted));
+    EXPECT_FALSE(__asan_address_is_poisoned(begin));
+    store.ReleaseBlock(1);
+}
+
+TEST(NivexWebStreamChunks, UnderAddressSanitizerAReleasedStreamsChunkIsPoisoned)
+{
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(&NoteChunk, &IgnoreFree) != 0;
+    ASSERT_TRUE(hooked);
+    StreamedBundleWriter writer;
+    writer.AddFile("CustomAssetBundle-a", NoiseBytes(1000, 9));
+    const std::vector<uint8_t> download = writer.Write();
+    NivexWebHeader header;
+    ASSERT_EQ(NivexWebStream::kHeaderParsed,
+              NivexWebStream::ParseHeader(header, download.data(), download.data() + download.size()));
+
+    NivexWebStream* stream = NivexWebStream::Create(header);
+    s_LastChunk.store(nullptr);
+    s_WatchingChunks.store(true);
+    stream->AddData(download.data(), download.size(), true);
+    s_WatchingChunks.store(false);
+    const volatile void* chunk = s_LastChunk.load();
+    ASSERT_NE(nullptr, chunk);
+    stream->WaitAndUpdate();
+    EXPECT_EQ(nullptr, stream->GetError());
+    stream->Release();
+    EXPECT_TRUE(__asan_address_is_poisoned(chunk));
+}
+#endif
 
 TEST(ResourceImage, LoadsWholeFilesAndKeepsOnlyThePathOfStreamingImages)
 {

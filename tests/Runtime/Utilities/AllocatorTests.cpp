@@ -16,8 +16,13 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PooledAllocator.h"
+#include "Runtime/Utilities/Sanitizers.h"
 #include "Runtime/Utilities/ScratchArena.h"
 #include "Runtime/Utilities/StlBaseAllocator.h"
+
+#if NIVEX_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace
 {
@@ -205,7 +210,7 @@ TEST(StlBaseAllocatorTest, MovedContainersCarryTheirAllocator)
 
 TEST(PooledAllocatorTest, SmallBlocksComeFromTheirSizeClassAndLargeOnesFromTheHeap)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if NIVEX_ADDRESS_SANITIZER
     GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
 #endif
     PooledAllocator allocator;
@@ -251,7 +256,7 @@ TEST(PooledAllocatorTest, ObjectContainersTakeTheirBlocksFromIt)
 // scrambled order: each pool hands them all out again lowest first.
 TEST(PooledAllocatorTest, BulkFreeScopeSortsALevelOfBlocksAcrossChunks)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if NIVEX_ADDRESS_SANITIZER
     GTEST_SKIP() << "under AddressSanitizer every block is freed at once";
 #endif
     PooledAllocator allocator;
@@ -288,7 +293,7 @@ TEST(PooledAllocatorTest, BulkFreeScopeSortsALevelOfBlocksAcrossChunks)
 
 TEST(PooledAllocatorTest, BulkFreeScopeGivesItsThreadsBlocksBackTogetherInAddressOrder)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if NIVEX_ADDRESS_SANITIZER
     GTEST_SKIP() << "under AddressSanitizer every block is freed at once";
 #endif
     PooledAllocator allocator;
@@ -334,3 +339,28 @@ TEST(PooledAllocatorTest, BulkFreeScopeGivesItsThreadsBlocksBackTogetherInAddres
         allocator.Deallocate(block);
     EXPECT_EQ(0u, allocator.LiveBlockCount());
 }
+
+#if NIVEX_ADDRESS_SANITIZER
+// The sanitizer sees each loaded object's block as a heap block of its own:
+// the byte after a live block and a freed block (also one freed inside a
+// level's bulk free) are poisoned, so a read there is reported. Only the
+// shadow memory is asked; no stale read runs.
+TEST(PooledAllocatorTest, UnderAddressSanitizerFreedBlocksAndTheirEndsArePoisoned)
+{
+    PooledAllocator allocator;
+    uint8_t* live = static_cast<uint8_t*>(allocator.Allocate(40));
+    uint8_t* freed = static_cast<uint8_t*>(allocator.Allocate(40));
+    uint8_t* freedInScope = static_cast<uint8_t*>(allocator.Allocate(40));
+    EXPECT_FALSE(__asan_address_is_poisoned(live + 39));
+    EXPECT_TRUE(__asan_address_is_poisoned(live + 40));
+    allocator.Deallocate(freed);
+    EXPECT_TRUE(__asan_address_is_poisoned(freed));
+    {
+        PooledAllocator::BulkFreeScope scope(allocator);
+        allocator.Deallocate(freedInScope);
+        EXPECT_TRUE(__asan_address_is_poisoned(freedInScope));
+    }
+    allocator.Deallocate(live);
+    EXPECT_EQ(0u, allocator.LiveBlockCount());
+}
+#endif

@@ -121,6 +121,9 @@ TEST_F(LogAssertTest, ManagedCallbackGetsMessageEmptyTraceAndLogType)
 
 TEST_F(LogAssertTest, ManagedCallbackSeesOtherThreadsOnlyWhenAnyThreadIsSet)
 {
+    // Bound on the main thread, as the player's console is by the time its
+    // workers log.
+    ConsolePrintf("%s", "");
     for (bool anyThread : {false, true})
     {
         s_Received.clear();
@@ -145,6 +148,7 @@ void ReportAgainFromCallback(const std::string& message, const std::string& stac
 
 TEST_F(LogAssertTest, ReportFromInsideCallbackIsDroppedOnlyOnThatThread)
 {
+    ConsolePrintf("%s", "");
     SetManagedLogCallback(ReportAgainFromCallback, false);
     testing::internal::CaptureStdout();
     ReportMessage("outer", 0, "F", 3, kLogModeError);
@@ -222,6 +226,33 @@ TEST_F(LogAssertTest, OpenedGateBindsConsoleForGood)
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ("first\nsecond\nfailed\n \n(Filename: F Line: 1)\n\n", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(IsConsoleBound());
+}
+
+// Only the main thread binds the console (the gate reads what the main
+// thread writes); until then another thread finds it closed, even without a
+// gate, and once bound every thread prints to it.
+TEST_F(LogAssertTest, OnlyTheMainThreadBindsTheConsole)
+{
+    for (bool gated : {false, true})
+    {
+        SCOPED_TRACE(gated ? "gate open" : "no gate");
+        ResetConsoleBindingForTests();
+        SetConsoleGate(gated ? TestGate : nullptr);
+        s_GateOpen = gated;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::thread([] {
+            ConsolePrintf("dropped\n");
+            ReportMessage("logged", 0, "F", 1, kLogModeLog);
+            ReportMessage("failed", 0, "F", 2, kLogModeError);
+        }).join();
+        EXPECT_FALSE(IsConsoleBound());
+        ConsolePrintf("main\n");
+        EXPECT_TRUE(IsConsoleBound());
+        std::thread([] { ConsolePrintf("worker\n"); }).join();
+        EXPECT_EQ("failed\n \n(Filename: F Line: 2)\n\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ("main\nworker\n", testing::internal::GetCapturedStdout());
+    }
 }
 
 TEST_F(LogAssertTest, ManagedCallbackRunsWhileConsoleIsClosed)
