@@ -1,10 +1,11 @@
 // The player on a game-data folder with one damaged file: each row links a
-// copy of the built game's data, rewrites one file and plays into the
-// damaged level and to the menu. A damaged first level ends the run with status 1 before
-// anything is saved; a damaged later level is not loaded, as if it were
-// missing, and the run goes on. Either way the run prints one line naming
-// the file, dies of no signal, leaves no crash report in its working folder
-// and leaves the preferences byte for byte as they were.
+// copy of the built game's data, rewrites or removes one file and plays into
+// the damaged level and to the menu. A damaged first level or script file
+// ends the run with status 1 before anything is saved, as does a folder that
+// holds no game; a damaged later level is not loaded, as if it were missing,
+// and the run goes on. Either way the run prints one line naming the file,
+// dies of no signal, leaves no crash report in its working folder and leaves
+// the preferences byte for byte as they were.
 //
 // The preferences are those an intact run of the play leaves, so that a
 // row's run from them saves the same bytes.
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,19 @@ Damage InvertByte(size_t offset)
     };
 }
 
+// 16 bytes at places the seed picks, each XOR 0xFF.
+Damage Flip16Bytes(unsigned seed)
+{
+    return [seed](const std::string& bytes) {
+        std::string damaged = bytes;
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<size_t> place(0, damaged.size() - 1);
+        for (int i = 0; i < 16; ++i)
+            damaged[place(random)] ^= char(0xFF);
+        return damaged;
+    };
+}
+
 std::string CutToHalf(const std::string& bytes)
 {
     return bytes.substr(0, bytes.size() / 2);
@@ -97,15 +112,67 @@ std::string Emptied(const std::string&)
     return std::string();
 }
 
+// How a row lays out its data folder at the path it is given.
+typedef std::function<void(const std::string& data, const std::string& file)> DataFolder;
+
+// The built data folder linked file by file: the copy costs no bytes, and
+// the damaged file is written anew, never through its link (that would
+// damage the build's own).
+void LinkGameData(const std::string& data)
+{
+    ASSERT_EQ(system(("cp -al '" NIVEX_GAME_DATA_FOLDER "' '" + data + "'").c_str()), 0);
+}
+
+DataFolder Rewritten(Damage damage)
+{
+    return [damage](const std::string& data, const std::string& file) {
+        LinkGameData(data);
+        const std::string path = PathJoin(data, file);
+        const std::string bytes = ReadFileBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        WriteFileBytes(path, damage(bytes));
+    };
+}
+
+void Deleted(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
+}
+
+// No assembly at all in the file's place, and no digest list (a folder
+// made by hand): the runtime refuses the file without aborting, and the
+// game plays without its scripts.
+void UnlistedNotAnAssembly(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    ASSERT_EQ(unlink(PathJoin(data, "Managed/digests").c_str()), 0);
+    ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
+    WriteFileBytes(PathJoin(data, file), "not an assembly\n");
+}
+
+void EmptyFolder(const std::string& data, const std::string&)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(data));
+}
+
+void FileForFolder(const std::string& data, const std::string&)
+{
+    WriteFileBytes(data, "mainData\n");
+}
+
 struct DamagedFileCase
 {
     const char* name;
     // The file, relative to the data folder.
     const char* file;
-    Damage damage;
+    DataFolder data;
     int status;
-    // Printed exactly once.
+    // Printed exactly once; DATA stands for the data folder's path.
     const char* line;
+    // The run cannot leave the first level, which makes a guest afresh.
+    bool guestMadeAfresh = false;
 };
 
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
@@ -148,51 +215,74 @@ TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
     const std::string preferences = IntactPreferences(PlayFor(row.file, false));
     ASSERT_FALSE(preferences.empty());
     const std::string data = PathJoin(m_Folder, "GameData");
-    ASSERT_EQ(system(("cp -al '" NIVEX_GAME_DATA_FOLDER "' '" + data + "'").c_str()), 0);
-    // The copy shares the build's files: the damaged one is written anew,
-    // never through its link.
-    const std::string file = PathJoin(data, row.file);
-    const std::string bytes = ReadFileBytes(file);
-    ASSERT_FALSE(bytes.empty()) << file;
-    ASSERT_EQ(unlink(file.c_str()), 0);
-    WriteFileBytes(file, row.damage(bytes));
+    row.data(data, row.file);
+    if (HasFatalFailure())
+        return;
     WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
 
     const PlayerRun run = PlayIn(m_Folder, data, play);
     EXPECT_TRUE(run.exited) << "died of a signal\n" << run.output;
     EXPECT_EQ(run.status, row.status) << run.output;
-    EXPECT_EQ(CountOccurrences(run.output, row.line), 1u) << row.line << "\n" << run.output;
+    std::string line = row.line;
+    if (line.find("DATA") != std::string::npos)
+        line.replace(line.find("DATA"), 4, data);
+    EXPECT_EQ(CountOccurrences(run.output, line), 1u) << line << "\n" << run.output;
     EXPECT_EQ(CrashReportsIn(m_Folder), "");
     const std::string after = ReadFileBytes(PathJoin(m_Folder, "prefs"));
-    if (row.status != 0 || std::string(row.file) == "level2")
-        EXPECT_TRUE(after == preferences) << "the preferences changed";
-    else
+    if (row.guestMadeAfresh)
         ExpectEveryEntryKept(preferences, after);
+    else
+        EXPECT_TRUE(after == preferences) << "the preferences changed";
+    EXPECT_FALSE(FileExists(PathJoin(m_Folder, "prefs.corrupt")));
 }
 
 const char kLevel2Header[] = "The level file 'level2' is damaged: the header fails its check. The level is not loaded.";
 const char kLevel0Header[] = "The level file 'level0' is damaged: the header fails its check. The level is not loaded.";
+const char kGameScripts[] = "Managed/Assembly-CSharp.dll";
+const char kEngineScripts[] = "Managed/NivexEngine.dll";
+const char kGameScriptsDamaged[] =
+    "The game's script file Managed/Assembly-CSharp.dll is damaged or missing; reinstall the game data.";
+const char kEngineScriptsDamaged[] =
+    "The game's script file Managed/NivexEngine.dll is damaged or missing; reinstall the game data.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
-        DamagedFileCase{"level2_byte_12000", "level2", InvertByte(12000), 0,
+        DamagedFileCase{"level2_byte_12000", "level2", Rewritten(InvertByte(12000)), 0,
                         "The level file 'level2' is damaged: GameObject 'N02' lists the Transform of GameObject "
                         "'Lives'. The level is not loaded."},
-        DamagedFileCase{"level2_byte_8940", "level2", InvertByte(8940), 0,
+        DamagedFileCase{"level2_byte_8940", "level2", Rewritten(InvertByte(8940)), 0,
                         "The level file 'level2' is damaged: GameObject 'Tap' lists GameObject 'Spot2' as a "
                         "component of class 4. The level is not loaded."},
-        DamagedFileCase{"level2_byte_1436", "level2", InvertByte(1436), 0,
+        DamagedFileCase{"level2_byte_1436", "level2", Rewritten(InvertByte(1436)), 0,
                         "The level file 'level2' is damaged: the Transform of GameObject 'Backdrop' lists a child "
                         "of another parent. The level is not loaded."},
-        DamagedFileCase{"level2_byte_118", "level2", InvertByte(118), 0,
+        DamagedFileCase{"level2_byte_118", "level2", Rewritten(InvertByte(118)), 0,
                         "The level file 'level2' is damaged: its object 5 does not read: an element count exceeds "
                         "the bytes left. The level is not loaded."},
-        DamagedFileCase{"level2_cut_to_half", "level2", CutToHalf, 0, kLevel2Header},
-        DamagedFileCase{"level2_emptied", "level2", Emptied, 0, kLevel2Header},
-        DamagedFileCase{"level0_cut_to_half", "level0", CutToHalf, 0, kLevel0Header},
-        DamagedFileCase{"level0_emptied", "level0", Emptied, 0, kLevel0Header},
-        DamagedFileCase{"mainData_emptied", "mainData", Emptied, 1,
-                        "The level file 'mainData' is damaged: the header fails its check. The game cannot start."}),
+        DamagedFileCase{"level2_cut_to_half", "level2", Rewritten(CutToHalf), 0, kLevel2Header},
+        DamagedFileCase{"level2_emptied", "level2", Rewritten(Emptied), 0, kLevel2Header},
+        DamagedFileCase{"level0_cut_to_half", "level0", Rewritten(CutToHalf), 0, kLevel0Header, true},
+        DamagedFileCase{"level0_emptied", "level0", Rewritten(Emptied), 0, kLevel0Header, true},
+        DamagedFileCase{"mainData_emptied", "mainData", Rewritten(Emptied), 1,
+                        "The level file 'mainData' is damaged: the header fails its check. The game cannot start."},
+        DamagedFileCase{"game_scripts_flipped_seed_1", kGameScripts, Rewritten(Flip16Bytes(1)), 1, kGameScriptsDamaged},
+        DamagedFileCase{"game_scripts_flipped_seed_2", kGameScripts, Rewritten(Flip16Bytes(2)), 1, kGameScriptsDamaged},
+        DamagedFileCase{"game_scripts_flipped_seed_3", kGameScripts, Rewritten(Flip16Bytes(3)), 1, kGameScriptsDamaged},
+        DamagedFileCase{"game_scripts_deleted", kGameScripts, Deleted, 1, kGameScriptsDamaged},
+        DamagedFileCase{"engine_scripts_flipped_seed_1", kEngineScripts, Rewritten(Flip16Bytes(1)), 1,
+                        kEngineScriptsDamaged},
+        DamagedFileCase{"engine_scripts_flipped_seed_2", kEngineScripts, Rewritten(Flip16Bytes(2)), 1,
+                        kEngineScriptsDamaged},
+        DamagedFileCase{"engine_scripts_flipped_seed_3", kEngineScripts, Rewritten(Flip16Bytes(3)), 1,
+                        kEngineScriptsDamaged},
+        DamagedFileCase{"engine_scripts_deleted", kEngineScripts, Deleted, 1, kEngineScriptsDamaged},
+        // Saving is off for the run: the game that never loaded would be
+        // saved over the player's progress.
+        DamagedFileCase{"game_scripts_unlisted_not_an_assembly", kGameScripts, UnlistedNotAnAssembly, 0,
+                        "The player preferences are not saved in this run: the game's script file "
+                        "Managed/Assembly-CSharp.dll failed to load."},
+        DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
+        DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });
 } // namespace
