@@ -34,7 +34,9 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"type \"a\\nb\"\n", "play p.play:1: only \\\" and \\\\ may follow a backslash"},
         {"type \"a\"b\n", "play p.play:1: a blank must follow a"},
         {"wait-log /a\n", "play p.play:1: a regular expression is not closed with /"},
-        {"wait-log /((((((((((((((((((a)))))))))))))))))/\n", "play p.play:1: wait-log: a regular expression may be"},
+        // What a linear-time matcher cannot do: backreferences and lookaround.
+        {"wait-log /(a)\\1/\n", "play p.play:1: wait-log: bad regular expression /(a)\\1/: invalid escape sequence"},
+        {"wait-log /a(?=b)/\n", "play p.play:1: wait-log: bad regular expression /a(?=b)/: "},
         {"wait-log /a/ max\n", "play p.play:1: wait-log: max needs a frame count of at least 1"},
         {"tap-text \"Play\" #0\n", "play p.play:1: tap-text: #K needs a count of at least 1, not #0"},
         {"tap 10\n", "play p.play:1: tap: needs a point X,Y"},
@@ -189,14 +191,17 @@ TEST(PlayScriptTest, InvokeNamesAMethodAndItsArgument)
     EXPECT_EQ(go.component.className, "PathNode");
 }
 
-// A long log line (a stack trace) is matched by its start instead of
-// exhausting the matcher's stack.
-TEST(PlayScriptTest, LongLinesMatchByTheirStart)
+// Patterns match in time linear in the line: a nested repetition that
+// backtracking tries in exponentially many ways, over a line that fails it,
+// and a long line (a stack trace) matched whole.
+TEST(PlayScriptTest, PatternsMatchLongLinesWholeInLinearTime)
 {
-    PlayScript script = Parse("wait-log /^E(x|y)*$/\nwait-log /^E/\n");
-    const std::string longLine = "E" + std::string(200000, 'x');
+    PlayScript script = Parse("wait-log /(.*)*x/\nwait-log /^E(x|y)*$/\nwait-log /^E(x|y)*z$/\n");
+    const std::string longLine = "E" + std::string(200000, 'y');
     EXPECT_FALSE(script.commands[0].pattern.Matches(longLine));
+    EXPECT_TRUE(script.commands[0].pattern.Matches(longLine + "x"));
     EXPECT_TRUE(script.commands[1].pattern.Matches(longLine));
+    EXPECT_FALSE(script.commands[2].pattern.Matches(longLine));
 }
 
 TEST(PlayScriptTest, ConstantsAreSectionsOfValues)
