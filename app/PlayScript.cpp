@@ -669,7 +669,10 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
                      PlayScript& script, std::string& error)
 {
     script = PlayScript();
-    size_t at = 0;
+    // Editors on some desktops start a UTF-8 file with a byte-order mark;
+    // it is no part of the first command.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    size_t at = text.rfind(kByteOrderMark, 0) == 0 ? sizeof(kByteOrderMark) - 1 : 0;
     int lineNumber = 0;
     while (at <= text.size())
     {

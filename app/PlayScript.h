@@ -11,7 +11,8 @@
 // slashes (RE2's grammar, bytes as Latin-1: no backreferences or lookaround,
 // so that a match takes time linear in the line and every wait ends by its
 // frame count). "${section.key}" inside any of them is replaced by that value
-// of the data folder's "constants.json".
+// of the data folder's "constants.json". A byte-order mark before the first
+// line is skipped.
 //
 // Parsing checks every line before the run starts; an unparsable script
 // never starts the player. A command is parsed by its entry in one table

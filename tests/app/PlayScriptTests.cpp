@@ -37,6 +37,7 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         // What a linear-time matcher cannot do: backreferences and lookaround.
         {"wait-log /(a)\\1/\n", "play p.play:1: wait-log: bad regular expression /(a)\\1/: invalid escape sequence"},
         {"wait-log /a(?=b)/\n", "play p.play:1: wait-log: bad regular expression /a(?=b)/: "},
+        {"wait 1\n\xEF\xBB\xBFwait 2\n", "play p.play:2: \xEF\xBB\xBFwait: unknown command"},
         {"wait-log /a/ max\n", "play p.play:1: wait-log: max needs a frame count of at least 1"},
         {"tap-text \"Play\" #0\n", "play p.play:1: tap-text: #K needs a count of at least 1, not #0"},
         {"tap 10\n", "play p.play:1: tap: needs a point X,Y"},
@@ -202,6 +203,20 @@ TEST(PlayScriptTest, PatternsMatchLongLinesWholeInLinearTime)
     EXPECT_TRUE(script.commands[0].pattern.Matches(longLine + "x"));
     EXPECT_TRUE(script.commands[1].pattern.Matches(longLine));
     EXPECT_FALSE(script.commands[2].pattern.Matches(longLine));
+}
+
+// A byte-order mark before the first line, as some editors write, is no
+// part of its command; the lines keep their numbers.
+TEST(PlayScriptTest, AByteOrderMarkStartingTheScriptIsSkipped)
+{
+    PlayScript script = Parse("\xEF\xBB\xBFwait 2\nwait-log /^\xC3\xA9t\xC3\xA9$/\n");
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(script.commands[0].name, "wait");
+    EXPECT_EQ(script.commands[0].line, 1);
+    EXPECT_EQ(script.commands[0].frames, 2);
+    // The script's bytes are matched as they are, UTF-8 against UTF-8.
+    EXPECT_TRUE(script.commands[1].pattern.Matches("\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(script.commands[1].pattern.Matches("ete"));
 }
 
 TEST(PlayScriptTest, ConstantsAreSectionsOfValues)
