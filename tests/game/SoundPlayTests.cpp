@@ -44,8 +44,10 @@ const double kToneHeardDbfs = -40.0;
 
 // How long the presets' music may still be heard after the chapter's start
 // is stamped: what the device had queued when the music was destroyed with
-// its scene (24 blocks of 1024 frames).
-const double kPresetMusicTailSeconds = 24 * 1024 / 44100.0;
+// its scene (24 blocks of 1024 frames), and the mixer's update of 1024
+// frames that was under way at the stamp, which the stop comes after (a
+// loaded run heard the music 12 frames past the queue alone).
+const double kPresetMusicTailSeconds = (24 + 1) * 1024 / 44100.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
