@@ -261,16 +261,27 @@ protected:
         return play + "wait 30\n";
     }
 
-    // The frame of the file `seconds` after the step was taken.
+    // The frame of the file `seconds` of game time after the step was
+    // taken. Between two steps' stamps the file holds what the earlier step
+    // set, however little of it the driver wrote: a writer kept off the CPU
+    // catches up in one go. So the moment is placed by its share of the
+    // stretch between the stamps around it, by the steps' times in kTimelineScript.
     long At(int step, double seconds) const
     {
-        auto found = m_StepAt.find(step);
-        if (found == m_StepAt.end())
+        static const double kStepTimes[] = {0.0, 0.5, 1.0, 1.5, 1.7, 2.2, 2.7, 3.2, 3.5, 4.0, 4.5, 5.0};
+        static_assert(sizeof(kStepTimes) / sizeof(kStepTimes[0]) == kLastStep - kFirstStep + 1, "a time a step");
+        const double time = kStepTimes[step - kFirstStep] + seconds;
+        int from = kFirstStep;
+        while (from + 1 < kLastStep && kStepTimes[from + 1 - kFirstStep] <= time)
+            ++from;
+        auto start = m_StepAt.find(from), end = m_StepAt.find(from + 1);
+        if (start == m_StepAt.end() || end == m_StepAt.end())
         {
-            ADD_FAILURE() << "no stamp with the audio clock for timeline step " << step;
+            ADD_FAILURE() << "no stamp with the audio clock for timeline step " << from << " or " << from + 1;
             return 0;
         }
-        return found->second + long(seconds * kRate);
+        const double begins = kStepTimes[from - kFirstStep], ends = kStepTimes[from + 1 - kFirstStep];
+        return start->second + long((time - begins) / (ends - begins) * double(end->second - start->second));
     }
     double StepSeconds(int from, int to) const { return double(At(to, 0) - At(from, 0)) / kRate; }
     // The left side's level from `from` to `to` seconds after the step.
