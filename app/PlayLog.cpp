@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/PlatformClock.h"
 
 namespace
@@ -26,14 +28,21 @@ void PlayLog::Observe(const std::string& message, LogType type)
     PlayLog* log = gListening.load();
     if (log == nullptr)
         return;
+    // The audio manager is the main thread's to read.
+    const int64_t audioClock = IsMainThread() ? GetAudioOutputClock() : -1;
     std::lock_guard<std::mutex> lock(log->m_PendingMutex);
-    log->m_Pending.push_back(PlayLogLine{message, type, SecondsSinceStartup()});
+    log->m_Pending.push_back(PlayLogLine{message, type, SecondsSinceStartup(), audioClock});
 }
 
 void PlayLog::TakeNewLines()
 {
     std::lock_guard<std::mutex> lock(m_PendingMutex);
+    const int64_t audioClock = GetAudioOutputClock();
     for (PlayLogLine& line : m_Pending)
+    {
+        if (line.audioClock < 0)
+            line.audioClock = audioClock;
         m_Lines.push_back(std::move(line));
+    }
     m_Pending.clear();
 }

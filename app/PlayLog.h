@@ -4,6 +4,7 @@
 // Messages come from any thread; the driver takes them over on the main
 // thread before each frame.
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ struct PlayLogLine
     LogType type;
     // When it was reported: wall-clock seconds since start-up.
     double seconds = 0.0;
+    // And the audio output's clock then (GetAudioOutputClock), -1 without
+    // sound. A line reported off the main thread is given the clock when the
+    // main thread takes it over, before the next frame.
+    int64_t audioClock = -1;
 
     // Errors, failed assertions and exceptions.
     bool IsError() const { return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
+#include <re2/re2.h>
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -242,24 +243,14 @@ bool Name(ArgumentReader& in, std::string& text, const char* what, std::string& 
     return true;
 }
 
-// The expression compiler and matcher recurse: longer or deeper expressions
-// than these could exhaust the stack.
-const size_t kMostPatternLength = 256;
-const int kMostPatternDepth = 16;
-
-int PatternDepth(const std::string& source)
+// Play scripts are read as bytes, as the log lines they match are: Latin-1
+// takes each byte as one character, whatever the text's encoding.
+RE2::Options PatternOptions()
 {
-    int depth = 0, deepest = 0;
-    for (size_t i = 0; i < source.size(); ++i)
-    {
-        if (source[i] == '\\')
-            ++i;
-        else if (source[i] == '(')
-            deepest = std::max(deepest, ++depth);
-        else if (source[i] == ')')
-            --depth;
-    }
-    return deepest;
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    return options;
 }
 
 bool Pattern(ArgumentReader& in, PlayPattern& pattern, std::string& why)
@@ -267,17 +258,10 @@ bool Pattern(ArgumentReader& in, PlayPattern& pattern, std::string& why)
     const Token* token = in.Take();
     if (token == nullptr || token->kind != Token::kPattern)
         return Fail(why, "needs a regular expression between slashes");
-    if (token->text.size() > kMostPatternLength || PatternDepth(token->text) > kMostPatternDepth)
-        return Fail(why, "a regular expression may be " + std::to_string(kMostPatternLength) +
-                             " characters long and nest " + std::to_string(kMostPatternDepth) + " groups deep");
-    try
-    {
-        pattern.regex = std::make_shared<const std::regex>(token->text, std::regex::ECMAScript);
-    }
-    catch (const std::regex_error& e)
-    {
-        return Fail(why, "bad regular expression /" + token->text + "/: " + e.what());
-    }
+    std::shared_ptr<const RE2> regex = std::make_shared<const RE2>(token->text, PatternOptions());
+    if (!regex->ok())
+        return Fail(why, "bad regular expression /" + token->text + "/: " + regex->error());
+    pattern.regex = regex;
     pattern.source = token->text;
     return true;
 }
@@ -347,13 +331,10 @@ bool ObjectPlace(ArgumentReader& in, PlayObjectPlace& place, std::string& why)
     else if (token->kind == Token::kWord)
     {
         // The offset attached to the path: the last sign that starts "X,Y".
-        static const std::regex attached("^(.+?)([+-]-?[0-9.]+,-?[0-9.]+)$");
-        std::smatch match;
-        if (std::regex_match(token->text, match, attached))
-        {
-            place.path = match[1];
-            offset = match[2];
-        }
+        static const RE2 attached("(.+?)([+-]-?[0-9.]+,-?[0-9.]+)", PatternOptions());
+        std::string path;
+        if (RE2::FullMatch(token->text, attached, &path, &offset))
+            place.path = path;
     }
     if (offset.empty())
         return true;
@@ -677,13 +658,7 @@ void AddConstants(const nlohmann::json& object, const std::string& prefix, PlayC
 
 bool PlayPattern::Matches(const std::string& text) const
 {
-    if (regex == nullptr)
-        return false;
-    if (text.size() <= kMostMatchedLength)
-        return std::regex_search(text, *regex);
-    // The cut is no end of the line: $ does not match there.
-    return std::regex_search(text.begin(), text.begin() + kMostMatchedLength, *regex,
-                             std::regex_constants::match_not_eol);
+    return regex != nullptr && RE2::PartialMatch(text, *regex);
 }
 
 bool ParsePlayConstants(const std::string& json, PlayConstants& constants, std::string& error)
@@ -707,7 +682,10 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
                      PlayScript& script, std::string& error)
 {
     script = PlayScript();
-    size_t at = 0;
+    // Editors on some desktops start a UTF-8 file with a byte-order mark;
+    // it is no part of the first command.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    size_t at = text.rfind(kByteOrderMark, 0) == 0 ? sizeof(kByteOrderMark) - 1 : 0;
     int lineNumber = 0;
     while (at <= text.size())
     {

@@ -8,8 +8,11 @@
 // whose first character is '#', and the rest of a line from a '#' standing
 // alone, are comments ("#2" is an argument). Arguments are words, texts in
 // double quotes (with \" and \\ inside) or regular expressions between
-// slashes (ECMAScript). "${section.key}" inside any of them is replaced by
-// that value of the data folder's "constants.json".
+// slashes (RE2's grammar, bytes as Latin-1: no backreferences or lookaround,
+// so that a match takes time linear in the line and every wait ends by its
+// frame count). "${section.key}" inside any of them is replaced by that value
+// of the data folder's "constants.json". A byte-order mark before the first
+// line is skipped.
 //
 // Parsing checks every line before the run starts; an unparsable script
 // never starts the player. A command is parsed by its entry in one table
@@ -17,23 +20,24 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
+namespace re2
+{
+class RE2;
+}
+
 // A regular expression with the text it was written as.
 struct PlayPattern
 {
-    // Longer texts are matched by their start: the matcher recurses once per
-    // character and would exhaust the stack on a long stack trace.
-    static const size_t kMostMatchedLength = 4096;
-
     std::string source;
-    std::shared_ptr<const std::regex> regex;
+    std::shared_ptr<const re2::RE2> regex;
 
+    // Whether the expression matches somewhere in the text.
     bool Matches(const std::string& text) const;
 };
 

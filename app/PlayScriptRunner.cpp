@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Platform/Touch/TouchTracker.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
@@ -202,9 +203,13 @@ void PlayScriptRunner::Fail(const PlayCommand& command, const std::string& why)
     std::fflush(stdout);
 }
 
-void PlayScriptRunner::Stamp(const PlayCommand& command, double seconds)
+void PlayScriptRunner::Stamp(const PlayCommand& command, double seconds, int64_t audioClock)
 {
-    std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, seconds);
+    if (audioClock >= 0)
+        std::printf("play %s:%d: frame %d, %.3f s, audio clock %lld\n", m_ScriptName.c_str(), command.line, m_Frame,
+                    seconds, static_cast<long long>(audioClock));
+    else
+        std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, seconds);
     std::fflush(stdout);
 }
 
@@ -234,7 +239,7 @@ PlayScriptRunner::Step PlayScriptRunner::WaitLog(const PlayCommand& command, std
         {
             // Each line satisfies one wait: the next looks after it.
             m_LogCursor = i + 1;
-            Stamp(command, lines[i].seconds);
+            Stamp(command, lines[i].seconds, lines[i].audioClock);
             return kFinished;
         }
     }
@@ -254,7 +259,7 @@ PlayScriptRunner::Step PlayScriptRunner::LoadLevel(const PlayCommand& command, s
 {
     if (m_Phase == 0)
     {
-        Stamp(command, SecondsSinceStartup());
+        Stamp(command, SecondsSinceStartup(), GetAudioOutputClock());
         std::string levelPath, sharedAssetsPath;
         int levelIndex = -1;
         if (!GetLevelFilePaths(command.text, -1, levelPath, sharedAssetsPath, levelIndex))
@@ -344,7 +349,7 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 {
     if (m_Phase == 0)
     {
-        Stamp(m_Script.commands[m_Current], SecondsSinceStartup());
+        Stamp(m_Script.commands[m_Current], SecondsSinceStartup(), GetAudioOutputClock());
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;

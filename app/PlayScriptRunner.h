@@ -131,8 +131,11 @@ private:
     // load being asked for or a wait-log's match, so that what a run did can
     // be found in what it recorded (and how long a load took): T is the
     // wall-clock seconds since start-up of the tap or the request, or of the
-    // matched line's report (a slow frame may pass before the match).
-    void Stamp(const PlayCommand& command, double seconds);
+    // matched line's report (a slow frame may pass before the match). While
+    // sound is on, ", audio clock N" follows: the frames the audio output had
+    // mixed by then, which places the moment in what it played (a wave
+    // file's writer falls behind the wall clock on a busy machine).
+    void Stamp(const PlayCommand& command, double seconds, int64_t audioClock);
 
     PlayScript m_Script;
     std::string m_ScriptName;

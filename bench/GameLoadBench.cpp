@@ -27,11 +27,12 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The seconds of every "play SCRIPT:LINE: frame F, S s" stamp, by line.
+// The seconds of every "play SCRIPT:LINE: frame F, S s" stamp (with sound
+// on, the audio clock follows), by line.
 std::map<int, double> StampsOf(const std::string& output)
 {
     std::map<int, double> stamps;
-    const std::regex stamp(":([0-9]+): frame [0-9]+, ([0-9.]+) s\n");
+    const std::regex stamp(":([0-9]+): frame [0-9]+, ([0-9.]+) s[,\n]");
     for (std::sregex_iterator it(output.begin(), output.end(), stamp), end; it != end; ++it)
         stamps[std::stoi((*it)[1])] = std::stod((*it)[2]);
     return stamps;

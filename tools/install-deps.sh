@@ -17,6 +17,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev librsvg2-dev libcairo2-dev android-libetc1-dev
   xvfb clang libclang-rt-14-dev openssl
+  # The play scripts' patterns, matched in linear time.
+  libre2-dev
   # The newcomer's trial by mouse in a window under Xvfb: clicks and screenshots.
   xdotool imagemagick
   stress-ng

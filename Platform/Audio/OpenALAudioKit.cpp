@@ -479,7 +479,6 @@ public:
         m_Groups.resize(1);
         m_Groups[0].used = true;
         m_Clock = 0;
-        m_ClockBase = DeviceClockFrames();
         m_Running = true;
         if (m_Output == kOutputAutoDetect)
             m_Worker = std::thread([this] { FeedLoop(); });
@@ -2304,18 +2303,21 @@ private:
         }
     }
 
-    int64_t DeviceClockFrames()
+    // The frames the device has mixed since it opened: OpenAL Soft counts
+    // them in nanoseconds of output. For the wave driver that is the file's
+    // position, however far its writer has fallen behind the wall clock.
+    uint64_t DeviceClockFrames()
     {
-        if (m_Output != kOutputAutoDetect || !alcIsExtensionPresent(m_Device, "ALC_SOFT_device_clock"))
+        if (!alcIsExtensionPresent(m_Device, "ALC_SOFT_device_clock"))
             return 0;
         ALCint64SOFT ns = 0;
         alcGetInteger64vSOFT(m_Device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
-        return int64_t(double(ns) * m_Rate / 1e9);
+        return uint64_t(std::llround(double(ns) * m_Rate / 1e9));
     }
     uint64_t Clock()
     {
         if (m_Output == kOutputAutoDetect)
-            return uint64_t(DeviceClockFrames() - m_ClockBase);
+            return DeviceClockFrames();
         return m_Clock.load();
     }
 
@@ -2453,7 +2455,6 @@ private:
     unsigned m_StreamBufferSize = 16384;
     int m_Rate = kDefaultRate;
     std::atomic<uint64_t> m_Clock{0};
-    int64_t m_ClockBase = 0;
     std::atomic<bool> m_Running{false};
     std::thread m_Worker;
     bool m_ReportedDisconnect = false;

@@ -68,6 +68,15 @@ AudioKit::System* GetAudioSystem()
     return manager ? manager->GetSystem() : nullptr;
 }
 
+int64_t GetAudioOutputClock()
+{
+    AudioKit::System* system = GetAudioSystem();
+    unsigned high = 0, low = 0;
+    if (system == nullptr || system->getDSPClock(&high, &low) != kResultOK)
+        return -1;
+    return int64_t((uint64_t(high) << 32) | low);
+}
+
 AudioManager::AudioManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
 }

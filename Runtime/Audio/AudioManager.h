@@ -129,3 +129,7 @@ AudioManager& AudioManagerInstance();
 AudioManager* AudioManagerInstanceIfExists();
 // The running kit system of the audio manager; null without one.
 AudioKit::System* GetAudioSystem();
+// The running kit's output clock: the frames its output has mixed so far
+// (for a device, since it opened; for a wave-file device, the file's
+// position). -1 without a running kit. Main thread.
+int64_t GetAudioOutputClock();

@@ -214,6 +214,9 @@ TEST_F(PlayScriptEndToEnd, FailedLinesEndTheRunWithStatus3)
         {"wait-drawn \"Play\"\ntap-text \"Play\" #2\n", "", ":2: tap-text: \"Play\" was drawn 1 times, not 2 in 900 frames",
          true},
         {"wait 10\n", "--frames 5", ":1: wait: the run ended at frame 5 first", true},
+        // A pattern that backtracks exponentially on every line still lets
+        // the wait end by its frame count.
+        {"wait-log /(.*)*x/ max 200\n", "", ":1: wait-log: no new log line matched /(.*)*x/ in 200 frames", true},
         {"invoke Nobody#PlayProbe.Note\n", "", ":1: invoke: no active object Nobody", false},
         {"invoke Probe#Other.Note\n", "", ":1: invoke: Probe has no script component Other", false},
         {"invoke Probe#PlayProbe.Hidden\n", "", ":1: invoke: Probe#PlayProbe.Hidden: no public method Hidden", false},

@@ -34,7 +34,10 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"type \"a\\nb\"\n", "play p.play:1: only \\\" and \\\\ may follow a backslash"},
         {"type \"a\"b\n", "play p.play:1: a blank must follow a"},
         {"wait-log /a\n", "play p.play:1: a regular expression is not closed with /"},
-        {"wait-log /((((((((((((((((((a)))))))))))))))))/\n", "play p.play:1: wait-log: a regular expression may be"},
+        // What a linear-time matcher cannot do: backreferences and lookaround.
+        {"wait-log /(a)\\1/\n", "play p.play:1: wait-log: bad regular expression /(a)\\1/: invalid escape sequence"},
+        {"wait-log /a(?=b)/\n", "play p.play:1: wait-log: bad regular expression /a(?=b)/: "},
+        {"wait 1\n\xEF\xBB\xBFwait 2\n", "play p.play:2: \xEF\xBB\xBFwait: unknown command"},
         {"wait-log /a/ max\n", "play p.play:1: wait-log: max needs a frame count of at least 1"},
         {"tap-text \"Play\" #0\n", "play p.play:1: tap-text: #K needs a count of at least 1, not #0"},
         {"tap 10\n", "play p.play:1: tap: needs a point X,Y"},
@@ -193,14 +196,31 @@ TEST(PlayScriptTest, InvokeNamesAMethodAndItsArgument)
     EXPECT_EQ(go.component.className, "PathNode");
 }
 
-// A long log line (a stack trace) is matched by its start instead of
-// exhausting the matcher's stack.
-TEST(PlayScriptTest, LongLinesMatchByTheirStart)
+// Patterns match in time linear in the line: a nested repetition that
+// backtracking tries in exponentially many ways, over a line that fails it,
+// and a long line (a stack trace) matched whole.
+TEST(PlayScriptTest, PatternsMatchLongLinesWholeInLinearTime)
 {
-    PlayScript script = Parse("wait-log /^E(x|y)*$/\nwait-log /^E/\n");
-    const std::string longLine = "E" + std::string(200000, 'x');
+    PlayScript script = Parse("wait-log /(.*)*x/\nwait-log /^E(x|y)*$/\nwait-log /^E(x|y)*z$/\n");
+    const std::string longLine = "E" + std::string(200000, 'y');
     EXPECT_FALSE(script.commands[0].pattern.Matches(longLine));
+    EXPECT_TRUE(script.commands[0].pattern.Matches(longLine + "x"));
     EXPECT_TRUE(script.commands[1].pattern.Matches(longLine));
+    EXPECT_FALSE(script.commands[2].pattern.Matches(longLine));
+}
+
+// A byte-order mark before the first line, as some editors write, is no
+// part of its command; the lines keep their numbers.
+TEST(PlayScriptTest, AByteOrderMarkStartingTheScriptIsSkipped)
+{
+    PlayScript script = Parse("\xEF\xBB\xBFwait 2\nwait-log /^\xC3\xA9t\xC3\xA9$/\n");
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(script.commands[0].name, "wait");
+    EXPECT_EQ(script.commands[0].line, 1);
+    EXPECT_EQ(script.commands[0].frames, 2);
+    // The script's bytes are matched as they are, UTF-8 against UTF-8.
+    EXPECT_TRUE(script.commands[1].pattern.Matches("\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(script.commands[1].pattern.Matches("ete"));
 }
 
 TEST(PlayScriptTest, ConstantsAreSectionsOfValues)

@@ -2,8 +2,10 @@
 // through OpenAL's wave driver: the script walks a timeline (volume, pitch,
 // a pause, a low-pass filter added while playing, the listener's pause, a 3D
 // source at the listener's left moved away under linear rolloff) on game
-// time and logs the real time of each step, the clock the wave driver writes
-// by; the wave file is measured window by window after each step.
+// time and logs each step, which a play script waits for: its stamp carries
+// the audio clock, the frames the wave driver had written by then, which
+// places the step in the file; the file is measured window by window after
+// each step.
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,9 @@
 namespace
 {
 // Steps are taken on game time, which a slow frame holds back against real
-// time; each logs the real time it was taken at ("timeline step N at
-// SECONDS", the start as step -1), which places it in the wave file.
+// time; each logs "timeline step N" (the start as step -1) in the frame
+// whose audio update makes it heard.
 const char* const kTimelineScript = R"(
-using System.Globalization;
 using NivexEngine;
 
 public class AudioTimeline : MonoBehaviour
@@ -42,8 +43,7 @@ public class AudioTimeline : MonoBehaviour
 
     void Mark()
     {
-        System.Console.WriteLine("timeline step " + step + " at " +
-                                 Time.realtimeSinceStartup.ToString("R", CultureInfo.InvariantCulture));
+        Debug.Log("timeline step " + step);
         step++;
     }
 
@@ -55,10 +55,9 @@ public class AudioTimeline : MonoBehaviour
         a.clip = tone;
         a.loop = true;
         start = Time.time;
-        // The first line written and the first number formatted cost long on
-        // a busy machine: paid here, not between a step and its sound.
-        System.Console.WriteLine("timeline ready at " +
-                                 Time.realtimeSinceStartup.ToString("R", CultureInfo.InvariantCulture));
+        // The first line logged costs long on a busy machine: paid here, not
+        // between a step and its sound.
+        Debug.Log("timeline ready");
     }
 
     void Update()
@@ -107,8 +106,6 @@ public class AudioTimeline : MonoBehaviour
         }
         else if (step == 9 && t >= 4.5f) { c.transform.position = new Vector3(-6, 0, 0); Mark(); }
         else if (step == 10 && t >= 5.0f) { c.Stop(); System.Console.WriteLine("timeline done"); Mark(); }
-        // Half a second more, so that the driver has written the last step out.
-        else if (step == 11 && t >= 5.5f) Application.Quit();
     }
 }
 )";
@@ -247,36 +244,53 @@ protected:
 
     Stereo m_Out;
     long m_Start = 0;
-    // The real time of each step the script logged, the start as step -1.
-    std::map<int, double> m_StepAt;
-    static constexpr double kRate = 44100;
+    // The frame of the wave file at each step the timeline logged, the start
+    // as step -1, by the audio clock of its play stamp.
+    std::map<int, long> m_StepAt;
+    static constexpr double kRate = kWaveRate;
+    static const int kFirstStep = -1, kLastStep = 10;
 
-    // The frame of the file `seconds` after the step was taken: the first
-    // sound is the start, and the driver writes frames at the real-time rate.
+    // The play that waits for each step in turn (line 1 the first step) and
+    // then half a second more, so that the driver has written the last
+    // step's sound out.
+    static std::string TimelinePlay()
+    {
+        std::string play;
+        for (int step = kFirstStep; step <= kLastStep; ++step)
+            play += "wait-log /^timeline step " + std::to_string(step) + "$/ max 1800\n";
+        return play + "wait 30\n";
+    }
+
+    // The frame of the file `seconds` of game time after the step was
+    // taken. Between two steps' stamps the file holds what the earlier step
+    // set, however little of it the driver wrote: a writer kept off the CPU
+    // catches up in one go. So the moment is placed by its share of the
+    // stretch between the stamps around it, by the steps' times in kTimelineScript.
     long At(int step, double seconds) const
     {
-        auto found = m_StepAt.find(step), start = m_StepAt.find(-1);
-        if (found == m_StepAt.end() || start == m_StepAt.end())
+        static const double kStepTimes[] = {0.0, 0.5, 1.0, 1.5, 1.7, 2.2, 2.7, 3.2, 3.5, 4.0, 4.5, 5.0};
+        static_assert(sizeof(kStepTimes) / sizeof(kStepTimes[0]) == kLastStep - kFirstStep + 1, "a time a step");
+        const double time = kStepTimes[step - kFirstStep] + seconds;
+        int from = kFirstStep;
+        while (from + 1 < kLastStep && kStepTimes[from + 1 - kFirstStep] <= time)
+            ++from;
+        auto start = m_StepAt.find(from), end = m_StepAt.find(from + 1);
+        if (start == m_StepAt.end() || end == m_StepAt.end())
         {
-            ADD_FAILURE() << "no line for timeline step " << step;
+            ADD_FAILURE() << "no stamp with the audio clock for timeline step " << from << " or " << from + 1;
             return 0;
         }
-        return m_Start + long((found->second - start->second + seconds) * kRate);
+        const double begins = kStepTimes[from - kFirstStep], ends = kStepTimes[from + 1 - kFirstStep];
+        return start->second + long((time - begins) / (ends - begins) * double(end->second - start->second));
     }
     double StepSeconds(int from, int to) const { return double(At(to, 0) - At(from, 0)) / kRate; }
     // The left side's level from `from` to `to` seconds after the step.
     double Level(int step, double from, double to) const { return Rms(m_Out.left, At(step, from), At(step, to)); }
-    void ReadSteps()
+    void ReadSteps(const std::string& play)
     {
-        std::istringstream lines(m_Run.output);
-        std::string line;
-        while (std::getline(lines, line))
-        {
-            int step = 0;
-            double seconds = 0;
-            if (std::sscanf(line.c_str(), "timeline step %d at %lf", &step, &seconds) == 2)
-                m_StepAt[step] = seconds;
-        }
+        for (const PlayStamp& stamp : PlayStamps(m_Run.output, play))
+            if (stamp.audioClock >= 0 && stamp.line <= kLastStep - kFirstStep + 1)
+                m_StepAt[stamp.line - 1 + kFirstStep] = long(stamp.audioClock);
     }
     static double Rms(const std::vector<float>& s, long from, long to)
     {
@@ -302,9 +316,10 @@ protected:
     }
     static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
     // Writes "mainData" with the clips as the script's fields, runs the
-    // player until its script quits and reads its sound back; false on any
-    // failure.
-    bool RunWithClips(const std::vector<AudioClip*>& clips, const std::string& doneLine)
+    // player until its script quits, or its play when one is given ends,
+    // and reads its sound back; false on any failure.
+    bool RunWithClips(const std::vector<AudioClip*>& clips, const std::string& doneLine,
+                      const std::string& playText = std::string())
     {
         std::string data = PathJoin(m_Folder, "Data");
         CreateDirectory(data);
@@ -314,9 +329,11 @@ protected:
                 for (int shift = 0; shift < 32; shift += 8)
                     m_ScriptFieldBytes.push_back(uint8_t(uint32_t(value) >> shift));
         EXPECT_TRUE(WriteMainData(data));
-        // The scripts quit on their own; the frame limit only ends a run
-        // that has gone wrong.
-        m_Run = Run("--headless --frames 1800 '" + data + "'");
+        // The scripts and plays end on their own; the frame limit only ends
+        // a run that has gone wrong.
+        const std::string play = playText.empty() ? std::string() : WriteText("timeline.play", playText);
+        m_Run = Run("--headless --frames 1800 " + (play.empty() ? std::string() : "--play '" + play + "' ") + "'" +
+                    data + "'");
         for (AudioClip* clip : clips)
             DeleteObject(clip);
         EXPECT_TRUE(m_Run.exited) << m_Run.output;
@@ -325,7 +342,8 @@ protected:
         std::string written;
         if (!ReadStringFromFile(written, WaveOutputPath()) || !ReadStereoWave(written, m_Out))
             return false;
-        ReadSteps();
+        if (!play.empty())
+            ReadSteps(play);
         m_Start = FirstAbove(0, 0.02f);
         return m_Start >= 0;
     }
@@ -351,7 +369,7 @@ TEST_F(PlayerAudioSourcesEndToEndTest, AScriptedTimelineIsHeardWithItsLevelsPitc
 {
     RegisterEngineClassesOnce();
     ASSERT_TRUE(RunWithClips({Clip("Tone", 441, false), Clip("High", 5000, false), Clip("Tone3D", 441, true)},
-                             "timeline done"));
+                             "timeline done", TimelinePlay()));
     // The listener's resume brings back only what its pause stopped.
     EXPECT_NE(m_Run.output.find("timeline b playing False\n"), std::string::npos) << m_Run.output;
 

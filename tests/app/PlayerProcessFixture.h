@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,8 @@ struct PlayStamp
     int frame = 0;
     // Wall-clock seconds since the player's start-up.
     double seconds = 0.0;
+    // The frames the audio output had mixed by then; -1 without sound.
+    long long audioClock = -1;
 };
 
 struct PlayerRun
@@ -52,8 +52,8 @@ protected:
         std::string config = PathJoin(m_Folder, "alsoft.conf");
         FILE* file = fopen(config.c_str(), "w");
         ASSERT_NE(file, nullptr);
-        fprintf(file, "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\nhrtf = false\n"
-                      "output-limiter = false\n[wave]\nfile = %s\n", WaveOutputPath().c_str());
+        fprintf(file, "[general]\ndrivers = wave\nfrequency = %d\nchannels = stereo\nhrtf = false\n"
+                      "output-limiter = false\n[wave]\nfile = %s\n", kWaveRate, WaveOutputPath().c_str());
         fclose(file);
         setenv("ALSOFT_CONF", config.c_str(), 1);
     }
@@ -93,8 +93,8 @@ protected:
         return output.substr(start, output.find("]\n", start) - start);
     }
 
-    // The stamps of the script's run ("play SCRIPT:LINE: frame F, T s"), in
-    // the order printed.
+    // The stamps of the script's run ("play SCRIPT:LINE: frame F, T s" and,
+    // with sound, ", audio clock N"), in the order printed.
     static std::vector<PlayStamp> PlayStamps(const std::string& output, const std::string& script)
     {
         std::vector<PlayStamp> stamps;
@@ -105,9 +105,15 @@ protected:
                 continue;
             PlayStamp stamp;
             char unit = 0;
-            if (std::sscanf(output.c_str() + at + start.size(), "%d: frame %d, %lf %c", &stamp.line, &stamp.frame,
-                            &stamp.seconds, &unit) == 4 && unit == 's')
-                stamps.push_back(stamp);
+            const char* text = output.c_str() + at + start.size();
+            if (std::sscanf(text, "%d: frame %d, %lf %c", &stamp.line, &stamp.frame, &stamp.seconds, &unit) != 4 ||
+                unit != 's')
+                continue;
+            const char* clock = std::strstr(text, ", audio clock ");
+            const char* end = std::strchr(text, '\n');
+            if (clock != nullptr && (end == nullptr || clock < end))
+                std::sscanf(clock, ", audio clock %lld", &stamp.audioClock);
+            stamps.push_back(stamp);
         }
         return stamps;
     }
@@ -115,37 +121,19 @@ protected:
     // Where the players of this test write their sound.
     std::string WaveOutputPath() const { return PathJoin(m_Folder, "out.wav"); }
 
-    // Run, noting the moment the player was started, so that its stamps
-    // can be placed in its wave file.
-    PlayerRun RunWithSound(const std::string& arguments)
+    // The rate the fixture's wave driver writes at.
+    static const int kWaveRate = 44100;
+    // Where a stamp lies in the wave file, in seconds from its start: the
+    // audio output's clock, which for the wave driver counts the frames
+    // written, however far the writer falls behind the wall clock; NAN for
+    // a stamp printed without sound.
+    static double WaveSecondsOf(const PlayStamp& stamp)
     {
-        m_StartedAt = RealSeconds();
-        return Run(arguments);
-    }
-    // Where a stamp of the last RunWithSound lies in the wave file, in
-    // seconds from its start, placed by the file's birth time; NAN when the
-    // file system keeps none. The player's start-up comes a little after
-    // the moment it was started, so a stamp lands a little early, never late.
-    double WaveSecondsOf(const PlayStamp& stamp) const
-    {
-        struct statx info;
-        if (statx(AT_FDCWD, WaveOutputPath().c_str(), 0, STATX_BTIME, &info) != 0 ||
-            (info.stx_mask & STATX_BTIME) == 0)
-            return NAN;
-        const double born = double(info.stx_btime.tv_sec) + double(info.stx_btime.tv_nsec) * 1e-9;
-        return stamp.seconds + m_StartedAt - born;
+        return stamp.audioClock < 0 ? NAN : double(stamp.audioClock) / kWaveRate;
     }
 
     std::string m_Folder;
 
 private:
-    static double RealSeconds()
-    {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-    }
-
     std::string m_FolderPrefix;
-    double m_StartedAt = 0.0;
 };

@@ -41,12 +41,6 @@ protected:
         return Run(PlayArguments(playPath, size));
     }
 
-    // The same with its sound written to the fixture's wave file.
-    PlayerRun RunPlayWithSound(const std::string& playPath, const std::string& size = "480x320")
-    {
-        return RunWithSound(PlayArguments(playPath, size));
-    }
-
     // The player's command line for the play; empties the preferences and shots.
     std::string PlayArguments(const std::string& playPath, const std::string& size)
     {

@@ -26,7 +26,7 @@ protected:
     // fixture's wave file, and the preferences it left.
     testing::AssertionResult Played(const std::string& name, PlayerRun& run, PrefsMap& prefs)
     {
-        run = RunPlayWithSound(ScenarioPath(name));
+        run = RunPlay(ScenarioPath(name));
         if (!run.exited || run.status != 0)
             return testing::AssertionFailure() << name << " ended with status " << run.status << ":\n" << run.output;
         prefs = StoredPrefs();
@@ -73,7 +73,7 @@ protected:
     }
 
     // Where the play's stamp of that line lies in the wave file (seconds);
-    // NAN when the line printed no stamp.
+    // NAN when the line printed no stamp or one without sound.
     double WaveSecondsOfLine(const PlayerRun& run, const std::string& name, int line) const
     {
         for (const PlayStamp& stamp : PlayStamps(run.output, ScenarioPath(name)))
@@ -146,7 +146,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,78"));
     const double musicSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,100"));
     ASSERT_FALSE(std::isnan(menu) || std::isnan(soundSwitch) || std::isnan(musicSwitch))
-        << "the file system keeps no birth times";
+        << "a stamp without the audio clock\n" << run.output;
     ASSERT_LT(menu, soundSwitch);
 
     WaveLevels wave;

@@ -1,8 +1,8 @@
 // The game's sound end to end, paced by the wall clock: the player on the
 // game's data driven by tests/game/plays/sound.play, its sound going to
 // OpenAL Soft's wave driver (44100 Hz stereo, the fixture's configuration).
-// The play's stamps (wall-clock seconds since the player's start-up) are
-// placed in the wave file by the fixture.
+// The play's stamps are placed in the wave file by the audio clock they
+// carry, the frames the driver had written by then.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,17 +44,17 @@ const double kToneHeardDbfs = -40.0;
 
 // How long the presets' music may still be heard after the chapter's start
 // is stamped: what the device had queued when the music was destroyed with
-// its scene (24 blocks of 1024 frames, 0.56 s), and on a busy machine the
-// player's start-up before its clock starts (which makes every stamp land
-// early) and the wave writer's lag. A loaded run heard it up to 1.15 s on.
-const double kPresetMusicTailSeconds = 2.0;
+// its scene (24 blocks of 1024 frames), and the mixer's update of 1024
+// frames that was under way at the stamp, which the stop comes after (a
+// loaded run heard the music 12 frames past the queue alone).
+const double kPresetMusicTailSeconds = (24 + 1) * 1024 / 44100.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
     const std::string play = std::string(NIVEX_GAME_PLAYS) + "/sound.play";
-    const PlayerRun run = RunWithSound("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
-                                       "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
-                                       NIVEX_GAME_DATA_FOLDER + "'");
+    const PlayerRun run = Run("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
+                              "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
+                              NIVEX_GAME_DATA_FOLDER + "'");
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
 
     // Each stamp's place in the wave file, by its line.
@@ -64,7 +64,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     for (int line : {kLevelStartLine, kWaveStartLine, kSpotTapLine, kSentryPlacedLine, kEscapeLine, kLevelEndedLine})
     {
         ASSERT_EQ(stamps.count(line), 1u) << "no stamp of line " << line << "\n" << run.output;
-        ASSERT_FALSE(std::isnan(stamps[line])) << "the file system keeps no birth times";
+        ASSERT_FALSE(std::isnan(stamps[line])) << "line " << line << " has no audio clock\n" << run.output;
     }
 
     WaveLevels wave;
@@ -122,15 +122,15 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
 TEST_F(SoundPlayTest, TheChaptersMusicPlaysForAProfileWithTheMusicOn)
 {
     const std::string play = std::string(NIVEX_GAME_PLAYS) + "/level-music.play";
-    const PlayerRun run = RunWithSound("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
-                                       "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
-                                       NIVEX_GAME_DATA_FOLDER + "'");
+    const PlayerRun run = Run("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
+                              "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
+                              NIVEX_GAME_DATA_FOLDER + "'");
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
     double start = NAN;
     for (const PlayStamp& stamp : PlayStamps(run.output, play))
         if (stamp.line == kMusicLevelStartLine)
             start = WaveSecondsOf(stamp);
-    ASSERT_FALSE(std::isnan(start)) << "no stamp of line " << kMusicLevelStartLine << " or no birth times\n"
+    ASSERT_FALSE(std::isnan(start)) << "no stamp of line " << kMusicLevelStartLine << " with the audio clock\n"
                                     << run.output;
     WaveLevels wave;
     ASSERT_TRUE(wave.Read(WaveOutputPath())) << run.output;
