@@ -1,6 +1,6 @@
 // Build spots and the tutorial end to end: the player on the game's data,
-// driven by tests/game/plays/build-guard.play, tutorial.play and
-// specials.play, its sound going to OpenAL Soft's wave driver.
+// driven by tests/game/plays/build-guard.play, tutorial.play, specials.play
+// and bomber-charge.play, its sound going to OpenAL Soft's wave driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "GamePlayRun.h"
 #include "Support/WaveLevels.h"
@@ -167,4 +169,43 @@ TEST(InteractionPlayTest, TheLaterChaptersSellTheirOwnGuards)
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/specials.play", work / "shots", kFrameTime,
                                         FreshRun(work));
     EXPECT_TRUE(run.passed) << run.output;
+}
+
+// The upgraded bomber's blast is a moment to choose: its bar, tapped as soon
+// as it is usable and twice more while it charges again, releases it at most
+// four times in a level, never twice within 20 s, and each usable moment was
+// a tap's to take (bomber-charge.play).
+TEST(InteractionPlayTest, TheBombersBlastComesBackOnlyAfterItsChargeTime)
+{
+    const fs::path work = fs::current_path() / "bomber-charge-play";
+    const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/bomber-charge.play", work / "shots",
+                                        kFrameTime, FreshRun(work));
+    ASSERT_TRUE(run.passed) << run.output;
+
+    // The bar's lines in order, on the level's clock; a bar that fills while
+    // usable says so again in the next frame, one moment.
+    const std::regex line("(?:^|\\n)(Charge bar of Guard-Bomber-1\\S* usable|Special of Guard-Bomber-1\\S* released) "
+                          "at ([0-9.]+)");
+    std::vector<double> released;
+    int usableMoments = 0;
+    bool usableSinceRelease = false;
+    for (std::sregex_iterator at(run.output.begin(), run.output.end(), line), end; at != end; ++at)
+    {
+        const double seconds = std::stod((*at)[2].str());
+        if ((*at)[1].str().find("released") != std::string::npos)
+        {
+            released.push_back(seconds);
+            usableSinceRelease = false;
+        }
+        else if (!usableSinceRelease)
+        {
+            ++usableMoments;
+            usableSinceRelease = true;
+        }
+    }
+    ASSERT_GE(released.size(), 1u) << run.output;
+    EXPECT_LE(released.size(), 4u) << run.output;
+    EXPECT_EQ(usableMoments, int(released.size())) << "a usable bar was left untapped or a tap did not take";
+    for (size_t i = 1; i < released.size(); ++i)
+        EXPECT_GE(released[i] - released[i - 1], 20.0) << "a tap within 20 s of a blast blasted again";
 }

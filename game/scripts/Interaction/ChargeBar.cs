@@ -109,6 +109,7 @@ public class ChargeBar : MonoBehaviour
             break;
         case Usable:
             Show(new Vector2(0f, SecondRow), new Vector2(Band, Wide));
+            Debug.Log(string.Format(SpotLog.ChargeBarUsable, GuardName, LevelSeconds()));
             break;
         }
     }
@@ -203,8 +204,19 @@ public class ChargeBar : MonoBehaviour
             controller.Special();
             controller.SpecialReady = true;
         }
+        Debug.Log(string.Format(SpotLog.SpecialReleased, GuardName, LevelSeconds()));
         SetState(InUse);
         Progress = 0f;
+    }
+
+    string GuardName
+    {
+        get { return Guard != null ? Guard.name : name; }
+    }
+
+    static string LevelSeconds()
+    {
+        return Time.timeSinceLevelLoad.ToString("0.000", CultureInfo.InvariantCulture);
     }
 
     public virtual void OnFull()
