@@ -1,8 +1,9 @@
 // The player on a copy of the game's data with one script file damaged, or
 // on a folder that holds no game: it ends with status 1 and one line naming
 // what is wrong, before the runtime opens anything (or, for a folder without
-// the digest list, runs with saving off); no signal, no crash report in the
-// working folder, the preferences as they were.
+// the digest list or scripts that fail restoring the profile, runs with
+// saving off); no signal, no crash report in the working folder, the
+// preferences as they were.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,10 @@ enum Damage
     // made by hand): the runtime refuses the file without aborting, and the
     // game plays without its scripts.
     kNotAnAssemblyUnlisted,
+    // The game's scripts built for the test with a record constructor that
+    // fails, as a damaged method body does once the digests match, and the
+    // digest list written for them.
+    kRecordConstructorThrows,
 };
 
 struct DamagedScriptCase
@@ -84,6 +90,15 @@ void Rewrite(const fs::path& file, const DamagedScriptCase& row)
         WriteBytes(file, "not an assembly\n");
         return;
     }
+    if (row.damage == kRecordConstructorThrows)
+    {
+        fs::copy_file(NIVEX_THROWING_RECORD_ASSEMBLY, file);
+        // Written anew, not through the link to the build's own list.
+        fs::remove(file.parent_path() / kAssemblyDigestsFileName);
+        std::string error;
+        ASSERT_TRUE(WriteAssemblyDigests(file.parent_path().string(), error)) << error;
+        return;
+    }
     std::mt19937 random(row.seed);
     std::uniform_int_distribution<size_t> place(0, bytes.size() - 1);
     for (int i = 0; i < 16; ++i)
@@ -133,13 +148,24 @@ TEST_P(DamagedScriptFilesTest, EndsWithOneLineNamingTheFile)
         Rewrite(data / row.file, row);
     }
 
-    // A player's saved progress, which nothing of the run may touch.
+    // A player's saved progress, which nothing of the run may touch: Pat,
+    // the current profile, with a record as the game saves it, and the
+    // screen the player keeps of an earlier run at this size (a game that
+    // loads saves the profile's choice before restoring it).
     const fs::path prefs = folder / "prefs";
     {
         FilePrefsStore store;
         store.Open(prefs.string());
+        store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
+        store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString, "profileName^completedStages^bonusPoints^musicOn");
+        store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
         store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
         store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
+        store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
+        store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
+        store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
         ASSERT_TRUE(store.Synchronize());
     }
     const std::string prefsBefore = ReadBytes(prefs);
@@ -194,6 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
                           kNotAnAssemblyUnlisted, 0, 0,
                           "The player preferences are not saved in this run: the game's script file "
                           "Managed/Assembly-CSharp.dll failed to load."},
+        // The record restored under Pat's key cannot be made: the game
+        // plays on a record that is not Pat's, and saving it would wipe
+        // Pat's progress.
+        DamagedScriptCase{"game_scripts_record_constructor_throws", "Managed/Assembly-CSharp.dll",
+                          kRecordConstructorThrows, 0, 0,
+                          "The player preferences are not saved in this run: restoring Pat|Progress|0|f0 failed "
+                          "with BadImageFormatException."},
         DamagedScriptCase{"empty_data_folder", "", kEmptyFolder, 0, 1,
                           "   The data folder DATA holds no game (no mainData)"},
         DamagedScriptCase{"file_as_data_folder", "", kFileAsFolder, 0, 1, "   The data folder DATA is not a folder"}),
