@@ -65,9 +65,10 @@ public:
     static void Sync();
 
     // Saving off for the rest of the run, with one error naming why: a run
-    // whose game scripts failed to load holds a game that never loaded, and
-    // its saves would write that over the player's progress. Values still
-    // change in memory; no store writes them.
+    // whose game scripts failed to load holds a game that never loaded, one
+    // whose scripts failed restoring a profile holds a record that is not
+    // the saved one, and their saves would write that over the player's
+    // progress. Values still change in memory; no store writes them.
     static void TurnOffSaving(const std::string& reason);
     static bool IsSavingTurnedOff();
 };

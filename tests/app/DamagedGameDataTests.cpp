@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "PlayerProcessFixture.h"
 #include "tests/game/GamePlayRun.h"
 
@@ -152,6 +153,21 @@ void UnlistedNotAnAssembly(const std::string& data, const std::string& file)
     WriteFileBytes(PathJoin(data, file), "not an assembly\n");
 }
 
+// The game's scripts built for the test with a record constructor that
+// fails, as a damaged method body does once the digests match, and the
+// digest list written for them.
+void RecordConstructorThrows(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    const std::string managed = PathJoin(data, "Managed");
+    ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
+    WriteFileBytes(PathJoin(data, file), ReadFileBytes(NIVEX_THROWING_RECORD_ASSEMBLY));
+    // Written anew, not through the link to the build's own list.
+    ASSERT_EQ(unlink(PathJoin(managed, kAssemblyDigestsFileName).c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(WriteAssemblyDigests(managed, error)) << error;
+}
+
 void EmptyFolder(const std::string& data, const std::string&)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(data));
@@ -173,6 +189,8 @@ struct DamagedFileCase
     const char* line;
     // The run cannot leave the first level, which makes a guest afresh.
     bool guestMadeAfresh = false;
+    // The run starts from Pat's saved progress, not from an intact run's.
+    bool fromPatsProgress = false;
 };
 
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
@@ -196,6 +214,32 @@ protected:
                    folder, "XDG_DATA_HOME='" + PathJoin(folder, "xdg") + "'");
     }
 
+    // Pat's saved progress: the current profile, with a record as the game
+    // saves it, and the screen the player keeps of an earlier run at this
+    // size (a game that loads saves the profile's choice before restoring it).
+    static std::string PatsProgress(const std::string& folder)
+    {
+        const std::string file = PathJoin(folder, "pats-prefs");
+        {
+            FilePrefsStore store;
+            store.Open(file);
+            store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
+            store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
+            store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString, "profileName^completedStages^bonusPoints^musicOn");
+            store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
+            store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
+            store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
+            store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
+            store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
+            store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
+            store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
+            EXPECT_TRUE(store.Synchronize());
+        }
+        const std::string preferences = ReadFileBytes(file);
+        DeleteFileOrFolder(file);
+        return preferences;
+    }
+
     // The preferences an intact run of the play leaves, from none.
     static std::string IntactPreferences(const std::string& play)
     {
@@ -212,7 +256,8 @@ TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
 {
     const DamagedFileCase& row = GetParam();
     const std::string play = PlayFor(row.file, true);
-    const std::string preferences = IntactPreferences(PlayFor(row.file, false));
+    const std::string preferences =
+        row.fromPatsProgress ? PatsProgress(m_Folder) : IntactPreferences(PlayFor(row.file, false));
     ASSERT_FALSE(preferences.empty());
     const std::string data = PathJoin(m_Folder, "GameData");
     row.data(data, row.file);
@@ -282,6 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"game_scripts_unlisted_not_an_assembly", kGameScripts, UnlistedNotAnAssembly, 0,
                         "The player preferences are not saved in this run: the game's script file "
                         "Managed/Assembly-CSharp.dll failed to load."},
+        // The record restored under Pat's key cannot be made: the game
+        // plays on a record that is not Pat's, and saving it would wipe
+        // Pat's progress.
+        DamagedFileCase{"game_scripts_record_constructor_throws", kGameScripts, RecordConstructorThrows, 0,
+                        "The player preferences are not saved in this run: restoring Pat|Progress|0|f0 failed "
+                        "with BadImageFormatException.",
+                        false, true},
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });

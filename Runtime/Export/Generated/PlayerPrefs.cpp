@@ -62,5 +62,10 @@ extern "C" void PlayerPrefs_CUSTOM_Save()
     PlayerPrefs::Sync();
 }
 
+extern "C" void PlayerPrefs_CUSTOM_TurnOffSaving(MonoString* reason)
+{
+    PlayerPrefs::TurnOffSaving(ManagedStringToStdString(reason));
+}
+
 // The registration entries of the bodies above (written from the manifest).
 #include "Runtime/Export/Generated/PlayerPrefs.entries.inc"

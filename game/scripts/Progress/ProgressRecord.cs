@@ -33,6 +33,11 @@ public class ProgressRecord
     public ProgressRecord()
         : this("")
     {
+#if TEST_RECORD_CONSTRUCTOR_THROWS
+        // Only in an assembly built for a test: the constructor a restore
+        // calls fails as one whose body is damaged does.
+        throw new BadImageFormatException("ProgressRecord..ctor fails in this test build");
+#endif
     }
 
     public ProgressRecord(string name)

@@ -86,5 +86,13 @@ namespace NivexEngine
         // the quit. A failed write is logged; the values stay set.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Save();
+
+        // Nothing more is written to disk in this run, whatever asks for a
+        // save; one error gives the reason. For a game whose state in memory
+        // is not what it saved (a restore that failed in the game's own
+        // code): its saves would write that over the player's progress. The
+        // values still change in memory.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void TurnOffSaving(string reason);
     }
 }
