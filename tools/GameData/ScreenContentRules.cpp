@@ -166,6 +166,12 @@ LayoutItem Pressable(const char* field, const char* areas = "")
 {
     return {field, areas, Drawn::kControl, "", Entries::kSingle, true};
 }
+// A table of pressable controls: each entry a fingertip's hit area.
+LayoutItem Pressable(LayoutItem item)
+{
+    item.pressable = true;
+    return item;
+}
 LayoutItem EveryEntry(const char* field, const char* areas = "")
 {
     return {field, areas, Drawn::kControl, "", Entries::kEveryEntry};
@@ -258,11 +264,11 @@ const std::vector<ScreenLayout>& ScreenLayouts()
             Control("cancelRect", kProfileArea), Control("pictureRect")}}}},
         {"MainMenuScreen",
          {{"chapter %",
-           {Control("bonusIconRect"), Control("bonusLabelRect"), OneAtATime("screen5ButtonRects"),
-            Control("imageButtonRect"), OneAtATime("screen3ButtonRects"), OneAtATime("chapterImageRects"),
-            OneAtATime("screen2ButtonRects"),
+           {Control("bonusIconRect"), Control("bonusLabelRect"), Pressable(OneAtATime("screen5ButtonRects")),
+            Pressable("imageButtonRect"), Pressable(OneAtATime("screen3ButtonRects")),
+            OneAtATime("chapterImageRects"), Pressable(OneAtATime("screen2ButtonRects")),
             PictureUnder("continueImageRects", "continueButtonRects", Entries::kOneAtATime),
-            OneAtATime("continueButtonRects"), OneAtATime("screen4ButtonRects")}}}},
+            Pressable(OneAtATime("continueButtonRects")), Pressable(OneAtATime("screen4ButtonRects"))}}}},
         {"LevelSelectScreen",
          {{"chapter list",
            {Control("backButtonRect"), Control("chapterListTitleRect"), EveryEntry("chapterButtonRects")}},
@@ -292,7 +298,8 @@ const std::vector<ScreenLayout>& ScreenLayouts()
             Control("costLabelRect"), Control("listArea")}}}},
         {"StatusScreen", {{"status", {Control("backButtonRect"), Control("areaRect")}}}},
         {"StoryScreen",
-         {{"language", {Control("languagePromptRect", kStoryArea), Control("languageRowRect", kStoryArea)}},
+         {{"language",
+           {Control("languagePromptRect", kStoryArea), Pressable("languageRowRect", kStoryArea)}},
           {"story", {Control("captionRect", kStoryContent), Control("skipButtonRect", kStoryArea)}},
           {"loading", {Control("loadingRect", kStoryArea)}}}},
         {"SplashScreen", {{"loading", {Control("titleRect"), Control("tipRect"), Control("boxRect")}}}},
