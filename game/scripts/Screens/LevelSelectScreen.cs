@@ -31,6 +31,7 @@ public class LevelSelectScreen : ScreenBase
     public Rect descriptionRect;
     public Rect chapterListTitleRect;
     public Rect stageListBackRect;
+    public Rect stageListBackFaceRect;
     public bool showStages;
     public bool showStartPage;
     public bool atChapterList;
@@ -78,7 +79,8 @@ public class LevelSelectScreen : ScreenBase
         if (!showStartPage)
         {
             background = chapterListBackground;
-            if (DrawBackButton(backButtonRect))
+            // The stage list's back is its captioned button alone.
+            if (!showStages && DrawBackButton(backButtonRect))
             {
                 RequestSound(SoundCue.Button);
                 showStages = false;
@@ -164,7 +166,11 @@ public class LevelSelectScreen : ScreenBase
                 showStartPage = true;
             }
         }
-        if (GUI.Button(stageListBackRect, backCaption, (GUIStyle)listButtonStyleName))
+        // One target for the back face and its caption, so a finger on
+        // either lands on the same button.
+        bool back = GUI.Button(stageListBackRect, backCaption, (GUIStyle)listButtonStyleName);
+        DrawBackFace(stageListBackFaceRect);
+        if (back)
         {
             RequestSound(SoundCue.Button);
             showStages = false;

@@ -68,15 +68,28 @@ public class ScreenBase : MonoBehaviour
         return DrawImageButton(where, ScreenStyles.TertiaryButton);
     }
 
+    // The back button's face drawn as a picture, where a larger captioned
+    // button around it is the one target.
+    public void DrawBackFace(Rect where)
+    {
+        GUIStyle style = SharedStyle(ScreenStyles.BackButton);
+        if (style != null)
+            MenuDrawing.Picture(where, style.normal.background);
+    }
+
+    bool DrawImageButton(Rect where, string styleName)
+    {
+        GUIStyle style = SharedStyle(styleName);
+        return style != null && GUI.Button(where, string.Empty, style);
+    }
+
     // The image buttons look the same on every screen: always the shared
     // skin's styles, even on a screen with a skin of its own.
-    bool DrawImageButton(Rect where, string styleName)
+    static GUIStyle SharedStyle(string styleName)
     {
         ScreenSwitcher switcher = ScreenSwitcher.Instance;
         GUISkin shared = switcher != null ? switcher.sharedSkin : null;
-        if (shared == null)
-            return false;
-        return GUI.Button(where, string.Empty, shared.GetStyle(styleName));
+        return shared != null ? shared.GetStyle(styleName) : null;
     }
 
     // The screen's sound, played by the menu object's sound player. Not

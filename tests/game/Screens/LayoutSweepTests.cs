@@ -7,8 +7,8 @@ namespace NivexGameTests.Screens
 {
     // Every page of the menu's screens, of a level's pause menu and of the
     // intro's story as drawn, in English and in Pseudo: no two drawn controls
-    // overlap (a text over its shadow, a control at a picture's own place and
-    // a picture round what it holds excepted), each text fits its rectangle
+    // overlap (a text over its shadow, a control at a picture's own place, a
+    // picture round what it holds and a button's face drawn on it excepted), each text fits its rectangle
     // at its style's size, and each switch stands level with its label.
     public static class LayoutSweepTests
     {
@@ -215,7 +215,10 @@ namespace NivexGameTests.Screens
                         continue;
                     bool pictureHolds = (drawn[i].Style == MenuKit.Textures && Holds(a, b)) ||
                                         (drawn[j].Style == MenuKit.Textures && Holds(b, a));
-                    if (!pictureHolds)
+                    // A button's face drawn on it at once, inside it.
+                    bool faceOnButton = j == i + 1 && drawn[j].Style == MenuKit.Textures &&
+                                        drawn[i].Style != MenuKit.Textures && Holds(a, b);
+                    if (!pictureHolds && !faceOnButton)
                         faults.Add(page + ": " + Describe(drawn[i]) + " overlaps " + Describe(drawn[j]));
                 }
                 if (drawn[i].Style == MenuKit.Textures || drawn[i].Text.Length == 0)

@@ -157,10 +157,12 @@ namespace NivexGameTests.Screens
                 MenuKit.Press(select.chapterNames[0]);
                 Check.Equal(2 * stageRows[i, 1], ButtonsOf(select.stageNames), "entry " + stageRows[i, 0] +
                             ": each stage's shadow and button");
-                Check.Equal(stageRows[i, 1], Drawn.WithStyle(MenuKit.Textures).Count, "pictures from stage 1 on");
-                MenuKit.PressCanvas(select.backButtonRect);
+                Check.Equal(stageRows[i, 1] + 1, Drawn.WithStyle(MenuKit.Textures).Count,
+                            "the background, pictures from stage 1 on and the back's face");
+                // The back's face lies in the one captioned back target.
+                MenuKit.PressCanvas(select.stageListBackFaceRect);
                 Check.True(MenuKit.Current == select && !select.showStages && select.selectedChapter == 0,
-                           "the image back returns to the chapters");
+                           "a press on the back's face returns to the chapters");
             }
         }
 

@@ -209,10 +209,10 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
         }
         if (Description* options = FindScript(scene.roots, "OptionsScreen"))
         {
-            (*options)["tutorialBackRect"] = {40, 550, 160, 60};
+            (*options)["tutorialBackRect"] = {40, 536, 160, 88};
             expected.push_back(scene.file +
                                ": /Menu#OptionsScreen.backButtonRect: [16, 560, 64, 64] overlaps "
-                               "tutorialBackRect [40, 550, 160, 60] on pages 8 and 9");
+                               "tutorialBackRect [40, 536, 160, 88] on pages 8 and 9");
         }
     }
     errors.clear();
@@ -231,8 +231,9 @@ TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
     EXPECT_EQ(LayoutFaults({ScreenObject(
                   "/Levels", WithScript("LevelSelectScreen",
                                         {{"stageImageRects", {{100, 200, 240, 300}, {360, 200, 240, 300}}},
-                                         {"stageButtonRects", {{100, 420, 240, 60}, {360, 420, 240, 60}}},
-                                         {"stageListBackRect", {100, 520, 240, 60}}}))}),
+                                         {"stageButtonRects", {{100, 412, 240, 88}, {360, 412, 240, 88}}},
+                                         {"stageListBackRect", {100, 520, 240, 88}},
+                                         {"stageListBackFaceRect", {112, 532, 64, 64}}}))}),
               std::vector<std::string>());
     EXPECT_EQ(LayoutFaults({ScreenObject(
                   "/Awards", WithScript("AchievementsScreen", {{"frameRect", {600, 120, 320, 340}},
@@ -241,11 +242,11 @@ TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
               std::vector<std::string>());
     EXPECT_EQ(LayoutFaults({ScreenObject(
                   "/Menu", WithScript("MainMenuScreen",
-                                      {{"screen3ButtonRects", {{40, 430, 200, 64}, {260, 430, 200, 64}}},
-                                       {"screen2ButtonRects", {{260, 430, 200, 64}, {40, 430, 200, 64}}},
+                                      {{"screen3ButtonRects", {{40, 430, 200, 88}, {260, 430, 200, 88}}},
+                                       {"screen2ButtonRects", {{260, 430, 200, 88}, {40, 430, 200, 88}}},
                                        {"continueImageRects", {{700, 280, 240, 100}}},
-                                       {"continueButtonRects", {{720, 300, 200, 64}}},
-                                       {"imageButtonRect", {200, 366, 60, 64}}}))}),
+                                       {"continueButtonRects", {{720, 300, 200, 88}}},
+                                       {"bonusLabelRect", {200, 366, 60, 64}}}))}),
               std::vector<std::string>());
     const ObjectDescription hud = ScreenObject(
         "/HUD",
@@ -309,23 +310,23 @@ TEST(ScreenLayoutRulesTest, OverlapsAreRefusedWithTheirPages)
     EXPECT_EQ(
         LayoutFaults({ScreenObject(
             "/Levels",
-            WithScript("LevelSelectScreen", {{"stageButtonRects", {{100, 420, 240, 60}, {300, 420, 240, 60}}},
-                                             {"startButtonRect", {380, 420, 200, 70}},
+            WithScript("LevelSelectScreen", {{"stageButtonRects", {{100, 420, 240, 88}, {300, 420, 240, 88}}},
+                                             {"startButtonRect", {380, 420, 200, 88}},
                                              {"descriptionRect", {120, 160, 720, 270}}}))}),
         (std::vector<std::string>{
-            "scenes/t.jsonc: /Levels#LevelSelectScreen.stageButtonRects[0]: [100, 420, 240, 60] overlaps "
-            "stageButtonRects[1] [300, 420, 240, 60] on the stage list page",
+            "scenes/t.jsonc: /Levels#LevelSelectScreen.stageButtonRects[0]: [100, 420, 240, 88] overlaps "
+            "stageButtonRects[1] [300, 420, 240, 88] on the stage list page",
             "scenes/t.jsonc: /Levels#LevelSelectScreen.descriptionRect: [120, 160, 720, 270] overlaps "
-            "startButtonRect [380, 420, 200, 70] on the start page",
+            "startButtonRect [380, 420, 200, 88] on the start page",
         }));
     EXPECT_EQ(
         LayoutFaults({ScreenObject(
             "/Menu", WithScript("MainMenuScreen",
-                                {{"screen3ButtonRects", {{40, 430, 200, 64}, {40, 430, 200, 64}}},
-                                 {"screen2ButtonRects", {{260, 430, 200, 64}, {200, 430, 200, 64}}}}))}),
+                                {{"screen3ButtonRects", {{40, 430, 200, 88}, {40, 430, 200, 88}}},
+                                 {"screen2ButtonRects", {{260, 430, 200, 88}, {200, 430, 200, 88}}}}))}),
         (std::vector<std::string>{
-            "scenes/t.jsonc: /Menu#MainMenuScreen.screen3ButtonRects[1]: [40, 430, 200, 64] "
-            "overlaps screen2ButtonRects[1] [200, 430, 200, 64] on the chapter 1 page"}));
+            "scenes/t.jsonc: /Menu#MainMenuScreen.screen3ButtonRects[1]: [40, 430, 200, 88] "
+            "overlaps screen2ButtonRects[1] [200, 430, 200, 88] on the chapter 1 page"}));
     // Through their areas: the slide's caption lies in the text area, which
     // lies in the page's area.
     EXPECT_EQ(
