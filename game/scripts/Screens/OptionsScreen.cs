@@ -210,18 +210,11 @@ public class OptionsScreen : ScreenBase
         GUIAutoLayout.BeginColumn();
         Title(optionsTitle);
         GUIAutoLayout.Gap(rowGap * 2f);
-        GUIAutoLayout.BeginRow();
-        bool soundPressed = SwitchRow(option1Label, record != null && record.soundEffectsOn);
-        GUIAutoLayout.FlexibleGap();
-        bool musicPressed = SwitchRow(option2Label, record != null && record.musicOn);
-        GUIAutoLayout.EndRow();
-        GUIAutoLayout.Gap(switchRowGap);
-        GUIAutoLayout.BeginRow();
-        bool hintsPressed = SwitchRow(option4Label, record != null && record.option4On);
-        GUIAutoLayout.FlexibleGap();
-        bool storyPressed = SwitchRow(option3Label, record != null && record.introStoryOn);
-        GUIAutoLayout.EndRow();
-        GUIAutoLayout.Gap(switchRowGap);
+        bool soundPressed, musicPressed, hintsPressed, storyPressed;
+        SwitchPair(option1Label, record != null && record.soundEffectsOn, out soundPressed, option2Label,
+                   record != null && record.musicOn, out musicPressed);
+        SwitchPair(option4Label, record != null && record.option4On, out hintsPressed, option3Label,
+                   record != null && record.introStoryOn, out storyPressed);
         GUIAutoLayout.BeginRow();
         DrawSocialRow();
         GUIAutoLayout.FlexibleGap();
@@ -261,6 +254,17 @@ public class OptionsScreen : ScreenBase
             page = OptionsPage.Texts;
         GUIAutoLayout.EndRow();
         GUIAutoLayout.EndColumn();
+    }
+
+    // Two switch rows side by side, the row below them a gap away.
+    void SwitchPair(string left, bool leftOn, out bool leftPressed, string right, bool rightOn, out bool rightPressed)
+    {
+        GUIAutoLayout.BeginRow();
+        leftPressed = SwitchRow(left, leftOn);
+        GUIAutoLayout.FlexibleGap();
+        rightPressed = SwitchRow(right, rightOn);
+        GUIAutoLayout.EndRow();
+        GUIAutoLayout.Gap(switchRowGap);
     }
 
     // The label, then its switch beside it; true when it was pressed
