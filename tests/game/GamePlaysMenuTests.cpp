@@ -143,8 +143,8 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Pseudo");
 
     const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
-    const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,78"));
-    const double musicSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 260,100"));
+    const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 198,90"));
+    const double musicSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 392,90"));
     ASSERT_FALSE(std::isnan(menu) || std::isnan(soundSwitch) || std::isnan(musicSwitch))
         << "a stamp without the audio clock\n" << run.output;
     ASSERT_LT(menu, soundSwitch);

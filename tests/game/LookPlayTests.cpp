@@ -17,12 +17,12 @@ struct LookSize
 {
     const char* size;
     int width, height;
-    // The music switch's centre: canvas (520, 201) on the window.
+    // The music switch's centre: canvas (784, 184) on the window.
     const char* musicSwitch;
 };
 const LookSize kLookSizes[] = {
-    {"960x640", 960, 640, "520,201"},
-    {"480x320", 480, 320, "260,100"},
+    {"960x640", 960, 640, "784,184"},
+    {"480x320", 480, 320, "392,92"},
 };
 
 class LookPlayTest : public GamePlaysFixture
@@ -68,9 +68,9 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
             ExpectGolden(picture, std::string(shot) + "-" + look.size);
             if (std::string(shot) == "look-options-switch")
             {
-                // The switch (canvas 480-560 x 181-221) in its OFF red; no
+                // The switch (canvas 696-872 x 137-225) in its OFF red; no
                 // grey of the built-in button's hover image.
-                const int x0 = int(484 * scale), x1 = int(556 * scale), y0 = int(185 * scale), y1 = int(217 * scale);
+                const int x0 = int(704 * scale), x1 = int(864 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
                 EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
                     << "the tapped music switch under the pointer is not its OFF face";
             }

@@ -290,13 +290,14 @@ INSTANTIATE_TEST_SUITE_P(
                          Entries({{"#profile|curr", "Quiet"}}),
                          "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n", nullptr},
         // The options booked as they are chosen: Pat turns the music off
-        // (the middle of its canvas row, 184 to 218) and picks Pseudo, and
+        // (the middle of its switch, canvas 696 to 872 across and 137 to
+        // 225 down) and picks Pseudo, and
         // is killed with the page still open.
         BetweenSavesCase{"options",
                          Play("wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
                               "load-level ${scenes.menu}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
                               "tap-style ${screenStyles.secondaryButton}\nwait-drawn \"Options\"\nwait 2\n"
-                              "tap 260,100\nwait 2\ntap-text \"Pseudo\"\nwait 2\n"
+                              "tap 392,90\nwait 2\ntap-text \"Pseudo\"\nwait 2\n"
                               // The page's title in Pseudo, then a tap on it (a
                               // label: it does nothing) whose stamp the kill waits for.
                               "wait-drawn \"\u00ab\u00d6pt\u00ee\u00f6ns\u00bb\"\n"

@@ -62,7 +62,7 @@ public class OptionsScreen : ScreenBase
     public Rect nextButtonRect;
     public Rect languageRowRect;
     public Rect areaRect;
-    public Rect switchColumnRect;
+    public float switchLabelWidth;
     public Rect notePictureRect;
     public Rect slidePictureRect;
     public Rect tutorialTitleRect;
@@ -76,10 +76,7 @@ public class OptionsScreen : ScreenBase
     public Rect captionRect;
     public Rect noteRect;
     public float rowGap;
-    public float socialSwitchOffset;
-    public float switch2Offset;
-    public float switch3Offset;
-    public float switch4Offset;
+    public float switchRowGap;
     public bool loggedIn;
     public bool resultPosted;
     public int lineCount;
@@ -109,10 +106,8 @@ public class OptionsScreen : ScreenBase
         achievementTitle = MenuLiterals.DefaultAwardTitle;
         reviewTitle = MenuLiterals.ReviewTitle;
         rowGap = 100f;
-        socialSwitchOffset = 360f;
-        switch2Offset = 120f;
-        switch3Offset = 240f;
-        switch4Offset = 360f;
+        switchLabelWidth = 180f;
+        switchRowGap = 8f;
         step2Index = 8;
     }
 
@@ -207,37 +202,49 @@ public class OptionsScreen : ScreenBase
         GUIAutoLayout.Label(text, (GUIStyle)titleStyleName);
     }
 
+    // The switch rows stand in two columns, each a label and its switch a
+    // fingertip high: five in one column would leave no room for the rows
+    // below them. They keep their order, read row by row.
     void DrawSettings()
     {
         GUIAutoLayout.BeginColumn();
         Title(optionsTitle);
         GUIAutoLayout.Gap(rowGap * 2f);
-        if (SwitchRow(option1Label, record != null && record.soundEffectsOn, 0f))
+        bool soundPressed, musicPressed, hintsPressed, storyPressed;
+        SwitchPair(option1Label, record != null && record.soundEffectsOn, out soundPressed, option2Label,
+                   record != null && record.musicOn, out musicPressed);
+        SwitchPair(option4Label, record != null && record.option4On, out hintsPressed, option3Label,
+                   record != null && record.introStoryOn, out storyPressed);
+        GUIAutoLayout.BeginRow();
+        DrawSocialRow();
+        GUIAutoLayout.FlexibleGap();
+        GUIAutoLayout.EndRow();
+        if (soundPressed)
         {
             record.soundEffectsOn = !record.soundEffectsOn;
             if (SoundSwitch.Instance != null)
                 SoundSwitch.Instance.Apply();
             SaveChoice();
         }
-        if (SwitchRow(option2Label, record != null && record.musicOn, switch2Offset))
+        if (musicPressed)
         {
             record.musicOn = !record.musicOn;
             if (MusicSwitch.Instance != null)
                 MusicSwitch.Instance.Apply();
             SaveChoice();
         }
-        if (SwitchRow(option4Label, record != null && record.option4On, switch4Offset))
+        if (hintsPressed)
         {
             record.option4On = !record.option4On;
             SaveChoice();
         }
-        if (SwitchRow(option3Label, record != null && record.introStoryOn, switch3Offset))
+        if (storyPressed)
         {
             record.introStoryOn = !record.introStoryOn;
             SaveChoice();
         }
-        DrawSocialRow();
         DrawLanguageRow();
+        GUIAutoLayout.Gap(switchRowGap);
         GUIAutoLayout.BeginRow();
         GUIAutoLayout.Gap(30f);
         if (Pressed(GUIAutoLayout.Button(helpTitle)))
@@ -249,35 +256,39 @@ public class OptionsScreen : ScreenBase
         GUIAutoLayout.EndColumn();
     }
 
-    // The label, then the switch in its column; true when it was pressed
+    // Two switch rows side by side, the row below them a gap away.
+    void SwitchPair(string left, bool leftOn, out bool leftPressed, string right, bool rightOn, out bool rightPressed)
+    {
+        GUIAutoLayout.BeginRow();
+        leftPressed = SwitchRow(left, leftOn);
+        GUIAutoLayout.FlexibleGap();
+        rightPressed = SwitchRow(right, rightOn);
+        GUIAutoLayout.EndRow();
+        GUIAutoLayout.Gap(switchRowGap);
+    }
+
+    // The label, then its switch beside it; true when it was pressed
     // (without a record the switch only shows off).
-    bool SwitchRow(string label, bool on, float offset)
+    bool SwitchRow(string label, bool on)
     {
         RowLabel(label);
-        GUIAutoLayout.BeginFixedArea(switchColumnRect);
-        if (offset != 0f)
-            GUIAutoLayout.Gap(offset);
         bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(on ? onStyleName : offStyleName));
-        GUIAutoLayout.EndFixedArea();
         return Pressed(pressed) && record != null;
     }
 
-    // A row's label stops short of the switch column: stretched over the
-    // row it would lie under its own switch.
+    // A row's label has a width of its own, so that the switches of a
+    // column stand one under the other.
     void RowLabel(string label)
     {
         GUIStyle style = optionLabelStyleName;
-        GUIAutoLayout.Label(label, style, GUIAutoLayout.WidthOption(switchColumnRect.x - style.margin.horizontal));
+        GUIAutoLayout.Label(label, style, GUIAutoLayout.WidthOption(switchLabelWidth - style.margin.horizontal));
     }
 
     void DrawSocialRow()
     {
         loggedIn = SocialClient.IsLoggedIn();
         RowLabel(MenuLiterals.SocialLabel);
-        GUIAutoLayout.BeginFixedArea(switchColumnRect);
-        GUIAutoLayout.Gap(socialSwitchOffset);
         bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(loggedIn ? onStyleName : altStyleName));
-        GUIAutoLayout.EndFixedArea();
         if (!Pressed(pressed))
             return;
         if (!loggedIn)

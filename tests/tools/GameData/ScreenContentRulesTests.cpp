@@ -211,7 +211,7 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
         {
             (*options)["tutorialBackRect"] = {40, 536, 160, 88};
             expected.push_back(scene.file +
-                               ": /Menu#OptionsScreen.backButtonRect: [16, 560, 64, 64] overlaps "
+                               ": /Menu#OptionsScreen.backButtonRect: [8, 536, 88, 88] overlaps "
                                "tutorialBackRect [40, 536, 160, 88] on pages 8 and 9");
         }
     }
@@ -341,6 +341,8 @@ TEST(ScreenLayoutRulesTest, OverlapsAreRefusedWithTheirPages)
             "[500, 540, 140, 50] on pages 5 and 6",
             "scenes/t.jsonc: /Menu#OptionsScreen.noteRect: [600, 460, 40, 60] overlaps nextButtonRect "
             "[500, 540, 140, 50] on page 6",
+            "scenes/t.jsonc: /Menu#OptionsScreen.nextButtonRect: [500, 540, 140, 50] is under 88 x 88 units on "
+            "pages 5 and 6",
         }));
     ObjectDescription hud = ScreenObject(
         "/HUD", WithScript("HudDisplay", {{"pauseButton", "@/HUD/Pause#GUITexture"}}),
