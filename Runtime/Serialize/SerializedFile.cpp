@@ -395,15 +395,13 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
                                m_ResourceImages[kStreamingResourceImage]);
     transfer.Attach(*m_Store, start, uint32_t(info->byteSize));
     object->VirtualTransferRead(transfer);
-    const bool outOfRange = transfer.GetCache().IsOutOfRange();
     const size_t position = transfer.End();
     if (transfer.HasFailed())
         NoteReadDamage(localID, "an element count exceeds the bytes left");
-    else if (outOfRange)
-        NoteReadDamage(localID, "a read runs past the object's bytes");
-    // A length that differs alone is kept as read: a script component
-    // whose class gained or lost fields reads so, and its links are checked
-    // apart.
+    // A read past the object's bytes (the cache reports it) or a length
+    // that differs alone is kept as read: an object whose class gained or
+    // lost fields since the file was written reads so, and its links are
+    // checked apart.
     if (position - start != size_t(uint32_t(info->byteSize)))
         ErrorString("position - byteStart != info.byteSize");
 

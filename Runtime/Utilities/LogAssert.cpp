@@ -49,12 +49,11 @@ bool BindConsoleIfAllowed()
         return true;
     // The gate reads the manager table, which only the main thread writes and
     // without a lock: another thread (the off-screen start's) would race the
-    // filling of the table. Until the main thread binds the console, other
-    // threads find it closed, and their errors still reach standard error.
-    if (!IsMainThread())
-        return false;
+    // filling of the table. While a gate is set, other threads find the
+    // console closed until the main thread binds it, and their errors still
+    // reach standard error; without a gate there is nothing to race.
     ConsoleGate gate = s_ConsoleGate.load();
-    if (gate != nullptr && !gate())
+    if (gate != nullptr && (!IsMainThread() || !gate()))
         return false;
     s_ConsoleBound.store(true);
     return true;

@@ -231,28 +231,32 @@ TEST_F(LogAssertTest, OpenedGateBindsConsoleForGood)
 // Only the main thread binds the console (the gate reads what the main
 // thread writes); until then another thread finds it closed, even without a
 // gate, and once bound every thread prints to it.
-TEST_F(LogAssertTest, OnlyTheMainThreadBindsTheConsole)
+TEST_F(LogAssertTest, WhileAGateIsSetOnlyTheMainThreadBindsTheConsole)
 {
-    for (bool gated : {false, true})
-    {
-        SCOPED_TRACE(gated ? "gate open" : "no gate");
-        ResetConsoleBindingForTests();
-        SetConsoleGate(gated ? TestGate : nullptr);
-        s_GateOpen = gated;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        std::thread([] {
-            ConsolePrintf("dropped\n");
-            ReportMessage("logged", 0, "F", 1, kLogModeLog);
-            ReportMessage("failed", 0, "F", 2, kLogModeError);
-        }).join();
-        EXPECT_FALSE(IsConsoleBound());
-        ConsolePrintf("main\n");
-        EXPECT_TRUE(IsConsoleBound());
-        std::thread([] { ConsolePrintf("worker\n"); }).join();
-        EXPECT_EQ("failed\n \n(Filename: F Line: 2)\n\n", testing::internal::GetCapturedStderr());
-        EXPECT_EQ("main\nworker\n", testing::internal::GetCapturedStdout());
-    }
+    ResetConsoleBindingForTests();
+    SetConsoleGate(TestGate);
+    s_GateOpen = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::thread([] {
+        ConsolePrintf("dropped\n");
+        ReportMessage("logged", 0, "F", 1, kLogModeLog);
+        ReportMessage("failed", 0, "F", 2, kLogModeError);
+    }).join();
+    EXPECT_FALSE(IsConsoleBound());
+    ConsolePrintf("main\n");
+    EXPECT_TRUE(IsConsoleBound());
+    std::thread([] { ConsolePrintf("worker\n"); }).join();
+    EXPECT_EQ("failed\n \n(Filename: F Line: 2)\n\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("main\nworker\n", testing::internal::GetCapturedStdout());
+
+    // Without a gate any thread binds it: nothing it reads can race.
+    ResetConsoleBindingForTests();
+    SetConsoleGate(nullptr);
+    testing::internal::CaptureStdout();
+    std::thread([] { ConsolePrintf("worker first\n"); }).join();
+    EXPECT_TRUE(IsConsoleBound());
+    EXPECT_EQ("worker first\n", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(LogAssertTest, ManagedCallbackRunsWhileConsoleIsClosed)
