@@ -293,12 +293,12 @@ const char kEngineScriptsDamaged[] =
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
-        DamagedFileCase{"level2_byte_12000", "level2", Rewritten(InvertByte(12000)), 0,
-                        "The level file 'level2' is damaged: GameObject 'N02' lists the Transform of GameObject "
-                        "'Lives'. The level is not loaded."},
-        DamagedFileCase{"level2_byte_8940", "level2", Rewritten(InvertByte(8940)), 0,
-                        "The level file 'level2' is damaged: GameObject 'Tap' lists GameObject 'Spot2' as a "
-                        "component of class 4. The level is not loaded."},
+        DamagedFileCase{"level2_byte_11800", "level2", Rewritten(InvertByte(11800)), 0,
+                        "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
+                        "'Enemies'. The level is not loaded."},
+        DamagedFileCase{"level2_byte_12048", "level2", Rewritten(InvertByte(12048)), 0,
+                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'LivesIcon' as a "
+                        "component of class 114. The level is not loaded."},
         DamagedFileCase{"level2_byte_1436", "level2", Rewritten(InvertByte(1436)), 0,
                         "The level file 'level2' is damaged: the Transform of GameObject 'Backdrop' lists a child "
                         "of another parent. The level is not loaded."},
