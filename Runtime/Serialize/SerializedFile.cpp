@@ -13,6 +13,11 @@
 
 namespace
 {
+// The checks an opening names when it refuses a file.
+const char kHeaderCheck[] = "the header fails its check";
+const char kMetadataCheck[] = "the metadata fails its check";
+const char kObjectTableCheck[] = "the object table fails its check";
+const char kEngineVersionCheck[] = "the engine version fails its check";
 const uint32_t kHeaderSize = 12;
 
 inline uint32_t FromBigEndian32(const uint8_t* p)
@@ -161,10 +166,10 @@ bool SerializedFile::ParseHeader()
 {
     const uint64_t storeSize = m_Store->TotalSize();
     if (storeSize <= 11)
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
     // A base offset inside the store's last 12 bytes leaves no room for a header.
     if (uint64_t(m_BaseOffset) + kHeaderSize > storeSize)
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
 
     uint8_t header[kHeaderSize];
     ReadFromCache(*m_Store, header, m_BaseOffset, kHeaderSize);
@@ -173,13 +178,13 @@ bool SerializedFile::ParseHeader()
     const uint32_t version = FromBigEndian32(header + 8);
 
     if (metadataSize == 0xFFFFFFFFu)
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
     if (uint64_t(fileSize) + m_BaseOffset != storeSize)
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
     if (metadataSize > fileSize)
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
     if (version == 1 || version > uint32_t(kCurrentSerializeVersion))
-        return Refuse("the header fails its check");
+        return Refuse(kHeaderCheck);
     m_Version = int32_t(version);
 
     const uint32_t metadataStart = fileSize - metadataSize;
@@ -197,14 +202,14 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
 
     const uint8_t endianness = cursor.ReadUInt8();
     if (cursor.Failed() || endianness > 1)
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     if (endianness == 1)
     {
         // No class of this player reads byte-swapped data: every object would
         // come out as constructed defaults with an error each. Refuse the file.
         ErrorString(StringPrintf("The serialized file '%s' holds big-endian data, which this player cannot read.",
                                  m_Store->SourceName().c_str()));
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     }
     m_IsSwapped = false;
 
@@ -217,37 +222,37 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     {
         m_TargetPlatform = int32_t(cursor.ReadUInt32());
         if (cursor.Failed())
-            return Refuse("the metadata fails its check");
+            return Refuse(kMetadataCheck);
         if (m_TargetPlatform != kSerializedFileTargetPlatform)
         {
             ErrorString("The file can not be loaded because it was created for another build target that is not "
                         "compatible with this platform.\nPlease make sure to build asset bundles using the build "
                         "target platform that it is used by.");
-            return Refuse("the metadata fails its check");
+            return Refuse(kMetadataCheck);
         }
     }
 
     const uint32_t typeTreeFlag = cursor.ReadUInt32();
     if (cursor.Failed())
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     if (typeTreeFlag != 0)
     {
         // The stored trees would lie right behind the flag and their layout is
         // unknown here, so reading on would take tree bytes for the table.
         ErrorString("Serialized file contains typetree's but the target can't use them. Will ignore typetrees.");
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     }
 
     const uint32_t longIDs = m_Version >= 7 ? cursor.ReadUInt32() : 0;
     const uint32_t objectCount = cursor.ReadUInt32();
     if (cursor.Failed())
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     const uint32_t entrySize = longIDs != 0 ? 24 : 20;
     if (objectCount > cursor.BytesLeft() / entrySize)
     {
         ErrorString(StringPrintf("The serialized file '%s' lists more objects than its metadata holds.",
                                  m_Store->SourceName().c_str()));
-        return Refuse("the object table fails its check");
+        return Refuse(kObjectTableCheck);
     }
 
     m_Objects.clear();
@@ -264,19 +269,19 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         info.classID = int16_t(cursor.ReadUInt16());
         info.isDestroyed = cursor.ReadUInt16();
         if (cursor.Failed())
-            return Refuse("the object table fails its check");
+            return Refuse(kObjectTableCheck);
 
         if (info.byteStart < 0 || info.byteSize < 0)
-            return Refuse("the object table fails its check");
+            return Refuse(kObjectTableCheck);
         const uint64_t end = uint64_t(uint32_t(info.byteStart)) + uint32_t(info.byteSize);
         if (end > metadataStart)
-            return Refuse("the object table fails its check");
+            return Refuse(kObjectTableCheck);
         // Lookups binary-search the table, so it must be strictly ascending.
         if (!m_Objects.empty() && info.localID <= m_Objects.back().localID)
         {
             ErrorString(StringPrintf("The serialized file '%s' lists its objects out of ascending ID order.",
                                      m_Store->SourceName().c_str()));
-            return Refuse("the object table fails its check");
+            return Refuse(kObjectTableCheck);
         }
         m_Objects.push_back(info);
     }
@@ -287,12 +292,12 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         ErrorString(StringPrintf("Invalid serialized file version. File: \"%s\". Expected version: "
                                  kSerializedFileEngineVersion ". Actual version: %s.",
                                  m_Store->SourceName().c_str(), m_EngineVersion.c_str()));
-        return Refuse("the engine version fails its check");
+        return Refuse(kEngineVersionCheck);
     }
 
     const uint32_t externalCount = cursor.ReadUInt32();
     if (cursor.Failed())
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     // Each reference takes at least 20 bytes from version 5 on (GUID and type);
     // before it, each is a string that ends at a NUL or at the block end.
     const uint32_t minimumRefSize = m_Version >= 5 ? 20 : 1;
@@ -300,7 +305,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     {
         ErrorString(StringPrintf("The serialized file '%s' lists more external references than its metadata holds.",
                                  m_Store->SourceName().c_str()));
-        return Refuse("the metadata fails its check");
+        return Refuse(kMetadataCheck);
     }
     m_ExternalRefs.clear();
     m_ExternalRefs.resize(externalCount);
@@ -316,7 +321,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         }
         cursor.ReadString(reference.pathName);
         if (cursor.Failed())
-            return Refuse("the metadata fails its check");
+            return Refuse(kMetadataCheck);
     }
 
     if (m_Version >= 5)
