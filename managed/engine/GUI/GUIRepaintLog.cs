@@ -37,7 +37,8 @@ namespace NivexEngine
             if (!Visible(position))
                 return;
             Rect screenRect = ScreenRect(position);
-            Internal_Add(kTextureDraw, ref screenRect, null, null, IntPtr.Zero, image, s_DrawsPressable, VerticalScale());
+            // A texture draw has no font whose size the scale would give.
+            Internal_Add(kTextureDraw, ref screenRect, null, null, IntPtr.Zero, image, s_DrawsPressable, 0f);
         }
 
         // Whether the rectangle shares an area with the clip's visible part
