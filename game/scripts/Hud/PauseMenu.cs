@@ -62,6 +62,10 @@ public class PauseMenu : MonoBehaviour
     // The texts are read at every opening: the language may have changed.
     void OnEnable()
     {
+        // A build or upgrade menu left open would wait under the panel for
+        // the game to go on; pausing closes it as a tap beside it would.
+        if (RadialMenu.Current != null)
+            RadialMenu.Current.Close(-1);
         HudDisplay hud = HudDisplay.Instance;
         if (hud != null && hud.normalSpeedButton != null)
             hud.normalSpeedButton.enabled = false;
@@ -134,7 +138,7 @@ public class PauseMenu : MonoBehaviour
 
     public void DrawMainPage()
     {
-        GUI.Label(titleRect, menuTitle);
+        DrawTitle(menuTitle);
         if (GUI.Button(resumeButtonRect, resumeCaption))
         {
             RequestSound(SoundCue.Button);
@@ -179,7 +183,7 @@ public class PauseMenu : MonoBehaviour
 
     public void DrawHelpPage()
     {
-        GUI.Label(titleRect, helpCaption);
+        DrawTitle(helpCaption);
         NextButton(helpTexts.Length);
         if (page < helpTexts.Length)
             DrawShadowed(helpTextRect, helpTexts[page]);
@@ -189,7 +193,7 @@ public class PauseMenu : MonoBehaviour
 
     public void DrawTipsPage()
     {
-        GUI.Label(titleRect, tipsCaption);
+        DrawTitle(tipsCaption);
         NextButton(tipTexts.Length);
         if (page < tipTexts.Length)
             DrawShadowed(tipTextRect, tipTexts[page]);
@@ -233,7 +237,7 @@ public class PauseMenu : MonoBehaviour
     // No goes back to the main page; yes does what was asked.
     void DrawConfirmation(string question, Action yes)
     {
-        GUI.Label(titleRect, menuTitle);
+        DrawTitle(menuTitle);
         DrawShadowed(questionRect, question);
         if (GUI.Button(resumeButtonRect, noCaption))
             state = MainPage;
@@ -281,6 +285,12 @@ public class PauseMenu : MonoBehaviour
         PersistentGameState game = PersistentGameState.Instance;
         string level = game != null ? game.nextLevelName : null;
         Application.LoadLevel(string.IsNullOrEmpty(level) ? Application.loadedLevelName : level);
+    }
+
+    // Each page's name stands centred over the panel, as the screens' titles do.
+    void DrawTitle(string text)
+    {
+        GUI.Label(titleRect, text, ScreenStyles.Title);
     }
 
     void DrawShadowed(Rect where, string text)

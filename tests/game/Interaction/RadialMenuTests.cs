@@ -687,10 +687,11 @@ namespace NivexGameTests.Interaction
                         Check.True(spot1.Guard != null && hud.money == 80, row + ": the archer stays, money " + hud.money);
                     else
                         Check.True(spot1.Guard == null && hud.money == 150, row + ": no guard, money " + hud.money);
-                    // The pause menu's panel lies over the ring too: its
-                    // "Close menu" closes the pause menu and nothing else.
+                    // The pause closes the open menu with nothing chosen, and
+                    // its panel's "Close menu" closes the pause menu alone.
                     if (row.EndsWith("Pause"))
                     {
+                        Check.True(RadialMenu.Current == null && !RadialMenu.IsOpen, row + ": the menu is closed");
                         string resume = ((PauseMenu)hud.pausedSign).resumeCaption;
                         DrawnControl close = System.Array.Find(Host.DrawnControls(), c => c.Text == resume);
                         Press(new Vector2(close.Rect.x + close.Rect.width / 2f,
