@@ -127,7 +127,9 @@ public class ChargeBar : MonoBehaviour
         Progress = Mathf.Clamp01(Progress);
         Fill.transform.localScale = new Vector3(1f, Progress, 1f);
         Fill.Scale = new Vector2(Fill.Scale.x, Progress * BandHeight);
-        if (Progress >= 1f && State != Hidden)
+        // Only a charging bar becomes full: the fill's last step comes a
+        // frame after the bar may already be usable or in use.
+        if (Progress >= 1f && State == Charging)
             SetState(FullWaiting);
     }
 

@@ -122,6 +122,21 @@ namespace NivexGameTests.Interaction
                     controller.SpecialReady = false;
                     Host.Frames(1);
                     Check.Equal(ChargeBar.Charging, bar.State, "charges again when it is over");
+
+                    // Filling with the walker already near: usable as it
+                    // fills, and from then on, Full raised once.
+                    bar.Refill();
+                    List<int> states = new List<int>();
+                    for (int frame = 0; frame < 8; ++frame)
+                    {
+                        Host.Frames(1);
+                        states.Add(bar.State);
+                    }
+                    string stateTrace = string.Join(",", states.ConvertAll(state => state.ToString()).ToArray());
+                    int usableFrom = states.IndexOf(ChargeBar.Usable);
+                    Check.True(usableFrom >= 0 && states.FindIndex(usableFrom, state => state != ChargeBar.Usable) < 0,
+                               "usable once full, and stays so: " + stateTrace);
+                    Check.Equal(2, raised, "Full raised once more: " + stateTrace);
                 }
                 finally
                 {
