@@ -194,8 +194,8 @@ std::string ProfileOverview(const std::string& shownName)
 {
     return "tap-style ${menuStyles.profilesButton}\n"
            "wait-drawn \"Name: " + shownName + "\"\n"
-           "expect-drawn \"Name: " + shownName + "\" rect 125,58.5,255,17\n"
-           "expect-drawn \"Profiles\" rect 125,159.5,255,17\n";
+           "expect-drawn \"Name: " + shownName + "\" rect 125,48.5,191,17\n"
+           "expect-drawn \"Profiles\" rect 127,151.5,187,44\n";
 }
 
 // Ann's `bonusPoints` as the line that names it.
