@@ -174,28 +174,32 @@ public class ProfileScreen : ScreenBase
     }
 
     // The pages' laid-out buttons, each a fingertip high.
-    static bool Button(string caption)
+    static bool Button(string caption, params GUIAutoLayoutOption[] options)
     {
-        return GUIAutoLayout.Button(caption, (GUIStyle)MenuStyles.ProfileButton);
+        return GUIAutoLayout.Button(caption, (GUIStyle)MenuStyles.ProfileButton, options);
     }
 
     // The profile names in list order, down the first of two columns of
     // equal width, then down the second: five names at a fingertip's
     // height in one column leave the delete question no room below them.
+    // Each button keeps its column's width, so a name of the widest
+    // capitals is cut at its own edge instead of pushing the other column
+    // off the page.
     void DrawNameColumns(NamePressed pressed)
     {
         // The area less the column's gap, the margins at both sides and the
         // one between the columns.
         GUIStyle style = MenuStyles.ProfileButton;
-        float width = (areaRect.width - gap - 3f * style.margin.horizontal / 2f) / 2f;
+        GUIAutoLayoutOption width =
+            GUIAutoLayout.WidthOption((areaRect.width - gap - 3f * style.margin.horizontal / 2f) / 2f);
         int rows = (profileNames.Count + 1) / 2;
         GUIAutoLayout.BeginRow();
         for (int first = 0; first < profileNames.Count; first += rows)
         {
-            GUIAutoLayout.BeginColumn(GUIAutoLayout.WidthOption(width));
+            GUIAutoLayout.BeginColumn();
             for (int i = first; i < first + rows && i < profileNames.Count; i++)
             {
-                if (Pressed(Button(profileNames[i]), SoundCue.Button))
+                if (Pressed(Button(profileNames[i], width), SoundCue.Button))
                 {
                     pressed(profileNames[i]);
                     GUIAutoLayout.EndColumn();
