@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "wait-log /^Screen MainMenuScreen$/\nwait 2\n"
                                  "tap-style ${menuStyles.profilesButton}\nwait-log /^Screen ProfileScreen$/\nwait 2\n"
                                  // The profile menu, then its second entry: create.
-                                 "tap-style button\nwait 2\ntap-style button #2\nwait 2\n"
-                                 // The name field (canvas 240,170 to 720,220) opens the keyboard.
+                                 "tap-style ${menuStyles.profileButton}\nwait 2\ntap-style ${menuStyles.profileButton} #2\nwait 2\n"
+                                 // The name field (canvas 240,150 to 720,238) opens the keyboard.
                                  "tap 240,97\nwait 2\ntype \"Bob\"\nkeyboard-done\nwait 2\n"
                                  "tap-style button\nwait 2\ntap-style button\n"
                                  "wait-log /^Profile created: Bob$/\nwait-log /^Screen OptionsScreen \\(first-start tutorial\\)$/\nwait 2\n";

@@ -194,8 +194,8 @@ std::string ProfileOverview(const std::string& shownName)
 {
     return "tap-style ${menuStyles.profilesButton}\n"
            "wait-drawn \"Name: " + shownName + "\"\n"
-           "expect-drawn \"Name: " + shownName + "\" rect 125,58.5,255,17\n"
-           "expect-drawn \"Profiles\" rect 125,159.5,255,17\n";
+           "expect-drawn \"Name: " + shownName + "\" rect 85,48.5,231,17\n"
+           "expect-drawn \"Profiles\" rect 87,151.5,227,44\n";
 }
 
 // Ann's `bonusPoints` as the line that names it.

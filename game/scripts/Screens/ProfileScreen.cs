@@ -59,6 +59,9 @@ public class ProfileScreen : ScreenBase
     public bool tutorialPending;
     public bool showBackButton;
 
+    // Canvas units between the overview's column and the award button.
+    const float AwardClearance = 8f;
+
     ScreenTables tables;
 
     public ProfileScreen()
@@ -158,14 +161,54 @@ public class ProfileScreen : ScreenBase
     }
 
     delegate void Controls();
+    delegate void NamePressed(string name);
 
-    void InColumn(Controls controls)
+    void InColumn(Controls controls, params GUIAutoLayoutOption[] options)
     {
         GUIAutoLayout.BeginRow();
         GUIAutoLayout.Gap(gap);
-        GUIAutoLayout.BeginColumn();
+        GUIAutoLayout.BeginColumn(options);
         controls();
         GUIAutoLayout.EndColumn();
+        GUIAutoLayout.EndRow();
+    }
+
+    // The pages' laid-out buttons, each a fingertip high.
+    static bool Button(string caption, params GUIAutoLayoutOption[] options)
+    {
+        return GUIAutoLayout.Button(caption, (GUIStyle)MenuStyles.ProfileButton, options);
+    }
+
+    // The profile names in list order, down the first of two columns of
+    // equal width, then down the second: five names at a fingertip's
+    // height in one column leave the delete question no room below them.
+    // Each button keeps its column's width, so a name of the widest
+    // capitals is cut at its own edge instead of pushing the other column
+    // off the page.
+    void DrawNameColumns(NamePressed pressed)
+    {
+        // The area less the column's gap, the margins at both sides and the
+        // one between the columns.
+        GUIStyle style = MenuStyles.ProfileButton;
+        GUIAutoLayoutOption width =
+            GUIAutoLayout.WidthOption((areaRect.width - gap - 3f * style.margin.horizontal / 2f) / 2f);
+        int rows = (profileNames.Count + 1) / 2;
+        GUIAutoLayout.BeginRow();
+        for (int first = 0; first < profileNames.Count; first += rows)
+        {
+            GUIAutoLayout.BeginColumn();
+            for (int i = first; i < first + rows && i < profileNames.Count; i++)
+            {
+                if (Pressed(Button(profileNames[i], width), SoundCue.Button))
+                {
+                    pressed(profileNames[i]);
+                    GUIAutoLayout.EndColumn();
+                    GUIAutoLayout.EndRow();
+                    return;
+                }
+            }
+            GUIAutoLayout.EndColumn();
+        }
         GUIAutoLayout.EndRow();
     }
 
@@ -182,7 +225,9 @@ public class ProfileScreen : ScreenBase
         if (record == null)
             return;
         DrawLastAchievement();
-        InColumn(DrawOverviewColumn);
+        // The column stops short of the award button, which stands at its
+        // right beside the two buttons.
+        InColumn(DrawOverviewColumn, GUIAutoLayout.WidthOption(achievementButtonRect.x - gap - AwardClearance));
     }
 
     void DrawOverviewColumn()
@@ -199,13 +244,13 @@ public class ProfileScreen : ScreenBase
         GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.bestScore.ToString(CultureInfo.InvariantCulture),
                             label);
         GUIAutoLayout.Gap(gap);
-        if (Pressed(GUIAutoLayout.Button(profileMenuCaption), SoundCue.Button))
+        if (Pressed(Button(profileMenuCaption), SoundCue.Button))
         {
             nameInput = string.Empty;
             state = StateMenu;
         }
         GUIAutoLayout.Gap(gap - 20);
-        if (Pressed(GUIAutoLayout.Button(TextTable.GetText(DictKey.OptionsTitle)), SoundCue.Switch))
+        if (Pressed(Button(TextTable.GetText(DictKey.OptionsTitle)), SoundCue.Switch))
             ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);
         GUIAutoLayout.Gap(1.5f * gap);
     }
@@ -234,33 +279,32 @@ public class ProfileScreen : ScreenBase
     void DrawProfileMenu()
     {
         GUIAutoLayout.Gap(gap);
-        if (Pressed(GUIAutoLayout.Button(chooseCaption), SoundCue.Button))
+        if (Pressed(Button(chooseCaption), SoundCue.Button))
             state = StateChoose;
         GUIAutoLayout.Gap(gap);
-        if (Pressed(GUIAutoLayout.Button(createCaption), SoundCue.Button))
+        if (Pressed(Button(createCaption), SoundCue.Button))
             state = profileNames.Count < MenuLiterals.MostProfiles ? StateCreate : StateChoose;
         GUIAutoLayout.Gap(gap);
-        if (Pressed(GUIAutoLayout.Button(deleteCaption), SoundCue.Button))
+        if (Pressed(Button(deleteCaption), SoundCue.Button))
             state = StateDelete;
     }
 
     void DrawChooseList()
     {
         GUIAutoLayout.Label(chooseCaption);
-        foreach (string name in profileNames)
-        {
-            if (!Pressed(GUIAutoLayout.Button(name), SoundCue.Button))
-                continue;
-            PersistentGameState gameState = PersistentGameState.Instance;
-            if (gameState != null)
-                gameState.SelectProfile(name);
-            record = PersistentGameState.CurrentProgress;
-            RefreshToggles();
-            LoadTexts();
-            DrawLastAchievement();
-            state = StateOverview;
-            break;
-        }
+        DrawNameColumns(Choose);
+    }
+
+    void Choose(string name)
+    {
+        PersistentGameState gameState = PersistentGameState.Instance;
+        if (gameState != null)
+            gameState.SelectProfile(name);
+        record = PersistentGameState.CurrentProgress;
+        RefreshToggles();
+        LoadTexts();
+        DrawLastAchievement();
+        state = StateOverview;
     }
 
     void DrawDeleteList()
@@ -279,14 +323,13 @@ public class ProfileScreen : ScreenBase
 
     void DrawDeleteButtons()
     {
-        foreach (string name in profileNames)
-        {
-            if (Pressed(GUIAutoLayout.Button(name), SoundCue.Button))
-            {
-                confirmDelete = true;
-                deleteName = name;
-            }
-        }
+        DrawNameColumns(AskToDelete);
+    }
+
+    void AskToDelete(string name)
+    {
+        confirmDelete = true;
+        deleteName = name;
     }
 
     // Another profile deleted: the current one is saved, then the first

@@ -123,6 +123,83 @@ namespace NivexGameTests.Screens
             Check.Equal(ProfileScreen.StateChoose, Screen.state, "the choose list");
         }
 
+        // The pressable controls' styles on the profile pages.
+        static readonly string[] PressableStyles = {
+            MenuStyles.ProfileButton, "button", "textfield", ScreenStyles.BackButton, MenuStyles.AchievementButton,
+            ScreenStyles.ToggleOn, ScreenStyles.ToggleAlt,
+        };
+        const float Fingertip = 88f;
+        const float Apart = 8f;
+
+        static Rect Canvas(Rect where)
+        {
+            float sx = NivexEngine.Screen.width / ScreenBase.CanvasWidth;
+            float sy = NivexEngine.Screen.height / ScreenBase.CanvasHeight;
+            return new Rect(where.x / sx, where.y / sy, where.width / sx, where.height / sy);
+        }
+
+        // The room between two rectangles: the larger of the two gaps, under
+        // 0 where they overlap.
+        static float Between(Rect a, Rect b)
+        {
+            float across = System.Math.Max(b.x - (a.x + a.width), a.x - (b.x + b.width));
+            float down = System.Math.Max(b.y - (a.y + a.height), a.y - (b.y + b.height));
+            return System.Math.Max(across, down);
+        }
+
+        // Five profiles of the longest names a player can type, on every page:
+        // each pressable control a fingertip on both sides, 8 units from every
+        // other, on the canvas; each name whole on its button but the one of
+        // the widest capitals, which is cut at its button's edge and leaves
+        // the other column inside the page.
+        [Test]
+        public static void EveryPageHoldsFiveLongNamesAtAFingertipsSizeAndApart()
+        {
+            string widest = "WWWWWWWWWWWWWWW";
+            string[] names = { widest, "ABCDEFGHIJKLMNO", "Ann", "Maximilian Wolf", "Zoe Quinn Smith" };
+            foreach (string name in names)
+                MenuKit.Profile(name);
+            MenuKit.Open();
+            ShowProfiles();
+            GUIStyle listed = Screen.skin.FindStyle(MenuStyles.ProfileButton);
+            var pages = new[] {
+                new { name = "overview", state = ProfileScreen.StateOverview, question = false, connect = false },
+                new { name = "menu", state = ProfileScreen.StateMenu, question = false, connect = false },
+                new { name = "choose", state = ProfileScreen.StateChoose, question = false, connect = false },
+                new { name = "delete question", state = ProfileScreen.StateDelete, question = true, connect = false },
+                new { name = "name", state = ProfileScreen.StateCreate, question = false, connect = false },
+                new { name = "connect", state = ProfileScreen.StateCreate, question = false, connect = true },
+            };
+            foreach (var page in pages)
+            {
+                Screen.state = page.state;
+                Screen.confirmDelete = page.question;
+                Screen.deleteName = names[0];
+                Screen.connectStep = page.connect;
+                Screen.tutorialPending = false;
+                Host.Frames(2);
+                List<Drawn> pressable = Drawn.All().FindAll(d => System.Array.IndexOf(PressableStyles, d.Style) >= 0);
+                Check.True(pressable.Count >= 2, page.name + ": its controls are drawn");
+                for (int i = 0; i < pressable.Count; ++i)
+                {
+                    Rect a = Canvas(pressable[i].Where);
+                    string what = page.name + ": '" + pressable[i].Text + "' (" + pressable[i].Style + ") " + a;
+                    Check.True(a.width >= Fingertip - 0.5f && a.height >= Fingertip - 0.5f, what + " is a fingertip");
+                    Check.True(a.x >= -0.5f && a.y >= -0.5f && a.x + a.width <= ScreenBase.CanvasWidth + 0.5f &&
+                               a.y + a.height <= ScreenBase.CanvasHeight + 0.5f, what + " lies on the canvas");
+                    if (pressable[i].Style == MenuStyles.ProfileButton)
+                        Check.True(a.x + a.width <= Screen.areaRect.x + Screen.areaRect.width + 0.5f,
+                                   what + " stays inside the pages' area");
+                    for (int j = i + 1; j < pressable.Count; ++j)
+                        Check.True(Between(a, Canvas(pressable[j].Where)) >= Apart - 0.5f,
+                                   what + " stands 8 units from '" + pressable[j].Text + "'");
+                    if (pressable[i].Style == MenuStyles.ProfileButton && pressable[i].Text != widest)
+                        Check.True(listed.CalcSize(new GUIControlContent(pressable[i].Text)).x <= a.width + 0.5f,
+                                   what + " holds its text");
+                }
+            }
+        }
+
         [Test]
         public static void ADeniedLogInShowsConnectedUntilTheProfileIsMade()
         {
