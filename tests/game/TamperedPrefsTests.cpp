@@ -189,13 +189,14 @@ const char kLanguageChoice[] = "wait-drawn \"English\"\n";
 // The main menu's captions, once its hint delay has passed, in English.
 const char kEnglishMenu[] = "wait-drawn \"Levels\"\nexpect-drawn \"Achievements\"\n";
 // The profile screen's overview of the current profile shows the name on
-// its line, the profile menu's button below it in its place.
+// its line, the profile menu's button below it in its place, a fingertip's
+// 88 units high.
 std::string ProfileOverview(const std::string& shownName)
 {
     return "tap-style ${menuStyles.profilesButton}\n"
            "wait-drawn \"Name: " + shownName + "\"\n"
            "expect-drawn \"Name: " + shownName + "\" rect 125,58.5,255,17\n"
-           "expect-drawn \"Profiles\" rect 125,159.5,255,17\n";
+           "expect-drawn \"Profiles\" rect 125,159.5,255,44\n";
 }
 
 // Ann's `bonusPoints` as the line that names it.
