@@ -111,7 +111,8 @@ public class UpgradeScreen : ScreenBase
             float effect = 100f * step;
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
             GUIAutoLayout.Label(tables.Line(upgradeNames, k, "upgradeNames") + UpgradeTexts.Separator +
-                                effectText + UpgradeTexts.EffectSuffix, GUIAutoLayout.WidthOption(nameWidth));
+                                effectText + UpgradeTexts.EffectSuffix, OwnStyle(UpgradeTexts.RowLabelStyle),
+                                GUIAutoLayout.WidthOption(nameWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
             {
                 RequestSound(SoundCue.Button);
@@ -121,7 +122,8 @@ public class UpgradeScreen : ScreenBase
                     points -= cost;
                 }
             }
-            GUIAutoLayout.Label(Number(levels[k] + pending[k]), GUIAutoLayout.WidthOption(levelWidth));
+            GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowLabelStyle),
+                                GUIAutoLayout.WidthOption(levelWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.MinusStyle)))
             {
                 RequestSound(SoundCue.Button);

@@ -9,7 +9,9 @@ namespace NivexGameTests.Screens
     // intro's story as drawn, in English and in Pseudo: no two drawn controls
     // overlap (a text over its shadow, a control at a picture's own place, a
     // picture round what it holds and a button's face drawn on it excepted), each text fits its rectangle
-    // at its style's size, and each switch stands level with its label.
+    // at its style's size, and each switch stands level with its label; the
+    // laid-out buttons of the awards, the upgrades, the options and the help
+    // menu are a fingertip's size and apart.
     public static class LayoutSweepTests
     {
         // How far a switch's middle may stand from its label's, in canvas units.
@@ -258,6 +260,58 @@ namespace NivexGameTests.Screens
                     faults.Add("switch of '" + labels[i].Text + "' stands " + Math.Round(off) + " from its label");
             }
             return faults;
+        }
+
+        // The styles a finger presses on the pages whose buttons are laid out
+        // in rows and columns (the plain button, the upgrades' plus and minus,
+        // the award cells, the switches, the language buttons and the back).
+        static readonly string[] PressedStyles = {
+            "button", UpgradeTexts.PlusStyle, UpgradeTexts.MinusStyle, MenuStyles.AchievementButton,
+            ScreenStyles.ToggleOn, ScreenStyles.ToggleOff, ScreenStyles.ToggleAlt, ScreenStyles.BackButton,
+            Language.English.ToString(), Language.Pseudo.ToString(),
+        };
+
+        // Each pressed control a fingertip's 88 canvas units on either side,
+        // and 8 units clear of the next: the layout's margins set these gaps,
+        // which the builder cannot measure before the screen lays them out.
+        static List<string> FingertipFaults(string page)
+        {
+            List<string> faults = new List<string>();
+            List<Drawn> pressed = Drawn.All().FindAll(d => Array.IndexOf(PressedStyles, d.Style) >= 0);
+            for (int i = 0; i < pressed.Count; ++i)
+            {
+                Rect a = Canvas(pressed[i].Where);
+                if (a.width < 88f - Slack || a.height < 88f - Slack)
+                    faults.Add(page + ": " + Describe(pressed[i]) + " is under 88 x 88");
+                for (int j = i + 1; j < pressed.Count; ++j)
+                {
+                    Rect b = Canvas(pressed[j].Where);
+                    float across = Math.Max(b.x - (a.x + a.width), a.x - (b.x + b.width));
+                    float down = Math.Max(b.y - (a.y + a.height), a.y - (b.y + b.height));
+                    float gap = Math.Max(across, down);
+                    if (gap < 8f - Slack)
+                        faults.Add(page + ": " + Describe(pressed[i]) + " lies " + Math.Round(gap) + " from " +
+                                   Describe(pressed[j]));
+                }
+            }
+            return faults;
+        }
+
+        [Test]
+        public static void TheAwardsUpgradesOptionsAndHelpMenuButtonsAreAFingertipAndApart()
+        {
+            Host.ResetForTest("TheAwardsUpgradesOptionsAndHelpMenuButtonsAreAFingertipAndApart");
+            MenuKit.Profile("Ann");
+            MenuKit.Open();
+            List<string> faults = new List<string>();
+            foreach (Page page in MenuPages())
+                if (page.Name == "awards" || page.Name == "upgrades" || page.Name == "options " + OptionsPage.Settings ||
+                    page.Name == "options " + OptionsPage.HelpMenu)
+                {
+                    page.Show();
+                    faults.AddRange(FingertipFaults(page.Name));
+                }
+            Check.Equal("", string.Join("\n", faults.ToArray()), "the laid-out buttons");
         }
 
         // Chapter00 paused by a profile past its tutorial, in the language

@@ -105,7 +105,9 @@ namespace NivexGameTests.Showcase
         public static void ADragAnywhereInAWindowMovesIt()
         {
             SkinShowcase showcase = Make();
-            Drawn.Drag(660f, 580f, 40f, 20f, 4);
+            // Below the title bar's pieces, right of the styles window: no
+            // control of the column takes the press there.
+            Drawn.Drag(660f, 152f, 40f, 20f, 4);
             Check.Equal(new Rect(540f, 160f, 350f, 510f), showcase.controlsRect, "window 0 moved by the drag");
             Check.Equal(new Rect(380f, 40f, 262f, 420f), showcase.stylesRect, "window 1 stays");
         }
