@@ -1031,6 +1031,7 @@ bool CheckScreenContent(const ContentDescription& content, std::vector<std::stri
         (void)name;
         checker.Check(prefab.file, prefab.roots);
     }
+    CheckFingertipStylesAndFonts(content, errors);
     return errors.size() == before;
 }
 

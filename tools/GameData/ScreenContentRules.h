@@ -19,7 +19,9 @@
 //     88 x 88 canvas units at least, a fingertip's 44 pixels on the small
 //     screen, and keeps 8 units from every other on its page;
 //   - the pause menu's panel stays off the HUD elements the pause leaves on
-//     screen.
+//     screen;
+//   - the skins and fonts fit the phone's screen (CheckFingertipStylesAndFonts
+//     below).
 // Faults are lines "FILE: PATH#Class.field: message".
 
 #include <string>

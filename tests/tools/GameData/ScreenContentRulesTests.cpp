@@ -557,3 +557,19 @@ TEST(FingertipStyleRulesTest, AFontUnder11PixelsAt480x320IsRefused)
         EXPECT_EQ(StyleFaults(content), row.faults) << row.hudSize << " " << row.boxSize;
     }
 }
+
+// The build holds the game's skins to the rules: the shipped skin passes,
+// and with the upgrades' plus at its old 48 units it is refused.
+TEST(FingertipStyleRulesTest, TheBuildRefusesTheGamesSkinWithItsOldUpgradeButton)
+{
+    ContentDescription content = GameContent();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+
+    content.assets["skins"]["GameSkin"]["styles"]["Plus"]["fixedHeight"] = 48;
+    errors.clear();
+    EXPECT_FALSE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>({"skins/GameSkin.jsonc: styles.Plus: fixedHeight 48 is under 88 units: "
+                                                "laid out as a pressable control by UpgradeScreen on the upgrades page"}));
+}
