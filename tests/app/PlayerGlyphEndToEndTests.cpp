@@ -1,10 +1,13 @@
 // Whole glyphs on the small screen: the screens draw their 960 x 640 canvas
 // through a GUI matrix of the screen's scale, so on the phone's 480 x 320 a
 // screen font baked at 24 pixels is drawn at 12. One line in the body font
-// (DejaVu Sans baked at 24, as the game bakes it) drawn at both sizes: the
-// small drawing is its golden, and it is the large one reduced by two
-// within a tolerance, with no stroke lost: along every column, each run of
-// ink in the reduced drawing has ink in the small one (within a pixel).
+// (DejaVu Sans baked at 24, as the game bakes it) drawn at four placements
+// at both sizes: the small drawing is its golden, and it is the large one
+// reduced by two within a tolerance, with no stroke lost: along every
+// column, each run of ink in the reduced drawing keeps at least half its
+// ink in the small one (within a pixel). The atlas point-sampled without
+// its smaller levels, as the game's fonts once were, loses six such runs
+// in the last line: the top bar of its 5 and the bar of its 7.
 
 #include <gtest/gtest.h>
 
@@ -41,15 +44,20 @@ public class GlyphProbe : MonoBehaviour
         }
         float scale = Screen.width / 960f;
         GUI.matrix = Matrix4x4.Scale(new Vector3(scale, scale, 1f));
-        // Once on whole pixels of the small screen, once between them.
+        // On whole pixels of the small screen, between them, and a quarter
+        // of a pixel off them, where a label centred in its rectangle lands
+        // when the room left over is odd: point samples of the full atlas
+        // skip whole strokes there (the bar of the 7).
         GUI.Label(new Rect(16, 16, 928, 48), "Rules Restart Road 0123456789", style);
         GUI.Label(new Rect(17, 81, 928, 48), "Rules Restart Road 0123456789", style);
+        GUI.Label(new Rect(16.5f, 146.5f, 928, 48), "Rules Restart Road 0123456789", style);
+        GUI.Label(new Rect(17.5f, 211.5f, 928, 48), "Rules Restart Road 0123456789", style);
     }
 }
 )";
 
-// The lines' band on the small screen: canvas (16, 16) to (944, 129) halved.
-const int kBandX0 = 8, kBandY0 = 8, kBandX1 = 472, kBandY1 = 65;
+// The lines' band on the small screen: canvas (16, 16) to (944, 260) halved.
+const int kBandX0 = 8, kBandY0 = 8, kBandX1 = 472, kBandY1 = 130;
 // Ink: the red channel of white text on black.
 const int kInk = 64;
 // The reduced large drawing and the small one may differ by this much in a

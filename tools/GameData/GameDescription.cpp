@@ -592,6 +592,57 @@ const Description* FindConstant(const Description& constants, const std::string&
     return value == section->end() ? nullptr : &*value;
 }
 
+// A skin that "extends" another is that skin's description with its own
+// font and, style by style, its own fields over the other's: the
+// chapters' skins are the game's skin with other looks for a few styles.
+bool ExtendedSkinDescription(const ContentDescription& content, const Description& description, Description& whole,
+                             std::vector<std::string>& messages)
+{
+    whole = description;
+    std::vector<std::string> chain;
+    while (whole.contains("extends"))
+    {
+        if (!whole["extends"].is_string())
+            return messages.push_back("extends must name another skin"), false;
+        const std::string baseName = whole["extends"].get<std::string>();
+        if (std::find(chain.begin(), chain.end(), baseName) != chain.end())
+            return messages.push_back("the skin extends itself through " + baseName), false;
+        chain.push_back(baseName);
+        const auto skins = content.assets.find("skins");
+        const Description* base = nullptr;
+        if (skins != content.assets.end() && skins->second.count(baseName) != 0)
+            base = &skins->second.at(baseName);
+        if (base == nullptr)
+            return messages.push_back("extends names no skin skins/" + baseName + ".jsonc"), false;
+        Description merged = *base;
+        merged.erase("extends");
+        if (base->contains("extends"))
+            merged["extends"] = (*base)["extends"];
+        for (const auto& [field, value] : whole.items())
+        {
+            if (field == "extends")
+                continue;
+            if (field != "styles" || !value.is_object() || !merged.contains("styles") ||
+                !merged["styles"].is_object())
+            {
+                merged[field] = value;
+                continue;
+            }
+            for (const auto& [styleName, style] : value.items())
+            {
+                Description& target = merged["styles"][styleName];
+                if (!style.is_object() || !target.is_object())
+                    target = style;
+                else
+                    for (const auto& [styleField, styleValue] : style.items())
+                        target[styleField] = styleValue;
+            }
+        }
+        whole = merged;
+    }
+    return true;
+}
+
 bool LoadContentDescription(const std::string& folder, ContentDescription& out, std::vector<std::string>& errors)
 {
     const size_t errorsBefore = errors.size();

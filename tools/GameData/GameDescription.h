@@ -100,6 +100,12 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
                            const std::map<std::string, Description>& templates, const Description& constants,
                            SceneDescription& out, std::vector<std::string>& errors);
 
+// A skin that "extends" another (skins/NAME.jsonc) is that skin's
+// description with its own font and, style by style, its own fields over
+// the other's. False with the reason when the chain names no skin or loops.
+bool ExtendedSkinDescription(const ContentDescription& content, const Description& description, Description& whole,
+                             std::vector<std::string>& messages);
+
 // Looks "section.key" up in the constants; null when absent.
 const Description* FindConstant(const Description& constants, const std::string& name);
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <sstream>
 
+#include "Platform/FreeType/FontFace.h"
+#include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/Assets/TextTable.h"
+#include "tools/lib/DefaultSkin.h"
 
 namespace
 {
@@ -779,6 +783,236 @@ private:
 
     std::vector<std::string>& m_Errors;
 };
+
+// What a fingertip and an eye need of the skins and fonts on the phone's
+// 480 x 320 screen, where the 960 x 640 canvas is drawn at half size.
+const float kSmallScreenWidth = 480.0f;
+const float kLeastLaidOutHeight = 88.0f;
+const float kLeastFontPixels = 11.0f;
+
+// The skins' styles the screens lay out as pressable controls: the layout
+// gives each the height the style comes to, so that height is its hit
+// area's. A style drawn in a rectangle of the page table is measured there.
+struct LaidOutStyle
+{
+    const char* style;
+    const char* layouts;
+};
+const LaidOutStyle kLaidOutPressableStyles[] = {
+    {"button", "OptionsScreen on pages 0 and 1, ProfileScreen on the overview, menu, choose and delete pages, "
+               "UpgradeScreen on the upgrades page"},
+    {"ToggleOn", "OptionsScreen on page 0"},
+    {"ToggleOff", "OptionsScreen on page 0"},
+    {"ToggleAlt", "OptionsScreen on page 0"},
+    {"English", "StoryScreen on the language page, OptionsScreen on page 0"},
+    {"Pseudo", "StoryScreen on the language page, OptionsScreen on page 0"},
+    {"Plus", "UpgradeScreen on the upgrades page"},
+    {"Minus", "UpgradeScreen on the upgrades page"},
+    {"AchievementButton", "AchievementsScreen on the awards page"},
+};
+
+// A font a component draws: a style field drawn on the canvas (its m_Font
+// at half size on the small screen), or a font field the component draws
+// in pixels on a screen under 960 wide, at its bake.
+struct ComponentFont
+{
+    const char* script;
+    const char* field;
+    bool onCanvas;
+};
+const ComponentFont kComponentFonts[] = {
+    {"Tutorial", "BoxStyle", true},
+    {"HudDisplay", "smallFont", false},
+};
+
+// The built-in style a skin's style starts from: itself for a restyled
+// built-in, its "like" (a label unless set) for a custom one.
+const DefaultSkinStyle* DefaultStyle(const std::string& name)
+{
+    for (size_t s = 0; s < kDefaultSkinStyleCount; ++s)
+        if (name == kDefaultSkinStyles[s].name)
+            return &kDefaultSkinStyles[s];
+    return nullptr;
+}
+
+class FingertipStyleRules
+{
+public:
+    FingertipStyleRules(const ContentDescription& content, std::vector<std::string>& errors)
+        : m_Content(content), m_Errors(errors)
+    {
+    }
+
+    void CheckSkins()
+    {
+        const auto skins = m_Content.assets.find("skins");
+        if (skins == m_Content.assets.end())
+            return;
+        std::vector<std::string> canvasStyles;
+        if (const Description* names = FindConstant(m_Content.constants, "styles.names"))
+            for (const Description& name : *names)
+                if (name.is_string())
+                    canvasStyles.push_back(name.get<std::string>());
+        for (const auto& [name, own] : skins->second)
+        {
+            Description whole;
+            std::vector<std::string> ignored;
+            if (!ExtendedSkinDescription(m_Content, own, whole, ignored))
+                continue;
+            CheckSkin("skins/" + name + ".jsonc: ", own, whole, canvasStyles);
+        }
+    }
+
+    void CheckComponents(const std::string& file, const std::vector<ObjectDescription>& objects)
+    {
+        for (const ObjectDescription& object : objects)
+        {
+            for (const ComponentFont& rule : kComponentFonts)
+                if (const Description* component = Script(object, rule.script))
+                {
+                    if (!component->contains(rule.field))
+                        continue;
+                    const Description& value = (*component)[rule.field];
+                    const Description* font = rule.onCanvas && value.is_object() ? FieldOf(value, "m_Font") : &value;
+                    if (font != nullptr && font->is_string())
+                        CheckFont(file + ": " + object.path + "#" + rule.script + "." + rule.field + ": ",
+                                  AssetName(font->get<std::string>()), rule.onCanvas);
+                }
+            CheckComponents(file, object.children);
+        }
+    }
+
+private:
+    static const Description* FieldOf(const Description& object, const char* field)
+    {
+        return object.is_object() && object.contains(field) ? &object[field] : nullptr;
+    }
+
+    // "asset:fonts/Body24" -> "Body24".
+    static std::string AssetName(const std::string& reference)
+    {
+        return reference.substr(reference.rfind('/') + 1);
+    }
+
+    // A skin that extends another answers for what its own file sets: its
+    // font and the styles it lists; the rest is its base's.
+    void CheckSkin(const std::string& where, const Description& own, const Description& whole,
+                   const std::vector<std::string>& canvasStyles)
+    {
+        const bool extends = own.contains("extends");
+        const Description* skinFont = FieldOf(whole, "font");
+        const std::string font = skinFont != nullptr && skinFont->is_string() ? skinFont->get<std::string>() : "";
+        if (!font.empty() && (!extends || own.contains("font")))
+            CheckFont(where + "font: ", font, true);
+        for (const char* section : {"builtin", "styles"})
+        {
+            const Description* styles = FieldOf(whole, section);
+            const Description* ownStyles = FieldOf(own, section);
+            if (styles == nullptr || !styles->is_object())
+                continue;
+            for (const auto& [name, style] : styles->items())
+            {
+                if (extends && (ownStyles == nullptr || !ownStyles->contains(name)))
+                    continue;
+                const bool builtin = section == std::string("builtin");
+                const std::string at = where + section + "." + name + ": ";
+                const Description* styleFont = FieldOf(style, "font");
+                if (styleFont != nullptr && styleFont->is_string() &&
+                    (builtin || std::find(canvasStyles.begin(), canvasStyles.end(), name) != canvasStyles.end()))
+                    CheckFont(at + "font: ", styleFont->get<std::string>(), true);
+                for (const LaidOutStyle& laidOut : kLaidOutPressableStyles)
+                    if (name == laidOut.style)
+                        CheckLaidOutHeight(at, builtin ? name : style.value("like", std::string("label")), style,
+                                           font, laidOut.layouts);
+            }
+        }
+    }
+
+    // The height a laid-out control of the style comes to with one line of
+    // text: its fixed height, or its padding (the built-in style's it starts
+    // from unless set) round its font's line (no line when it draws its
+    // image only).
+    void CheckLaidOutHeight(const std::string& where, const std::string& startsFrom, const Description& style,
+                            const std::string& skinFont, const char* layouts)
+    {
+        const Description* fixed = FieldOf(style, "fixedHeight");
+        if (fixed != nullptr && fixed->is_number() && fixed->get<float>() != 0)
+        {
+            if (fixed->get<float>() < kLeastLaidOutHeight)
+                m_Errors.push_back(where + "fixedHeight " + FormatNumber(fixed->get<float>()) + " is under " +
+                                   FormatNumber(kLeastLaidOutHeight) + " units: laid out as a pressable control by " +
+                                   layouts);
+            return;
+        }
+        int top = 0, bottom = 0;
+        const Description* padding = FieldOf(style, "padding");
+        if (padding != nullptr && padding->is_array() && padding->size() == 4 && (*padding)[2].is_number() &&
+            (*padding)[3].is_number())
+            top = (*padding)[2].get<int>(), bottom = (*padding)[3].get<int>();
+        else if (const DefaultSkinStyle* start = DefaultStyle(startsFrom))
+            top = start->padding.top, bottom = start->padding.bottom;
+        const Description* imagePosition = FieldOf(style, "imagePosition");
+        const bool imageOnly = imagePosition != nullptr && *imagePosition == "image-only";
+        const Description* styleFont = FieldOf(style, "font");
+        const std::string font = styleFont != nullptr && styleFont->is_string() ? styleFont->get<std::string>()
+                                                                                 : skinFont;
+        const float line = imageOnly ? 0.0f : LineHeight(font);
+        const float height = float(top + bottom) + line;
+        if (height < kLeastLaidOutHeight)
+            m_Errors.push_back(where + "comes to " + FormatNumber(height) + " units high (padding " +
+                               std::to_string(top) + " + " + std::to_string(bottom) +
+                               (imageOnly ? std::string(", its image only") : " round " + font + "'s line of " +
+                                                                                FormatNumber(line)) +
+                               "), under " + FormatNumber(kLeastLaidOutHeight) +
+                               ": laid out as a pressable control by " + layouts + "; give it a fixedHeight");
+    }
+
+    // The font's bake size from fonts.jsonc; 0 when it names none.
+    float BakeSize(const std::string& font) const
+    {
+        const auto fonts = m_Content.assets.find("fonts");
+        if (fonts == m_Content.assets.end() || fonts->second.count(font) == 0)
+            return 0;
+        const Description* size = FieldOf(fonts->second.at(font), "size");
+        return size != nullptr && size->is_number() ? size->get<float>() : 0;
+    }
+
+    // The line a text of the font takes, in its bake's pixels (canvas units
+    // on the canvas), as the baked font gives it; 0 when it cannot be read.
+    float LineHeight(const std::string& font)
+    {
+        const auto known = m_LineHeights.find(font);
+        if (known != m_LineHeights.end())
+            return known->second;
+        float line = 0;
+        const auto fonts = m_Content.assets.find("fonts");
+        std::string path, error;
+        std::vector<std::string> ignored;
+        FontFace face;
+        if (fonts != m_Content.assets.end() && fonts->second.count(font) != 0 && BakeSize(font) > 0 &&
+            ReadFontFile(nlohmann::json::parse(fonts->second.at(font).dump()), "file", path, ignored) &&
+            face.Open(path, int(BakeSize(font)), error))
+            line = float(face.LineHeight());
+        m_LineHeights[font] = line;
+        return line;
+    }
+
+    // Drawn on the canvas, a font is half its bake on the small screen; in
+    // pixels, its bake.
+    void CheckFont(const std::string& where, const std::string& font, bool onCanvas)
+    {
+        const float size = BakeSize(font);
+        const float pixels = onCanvas ? size * kSmallScreenWidth / kCanvasWidth : size;
+        if (size > 0 && pixels < kLeastFontPixels)
+            m_Errors.push_back(where + font + " (baked at " + FormatNumber(size) + ") is " + FormatNumber(pixels) +
+                               " px at 480 x 320" + (onCanvas ? ", drawn on the canvas at half size" : "") +
+                               ", under " + FormatNumber(kLeastFontPixels));
+    }
+
+    const ContentDescription& m_Content;
+    std::vector<std::string>& m_Errors;
+    std::map<std::string, float> m_LineHeights;
+};
 } // namespace
 
 bool CheckScreenContent(const ContentDescription& content, std::vector<std::string>& errors)
@@ -796,6 +1030,22 @@ bool CheckScreenContent(const ContentDescription& content, std::vector<std::stri
     {
         (void)name;
         checker.Check(prefab.file, prefab.roots);
+    }
+    CheckFingertipStylesAndFonts(content, errors);
+    return errors.size() == before;
+}
+
+bool CheckFingertipStylesAndFonts(const ContentDescription& content, std::vector<std::string>& errors)
+{
+    const size_t before = errors.size();
+    FingertipStyleRules rules(content, errors);
+    rules.CheckSkins();
+    for (const SceneDescription& scene : content.scenes)
+        rules.CheckComponents(scene.file, scene.roots);
+    for (const auto& [name, prefab] : content.prefabs)
+    {
+        (void)name;
+        rules.CheckComponents(prefab.file, prefab.roots);
     }
     return errors.size() == before;
 }

@@ -19,7 +19,9 @@
 //     88 x 88 canvas units at least, a fingertip's 44 pixels on the small
 //     screen, and keeps 8 units from every other on its page;
 //   - the pause menu's panel stays off the HUD elements the pause leaves on
-//     screen.
+//     screen;
+//   - the skins and fonts fit the phone's screen (CheckFingertipStylesAndFonts
+//     below).
 // Faults are lines "FILE: PATH#Class.field: message".
 
 #include <string>
@@ -29,3 +31,15 @@
 
 // Appends a line per fault; false when there was any.
 bool CheckScreenContent(const ContentDescription& content, std::vector<std::string>& errors);
+
+// What the skins and fonts owe the phone's 480 x 320 screen, where the
+// 960 x 640 canvas is drawn at half size:
+//   - a style the screens lay out as a pressable control comes to 88 canvas
+//     units high at least: its fixed height, or its padding round its
+//     font's line;
+//   - a font the screens draw is 11 pixels at least there: a skin's font,
+//     its screens' styles' and the tutorial box's at half their bake, the
+//     HUD's small font (drawn in pixels below 960 wide) at its bake.
+// Faults are lines "skins/NAME.jsonc: SECTION.STYLE: message" or
+// "FILE: PATH#Class.field: message".
+bool CheckFingertipStylesAndFonts(const ContentDescription& content, std::vector<std::string>& errors);

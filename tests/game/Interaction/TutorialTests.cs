@@ -301,6 +301,29 @@ namespace NivexGameTests.Interaction
             return tutorial;
         }
 
+        // Each step's text stands inside the first level's box, a margin in
+        // from the screen's sides, and its wrapped lines fit the box's
+        // height: the longest step once ran from one edge to the other.
+        [Test]
+        public static void EveryStepsTextStandsInsideTheBoxAMarginFromTheEdges()
+        {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = true;
+            Host.LoadLevel(Scenes.ChapterPrefix + "00");
+            Host.Frames(1);
+            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+            GUIStyle box = tutorial.BoxStyle;
+            Check.True(box.padding.left >= 16 && box.padding.right >= 16,
+                       "the box keeps its text 16 units or more from the screen's sides");
+            Check.True(tutorial.Texts.Length > 0, "the steps have texts");
+            foreach (string text in tutorial.Texts)
+            {
+                float height = box.CalcHeight(text, null, tutorial.BoxRect.width);
+                Check.True(height <= tutorial.BoxRect.height,
+                           "'" + text + "' takes " + height + " units of the box's " + tutorial.BoxRect.height);
+            }
+        }
+
         // Where the step's arrow is drawn on the screen against the item it
         // asks for: its drawn part, ahead of the root along the line the
         // tutorial set, must lead to the item and stand near it.

@@ -411,3 +411,165 @@ TEST(ScreenLayoutRulesTest, AHudButtonUnder88CanvasUnitsIsRefused)
         EXPECT_EQ(LayoutFaults({hud}), row.expected) << row.what;
     }
 }
+
+namespace
+{
+// A skin over fonts of the given bake sizes ("Body" a DejaVu Sans baked at
+// 24 unless set: its line is 28), the screens drawing the styles named.
+ContentDescription WithSkin(Description skin, Description fonts = Description::object())
+{
+    ContentDescription content;
+    if (!fonts.contains("Body"))
+        fonts["Body"] = {{"file", "DejaVuSans.ttf"}, {"size", 24}};
+    for (auto& [name, font] : fonts.items())
+        content.assets["fonts"][name] = font;
+    if (!skin.contains("font"))
+        skin["font"] = "Body";
+    content.assets["skins"]["GameSkin"] = skin;
+    content.constants = {{"styles", {{"names", {"Plus", "English", "Title"}}}}};
+    return content;
+}
+
+std::vector<std::string> StyleFaults(const ContentDescription& content)
+{
+    std::vector<std::string> errors;
+    CheckFingertipStylesAndFonts(content, errors);
+    return errors;
+}
+
+Description Font(int size)
+{
+    return {{"file", "DejaVuSans.ttf"}, {"size", size}};
+}
+} // namespace
+
+// A style the screens lay out as a pressable control comes to 88 units high
+// or more: a fixed height, or the padding round its font's line (Body's 28),
+// the padding of the built-in style it starts from unless it sets its own.
+// Each row passes at the limit and fails one unit under it, naming the
+// skin, the style and who lays it out.
+TEST(FingertipStyleRulesTest, ALaidOutPressableStyleUnder88UnitsHighIsRefused)
+{
+    const std::string plus = "skins/GameSkin.jsonc: styles.Plus: ";
+    const std::string button = "skins/GameSkin.jsonc: builtin.button: ";
+    const std::string byUpgrades = "laid out as a pressable control by UpgradeScreen on the upgrades page";
+    const std::string byOptions =
+        "laid out as a pressable control by OptionsScreen on pages 0 and 1, ProfileScreen on the overview, menu, "
+        "choose and delete pages, UpgradeScreen on the upgrades page; give it a fixedHeight";
+    const struct
+    {
+        const char* what;
+        Description skin;
+        std::vector<std::string> faults;
+    } rows[] = {
+        {"fixed at 88", {{"styles", {{"Plus", {{"like", "button"}, {"fixedHeight", 88}}}}}}, {}},
+        {"fixed at 87",
+         {{"styles", {{"Plus", {{"like", "button"}, {"fixedHeight", 87}}}}}},
+         {plus + "fixedHeight 87 is under 88 units: " + byUpgrades}},
+        {"padding 30 + 30 round the line", {{"builtin", {{"button", {{"padding", {10, 10, 30, 30}}}}}}}, {}},
+        {"padding 30 + 29 round the line",
+         {{"builtin", {{"button", {{"padding", {10, 10, 30, 29}}}}}}},
+         {button + "comes to 87 units high (padding 30 + 29 round Body's line of 28), under 88: " + byOptions}},
+        {"the built-in button's padding of 3 + 3",
+         {{"styles", {{"Plus", {{"like", "button"}}}}}},
+         {plus + "comes to 34 units high (padding 3 + 3 round Body's line of 28), under 88: " + byUpgrades +
+          "; give it a fixedHeight"}},
+        {"its image only",
+         {{"styles", {{"Plus", {{"like", "button"}, {"imagePosition", "image-only"}, {"padding", {0, 0, 40, 40}}}}}}},
+         {plus + "comes to 80 units high (padding 40 + 40, its image only), under 88: " + byUpgrades +
+          "; give it a fixedHeight"}},
+        {"a style no screen lays out", {{"styles", {{"Title", {{"like", "button"}}}}}}, {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(StyleFaults(WithSkin(row.skin)), row.faults) << row.what;
+
+    // A skin that extends another answers for the styles it sets itself.
+    ContentDescription chapter = WithSkin({{"styles", {{"Plus", {{"like", "button"}, {"fixedHeight", 88}}},
+                                                       {"Minus", {{"like", "button"}, {"fixedHeight", 40}}}}}});
+    chapter.assets["skins"]["ChapterSkin"] = {{"extends", "GameSkin"},
+                                              {"styles", {{"Plus", {{"background", "PlusFace"}}},
+                                                          {"English", {{"like", "button"}, {"fixedHeight", 87}}}}}};
+    EXPECT_EQ(StyleFaults(chapter),
+              (std::vector<std::string>{
+                  "skins/ChapterSkin.jsonc: styles.English: fixedHeight 87 is under 88 units: laid out as a pressable "
+                  "control by StoryScreen on the language page, OptionsScreen on page 0",
+                  "skins/GameSkin.jsonc: styles.Minus: fixedHeight 40 is under 88 units: " + byUpgrades}));
+}
+
+// Every font the screens draw is 11 pixels or more at 480 x 320: the skin's
+// and its screens' styles' on the canvas at half their bake, the tutorial
+// box's too, the HUD's small font at its bake. Each row passes at the limit
+// and fails one unit under it.
+TEST(FingertipStyleRulesTest, AFontUnder11PixelsAt480x320IsRefused)
+{
+    const struct
+    {
+        const char* what;
+        Description skin;
+        Description fonts;
+        std::vector<std::string> faults;
+    } rows[] = {
+        {"the skin's at 22", {{"font", "Small"}}, {{"Small", Font(22)}}, {}},
+        {"the skin's at 21",
+         {{"font", "Small"}},
+         {{"Small", Font(21)}},
+         {"skins/GameSkin.jsonc: font: Small (baked at 21) is 10.5 px at 480 x 320, drawn on the canvas at half "
+          "size, under 11"}},
+        {"a screen style's at 22", {{"styles", {{"Title", {{"font", "Small"}}}}}}, {{"Small", Font(22)}}, {}},
+        {"a screen style's at 21",
+         {{"styles", {{"Title", {{"font", "Small"}}}}}},
+         {{"Small", Font(21)}},
+         {"skins/GameSkin.jsonc: styles.Title: font: Small (baked at 21) is 10.5 px at 480 x 320, drawn on the "
+          "canvas at half size, under 11"}},
+        {"a built-in style's at 21",
+         {{"builtin", {{"label", {{"font", "Small"}}}}}},
+         {{"Small", Font(21)}},
+         {"skins/GameSkin.jsonc: builtin.label: font: Small (baked at 21) is 10.5 px at 480 x 320, drawn on the "
+          "canvas at half size, under 11"}},
+        // The showcase's styles are drawn in pixels, not on the canvas.
+        {"a style no screen draws", {{"styles", {{"ShowcaseNote", {{"font", "Small"}}}}}}, {{"Small", Font(18)}}, {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(StyleFaults(WithSkin(row.skin, row.fonts)), row.faults) << row.what;
+
+    const struct
+    {
+        int hudSize, boxSize;
+        std::vector<std::string> faults;
+    } sceneRows[] = {
+        {11, 22, {}},
+        {10, 21,
+         {"scenes/t.jsonc: /Tutorial#Tutorial.BoxStyle: Box (baked at 21) is 10.5 px at 480 x 320, drawn on the "
+          "canvas at half size, under 11",
+          "scenes/t.jsonc: /HUD#HudDisplay.smallFont: Hud (baked at 10) is 10 px at 480 x 320, under 11"}},
+    };
+    for (const auto& row : sceneRows)
+    {
+        ContentDescription content = WithSkin(Description::object(), {{"Hud", Font(row.hudSize)},
+                                                                      {"Box", Font(row.boxSize)}});
+        SceneDescription scene;
+        scene.file = "scenes/t.jsonc";
+        scene.roots = {ScreenObject("/Tutorial", WithScript("Tutorial", {{"BoxStyle", {{"m_Name", "TutorialBox"},
+                                                                                       {"m_Font", "asset:fonts/Box"}}}})),
+                       ScreenObject("/HUD", WithScript("HudDisplay", {{"smallFont", "asset:fonts/Hud"},
+                                                                      {"largeFont", "asset:fonts/Box"}}))};
+        content.scenes.push_back(scene);
+        EXPECT_EQ(StyleFaults(content), row.faults) << row.hudSize << " " << row.boxSize;
+    }
+}
+
+// The build holds the game's skins to the rules: the shipped skin passes,
+// and with the upgrades' plus at its old 48 units it is refused.
+TEST(FingertipStyleRulesTest, TheBuildRefusesTheGamesSkinWithItsOldUpgradeButton)
+{
+    ContentDescription content = GameContent();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+
+    content.assets["skins"]["GameSkin"]["styles"]["Plus"]["fixedHeight"] = 48;
+    errors.clear();
+    EXPECT_FALSE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>({"skins/GameSkin.jsonc: styles.Plus: fixedHeight 48 is under 88 units: "
+                                                "laid out as a pressable control by UpgradeScreen on the upgrades page"}));
+}
