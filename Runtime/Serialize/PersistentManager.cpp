@@ -847,9 +847,16 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     // One look at the queue, the batch and the instance-ID map for the whole
     // list, instead of a locked look-up of each per object: while nothing is
     // pulled in by a reference (which reads another object into the queue),
-    // what this loop itself reads is all that changes.
+    // what this loop itself reads is all that changes. A scene block's IDs
+    // were just taken above every ID handed out so far: none of them can be
+    // queued, read in this batch or live, so the look is skipped unless a
+    // local ID outside the block (a damaged file's) took an older ID.
     std::vector<int> unread(outInstanceIDs);
-    ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
+    bool allInSceneBlock = sceneBlock;
+    for (size_t j = 0; allInSceneBlock && j < unread.size(); ++j)
+        allInSceneBlock = m_Remapper->IsInSceneBlock(unread[j]);
+    if (!allInSceneBlock)
+        ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
     ZeroRepeatedInstanceIDs(unread);
     const uint64_t pulledAtStart = m_PulledObjectCount;
     ReserveQueueIndex(unread.size());
