@@ -176,23 +176,24 @@ void PreloadLevelOperation::PerformLoad()
     std::vector<int32_t> localIDs;
     size_t managerCount = CollectLevelObjectIDs(localIDs);
     m_LevelInstanceIDs.clear();
+    std::vector<Object*> readObjects;
     if (!localIDs.empty())
     {
         const bool sceneBlock = m_Mode == kLoadLevel || m_Mode == kLoadLevelAdditive || m_Mode == kLoadFirstLevel;
         persistentManager->LoadFileObjects(m_LevelPath, localIDs.data(), int(localIDs.size()), m_LevelInstanceIDs,
-                                           sceneBlock);
+                                           sceneBlock, &readObjects);
     }
     if (managerCount > m_LevelInstanceIDs.size())
         managerCount = m_LevelInstanceIDs.size();
     m_ManagerInstanceIDs.assign(m_LevelInstanceIDs.begin(), m_LevelInstanceIDs.begin() + managerCount);
 
-    const std::string damage = FindLevelDamage();
+    const std::string damage = FindLevelDamage(readObjects);
     if (!damage.empty())
         ReportDamagedLevel(damage);
     SetProgress(kLevelReadProgress);
 }
 
-std::string PreloadLevelOperation::FindLevelDamage()
+std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& readObjects)
 {
     PersistentManager& persistentManager = *PersistentManagerInstance();
     if (SerializedFile* file = persistentManager.SerializedFileForPath(m_LevelPath))
@@ -202,9 +203,7 @@ std::string PreloadLevelOperation::FindLevelDamage()
         if (file->FindReadDamage(localID, check))
             return StringPrintf("its object %d does not read: %s", int(localID), check.c_str());
     }
-    std::vector<Object*> objects;
-    persistentManager.CollectThreadLoadedObjects(m_LevelInstanceIDs, objects);
-    return FindBrokenGameObjectLink(objects);
+    return FindBrokenGameObjectLink(readObjects);
 }
 
 void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)

@@ -80,9 +80,10 @@ private:
     // loads only the lightmap settings), global managers skipped, then from
     // the first other object on every object. Returns the manager count.
     size_t CollectLevelObjectIDs(std::vector<int32_t>& localIDs);
-    // After the level's objects are read: the error for the first damage
-    // found in the level file, empty when there is none.
-    std::string FindLevelDamage();
+    // After the level's objects are read (readObjects, as the read left
+    // them): the error for the first damage found in the level file, empty
+    // when there is none.
+    std::string FindLevelDamage(const std::vector<Object*>& readObjects);
     // Logs the level file's damage and marks the operation failed.
     void ReportDamagedLevel(const std::string& damage);
 

@@ -595,6 +595,16 @@ bool PersistentManager::IsQueued(int instanceID)
     return m_QueuedByInstanceID.count(instanceID) != 0;
 }
 
+Object* PersistentManager::FindQueuedObject(int instanceID)
+{
+    // The index's own marker keys name no object (and may not be looked up).
+    if (instanceID == 0 || instanceID == kEmptyQueuedID || instanceID == kDeletedQueuedID)
+        return nullptr;
+    Mutex::AutoLock lock(m_QueueMutex);
+    QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
+    return found != m_QueuedByInstanceID.end() ? found->second->loadedObject : nullptr;
+}
+
 bool PersistentManager::IsInBatch(int instanceID)
 {
     Mutex::AutoLock lock(m_QueueMutex);
@@ -792,10 +802,13 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count)
 }
 
 int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* localIDs, int count,
-                                       std::vector<int>& outInstanceIDs, bool sceneBlock)
+                                       std::vector<int>& outInstanceIDs, bool sceneBlock,
+                                       std::vector<Object*>* outReadObjects)
 {
     Mutex::AutoLock lock(m_StreamMutex);
     outInstanceIDs.clear();
+    if (outReadObjects != nullptr)
+        outReadObjects->clear();
     int fileIndex = FileIndexForPath(path, true);
     SerializedFile* file = GetStream(fileIndex).serializedFile;
     if (file == nullptr)
@@ -811,6 +824,8 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     if (count < 0 || (count > 0 && localIDs == nullptr))
         count = 0;
     outInstanceIDs.assign(size_t(count), 0);
+    if (outReadObjects != nullptr)
+        outReadObjects->assign(size_t(count), nullptr);
 
     if (sceneBlock)
     {
@@ -832,9 +847,16 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     // One look at the queue, the batch and the instance-ID map for the whole
     // list, instead of a locked look-up of each per object: while nothing is
     // pulled in by a reference (which reads another object into the queue),
-    // what this loop itself reads is all that changes.
+    // what this loop itself reads is all that changes. A scene block's IDs
+    // were just taken above every ID handed out so far: none of them can be
+    // queued, read in this batch or live, so the look is skipped unless a
+    // local ID outside the block (a damaged file's) took an older ID.
     std::vector<int> unread(outInstanceIDs);
-    ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
+    bool allInSceneBlock = sceneBlock;
+    for (size_t j = 0; allInSceneBlock && j < unread.size(); ++j)
+        allInSceneBlock = m_Remapper->IsInSceneBlock(unread[j]);
+    if (!allInSceneBlock)
+        ExcludeLoadedInstanceIDs(unread.data(), unread.size(), true);
     ZeroRepeatedInstanceIDs(unread);
     const uint64_t pulledAtStart = m_PulledObjectCount;
     ReserveQueueIndex(unread.size());
@@ -844,15 +866,21 @@ int PersistentManager::LoadFileObjects(const std::string& path, const int32_t* l
     for (int j = 0; j < count; ++j)
     {
         int instanceID = unread[size_t(j)];
-        if (instanceID == 0)
-            continue;
         // Zero, already read in this batch, or pulled in by a reference of
-        // an earlier object of this file.
-        if (m_PulledObjectCount != pulledAtStart &&
-            (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr))
+        // an earlier object of this file: the object, if any, is the one
+        // queued before.
+        if (instanceID == 0 ||
+            (m_PulledObjectCount != pulledAtStart &&
+             (IsInBatch(instanceID) || IsQueued(instanceID) || FindLoadedObject(instanceID) != nullptr)))
+        {
+            if (outReadObjects != nullptr)
+                (*outReadObjects)[size_t(j)] = FindQueuedObject(outInstanceIDs[size_t(j)]);
             continue;
+        }
         bool persistent = !m_Remapper->IsInSceneBlock(instanceID);
-        ReadThreadLoadedObject(*file, localIDs[j], instanceID, persistent);
+        Object* object = ReadThreadLoadedObject(*file, localIDs[j], instanceID, persistent);
+        if (outReadObjects != nullptr)
+            (*outReadObjects)[size_t(j)] = object;
     }
     PopActiveFile();
 
@@ -952,55 +980,6 @@ void PersistentManager::IntegrateThreadLoadedObjects()
     ScopedLoadStep timed(kLoadStepAwake);
     awakeQueue.AwakeAll(kDidLoadThreaded);
     m_IntegratedSignal.Signal();
-}
-
-void PersistentManager::CollectThreadLoadedObjects(const std::vector<int>& instanceIDs,
-                                                   std::vector<Object*>& objects)
-{
-    objects.assign(instanceIDs.size(), nullptr);
-    // A file's objects take one run of IDs (stepping by two): one walk of the
-    // queue into a table over that run is much cheaper than a look-up per ID.
-    int lowest = 0, highest = 0;
-    bool any = false;
-    for (int instanceID : instanceIDs)
-    {
-        if (instanceID == 0)
-            continue;
-        lowest = any ? std::min(lowest, instanceID) : instanceID;
-        highest = any ? std::max(highest, instanceID) : instanceID;
-        any = true;
-    }
-    if (!any)
-        return;
-    const int64_t span = (int64_t(highest) - lowest) / 2 + 1;
-    Mutex::AutoLock queueLock(m_QueueMutex);
-    if (span <= int64_t(instanceIDs.size()) * 4 + 64)
-    {
-        std::vector<Object*> byID(size_t(span), nullptr);
-        for (const ThreadLoadedRecord& record : m_ThreadLoadedQueue)
-        {
-            const int64_t offset = int64_t(record.instanceID) - lowest;
-            if (offset >= 0 && offset % 2 == 0 && offset / 2 < span)
-                byID[size_t(offset / 2)] = record.loadedObject;
-        }
-        for (size_t i = 0; i < instanceIDs.size(); ++i)
-        {
-            const int64_t offset = int64_t(instanceIDs[i]) - lowest;
-            if (instanceIDs[i] != 0 && offset % 2 == 0)
-                objects[i] = byID[size_t(offset / 2)];
-        }
-        return;
-    }
-    for (size_t i = 0; i < instanceIDs.size(); ++i)
-    {
-        // The index's own marker keys name no object (and may not be looked up).
-        const int instanceID = instanceIDs[i];
-        if (instanceID == 0 || instanceID == kEmptyQueuedID || instanceID == kDeletedQueuedID)
-            continue;
-        QueuedIndex::iterator found = m_QueuedByInstanceID.find(instanceID);
-        if (found != m_QueuedByInstanceID.end())
-            objects[i] = found->second->loadedObject;
-    }
 }
 
 void PersistentManager::DiscardThreadLoadedObjects(const std::vector<int>& instanceIDs)

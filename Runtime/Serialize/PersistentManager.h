@@ -100,16 +100,16 @@ public:
     // every live object of a registered class. outInstanceIDs gets the ID of
     // each position, 0 where the object was already queued or in memory. A
     // scene file takes one block of IDs and is never reloaded from its file.
-    // 1 when the file cannot be opened, else 0.
+    // outReadObjects, when given, gets the queued object of each position as
+    // the read leaves it, not yet live: null where none is queued. 1 when the
+    // file cannot be opened, else 0.
     int LoadFileObjects(const std::string& path, const int32_t* localIDs, int count,
-                        std::vector<int>& outInstanceIDs, bool sceneBlock);
+                        std::vector<int>& outInstanceIDs, bool sceneBlock,
+                        std::vector<Object*>* outReadObjects = nullptr);
 
     // Main thread: enters every ready queued object in the instance-ID map and
     // activates them in class order (mode 3).
     void IntegrateThreadLoadedObjects();
-    // The queued objects of instanceIDs, not yet live, in the same order;
-    // null for one that is not queued. Nothing is loaded.
-    void CollectThreadLoadedObjects(const std::vector<int>& instanceIDs, std::vector<Object*>& objects);
     // Main thread, once the loading thread has finished with them: deletes
     // the queued objects of instanceIDs without making them live (the read
     // objects of a damaged file, whose links cannot be trusted).
@@ -232,6 +232,8 @@ private:
     void ReserveQueueIndex(size_t count);
     void CompleteThreadLoad(ThreadLoadedRecord& record);
     bool IsQueued(int instanceID);
+    // The queued record's object of instanceID, or null.
+    Object* FindQueuedObject(int instanceID);
     bool IsInBatch(int instanceID);
     // Clears (sets to 0) the IDs that are queued or in the instance-ID map
     // (and, with alsoInBatch, those read in the current batch), under one

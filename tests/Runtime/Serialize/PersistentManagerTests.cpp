@@ -335,6 +335,33 @@ TEST_F(PersistentManagerTest, InstanceIDsFollowTheRemapperRules)
     EXPECT_EQ(10002, m_Manager->GetHighestInstanceID());
 }
 
+TEST_F(PersistentManagerTest, ASceneFileObjectOutsideItsBlockIsReadOnlyOnce)
+{
+    // A damaged scene file's negative local ID takes an ID through the maps,
+    // which a second load of the file finds live: that object is not read
+    // again, while the objects of the new block are.
+    std::string level = WriteProbeFile("level0", {{-1, 10, 0, 0}, {1, 20, 0, 0}});
+    int32_t locals[] = {-1, 1};
+    std::vector<int> first, second;
+    ASSERT_EQ(0, m_Manager->LoadFileObjects(level, locals, 2, first, true));
+    m_Manager->IntegrateThreadLoadedObjects();
+    PersistentProbe* outside = LoadedProbe(first[0]);
+    ASSERT_NE(nullptr, outside);
+    ASSERT_NE(nullptr, LoadedProbe(first[1]));
+
+    std::vector<Object*> read;
+    ASSERT_EQ(0, m_Manager->LoadFileObjects(level, locals, 2, second, true, &read));
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_NE(first[1], second[1]);
+    ASSERT_EQ(2u, read.size());
+    EXPECT_EQ(nullptr, read[0]);
+    ASSERT_NE(nullptr, read[1]);
+    m_Manager->IntegrateThreadLoadedObjects();
+    EXPECT_EQ(outside, LoadedProbe(second[0]));
+    EXPECT_EQ(read[1], LoadedProbe(second[1]));
+    EXPECT_EQ(20, LoadedProbe(second[1])->value);
+}
+
 TEST_F(PersistentManagerTest, MainThreadLoadsOnDemandAndResolvesReferencesAcrossFiles)
 {
     std::string shared = WriteProbeFile("sharedassets0.assets", {{4, 40, 0, 0}});
