@@ -799,8 +799,8 @@ struct LaidOutStyle
     const char* layouts;
 };
 const LaidOutStyle kLaidOutPressableStyles[] = {
-    {"button", "OptionsScreen on pages 0 and 1, ProfileScreen on the overview, menu, choose and delete pages, "
-               "UpgradeScreen on the upgrades page"},
+    {"button", "OptionsScreen on pages 0 and 1, UpgradeScreen on the upgrades page"},
+    {"ProfileButton", "ProfileScreen on the overview, menu, choose and delete pages"},
     {"ToggleOn", "OptionsScreen on page 0"},
     {"ToggleOff", "OptionsScreen on page 0"},
     {"ToggleAlt", "OptionsScreen on page 0"},

@@ -454,8 +454,8 @@ TEST(FingertipStyleRulesTest, ALaidOutPressableStyleUnder88UnitsHighIsRefused)
     const std::string button = "skins/GameSkin.jsonc: builtin.button: ";
     const std::string byUpgrades = "laid out as a pressable control by UpgradeScreen on the upgrades page";
     const std::string byOptions =
-        "laid out as a pressable control by OptionsScreen on pages 0 and 1, ProfileScreen on the overview, menu, "
-        "choose and delete pages, UpgradeScreen on the upgrades page; give it a fixedHeight";
+        "laid out as a pressable control by OptionsScreen on pages 0 and 1, UpgradeScreen on the upgrades page; "
+        "give it a fixedHeight";
     const struct
     {
         const char* what;
