@@ -48,6 +48,7 @@ void UploadPendingTextures()
 PreloadManager::PreloadManager()
     : m_CurrentOperation(nullptr)
     , m_IntegrationOperation(nullptr)
+    , m_IntegrationFinished(false)
     , m_ManagedDomain(nullptr)
     , m_QuitRequested(false)
     , m_RequestedPriority(kNormalPriority)
@@ -128,9 +129,16 @@ void PreloadManager::Run()
 
         if (operation->HasIntegrateMainThread())
         {
+            // Nothing else may load until the main thread's work is over: a
+            // level read beside an unload would leave out the assets the
+            // unload is about to free. The flag, set once that work is done,
+            // is what ends the wait; the slot is empty as soon as the main
+            // thread takes the work up, and a wake-up can be one left over
+            // from a hand-over that ended before its wait began.
+            m_IntegrationFinished.store(false);
             m_IntegrationOperation.store(operation);
             m_ProgressSignal.Signal();
-            while (m_IntegrationOperation.load() != nullptr)
+            while (!m_IntegrationFinished.load())
             {
                 // A failed wait has been logged; do not turn it into a busy loop.
                 if (!m_IntegrationSemaphore.WaitForSignal())
@@ -199,13 +207,13 @@ void PreloadManager::UpdateStep()
     if (PersistentManager* persistentManager = PersistentManagerInstance())
         persistentManager->IntegrateWithTimeBudget(GetIntegrationBudget());
 
-    if (PreloadManagerOperation* waiting = m_IntegrationOperation.load())
+    // Taken out of the slot before the work: a step run from inside the work
+    // (a script that locks preloading while a level wakes) must not start it
+    // a second time.
+    if (PreloadManagerOperation* waiting = m_IntegrationOperation.exchange(nullptr))
     {
-        // The slot is cleared before the work so that the thread, once
-        // woken, finds it empty and moves on.
-        m_IntegrationOperation.store(nullptr);
         waiting->IntegrateMainThread();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_IntegrationFinished.store(true);
         m_IntegrationSemaphore.Signal();
     }
 

@@ -137,7 +137,10 @@ private:
     std::vector<PreloadManagerOperation*> m_Queue;
     std::vector<PreloadManagerOperation*> m_FinishedOperations;
     PreloadManagerOperation* m_CurrentOperation;
+    // The operation handed to the main thread, until the main thread takes
+    // it up; the thread goes on once the finished flag is set.
     std::atomic<PreloadManagerOperation*> m_IntegrationOperation;
+    std::atomic<bool> m_IntegrationFinished;
     Semaphore m_IntegrationSemaphore;
     // Ends the loading thread's idle wait early when work is queued (or the
     // manager stops) and the main thread's wait for all operations when the

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -210,6 +211,72 @@ TEST_F(PreloadManagerTest, MustCompleteOperationMakesTheFrameWaitForTheWholeQueu
     EXPECT_EQ((std::vector<std::string>{"other", "must"}), Performed());
     EXPECT_TRUE(m_Log.Has("integrate other"));
     EXPECT_TRUE(m_Log.Has("integrate must"));
+}
+
+namespace
+{
+// Operations that count the loads begun and, during their main-thread
+// work, watch for the next one beginning alongside it.
+struct HandOffRecord
+{
+    std::atomic<int> performsBegun{0};
+    int overlaps = 0;
+};
+
+class HandOffOperation : public PreloadManagerOperation
+{
+public:
+    explicit HandOffOperation(HandOffRecord& record) : m_Record(record) {}
+
+    void Perform() override { m_Record.performsBegun.fetch_add(1); }
+    void IntegrateMainThread() override
+    {
+        // The main-thread work of a level change or an unload takes a while;
+        // a load begun meanwhile would read beside it.
+        const int begun = m_Record.performsBegun.load();
+        for (int poll = 0; poll < 2000 && m_Record.performsBegun.load() == begun; ++poll)
+            std::this_thread::yield();
+        if (m_Record.performsBegun.load() != begun)
+            ++m_Record.overlaps;
+        SetProgress(1.0f);
+        SetDone();
+    }
+    bool HasIntegrateMainThread() override { return true; }
+
+private:
+    HandOffRecord& m_Record;
+};
+} // namespace
+
+// The loading thread goes on only once the main thread has finished an
+// operation's main-thread work, however quickly the main thread took it up:
+// a level read while an unload still runs skips the assets the unload is
+// about to free.
+TEST_F(PreloadManagerTest, NoOperationPerformsWhileTheOneBeforeIsIntegrating)
+{
+    HandOffRecord record;
+    std::vector<HandOffOperation*> operations;
+    PreloadManager& manager = PreloadManagerInstance();
+    for (int i = 0; i < 200; ++i)
+    {
+        HandOffOperation* operation = new HandOffOperation(record);
+        operations.push_back(operation);
+        manager.AddToQueue(operation);
+    }
+
+    // The main thread looks for work without pausing, so it takes each
+    // hand-over up the moment the loading thread offers it.
+    while (manager.IsLoadingOrQueued())
+        manager.UpdateStep();
+    manager.UpdateStep();
+
+    EXPECT_EQ(200, record.performsBegun.load());
+    EXPECT_EQ(0, record.overlaps);
+    for (HandOffOperation* operation : operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
 }
 
 TEST_F(PreloadManagerTest, StopFinishesTheWaitingOperationAndOnlyCleansUpTheQueuedOnes)
