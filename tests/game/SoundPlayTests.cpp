@@ -42,11 +42,8 @@ const double kFallHertz = 1705.0;
 // A tone heard: well above what the mix's noise parts leave in a 0.1 s bin.
 const double kToneHeardDbfs = -40.0;
 
-// How long the wave's start cue lasts (its clip in game/content/sounds.jsonc),
-// and what OpenAL's mixing adds after a sound's last frame (its resampler's
-// and declicking's few frames), one mixer update of 1024 frames.
+// How long the wave's start cue lasts (its clip in game/content/sounds.jsonc).
 const double kWaveStartCueSeconds = 0.5;
-const double kMixerUpdateSeconds = 1024 / 44100.0;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
@@ -80,7 +77,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     // chapter's music is muted by its switch's Start in the pass of the
     // delayed calls that plays it on awake; the cue is queued whole as it is
     // played, just before the wave's line (15).
-    const double quiet = stamps[kWaveStartLine] + kWaveStartCueSeconds + kMixerUpdateSeconds;
+    const double quiet = stamps[kWaveStartLine] + kWaveStartCueSeconds + kDeviceQueueSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s, loudest at "
