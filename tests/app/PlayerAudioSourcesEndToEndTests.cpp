@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -313,19 +314,34 @@ protected:
             sum += double(s[size_t(i)]) * s[size_t(i)];
         return n > 0 ? std::sqrt(sum / double(n)) : 0;
     }
-    // From the rising zero crossings, `from` to `to` seconds after the step.
+    // From the rising zero crossings, `from` to `to` seconds after the step:
+    // the mean of the periods, leaving out those over half again the median,
+    // which span a gap (a source whose feeder was kept off the CPU while the
+    // mixer caught up runs dry for a moment).
     double Frequency(int step, double from, double to) const
     {
-        long first = -1, last = -1, count = 0;
+        std::vector<long> periods;
+        long last = -1;
         for (long i = At(step, from) + 1; i < At(step, to) && i < long(m_Out.left.size()); ++i)
             if (m_Out.left[size_t(i - 1)] < 0 && m_Out.left[size_t(i)] >= 0)
             {
-                if (first < 0)
-                    first = i;
+                if (last >= 0)
+                    periods.push_back(i - last);
                 last = i;
+            }
+        if (periods.empty())
+            return 0;
+        std::vector<long> sorted = periods;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const long median = sorted[sorted.size() / 2];
+        long sum = 0, count = 0;
+        for (long period : periods)
+            if (period * 2 <= median * 3)
+            {
+                sum += period;
                 ++count;
             }
-        return count > 1 ? (count - 1) * kRate / double(last - first) : 0;
+        return kRate * double(count) / double(sum);
     }
     static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
     // Writes "mainData" with the clips as the script's fields, runs the
