@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +28,10 @@
 namespace
 {
 // Steps are taken on game time, which a slow frame holds back against real
-// time; each logs "timeline step N" (the start as step -1) in the frame
-// whose audio update makes it heard.
+// time; each logs "timeline step N" (the start as step -1) as it is taken,
+// and "timeline step N heard" in the next frame: a new source starts, and a
+// moved one is placed, in the frame's audio update after Update, and on a
+// loaded machine the mixer may run far ahead in between.
 const char* const kTimelineScript = R"(
 using NivexEngine;
 
@@ -40,11 +43,12 @@ public class AudioTimeline : MonoBehaviour
     AudioSource a, b, c;
     float start;
     int step = -1;
+    bool taken;
 
     void Mark()
     {
         Debug.Log("timeline step " + step);
-        step++;
+        taken = true;
     }
 
     void Start()
@@ -62,6 +66,13 @@ public class AudioTimeline : MonoBehaviour
 
     void Update()
     {
+        if (taken)
+        {
+            Debug.Log("timeline step " + step + " heard");
+            taken = false;
+            step++;
+            return;
+        }
         float t = Time.time - start;
         // Past the first frames, which take long; the sound starts with this
         // frame's audio update, which follows Update.
@@ -245,27 +256,28 @@ protected:
     Stereo m_Out;
     long m_Start = 0;
     // The frame of the wave file at each step the timeline logged, the start
-    // as step -1, by the audio clock of its play stamp.
-    std::map<int, long> m_StepAt;
+    // as step -1, by the audio clock of its play stamp; and once it was heard.
+    std::map<int, long> m_StepAt, m_HeardAt;
     static constexpr double kRate = kWaveRate;
     static const int kFirstStep = -1, kLastStep = 10;
 
-    // The play that waits for each step in turn (line 1 the first step) and
-    // then half a second more, so that the driver has written the last
-    // step's sound out.
+    // The play that waits for each step in turn and for it heard (lines 1
+    // and 2 the first step) and then half a second more, so that the driver
+    // has written the last step's sound out.
     static std::string TimelinePlay()
     {
         std::string play;
         for (int step = kFirstStep; step <= kLastStep; ++step)
-            play += "wait-log /^timeline step " + std::to_string(step) + "$/ max 1800\n";
+            for (const char* heard : {"", " heard"})
+                play += "wait-log /^timeline step " + std::to_string(step) + heard + "$/ max 1800\n";
         return play + "wait 30\n";
     }
 
     // The frame of the file `seconds` of game time after the step was
-    // taken. Between two steps' stamps the file holds what the earlier step
-    // set, however little of it the driver wrote: a writer kept off the CPU
-    // catches up in one go. So the moment is placed by its share of the
-    // stretch between the stamps around it, by the steps' times in kTimelineScript.
+    // taken. From a step heard to the next step taken the file holds what
+    // the step set, however little of it the driver wrote: a writer kept off
+    // the CPU catches up in one go. So the moment is placed by its share of
+    // that stretch, by the steps' times in kTimelineScript.
     long At(int step, double seconds) const
     {
         static const double kStepTimes[] = {0.0, 0.5, 1.0, 1.5, 1.7, 2.2, 2.7, 3.2, 3.5, 4.0, 4.5, 5.0};
@@ -274,8 +286,8 @@ protected:
         int from = kFirstStep;
         while (from + 1 < kLastStep && kStepTimes[from + 1 - kFirstStep] <= time)
             ++from;
-        auto start = m_StepAt.find(from), end = m_StepAt.find(from + 1);
-        if (start == m_StepAt.end() || end == m_StepAt.end())
+        auto start = m_HeardAt.find(from), end = m_StepAt.find(from + 1);
+        if (start == m_HeardAt.end() || end == m_StepAt.end())
         {
             ADD_FAILURE() << "no stamp with the audio clock for timeline step " << from << " or " << from + 1;
             return 0;
@@ -283,14 +295,16 @@ protected:
         const double begins = kStepTimes[from - kFirstStep], ends = kStepTimes[from + 1 - kFirstStep];
         return start->second + long((time - begins) / (ends - begins) * double(end->second - start->second));
     }
-    double StepSeconds(int from, int to) const { return double(At(to, 0) - At(from, 0)) / kRate; }
+    // From one step taken to another: a pause and a resume act as they are taken.
+    double StepSeconds(int from, int to) const { return double(m_StepAt.at(to) - m_StepAt.at(from)) / kRate; }
     // The left side's level from `from` to `to` seconds after the step.
     double Level(int step, double from, double to) const { return Rms(m_Out.left, At(step, from), At(step, to)); }
     void ReadSteps(const std::string& play)
     {
         for (const PlayStamp& stamp : PlayStamps(m_Run.output, play))
-            if (stamp.audioClock >= 0 && stamp.line <= kLastStep - kFirstStep + 1)
-                m_StepAt[stamp.line - 1 + kFirstStep] = long(stamp.audioClock);
+            if (stamp.audioClock >= 0 && stamp.line <= 2 * (kLastStep - kFirstStep + 1))
+                (stamp.line % 2 == 1 ? m_StepAt : m_HeardAt)[(stamp.line - 1) / 2 + kFirstStep] =
+                    long(stamp.audioClock);
     }
     static double Rms(const std::vector<float>& s, long from, long to)
     {
@@ -300,19 +314,34 @@ protected:
             sum += double(s[size_t(i)]) * s[size_t(i)];
         return n > 0 ? std::sqrt(sum / double(n)) : 0;
     }
-    // From the rising zero crossings, `from` to `to` seconds after the step.
+    // From the rising zero crossings, `from` to `to` seconds after the step:
+    // the mean of the periods, leaving out those over half again the median,
+    // which span a gap (a source whose feeder was kept off the CPU while the
+    // mixer caught up runs dry for a moment).
     double Frequency(int step, double from, double to) const
     {
-        long first = -1, last = -1, count = 0;
+        std::vector<long> periods;
+        long last = -1;
         for (long i = At(step, from) + 1; i < At(step, to) && i < long(m_Out.left.size()); ++i)
             if (m_Out.left[size_t(i - 1)] < 0 && m_Out.left[size_t(i)] >= 0)
             {
-                if (first < 0)
-                    first = i;
+                if (last >= 0)
+                    periods.push_back(i - last);
                 last = i;
+            }
+        if (periods.empty())
+            return 0;
+        std::vector<long> sorted = periods;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const long median = sorted[sorted.size() / 2];
+        long sum = 0, count = 0;
+        for (long period : periods)
+            if (period * 2 <= median * 3)
+            {
+                sum += period;
                 ++count;
             }
-        return count > 1 ? (count - 1) * kRate / double(last - first) : 0;
+        return kRate * double(count) / double(sum);
     }
     static double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-9)); }
     // Writes "mainData" with the clips as the script's fields, runs the

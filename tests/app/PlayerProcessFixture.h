@@ -123,6 +123,11 @@ protected:
 
     // The rate the fixture's wave driver writes at.
     static const int kWaveRate = 44100;
+    // How far past the stamp of what ended a sound (its stop, its mute, its
+    // last frame played) the file may still hold it: what the device queues,
+    // 24 blocks of 1024 frames. An idle run heard a muted source 2816 frames
+    // past the mute's stamp, OpenAL taking the gain at a later update.
+    static constexpr double kDeviceQueueSeconds = 24 * 1024.0 / kWaveRate;
     // Where a stamp lies in the wave file, in seconds from its start: the
     // audio output's clock, which for the wave driver counts the frames
     // written, however far the writer falls behind the wall clock; NAN for

@@ -130,7 +130,7 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 
 // Sound off, music off, then Pseudo: the page is drawn in Pseudo with no
 // text missing; the menu's music is heard before the switches and nothing
-// from a moment after the music's switch.
+// once the music's switch has muted it.
 TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 {
     PlayerRun run;
@@ -144,8 +144,9 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 
     const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
     const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 198,90"));
-    const double musicSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 392,90"));
-    ASSERT_FALSE(std::isnan(menu) || std::isnan(soundSwitch) || std::isnan(musicSwitch))
+    const double musicMuted =
+        WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^${logLines.musicMuted}$/"));
+    ASSERT_FALSE(std::isnan(menu) || std::isnan(soundSwitch) || std::isnan(musicMuted))
         << "a stamp without the audio clock\n" << run.output;
     ASSERT_LT(menu, soundSwitch);
 
@@ -156,7 +157,8 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     EXPECT_GE(wave.FindOnset(menu, soundSwitch - menu, -40.0), 0.0)
         << "no music from " << menu << " s to " << soundSwitch << " s; loudest there "
         << wave.RmsDbfs(menu, soundSwitch) << " dBFS";
-    const double silent = musicSwitch + 1.5;
+    // From the mute's own stamp, logged as the switch mutes the source.
+    const double silent = musicMuted + kDeviceQueueSeconds;
     ASSERT_GT(wave.Seconds(), silent + 1.0) << "the run ended too soon after the music's switch";
     EXPECT_LT(wave.PeakDbfs(silent, wave.Seconds()), -50.0) << "from " << silent << " s to " << wave.Seconds() << " s";
 

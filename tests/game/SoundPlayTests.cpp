@@ -42,12 +42,8 @@ const double kFallHertz = 1705.0;
 // A tone heard: well above what the mix's noise parts leave in a 0.1 s bin.
 const double kToneHeardDbfs = -40.0;
 
-// How long the presets' music may still be heard after the chapter's start
-// is stamped: what the device had queued when the music was destroyed with
-// its scene (24 blocks of 1024 frames), and the mixer's update of 1024
-// frames that was under way at the stamp, which the stop comes after (a
-// loaded run heard the music 12 frames past the queue alone).
-const double kPresetMusicTailSeconds = (24 + 1) * 1024 / 44100.0;
+// How long the wave's start cue lasts (its clip in game/content/sounds.jsonc).
+const double kWaveStartCueSeconds = 0.5;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
@@ -72,10 +68,16 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
     ASSERT_EQ(wave.Rate(), 44100);
     ASSERT_EQ(wave.Channels(), 2);
 
-    // From the chapter's start to the tap: the presets' scene, whose music
-    // plays on under the Quiet profile until the chapter replaces it, is
-    // gone, and the chapter's own music is muted.
-    const double quiet = stamps[kLevelStartLine] + kPresetMusicTailSeconds;
+    // From the end of the wave's start cue to the tap, nothing sounds. A
+    // stamp's clock is read on the main thread after what it stamps, and on
+    // a loaded machine the mixer can run far ahead between two stamps of one
+    // frame, so the quiet is placed by the last sound's own stamp: the
+    // Intro's music, which plays on under the Quiet profile, stops as the
+    // chapter destroys its scene, before the HUD wakes (line 14); the
+    // chapter's music is muted by its switch's Start in the pass of the
+    // delayed calls that plays it on awake; the cue is queued whole as it is
+    // played, just before the wave's line (15).
+    const double quiet = stamps[kWaveStartLine] + kWaveStartCueSeconds + kDeviceQueueSeconds;
     const double tap = stamps[kSpotTapLine];
     ASSERT_LT(quiet, tap);
     EXPECT_LT(wave.PeakDbfs(quiet, tap), -50.0) << "from " << quiet << " s to " << tap << " s, loudest at "

@@ -13,7 +13,11 @@ public class MusicSwitch : ProfileSoundSwitch
     protected override void Apply(ProgressRecord progress)
     {
         AudioSource source = (AudioSource)GetComponent(Services.AudioSource);
-        if (source != null)
-            source.mute = !progress.musicOn;
+        if (source == null || source.mute == !progress.musicOn)
+            return;
+        source.mute = !progress.musicOn;
+        // The moment the music stops or starts being heard, for whoever
+        // listens to the output.
+        Debug.Log(source.mute ? LogLines.MusicMuted : LogLines.MusicUnmuted);
     }
 }
