@@ -158,6 +158,9 @@ int Build(const Arguments& arguments)
     ContentDescription content;
     if (!LoadContentDescription(arguments.input, content, errors))
         return PrintErrors(errors);
+    // The pictures are drawn while the scripts compile and the device and
+    // the managed runtime start.
+    std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
     const fs::path target = fs::absolute(arguments.options.at("out"));
     const fs::path finished = target.string() + ".tmp";
     std::error_code ignored;
@@ -174,8 +177,6 @@ int Build(const Arguments& arguments)
     std::string managedFolder, resourcesFile;
     if (!PrepareBuildInputs(inputs, content, finished.string(), managedFolder, resourcesFile, errors))
         return failed(errors);
-    // The pictures are drawn while the device and the managed runtime start.
-    std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
 
     if (!StartHeadlessDevice())
         return failed({"no headless graphics context: the game's shaders cannot be built"});
