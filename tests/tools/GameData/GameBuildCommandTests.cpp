@@ -131,7 +131,9 @@ TEST(GameBuildCommandTest, BadInputStopsTheBuildAndKeepsTheOldFolder)
         EXPECT_TRUE(HasLineContaining(result.output, each.expected)) << result.output;
         // The builder's own faults are one line; the compiler's are its own.
         if (each.expected.find("error CS") == std::string::npos)
+        {
             EXPECT_EQ(Lines(result.output).size(), 1u) << result.output;
+        }
         ExpectOldFolderKept(out);
     }
 }
