@@ -1,10 +1,12 @@
-# Builds the game's content twice into WORK/a and WORK/b and fails unless
-# every data file of the two holds the same bytes.
-# Usage: cmake -DTOOL=... -DCONTENT=... -DMANAGED=... -DRESOURCES=... -DWORK=... -P CheckGameDataReproducible.cmake
+# Builds the game's content twice into WORK/a and WORK/b, as the build does
+# (its scripts compiled each time), and fails unless every data file of the
+# two holds the same bytes.
+# Usage: cmake -DTOOL=... -DCONTENT=... -DSCRIPTS=... -DGENERATED=... -DASSEMBLY=... -DWORK=...
+#              -P CheckGameDataReproducible.cmake
 file(REMOVE_RECURSE ${WORK})
 foreach(run a b)
-  execute_process(COMMAND ${TOOL} build ${CONTENT} --out ${WORK}/${run} --managed ${MANAGED}
-                          --resources "${RESOURCES}"
+  execute_process(COMMAND ${TOOL} build ${CONTENT} --out ${WORK}/${run} --scripts ${SCRIPTS} --scripts ${GENERATED}
+                          --assembly ${ASSEMBLY}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "build ${run} failed (${status}):\n${output}")

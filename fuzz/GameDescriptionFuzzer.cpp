@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const bool prefab = (data[0] & 1) != 0;
+    // The bundled game's placement rules on or off.
+    const bool gameRules = (data[0] & 2) != 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     SceneDescription scene;
     std::vector<std::string> errors;
-    ParseSceneDescription(text, prefab ? "prefabs/f.jsonc" : "scenes/f.jsonc", prefab, kTemplates, kConstants, scene,
-                          errors);
+    ParseSceneDescription(text, prefab ? "prefabs/f.jsonc" : "scenes/f.jsonc", prefab, kTemplates, kConstants,
+                          gameRules, scene, errors);
     return 0;
 }

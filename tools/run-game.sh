@@ -6,33 +6,59 @@
 # headless run of tests/game/plays/readme.play to the main menu and into the
 # first chapter, writing build/nivex-menu.png and build/nivex-level.png
 # (arguments go to that run); a failed play fails the script.
+#
+# bash tools/run-game.sh --data DATA [player arguments]: plays another
+# game's data folder (nivex-game-data build ... --out DATA) in the same
+# window, its console kept beside the folder as DATA.player.log.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+data=""
+if [ "${1:-}" = "--data" ]; then
+    if [ $# -lt 2 ] || [ ! -f "$2/mainData" ]; then
+        echo "--data needs a data folder holding mainData (nivex-game-data build CONTENT --out DATA writes one)" >&2
+        exit 1
+    fi
+    data="$(cd "$2" && pwd)"
+    shift 2
+fi
 bash "$root/tools/install-deps.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target nivex-player nivex_game_data
 player="$build/app/nivex-player"
-data="$build/GameData"
-
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    # The player's console goes to a log beside its preferences, the
-    # previous run's kept as player.log.1; the terminal gets one line, and
-    # the log's end when the player fails.
+if [ -n "$data" ]; then
+    cmake --build "$build" --parallel "$(nproc)" --target nivex-player
+    name="$(basename "$data")"
+    console="$(dirname "$data")"
+    log="$data.player.log"
+else
+    cmake --build "$build" --parallel "$(nproc)" --target nivex-player nivex_game_data
+    data="$build/GameData"
+    name="Nivex"
     console="${XDG_DATA_HOME:-$HOME/.local/share}/nivex/Nivex"
     log="$console/player.log"
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    # The player's console goes to a log (the bundled game's beside its
+    # preferences), the previous run's kept as .1; the terminal gets one
+    # line, and the log's end when the player fails.
     if ! { mkdir -p "$console" && { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
-        echo "Nivex runs in its window; $console cannot be written, so its console stays here:"
+        echo "$name runs in its window; $console cannot be written, so its console stays here:"
         exec "$player" --size 960x640 "$@" "$data"
     fi
-    echo "Nivex runs in its window; its console: $log"
+    echo "$name runs in its window; its console: $log"
     status=0
     "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
-        echo "Nivex ended with status $status; the last lines of its console:" >&2
+        echo "$name ended with status $status; the last lines of its console:" >&2
         tail -n 20 "$log" >&2
     fi
     exit "$status"
+fi
+
+if [ "$data" != "$build/GameData" ]; then
+    echo "No display found: $data plays in a window; play it headless with $player --headless --play FILE $data" >&2
+    exit 1
 fi
 
 # No display: a fresh preferences file of its own, so each run starts alike.

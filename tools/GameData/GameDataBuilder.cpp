@@ -56,7 +56,6 @@ const char* const kGameAssembly = "Assembly-CSharp.dll";
 const char* const kShowcaseAssembly = "Assembly-NivexScript.dll";
 const char* const kReferencePrefixScene = "@";
 const char* const kReferencePrefixAsset = "asset:";
-const char* const kReferencePrefixBuiltin = "builtin:";
 const char* const kReferencePrefixConstant = "const:";
 const char* const kReferencePrefixPalette = "palette:";
 // The game's save system, as the builder lays out its scene data.
@@ -436,8 +435,8 @@ struct GameDataBuilder::Impl
             target = SceneReference(text.substr(1), scope, error);
         else if (StartsWith(text, kReferencePrefixAsset))
             target = RequestAsset(text.substr(std::strlen(kReferencePrefixAsset)), error);
-        else if (StartsWith(text, kReferencePrefixBuiltin))
-            target = BuiltinReference(text.substr(std::strlen(kReferencePrefixBuiltin)), error);
+        else if (StartsWith(text, kBuiltinReferencePrefix))
+            target = BuiltinReference(text.substr(std::strlen(kBuiltinReferencePrefix)), error);
         else
             error = "a reference is \"@/PATH#Class\", \"asset:KIND/NAME\" or \"builtin:NAME#Class\", not \"" + text +
                     "\"";
@@ -583,9 +582,10 @@ struct GameDataBuilder::Impl
     bool ResolveTexture(Description& json, const std::string& where)
     {
         bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
-        if (json.contains("overlay"))
+        // Prices and roads are the bundled game's guards and paths.
+        if (json.contains("overlay") && content.gameRules)
             resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
-        if (json.contains("road"))
+        if (json.contains("road") && content.gameRules)
             resolved = ResolveRoad(json["road"], where + ".road.scene") && resolved;
         return resolved;
     }
@@ -770,8 +770,8 @@ struct GameDataBuilder::Impl
         }
         std::string error;
         const std::string shaderName = json["shader"].get<std::string>();
-        Object* shader = StartsWith(shaderName, kReferencePrefixBuiltin)
-                             ? BuiltinReference(shaderName.substr(std::strlen(kReferencePrefixBuiltin)), error)
+        Object* shader = StartsWith(shaderName, kBuiltinReferencePrefix)
+                             ? BuiltinReference(shaderName.substr(std::strlen(kBuiltinReferencePrefix)), error)
                              : ShaderByName(shaderName, error);
         if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
         {
@@ -1469,10 +1469,11 @@ struct GameDataBuilder::Impl
         }
         for (auto member = global.begin(); member != global.end(); ++member)
         {
-            static const std::set<std::string> kMembers = {"levels", "assemblies", "shaders", "managers", "laterScripts"};
+            static const std::set<std::string> kMembers = {"levels",   "assemblies",   "shaders",
+                                                           "managers", "laterScripts", kContentRulesMember};
             if (kMembers.count(member.key()) == 0)
                 Fault("global.jsonc: /" + member.key(),
-                      "unknown member (global has levels, assemblies, shaders, managers, laterScripts)");
+                      "unknown member (global has levels, assemblies, shaders, managers, laterScripts, contentRules)");
         }
     }
 
@@ -1546,6 +1547,30 @@ struct GameDataBuilder::Impl
         const auto texts = assets.find("texts/gametexts");
         if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
             resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
+    }
+
+    // The built-in shaders fall back to the built-in "VertexLit", which the
+    // player finds by name: a data folder using a built-in shader or material
+    // lists it among its shaders, or every load of one logs the miss.
+    void AddBuiltinFallbacks()
+    {
+        bool usesBuiltinShader = false;
+        for (const auto& [instanceID, localID] : builtinLocalIDs)
+        {
+            Object* object = InstanceIDToObjectIfLoaded(instanceID);
+            usesBuiltinShader = usesBuiltinShader || (object != nullptr && (Object::IsDerivedFrom(object, Shader::kClassID) ||
+                                                                            Object::IsDerivedFrom(object, Material::kClassID)));
+        }
+        const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
+        ScriptMapper* mapper =
+            slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
+        if (!usesBuiltinShader || mapper == nullptr || mapper->FindShader("VertexLit") != nullptr)
+            return;
+        std::string error;
+        if (Object* vertexLit = BuiltinReference("Normal-VertexLit.shader#Shader", error))
+            mapper->AddShader(*static_cast<Shader*>(vertexLit), "VertexLit");
+        else
+            Fault("global.jsonc: /shaders", error);
     }
 
     // Every behaviour class of the game's assembly: the named classes that
@@ -1752,6 +1777,7 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     // the unused ones go with the first level.
     m_Impl->level = 0;
     m_Impl->MakeUnusedAssets();
+    m_Impl->AddBuiltinFallbacks();
     m_Impl->texturePool.reset();
     m_Impl->CheckScriptUse();
     return errors.size() == before;

@@ -1,12 +1,14 @@
-// nivex-game-data: the game's data builder.
+// nivex-game-data: the game's data builder (GameDataHelp.cpp: every verb,
+// option and folder, printed by --help).
 //
-//   nivex-game-data build CONTENT --out DIR [--managed FOLDER] [--resources FILE]
-//       Checks every description of the content folder, then writes the data
-//       files into DIR.tmp and renames it over DIR (DIR's Managed folder moves
-//       along). A faulty description prints one line per fault and exits 1
-//       with DIR untouched. Scripts are found in FOLDER (DIR/Managed unless
-//       given), and FOLDER/digests lists their SHA-256 digests; FILE is
-//       copied in as the built-in resources.
+//   nivex-game-data build CONTENT --out DIR [--scripts FOLDER]... [--assembly FILE]...
+//                                 [--resources FILE] [--managed FOLDER]
+//       Checks every description of the content folder, compiles the
+//       scripts, lays out DIR.tmp (its Managed folder from beside the
+//       builder), writes the data files and renames it over DIR. Any fault
+//       prints its lines and exits 1 with DIR untouched. With --managed the
+//       scripts are taken as built in FOLDER (the old DIR's Managed moves
+//       along). FOLDER/digests lists the assemblies' SHA-256 digests.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
@@ -32,8 +34,11 @@
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/GameDataBuilder.h"
 #include "tools/GameData/GameDataDump.h"
+#include "tools/GameData/GameDataHelp.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameLiterals.h"
+#include "tools/GameData/GameBuildInputs.h"
+#include "tools/GameData/ManagedFolderLayout.h"
 #include "tools/GameData/TextureDrawingPool.h"
 #include "tools/lib/ManagedToolRuntime.h"
 
@@ -41,16 +46,13 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kUsage =
-    "Usage: nivex-game-data build CONTENT --out DIR [--managed FOLDER] [--resources FILE]\n"
-    "       nivex-game-data literals CONTENT --out DIR\n"
-    "       nivex-game-data dump FILE [--data DIR]\n";
-
 struct Arguments
 {
     std::string command;
     std::string input;
     std::map<std::string, std::string> options;
+    // The options that may be given more than once, in their order.
+    std::vector<std::string> scripts, assemblies;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& out)
@@ -66,7 +68,12 @@ bool ParseArguments(int argc, char** argv, Arguments& out)
         const std::string option = argv[i];
         if (option.rfind("--", 0) != 0 || i + 1 >= argc)
             return false;
-        out.options[option.substr(2)] = argv[i + 1];
+        if (option == "--scripts")
+            out.scripts.push_back(argv[i + 1]);
+        else if (option == "--assembly")
+            out.assemblies.push_back(argv[i + 1]);
+        else
+            out.options[option.substr(2)] = argv[i + 1];
     }
     return true;
 }
@@ -83,21 +90,6 @@ bool WriteText(const fs::path& path, const std::string& text)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     return bool(file);
-}
-
-// The script manager never opens the entry at index 1 (the player's list
-// keeps a placeholder there), so the game's assembly comes third and the
-// showcase's fourth.
-std::vector<std::string> GameAssemblies(const std::string& managedFolder)
-{
-    std::vector<std::string> assemblies = {"NivexEngine.dll"};
-    if (fs::exists(fs::path(managedFolder) / "Assembly-CSharp.dll"))
-    {
-        assemblies.insert(assemblies.end(), {"", "Assembly-CSharp.dll"});
-        if (fs::exists(fs::path(managedFolder) / "Assembly-NivexScript.dll"))
-            assemblies.push_back("Assembly-NivexScript.dll");
-    }
-    return assemblies;
 }
 
 int Literals(const Arguments& arguments)
@@ -166,35 +158,44 @@ int Build(const Arguments& arguments)
     ContentDescription content;
     if (!LoadContentDescription(arguments.input, content, errors))
         return PrintErrors(errors);
-    // The pictures are drawn while the device and the managed runtime start.
+    // The pictures are drawn while the scripts compile and the device and
+    // the managed runtime start.
     std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
     const fs::path target = fs::absolute(arguments.options.at("out"));
-    const std::string managedFolder = fs::absolute(arguments.options.count("managed") ? arguments.options.at("managed")
-                                                                                      : (target / "Managed").string())
-                                          .string();
+    const fs::path finished = target.string() + ".tmp";
+    std::error_code ignored;
+    fs::remove_all(finished, ignored);
+    fs::create_directories(finished, ignored);
+    // Nothing of a failed build stays: the old folder is as it was.
+    const auto failed = [&](const std::vector<std::string>& lines) {
+        fs::remove_all(finished, ignored);
+        return PrintErrors(lines);
+    };
+    const BuildInputs inputs{arguments.scripts, arguments.assemblies,
+                             arguments.options.count("managed") ? arguments.options.at("managed") : "",
+                             arguments.options.count("resources") ? arguments.options.at("resources") : ""};
+    std::string managedFolder, resourcesFile;
+    if (!PrepareBuildInputs(inputs, content, finished.string(), managedFolder, resourcesFile, errors))
+        return failed(errors);
 
     if (!StartHeadlessDevice())
-        return PrintErrors({"no headless graphics context: the game's shaders cannot be built"});
+        return failed({"no headless graphics context: the game's shaders cannot be built"});
     std::string error;
     // The script manager finds the assemblies as "Managed/NAME" from the folder above.
     if (fs::path(managedFolder).filename() != "Managed")
-        return PrintErrors({managedFolder + ": the scripts' folder is a data folder's \"Managed\""});
+        return failed({managedFolder + ": the scripts' folder is a data folder's \"Managed\""});
     MonoManager* manager =
-        StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), GameAssemblies(managedFolder), error);
+        StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), ScriptAssemblyList(managedFolder), error);
     if (manager == nullptr)
-        return PrintErrors({error + ": the game's scripts cannot be used"});
+        return failed({error + ": the game's scripts cannot be used"});
 
     // The built-in resources, loaded on demand: the makers use some of them
     // (the font shader), and references to them point into that file.
     std::unique_ptr<PathNamePersistentManager> persistentManager;
-    if (arguments.options.count("resources"))
+    if (!resourcesFile.empty())
     {
-        const fs::path resources = fs::absolute(arguments.options.at("resources"));
-        if (resources.filename() != kBuiltinResourcesFileName || !fs::exists(resources))
-            return PrintErrors({resources.string() + ": no built-in resources file \"" +
-                                kBuiltinResourcesFileName + "\""});
         persistentManager.reset(new PathNamePersistentManager(2));
-        AddBuiltinResourcesPathRemap(*persistentManager, resources.parent_path().string());
+        AddBuiltinResourcesPathRemap(*persistentManager, fs::path(resourcesFile).parent_path().string());
         GetBuiltinResourceManager().RegisterBuiltinResources();
     }
 
@@ -202,17 +203,8 @@ int Build(const Arguments& arguments)
     {
         GameDataBuilder builder(content, manager);
         builder.TakeTexturesDrawnAhead(std::move(texturesDrawnAhead));
-        const fs::path finished = target.string() + ".tmp";
-        std::error_code ignored;
-        if (!builder.Make(errors))
+        if (!builder.Make(errors) || !builder.Write(finished.string(), errors))
             status = PrintErrors(errors);
-        else
-        {
-            fs::remove_all(finished, ignored);
-            fs::create_directories(finished, ignored);
-            if (!builder.Write(finished.string(), errors))
-                status = PrintErrors(errors);
-        }
         // The player checks the assemblies against their digests before its
         // runtime opens one; they are written last, from the files as built.
         if (status == 0 && !WriteAssemblyDigests(managedFolder, error))
@@ -221,12 +213,12 @@ int Build(const Arguments& arguments)
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
         if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
             status = PrintErrors({(finished / "build-manifest.json").string() + ": cannot be written"});
-        if (status == 0 && arguments.options.count("resources"))
+        if (status == 0 && !resourcesFile.empty())
         {
-            fs::copy_file(arguments.options.at("resources"), finished / kBuiltinResourcesFileName,
-                          fs::copy_options::overwrite_existing, ignored);
+            fs::copy_file(resourcesFile, finished / kBuiltinResourcesFileName, fs::copy_options::overwrite_existing,
+                          ignored);
             if (ignored)
-                status = PrintErrors({arguments.options.at("resources") + ": cannot be copied: " + ignored.message()});
+                status = PrintErrors({resourcesFile + ": cannot be copied: " + ignored.message()});
         }
         if (status == 0 && !ReplaceFolder(finished, target, error))
             status = PrintErrors({error});
@@ -247,7 +239,7 @@ int Dump(const Arguments& arguments)
     if (!dataFolder.empty())
     {
         const std::string managedFolder = (fs::absolute(dataFolder) / "Managed").string();
-        manager = StartManagedToolRuntime(fs::absolute(dataFolder).string(), GameAssemblies(managedFolder), error);
+        manager = StartManagedToolRuntime(fs::absolute(dataFolder).string(), ScriptAssemblyList(managedFolder), error);
         if (manager == nullptr)
             return PrintErrors({error});
     }
@@ -265,12 +257,17 @@ int Dump(const Arguments& arguments)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+    {
+        std::printf("%s", kGameDataHelp);
+        return 0;
+    }
     Arguments arguments;
     if (!ParseArguments(argc, argv, arguments) ||
         (arguments.command != "build" && arguments.command != "literals" && arguments.command != "dump") ||
         (arguments.command != "dump" && arguments.options.count("out") == 0))
     {
-        std::fprintf(stderr, "%s", kUsage);
+        std::fprintf(stderr, "%s", kGameDataUsage);
         return 2;
     }
     SetMainThreadID();

@@ -24,8 +24,8 @@ class SceneParser
 {
 public:
     SceneParser(const std::string& file, const std::map<std::string, Description>& templates,
-                const Description& constants, std::vector<std::string>& errors)
-        : m_File(file), m_Templates(templates), m_Constants(constants), m_Errors(errors)
+                const Description& constants, bool gameRules, std::vector<std::string>& errors)
+        : m_File(file), m_Templates(templates), m_Constants(constants), m_GameRules(gameRules), m_Errors(errors)
     {
     }
 
@@ -73,7 +73,7 @@ public:
                                         (component.contains("script") && component["script"].is_string()));
                     if (!named)
                         good = Fault(out.path, "a component names its \"class\" or \"script\": " + component.dump());
-                    else if (component.contains("script"))
+                    else if (component.contains("script") && m_GameRules)
                         good = CheckScriptPlacement(out.path, parentPath.empty(), component) && good;
                 }
             }
@@ -415,6 +415,7 @@ private:
     const std::string& m_File;
     const std::map<std::string, Description>& m_Templates;
     const Description& m_Constants;
+    bool m_GameRules;
     std::vector<std::string>& m_Errors;
 };
 
@@ -528,13 +529,13 @@ bool ExtendScene(const fs::path& root, const std::string& file, std::string& tex
 
 bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
                            const std::map<std::string, Description>& templates, const Description& constants,
-                           SceneDescription& out, std::vector<std::string>& errors)
+                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors)
 {
     Description json;
     if (!ParseJsonc(text, file, json, errors))
         return false;
     out.file = file;
-    SceneParser parser(file, templates, constants, errors);
+    SceneParser parser(file, templates, constants, gameRules, errors);
     if (isPrefab)
     {
         ObjectDescription root;
@@ -643,6 +644,68 @@ bool ExtendedSkinDescription(const ContentDescription& content, const Descriptio
     return true;
 }
 
+namespace
+{
+// The bundled game's scripts take for granted what its descriptions hold
+// (the tutorial's stops, the screens' tables, the units, the spots, the
+// prices, the road); another game's classes of the same names are its own.
+void ReadContentRules(ContentDescription& out, std::vector<std::string>& errors)
+{
+    out.gameRules = false;
+    if (!out.global.contains(kContentRulesMember))
+        return;
+    const Description& rules = out.global[kContentRulesMember];
+    if (rules.is_string() && rules.get<std::string>() == kBundledGameRules)
+        out.gameRules = true;
+    else
+        errors.push_back(std::string("global.jsonc: /") + kContentRulesMember + ": no rules named " + rules.dump() +
+                         " (\"" + kBundledGameRules + "\" holds the bundled game's; leave the member out for none)");
+}
+
+bool HoldsBuiltinReference(const Description& json)
+{
+    if (json.is_string())
+        return json.get_ref<const std::string&>().rfind(kBuiltinReferencePrefix, 0) == 0;
+    if (json.is_structured())
+    {
+        for (const Description& item : json)
+            if (HoldsBuiltinReference(item))
+                return true;
+    }
+    return false;
+}
+
+bool ObjectsHoldBuiltinReference(const std::vector<ObjectDescription>& objects)
+{
+    for (const ObjectDescription& object : objects)
+        if (HoldsBuiltinReference(object.json) || ObjectsHoldBuiltinReference(object.children))
+            return true;
+    return false;
+}
+} // namespace
+
+const char* const kContentRulesMember = "contentRules";
+const char* const kBundledGameRules = "nivex-game";
+const char* const kBuiltinReferencePrefix = "builtin:";
+
+bool UsesBuiltinResources(const ContentDescription& content)
+{
+    if (HoldsBuiltinReference(content.global))
+        return true;
+    for (const auto& [kind, table] : content.assets)
+        for (const auto& entry : table)
+            if (HoldsBuiltinReference(entry.second))
+                return true;
+    for (const SceneDescription& scene : content.scenes)
+        if (HoldsBuiltinReference(scene.managers) || ObjectsHoldBuiltinReference(scene.roots) ||
+            ObjectsHoldBuiltinReference(scene.path.children))
+            return true;
+    for (const auto& [name, prefab] : content.prefabs)
+        if (ObjectsHoldBuiltinReference(prefab.roots))
+            return true;
+    return false;
+}
+
 bool LoadContentDescription(const std::string& folder, ContentDescription& out, std::vector<std::string>& errors)
 {
     const size_t errorsBefore = errors.size();
@@ -669,13 +732,15 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             into = Description::object();
         }
     };
-    readFile("constants.jsonc", out.constants, true);
+    // A game without named values has no constants file.
+    readFile("constants.jsonc", out.constants, false);
     for (auto section = out.constants.begin(); section != out.constants.end(); ++section)
     {
         if (!section->is_object())
             errors.push_back("constants.jsonc: /" + section.key() + ": a section holds named values");
     }
     readFile("global.jsonc", out.global, true);
+    ReadContentRules(out, errors);
     readFile("palette.jsonc", out.palette, false);
     for (auto colour = out.palette.begin(); colour != out.palette.end(); ++colour)
     {
@@ -730,7 +795,7 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         const std::string name = "prefabs/" + path.filename().string();
         if (!ReadText(path, text))
             errors.push_back(name + ": cannot be read");
-        else if (ParseSceneDescription(text, name, true, templates, out.constants, prefab, errors))
+        else if (ParseSceneDescription(text, name, true, templates, out.constants, out.gameRules, prefab, errors))
             out.prefabs[prefab.name] = std::move(prefab);
     }
     const Description levels = out.global.contains("levels") ? out.global["levels"] : Description();
@@ -759,12 +824,12 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             if (!ReadText(root / file, text))
                 errors.push_back("global.jsonc: /levels: no scene " + file);
             else if (ExtendScene(root, file, text, errors))
-                ParseSceneDescription(text, file, false, templates, out.constants, scene, errors);
+                ParseSceneDescription(text, file, false, templates, out.constants, out.gameRules, scene, errors);
             out.scenes.push_back(std::move(scene));
         }
     }
     // What the unit and menu scripts take for granted, once every file reads.
-    if (errors.size() == errorsBefore)
+    if (errors.size() == errorsBefore && out.gameRules)
     {
         CheckUnitContent(out, errors);
         CheckScreenContent(out, errors);

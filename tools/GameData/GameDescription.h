@@ -5,8 +5,9 @@
 // faults "FILE:LINE:COLUMN: message"), all of them collected.
 //
 // Layout of a content folder:
-//   constants.jsonc            sections of named values (GameLiterals.cs, const:)
-//   global.jsonc               levels, assemblies, shaders, the global managers' fields
+//   constants.jsonc            sections of named values (GameLiterals.cs, const:); optional
+//   global.jsonc               levels, assemblies, shaders, the global managers' fields,
+//                              contentRules
 //   scenes/NAME.jsonc          {"managers": {...}, "objects": [...], "path": {...}}
 //   prefabs/NAME.jsonc         one object
 //   templates/NAME.jsonc       one object with ${var} holes, used as {"use": NAME, "with": {...}}
@@ -88,17 +89,29 @@ struct ContentDescription
     // (ScriptUseRules.h); without the file no class is held to the rule.
     Description runTimeScripts;
     bool hasRunTimeScripts = false;
+    // The bundled game's content rules hold this content (global
+    // "contentRules": "nivex-game"); another game is held to none of them.
+    bool gameRules = false;
 };
+
+extern const char* const kContentRulesMember;
+extern const char* const kBundledGameRules;
+// "builtin:NAME#Class": a reference into the built-in resources file.
+extern const char* const kBuiltinReferencePrefix;
+
+// Whether any description refers into the built-in resources.
+bool UsesBuiltinResources(const ContentDescription& content);
 
 // Reads the folder; false when any fault was found (all in errors).
 bool LoadContentDescription(const std::string& folder, ContentDescription& out, std::vector<std::string>& errors);
 
 // One scene or prefab file's text checked as the loader checks it: objects,
 // templates (from templates, by name) and the path graph.
-// Object names may be constants ("const:children.anchor").
+// Object names may be constants ("const:children.anchor"); with gameRules
+// the bundled game's scripts' placement rules hold its components.
 bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
                            const std::map<std::string, Description>& templates, const Description& constants,
-                           SceneDescription& out, std::vector<std::string>& errors);
+                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors);
 
 // A skin that "extends" another (skins/NAME.jsonc) is that skin's
 // description with its own font and, style by style, its own fields over

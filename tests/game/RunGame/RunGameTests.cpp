@@ -111,6 +111,31 @@ TEST(RunGameScript, AnUnwritableDataFolderLeavesTheConsoleInTheTerminal)
     EXPECT_NE(run.output.find("-> applicationDidBecomeActive()"), std::string::npos) << run.output;
 }
 
+// Another game's data folder (the template's, as the build made it) plays in
+// the same window; its console goes beside the folder.
+TEST(RunGameScript, ADataFolderOfItsOwnPlaysInAWindow)
+{
+    const fs::path scratch = MakeScratchFolder("run-game-data");
+    const fs::path data = fs::path(NIVEX_SOURCE_ROOT) / "build" / "examples" / "first-game" / "GameData";
+    ScriptRun run;
+    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + scratch.string() +
+                                     "' xvfb-run -a bash tools/run-game.sh --data '" + data.string() +
+                                     "' --frame-time 0.0333333 --prefs '" + (scratch / "prefs").string() +
+                                     "' --play examples/first-game/plays/first-run.play",
+                                 run.output);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string log = data.string() + ".player.log";
+    EXPECT_EQ(AfterTheBuild(run.output),
+              std::vector<std::string>{"GameData runs in its window; its console: " + log})
+        << run.output;
+    EXPECT_NE(ReadFileBytes(log).find("Clicks 2"), std::string::npos);
+
+    const ScriptRun missing = RunHeadless("--data '" + (scratch / "none").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(Lines(missing.output), std::vector<std::string>{"--data needs a data folder holding mainData "
+                                                              "(nivex-game-data build CONTENT --out DATA writes one)"});
+}
+
 TEST(RunGameScript, WithoutADisplayItPlaysToTheMenuAndIntoTheFirstChapter)
 {
     const ScriptRun run = RunHeadless();

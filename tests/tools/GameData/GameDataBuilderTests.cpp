@@ -13,58 +13,23 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Support/EngineClasses.h"
 #include "tools/GameData/GameDataDump.h"
+#include "tools/GameData/GameDataToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct RunResult
-{
-    int status;
-    std::string output;
-};
-
-RunResult RunTool(const std::string& arguments)
-{
-    const std::string command = std::string("\"") + NIVEX_GAME_DATA_TOOL + "\" " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    RunResult result{-1, ""};
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, read);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A content folder of one scene "t" with the given text.
+// A content folder of one scene "t" with the given text, held to the bundled
+// game's content rules (its scripts are the ones these folders use).
 fs::path ContentWithScene(const std::string& name, const std::string& scene)
 {
     const fs::path folder = fs::current_path() / name;
     fs::remove_all(folder);
     WriteFile(folder / "constants.jsonc", R"({"tags": {"walker": "Walker"}})");
-    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll"],
+    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll"], "contentRules": "nivex-game",
         "managers": {"TagManager": {"tags": ["const:tags.walker"]}}})");
     WriteFile(folder / "scenes" / "t.jsonc", scene);
     return folder;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Builds content over an output folder that already holds data: a faulty
@@ -368,7 +333,7 @@ fs::path ContentWithSavedScene(const std::string& name, const std::string& scene
     const fs::path folder = ContentWithScene(name, scene);
     WriteFile(folder / "constants.jsonc", R"json({"tags": {"walker": "Walker"},
         "names": {"cloneSuffix": "(Clone)"}, "saveKeys": {"separator": "|", "spawnPrefix": "sp_"}})json");
-    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll", "", "Assembly-CSharp.dll"],
+    WriteFile(folder / "global.jsonc", R"({"levels": ["t"], "assemblies": ["NivexEngine.dll", "", "Assembly-CSharp.dll"], "contentRules": "nivex-game",
         "laterScripts": ["LaterState"], "managers": {"TagManager": {"tags": ["const:tags.walker"]}}})");
     return folder;
 }

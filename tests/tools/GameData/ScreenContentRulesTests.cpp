@@ -34,7 +34,7 @@ std::vector<std::string> Faults(const std::string& name, int pictures, int capti
     fs::create_directories(folder / "scenes");
     fs::create_directories(folder / "texts");
     std::ofstream(folder / "constants.jsonc") << "{}";
-    std::ofstream(folder / "global.jsonc") << R"({"levels": ["t"]})";
+    std::ofstream(folder / "global.jsonc") << R"({"levels": ["t"], "contentRules": "nivex-game"})";
     std::string captions = "Line";
     for (int i = 1; i < captionLines; ++i)
         captions += "\\nLine";

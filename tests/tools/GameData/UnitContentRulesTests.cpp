@@ -74,7 +74,7 @@ fs::path Content(const std::string& name, const std::map<std::string, std::strin
     fs::remove_all(folder);
     std::map<std::string, std::string> files = {
         {"constants.jsonc", kConstants},
-        {"global.jsonc", R"({"levels": ["t"]})"},
+        {"global.jsonc", R"({"levels": ["t"], "contentRules": "nivex-game"})"},
         {"templates/Unit.jsonc", kUnitTemplate},
         {"prefabs/Walker-Runner-0.jsonc", Prefab("Walker-Runner-0", "const:tags.walker", "WalkerUnit")},
         {"prefabs/Guard-Sentry-0.jsonc", Prefab("Guard-Sentry-0", "const:tags.guard", "GuardUnit")},

@@ -1,0 +1,204 @@
+// The one command that builds a game, as a new engine user runs it: the
+// template's content and scripts in, a data folder the player runs out;
+// bad input stops it with its lines and keeps the old folder whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tools/GameData/GameDataToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kTemplate = NIVEX_FIRST_GAME;
+
+std::string Quoted(const fs::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+// An output folder that holds an earlier build: a file at its top and one in
+// its Managed folder.
+fs::path OldOutputFolder(const std::string& name)
+{
+    const fs::path out = fs::current_path() / "build-command" / (name + "-out");
+    fs::remove_all(out);
+    fs::remove_all(out.string() + ".tmp");
+    WriteFile(out / "mainData", "old");
+    WriteFile(out / "Managed" / "Assembly-CSharp.dll", "old assembly");
+    return out;
+}
+
+void ExpectOldFolderKept(const fs::path& out)
+{
+    EXPECT_EQ(ReadFile(out / "mainData"), "old");
+    EXPECT_EQ(ReadFile(out / "Managed" / "Assembly-CSharp.dll"), "old assembly");
+    EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
+}
+
+// A game of one level "t" holding the given objects, without constants and
+// without an assembly list; its scripts in "scripts".
+fs::path SmallGame(const std::string& name, const std::string& objects, const std::string& globalMembers = "")
+{
+    const fs::path folder = fs::current_path() / "build-command" / name;
+    fs::remove_all(folder);
+    WriteFile(folder / "content" / "global.jsonc", "{\"levels\": [\"t\"]" + globalMembers + "}");
+    WriteFile(folder / "content" / "scenes" / "t.jsonc", "{\"objects\": " + objects + "}");
+    return folder;
+}
+
+bool HasLineContaining(const std::string& output, const std::string& part)
+{
+    const std::vector<std::string> lines = Lines(output);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+} // namespace
+
+// The template builds with the one command: no constants file, no assembly
+// list, built-in references without --resources. The folder holds what the
+// player needs, and the assembly list was made with the placeholder the
+// player skips.
+TEST(GameBuildCommandTest, TheTemplateBuildsIntoAFolderThePlayerRuns)
+{
+    ASSERT_FALSE(fs::exists(kTemplate / "content" / "constants.jsonc"));
+    const fs::path out = OldOutputFolder("template");
+    const RunResult built = RunTool("build " + Quoted(kTemplate / "content") + " --scripts " +
+                                    Quoted(kTemplate / "scripts") + " --out " + Quoted(out));
+    ASSERT_EQ(built.status, 0) << built.output;
+    for (const char* file : {"mainData", "level0", "nivex default resources", "Managed/Assembly-CSharp.dll",
+                             "Managed/NivexEngine.dll", "Managed/mscorlib.dll", "Managed/System.Core.dll",
+                             "Managed/mono/config", "Managed/Nivex.config", "Managed/digests"})
+        EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
+    EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
+    const std::string digests = ReadFile(out / "Managed" / "digests");
+    EXPECT_NE(digests.find("Assembly-CSharp.dll"), std::string::npos) << digests;
+
+    const RunResult dumped = RunTool("dump " + Quoted(out / "mainData") + " --data " + Quoted(out));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    EXPECT_NE(dumped.output.find(R"("NivexEngine.dll",
+          "",
+          "Assembly-CSharp.dll")"),
+              std::string::npos)
+        << "the assemblies are listed with the placeholder at index 1";
+    // The cube's built-in material falls back to the built-in VertexLit,
+    // which the player finds by name.
+    EXPECT_NE(dumped.output.find("\"VertexLit\""), std::string::npos);
+}
+
+// Each bad input: its one line (or the compiler's own), status 1, and the
+// old folder as it was.
+TEST(GameBuildCommandTest, BadInputStopsTheBuildAndKeepsTheOldFolder)
+{
+    const std::string objects = R"([{"name": "A", "components": [{"script": "Mover"}]}])";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> scripts;
+        std::string globalMembers;
+        std::string expected;
+    };
+    const std::string mover = "using NivexEngine;\npublic class Mover : MonoBehaviour {}\n";
+    const Case cases[] = {
+        {"missing-folder", {}, "", "no scripts folder"},
+        {"no-scripts", {{"notes.txt", "none"}}, "", "no script (*.cs) in the scripts folder"},
+        {"compile-error", {{"Mover.cs", "using NivexEngine;\npublic class Mover : MonoBehaviour\n{\n  int x = ;\n}\n"}},
+         "", "Mover.cs(4,10): error CS1525"},
+        {"one-class-twice", {{"Mover.cs", mover}, {"deep/Again.cs", mover}}, "", "error CS0101"},
+        {"assembly-not-built", {{"Mover.cs", mover}},
+         R"(, "assemblies": ["NivexEngine.dll", "", "Assembly-CSharp.dll", "Assembly-Extra.dll"])",
+         "global.jsonc: /assemblies: Assembly-Extra.dll is not in the data folder's Managed (built: NivexEngine.dll, "
+         "Assembly-CSharp.dll)"},
+        {"assembly-at-the-placeholder", {{"Mover.cs", mover}}, R"(, "assemblies": ["NivexEngine.dll", "Assembly-CSharp.dll"])",
+         "global.jsonc: /assemblies: Assembly-CSharp.dll stands at index 1, which the player never loads"},
+        {"unknown-rules", {{"Mover.cs", mover}}, R"(, "contentRules": "towers")",
+         "global.jsonc: /contentRules: no rules named \"towers\""},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const fs::path game = SmallGame(each.name, objects, each.globalMembers);
+        if (each.scripts.empty())
+            fs::remove_all(game / "scripts");
+        for (const auto& [file, text] : each.scripts)
+            WriteFile(game / "scripts" / file, text);
+        const fs::path out = OldOutputFolder(each.name);
+        const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " +
+                                         Quoted(game / "scripts") + " --out " + Quoted(out));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(HasLineContaining(result.output, each.expected)) << result.output;
+        // The builder's own faults are one line; the compiler's are its own.
+        if (each.expected.find("error CS") == std::string::npos)
+        {
+            EXPECT_EQ(Lines(result.output).size(), 1u) << result.output;
+        }
+        ExpectOldFolderKept(out);
+    }
+}
+
+// The bundled game's content rules are switched on by its own global.jsonc:
+// another game's Tutorial and MainMenuScreen are classes of its own.
+TEST(GameBuildCommandTest, AnotherGamesTutorialIsNotHeldToTheBundledGamesRules)
+{
+    const fs::path game = SmallGame("own-tutorial", R"([
+        {"name": "Guide", "components": [{"script": "Tutorial"}]},
+        {"name": "Menu", "components": [{"script": "MainMenuScreen"}]}])");
+    WriteFile(game / "scripts" / "Tutorial.cs", "using NivexEngine;\npublic class Tutorial : MonoBehaviour {}\n");
+    WriteFile(game / "scripts" / "Menus" / "MainMenuScreen.cs",
+              "using NivexEngine;\npublic class MainMenuScreen : MonoBehaviour { public int[] chapterSkins; }\n");
+    const fs::path out = fs::current_path() / "build-command" / "own-tutorial-out";
+    fs::remove_all(out);
+    const RunResult built = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                    " --out " + Quoted(out));
+    EXPECT_EQ(built.status, 0) << built.output;
+    EXPECT_TRUE(fs::is_regular_file(out / "mainData"));
+}
+
+// The builder finds the engine's files beside itself; a builder standing
+// elsewhere says where it looked, in one line each.
+TEST(GameBuildCommandTest, ABuilderWithoutTheEnginesFilesBesideItSaysWhereItLooked)
+{
+    const fs::path elsewhere = fs::current_path() / "build-command" / "elsewhere" / "bin";
+    fs::remove_all(elsewhere.parent_path());
+    fs::create_directories(elsewhere);
+    const fs::path tool = elsewhere / "nivex-game-data";
+    std::error_code failure;
+    fs::create_hard_link(NIVEX_GAME_DATA_TOOL, tool, failure);
+    if (failure)
+        fs::copy_file(NIVEX_GAME_DATA_TOOL, tool);
+    const std::string looked = (elsewhere.parent_path() / "Data").string();
+
+    const fs::path out = OldOutputFolder("elsewhere");
+    const RunResult scripts = RunTool("build " + Quoted(kTemplate / "content") + " --scripts " +
+                                          Quoted(kTemplate / "scripts") + " --out " + Quoted(out),
+                                      tool.string());
+    EXPECT_EQ(scripts.status, 1) << scripts.output;
+    EXPECT_EQ(Lines(scripts.output),
+              std::vector<std::string>{looked + "/Managed/NivexEngine.dll: no engine assembly beside the builder (the "
+                                                "build tree's engine managed folder, target nivex_managed, is not built)"});
+    ExpectOldFolderKept(out);
+
+    // With the scripts built already, the built-in references find no file.
+    const RunResult resources = RunTool("build " + Quoted(kTemplate / "content") + " --managed " +
+                                            Quoted(fs::path(NIVEX_GAME_DATA_FOLDER) / "Managed") + " --out " +
+                                            Quoted(out),
+                                        tool.string());
+    EXPECT_EQ(resources.status, 1) << resources.output;
+    EXPECT_EQ(Lines(resources.output),
+              std::vector<std::string>{looked + "/nivex default resources: no built-in resources beside the builder, "
+                                                "and the content refers to them (\"builtin:\"): give --resources FILE"});
+    ExpectOldFolderKept(out);
+}
+
+TEST(GameBuildCommandTest, HelpListsEveryVerbOptionAndFolder)
+{
+    const RunResult help = RunTool("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"build", "literals", "dump", "--out", "--scripts", "--assembly", "--resources",
+                             "--managed", "--data", "global.jsonc", "required", "constants.jsonc", "optional",
+                             "scenes/NAME.jsonc", "Managed/", "mainData", "digests", "contentRules"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    EXPECT_EQ(RunTool("").status, 2);
+}
