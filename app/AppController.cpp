@@ -85,6 +85,8 @@ int AppController::Run()
     PrintLine("-> applicationDidFinishLaunching()");
     if (!StartNivex())
         return 1;
+    // The managed runtime has put its thread dump on SIGQUIT by now.
+    InstallQuitSignals();
     ApplicationDidBecomeActive();
 
     // Two repaints at once, as launch does, then the paced ones.
@@ -206,7 +208,7 @@ void AppController::Repaint()
     if (quit)
         QuitAfterScriptRequest();
     // A quit signal is the desktop's quit, run here between frames.
-    if (frameLimit || ReceivedQuitSignal() != 0)
+    if (TakeUpQuitSignal() != 0 || frameLimit)
         ApplicationWillTerminate();
 }
 

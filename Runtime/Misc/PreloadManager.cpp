@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -49,6 +50,8 @@ PreloadManager::PreloadManager()
     : m_CurrentOperation(nullptr)
     , m_IntegrationOperation(nullptr)
     , m_IntegrationFinished(false)
+    , m_MainThreadRunsIntegration(false)
+    , m_LocksHeldForTheLoadingThread(0)
     , m_ManagedDomain(nullptr)
     , m_QuitRequested(false)
     , m_RequestedPriority(kNormalPriority)
@@ -212,7 +215,9 @@ void PreloadManager::UpdateStep()
     // a second time.
     if (PreloadManagerOperation* waiting = m_IntegrationOperation.exchange(nullptr))
     {
+        m_MainThreadRunsIntegration = true;
         waiting->IntegrateMainThread();
+        m_MainThreadRunsIntegration = false;
         m_IntegrationFinished.store(true);
         m_IntegrationSemaphore.Signal();
     }
@@ -281,15 +286,33 @@ void PreloadManager::WaitForAllOperations()
 
 void PreloadManager::LockPreloading()
 {
+    const bool mainThread = IsMainThread();
+    // Inside an operation's main-thread work (a script unloading a bundle
+    // while a level wakes or the old one goes) the loading thread holds the
+    // lock and is parked until this very work is done: nothing performs, as
+    // the lock would ensure, and waiting for it would never end.
+    if (mainThread && m_MainThreadRunsIntegration)
+    {
+        ++m_LocksHeldForTheLoadingThread;
+        return;
+    }
     while (!m_LoadingMutex.TryLock())
     {
-        UpdateStep();
+        // Only the main thread may run the frame's integration; another
+        // thread just waits for the lock.
+        if (mainThread)
+            UpdateStep();
         Thread::SleepSeconds(kLockPreloadingSleepSeconds);
     }
 }
 
 void PreloadManager::UnlockPreloading()
 {
+    if (IsMainThread() && m_LocksHeldForTheLoadingThread > 0)
+    {
+        --m_LocksHeldForTheLoadingThread;
+        return;
+    }
     m_LoadingMutex.Unlock();
 }
 

@@ -106,7 +106,11 @@ public:
     bool IsLoadingOrQueued();
 
     // Returns holding the loading lock (no operation runs until
-    // UnlockPreloading), keeping the frame's integration going meanwhile.
+    // UnlockPreloading), keeping the frame's integration going meanwhile
+    // when called on the main thread. On the main thread during an
+    // operation's main-thread work it returns at once: the loading thread
+    // holds the lock and waits for that work, so the lock is claimed on its
+    // behalf, and the matching UnlockPreloading gives up only that claim.
     void LockPreloading();
     void UnlockPreloading();
 
@@ -141,6 +145,11 @@ private:
     // it up; the thread goes on once the finished flag is set.
     std::atomic<PreloadManagerOperation*> m_IntegrationOperation;
     std::atomic<bool> m_IntegrationFinished;
+    // Main thread only: true while it runs an operation's IntegrateMainThread,
+    // and the LockPreloading calls made meanwhile that claimed the loading
+    // thread's lock instead of waiting for it.
+    bool m_MainThreadRunsIntegration;
+    int m_LocksHeldForTheLoadingThread;
     Semaphore m_IntegrationSemaphore;
     // Ends the loading thread's idle wait early when work is queued (or the
     // manager stops) and the main thread's wait for all operations when the

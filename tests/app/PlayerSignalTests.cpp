@@ -1,8 +1,10 @@
-// A terminal's Ctrl-C, a closed terminal and the desktop's SIGTERM end the
-// player as the window's close does: the quit runs at the end of the frame,
-// the scripts' quit messages once, the last save keeps what the player saw,
-// status 0; headless and in a window (on a virtual display of the test's
-// own). A second signal before the quit is done ends the player at once.
+// A terminal's Ctrl-C and Ctrl-\, a closed terminal and the desktop's
+// SIGTERM end the player as the window's close does: the quit runs at the
+// end of the frame, the scripts' quit messages once, the last save keeps
+// what the player saw, status 0; headless and in a window (on a virtual
+// display of the test's own). A second signal before the quit is done ends
+// the player at once, and so does a watchdog, a few seconds after the
+// first, a player that never reaches the end of its frame.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,6 +19,8 @@
 #include <string>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "ScriptedPlayerFixture.h"
 #include "game/GamePlayRun.h"
 #include "game/PlayerChild.h"
 #include "tests/Support/TestWorkingDirectory.h"
@@ -74,15 +78,20 @@ const std::string& DisplayName()
     return name;
 }
 
-// The options page open and its music switched off: only the quit's save
-// writes that switch. The store's answer marks the moment.
-const char kOptionsPlay[] =
+// Rich's music switched off on the options page (saved at once), then an
+// upgrade bought on the upgrade screen, left open: only the quit's save
+// books that purchase. The store's answer marks the moment.
+const char kQuitPlay[] =
     "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
-    "load-level ${scenes.menu}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
+    "invoke Game#PersistentGameState.SelectProfile \"Rich\"\n"
+    "wait-log /^Profile loaded: Rich$/\nwait-log /^Screen MainMenuScreen$/ max 120\nwait 2\n"
     "tap-style ${screenStyles.secondaryButton}\nwait-log /^Screen OptionsScreen$/\nwait 2\n"
     "tap-style ${screenStyles.toggleOn} #2\nwait 2\n"
+    "tap-style ${screenStyles.backButton}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
+    "tap-style ${menuStyles.upgradesButton}\nwait-log /^Screen UpgradeScreen$/\nwait 2\n"
+    "tap-style ${upgradeTexts.plusStyle}\nwait 2\n"
     "invoke Game#ProgressStore.GetCurrentProfile\nwait 100000\n";
-const char kOptionsReady[] = "invoke Game#ProgressStore.GetCurrentProfile -> Pat";
+const char kQuitPlayReady[] = "invoke Game#ProgressStore.GetCurrentProfile -> Rich";
 
 struct SignalCase
 {
@@ -120,14 +129,14 @@ class PlayerSignalTest : public ::testing::TestWithParam<SignalCase>
 {
 };
 
-TEST_P(PlayerSignalTest, RunsTheQuitAndKeepsTheOptions)
+TEST_P(PlayerSignalTest, RunsTheQuitAndItsSave)
 {
     const SignalCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("signal-") + row.name));
     ASSERT_FALSE(folder.empty());
     PlayerChild player;
-    ASSERT_TRUE(StartPlayer(player, folder, kOptionsPlay, row.windowed));
-    ASSERT_TRUE(player.WaitForLine(kOptionsReady)) << player.Output();
+    ASSERT_TRUE(StartPlayer(player, folder, kQuitPlay, row.windowed));
+    ASSERT_TRUE(player.WaitForLine(kQuitPlayReady)) << player.Output();
     ASSERT_EQ(kill(player.Pid(), row.signalNumber), 0);
 
     int status = 0;
@@ -140,8 +149,9 @@ TEST_P(PlayerSignalTest, RunsTheQuitAndKeepsTheOptions)
     EXPECT_EQ(CountOccurrences(output, "ProgressStore: application quit"), 1u) << output;
 
     // The game reads back what the quit saved.
-    WriteFileBytes(folder / "relaunch.play", "wait 1\nwait-log /^Profile loaded: Pat$/\n"
-                                             "expect-prefs Pat|Progress|0|f0|musicOn 0\nexpect-no-errors\n");
+    WriteFileBytes(folder / "relaunch.play", "wait 1\nwait-log /^Profile loaded: Rich$/\n"
+                                             "expect-prefs Rich|Progress|0|f0|musicOn 0\n"
+                                             "expect-prefs Rich|Progress|0|f0|bonusPoints 70\nexpect-no-errors\n");
     const GamePlayRun relaunch = RunGamePlay((folder / "relaunch.play").string(), folder / "relaunch-shots",
                                              "0.0333333", "--prefs \"" + (folder / "prefs").string() + "\"");
     EXPECT_TRUE(relaunch.passed) << relaunch.output;
@@ -151,8 +161,9 @@ TEST_P(PlayerSignalTest, RunsTheQuitAndKeepsTheOptions)
 INSTANTIATE_TEST_SUITE_P(
     Signals, PlayerSignalTest,
     ::testing::Values(SignalCase{"sigterm_headless", SIGTERM, false}, SignalCase{"sigint_headless", SIGINT, false},
-                      SignalCase{"sighup_headless", SIGHUP, false}, SignalCase{"sigterm_window", SIGTERM, true},
-                      SignalCase{"sigint_window", SIGINT, true}, SignalCase{"sighup_window", SIGHUP, true}),
+                      SignalCase{"sighup_headless", SIGHUP, false}, SignalCase{"sigquit_headless", SIGQUIT, false},
+                      SignalCase{"sigterm_window", SIGTERM, true}, SignalCase{"sigint_window", SIGINT, true},
+                      SignalCase{"sighup_window", SIGHUP, true}, SignalCase{"sigquit_window", SIGQUIT, true}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // Both signals reach the player while it is stopped, so neither is handled
@@ -163,7 +174,7 @@ TEST(PlayerSignalsInARowTest, EndThePlayerAtOnce)
     const struct
     {
         int first, second;
-    } pairs[] = {{SIGTERM, SIGINT}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
+    } pairs[] = {{SIGTERM, SIGINT}, {SIGINT, SIGHUP}, {SIGHUP, SIGQUIT}, {SIGQUIT, SIGTERM}};
     for (const auto& pair : pairs)
     {
         SCOPED_TRACE(std::string(strsignal(pair.first)) + " then " + strsignal(pair.second));
@@ -189,5 +200,57 @@ TEST(PlayerSignalsInARowTest, EndThePlayerAtOnce)
         EXPECT_EQ(CountOccurrences(output, "-> applicationWillTerminate()"), 0u) << output;
         fs::remove_all(folder);
     }
+}
+
+// A script that never returns from Update: the frame never ends, so the
+// quit the signal asks for never runs. The watchdog ends the player with
+// the signal's status after saying so.
+const char kEndlessUpdateScript[] = R"(
+using NivexEngine;
+
+public class EndlessUpdate : MonoBehaviour
+{
+    static volatile int spins;
+
+    void Update()
+    {
+        System.Console.WriteLine("looping for ever");
+        for (;;)
+            ++spins;
+    }
+}
+)";
+
+class PlayerSignalWatchdogTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerSignalWatchdogTest() : ScriptedPlayerFixture("nivex-player-watchdog", "EndlessUpdate", kEndlessUpdateScript)
+    {
+    }
+};
+
+TEST_F(PlayerSignalWatchdogTest, EndsAPlayerThatNeverReachesTheEndOfItsFrame)
+{
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    PlayerChild player;
+    ASSERT_TRUE(player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", data}, false));
+    ASSERT_TRUE(player.WaitForLine("looping for ever\n")) << player.Output();
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+
+    // The watchdog's own wait is 5 s of wall time; the bound leaves room
+    // for a busy machine.
+    int status = 0;
+    ASSERT_TRUE(player.WaitWithin(std::chrono::seconds(8), status)) << "still running 8 s after the signal\n"
+                                                                     << player.Output();
+    const std::string output = player.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << output;
+    EXPECT_EQ(CountOccurrences(output, "Nivex did not reach the end of its frame after the quit signal; it ends now.\n"),
+              1u)
+        << output;
+    EXPECT_EQ(CountOccurrences(output, "-> applicationWillTerminate()"), 0u) << output;
 }
 } // namespace

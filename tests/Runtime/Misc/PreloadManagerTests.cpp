@@ -3,8 +3,10 @@
 #include <cerrno>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -277,6 +279,89 @@ TEST_F(PreloadManagerTest, NoOperationPerformsWhileTheOneBeforeIsIntegrating)
         EXPECT_TRUE(operation->IsDone());
         operation->Release();
     }
+}
+
+namespace
+{
+// An operation whose main-thread work is the test's own.
+class WorkOperation : public PreloadManagerOperation
+{
+public:
+    WorkOperation(EventLog& log, std::function<void()> work) : m_Log(log), m_Work(std::move(work)) {}
+
+    void Perform() override { m_Log.Add("perform work"); }
+    void IntegrateMainThread() override
+    {
+        m_Work();
+        SetProgress(1.0f);
+        SetDone();
+    }
+    bool HasIntegrateMainThread() override { return true; }
+
+private:
+    EventLog& m_Log;
+    std::function<void()> m_Work;
+};
+} // namespace
+
+// A script unloading a bundle while a level wakes locks preloading from
+// inside the level's main-thread work, while the loading thread holds the
+// lock and waits for that work. The lock returns at once, nothing performs
+// until the work is over, and a lock taken on another thread meanwhile waits
+// for the work as before.
+TEST_F(PreloadManagerTest, LockingPreloadingFromTheMainThreadWorkReturnsAndNothingPerformsMeanwhile)
+{
+    PreloadManager& manager = PreloadManagerInstance();
+    std::atomic<bool> otherThreadTrying{false};
+    std::atomic<bool> otherThreadLocked{false};
+    std::thread otherThread;
+    RecordingOperation* next = nullptr;
+    WorkOperation* work = new WorkOperation(m_Log, [&]() {
+        otherThread = std::thread([&]() {
+            otherThreadTrying.store(true);
+            manager.LockPreloading();
+            otherThreadLocked.store(true);
+            manager.UnlockPreloading();
+        });
+        while (!otherThreadTrying.load())
+            std::this_thread::yield();
+
+        // A second unload of the bundle in the same callback locks again.
+        manager.LockPreloading();
+        manager.LockPreloading();
+        m_Log.Add("locked");
+        // Time for the loading thread or the other one to go on, were either free to.
+        for (int poll = 0; poll < 200 && !next->performed.load() && !otherThreadLocked.load(); ++poll)
+            Thread::SleepSeconds(0.0005);
+        manager.UnlockPreloading();
+        manager.UnlockPreloading();
+        m_Log.Add(next->performed.load() ? "next performed during the work" : "unlocked");
+        m_Log.Add(otherThreadLocked.load() ? "other thread locked during the work" : "other thread waits");
+    });
+    manager.AddToQueue(work);
+    next = Queue("next");
+
+    manager.WaitForAllOperations();
+    manager.UpdateStep();
+    otherThread.join();
+
+    EXPECT_EQ((std::vector<std::string>{"perform work", "locked", "unlocked", "other thread waits", "perform next",
+                                        "complete next", "cleanup next"}),
+              m_Log.Events());
+    EXPECT_TRUE(work->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_TRUE(otherThreadLocked.load());
+    // Outside the work the main thread's lock is the loading lock itself:
+    // it keeps the next operation from performing.
+    manager.LockPreloading();
+    RecordingOperation* blocked = Queue("blocked");
+    for (int i = 0; i < 5; ++i)
+        manager.UpdateStep();
+    EXPECT_FALSE(blocked->performed.load());
+    manager.UnlockPreloading();
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(blocked->IsDone());
+    work->Release();
 }
 
 TEST_F(PreloadManagerTest, StopFinishesTheWaitingOperationAndOnlyCleansUpTheQueuedOnes)
