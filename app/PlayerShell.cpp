@@ -18,6 +18,7 @@
 #include "Platform/Movie/FFmpegMoviePlayer.h"
 #include "Platform/Network/ENetNetKit.h"
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Prefs/PrefsFileLock.h"
 #include "Platform/Shell/OffscreenSurfaceStart.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -54,6 +55,8 @@ std::unique_ptr<GLSurface> gMainSurface;
 OffscreenSurfaceStart gOffscreenSurfaceStart;
 DesktopAlertPresenter* gAlertPresenter = nullptr;
 FilePrefsStore* gPrefsStore = nullptr;
+// Held for the whole run: released by the kernel when the process ends.
+PrefsFileLock gPrefsLock;
 std::map<int, std::string> gScreenshots;
 // The play script's shot of the coming frame; empty for none.
 std::string gRequestedScreenshot;
@@ -204,7 +207,9 @@ GfxDevice* ShellCreateGfxDevice()
 
 // One preferences file per product, opened once the player settings that
 // name it are read (the quality settings read their preference on load).
-void OpenPlayerPrefs()
+// False when another player runs on the file: this one has then read and
+// written nothing of it, and must not start.
+bool OpenPlayerPrefs()
 {
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
     std::string application = settings != nullptr && !settings->productName.empty() ? settings->productName
@@ -212,7 +217,21 @@ void OpenPlayerPrefs()
     std::string path = !gStartup.prefsFile.empty() ? MakeAbsolutePath(gStartup.prefsFile)
                                                    : GetPlayerPrefsFilePath(GetUserDataFolder(), application);
     if (path.empty())
-        return;
+        return true;
+    switch (gPrefsLock.Take(path))
+    {
+        case PrefsFileLock::kTaken:
+            break;
+        case PrefsFileLock::kHeldElsewhere:
+            PrintFailure(("Another Nivex player is using the preferences file '" + path + "'; close it first.\n").c_str());
+            return false;
+        case PrefsFileLock::kUnavailable:
+            // A folder the player cannot write to: it cannot save either,
+            // and says so when it tries.
+            ErrorString("The preferences file '" + path + "' cannot be locked (" + gPrefsLock.GetFailure() +
+                        "): a second player on it would save over this one's changes.");
+            break;
+    }
     // Scripts keep their files beside the preferences, in the product's
     // folder (whose name the preferences path has made safe).
     std::string productFolder = path.substr(0, path.rfind('/'));
@@ -222,6 +241,7 @@ void OpenPlayerPrefs()
     gPrefsStore = new FilePrefsStore();
     gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);
+    return true;
 }
 
 int OrientationFromSettings(int defaultScreenOrientation)
@@ -321,7 +341,11 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure("   engine intialization failed\n");
         return false;
     }
-    OpenPlayerPrefs();
+    if (!OpenPlayerPrefs())
+    {
+        gOffscreenSurfaceStart.Take();
+        return false;
+    }
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {

@@ -34,20 +34,28 @@ std::string HexOf(const unsigned char* digest, size_t length)
 }
 } // namespace
 
-std::array<uint8_t, 32> Sha256(const void* data, size_t length)
+bool Sha256(const void* data, size_t length, std::array<uint8_t, 32>& digest, std::string& error)
 {
-    std::array<uint8_t, 32> digest{};
+    // libcrypto fails when it cannot allocate its context or finds no
+    // provider of the digest (a configuration that loads none).
+    unsigned char result[EVP_MAX_MD_SIZE];
     unsigned int written = 0;
-    // The one-shot call allocates nothing of ours and fails only when
-    // libcrypto cannot allocate its context, which leaves the zero digest.
-    EVP_Digest(data, length, digest.data(), &written, EVP_sha256(), nullptr);
-    return digest;
+    if (EVP_Digest(data, length, result, &written, EVP_sha256(), nullptr) != 1 || written != digest.size())
+    {
+        error = "the digest failed";
+        return false;
+    }
+    std::memcpy(digest.data(), result, digest.size());
+    return true;
 }
 
-std::string Sha256Hex(const std::string& text)
+bool Sha256Hex(const std::string& text, std::string& hex, std::string& error)
 {
-    const std::array<uint8_t, 32> digest = Sha256(text.data(), text.size());
-    return HexOf(digest.data(), digest.size());
+    std::array<uint8_t, 32> digest;
+    if (!Sha256(text.data(), text.size(), digest, error))
+        return false;
+    hex = HexOf(digest.data(), digest.size());
+    return true;
 }
 
 bool Sha256HexOfFile(const std::string& path, std::string& hex, std::string& error)

@@ -53,55 +53,10 @@ bool ReadNumber(const std::string& data, size_t& position, char delimiter, uint6
     return true;
 }
 
-bool CreateFolderChain(const std::string& folder)
-{
-    if (folder.empty())
-        return false;
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
-    {
-        const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    return DirectoryExists(folder);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool PathExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-// The file a save replaces: a symbolic link's target (followed link by
-// link, a relative one from the link's folder), so that a link the user
-// made stays a link. The path itself when it is no link.
-std::string SavedFilePath(const std::string& path)
-{
-    std::string file = path;
-    // As many links as the system itself follows.
-    for (int links = 0; links < 40; ++links)
-    {
-        struct stat info;
-        if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096), '\0');
-        const ssize_t length = readlink(file.c_str(), &target[0], target.size());
-        if (length <= 0)
-            break;
-        target.resize(size_t(length));
-        file = target[0] == '/' ? target : FolderOf(file) + "/" + target;
-    }
-    return file;
 }
 }
 
@@ -323,9 +278,9 @@ bool FilePrefsStore::SaveLocked()
     // Said once, when saving was turned off.
     if (PlayerPrefs::IsSavingTurnedOff())
         return false;
-    const std::string savedFile = SavedFilePath(m_Path);
-    const std::string folder = FolderOf(savedFile);
-    if (!CreateFolderChain(folder))
+    const std::string savedFile = PlayerPrefsSavedFilePath(m_Path);
+    const std::string folder = PlayerPrefsFolderOf(savedFile);
+    if (!CreatePlayerPrefsFolder(folder))
     {
         ErrorString(StringPrintf("The player preferences cannot be saved: the folder '%s' cannot be created (%s).",
                                  folder.c_str(), strerror(errno)));
@@ -380,6 +335,48 @@ bool FilePrefsStore::SaveLocked()
     }
     m_Dirty = false;
     return true;
+}
+
+std::string PlayerPrefsFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool CreatePlayerPrefsFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return DirectoryExists(folder);
+}
+
+std::string PlayerPrefsSavedFilePath(const std::string& path)
+{
+    std::string file = path;
+    // As many links as the system itself follows.
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat info;
+        if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096), '\0');
+        const ssize_t length = readlink(file.c_str(), &target[0], target.size());
+        if (length <= 0)
+            break;
+        target.resize(size_t(length));
+        file = target[0] == '/' ? target : PlayerPrefsFolderOf(file) + "/" + target;
+    }
+    return file;
 }
 
 std::string GetUserDataFolder()

@@ -69,6 +69,16 @@ std::string GetUserDataFolder();
 // Empty when the data folder is empty.
 std::string GetPlayerPrefsFilePath(const std::string& userDataFolder, const std::string& application);
 
+// The file a save of the preferences at path replaces: a symbolic link's
+// target (followed link by link, a relative one from the link's folder), so
+// that a link the user made stays a link. The path itself when it is no link.
+std::string PlayerPrefsSavedFilePath(const std::string& path);
+// The folder part of a file's path ("." for a bare name).
+std::string PlayerPrefsFolderOf(const std::string& file);
+// Creates the folder and those above it as needed, each readable by the
+// user alone; true when it exists.
+bool CreatePlayerPrefsFolder(const std::string& folder);
+
 // The file format: a header line, then per entry a line "<kind> <key
 // length> <text length>" followed by the key's and the text's bytes and a
 // line end, then "end <entry count> <checksum>" over everything between

@@ -7,5 +7,6 @@
 
 #include <string>
 
-// "" when the machine identifier is empty.
+// "" when the machine identifier is empty or its digest cannot be made
+// (reported).
 std::string DeviceIdentifierForApplication(const std::string& machineIdentifier, const std::string& application);

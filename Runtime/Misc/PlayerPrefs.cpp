@@ -266,3 +266,8 @@ bool PlayerPrefs::IsSavingTurnedOff()
 {
     return gSavingTurnedOff.load();
 }
+
+void PlayerPrefs::TurnSavingBackOnForTests()
+{
+    gSavingTurnedOff.store(false);
+}

@@ -71,6 +71,8 @@ public:
     // progress. Values still change in memory; no store writes them.
     static void TurnOffSaving(const std::string& reason);
     static bool IsSavingTurnedOff();
+    // For tests that run many games in one process: saving on again.
+    static void TurnSavingBackOnForTests();
 };
 
 // The text conversions of the store, shared with the file format.

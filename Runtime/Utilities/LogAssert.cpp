@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace
 {
@@ -43,6 +45,19 @@ ThreadSpecificValue* GetReportGuard()
 // Creates the guard key before main, while only the main thread runs.
 const bool s_ReportGuardCreatedBeforeMain = (GetReportGuard(), true);
 
+// Console text other threads wrote while a gate kept the console closed,
+// in their order: written once the main thread binds it. The binding writes
+// them and sets the bound flag under the lock, so no line of another
+// thread can pass them.
+std::mutex s_PendingMutex;
+std::string s_PendingText;
+
+void WriteText(FILE* stream, const std::string& text)
+{
+    fwrite(text.data(), 1, text.size(), stream);
+    fflush(stream);
+}
+
 bool BindConsoleIfAllowed()
 {
     if (s_ConsoleBound.load())
@@ -50,40 +65,68 @@ bool BindConsoleIfAllowed()
     // The gate reads the manager table, which only the main thread writes and
     // without a lock: another thread (the off-screen start's) would race the
     // filling of the table. While a gate is set, other threads find the
-    // console closed until the main thread binds it, and their errors still
-    // reach standard error; without a gate there is nothing to race.
+    // console closed until the main thread binds it; without a gate there is
+    // nothing to race.
     ConsoleGate gate = s_ConsoleGate.load();
     if (gate != nullptr && (!IsMainThread() || !gate()))
         return false;
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    if (!s_PendingText.empty())
+        WriteText(stdout, s_PendingText);
+    s_PendingText.clear();
     s_ConsoleBound.store(true);
     return true;
 }
 
-void WriteToStream(FILE* stream, const char* format, va_list args)
+std::string FormatText(const char* format, va_list args)
 {
-    vfprintf(stream, format, args);
-    fflush(stream);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return std::string();
+    std::string text(size_t(length) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, args);
+    text.resize(size_t(length));
+    return text;
 }
 
-// Console print of one reported message. Before the console is bound,
-// errors still reach standard error so that a failing start-up is visible.
+// One console text. Before the console is bound, errors still reach
+// standard error so that a failing start-up is visible; another thread's
+// other texts wait for the main thread to bind it (a gate is set, or the
+// console would have bound), the main thread's own are not written.
+void PrintConsoleText(bool fallBackToStandardError, const std::string& text)
+{
+    if (BindConsoleIfAllowed())
+    {
+        WriteText(stdout, text);
+        return;
+    }
+    if (fallBackToStandardError)
+    {
+        WriteText(stderr, text);
+        return;
+    }
+    if (IsMainThread())
+        return;
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    if (s_ConsoleBound.load())
+        WriteText(stdout, text);
+    else
+        s_PendingText += text;
+}
+
 void PrintReportedMessage(bool fallBackToStandardError, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 void PrintReportedMessage(bool fallBackToStandardError, const char* format, ...)
 {
-    FILE* stream = nullptr;
-    if (BindConsoleIfAllowed())
-        stream = stdout;
-    else if (fallBackToStandardError)
-        stream = stderr;
-    if (stream == nullptr)
-        return;
-
     va_list args;
     va_start(args, format);
-    WriteToStream(stream, format, args);
+    const std::string text = FormatText(format, args);
     va_end(args);
+    PrintConsoleText(fallBackToStandardError, text);
 }
 
 const char* OrEmpty(const char* text)
@@ -182,12 +225,13 @@ void WriteReportedMessage(const char* message, const char* stackTrace, const cha
 
 void ConsolePrintf(const char* format, ...)
 {
-    if (format == nullptr || !BindConsoleIfAllowed())
+    if (format == nullptr)
         return;
     va_list args;
     va_start(args, format);
-    WriteToStream(stdout, format, args);
+    const std::string text = FormatText(format, args);
     va_end(args);
+    PrintConsoleText(false, text);
 }
 
 void SetManagedLogCallback(ManagedLogCallback callback, bool anyThread)
@@ -223,5 +267,7 @@ bool IsConsoleBound()
 
 void ResetConsoleBindingForTests()
 {
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    s_PendingText.clear();
     s_ConsoleBound.store(false);
 }

@@ -63,7 +63,9 @@ void SetLogMessageCallback(LogMessageHook hook);
 // settings, manager slot 0, exist); from then on it stays bound. Without a gate
 // the console is bound on first use. Until binding, messages of the error,
 // assert and exception types are written to standard error instead of being
-// dropped, so that a failing start-up never exits silently.
+// dropped, so that a failing start-up never exits silently; what other
+// threads print otherwise is kept and written, in order, when the main
+// thread binds the console.
 typedef bool (*ConsoleGate)();
 void SetConsoleGate(ConsoleGate gate);
 bool IsConsoleBound();

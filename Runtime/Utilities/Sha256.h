@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <string>
 
-std::array<uint8_t, 32> Sha256(const void* data, size_t length);
-// The digest as 64 lowercase hexadecimal digits.
-std::string Sha256Hex(const std::string& text);
+// False with the reason when libcrypto fails (it cannot make its digest);
+// the digest is then left as it was, never a digest of nothing.
+bool Sha256(const void* data, size_t length, std::array<uint8_t, 32>& digest, std::string& error);
+// The digest as 64 lowercase hexadecimal digits; false with the reason as
+// Sha256.
+bool Sha256Hex(const std::string& text, std::string& hex, std::string& error);
 // The digest of the file's bytes, as 64 lowercase hexadecimal digits, read
 // in pieces; false with the reason when the file cannot be read whole.
 bool Sha256HexOfFile(const std::string& path, std::string& hex, std::string& error);

@@ -52,11 +52,13 @@ protected:
 
     std::string FilePath(const std::string& name) const { return PathJoin(m_Folder, name); }
 
-    // Starts a player with these variables added to its environment.
+    // Starts a player with these variables added to its environment and a
+    // preferences file of its own: a second player on one file would not start.
     size_t Start(const std::string& name, const std::map<std::string, std::string>& environment)
     {
         NetworkPlayerProcess process;
         process.outputPath = FilePath(name + ".out");
+        const std::string prefs = FilePath(name + ".prefs");
         pid_t pid = fork();
         if (pid == 0)
         {
@@ -66,7 +68,7 @@ protected:
             for (const auto& entry : environment)
                 setenv(entry.first.c_str(), entry.second.c_str(), 1);
             execl(NIVEX_PLAYER_PATH, NIVEX_PLAYER_PATH, "--headless", "--frames", "20000", "--frame-time", "0.02",
-                  m_Data.c_str(), static_cast<char*>(nullptr));
+                  "--prefs", prefs.c_str(), m_Data.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         process.pid = pid;

@@ -35,15 +35,24 @@ inline int RunShellCommand(const std::string& command, std::string& output)
 }
 
 // Runs the play with the player's further `options`; shots go to a fresh
-// folder `shots` below the test's work folder. Passed when the player ended
-// with status 0.
+// folder `shots` below the test's work folder. Without a preferences file
+// in the options the run has a fresh one beside the shots: never the
+// user's, nor one that a player running beside it holds (it would not
+// start). Passed when the player ended with status 0.
 inline GamePlayRun RunGamePlay(const std::string& play, const std::filesystem::path& shots,
                                const std::string& frameTime, const std::string& options = "")
 {
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
+    std::string prefs;
+    if (options.find("--prefs") == std::string::npos)
+    {
+        const std::filesystem::path fresh = shots.parent_path() / (shots.filename().string() + ".prefs");
+        std::filesystem::remove(fresh);
+        prefs = "--prefs \"" + fresh.string() + "\" ";
+    }
     const std::string command = std::string("\"") + NIVEX_PLAYER_PATH + "\" --headless --size 480x320 " +
-                                "--frame-time " + frameTime + " " + options + " --play \"" + play +
+                                "--frame-time " + frameTime + " " + prefs + options + " --play \"" + play +
                                 "\" --shots \"" + shots.string() + "\" \"" + NIVEX_GAME_DATA_FOLDER + "\"";
     GamePlayRun run;
     run.passed = RunShellCommand(command, run.output) == 0;

@@ -235,6 +235,8 @@ MonoArray* ManagedStrings(const std::vector<std::string>& texts)
 void HostResetForTest(MonoString* testName)
 {
     ++gTestNumber;
+    // An earlier test's failed restore turns saving off for itself alone.
+    PlayerPrefs::TurnSavingBackOnForTests();
     RemoveAddedResources();
     // Fingers an earlier test left down lift before the first level loads.
     Touches().CancelAll(HostClock());
@@ -290,6 +292,21 @@ void HostCrashPrefs()
 void HostRefuseWritesFrom(int kept)
 {
     gStore->KeepThenRefuse(std::max(kept, 0));
+}
+
+void HostSetEntryOfKind(MonoString* key, MonoString* kind, MonoString* text)
+{
+    const std::string letter = ManagedStringToStdString(kind);
+    if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z')
+        return RecordArgumentException("A kind is one lowercase letter, not '%s'", letter.c_str());
+    gStore->File().SetValue(ManagedStringToStdString(key), PlayerPrefsKind(letter[0]), ManagedStringToStdString(text));
+}
+
+mono_bool HostTakeSavingTurnedOff()
+{
+    const bool turnedOff = PlayerPrefs::IsSavingTurnedOff();
+    PlayerPrefs::TurnSavingBackOnForTests();
+    return turnedOff ? 1 : 0;
 }
 
 MonoArray* HostGameKeys()
@@ -459,6 +476,9 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::RestartPrefs", InternalCallEntry<&HostRestartPrefs>::Address());
     AddEngineInternalCall("NivexGameTests.Host::CrashPrefs", InternalCallEntry<&HostCrashPrefs>::Address());
     AddEngineInternalCall("NivexGameTests.Host::RefuseWritesFrom", InternalCallEntry<&HostRefuseWritesFrom>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::SetEntryOfKind", InternalCallEntry<&HostSetEntryOfKind>::Address());
+    AddEngineInternalCall("NivexGameTests.Host::TakeSavingTurnedOff",
+                          InternalCallEntry<&HostTakeSavingTurnedOff>::Address());
     AddEngineInternalCall("NivexGameTests.Host::GameKeys", InternalCallEntry<&HostGameKeys>::Address());
     AddEngineInternalCall("NivexGameTests.Host::Fixture", InternalCallEntry<&HostFixture>::Address());
     AddEngineInternalCall("NivexGameTests.Host::AddTextResource", InternalCallEntry<&HostAddTextResource>::Address());

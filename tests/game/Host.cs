@@ -30,6 +30,12 @@ namespace NivexGameTests
         // (PlayerPrefs' setters then raise PlayerPrefsWriteException), until
         // the next test, RestartPrefs or CrashPrefs.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RefuseWritesFrom(int kept);
+        // Stores an entry of a kind given by its letter, as another program
+        // may write one; the engine reads only kinds 'i', 'f' and 's'.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetEntryOfKind(string key, string kind, string text);
+        // Whether saving was turned off for the run (PlayerPrefs.TurnOffSaving)
+        // since the test began; it is on again afterwards.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool TakeSavingTurnedOff();
         // The preference keys that contain '|' (the game's, not the engine's
         // own), in ordinal order.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] GameKeys();

@@ -134,6 +134,11 @@ public class HudDisplay : MonoBehaviour
             money = bankedMoney;
         else
             bankedMoney = money;
+        if (money < 0)
+        {
+            Debug.LogError(string.Format(HudLog.NegativeMoney, money));
+            money = bankedMoney = 0;
+        }
         if (currentWave < 0)
         {
             Debug.LogError(string.Format(HudLog.NegativeWave, currentWave));
@@ -144,6 +149,19 @@ public class HudDisplay : MonoBehaviour
         foreach (Object spawner in FindObjectsOfType(typeof(WaveSpawner)))
             found.Add((WaveSpawner)spawner);
         spawners = found.ToArray();
+        // The wave tables hold a row per wave up to the saved one: a saved
+        // wave far past the level's would ask for more rows than memory has.
+        int mostWaves = 0;
+        foreach (WaveSpawner spawner in spawners)
+        {
+            if (spawner.CurrentWaves != null)
+                mostWaves = Mathf.Max(mostWaves, spawner.CurrentWaves.Count);
+        }
+        if (currentWave > mostWaves)
+        {
+            Debug.LogError(string.Format(HudLog.WaveAfterWaves, currentWave, mostWaves));
+            currentWave = mostWaves;
+        }
         foreach (WaveSpawner spawner in spawners)
             spawner.PrepareWaves();
         BuildWaveTables();
@@ -288,9 +306,10 @@ public class HudDisplay : MonoBehaviour
 
     // Money and walkers ----------------------------------------------------------
 
+    // The purse, saved with the level, holds at most what an int holds.
     public void AddMoney(int amount, int wave)
     {
-        money += amount;
+        money = StoredNumbers.SaturatingAdd(money, amount, int.MinValue);
         if (wave > -1 && wave < earnedInWave.Length)
             earnedInWave[wave] += amount;
         else
@@ -396,7 +415,7 @@ public class HudDisplay : MonoBehaviour
         {
             if (aliveInWave[w] == 0)
             {
-                bankedMoney += earnedInWave[w] + unassignedMoney;
+                bankedMoney = StoredNumbers.SaturatingAdd(bankedMoney, (long)earnedInWave[w] + unassignedMoney, int.MinValue);
                 unassignedMoney = 0;
                 continue;
             }

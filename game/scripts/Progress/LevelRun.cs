@@ -1,3 +1,4 @@
+using System.Globalization;
 using System.Text.RegularExpressions;
 using NivexEngine;
 
@@ -64,12 +65,34 @@ public class LevelRun : MonoBehaviour
         Debug.Log(string.Format(LogLines.RunResumed, resumed));
         if (resumed)
         {
+            RepairCheckpoint();
             unitTally = savedPlacedCount;
             damageTotal = savedDamageTotal;
             lives = savedLives;
         }
         else
             lives = savedLives = maxLives;
+    }
+
+    // Counts read back from the preferences may have been edited: each one
+    // out of range is put back with one warning, so the score stays a
+    // number the results can show.
+    void RepairCheckpoint()
+    {
+        if (savedPlacedCount < 0 || savedPlacedCount > MostUnitsCounted)
+            savedPlacedCount = Repaired("savedPlacedCount", savedPlacedCount, savedPlacedCount < 0 ? 0 : MostUnitsCounted);
+        if (savedLives < 0 || savedLives > maxLives)
+            savedLives = Repaired("savedLives", savedLives, savedLives < 0 ? 0 : maxLives);
+        if (float.IsNaN(savedDamageTotal) || savedDamageTotal < 0f)
+            savedDamageTotal = Repaired("savedDamageTotal", savedDamageTotal, 0f);
+        else if (savedDamageTotal > Profiles.BestScoreMax)
+            savedDamageTotal = Repaired("savedDamageTotal", savedDamageTotal, (float)Profiles.BestScoreMax);
+    }
+
+    T Repaired<T>(string field, T was, T now)
+    {
+        Debug.LogWarning(string.Format(CultureInfo.InvariantCulture, LogLines.RunRepaired, name, field, was, now));
+        return now;
     }
 
     public void SaveCheckpoint()
@@ -102,7 +125,10 @@ public class LevelRun : MonoBehaviour
         double placed = unitTally;
         double score = (damage + damage * (1.0 - 0.1 * placed + 0.1)) * (1.0 + stage * 0.5) * (lives * 0.1) /
                        (double)scoreDivisor;
-        return (float)score;
+        // Within what the results show as an int, however large the damage.
+        if (!(score > 0.0))
+            return 0f;
+        return score > Profiles.BestScoreMax ? (float)Profiles.BestScoreMax : (float)score;
     }
 
     public int RewardPoints()

@@ -109,7 +109,8 @@ public class PersistentGameState : MonoBehaviour
     // Loads the named profile without saving the current one. Only a profile
     // with no record starts afresh. A record restored under the profile's
     // key is the profile's own whatever name it holds: a damaged name is
-    // repaired, the progress kept. A record edited out of range is repaired.
+    // repaired, the progress kept. A record edited out of range is repaired,
+    // and a profile missing from the list is listed again.
     public void LoadProfile(string name)
     {
         ProgressStore.SetCurrentProfile(name);
@@ -135,6 +136,14 @@ public class PersistentGameState : MonoBehaviour
         }
         else
             Debug.Log(string.Format(LogLines.ProfileLoaded, name));
+        // Only listed profiles are saved back: one the list lost (an edited
+        // file) would lose every win of the run. The default profile is
+        // never listed.
+        if (name != Profiles.Guest && ProgressStore.IndexOfProfile(name) == -1)
+        {
+            Debug.LogWarning(string.Format(LogLines.ProfileRelisted, name));
+            ProgressStore.AddProfile(name);
+        }
         progress.Repair();
         CurrentData = progress.language;
         OnProfileLoaded();

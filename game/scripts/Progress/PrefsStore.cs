@@ -472,25 +472,20 @@ public partial class PrefsStore : MonoBehaviour
     // One error per member; the load goes on with the next one. A stored
     // text the codec refuses (an edited file) costs its member alone. Any
     // other failure is the game's own code failing (a constructor, a
-    // setter): the restored state is not what was saved, and saving it
-    // would write it over the player's progress, so nothing more is saved
-    // in this run.
+    // setter), whatever its kind: the restored state is not what was saved,
+    // and saving it would write it over the player's progress, so nothing
+    // more is saved in this run.
     static void ReportLoadFailure(string key, Type declared, Exception failure)
     {
         if (failure is TargetInvocationException && failure.InnerException != null)
             failure = failure.InnerException;
-        if (failure is FormatException)
-            Debug.LogError(string.Format(SaveLog.BadValue, key, declared.Name));
-        else
-            Debug.LogError(failure.Message);
-        if (!IsRefusedText(failure))
-            PlayerPrefs.TurnOffSaving(string.Format(SaveLog.RestoreFailed, key, failure.GetType().Name));
-    }
-
-    // What the codec raises for a stored text that does not decode: no
-    // number, a number out of range, no name of the enumeration.
-    static bool IsRefusedText(Exception failure)
-    {
-        return failure is FormatException || failure is OverflowException || failure is ArgumentException;
+        RefusedSaveText refused = failure as RefusedSaveText;
+        if (refused != null)
+        {
+            Debug.LogError(refused.HasOwnMessage ? refused.Message : string.Format(SaveLog.BadValue, key, declared.Name));
+            return;
+        }
+        Debug.LogError(failure.Message);
+        PlayerPrefs.TurnOffSaving(string.Format(SaveLog.RestoreFailed, key, failure.GetType().Name));
     }
 }

@@ -20,6 +20,9 @@ public partial class PrefsStore
     const NumberStyles FloatStyle = NumberStyles.Float | NumberStyles.AllowThousands;
     const string TrueWord = "True";
     const string FalseWord = "False";
+    // How the engine writes a float that is no finite number, either sign.
+    const string EngineNotANumber = "nan";
+    const string EngineInfinity = "inf";
 
     public static bool IsSupportedType(Type type)
     {
@@ -73,7 +76,7 @@ public partial class PrefsStore
     public object LoadValue(string key, Type type)
     {
         if (type == typeof(float))
-            return PlayerPrefs.GetFloat(key);
+            return FloatFromText(key);
         if (type == typeof(int))
             return IntFromText(key);
         if (type.IsEnum)
@@ -104,7 +107,29 @@ public partial class PrefsStore
             return PlayerPrefs.GetInt(key);
         int value;
         if (!int.TryParse(PlayerPrefs.GetString(key), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
-            throw new FormatException();
+            throw new RefusedSaveText();
+        return value;
+    }
+
+    // The engine reads a text that holds no number as 0, and so its own
+    // text of a float that is no finite number: the first is reported, its
+    // member keeping its value; the second comes back as what was saved, for
+    // the member's owner to put back in range.
+    static object FloatFromText(string key)
+    {
+        float value = PlayerPrefs.GetFloat(key);
+        if (value != 0f || !PlayerPrefs.HasKey(key))
+            return value;
+        string text = PlayerPrefs.GetString(key).Trim();
+        string magnitude = text.TrimStart('+', '-');
+        bool negative = text.StartsWith("-", StringComparison.Ordinal);
+        if (magnitude == EngineNotANumber)
+            return float.NaN;
+        if (magnitude == EngineInfinity)
+            return negative ? float.NegativeInfinity : float.PositiveInfinity;
+        double number;
+        if (!double.TryParse(text, FloatStyle, CultureInfo.InvariantCulture, out number))
+            throw new RefusedSaveText();
         return value;
     }
 
@@ -113,12 +138,23 @@ public partial class PrefsStore
     static object EnumFromName(string key, string name, Type type)
     {
         if (name == null || Array.IndexOf(Enum.GetNames(type), name) < 0)
-            throw new ArgumentException(string.Format(SaveLog.BadEnumName, key, name ?? "", type.Name));
+            throw new RefusedSaveText(string.Format(SaveLog.BadEnumName, key, name ?? "", type.Name));
         return Enum.Parse(type, name);
     }
 
     public static void SetBool(string key, bool b) { PlayerPrefs.SetInt(key, b ? 1 : 0); }
-    public static bool GetBool(string key) { return PlayerPrefs.GetInt(key) == 1; }
+    // 1 is true, 0 and no entry false. Any other number, NaN or a text is
+    // refused (an edited file): read as false it would turn a switch off.
+    public static bool GetBool(string key)
+    {
+        if (!PlayerPrefs.HasKey(key))
+            return false;
+        int value;
+        if (!int.TryParse(PlayerPrefs.GetString(key).Trim(), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture,
+                          out value) || (value != 0 && value != 1))
+            throw new RefusedSaveText();
+        return value == 1;
+    }
 
     public static void SetColor(string key, Color value) { PlayerPrefs.SetString(key, ColorToText(value)); }
     public static void SetVector2(string key, Vector2 value) { PlayerPrefs.SetString(key, Vector2ToText(value)); }
@@ -168,7 +204,10 @@ public partial class PrefsStore
 
     static float ParseFloat(string text)
     {
-        return float.Parse(text, FloatStyle, CultureInfo.InvariantCulture);
+        float value;
+        if (!float.TryParse(text, FloatStyle, CultureInfo.InvariantCulture, out value))
+            throw new RefusedSaveText();
+        return value;
     }
 
     static string JoinNumbers(params float[] values)
@@ -198,7 +237,7 @@ public partial class PrefsStore
             return true;
         if (string.Equals(word, FalseWord, StringComparison.OrdinalIgnoreCase))
             return false;
-        throw new FormatException("'" + text + "' is neither " + TrueWord + " nor " + FalseWord + ".");
+        throw new RefusedSaveText();
     }
 
     // References ----------------------------------------------------------------
@@ -222,7 +261,15 @@ public partial class PrefsStore
     // the object the reference names.
     public object QueueReference(string text)
     {
-        ObjectReference reference = new ObjectReference(text);
+        ObjectReference reference;
+        try
+        {
+            reference = new ObjectReference(text);
+        }
+        catch (FormatException)
+        {
+            throw new RefusedSaveText();
+        }
         if (reference.id == Guid.Empty || reference.index == -1)
             return null;
         SceneSaveManager manager = SceneSaveManager.Instance;
@@ -316,7 +363,13 @@ public partial class PrefsStore
     }
 
     static string IntText(int value) { return value.ToString(CultureInfo.InvariantCulture); }
-    static int ParseInt(string text) { return int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture); }
+    static int ParseInt(string text)
+    {
+        int value;
+        if (!int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value))
+            throw new RefusedSaveText();
+        return value;
+    }
     static string BoolWord(bool value) { return value ? TrueWord : FalseWord; }
     static string Same(string text) { return text; }
     static string EnumName(Enum value) { return value.ToString(); }
@@ -415,6 +468,7 @@ public partial class PrefsStore
     {
         if (!PlayerPrefs.HasKey(key))
             return KeepValue;
+        string[] written = PlayerPrefs.GetString(key).Split(listSeparator);
         object composite = Activator.CreateInstance(type);
         foreach (FieldInfo field in type.GetFields())
         {
@@ -423,6 +477,11 @@ public partial class PrefsStore
             string fieldKey = key + SaveKeys.Separator + field.Name;
             try
             {
+                // A value is always written; one the composite lists that
+                // reads as absent was removed, or is of a kind the store
+                // does not read (another program's).
+                if (field.FieldType.IsValueType && Array.IndexOf(written, field.Name) >= 0 && !PlayerPrefs.HasKey(fieldKey))
+                    throw new RefusedSaveText();
                 object value = field.FieldType.IsArray ? LoadArray(fieldKey, field.FieldType) : LoadValue(fieldKey, field.FieldType);
                 if (value != KeepValue)
                     field.SetValue(composite, value);

@@ -68,14 +68,27 @@ public class ProgressRecord
         return reached;
     }
 
+    // Summed wide: a saturated bonus plus any upgrade would wrap an int.
     public int TotalScore
     {
         get
         {
-            int total = bonusPoints;
+            long total = bonusPoints;
             foreach (int level in upgradeLevels)
-                total += level * 50;
-            return total;
+                total += level * 50L;
+            return StoredNumbers.Saturated(total, 0);
+        }
+    }
+
+    // The best score as the screens show it: whole, and within what an int
+    // holds however the record was edited.
+    public int ShownBestScore
+    {
+        get
+        {
+            if (float.IsNaN(bestScore) || bestScore <= 0f)
+                return 0;
+            return bestScore >= Profiles.BestScoreMax ? Profiles.BestScoreMax : (int)bestScore;
         }
     }
 
@@ -89,11 +102,21 @@ public class ProgressRecord
         return upgradeLevels[kind] * state.upgradeSteps[kind];
     }
 
-    // Points earned add up to the most an int holds, never round to below 0.
+    // Points earned, guards counted and scores made add up to the most an
+    // int holds, never round to below 0.
     public void AddBonusPoints(int points)
     {
-        long sum = (long)bonusPoints + points;
-        bonusPoints = sum > int.MaxValue ? int.MaxValue : sum < 0 ? 0 : (int)sum;
+        bonusPoints = StoredNumbers.SaturatingAdd(bonusPoints, points, 0);
+    }
+
+    public void AddToTallyTotal(int guards)
+    {
+        tallyTotal = StoredNumbers.SaturatingAdd(tallyTotal, guards, 0);
+    }
+
+    public void AddToScoreTotal(int score)
+    {
+        scoreTotal = StoredNumbers.SaturatingAdd(scoreTotal, score, 0);
     }
 
     public int GetLevelResult(int level)
@@ -109,10 +132,12 @@ public class ProgressRecord
         completedStages = Resized("completedStages", completedStages, Enum.GetValues(typeof(ChapterId)).Length);
         upgradeLevels = Resized("upgradeLevels", upgradeLevels, Enum.GetValues(typeof(UpgradeId)).Length);
         achievements = Resized("achievements", achievements, Enum.GetValues(typeof(AchievementId)).Length);
+        // More stages than a chapter has means the chapter is done.
         for (int chapter = 0; chapter < completedStages.Length; ++chapter)
         {
-            if (completedStages[chapter] < 0 || completedStages[chapter] > StageCount)
-                completedStages[chapter] = Repaired("completedStages[" + chapter + "]", completedStages[chapter], 0);
+            int stages = completedStages[chapter];
+            if (stages < 0 || stages > StageCount)
+                completedStages[chapter] = Repaired("completedStages[" + chapter + "]", stages, stages < 0 ? 0 : StageCount);
         }
         if (!Enum.IsDefined(typeof(StageId), chosenStage))
             chosenStage = Repaired("chosenStage", chosenStage, (int)StageId.Easy);
@@ -124,6 +149,10 @@ public class ProgressRecord
             language = (Language)Repaired("language", (int)language, (int)Language.English);
         if (bonusPoints < 0)
             bonusPoints = Repaired("bonusPoints", bonusPoints, 0);
+        if (tallyTotal < 0)
+            tallyTotal = Repaired("tallyTotal", tallyTotal, 0);
+        if (scoreTotal < 0)
+            scoreTotal = Repaired("scoreTotal", scoreTotal, 0);
         for (int upgrade = 0; upgrade < upgradeLevels.Length; ++upgrade)
         {
             int level = upgradeLevels[upgrade];
@@ -131,13 +160,16 @@ public class ProgressRecord
                 upgradeLevels[upgrade] = Repaired("upgradeLevels[" + upgrade + "]", level,
                                                   level < 0 ? 0 : Profiles.UpgradeLevelMax);
         }
-        // An infinite best score would be saved as "inf" and shown as a
-        // negative number.
-        if (float.IsNaN(bestScore) || float.IsInfinity(bestScore))
+        // The results show the best score as an int: one past what an int
+        // holds would show as a negative number. One that is no finite
+        // number was never made by play.
+        if (float.IsNaN(bestScore) || float.IsInfinity(bestScore) || bestScore < 0f)
             bestScore = Repaired("bestScore", bestScore, 0f);
+        else if (bestScore > Profiles.BestScoreMax)
+            bestScore = Repaired("bestScore", bestScore, Profiles.BestScoreMax);
     }
 
-    private T Repaired<T>(string field, T was, T now)
+    private T Repaired<T>(string field, object was, T now)
     {
         Debug.LogWarning(string.Format(CultureInfo.InvariantCulture, LogLines.RecordRepaired, profileName, field, was, now));
         return now;

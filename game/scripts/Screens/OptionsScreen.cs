@@ -83,7 +83,7 @@ public class OptionsScreen : ScreenBase
     public int slideIndex;
     public int stepIndex;
     public int step2Index;
-    public float shareScore;
+    public int shareScore;
     public int achievementIndex;
     public Rect savedAreaRect;
     public OptionsPage page;
@@ -516,7 +516,7 @@ public class OptionsScreen : ScreenBase
             return;
         SocialClient.Initialize(socialAppId);
         record = state.progress;
-        shareScore = record.bestScore;
+        shareScore = record.ShownBestScore;
         shareText = TextTable.GetText(DictKey.ShareText);
         achievementIndex = record.lastAchievement;
         achievementTitles = TextTable.GetLines(DictKey.AchievementNames);

@@ -241,7 +241,7 @@ public class ProfileScreen : ScreenBase
         GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
                             MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
                             label);
-        GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.bestScore.ToString(CultureInfo.InvariantCulture),
+        GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.ShownBestScore.ToString(CultureInfo.InvariantCulture),
                             label);
         GUIAutoLayout.Gap(gap);
         if (Pressed(Button(profileMenuCaption), SoundCue.Button))

@@ -140,7 +140,7 @@ public class ResultsScreen : ScreenBase
     {
         score = (int)run.Score();
         halfScore = score / 2;
-        shownBestScore = (int)record.bestScore;
+        shownBestScore = record.ShownBestScore;
     }
 
     public void Evaluate()
@@ -185,7 +185,7 @@ public class ResultsScreen : ScreenBase
         if (won && run.unitTally == 2 && everyChapterReached)
             Award(AchievementId.TwoGuards);
         // The tally counts the build spots that received a guard, once each.
-        record.tallyTotal += run.unitTally;
+        record.AddToTallyTotal(run.unitTally);
         if (record.tallyTotal >= 50)
             Award(AchievementId.Tally50);
         if (record.tallyTotal >= 100)
@@ -194,7 +194,7 @@ public class ResultsScreen : ScreenBase
             Award(AchievementId.Tally250);
         if (run.stage == (int)StageId.Hard && run.unitTally == 1 && run.lives == run.maxLives)
             Award(AchievementId.HardFlawless);
-        record.scoreTotal += (int)run.Score();
+        record.AddToScoreTotal(score);
         if (record.scoreTotal >= scoreTotalThreshold)
             Award(AchievementId.ScoreTotal);
         if (chapterAtStart == (int)ChapterId.Chapter02 && reviewAsked)

@@ -229,8 +229,9 @@ TEST_F(LogAssertTest, OpenedGateBindsConsoleForGood)
 }
 
 // Only the main thread binds the console (the gate reads what the main
-// thread writes); until then another thread finds it closed, even without a
-// gate, and once bound every thread prints to it.
+// thread writes); until then another thread finds it closed: its errors go
+// to standard error, the rest waits and is written, in order, ahead of the
+// main thread's first line. Once bound every thread prints to it.
 TEST_F(LogAssertTest, WhileAGateIsSetOnlyTheMainThreadBindsTheConsole)
 {
     ResetConsoleBindingForTests();
@@ -239,16 +240,17 @@ TEST_F(LogAssertTest, WhileAGateIsSetOnlyTheMainThreadBindsTheConsole)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::thread([] {
-        ConsolePrintf("dropped\n");
+        ConsolePrintf("kept\n");
         ReportMessage("logged", 0, "F", 1, kLogModeLog);
         ReportMessage("failed", 0, "F", 2, kLogModeError);
     }).join();
+    std::thread([] { ConsolePrintf("kept too\n"); }).join();
     EXPECT_FALSE(IsConsoleBound());
     ConsolePrintf("main\n");
     EXPECT_TRUE(IsConsoleBound());
     std::thread([] { ConsolePrintf("worker\n"); }).join();
     EXPECT_EQ("failed\n \n(Filename: F Line: 2)\n\n", testing::internal::GetCapturedStderr());
-    EXPECT_EQ("main\nworker\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("kept\nlogged\n \n(Filename: F Line: 1)\n\nkept too\nmain\nworker\n", testing::internal::GetCapturedStdout());
 
     // Without a gate any thread binds it: nothing it reads can race.
     ResetConsoleBindingForTests();

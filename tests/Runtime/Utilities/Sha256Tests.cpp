@@ -6,6 +6,14 @@
 
 namespace
 {
+std::string HexOf(const std::string& message)
+{
+    std::string hex;
+    std::string error;
+    EXPECT_TRUE(Sha256Hex(message, hex, error)) << error;
+    return hex;
+}
+
 // The standard's test messages, across the one- and two-block tails.
 TEST(Sha256Test, DigestsOfTheStandardMessages)
 {
@@ -21,6 +29,7 @@ TEST(Sha256Test, DigestsOfTheStandardMessages)
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Sha256Hex(c.message), c.digest) << c.message.size() << " bytes";
+        EXPECT_EQ(HexOf(c.message), c.digest) << c.message.size() << " bytes";
 }
+
 } // namespace

@@ -44,6 +44,7 @@ namespace NivexGameTests.Progress
             probe.flags = new bool[] { false, false, true };
             probe.language = Language.English;
             probe.numbers = new float[] { 4f };
+            probe.number = 4f;
             return store;
         }
 
@@ -65,8 +66,12 @@ namespace NivexGameTests.Progress
             Row[] rows = {
                 new Row("tint", Text("1\t0.5\t0"), p => p.tint == Color.white, 0, "three parts as a colour"),
                 new Row("place", Text("1\t2\t3\t4"), p => p.place == Vector3.zero, 0, "four parts as a 3-vector"),
-                new Row("flag", Int(2), p => !p.flag, 0, "int 2 as bool"),
+                new Row("flag", Int(2), p => !p.flag, 1, "int 2 as bool: refused"),
+                new Row("flag", () => PlayerPrefs.SetFloat(MemberKey, float.NaN), p => !p.flag, 1, "NaN as bool: refused"),
                 new Row("flag", Int(1), p => p.flag, 0, "int 1 as bool"),
+                new Row("number", Text("many"), p => p.number == 4f, 1, "a float that is no number"),
+                new Row("number", () => PlayerPrefs.SetFloat(MemberKey, float.NegativeInfinity),
+                        p => float.IsNegativeInfinity(p.number), 0, "an infinity comes back as saved"),
                 new Row("texts", Text("a^b"), p => Same(new[] { "a", "b" }, p.texts), 0, "a circumflex splits strings"),
                 new Row("flags", Text(" true \tFALSE"), p => Same(new[] { true, false }, p.flags), 0, "bool words"),
                 new Row("flags", Text("True\tyes"), p => Same(new[] { false, false, true }, p.flags), 1, "a word neither true nor false"),
@@ -91,6 +96,33 @@ namespace NivexGameTests.Progress
                 Check.Equal(row.errors, log.Count, row.what + ": errors logged (" + string.Join(" / ", log.ToArray()) + ")");
                 Saveables.Destroy(probe);
             }
+        }
+
+        // A text the codec refuses costs its member alone. Any other failure
+        // of a restore is the game's own code failing, whatever the kind of
+        // its exception, and turns saving off for the run.
+        [Test]
+        public static void OnlyTheCodecsOwnRefusalKeepsSavingOn()
+        {
+            SaveProbe probe;
+            PrefsStore store = Probe(out probe, "count");
+            store.selections[0].AddPropertyName("Guarded");
+            probe.count = 3;
+            probe.Guarded = 2;
+            store.SaveState(Profile, 0, Record);
+
+            PlayerPrefs.SetString(MemberKey, "x");
+            LogRecorder.Capture(() => store.LoadState(Profile, 0, Record));
+            Check.Equal(3, probe.count, "a refused text: the member keeps its value");
+            Check.True(!Host.TakeSavingTurnedOff(), "and saving stays on");
+
+            PlayerPrefs.SetInt(MemberKey, 5);
+            PlayerPrefs.SetInt("T|Codec|0|p0", -1);
+            List<string> log = LogRecorder.Capture(() => store.LoadState(Profile, 0, Record));
+            Check.True(log.Contains("Guarded takes no value below 0"), "the setter's own message: " + string.Join(" / ", log.ToArray()));
+            Check.Equal(5, probe.count, "the other members load");
+            Check.True(Host.TakeSavingTurnedOff(), "an ArgumentException of the game's own setter turns saving off");
+            Saveables.Destroy(probe);
         }
 
         [Test]

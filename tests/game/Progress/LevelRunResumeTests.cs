@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using NivexEngine;
 using NivexTests;
 using NivexGameTests.Hud;
@@ -40,6 +41,72 @@ namespace NivexGameTests.Progress
             Host.Frames(1);
             Check.Equal(5, LevelRun.Instance.lives, "loaded afresh: full lives again");
             Check.Equal(0, LevelRun.Instance.unitTally, "and nothing placed");
+        }
+
+        // A checkpoint edited out of range: each count is put back with a
+        // line of its own; a saved wave past the level's waves no longer asks
+        // the wave tables for more rows than memory holds.
+        [Test]
+        public static void AnEditedCheckpointIsPutBackInRange()
+        {
+            PersistentGameState.Instance.progress.tutorialPending = false;
+            Host.LoadLevel("Chapter00");
+            Host.Frames(1);
+            LevelRun run = LevelRun.Instance;
+            run.savedDamageTotal = 120.5f;
+            run.savedLives = 4;
+            run.savedPlacedCount = 3;
+            HudDisplay.Instance.bankedMoney = 777;
+            ProgressStore.Instance.Save("R", 0, "checkpoint");
+            // Each record's fields by name order: the run's savedDamageTotal,
+            // savedLives, savedPlacedCount; the HUD's bankedMoney, currentWave.
+            int damaged = 0;
+            foreach (string key in Host.GameKeys())
+            {
+                if (!key.StartsWith("R|0|"))
+                    continue;
+                string value = PlayerPrefs.GetString(key);
+                string recordKey = key.Substring(0, key.Length - 1);
+                if (key.EndsWith("|f0") && value == "120.5")
+                    PlayerPrefs.SetFloat(key, float.NaN);
+                else if (key.EndsWith("|f1") && value == "4")
+                    PlayerPrefs.SetInt(key, int.MaxValue);
+                else if (key.EndsWith("|f2") && value == "3")
+                    PlayerPrefs.SetInt(key, -3);
+                else if (key.EndsWith("|f0") && value == "777")
+                {
+                    PlayerPrefs.SetInt(key, -5);
+                    PlayerPrefs.SetInt(recordKey + "1", int.MaxValue);
+                }
+                else
+                    continue;
+                damaged += 1;
+            }
+            Check.Equal(4, damaged, "the saved counts found");
+
+            Host.LoadLevel("Menu");
+            Host.Frames(1);
+            List<string> log = LogRecorder.Capture(() => {
+                ProgressStore.Instance.Load("R", 0);
+                Host.Frames(3);
+            });
+            Check.Equal("Chapter00", Application.loadedLevelName, "the checkpoint's level");
+            LevelRun resumed = LevelRun.Instance;
+            HudDisplay hud = HudDisplay.Instance;
+            Check.Equal(5, resumed.lives, "lives: the level's most");
+            Check.Equal(0, resumed.unitTally, "guards placed: none");
+            Check.Equal(0f, resumed.damageTotal, "damage: none");
+            Check.Equal(0, hud.money, "money: none");
+            Check.True(hud.currentWave > 0 && hud.currentWave < 100, "the wave: the level's last, " + hud.currentWave);
+            string[] lines = {
+                ": savedDamageTotal was NaN, repaired to 0",
+                ": savedLives was 2147483647, repaired to 5",
+                ": savedPlacedCount was -3, repaired to 0",
+                string.Format(HudLog.NegativeMoney, -5),
+                string.Format(HudLog.WaveAfterWaves, int.MaxValue, hud.currentWave),
+            };
+            foreach (string line in lines)
+                Check.Equal(1, log.FindAll(logged => logged.EndsWith(line)).Count, line + " once: " + string.Join(" / ", log.ToArray()));
         }
 
         static BuildSpot Spot(string name)

@@ -75,6 +75,10 @@ namespace NivexGameTests.Progress
             public int bonus = 70;
             public string upgrades = "2,0,0,0,1";
             public float best = 120f;
+            public string stages = "1,0,0";
+            // Another field the row damages, as the record holds it after the load.
+            public Func<ProgressRecord, string> other = record => "";
+            public string otherValue = "";
             public string[] lines;
         }
 
@@ -85,7 +89,9 @@ namespace NivexGameTests.Progress
 
         // A record restored under Pat's key is Pat's: a damaged name is
         // repaired and the progress kept, also in the next save; a field out
-        // of range is repaired with a line of its own, the rest kept.
+        // of range is repaired with a line of its own, the rest kept. A
+        // value the codec cannot read (a boolean neither 0 nor 1, an entry of
+        // another kind) takes the fresh record's value, with the codec's line.
         [Test]
         public static void ADamagedFieldOfARestoredRecordIsRepairedAndTheRestKept()
         {
@@ -117,6 +123,47 @@ namespace NivexGameTests.Progress
                                     damage = () => PlayerPrefs.SetString(Stored(pat, "bestScore"), "1e39"),
                                     best = 0f,
                                     lines = new[] { "Progress record Pat: bestScore was Infinity, repaired to 0" } },
+                // Past what the results show as an int.
+                new DamagedRecord { what = "a best score of 3.4e38",
+                                    damage = () => PlayerPrefs.SetFloat(Stored(pat, "bestScore"), 3.4e38f),
+                                    best = 2147483520f,
+                                    lines = new[] { "Progress record Pat: bestScore was 3.4E+38, repaired to 2147483520" } },
+                new DamagedRecord { what = "a best score that is no number",
+                                    damage = () => PlayerPrefs.SetFloat(Stored(pat, "bestScore"), float.NaN),
+                                    best = 0f,
+                                    lines = new[] { "Progress record Pat: bestScore was NaN, repaired to 0" } },
+                // More stages than a chapter has: the chapter is done.
+                new DamagedRecord { what = "stages past the chapter's three",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "completedStages"), "2147483647\t0\t0"),
+                                    stages = "3,0,0",
+                                    lines = new[] { "Progress record Pat: completedStages[0] was 2147483647, repaired to 3" } },
+                // What a total wrapped past the most an int holds left.
+                new DamagedRecord { what = "a score total below 0",
+                                    damage = () => PlayerPrefs.SetInt(Stored(pat, "scoreTotal"), -2147483589),
+                                    other = record => record.scoreTotal.ToString(), otherValue = "0",
+                                    lines = new[] { "Progress record Pat: scoreTotal was -2147483589, repaired to 0" } },
+                new DamagedRecord { what = "a tally total below 0",
+                                    damage = () => PlayerPrefs.SetInt(Stored(pat, "tallyTotal"), -2147483647),
+                                    other = record => record.tallyTotal.ToString(), otherValue = "0",
+                                    lines = new[] { "Progress record Pat: tallyTotal was -2147483647, repaired to 0" } },
+                // Saved off; a switch the codec cannot read is on, as a fresh record's.
+                new DamagedRecord { what = "music switch 2",
+                                    damage = () => PlayerPrefs.SetInt(Stored(pat, "musicOn"), 2),
+                                    other = record => record.musicOn.ToString(), otherValue = "True",
+                                    lines = new[] { "PrefsStore: " + Stored(pat, "musicOn") + " does not hold a Boolean; the member keeps its value" } },
+                new DamagedRecord { what = "music switch NaN",
+                                    damage = () => PlayerPrefs.SetFloat(Stored(pat, "musicOn"), float.NaN),
+                                    other = record => record.musicOn.ToString(), otherValue = "True",
+                                    lines = new[] { "PrefsStore: " + Stored(pat, "musicOn") + " does not hold a Boolean; the member keeps its value" } },
+                new DamagedRecord { what = "bonus points of another kind",
+                                    damage = () => Host.SetEntryOfKind(Stored(pat, "bonusPoints"), "q", "70"),
+                                    bonus = 10,
+                                    lines = new[] { "PrefsStore: " + Stored(pat, "bonusPoints") + " does not hold a Int32; the member keeps its value" } },
+                // Only listed profiles are saved: unlisted, the next win would be lost.
+                new DamagedRecord { what = "the profile missing from the list",
+                                    damage = () => PlayerPrefs.DeleteKey(SaveKeys.ProfilePrefix + "0"),
+                                    other = record => ProgressStore.IndexOfProfile(pat).ToString(), otherValue = "0",
+                                    lines = new[] { string.Format(LogLines.ProfileRelisted, pat) } },
             };
             PersistentGameState state = PersistentGameState.Instance;
             Check.True(state.CreateProfile(pat), "a new profile");
@@ -126,25 +173,29 @@ namespace NivexGameTests.Progress
                 state.progress.completedStages = new[] { 1, 0, 0 };
                 state.progress.upgradeLevels = new[] { 2, 0, 0, 0, 1 };
                 state.progress.bestScore = 120f;
+                state.progress.musicOn = false;
                 state.SaveProfile();
                 row.damage();
 
                 List<string> log = LogRecorder.Capture(() => state.LoadProfile(pat));
-                List<string> repairs = log.FindAll(line => line.StartsWith("Profile Pat:") ||
-                                                           line.StartsWith("Progress record "));
+                List<string> repairs = log.FindAll(line => line.StartsWith("Profile Pat") ||
+                                                           line.StartsWith("Progress record ") ||
+                                                           line.StartsWith("PrefsStore: "));
                 Check.Equal(string.Join("|", row.lines), string.Join("|", repairs.ToArray()), row.what + ": one line each");
                 ProgressRecord record = state.progress;
                 Check.Equal(pat, record.profileName, row.what + ": the key's name");
-                Check.Equal("1,0,0", Joined(record.completedStages), row.what + ": stages kept");
+                Check.Equal(row.stages, Joined(record.completedStages), row.what + ": stages");
                 Check.Equal(row.bonus, record.bonusPoints, row.what + ": bonus");
                 Check.Equal(row.upgrades, Joined(record.upgradeLevels), row.what + ": upgrades");
                 Check.Equal(row.best, record.bestScore, row.what + ": best score");
+                Check.Equal(row.otherValue, row.other(record), row.what + ": the field damaged");
 
                 // The save after a win writes the record back under its own name.
                 state.SaveProfile();
                 Check.Equal(pat, PlayerPrefs.GetString(Stored(pat, "profileName")), row.what + ": name saved");
                 Check.Equal(row.bonus, PlayerPrefs.GetInt(Stored(pat, "bonusPoints")), row.what + ": bonus saved");
-                Check.Equal("1\t0\t0", PlayerPrefs.GetString(Stored(pat, "completedStages")), row.what + ": stages saved");
+                Check.Equal(row.stages.Replace(',', '\t'), PlayerPrefs.GetString(Stored(pat, "completedStages")),
+                            row.what + ": stages saved");
             }
         }
     }

@@ -55,6 +55,16 @@ namespace NivexGameTests.Progress
             Check.Equal(int.MaxValue, record.bonusPoints, "saturated, not wrapped below 0");
             record.AddBonusPoints(-20);
             Check.Equal(int.MaxValue - 20, record.bonusPoints, "a refund goes back down");
+
+            record.bonusPoints = int.MaxValue;
+            record.upgradeLevels[0] = 1;
+            Check.Equal(int.MaxValue, record.TotalScore, "a saturated bonus and an upgrade: summed wide");
+            record.scoreTotal = int.MaxValue;
+            record.AddToScoreTotal(58);
+            Check.Equal(int.MaxValue, record.scoreTotal, "the score total saturates");
+            record.tallyTotal = int.MaxValue;
+            record.AddToTallyTotal(2);
+            Check.Equal(int.MaxValue, record.tallyTotal, "the guards counted saturate");
         }
     }
 }

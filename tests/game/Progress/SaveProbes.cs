@@ -34,6 +34,19 @@ namespace NivexGameTests.Progress
         public Transform spot;
         public SaveProbeDetail detail;
         public float Speed { get; set; }
+
+        // A setter of the game's own that refuses a value, as a setter may.
+        int guarded;
+        public int Guarded
+        {
+            get { return guarded; }
+            set
+            {
+                if (value < 0)
+                    throw new ArgumentException("Guarded takes no value below 0");
+                guarded = value;
+            }
+        }
     }
 
     [Serializable]
