@@ -5,7 +5,7 @@
 //       files into DIR.tmp and renames it over DIR (DIR's Managed folder moves
 //       along). A faulty description prints one line per fault and exits 1
 //       with DIR untouched. Scripts are found in FOLDER (DIR/Managed unless
-//       given), and FOLDER/digests lists their SHA-256 digests; FILE is
+//       given), and FOLDER/digests lists the SHA-256 of every file; FILE is
 //       copied in as the built-in resources.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
@@ -26,8 +26,8 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/GameDataBuilder.h"
@@ -213,10 +213,6 @@ int Build(const Arguments& arguments)
             if (!builder.Write(finished.string(), errors))
                 status = PrintErrors(errors);
         }
-        // The player checks the assemblies against their digests before its
-        // runtime opens one; they are written last, from the files as built.
-        if (status == 0 && !WriteAssemblyDigests(managedFolder, error))
-            status = PrintErrors({error + ": the assemblies' digests cannot be written"});
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
         if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
@@ -228,6 +224,10 @@ int Build(const Arguments& arguments)
             if (ignored)
                 status = PrintErrors({arguments.options.at("resources") + ": cannot be copied: " + ignored.message()});
         }
+        // The player checks every file against its digest as it first opens
+        // it; the list is written last, from the files as built.
+        if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder, error))
+            status = PrintErrors({error + ": the game files' digests cannot be written"});
         if (status == 0 && !ReplaceFolder(finished, target, error))
             status = PrintErrors({error});
         if (status != 0)

@@ -2,7 +2,8 @@ using NivexEngine;
 
 // The loading scene's script: it frees what the last level left, picks a
 // tip, asks for the level the game state names and draws the background,
-// title, tip and loading box until that level replaces the scene.
+// title, tip and loading box until that level replaces the scene, or goes
+// back to the menu when the level cannot be loaded.
 public class SplashScreen : MonoBehaviour
 {
     public string[] tips;
@@ -40,6 +41,19 @@ public class SplashScreen : MonoBehaviour
         else
             Application.LoadLevel(level);
         isLoading = true;
+    }
+
+    // A level the engine refused (its file missing or damaged, which the
+    // engine has said) leaves nothing queued and this scene in place: the
+    // game goes back to the menu instead of waiting for it. A run saved for
+    // that level is not touched.
+    void Update()
+    {
+        if (isLoading && !Application.isLoadingLevel)
+        {
+            isLoading = false;
+            Application.LoadLevel(Scenes.Menu);
+        }
     }
 
     void OnGUI()
