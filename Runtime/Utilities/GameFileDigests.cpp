@@ -57,7 +57,8 @@ std::vector<std::string> CollectGameFileNames(const std::string& dataFolder, con
     return names;
 }
 
-bool WriteGameFileDigests(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
+bool WriteGameFileDigests(const std::string& dataFolder, const std::string& managedFolder, const std::string& path,
+                          std::string& error)
 {
     if (!DirectoryExists(dataFolder) || !DirectoryExists(managedFolder))
     {
@@ -82,7 +83,6 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
     // unchanged list stays as it is, a new one replaces the old at once.
     // Either way its time is the build's: a file newer than the list was
     // changed after the data was built.
-    const std::string path = PathJoin(managedFolder, PathLastComponent(kGameFileDigestsPath));
     std::string old;
     std::error_code failure;
     if (ReadStringFromFile(old, path) && old == list)

@@ -23,9 +23,11 @@ extern const char* const kGameFileDigestCheck;
 // "Managed" unless the builder keeps it elsewhere meanwhile), sorted.
 std::vector<std::string> CollectGameFileNames(const std::string& dataFolder, const std::string& managedFolder);
 
-// Writes managedFolder's list of the files above; false with the reason
+// Writes the list of the files above at path (the data folder's
+// kGameFileDigestsPath once the folder is in place); false with the reason
 // when a file cannot be read or the list cannot be written.
-bool WriteGameFileDigests(const std::string& dataFolder, const std::string& managedFolder, std::string& error);
+bool WriteGameFileDigests(const std::string& dataFolder, const std::string& managedFolder, const std::string& path,
+                          std::string& error);
 
 // "The game file 'NAME' is damaged (its digest does not match); reinstall the game data."
 std::string DescribeDamagedGameFile(const std::string& name);

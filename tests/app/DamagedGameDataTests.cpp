@@ -181,7 +181,7 @@ void Relist(const std::string& data)
     const std::string managed = PathJoin(data, "Managed");
     ASSERT_EQ(unlink(PathJoin(data, kGameFileDigestsPath).c_str()), 0);
     std::string error;
-    ASSERT_TRUE(WriteGameFileDigests(data, managed, error)) << error;
+    ASSERT_TRUE(WriteGameFileDigests(data, managed, PathJoin(data, kGameFileDigestsPath), error)) << error;
 }
 
 // Damage the list does not see: the file's own checks refuse it.
@@ -436,6 +436,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "The game file 'sharedassets8.assets' is damaged (its digest does not match); reinstall the "
                         "game data.",
                         false, true},
+        // The first level's own objects (here the Main Camera's component
+        // list, object 24 at bytes 1752 to 1839, naming object 229 for its
+        // camera): PlayerLoadFirstLevel fails, and the game does not start.
+        DamagedFileCase{"first_level_camera_link_byte_1776_relisted", "mainData", RewrittenAndRelisted(InvertByte(1776)),
+                        1,
+                        "The level file 'mainData' is damaged: the Camera of GameObject 'Main Camera' is not in that "
+                        "game object's list. The level is not loaded."},
         DamagedFileCase{"mainData_emptied", "mainData", Rewritten(Emptied), 1,
                         "The game file 'mainData' is damaged (its digest does not match); reinstall the game data."},
         DamagedFileCase{"resources_cut_to_half", kResources, Rewritten(CutToHalf), 0,

@@ -225,8 +225,14 @@ int Build(const Arguments& arguments)
                 status = PrintErrors({arguments.options.at("resources") + ": cannot be copied: " + ignored.message()});
         }
         // The player checks every file against its digest as it first opens
-        // it; the list is written last, from the files as built.
-        if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder, error))
+        // it; the list is written last, from the files as built, into the
+        // new folder's Managed (never into scripts' folder given from
+        // elsewhere, which may be another data folder's).
+        const fs::path listFolder = fs::path(managedFolder) == target / "Managed" ? fs::path(managedFolder)
+                                                                                 : finished / "Managed";
+        fs::create_directories(listFolder, ignored);
+        if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder,
+                                                 (listFolder / "digests").string(), error))
             status = PrintErrors({error + ": the game files' digests cannot be written"});
         if (status == 0 && !ReplaceFolder(finished, target, error))
             status = PrintErrors({error});

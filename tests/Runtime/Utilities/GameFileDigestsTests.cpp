@@ -52,7 +52,7 @@ protected:
     void WriteList()
     {
         std::string error;
-        ASSERT_TRUE(WriteGameFileDigests(m_Folder, m_Managed, error)) << error;
+        ASSERT_TRUE(WriteGameFileDigests(m_Folder, m_Managed, PathJoin(m_Managed, "digests"), error)) << error;
     }
 
     std::string m_Folder;
