@@ -17,6 +17,8 @@ public class SplashScreen : MonoBehaviour
     public Rect boxRect;
     public bool isLoading;
     public int tipIndex;
+    // The level asked of the engine; null until it is asked for.
+    private string requestedLevel;
 
     void Start()
     {
@@ -39,7 +41,10 @@ public class SplashScreen : MonoBehaviour
         if (string.IsNullOrEmpty(level))
             Debug.LogError(ScreenLog.NoNextLevel);
         else
+        {
+            requestedLevel = level;
             Application.LoadLevel(level);
+        }
         isLoading = true;
     }
 
@@ -49,11 +54,11 @@ public class SplashScreen : MonoBehaviour
     // that level is not touched.
     void Update()
     {
-        if (isLoading && !Application.isLoadingLevel)
-        {
-            isLoading = false;
-            Application.LoadLevel(Scenes.Menu);
-        }
+        // A splash kept across level loads sees the level arrive.
+        if (requestedLevel == null || Application.isLoadingLevel || Application.loadedLevelName == requestedLevel)
+            return;
+        requestedLevel = null;
+        Application.LoadLevel(Scenes.Menu);
     }
 
     void OnGUI()
