@@ -193,6 +193,19 @@ DataFolder RewrittenAndRelisted(Damage damage)
     };
 }
 
+// The file's line taken out of the digest list.
+void Unlisted(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    const size_t at = text.find("  " + std::string(file) + "\n");
+    ASSERT_NE(at, std::string::npos) << file;
+    text.erase(at - 64, 64 + 2 + std::string(file).size() + 1);
+    WriteFileBytes(list, text);
+}
+
 // The digest list's lines ended with CRLF, as a copy through some tools
 // leaves them.
 void ListWithCrlf(const std::string& data, const std::string&)
@@ -455,6 +468,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"digests_deleted", kGameFileDigestsPath, Deleted, 1,
                         "The game's digest list Managed/digests is missing; reinstall the game data."},
         DamagedFileCase{"digests_with_crlf", kGameFileDigestsPath, ListWithCrlf, 0, ""},
+        DamagedFileCase{"mscorlib_unlisted", "Managed/mscorlib.dll", Unlisted, 1,
+                        "The game file 'Managed/mscorlib.dll' has no line in the digest list Managed/digests; "
+                        "reinstall the game data."},
+        DamagedFileCase{"level2_unlisted", "level2", Unlisted, 1,
+                        "The game file 'level2' has no line in the digest list Managed/digests; reinstall the game "
+                        "data."},
         DamagedFileCase{"game_scripts_flipped_seed_1", kGameScripts, Rewritten(Flip16Bytes(1)), 1, kGameScriptsDamaged},
         DamagedFileCase{"game_scripts_flipped_seed_2", kGameScripts, Rewritten(Flip16Bytes(2)), 1, kGameScriptsDamaged},
         DamagedFileCase{"game_scripts_flipped_seed_3", kGameScripts, Rewritten(Flip16Bytes(3)), 1, kGameScriptsDamaged},
