@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
@@ -744,6 +745,14 @@ bool LoadPlayScript(const std::string& path, const std::string& dataFolder, Play
     std::string json;
     if (FileExists(constantsPath))
     {
+        // The game's own constants: damaged ones would name wrong spots.
+        GameFileDigests digests;
+        if (digests.Read(dataFolder) == GameFileDigests::kListRead &&
+            digests.Check("constants.json") == GameFileDigests::kDigestDiffers)
+        {
+            error = "play " + path + ": " + DescribeDamagedGameFile("constants.json");
+            return false;
+        }
         std::string why;
         if (!ReadStringFromFile(json, constantsPath) || !ParsePlayConstants(json, constants, why))
         {

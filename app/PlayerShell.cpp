@@ -36,13 +36,13 @@
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Camera/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Startup/GameFileChecks.h"
 #include "Runtime/Startup/PlayerStartup.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
@@ -308,16 +308,28 @@ bool ShellInitApplication(const ShellStartup& startup)
                          .c_str());
     else if (!FileExists(PathJoin(startup.dataFolder, "mainData")))
         PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
-    // Without the class libraries the runtime would abort the process
-    // instead of failing; so it would on many a damaged assembly, which the
-    // folder's digest list tells before the runtime opens any.
-    std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
-    std::string damagedScript;
-    if (!CheckAssemblyDigests(managedFolder, damagedScript))
+    // Every game file is checked against the folder's digest list as it is
+    // first opened, "mainData" among the first; the assemblies all before
+    // the runtime opens any, since it would abort the process on many a
+    // damaged image instead of failing.
+    std::string refusal = ReadGameFileDigests(startup.dataFolder);
+    if (!refusal.empty())
     {
-        PrintFailure(("The game's script file Managed/" + damagedScript +
-                      " is damaged or missing; reinstall the game data.\n")
-                         .c_str());
+        PrintFailure(refusal.c_str());
+        return false;
+    }
+    if (!PlayerInitEngineNoGraphics(startup.dataFolder, startup.applicationFolder))
+    {
+        PrintFailure("   engine intialization failed\n");
+        return false;
+    }
+    std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
+    refusal = CheckGameFilesListed();
+    if (refusal.empty())
+        refusal = CheckAssemblyDigests();
+    if (!refusal.empty())
+    {
+        PrintFailure(refusal.c_str());
         return false;
     }
     // A crash inside the runtime leaves its summary on standard error and
@@ -329,18 +341,12 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure("   mono intialization failed\n");
         return false;
     }
-    // Headless, the surface needs nothing the engine's first steps make (its
+    // Headless, the surface needs nothing the engine's next steps make (its
     // title shows nowhere): the GL driver loads meanwhile. Not before the
     // runtime starts: while one thread loads a library no other can start a
     // thread, and the runtime starts several.
     if (startup.headless)
         gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
-    if (!PlayerInitEngineNoGraphics(startup.dataFolder, startup.applicationFolder))
-    {
-        gOffscreenSurfaceStart.Take();
-        PrintFailure("   engine intialization failed\n");
-        return false;
-    }
     if (!OpenPlayerPrefs())
     {
         gOffscreenSurfaceStart.Take();

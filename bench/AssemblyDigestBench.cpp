@@ -1,41 +1,46 @@
-// The player's check of the data folder's assemblies against Managed/digests
-// (every listed file read and hashed with libcrypto's SHA-256), against
-// reading the same files' bytes with fread into one buffer. The ratio is the
-// hashing's own cost over the reading; the check's time per iteration is
-// what it adds to the player's start-up (with the files in the page cache,
-// as on every start but the first after a boot).
+// The player's checks of the data folder's files against Managed/digests
+// (each file read and hashed with libcrypto's SHA-256), against reading the
+// same files' bytes with fread into one buffer. The ratio is the hashing's
+// own cost over the reading. Two sets of files: what the start-up checks
+// (every assembly, "mainData", the first level's shared assets and the
+// built-in resources) and what one level load adds (the level's file and
+// its shared assets, here Chapter00's, the largest level of the game). With
+// the files in the page cache, as on every start but the first after a boot.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/AssemblyDigests.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-const std::string kManagedFolder = PathJoin(NIVEX_GAME_DATA_FOLDER, "Managed");
-
-// The files the list names; empty when there is no list.
-std::vector<std::string> ListedFiles()
+std::vector<std::string> StartUpFiles(const GameFileDigests& digests)
 {
-    std::vector<std::string> files;
-    std::ifstream list(PathJoin(kManagedFolder, kAssemblyDigestsFileName));
-    for (std::string line; std::getline(list, line);)
-        if (line.size() > 66)
-            files.push_back(PathJoin(kManagedFolder, line.substr(66)));
-    return files;
+    std::vector<std::string> names;
+    for (const std::string& name : CollectGameFileNames(NIVEX_GAME_DATA_FOLDER, PathJoin(NIVEX_GAME_DATA_FOLDER, "Managed")))
+        if (name.compare(0, 8, "Managed/") == 0 && digests.Lists(name))
+            names.push_back(name);
+    names.insert(names.end(), {"mainData", "sharedassets0.assets", "nivex default resources"});
+    return names;
 }
 
-int64_t ReadAll(const std::vector<std::string>& files, std::vector<char>& buffer)
+std::vector<std::string> LevelFiles(const GameFileDigests&)
+{
+    return {"level2", "sharedassets3.assets"};
+}
+
+typedef std::vector<std::string> (*FileSet)(const GameFileDigests&);
+
+int64_t ReadAll(const std::vector<std::string>& names, std::vector<char>& buffer)
 {
     int64_t total = 0;
-    for (const std::string& path : files)
+    for (const std::string& name : names)
     {
-        FILE* file = std::fopen(path.c_str(), "rb");
+        FILE* file = std::fopen(PathJoin(NIVEX_GAME_DATA_FOLDER, name).c_str(), "rb");
         if (file == nullptr)
             return -1;
         for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
@@ -45,32 +50,46 @@ int64_t ReadAll(const std::vector<std::string>& files, std::vector<char>& buffer
     return total;
 }
 
-void AssemblyDigestCheck(benchmark::State& state)
+bool AllMatch(const GameFileDigests& digests, const std::vector<std::string>& names)
 {
-    const std::vector<std::string> files = ListedFiles();
+    bool match = true;
+    for (const std::string& name : names)
+        match = digests.Check(name) == GameFileDigests::kDigestMatches && match;
+    return match;
+}
+
+void GameFileDigestCheck(benchmark::State& state, FileSet set)
+{
+    GameFileDigests digests;
+    digests.Read(NIVEX_GAME_DATA_FOLDER);
+    const std::vector<std::string> names = set(digests);
     std::vector<char> buffer(64 * 1024);
-    const int64_t bytes = ReadAll(files, buffer);
-    std::string damaged;
-    if (files.empty() || bytes <= 0 || !CheckAssemblyDigests(kManagedFolder, damaged))
+    const int64_t bytes = ReadAll(names, buffer);
+    if (!digests.IsRead() || bytes <= 0 || !AllMatch(digests, names))
         return state.SkipWithError("the game's data folder has no sound digest list");
     for (auto _ : state)
-        benchmark::DoNotOptimize(CheckAssemblyDigests(kManagedFolder, damaged));
+        benchmark::DoNotOptimize(AllMatch(digests, names));
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["files"] = double(files.size());
+    state.counters["files"] = double(names.size());
 }
-BENCHMARK(AssemblyDigestCheck)->Unit(benchmark::kMillisecond);
 
 // The same bytes read in the same 64 KiB pieces, nothing done with them.
-void AssemblyDigestCheckBaselineFread(benchmark::State& state)
+void GameFileDigestBaselineFread(benchmark::State& state, FileSet set)
 {
-    const std::vector<std::string> files = ListedFiles();
+    GameFileDigests digests;
+    digests.Read(NIVEX_GAME_DATA_FOLDER);
+    const std::vector<std::string> names = set(digests);
     std::vector<char> buffer(64 * 1024);
-    const int64_t bytes = ReadAll(files, buffer);
-    if (files.empty() || bytes <= 0)
-        return state.SkipWithError("the game's data folder has no digest list");
+    const int64_t bytes = ReadAll(names, buffer);
+    if (bytes <= 0)
+        return state.SkipWithError("the game's data folder is incomplete");
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadAll(files, buffer));
+        benchmark::DoNotOptimize(ReadAll(names, buffer));
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(AssemblyDigestCheckBaselineFread)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(GameFileDigestCheck, StartUp, &StartUpFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GameFileDigestBaselineFread, StartUp, &StartUpFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GameFileDigestCheck, Level, &LevelFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GameFileDigestBaselineFread, Level, &LevelFiles)->Unit(benchmark::kMillisecond);
 } // namespace

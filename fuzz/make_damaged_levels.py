@@ -3,18 +3,25 @@
 
 Usage: make_damaged_levels.py LEVEL OUT_FOLDER
 
-OUT_FOLDER gets the level as built and copies of it with one byte inverted
-at each offset below: places where one such byte once left game objects and
-components naming each other wrongly (a game object listing another one's
-Transform; a destruction that freed through a stale link) or an element count
-far past the object's bytes. The offsets hold for the built game's Chapter00
-level; on another level they still make damaged inputs.
+OUT_FOLDER gets the level as built ("intact") and copies of it named
+"byte-N", each with the one byte at offset N inverted (XOR 0xFF). On the
+built game's Chapter00 level (GameData/level2) the offsets hit:
+  11800  a game object's component list, which then names another one's
+         Transform (the level's link check refuses it);
+  12048  a component list entry, which then names a game object as a
+         component;
+  1436   a Transform's child list, which then names a child of another parent;
+  118    an object's element count, far past the object's bytes;
+  1015   the Field's box collider, which no check of the level's own sees
+         (the data folder's digest list refuses it in the player).
+These are the offsets of the damaged-data tests (tests/app/
+DamagedGameDataTests.cpp); on another level they still make damaged inputs.
 """
 
 import os
 import sys
 
-OFFSETS = (12000, 8940, 1436, 118)
+OFFSETS = (11800, 12048, 1436, 118, 1015)
 
 
 def main():

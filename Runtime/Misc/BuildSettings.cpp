@@ -14,6 +14,7 @@ BuildSettings::BuildSettings(BaseAllocator* allocator, ObjectCreationMode mode)
     , isDebugBuild(true)
     , m_Version("1.6.0")
     , numericVersion(VersionStringToNumber(m_Version))
+    , hasGameFileDigests(false)
 {
 }
 
@@ -29,6 +30,8 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(isDebugBuild, "isDebugBuild");
     transfer.Align();
     transfer.Transfer(m_Version, "m_Version");
+    transfer.Transfer(hasGameFileDigests, "hasGameFileDigests");
+    transfer.Align();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)

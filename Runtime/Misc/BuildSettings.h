@@ -40,6 +40,9 @@ public:
     std::string m_Version;
     // VersionStringToNumber of m_Version.
     int numericVersion;
+    // Serialized: the data builder wrote the folder's digest list, so a
+    // folder without it, or with a file it does not list, is not the build.
+    bool hasGameFileDigests;
 };
 
 BuildSettings& BuildSettingsInstance();

@@ -421,6 +421,11 @@ bool GetLevelFilePaths(const std::string& levelName, int levelIndex, std::string
                              "settings.\nTo add a level to the build settings use the menu File->Build "
                              "Settings...",
                              levelName.c_str(), levelIndex));
+    // A level the build lists whose file is gone: the message above blames
+    // the build settings, but the data folder lost a file.
+    if (!path.empty() && persistent != nullptr)
+        ErrorString("The level file '" + persistent->RemapPath(path) + "' of '" + settings->GetLevelName(levelIndex) +
+                    "' is missing; reinstall the game data.");
     return false;
 }
 

@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectLinkCheck.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -159,6 +161,15 @@ void PreloadLevelOperation::PerformLoad()
         if (persistentManager->LoadFileObjects(m_SharedAssetsPath, nullptr, -1, sharedInstanceIDs, false) != 0)
         {
             const char* failedCheck = persistentManager->FailedCheckForPath(m_SharedAssetsPath);
+            // A damaged file was named as it was refused; the level would
+            // draw and sound as it never was made.
+            if (failedCheck == kGameFileDigestCheck)
+            {
+                persistentManager->WaitUntilIntegrated();
+                m_Failed = true;
+                SetProgress(kLevelReadProgress);
+                return;
+            }
             ErrorString(StringPrintf("The shared assets file '%s' of level '%s' could not be opened: %s.",
                                      m_SharedAssetsPath.c_str(), m_LevelPath.c_str(),
                                      failedCheck != nullptr ? failedCheck : "the file cannot be read"));
@@ -208,7 +219,8 @@ std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& r
 
 void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)
 {
-    ErrorString(DescribeDamagedLevel(m_LevelPath, damage) + " The level is not loaded.");
+    if (damage != kGameFileDigestCheck)
+        ErrorString(DescribeDamagedLevel(m_LevelPath, damage) + " The level is not loaded.");
     m_Failed = true;
 }
 
@@ -224,6 +236,10 @@ void PreloadLevelOperation::IntegrateMainThread()
     }
     else if (m_Failed)
     {
+        // The game stays where it was, which it was made to leave: what it
+        // saves from there (its autosave among it) would overwrite the
+        // player's progress with a state the player never chose.
+        PlayerPrefs::TurnOffSaving("the level file '" + m_LevelPath + "' is damaged");
         // What the level pulled in from other files stays, as unused assets;
         // the level's own objects never become live.
         if (persistentManager != nullptr)

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -204,6 +205,7 @@ void BuiltinResourceManager::ResetForTests()
     m_Resources.clear();
     m_ResourceFilePath.clear();
     m_Registered = false;
+    m_MissesOfUnusableFile = 0;
 }
 
 void BuiltinResourceManager::RegisterBuiltinResources()
@@ -254,7 +256,17 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     Object* object = DereferenceInstanceID(found->instanceID);
     if (object == nullptr || !Object::IsDerivedFrom(object, classID))
     {
-        ErrorString("The resource " + name + " could not be loaded from the resource file!");
+        // A file that cannot be opened at all would say so once per
+        // resource and frame: it is named once, and later misses counted.
+        PersistentManager* persistentManager = PersistentManagerInstance();
+        const char* failedCheck =
+            object == nullptr && persistentManager != nullptr ? persistentManager->FailedCheckForPath(m_ResourceFilePath)
+                                                              : nullptr;
+        if (failedCheck == nullptr)
+            ErrorString("The resource " + name + " could not be loaded from the resource file!");
+        else if (m_MissesOfUnusableFile++ == 0 && failedCheck != kGameFileDigestCheck)
+            ErrorString("The built-in resources file '" + persistentManager->RemapPath(m_ResourceFilePath) +
+                        "' cannot be used (" + failedCheck + "); none of its resources is loaded.");
         return nullptr;
     }
     return object;

@@ -11,6 +11,7 @@
 // built-in resources file, by (name, class) through a fixed table of local
 // IDs. Registration loads nothing; each object is read at its first request.
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -94,11 +95,15 @@ public:
 
     const std::vector<BuiltinResource>& GetResources() const { return m_Resources; }
     const std::string& GetResourceFilePath() const { return m_ResourceFilePath; }
+    // Requests that found the resource file refused (damaged, short or
+    // missing); only the first is reported, naming the file.
+    int GetMissesOfUnusableFile() const { return m_MissesOfUnusableFile; }
 
 private:
     std::vector<BuiltinResource> m_Resources;
     std::string m_ResourceFilePath;
     bool m_Registered;
+    mutable std::atomic<int> m_MissesOfUnusableFile{0};
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();

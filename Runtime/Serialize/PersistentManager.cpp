@@ -11,6 +11,7 @@
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
@@ -228,6 +229,9 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     std::string path = PathForFileIndex(fileIndex);
     if (path.empty())
         return m_Streams[fileIndex];
+    // A file its digest refused stays refused: its line is said once.
+    if (m_Streams[fileIndex].failedCheck == kGameFileDigestCheck)
+        return m_Streams[fileIndex];
     std::string realPath = RemapPath(path);
     if (!FileExists(realPath))
     {
@@ -237,10 +241,29 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
 
     int options = StrICmp(path, kBuiltinResourcesPath) == 0 ? kIsBuiltinResourcesFile : 0;
 
+    // A game file is checked against the data folder's digest list before
+    // any of its bytes is read: the readers' own checks cannot tell every
+    // damaged texture, sound or script reference from a sound one.
+    std::vector<std::string> imagePaths;
+    imagePaths.push_back(realPath);
+    for (int slot = 0; slot < SerializedFile::kResourceImageCount; ++slot)
+        imagePaths.push_back(realPath + "." + kResourceImageExtensions[slot]);
+    const GameFileDigests& digests = GetGameFileDigests();
+    for (const std::string& checked : imagePaths)
+    {
+        const std::string name = digests.NameOfPath(checked);
+        if (!name.empty() && digests.Check(name) == GameFileDigests::kDigestDiffers)
+        {
+            ErrorString(DescribeDamagedGameFile(name));
+            m_Streams[fileIndex].failedCheck = kGameFileDigestCheck;
+            return m_Streams[fileIndex];
+        }
+    }
+
     ResourceImage* images[SerializedFile::kResourceImageCount] = {nullptr, nullptr, nullptr};
     for (int slot = 0; slot < SerializedFile::kResourceImageCount; ++slot)
     {
-        std::string imagePath = realPath + "." + kResourceImageExtensions[slot];
+        const std::string& imagePath = imagePaths[slot + 1];
         if (FileExists(imagePath))
             images[slot] = new ResourceImage(imagePath, slot == SerializedFile::kStreamingResourceImage);
     }

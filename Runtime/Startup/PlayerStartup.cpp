@@ -17,6 +17,7 @@
 #include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -79,7 +80,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     // The managers come from the first level's file: a damaged one is named,
     // before the manager that then cannot be read.
-    if (const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData"))
+    const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData");
+    if (failedCheck != nullptr && failedCheck != kGameFileDigestCheck)
         PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
     std::string message = PreloadGlobalManagerSettings("mainData");
     if (!message.empty())

@@ -1,11 +1,14 @@
 // The player on a game-data folder with one damaged file: each row links a
 // copy of the built game's data, rewrites or removes one file and plays into
-// the damaged level and to the menu. A damaged first level or script file
-// ends the run with status 1 before anything is saved, as does a folder that
-// holds no game; a damaged later level is not loaded, as if it were missing,
-// and the run goes on. Either way the run prints one line naming the file,
-// dies of no signal, leaves no crash report in its working folder and leaves
-// the preferences byte for byte as they were.
+// the damaged level and to the menu. The data folder's digest list refuses
+// any damaged file as it is first opened; rows that relist the damaged file
+// reach the readers' own checks behind it. A damaged first level or script
+// file ends the run with status 1 before anything is saved, as does a folder
+// that holds no game or lost its list; a damaged later level is not loaded,
+// as if it were missing, and the run goes on without saving (the game stays
+// where it was made to leave). Either way the run prints one line naming the
+// file, dies of no signal, leaves no crash report in its working folder and
+// leaves the preferences byte for byte as they were.
 //
 // The preferences are those an intact run of the play leaves, so that a
 // row's run from them saves the same bytes.
@@ -15,28 +18,42 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
-#include "Runtime/Mono/AssemblyDigests.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "PlayerProcessFixture.h"
 #include "tests/game/GamePlayRun.h"
 
 namespace
 {
-// The play loads the level of the damaged file (Chapter00, then the menu;
-// or the menu, from the first level). The intact run it is measured against
-// skips that load, as a run that meets a missing level does: a level entered
-// and left decides what the quit saves.
+// The level a damaged file belongs to: a later level's (Chapter00, Crowd)
+// or the menu's.
+std::string LevelOf(const std::string& file)
+{
+    if (file == "level2")
+        return "Chapter00";
+    if (file == "sharedassets8.assets")
+        return "Crowd";
+    return "Menu";
+}
+
+// The play loads the level of the damaged file (a later level, then the
+// menu; or the menu, from the first level). The intact run it is measured
+// against skips that load, as a run that meets a missing level does: a
+// level entered and left decides what the quit saves.
 std::string PlayFor(const std::string& file, bool loadsDamagedLevel)
 {
-    const bool chapter = file == "level2";
-    const std::string load = std::string("load-level ") + (chapter ? "Chapter00" : "Menu") + "\n";
+    const std::string level = LevelOf(file);
+    const bool later = level != "Menu";
+    const std::string load = "load-level " + level + "\n";
     return "wait 5\n" + (loadsDamagedLevel ? load : std::string()) + "wait 10\n" +
-           (chapter ? "load-level Menu\nwait 5\n" : "");
+           (later ? "load-level Menu\nwait 5\n" : "");
 }
 
 // The crash reports the runtime would leave in a folder.
@@ -58,8 +75,9 @@ std::string CrashReportsIn(const std::string& folder)
 
 // A run that cannot leave the first level saves what the first level saves:
 // a guest's profile, made afresh in every such run (its save time and ids
-// differ even between two intact ones), which the menu would not keep. Every
-// other entry there was must still be there, unchanged.
+// differ even between two intact ones), which the menu would not keep; a
+// run that plays on saves what it played. Every other entry there was must
+// still be there, unchanged.
 void ExpectEveryEntryKept(const std::string& before, const std::string& after)
 {
     std::vector<PlayerPrefsFileEntry> kept, saved;
@@ -70,9 +88,25 @@ void ExpectEveryEntryKept(const std::string& before, const std::string& after)
     {
         if (entry.key.rfind("Guest|", 0) == 0)
             continue;
+        // A record's field list ("A^B^C") may gain the fields a newer save
+        // writes; every field it held stays listed.
+        const bool fieldList = entry.key.size() > 3 && entry.key.compare(entry.key.size() - 3, 3, "|f0") == 0;
         bool found = false;
         for (const PlayerPrefsFileEntry& now : saved)
-            found = found || (now.key == entry.key && now.kind == entry.kind && now.text == entry.text);
+        {
+            if (now.key != entry.key || now.kind != entry.kind)
+                continue;
+            bool kept = now.text == entry.text;
+            if (fieldList && !kept)
+            {
+                kept = true;
+                const std::string fields = "^" + now.text + "^";
+                std::stringstream old(entry.text);
+                for (std::string field; std::getline(old, field, '^');)
+                    kept = kept && fields.find("^" + field + "^") != std::string::npos;
+            }
+            found = found || kept;
+        }
         EXPECT_TRUE(found) << "lost or changed: " << entry.key;
     }
 }
@@ -124,6 +158,8 @@ void LinkGameData(const std::string& data)
     ASSERT_EQ(system(("cp -al '" NIVEX_GAME_DATA_FOLDER "' '" + data + "'").c_str()), 0);
 }
 
+// The damage keeps the file's time, as a failing disk does: the file is
+// not newer than the digest list.
 DataFolder Rewritten(Damage damage)
 {
     return [damage](const std::string& data, const std::string& file) {
@@ -131,9 +167,56 @@ DataFolder Rewritten(Damage damage)
         const std::string path = PathJoin(data, file);
         const std::string bytes = ReadFileBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
+        const std::filesystem::file_time_type time = std::filesystem::last_write_time(path);
         ASSERT_EQ(unlink(path.c_str()), 0);
         WriteFileBytes(path, damage(bytes));
+        std::filesystem::last_write_time(path, time);
     };
+}
+
+// The folder's digest list written anew for its files as they are, not
+// through the link to the build's own list.
+void Relist(const std::string& data)
+{
+    const std::string managed = PathJoin(data, "Managed");
+    ASSERT_EQ(unlink(PathJoin(data, kGameFileDigestsPath).c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(WriteGameFileDigests(data, managed, PathJoin(data, kGameFileDigestsPath), error)) << error;
+}
+
+// Damage the list does not see: the file's own checks refuse it.
+DataFolder RewrittenAndRelisted(Damage damage)
+{
+    return [damage](const std::string& data, const std::string& file) {
+        Rewritten(damage)(data, file);
+        Relist(data);
+    };
+}
+
+// The file's line taken out of the digest list.
+void Unlisted(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    const size_t at = text.find("  " + std::string(file) + "\n");
+    ASSERT_NE(at, std::string::npos) << file;
+    text.erase(at - 64, 64 + 2 + std::string(file).size() + 1);
+    WriteFileBytes(list, text);
+}
+
+// The digest list's lines ended with CRLF, as a copy through some tools
+// leaves them.
+void ListWithCrlf(const std::string& data, const std::string&)
+{
+    LinkGameData(data);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
+    WriteFileBytes(list, text);
 }
 
 void Deleted(const std::string& data, const std::string& file)
@@ -142,15 +225,15 @@ void Deleted(const std::string& data, const std::string& file)
     ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
 }
 
-// No assembly at all in the file's place, and no digest list (a folder
-// made by hand): the runtime refuses the file without aborting, and the
-// game plays without its scripts.
-void UnlistedNotAnAssembly(const std::string& data, const std::string& file)
+// No assembly at all in the file's place, listed with its digest: the
+// runtime refuses the file without aborting, and the game plays without
+// its scripts.
+void ListedNotAnAssembly(const std::string& data, const std::string& file)
 {
     LinkGameData(data);
-    ASSERT_EQ(unlink(PathJoin(data, "Managed/digests").c_str()), 0);
     ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
     WriteFileBytes(PathJoin(data, file), "not an assembly\n");
+    Relist(data);
 }
 
 // The game's scripts built for the test with a record constructor that
@@ -159,13 +242,21 @@ void UnlistedNotAnAssembly(const std::string& data, const std::string& file)
 void RecordConstructorThrows(const std::string& data, const std::string& file)
 {
     LinkGameData(data);
-    const std::string managed = PathJoin(data, "Managed");
     ASSERT_EQ(unlink(PathJoin(data, file).c_str()), 0);
     WriteFileBytes(PathJoin(data, file), ReadFileBytes(NIVEX_THROWING_RECORD_ASSEMBLY));
-    // Written anew, not through the link to the build's own list.
-    ASSERT_EQ(unlink(PathJoin(managed, kAssemblyDigestsFileName).c_str()), 0);
-    std::string error;
-    ASSERT_TRUE(WriteAssemblyDigests(managed, error)) << error;
+    Relist(data);
+}
+
+// Other scripts in the file's place, newer than the list: the scripts were
+// built again and the data was not.
+void ScriptsNewerThanTheList(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    const std::string path = PathJoin(data, file);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    WriteFileBytes(path, ReadFileBytes(NIVEX_THROWING_RECORD_ASSEMBLY));
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(PathJoin(data, kGameFileDigestsPath)) + std::chrono::seconds(10));
 }
 
 void EmptyFolder(const std::string& data, const std::string&)
@@ -191,6 +282,9 @@ struct DamagedFileCase
     bool guestMadeAfresh = false;
     // The run starts from Pat's saved progress, not from an intact run's.
     bool fromPatsProgress = false;
+    // The row's own play (else the level of the file loaded and left): the
+    // entries saved before are all kept, the play's own saves beside them.
+    const char* play = nullptr;
 };
 
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
@@ -225,8 +319,10 @@ protected:
             store.Open(file);
             store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
             store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
-            store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString, "profileName^completedStages^bonusPoints^musicOn");
+            store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
+                           "profileName^completedStages^bonusPoints^language^musicOn");
             store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
+            store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
             store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
             store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
             store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
@@ -255,9 +351,12 @@ protected:
 TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
 {
     const DamagedFileCase& row = GetParam();
-    const std::string play = PlayFor(row.file, true);
+    const std::string play = row.play != nullptr ? std::string(row.play) : PlayFor(row.file, true);
+    // A damaged level is not entered: the intact run skips its load. Other
+    // files leave the play as it is.
+    const bool levelRefused = LevelOf(row.file) != "Menu" || std::string(row.file) == "level0";
     const std::string preferences =
-        row.fromPatsProgress ? PatsProgress(m_Folder) : IntactPreferences(PlayFor(row.file, false));
+        row.fromPatsProgress ? PatsProgress(m_Folder) : IntactPreferences(PlayFor(row.file, !levelRefused));
     ASSERT_FALSE(preferences.empty());
     const std::string data = PathJoin(m_Folder, "GameData");
     row.data(data, row.file);
@@ -271,46 +370,110 @@ TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
     std::string line = row.line;
     if (line.find("DATA") != std::string::npos)
         line.replace(line.find("DATA"), 4, data);
-    EXPECT_EQ(CountOccurrences(run.output, line), 1u) << line << "\n" << run.output;
+    // A row without a line runs as an intact folder does.
+    if (line.empty())
+        EXPECT_EQ(CountOccurrences(run.output, "reinstall the game data"), 0u) << run.output;
+    else
+        EXPECT_EQ(CountOccurrences(run.output, line), 1u) << line << "\n" << run.output;
+    // A file that cannot be used is named once, not once per object asked of it.
+    EXPECT_EQ(CountOccurrences(run.output, "could not be loaded from the resource file"), 0u) << run.output;
     EXPECT_EQ(CrashReportsIn(m_Folder), "");
     const std::string after = ReadFileBytes(PathJoin(m_Folder, "prefs"));
-    if (row.guestMadeAfresh)
+    if (row.guestMadeAfresh || row.play != nullptr)
         ExpectEveryEntryKept(preferences, after);
     else
-        EXPECT_TRUE(after == preferences) << "the preferences changed";
+        EXPECT_TRUE(after == preferences) << "the preferences changed\nbefore:\n" << preferences << "\nafter:\n" << after;
     EXPECT_FALSE(FileExists(PathJoin(m_Folder, "prefs.corrupt")));
 }
 
+const char kLevel2Damaged[] = "The game file 'level2' is damaged (its digest does not match); reinstall the game data.";
+const char kLevel0Damaged[] = "The game file 'level0' is damaged (its digest does not match); reinstall the game data.";
 const char kLevel2Header[] = "The level file 'level2' is damaged: the header fails its check. The level is not loaded.";
-const char kLevel0Header[] = "The level file 'level0' is damaged: the header fails its check. The level is not loaded.";
 const char kGameScripts[] = "Managed/Assembly-CSharp.dll";
 const char kEngineScripts[] = "Managed/NivexEngine.dll";
 const char kGameScriptsDamaged[] =
     "The game's script file Managed/Assembly-CSharp.dll is damaged or missing; reinstall the game data.";
 const char kEngineScriptsDamaged[] =
     "The game's script file Managed/NivexEngine.dll is damaged or missing; reinstall the game data.";
+const char kResources[] = "nivex default resources";
+
+// Pat chooses Easy on Meadow Road from the main menu; Chapter00's file is
+// gone, and the loading screen gives the menu back.
+const char kEasyOnMeadowRoad[] = "wait 1\n"
+                                 "load-level Menu\n"
+                                 "wait-log /^Screen MainMenuScreen$/\n"
+                                 "wait 2\n"
+                                 "tap-style MenuPlay\n"
+                                 "tap-text \"Meadow Road\"\n"
+                                 "tap-text \"Easy\" #2\n"
+                                 "tap-text \"OK\"\n"
+                                 "wait-log /^Screen MainMenuScreen$/ max 300\n"
+                                 "wait 5\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
-        DamagedFileCase{"level2_byte_11800", "level2", Rewritten(InvertByte(11800)), 0,
+        // Behind the digest list, the level's own checks (the file relisted).
+        DamagedFileCase{"level2_byte_11800_relisted", "level2", RewrittenAndRelisted(InvertByte(11800)), 0,
                         "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
-                        "'Enemies'. The level is not loaded."},
-        DamagedFileCase{"level2_byte_12048", "level2", Rewritten(InvertByte(12048)), 0,
+                        "'Enemies'. The level is not loaded.",
+                        false, true},
+        DamagedFileCase{"level2_byte_12048_relisted", "level2", RewrittenAndRelisted(InvertByte(12048)), 0,
                         "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'LivesIcon' as a "
-                        "component of class 114. The level is not loaded."},
-        DamagedFileCase{"level2_byte_1436", "level2", Rewritten(InvertByte(1436)), 0,
+                        "component of class 114. The level is not loaded.",
+                        false, true},
+        DamagedFileCase{"level2_byte_1436_relisted", "level2", RewrittenAndRelisted(InvertByte(1436)), 0,
                         "The level file 'level2' is damaged: the Transform of GameObject 'Backdrop' lists a child "
-                        "of another parent. The level is not loaded."},
-        DamagedFileCase{"level2_byte_118", "level2", Rewritten(InvertByte(118)), 0,
+                        "of another parent. The level is not loaded.",
+                        false, true},
+        DamagedFileCase{"level2_byte_118_relisted", "level2", RewrittenAndRelisted(InvertByte(118)), 0,
                         "The level file 'level2' is damaged: its object 5 does not read: an element count exceeds "
-                        "the bytes left. The level is not loaded."},
-        DamagedFileCase{"level2_cut_to_half", "level2", Rewritten(CutToHalf), 0, kLevel2Header},
-        DamagedFileCase{"level2_emptied", "level2", Rewritten(Emptied), 0, kLevel2Header},
-        DamagedFileCase{"level0_cut_to_half", "level0", Rewritten(CutToHalf), 0, kLevel0Header, true},
-        DamagedFileCase{"level0_emptied", "level0", Rewritten(Emptied), 0, kLevel0Header, true},
+                        "the bytes left. The level is not loaded.",
+                        false, true},
+        DamagedFileCase{"level2_cut_to_half_relisted", "level2", RewrittenAndRelisted(CutToHalf), 0, kLevel2Header,
+                        false, true},
+        // The digest list refuses what no check of the level's own sees:
+        // the Field's box collider (object 21, bytes 980 to 1024), a script
+        // reference of the menu (object 16, bytes 768 to 812), a mesh.
+        DamagedFileCase{"level2_field_collider_byte_1015", "level2", Rewritten(InvertByte(1015)), 0, kLevel2Damaged,
+                        false, true},
+        DamagedFileCase{"level2_emptied", "level2", Rewritten(Emptied), 0, kLevel2Damaged, false, true},
+        // The first level cannot leave for the menu; what it would save
+        // (an autosave of it over Pat's) is not saved.
+        DamagedFileCase{"level0_script_reference_byte_782", "level0", Rewritten(InvertByte(782)), 0, kLevel0Damaged,
+                        false, true},
+        DamagedFileCase{"level0_cut_to_half", "level0", Rewritten(CutToHalf), 0, kLevel0Damaged, false, true},
+        DamagedFileCase{"level0_emptied", "level0", Rewritten(Emptied), 0, kLevel0Damaged, false, true},
+        // The Crowd's mesh (bytes 12 to 12108 of the file) within its vertices.
+        DamagedFileCase{"sharedassets8_mesh_byte_6000", "sharedassets8.assets", Rewritten(InvertByte(6000)), 0,
+                        "The game file 'sharedassets8.assets' is damaged (its digest does not match); reinstall the "
+                        "game data.",
+                        false, true},
+        // The first level's own objects (here the Main Camera's component
+        // list, object 24 at bytes 1752 to 1839, naming object 229 for its
+        // camera): PlayerLoadFirstLevel fails, and the game does not start.
+        DamagedFileCase{"first_level_camera_link_byte_1776_relisted", "mainData", RewrittenAndRelisted(InvertByte(1776)),
+                        1,
+                        "The level file 'mainData' is damaged: the Camera of GameObject 'Main Camera' is not in that "
+                        "game object's list. The level is not loaded."},
         DamagedFileCase{"mainData_emptied", "mainData", Rewritten(Emptied), 1,
-                        "The level file 'mainData' is damaged: the header fails its check. The game cannot start."},
+                        "The game file 'mainData' is damaged (its digest does not match); reinstall the game data."},
+        DamagedFileCase{"resources_cut_to_half", kResources, Rewritten(CutToHalf), 0,
+                        "The game file 'nivex default resources' is damaged (its digest does not match); reinstall "
+                        "the game data."},
+        DamagedFileCase{"level2_deleted_easy_from_the_menu", "level2", Deleted, 0,
+                        "The level file 'DATA/level2' of 'Chapter00' is missing; reinstall the game data.", false, true,
+                        kEasyOnMeadowRoad},
+        // The list itself.
+        DamagedFileCase{"digests_deleted", kGameFileDigestsPath, Deleted, 1,
+                        "The game's digest list Managed/digests is missing; reinstall the game data."},
+        DamagedFileCase{"digests_with_crlf", kGameFileDigestsPath, ListWithCrlf, 0, ""},
+        DamagedFileCase{"mscorlib_unlisted", "Managed/mscorlib.dll", Unlisted, 1,
+                        "The game file 'Managed/mscorlib.dll' has no line in the digest list Managed/digests; "
+                        "reinstall the game data."},
+        DamagedFileCase{"level2_unlisted", "level2", Unlisted, 1,
+                        "The game file 'level2' has no line in the digest list Managed/digests; reinstall the game "
+                        "data."},
         DamagedFileCase{"game_scripts_flipped_seed_1", kGameScripts, Rewritten(Flip16Bytes(1)), 1, kGameScriptsDamaged},
         DamagedFileCase{"game_scripts_flipped_seed_2", kGameScripts, Rewritten(Flip16Bytes(2)), 1, kGameScriptsDamaged},
         DamagedFileCase{"game_scripts_flipped_seed_3", kGameScripts, Rewritten(Flip16Bytes(3)), 1, kGameScriptsDamaged},
@@ -322,9 +485,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"engine_scripts_flipped_seed_3", kEngineScripts, Rewritten(Flip16Bytes(3)), 1,
                         kEngineScriptsDamaged},
         DamagedFileCase{"engine_scripts_deleted", kEngineScripts, Deleted, 1, kEngineScriptsDamaged},
+        DamagedFileCase{"class_library_flipped_seed_1", "Managed/mscorlib.dll", Rewritten(Flip16Bytes(1)), 1,
+                        "The game's script file Managed/mscorlib.dll is damaged or missing; reinstall the game data."},
+        DamagedFileCase{"game_scripts_newer_than_the_list", kGameScripts, ScriptsNewerThanTheList, 1,
+                        "The game's script file Managed/Assembly-CSharp.dll does not match its digest: it is newer "
+                        "than the digest list, so the data folder was not rebuilt after the scripts changed (run "
+                        "`nivex-game-data build` again)."},
         // Saving is off for the run: the game that never loaded would be
         // saved over the player's progress.
-        DamagedFileCase{"game_scripts_unlisted_not_an_assembly", kGameScripts, UnlistedNotAnAssembly, 0,
+        DamagedFileCase{"game_scripts_listed_not_an_assembly", kGameScripts, ListedNotAnAssembly, 0,
                         "The player preferences are not saved in this run: the game's script file "
                         "Managed/Assembly-CSharp.dll failed to load."},
         // The record restored under Pat's key cannot be made: the game

@@ -202,7 +202,7 @@ TEST_F(PlayerEndToEndTest, AMissingDataFolderIsNamedInItsAbsoluteForm)
     EXPECT_NE(missing.output.find("   The data folder " + PathJoin(m_Folder, "no such folder") + " does not exist\n"),
               std::string::npos)
         << missing.output;
-    EXPECT_NE(missing.output.find("   mono intialization failed\n"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("   engine intialization failed\n"), std::string::npos) << missing.output;
 
     MakeDataFolder(nullptr);
     PlayerRun empty = Run("--headless --frames 1 ./Data", m_Folder);

@@ -1437,6 +1437,8 @@ struct GameDataBuilder::Impl
             settings->levels.clear();
             for (const SceneDescription& scene : content.scenes)
                 settings->levels.push_back("Scenes/" + scene.name);
+            // The digest list is written with the folder (nivex-game-data build).
+            settings->hasGameFileDigests = true;
         }
         if (MonoManager* mono = dynamic_pptr_cast<MonoManager>(slots[kMonoManagerSlot]))
         {

@@ -8,7 +8,7 @@
 //       builder), writes the data files and renames it over DIR. Any fault
 //       prints its lines and exits 1 with DIR untouched. With --managed the
 //       scripts are taken as built in FOLDER (the old DIR's Managed moves
-//       along). FOLDER/digests lists the assemblies' SHA-256 digests.
+//       along). Managed/digests lists the SHA-256 of every file.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
@@ -28,8 +28,8 @@
 #include "Platform/GL/HeadlessGfxDevice.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/GameDataBuilder.h"
@@ -205,10 +205,6 @@ int Build(const Arguments& arguments)
         builder.TakeTexturesDrawnAhead(std::move(texturesDrawnAhead));
         if (!builder.Make(errors) || !builder.Write(finished.string(), errors))
             status = PrintErrors(errors);
-        // The player checks the assemblies against their digests before its
-        // runtime opens one; they are written last, from the files as built.
-        if (status == 0 && !WriteAssemblyDigests(managedFolder, error))
-            status = PrintErrors({error + ": the assemblies' digests cannot be written"});
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
         if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
@@ -220,6 +216,16 @@ int Build(const Arguments& arguments)
             if (ignored)
                 status = PrintErrors({resourcesFile + ": cannot be copied: " + ignored.message()});
         }
+        // The player checks every file against its digest as it first opens
+        // it; the list is written last, from the files as built, into the
+        // new folder's Managed (never into scripts' folder given from
+        // elsewhere, which may be another data folder's).
+        const fs::path listFolder = fs::path(managedFolder) == target / "Managed" ? fs::path(managedFolder)
+                                                                                 : finished / "Managed";
+        fs::create_directories(listFolder, ignored);
+        if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder,
+                                                 (listFolder / "digests").string(), error))
+            status = PrintErrors({error + ": the game files' digests cannot be written"});
         if (status == 0 && !ReplaceFolder(finished, target, error))
             status = PrintErrors({error});
         if (status != 0)

@@ -2,7 +2,8 @@ using NivexEngine;
 
 // The loading scene's script: it frees what the last level left, picks a
 // tip, asks for the level the game state names and draws the background,
-// title, tip and loading box until that level replaces the scene.
+// title, tip and loading box until that level replaces the scene, or goes
+// back to the menu when the level cannot be loaded.
 public class SplashScreen : MonoBehaviour
 {
     public string[] tips;
@@ -16,6 +17,8 @@ public class SplashScreen : MonoBehaviour
     public Rect boxRect;
     public bool isLoading;
     public int tipIndex;
+    // The level asked of the engine; null until it is asked for.
+    private string requestedLevel;
 
     void Start()
     {
@@ -38,8 +41,24 @@ public class SplashScreen : MonoBehaviour
         if (string.IsNullOrEmpty(level))
             Debug.LogError(ScreenLog.NoNextLevel);
         else
+        {
+            requestedLevel = level;
             Application.LoadLevel(level);
+        }
         isLoading = true;
+    }
+
+    // A level the engine refused (its file missing or damaged, which the
+    // engine has said) leaves nothing queued and this scene in place: the
+    // game goes back to the menu instead of waiting for it. A run saved for
+    // that level is not touched.
+    void Update()
+    {
+        // A splash kept across level loads sees the level arrive.
+        if (requestedLevel == null || Application.isLoadingLevel || Application.loadedLevelName == requestedLevel)
+            return;
+        requestedLevel = null;
+        Application.LoadLevel(Scenes.Menu);
     }
 
     void OnGUI()

@@ -36,6 +36,7 @@ TEST_F(BuildSettingsTest, DefaultsAndVersion)
     EXPECT_TRUE(m_Settings->enableDynamicBatching);
     EXPECT_TRUE(m_Settings->isDebugBuild);
     EXPECT_EQ(m_Settings->m_Version, "1.6.0");
+    EXPECT_FALSE(m_Settings->hasGameFileDigests);
     // Major 1, minor 6, fix 0, a final release.
     EXPECT_EQ(m_Settings->numericVersion, 0x01608000);
     m_Settings->m_Version = "3.3.0f4";
@@ -93,13 +94,15 @@ TEST_F(BuildSettingsTest, SerializedLayoutAndTypeTree)
     m_Settings->levels = {"A.scene", "Bc"};
     m_Settings->isDebugBuild = false;
     m_Settings->m_Version = "3.3.0f4";
+    m_Settings->hasGameFileDigests = true;
     std::vector<uint8_t> bytes;
     WriteObjectToMemory(*m_Settings, bytes, 0);
 
-    // count, "A.scene" + 1 pad, "Bc" + 2 pads, two bools + 2 pads, "3.3.0f4" + 1 pad.
+    // count, "A.scene" + 1 pad, "Bc" + 2 pads, two bools + 2 pads, "3.3.0f4" + 1 pad,
+    // the digest flag + 3 pads.
     const uint8_t expected[] = {2, 0, 0, 0,  7, 0, 0, 0,  'A', '.', 's', 'c', 'e', 'n', 'e', 0,
                                 2, 0, 0, 0,  'B', 'c', 0, 0,  1, 0, 0, 0,
-                                7, 0, 0, 0,  '3', '.', '3', '.', '0', 'f', '4', 0};
+                                7, 0, 0, 0,  '3', '.', '3', '.', '0', 'f', '4', 0,  1, 0, 0, 0};
     ASSERT_EQ(bytes.size(), sizeof(expected));
     EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
 
@@ -111,6 +114,7 @@ TEST_F(BuildSettingsTest, SerializedLayoutAndTypeTree)
     EXPECT_TRUE(loaded->enableDynamicBatching);
     EXPECT_FALSE(loaded->isDebugBuild);
     EXPECT_EQ(loaded->numericVersion, 0x03308004);
+    EXPECT_TRUE(loaded->hasGameFileDigests);
     DeleteObject(loaded);
 
     TypeTreeNode root;
@@ -122,7 +126,7 @@ TEST_F(BuildSettingsTest, SerializedLayoutAndTypeTree)
     for (const TypeTreeNode& child : root.m_Children)
         fields.push_back(child.m_Type + " " + child.m_Name);
     EXPECT_EQ(fields, (std::vector<std::string>{"vector levels", "bool enableDynamicBatching", "bool isDebugBuild",
-                                                "string m_Version"}));
+                                                "string m_Version", "bool hasGameFileDigests"}));
     const TypeTreeNode* element = FindTypeTreeChild(root, "levels.Array.data");
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->m_Type, "string");

@@ -176,3 +176,28 @@ TEST_F(ResourceManagerTest, TableEntryOfTheWrongClassOrMissingIsReported)
     EXPECT_EQ(1u, log.Count("The resource Plane.fbx could not be loaded from the resource file!"));
     m_LoadedIDs.push_back(m_Manager->InstanceIDForPathAndLocalID("Library/nivex default resources", 10202));
 }
+
+// A file that does not open (here cut short) is named once, whatever is
+// asked of it; the later requests are counted.
+TEST_F(ResourceManagerTest, AnUnusableFileIsNamedOnceNotPerResource)
+{
+    AddBuiltinResourcesPathRemap(*m_Manager, m_Folder);
+    const std::string path = m_Folder + "/nivex default resources";
+    WriteObjects(path, {{10202, "Mesh"}, {10204, "Mesh"}});
+    std::string bytes;
+    ASSERT_TRUE(ReadStringFromFile(bytes, path));
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+    GetBuiltinResourceManager().RegisterBuiltinResources();
+
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ(nullptr, Builtin("Mesh", "Cube.fbx"));
+        EXPECT_EQ(nullptr, Builtin("Mesh", "Plane.fbx"));
+    }
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(1u, log.Count("The built-in resources file '" + path +
+                            "' cannot be used (the header fails its check); none of its resources is loaded."));
+    EXPECT_EQ(6, GetBuiltinResourceManager().GetMissesOfUnusableFile());
+}

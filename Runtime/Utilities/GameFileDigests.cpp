@@ -1,0 +1,212 @@
+#include "Runtime/Utilities/GameFileDigests.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Sha256.h"
+
+const char* const kGameFileDigestsPath = "Managed/digests";
+const char* const kGameFileDigestCheck = "its digest does not match";
+
+namespace
+{
+const size_t kHexDigits = 64;
+const char kManagedPrefix[] = "Managed/";
+
+// A name inside the folder: a top-level file or an assembly of Managed.
+// Nothing the list names may lie elsewhere.
+bool IsGameFileName(const std::string& name)
+{
+    std::string file = name;
+    if (file.compare(0, sizeof(kManagedPrefix) - 1, kManagedPrefix) == 0)
+        file = file.substr(sizeof(kManagedPrefix) - 1);
+    return !file.empty() && file.find('/') == std::string::npos && file != "." && file != "..";
+}
+
+bool IsListLine(const std::string& line)
+{
+    if (line.size() <= kHexDigits + 2 || line.compare(kHexDigits, 2, "  ") != 0)
+        return false;
+    if (line.find_first_not_of("0123456789abcdef") != kHexDigits)
+        return false;
+    return IsGameFileName(line.substr(kHexDigits + 2));
+}
+
+// The regular files of a folder, by name, with extension when given.
+bool ListFiles(const std::string& folder, const char* extension, std::vector<std::string>& names)
+{
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
+        if (entry.is_regular_file() && (extension == nullptr || entry.path().extension() == extension))
+            names.push_back(entry.path().filename().string());
+    return !failure;
+}
+} // namespace
+
+std::vector<std::string> CollectGameFileNames(const std::string& dataFolder, const std::string& managedFolder)
+{
+    std::vector<std::string> names, assemblies;
+    ListFiles(dataFolder, nullptr, names);
+    ListFiles(managedFolder, ".dll", assemblies);
+    for (const std::string& assembly : assemblies)
+        names.push_back(kManagedPrefix + assembly);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WriteGameFileDigests(const std::string& dataFolder, const std::string& managedFolder, const std::string& path,
+                          std::string& error)
+{
+    if (!DirectoryExists(dataFolder) || !DirectoryExists(managedFolder))
+    {
+        error = (DirectoryExists(dataFolder) ? managedFolder : dataFolder) + ": no such folder";
+        return false;
+    }
+    std::string list;
+    for (const std::string& name : CollectGameFileNames(dataFolder, managedFolder))
+    {
+        const bool assembly = name.compare(0, sizeof(kManagedPrefix) - 1, kManagedPrefix) == 0;
+        const std::string path = assembly ? PathJoin(managedFolder, name.substr(sizeof(kManagedPrefix) - 1))
+                                          : PathJoin(dataFolder, name);
+        std::string hex;
+        if (!Sha256HexOfFile(path, hex, error))
+        {
+            error = path + ": " + error;
+            return false;
+        }
+        list += hex + "  " + name + "\n";
+    }
+    // Players may be reading the list while a build writes it again: an
+    // unchanged list stays as it is, a new one replaces the old at once.
+    // Either way its time is the build's: a file newer than the list was
+    // changed after the data was built.
+    std::string old;
+    std::error_code failure;
+    if (ReadStringFromFile(old, path) && old == list)
+    {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), failure);
+        return true;
+    }
+    const std::string written = path + ".tmp";
+    if (WriteBytesToFile(list.data(), list.size(), written))
+    {
+        std::filesystem::rename(written, path, failure);
+        if (!failure)
+            return true;
+    }
+    error = path + ": cannot be written" + (failure ? ": " + failure.message() : std::string());
+    std::filesystem::remove(written, failure);
+    return false;
+}
+
+std::string DescribeDamagedGameFile(const std::string& name)
+{
+    return "The game file '" + name + "' is damaged (its digest does not match); reinstall the game data.";
+}
+
+void GameFileDigests::Clear()
+{
+    m_Read = false;
+    m_DataFolder.clear();
+    m_Lines.clear();
+}
+
+GameFileDigests::ReadResult GameFileDigests::Read(const std::string& dataFolder)
+{
+    Clear();
+    const std::string listPath = PathJoin(dataFolder, kGameFileDigestsPath);
+    if (!FileExists(listPath))
+        return kNoList;
+    std::string text;
+    if (!ReadStringFromFile(text, listPath) || text.empty())
+        return kListDamaged;
+    std::vector<Line> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+    {
+        // A list copied through a tool that writes CRLF reads the same.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!IsListLine(line))
+            return kListDamaged;
+        lines.push_back(Line{line.substr(kHexDigits + 2), line.substr(0, kHexDigits)});
+    }
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.name < b.name; });
+    m_Lines.swap(lines);
+    m_DataFolder = dataFolder;
+    m_Read = true;
+    return kListRead;
+}
+
+const GameFileDigests::Line* GameFileDigests::Find(const std::string& name) const
+{
+    std::vector<Line>::const_iterator found = std::lower_bound(
+        m_Lines.begin(), m_Lines.end(), name, [](const Line& line, const std::string& key) { return line.name < key; });
+    return found != m_Lines.end() && found->name == name ? &*found : nullptr;
+}
+
+std::string GameFileDigests::NameOfPath(const std::string& path) const
+{
+    if (!m_Read || path.size() <= m_DataFolder.size() + 1 || path.compare(0, m_DataFolder.size(), m_DataFolder) != 0 ||
+        path[m_DataFolder.size()] != '/')
+        return std::string();
+    const std::string name = path.substr(m_DataFolder.size() + 1);
+    return IsGameFileName(name) ? name : std::string();
+}
+
+bool GameFileDigests::Lists(const std::string& name) const
+{
+    return Find(name) != nullptr;
+}
+
+GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name) const
+{
+    const Line* line = Find(name);
+    if (line == nullptr)
+        return kNotListed;
+    std::string hex, error;
+    if (!Sha256HexOfFile(PathJoin(m_DataFolder, name), hex, error) || hex != line->hex)
+        return kDigestDiffers;
+    return kDigestMatches;
+}
+
+bool GameFileDigests::IsNewerThanList(const std::string& name) const
+{
+    std::error_code failure;
+    const auto file = std::filesystem::last_write_time(PathJoin(m_DataFolder, name), failure);
+    if (failure)
+        return false;
+    const auto list = std::filesystem::last_write_time(PathJoin(m_DataFolder, kGameFileDigestsPath), failure);
+    return !failure && file > list;
+}
+
+bool GameFileDigests::FindUnlistedFile(std::string& name) const
+{
+    for (const std::string& file : CollectGameFileNames(m_DataFolder, PathJoin(m_DataFolder, "Managed")))
+        if (!Lists(file))
+        {
+            name = file;
+            return true;
+        }
+    return false;
+}
+
+bool GameFileDigests::FindDamagedFile(const std::string& prefix, std::string& name) const
+{
+    for (const Line& line : m_Lines)
+        if (line.name.compare(0, prefix.size(), prefix) == 0 && Check(line.name) != kDigestMatches)
+        {
+            name = line.name;
+            return true;
+        }
+    return false;
+}
+
+GameFileDigests& GetGameFileDigests()
+{
+    static GameFileDigests digests;
+    return digests;
+}
