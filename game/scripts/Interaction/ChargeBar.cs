@@ -110,6 +110,8 @@ public class ChargeBar : MonoBehaviour
         case Usable:
             Show(new Vector2(0f, SecondRow), new Vector2(Band, Wide));
             Debug.Log(string.Format(SpotLog.ChargeBarUsable, GuardName, LevelSeconds()));
+            if (HudDisplay.Instance != null)
+                HudDisplay.Instance.OnSpecialUsable();
             break;
         }
     }
