@@ -83,3 +83,20 @@ TEST_F(ChargeBarPlayTest, ChargingUsableAndInUseEachShowTheirOwnColour)
                         shots[i]->rgba[size_t(4 * ((top + y) * 960 + left + x) + k)];
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/charge-bar-states.png", 3 * width, height, states));
 }
+
+// The bar is a fingertip's control at 480 x 320 (charge-bar-taps.play): an
+// upgraded archer's bar tapped at its tap box's middle, 20 pixels right of
+// it and 20 above it releases the special each time, and a tap on the spot
+// above still opens the spot's menu, not the special.
+TEST_F(ChargeBarPlayTest, AFingertipOnTheBarReleasesTheSpecialAndTheSpotStillOpensItsMenu)
+{
+    const PlayerRun run = RunPlay(PlayPath("charge-bar-taps.play"), "480x320");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    const std::regex released("Special of Guard-Archer-1\\S* released at");
+    const auto count = std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), released),
+                                     std::sregex_iterator());
+    EXPECT_EQ(3, count) << run.output;
+    const size_t opened = run.output.find("Spot Spot1: Menu-Chapter00-Spot1-Special opened");
+    ASSERT_NE(std::string::npos, opened) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("released at", opened)) << "the spot's tap released the special";
+}

@@ -293,6 +293,7 @@ public class BuildSpot : MonoBehaviour
         Menu.SelectionChanged += OnMenuSelection;
         Menu.ItemArmed += OnSellArmed;
         Menu.Owner = this;
+        Debug.Log(string.Format(SpotLog.MenuOpened, name, PrefabName(Menu.transform.root.name)));
         OnMenuOpened();
     }
 
