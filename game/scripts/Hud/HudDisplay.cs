@@ -217,8 +217,8 @@ public class HudDisplay : MonoBehaviour
         }
         if (!paused)
         {
-            // The normal-speed button stands where fast forward stood: the
-            // tap that starts fast forward must not also end it.
+            // One tap changes the speed once: the one that starts fast
+            // forward must not also end it.
             if (!fastForward && Hit(fastForwardButton, tap))
             {
                 RequestSound(SoundCue.Button);
