@@ -192,6 +192,44 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The confirm item asks twice, by tap: its first choice arms it (its
+        // armed look, one ItemArmed, the menu open), a second closes with it;
+        // another item chosen once it is armed closes with that one; a
+        // disabled confirm item is no choice and arms nothing.
+        [Test]
+        public static void TheConfirmItemArmsOnItsFirstChoiceAndClosesOnItsSecond()
+        {
+            string[] rows = {"twice", "then the other", "disabled"};
+            foreach (string row in rows)
+            {
+                using (MenuScene scene = new MenuScene())
+                {
+                    MenuScene.Tap(1, MenuScene.Centre);
+                    RadialMenu menu = scene.Make(2, Vector3.zero);
+                    menu.DragMode = false;
+                    menu.ConfirmItem = 0;
+                    menu.ArmedItemPrefab = scene.Look("Armed");
+                    List<int> armed = new List<int>();
+                    menu.ItemArmed += (sender, args) => armed.Add(args.Index);
+                    scene.Wake();
+                    menu.SetItemsEnabled(new[] {row != "disabled", true});
+                    MenuScene.Tap(1, scene.ItemPoint(0));
+                    if (row == "disabled")
+                    {
+                        Check.True(RadialMenu.IsOpen && !menu.Armed && armed.Count == 0 && scene.Closed.Count == 0,
+                                   row + ": nothing chosen, nothing armed");
+                        continue;
+                    }
+                    Check.True(RadialMenu.IsOpen && menu.Armed && scene.Closed.Count == 0, row + ": armed, still open");
+                    Check.Equal("0", MenuScene.Joined(armed), row + ": armed once");
+                    Check.Equal("Armed(Clone)", menu.ItemObjects[0].name, row + ": the armed look");
+                    MenuScene.Tap(1, scene.ItemPoint(row == "twice" ? 0 : 1));
+                    Check.Equal(row == "twice" ? "0" : "1", MenuScene.Joined(scene.Closed), row + ": closed with it");
+                    Check.True(!RadialMenu.IsOpen && armed.Count == 1, row + ": closed, armed once");
+                }
+            }
+        }
+
         [Test]
         public static void ASecondFingerClosesOnceAndAClosedMenuDoesNothingMore()
         {
