@@ -293,11 +293,11 @@ const char kEngineScriptsDamaged[] =
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
-        DamagedFileCase{"level2_byte_11800", "level2", Rewritten(InvertByte(11800)), 0,
+        DamagedFileCase{"level2_byte_12556", "level2", Rewritten(InvertByte(12556)), 0,
                         "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
-                        "'Enemies'. The level is not loaded."},
-        DamagedFileCase{"level2_byte_12048", "level2", Rewritten(InvertByte(12048)), 0,
-                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'LivesIcon' as a "
+                        "'Money'. The level is not loaded."},
+        DamagedFileCase{"level2_byte_12804", "level2", Rewritten(InvertByte(12804)), 0,
+                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'Pause' as a "
                         "component of class 114. The level is not loaded."},
         DamagedFileCase{"level2_byte_1436", "level2", Rewritten(InvertByte(1436)), 0,
                         "The level file 'level2' is damaged: the Transform of GameObject 'Backdrop' lists a child "

@@ -643,8 +643,9 @@ public class BuildSpot : MonoBehaviour
     // the placing line names the prefab.
     static string PrefabName(string instance)
     {
-        const string Clone = "(Clone)";
-        return instance.EndsWith(Clone) ? instance.Substring(0, instance.Length - Clone.Length) : instance;
+        return instance.EndsWith(Names.CloneSuffix, StringComparison.Ordinal)
+                   ? instance.Substring(0, instance.Length - Names.CloneSuffix.Length)
+                   : instance;
     }
 
     public void SetBaseDecoration(UnitType type)
