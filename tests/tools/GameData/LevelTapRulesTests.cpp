@@ -63,7 +63,7 @@ TEST(LevelTapRulesTest, ATapBoxUnderAFingertipFromTheLevelCameraIsRefused)
     };
     const Row rows[] = {
         {"a bar at the limit", 150, "ChargeBar", {1, 1, 2}, {23.816, 23.816, 1}, ""},
-        {"the game's bar", 150, "ChargeBar", {1.625, 4.333333, 2}, {16, 6, 1}, ""},
+        {"the game's bar", 150, "ChargeBar", {1.75, 4.666667, 2}, {16, 6, 1}, ""},
         {"a bar the box sizes", 150, "ChargeBar", {24, 24, 2}, {1, 1, 1}, ""},
         {"a bar just under", 150, "ChargeBar", {1, 1, 2}, {23.7, 23.816, 1}, "prefabs/ChargeBar.jsonc: /ChargeBar#ChargeBar: its tap box 23.7 x 23.8 units comes to 43.8 x 44 pixels at 480 x 320 from the level camera 150 units away, under a fingertip's 44 (23.8 units a side)"},
         {"the old bar", 150, "ChargeBar", {1, 1, 2}, {8, 3, 1}, "prefabs/ChargeBar.jsonc: /ChargeBar#ChargeBar: its tap box 8 x 3 units comes to 14.8 x 5.54 pixels at 480 x 320 from the level camera 150 units away, under a fingertip's 44 (23.8 units a side)"},
