@@ -101,11 +101,8 @@ namespace NivexGameTests.Interaction
         [Test]
         public static void WhilePausedNeitherDragNorPinchNorWheelMovesTheLevelsCamera()
         {
-            PersistentGameState state = PersistentGameState.Instance;
-            state.progress.tutorialPending = false;
-            try
+            PhoneLevel.WithTutorialDone(() =>
             {
-                Host.SetScreenSize(480, 320);
                 foreach (string input in new[] {"drag", "pinch", "wheel"})
                 {
                     foreach (bool paused in new[] {true, false})
@@ -153,11 +150,7 @@ namespace NivexGameTests.Interaction
                         hud.SetNormalSpeed();
                     }
                 }
-            }
-            finally
-            {
-                state.progress.tutorialPending = true;
-            }
+            });
         }
 
         [Test]

@@ -203,11 +203,8 @@ namespace NivexGameTests.Interaction
         [Test]
         public static void EachSpotsBarIsAFingertipsBoxBelowItsSpotAndClearOfEverySpot()
         {
-            PersistentGameState state = PersistentGameState.Instance;
-            state.progress.tutorialPending = false;
-            try
+            PhoneLevel.WithTutorialDone(() =>
             {
-                Host.SetScreenSize(480, 320);
                 foreach (string chapter in new[] {"00", "01", "02"})
                 {
                     Host.LoadLevel(Scenes.ChapterPrefix + chapter);
@@ -242,11 +239,7 @@ namespace NivexGameTests.Interaction
                         }
                     }
                 }
-            }
-            finally
-            {
-                state.progress.tutorialPending = true;
-            }
+            });
         }
 
         [Test]

@@ -720,11 +720,8 @@ namespace NivexGameTests.Interaction
         [Test]
         public static void SellingTakesTwoChoicesOfTheSlotInOneMenu()
         {
-            PersistentGameState state = PersistentGameState.Instance;
-            state.progress.tutorialPending = false;
-            try
+            PhoneLevel.WithTutorialDone(() =>
             {
-                Host.SetScreenSize(480, 320);
                 string[] rows = {"the buying gesture again", "sell twice in one menu",
                                  "sell once, close, open again, sell once"};
                 foreach (string row in rows)
@@ -783,13 +780,7 @@ namespace NivexGameTests.Interaction
                         RadialMenu.Current.Close(-1);
                     }
                 }
-            }
-            finally
-            {
-                state.progress.tutorialPending = true;
-                RadialMenu.IsOpen = false;
-                RadialMenu.Current = null;
-            }
+            });
         }
 
         // With Spot1's menus open on the first chapter, a press on a HUD
