@@ -414,12 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
         // Behind the digest list, the level's own checks (the file relisted).
-        DamagedFileCase{"level2_byte_11800_relisted", "level2", RewrittenAndRelisted(InvertByte(11800)), 0,
+        DamagedFileCase{"level2_byte_12556_relisted", "level2", RewrittenAndRelisted(InvertByte(12556)), 0,
                         "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
-                        "'Enemies'. The level is not loaded.",
+                        "'Money'. The level is not loaded.",
                         false, true},
-        DamagedFileCase{"level2_byte_12048_relisted", "level2", RewrittenAndRelisted(InvertByte(12048)), 0,
-                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'LivesIcon' as a "
+        DamagedFileCase{"level2_byte_12804_relisted", "level2", RewrittenAndRelisted(InvertByte(12804)), 0,
+                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'Pause' as a "
                         "component of class 114. The level is not loaded.",
                         false, true},
         DamagedFileCase{"level2_byte_1436_relisted", "level2", RewrittenAndRelisted(InvertByte(1436)), 0,

@@ -1,4 +1,5 @@
 #include "tools/GameData/GameDescription.h"
+#include "tools/GameData/LevelTapRules.h"
 #include "tools/GameData/ScreenContentRules.h"
 #include "tools/GameData/MenuContentRules.h"
 #include "tools/GameData/UnitContentRules.h"
@@ -833,6 +834,7 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     {
         CheckUnitContent(out, errors);
         CheckScreenContent(out, errors);
+        CheckLevelTapBoxes(out, errors);
         CheckMenuContent(out, errors);
     }
     return errors.size() == errorsBefore;

@@ -605,8 +605,8 @@ std::string SizeText(const ScreenSize& size)
 }
 
 // The HUD elements left on screen while the game is paused: every GUITexture
-// and GUIText under the HUD but the pause and normal-speed buttons, which the
-// pause hides. Each is placed on the canvas from its viewport position, scale
+// and GUIText under the HUD but the pause and normal-speed buttons, the
+// refund and the hint strip's texts, which the pause hides. Each is placed on the canvas from its viewport position, scale
 // and pixel inset (a text from its position and pixel offset, as a point),
 // top left first like the GUI's rectangles, at one screen size.
 struct ShownElement
@@ -692,9 +692,13 @@ void FindShownHudElements(const std::vector<ObjectDescription>& objects, const S
     for (const ObjectDescription& object : objects)
     {
         if (const Description* hud = Script(object, "HudDisplay"))
-            CollectShownElements(
-                object, {ReferencedPath(*hud, "pauseButton"), ReferencedPath(*hud, "normalSpeedButton")}, size,
-                shown);
+        {
+            std::vector<std::string> hidden;
+            for (const char* field : {"pauseButton", "normalSpeedButton", "refundText", "refundShadow", "hintText",
+                                      "hintShadow"})
+                hidden.push_back(ReferencedPath(*hud, field));
+            CollectShownElements(object, hidden, size, shown);
+        }
         FindShownHudElements(object.children, size, shown);
     }
 }

@@ -3,7 +3,8 @@ using System.Globalization;
 using NivexEngine;
 
 // The level's head-up display and the book of its economy: money, lives,
-// enemies and the cost preview as shadowed texts; the pause, normal-speed
+// enemies and the cost preview as shadowed texts, the refund over an armed
+// sell item and a hint strip at the screen's foot; the pause, normal-speed
 // and fast-forward buttons; the walkers of each wave still in play and the
 // money each wave earned, banked as waves are cleared; and the end of the
 // level, lost or won, back to the menu.
@@ -11,6 +12,8 @@ public class HudDisplay : MonoBehaviour
 {
     public const float LargeFontWidth = 960f;
     public const float WonReturnDelay = 2f;
+    // How long a hint stays on the strip, in the level's seconds.
+    public const float HintSeconds = 6f;
 
     public GUIElement pauseButton;
     public GUIElement normalSpeedButton;
@@ -24,6 +27,10 @@ public class HudDisplay : MonoBehaviour
     public GUIText costShadow;
     public GUIText enemiesText;
     public GUIText enemiesShadow;
+    public GUIText refundText;
+    public GUIText refundShadow;
+    public GUIText hintText;
+    public GUIText hintShadow;
     public Font smallFont;
     public Font largeFont;
     public int[] aliveInWave = new int[0];
@@ -44,6 +51,10 @@ public class HudDisplay : MonoBehaviour
     public bool levelControllerPresent;
 
     private int aliveCount;
+    // The level's seconds at which the shown hint goes; the special's hint
+    // is said once a level.
+    private float hintEnds = -1f;
+    private bool specialHintSaid;
     // The level ends once: later kills and escapes change the counts only.
     private bool levelEnded;
 
@@ -108,7 +119,8 @@ public class HudDisplay : MonoBehaviour
             if (text != null)
                 text.font = font;
         }
-        foreach (GUIText shadow in new GUIText[] { moneyShadow, livesShadow, costShadow, enemiesShadow })
+        foreach (GUIText shadow in new GUIText[] { moneyShadow, livesShadow, costShadow, enemiesShadow, refundShadow,
+                                                   hintShadow })
         {
             if (shadow != null)
                 shadow.material.color = Color.black;
@@ -118,7 +130,7 @@ public class HudDisplay : MonoBehaviour
     GUIText[] Texts()
     {
         return new GUIText[] { moneyText, moneyShadow, livesText, livesShadow, costText, costShadow,
-                               enemiesText, enemiesShadow };
+                               enemiesText, enemiesShadow, refundText, refundShadow, hintText, hintShadow };
     }
 
     public void OnLevelStart()
@@ -203,6 +215,11 @@ public class HudDisplay : MonoBehaviour
 
     void Update()
     {
+        if (hintEnds >= 0f && Time.timeSinceLevelLoad >= hintEnds)
+        {
+            hintEnds = -1f;
+            SetTexts(hintText, hintShadow, string.Empty);
+        }
         // The pause menu shows and hides buttons too, and the screen may
         // change size: the open radial menu learns each frame where they are.
         KeepPressesFromTheMenu(pauseButton);
@@ -218,8 +235,8 @@ public class HudDisplay : MonoBehaviour
         }
         if (!paused)
         {
-            // The normal-speed button stands where fast forward stood: the
-            // tap that starts fast forward must not also end it.
+            // One tap changes the speed once: the one that starts fast
+            // forward must not also end it.
             if (!fastForward && Hit(fastForwardButton, tap))
             {
                 RequestSound(SoundCue.Button);
@@ -270,9 +287,14 @@ public class HudDisplay : MonoBehaviour
             RadialMenu.ClearPassiveRect(button);
     }
 
+    // The refund and the hint go with the pause: the pause menu's panel
+    // covers where they stand.
     public void SetPaused()
     {
         paused = true;
+        HideRefund();
+        hintEnds = -1f;
+        SetTexts(hintText, hintShadow, string.Empty);
         fastForward = false;
         Show(pauseButton, false);
         Show(normalSpeedButton, false);
@@ -532,6 +554,40 @@ public class HudDisplay : MonoBehaviour
         SetTexts(costText, costShadow, amount == 0f ? string.Empty : Number((int)amount));
         if (costText != null)
             costText.material.color = costColor;
+    }
+
+    // What selling pays, over the armed sell item: its middle at the
+    // viewport point (0 to 1 across and up).
+    public void ShowRefund(Vector2 viewportPoint, int amount)
+    {
+        foreach (GUIText text in new GUIText[] { refundText, refundShadow })
+        {
+            if (text != null)
+                text.transform.position = new Vector3(viewportPoint.x, viewportPoint.y, text.transform.position.z);
+        }
+        SetTexts(refundText, refundShadow, "+" + Number(amount));
+    }
+
+    public void HideRefund()
+    {
+        SetTexts(refundText, refundShadow, string.Empty);
+    }
+
+    // The first usable special of the level is pointed out on the hint
+    // strip; later ones say nothing.
+    public void OnSpecialUsable()
+    {
+        if (specialHintSaid)
+            return;
+        specialHintSaid = true;
+        ShowHint(TextTable.GetText(DictKey.SpecialReady));
+    }
+
+    public void ShowHint(string hint)
+    {
+        SetTexts(hintText, hintShadow, hint);
+        hintEnds = Time.timeSinceLevelLoad + HintSeconds;
+        Debug.Log(string.Format(HudLog.Hint, hint));
     }
 
     static string Number(int n)

@@ -20,6 +20,9 @@ public class BuildSpot : MonoBehaviour
     public const int UpgradeItem = 1;
     const float SpotBarHeight = 15f;
     const float ChargeBarHeight = 2f;
+    // How far below its middle an item's lower part lies, where prices and
+    // the armed sell item's refund are written: a fifth of its 25 units.
+    const float ItemTextDrop = 5.5f;
 
     public GameObject BuildMenuPrefab;
     public GameObject UpgradeMenuPrefab;
@@ -288,7 +291,9 @@ public class BuildSpot : MonoBehaviour
         CameraFraming.Frozen = true;
         Menu.Closed += OnMenuClosedByPlayer;
         Menu.SelectionChanged += OnMenuSelection;
+        Menu.ItemArmed += OnSellArmed;
         Menu.Owner = this;
+        Debug.Log(string.Format(SpotLog.MenuOpened, name, PrefabName(Menu.transform.root.name)));
         OnMenuOpened();
     }
 
@@ -375,9 +380,25 @@ public class BuildSpot : MonoBehaviour
         return 0f;
     }
 
+    // The sell item's first choice: it now shows what selling pays and
+    // waits for its second.
+    void OnSellArmed(object sender, RadialCloseEventArgs args)
+    {
+        HudDisplay hud = HudDisplay.Instance;
+        Camera view = Camera.main;
+        GameObject item = Menu != null && args.Index < Menu.ItemObjects.Length ? Menu.ItemObjects[args.Index] : null;
+        if (hud == null || view == null || item == null || Guard == null)
+            return;
+        Vector3 at = view.WorldToViewportPoint(item.transform.position - Vector3.up * ItemTextDrop);
+        hud.ShowRefund(new Vector2(at.x, at.y), (int)SelectionPrice(SellItem));
+    }
+
     void OnMenuClosedByPlayer(object sender, RadialCloseEventArgs args)
     {
         SetTapsEnabled(true);
+        HudDisplay shown = HudDisplay.Instance;
+        if (shown != null)
+            shown.HideRefund();
         OnMenuClosed(args);
         CameraFraming.Frozen = false;
         if (Guard == null)
@@ -595,8 +616,11 @@ public class BuildSpot : MonoBehaviour
         if (control != null && control.IsEngaged())
             control.StopFighting();
         HudDisplay hud = HudDisplay.Instance;
+        int before = hud != null ? hud.money : 0;
         if (hud != null)
             hud.AddMoney(Refund(Guard.Cost, hud.refundRatio), -1);
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.GuardSold, PrefabName(Guard.name), name, before,
+                                hud != null ? hud.money : 0));
         Destroy(Guard.gameObject);
         Guard = null;
         if (ChargeBar != null)
@@ -613,6 +637,15 @@ public class BuildSpot : MonoBehaviour
             return;
         BaseDecoration = (GameObject)Instantiate(BasePrefabs[EmptyBase], at, Quaternion.identity);
         BaseDecoration.transform.parent = transform;
+    }
+
+    // An instance's name without the suffix its instantiation gave it, as
+    // the placing line names the prefab.
+    static string PrefabName(string instance)
+    {
+        return instance.EndsWith(Names.CloneSuffix, StringComparison.Ordinal)
+                   ? instance.Substring(0, instance.Length - Names.CloneSuffix.Length)
+                   : instance;
     }
 
     public void SetBaseDecoration(UnitType type)

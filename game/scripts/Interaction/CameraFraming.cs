@@ -2,7 +2,8 @@ using System.Collections.Generic;
 using NivexEngine;
 
 // On the perspective level camera: pans with a one-finger drag, zooms with
-// a pinch or the wheel, and keeps the view inside the playing field's box
+// a pinch or the wheel (neither while the game is paused: a drag or pinch
+// on the pause menu must not move the level behind it), and keeps the view inside the playing field's box
 // (Bounds' world bounds), between MinDistance in front of its near face and
 // the farthest distance at which the view still fits inside it. Child
 // cameras in orthographic mode follow by their size.
@@ -56,9 +57,11 @@ public class CameraFraming : MonoBehaviour
         if (Bounds == null || view == null)
             return;
         Transform rig = transform;
-        if (TouchInput.IsDragging() && !Frozen)
+        bool paused = Time.timeScale == 0f;
+        if (TouchInput.IsDragging() && !Frozen && !paused)
             rig.position -= TouchInput.WorldDrag;
-        rig.Translate(0f, 0f, TouchInput.ZoomDelta * ZoomSpeed);
+        if (!paused)
+            rig.Translate(0f, 0f, TouchInput.ZoomDelta * ZoomSpeed);
 
         Bounds box = Bounds.bounds;
         Vector3 p = rig.position;

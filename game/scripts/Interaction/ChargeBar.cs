@@ -110,6 +110,8 @@ public class ChargeBar : MonoBehaviour
         case Usable:
             Show(new Vector2(0f, SecondRow), new Vector2(Band, Wide));
             Debug.Log(string.Format(SpotLog.ChargeBarUsable, GuardName, LevelSeconds()));
+            if (HudDisplay.Instance != null)
+                HudDisplay.Instance.OnSpecialUsable();
             break;
         }
     }
@@ -125,8 +127,15 @@ public class ChargeBar : MonoBehaviour
         if (inert)
             return;
         Progress = Mathf.Clamp01(Progress);
-        Fill.transform.localScale = new Vector3(1f, Progress, 1f);
-        Fill.Scale = new Vector2(Fill.Scale.x, Progress * BandHeight);
+        // Only the charging band follows the progress. A usable or spent bar
+        // shows its state's whole window (Scale is the window's upper
+        // corner): the fill's last step, which may come after the bar turned
+        // usable, would cut that window to a sliver on its edge.
+        if (State == Charging || State == FullWaiting)
+        {
+            Fill.transform.localScale = new Vector3(1f, Progress, 1f);
+            Fill.Scale = new Vector2(Fill.Scale.x, Progress * BandHeight);
+        }
         // Only a charging bar becomes full: the fill's last step comes a
         // frame after the bar may already be usable or in use.
         if (Progress >= 1f && State == Charging)

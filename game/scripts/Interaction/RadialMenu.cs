@@ -37,6 +37,12 @@ public class RadialMenu : MonoBehaviour
     public float SectorAngle;
     public int Selected = -1;
     public int Reported = -1;
+    // The item that asks twice (-1: none): its first choice arms it, shown
+    // by ArmedItemPrefab, and only a second choice of it, in this menu,
+    // closes the menu with it. The menu's close disarms it with the menu.
+    public int ConfirmItem = -1;
+    public GameObject ArmedItemPrefab;
+    public bool Armed;
 
     public static bool IsOpen;
     public static RadialMenu Current;
@@ -62,6 +68,7 @@ public class RadialMenu : MonoBehaviour
 
     private EventHandler<RadialCloseEventArgs> closed;
     private EventHandler<RadialCloseEventArgs> selectionChanged;
+    private EventHandler<RadialCloseEventArgs> itemArmed;
     // Set once Closed is raised: the menu is on its way out and does nothing more.
     private bool isClosed;
 
@@ -75,6 +82,13 @@ public class RadialMenu : MonoBehaviour
     {
         add { lock (this) selectionChanged += value; }
         remove { lock (this) selectionChanged -= value; }
+    }
+
+    // Raised when the confirm item is armed, with its index.
+    public event EventHandler<RadialCloseEventArgs> ItemArmed
+    {
+        add { lock (this) itemArmed += value; }
+        remove { lock (this) itemArmed -= value; }
     }
 
     static PassiveRect PassiveRectOf(object owner)
@@ -238,6 +252,7 @@ public class RadialMenu : MonoBehaviour
         if (ItemObjects[i] != null)
             Destroy(ItemObjects[i]);
         GameObject prefab = !ItemEnabled[i] ? DisabledItemPrefab
+                            : IsArmed(i) ? ArmedItemPrefab
                             : ItemAlternate[i] && AlternateItemPrefabs != null && i < AlternateItemPrefabs.Length
                                 ? AlternateItemPrefabs[i]
                                 : ItemPrefabs[i];
@@ -252,6 +267,11 @@ public class RadialMenu : MonoBehaviour
         ItemObjects[i] = item;
     }
 
+    bool IsArmed(int i)
+    {
+        return Armed && i == ConfirmItem && ArmedItemPrefab != null;
+    }
+
     public void SetItemsEnabled(bool[] flags)
     {
         for (int i = 0; i < flags.Length; ++i)
@@ -263,6 +283,9 @@ public class RadialMenu : MonoBehaviour
         if (ItemEnabled[i] == enabled)
             return;
         ItemEnabled[i] = enabled;
+        // A confirm item taken away is no longer armed.
+        if (!enabled && i == ConfirmItem)
+            Armed = false;
         RebuildItem(i);
     }
 
@@ -378,6 +401,15 @@ public class RadialMenu : MonoBehaviour
         }
     }
 
+    void Arm(int index)
+    {
+        Armed = true;
+        RebuildItem(index);
+        EventHandler<RadialCloseEventArgs> handlers = itemArmed;
+        if (handlers != null)
+            handlers(this, new RadialCloseEventArgs(index));
+    }
+
     public virtual void OnSelectionChanged(int index)
     {
         if (index >= 0 && !ItemEnabled[index])
@@ -389,7 +421,8 @@ public class RadialMenu : MonoBehaviour
 
     // Chooses the item (-1 for none) and removes the menu. A release on an
     // item that cannot be chosen (disabled, not affordable: no highlight on
-    // it) keeps the menu open.
+    // it) keeps the menu open, and so does the first choice of the confirm
+    // item, which arms it.
     public virtual void Close(int index)
     {
         if (isClosed)
@@ -400,6 +433,11 @@ public class RadialMenu : MonoBehaviour
             index = -1;
         if (index >= 0 && !ItemEnabled[index])
             index = -1;
+        if (index >= 0 && index == ConfirmItem && !Armed)
+        {
+            Arm(index);
+            return;
+        }
         isClosed = true;
         EventHandler<RadialCloseEventArgs> handlers = closed;
         if (handlers != null)

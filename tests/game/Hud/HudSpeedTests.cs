@@ -43,11 +43,13 @@ namespace NivexGameTests.Hud
             Host.Frames(1);
             HudDisplay hud = HudDisplay.Instance;
             Check.Equal("f,f; S/H/S; H; 1", State(hud), "start");
-            // One speed control: the normal-speed button takes fast
-            // forward's place, and the tap that starts fast forward does not
-            // also end it.
-            Rect speedPlace = hud.fastForwardButton.GetScreenRect(null);
-            Check.Equal(speedPlace.ToString(), hud.normalSpeedButton.GetScreenRect(null).ToString(), "one place");
+            // The normal-speed button has a place of its own, apart from
+            // fast forward's (the two read alike in one place), and the tap
+            // that starts fast forward does not also end it.
+            Rect fastPlace = hud.fastForwardButton.GetScreenRect(null);
+            Rect normalPlace = hud.normalSpeedButton.GetScreenRect(null);
+            Check.True(!Overlap(fastPlace, normalPlace) && !Overlap(normalPlace, hud.pauseButton.GetScreenRect(null)),
+                       "apart: " + normalPlace + " from " + fastPlace + " and the pause");
             TapElement(hud.fastForwardButton);
             Check.Equal("f,t; S/S/H; H; 3", State(hud), "fast");
             TapElement(hud.pauseButton);
@@ -63,11 +65,13 @@ namespace NivexGameTests.Hud
 
             TapDrawn(((PauseMenu)hud.pausedSign).resumeCaption);
             Check.Equal("t,f; S/S/H; H; 0", State(hud), "resumed: still paused");
-            // The way on is drawn where fast forward stood, and a tap there
-            // takes it.
+            // The way on is drawn in its own place, and a tap there takes
+            // it; fast forward's place, empty now, does nothing.
             Rect normal = hud.normalSpeedButton.GetScreenRect(null);
-            Check.True(Near(normal, speedPlace), "shown where fast forward stood: " + normal + ", " + speedPlace);
-            Host.Tap((speedPlace.x + speedPlace.width / 2f), (speedPlace.y + speedPlace.height / 2f));
+            Check.True(Near(normal, normalPlace), "shown in its place: " + normal + ", " + normalPlace);
+            Host.Tap((fastPlace.x + fastPlace.width / 2f), (fastPlace.y + fastPlace.height / 2f));
+            Check.Equal("t,f; S/S/H; H; 0", State(hud), "fast forward's place is empty");
+            Host.Tap((normalPlace.x + normalPlace.width / 2f), (normalPlace.y + normalPlace.height / 2f));
             Check.Equal("f,f; S/H/S; H; 1", State(hud), "normal again");
         }
 

@@ -115,7 +115,13 @@ namespace NivexGameTests.Interaction
                 Open(spot1);
                 Check.Equal(42f, spot1.SelectionPrice(0), "selling previews what it pays");
                 Check.Equal(-50f, spot1.SelectionPrice(1), "the upgrade previews its cost");
+                // Selling asks twice: the first choice only arms the slot.
                 Pick(spot1.Menu, 0);
+                Check.True(spot1.Guard != null && scene.Hud.money == 20 && spot1.Menu.Armed && RadialMenu.IsOpen,
+                           "armed, nothing sold, money " + scene.Hud.money);
+                Check.Equal("UpgradeMenu-Armed(Clone)", spot1.Menu.ItemObjects[0].name, "the armed look");
+                List<string> sale = Pick(spot1.Menu, 0);
+                Check.True(sale.Contains("Guard Guard-Archer-0 sold on Spot-S1: money 20 -> 62"), string.Join(" / ", sale.ToArray()));
                 Check.Equal(62, scene.Hud.money, "60 % of 70, truncated");
                 Check.Equal("7,7,7,16,7,16,18", SpotScene.Heard(spot1), "opening, highlighting, selling");
                 Check.True(spot1.Guard == null, "the spot is empty");
@@ -177,6 +183,8 @@ namespace NivexGameTests.Interaction
                 Check.Equal(ChargeBar.Charging, spot.ChargeBar.State, "charging again once closed");
                 ChargeBar bar = spot.ChargeBar;
                 Choose(spot, 0);
+                Check.True(spot.Guard != null && spot.Menu.Armed, "the first choice arms the sell slot");
+                Pick(spot.Menu, 0);
                 Check.Equal("7,16,7,7,16", SpotScene.Heard(spot), "no selling sound");
                 Check.Equal(80 + 42, scene.Hud.money, "the refund is paid");
                 Host.Frames(1);

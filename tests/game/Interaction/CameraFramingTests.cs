@@ -95,6 +95,64 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The pause menu lies over the level: a drag, a pinch or the wheel
+        // on it leaves the level's camera where it stood, and once the game
+        // runs again the same input moves it.
+        [Test]
+        public static void WhilePausedNeitherDragNorPinchNorWheelMovesTheLevelsCamera()
+        {
+            PhoneLevel.WithTutorialDone(() =>
+            {
+                foreach (string input in new[] {"drag", "pinch", "wheel"})
+                {
+                    foreach (bool paused in new[] {true, false})
+                    {
+                        Host.LoadLevel("Chapter00");
+                        Host.Frames(2);
+                        HudDisplay hud = HudDisplay.Instance;
+                        if (paused)
+                            hud.SetPaused();
+                        Host.Frames(1);
+                        Check.True(hud.pausedSign.enabled == paused, input + ": the pause menu shown " + paused);
+                        Transform camera = Camera.main.transform;
+                        Vector3 before = camera.position;
+                        if (input == "drag")
+                        {
+                            Host.TouchDown(0, 200f, 160f);
+                            Host.Frames(1);
+                            for (int step = 1; step <= 4; ++step)
+                            {
+                                Host.TouchMove(0, 200f + 20f * step, 160f + 5f * step);
+                                Host.Frames(1);
+                            }
+                            Host.TouchUp(0, 280f, 180f);
+                        }
+                        else if (input == "pinch")
+                        {
+                            Host.TouchDown(0, 200f, 160f);
+                            Host.TouchDown(1, 280f, 160f);
+                            Host.Frames(1);
+                            for (int step = 1; step <= 4; ++step)
+                            {
+                                Host.TouchMove(0, 200f - 10f * step, 160f);
+                                Host.TouchMove(1, 280f + 10f * step, 160f);
+                                Host.Frames(1);
+                            }
+                            Host.TouchUp(0, 160f, 160f);
+                            Host.TouchUp(1, 320f, 160f);
+                        }
+                        else
+                            Host.ScrollWheel(3f);
+                        Host.Frames(2);
+                        float moved = (camera.position - before).magnitude;
+                        Check.True(paused ? moved == 0f : moved > 1f,
+                                   input + (paused ? " while paused" : " while running") + ": moved " + moved);
+                        hud.SetNormalSpeed();
+                    }
+                }
+            });
+        }
+
         [Test]
         public static void WithoutBoundsTheFramingLogsOnceAndStaysStill()
         {

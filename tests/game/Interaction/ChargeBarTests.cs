@@ -146,6 +146,102 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The fill's last step may come after the bar turned usable (the
+        // coroutine runs after the bar's frame): a usable or spent bar keeps
+        // its state's whole window and the fill its full height, where the
+        // step cut the window to a sliver on its edge, a dark box with a
+        // gold band.
+        [Test]
+        public static void AFillStepAfterTheBarTurnedUsableOrSpentKeepsItsWindow()
+        {
+            using (SpotScene scene = new SpotScene())
+            {
+                GuardUnit guard;
+                ChargeBar bar = Bar(scene, scene.Sentries[0], out guard);
+                try
+                {
+                    Host.Frames(1);
+                    bar.Progress = 1f;
+                    bar.UpdateBar();
+                    Check.Equal(ChargeBar.FullWaiting, bar.State, "full");
+                    foreach (int state in new[] {ChargeBar.Usable, ChargeBar.InUse})
+                    {
+                        bar.SetState(state);
+                        Vector2 offset = bar.Fill.Offset, window = bar.Fill.Scale;
+                        bar.UpdateBar();
+                        Check.True(Near(offset, bar.Fill.Offset) && Near(window, bar.Fill.Scale),
+                                   state + ": the window " + bar.Fill.Offset + " " + bar.Fill.Scale);
+                        Check.Equal(1f, bar.Fill.transform.localScale.y, state + ": the fill's full height");
+                    }
+                }
+                finally
+                {
+                    Object.DestroyImmediate(guard.gameObject);
+                }
+            }
+        }
+
+        // Where a collider's box falls on the screen (pixels, y up).
+        static Rect ScreenBox(Collider box)
+        {
+            Bounds b = box.bounds;
+            Vector3 lo = Camera.main.WorldToScreenPoint(b.min);
+            Vector3 hi = Camera.main.WorldToScreenPoint(b.max);
+            return Rect.MinMaxRect(Mathf.Min(lo.x, hi.x), Mathf.Min(lo.y, hi.y), Mathf.Max(lo.x, hi.x),
+                                   Mathf.Max(lo.y, hi.y));
+        }
+
+        static bool Overlap(Rect a, Rect b)
+        {
+            return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+        }
+
+        // On the phone's 480 x 320, from each chapter's camera where it
+        // starts and at its farthest: every spot's bar, as the spot places
+        // it, is a fingertip's 44 pixels on both sides, below the spot's own
+        // tap box and clear of every spot's.
+        [Test]
+        public static void EachSpotsBarIsAFingertipsBoxBelowItsSpotAndClearOfEverySpot()
+        {
+            PhoneLevel.WithTutorialDone(() =>
+            {
+                foreach (string chapter in new[] {"00", "01", "02"})
+                {
+                    Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                    Host.Frames(1);
+                    CameraFraming framing = Camera.main.GetComponent<CameraFraming>();
+                    foreach (float away in new[] {-Camera.main.transform.position.z, framing.MaxDistance})
+                    {
+                        Vector3 at = Camera.main.transform.position;
+                        Camera.main.transform.position = new Vector3(at.x, at.y, -away);
+                        Object[] spots = Object.FindObjectsOfType(typeof(BuildSpot));
+                        foreach (Object found in spots)
+                        {
+                            BuildSpot spot = (BuildSpot)found;
+                            spot.CreateChargeBar();
+                            try
+                            {
+                                string what = chapter + " " + spot.name + " at " + away;
+                                Rect bar = ScreenBox(spot.ChargeBar.collider);
+                                Rect own = ScreenBox(spot.TapDetector.collider);
+                                Check.True(bar.width >= 44f && bar.height >= 44f, what + ": the bar's box " + bar);
+                                Check.True(bar.yMax <= own.yMin && Mathf.Abs(bar.x + bar.width / 2f - (own.x + own.width / 2f)) < 0.5f,
+                                           what + ": " + bar + " below the spot's " + own);
+                                foreach (Object other in spots)
+                                    Check.True(!Overlap(bar, ScreenBox(((BuildSpot)other).TapDetector.collider)),
+                                               what + ": clear of " + ((BuildSpot)other).name);
+                            }
+                            finally
+                            {
+                                Object.DestroyImmediate(spot.ChargeBar.gameObject);
+                                spot.ChargeBar = null;
+                            }
+                        }
+                    }
+                }
+            });
+        }
+
         [Test]
         public static void ABarWithoutItsPartsLogsOnceAndDoesNothing()
         {

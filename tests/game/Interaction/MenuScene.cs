@@ -40,7 +40,7 @@ namespace NivexGameTests.Interaction
         {
         }
 
-        GameObject Look(string name)
+        public GameObject Look(string name)
         {
             GameObject look = new GameObject(name);
             look.transform.parent = looks.transform;

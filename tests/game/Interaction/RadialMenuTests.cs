@@ -192,6 +192,44 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The confirm item asks twice, by tap: its first choice arms it (its
+        // armed look, one ItemArmed, the menu open), a second closes with it;
+        // another item chosen once it is armed closes with that one; a
+        // disabled confirm item is no choice and arms nothing.
+        [Test]
+        public static void TheConfirmItemArmsOnItsFirstChoiceAndClosesOnItsSecond()
+        {
+            string[] rows = {"twice", "then the other", "disabled"};
+            foreach (string row in rows)
+            {
+                using (MenuScene scene = new MenuScene())
+                {
+                    MenuScene.Tap(1, MenuScene.Centre);
+                    RadialMenu menu = scene.Make(2, Vector3.zero);
+                    menu.DragMode = false;
+                    menu.ConfirmItem = 0;
+                    menu.ArmedItemPrefab = scene.Look("Armed");
+                    List<int> armed = new List<int>();
+                    menu.ItemArmed += (sender, args) => armed.Add(args.Index);
+                    scene.Wake();
+                    menu.SetItemsEnabled(new[] {row != "disabled", true});
+                    MenuScene.Tap(1, scene.ItemPoint(0));
+                    if (row == "disabled")
+                    {
+                        Check.True(RadialMenu.IsOpen && !menu.Armed && armed.Count == 0 && scene.Closed.Count == 0,
+                                   row + ": nothing chosen, nothing armed");
+                        continue;
+                    }
+                    Check.True(RadialMenu.IsOpen && menu.Armed && scene.Closed.Count == 0, row + ": armed, still open");
+                    Check.Equal("0", MenuScene.Joined(armed), row + ": armed once");
+                    Check.Equal("Armed(Clone)", menu.ItemObjects[0].name, row + ": the armed look");
+                    MenuScene.Tap(1, scene.ItemPoint(row == "twice" ? 0 : 1));
+                    Check.Equal(row == "twice" ? "0" : "1", MenuScene.Joined(scene.Closed), row + ": closed with it");
+                    Check.True(!RadialMenu.IsOpen && armed.Count == 1, row + ": closed, armed once");
+                }
+            }
+        }
+
         [Test]
         public static void ASecondFingerClosesOnceAndAClosedMenuDoesNothingMore()
         {
@@ -523,10 +561,42 @@ namespace NivexGameTests.Interaction
             return new[] {hud.pauseButton, hud.normalSpeedButton, hud.fastForwardButton};
         }
 
-        // The price is drawn 19 texels high on the 64 texels of a guard's
-        // icon (textures.jsonc): its pixel size follows the slot's.
-        const float PriceTexels = 19f;
-        const float IconTexels = 64f;
+        // A guard's icon writes its price in its lower part, in the ink of
+        // its rim: the rows of that part holding ink, inside the rim, are
+        // the digits' height in texels of the built icon, and their pixel
+        // size follows the slot's. DejaVu's digits stand 0.73 of the font's
+        // size: an 11-pixel font's 8 pixels.
+        const float LeastDigitPixels = 8f;
+
+        static bool IsInk(Color c, Color rim)
+        {
+            return c.a > 0.5f && Mathf.Abs(c.r - rim.r) < 0.1f && Mathf.Abs(c.g - rim.g) < 0.1f &&
+                   Mathf.Abs(c.b - rim.b) < 0.1f;
+        }
+
+        // The digits' share of the icon's height: the rows from a sixth to
+        // a half of the texture up (the price's box) with ink in the middle
+        // columns, away from the rim at the sides and the foot.
+        static float PriceShare(XManPart look)
+        {
+            Texture2D icon = look.CurrentFrame.mainTexture as Texture2D;
+            int size = icon.height;
+            Color rim = icon.GetPixel(size / 2, 1);
+            int low = -1, high = -1;
+            for (int y = size / 6; y < size / 2; ++y)
+            {
+                for (int x = size * 5 / 16; x < size * 11 / 16; ++x)
+                {
+                    if (!IsInk(icon.GetPixel(x, y), rim))
+                        continue;
+                    if (low < 0)
+                        low = y;
+                    high = y;
+                    break;
+                }
+            }
+            return low < 0 ? 0f : (high - low + 1f) / size;
+        }
 
         // A chapter's menu opened at its spot, as the level's camera stands.
         static RadialMenu OpenAt(BuildSpot spot, GameObject prefab)
@@ -581,12 +651,19 @@ namespace NivexGameTests.Interaction
                                                    button.name + " " + button.GetScreenRect(null));
                                 if (chapter != "00" || spot.name != "Spot1" || prefab == spot.SpecialMenuPrefab)
                                     continue;
+                                // The guards' own looks, with their prices.
+                                bool guards = prefab == spot.BuildMenuPrefab;
+                                if (guards)
+                                    menu.SetItemsEnabled(new[] {true, true, true, true, true, true});
                                 foreach (GameObject item in menu.ItemObjects)
                                 {
                                     Rect slot = ScreenSquare(LookOf(item));
                                     Check.True(slot.width >= 44f && slot.height >= 44f, what + ": slot " + slot);
-                                    Check.True(slot.height * PriceTexels / IconTexels >= 11f,
-                                               what + ": its price at " + slot.height * PriceTexels / IconTexels + " px");
+                                    if (!guards)
+                                        continue;
+                                    float digits = slot.height * PriceShare(LookOf(item));
+                                    Check.True(digits >= LeastDigitPixels, what + ": " + item.name + "'s price digits " +
+                                                                               digits + " px high");
                                 }
                             }
                             finally
@@ -632,6 +709,78 @@ namespace NivexGameTests.Interaction
         {
             MenuScene.Tap(0, at, 4);
             Host.Frames(1);
+        }
+
+        // Selling asks twice, on the first chapter's Spot1 as the player
+        // taps it: the spot, then the slot where the archer was bought. The
+        // upgrade menu's sell slot stands there, so the buying gesture once
+        // more only arms it (its look and the refund change, nothing is
+        // sold); a second choice in the same menu sells, and a menu closed
+        // in between forgets the first.
+        [Test]
+        public static void SellingTakesTwoChoicesOfTheSlotInOneMenu()
+        {
+            PhoneLevel.WithTutorialDone(() =>
+            {
+                string[] rows = {"the buying gesture again", "sell twice in one menu",
+                                 "sell once, close, open again, sell once"};
+                foreach (string row in rows)
+                {
+                    Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                    Host.Frames(1);
+                    HudDisplay hud = HudDisplay.Instance;
+                    BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                    Vector2 spot = OnScreen(spot1.transform.position);
+                    MenuScene.Tap(0, spot);
+                    Vector2 archer = OnScreen(spot1.Menu.ItemObjects[1].transform.position);
+                    Press(archer);
+                    Check.True(spot1.Guard != null && hud.money == 80, row + ": the archer is bought, money " + hud.money);
+
+                    List<string> log = LogRecorder.Capture(() =>
+                    {
+                        MenuScene.Tap(0, spot);
+                        Check.True(RadialMenu.Current != null && RadialMenu.Current.ItemObjects.Length == 2,
+                                   row + ": the upgrade menu is open");
+                        Press(archer);
+                        if (row.StartsWith("the buying"))
+                            return;
+                        RadialMenu menu = RadialMenu.Current;
+                        Check.True(menu != null && menu.Armed && menu.ItemObjects[0].name.StartsWith("MenuItem-Sell-Armed"),
+                                   row + ": the first choice arms the sell slot");
+                        Check.Equal("+42", hud.refundText.text, row + ": the slot shows the refund");
+                        if (row.StartsWith("sell once"))
+                        {
+                            // A second finger closes the menu with nothing chosen.
+                            Host.TouchDown(0, spot.x, spot.y);
+                            Host.TouchDown(1, spot.x + 60f, spot.y);
+                            Host.Frames(1);
+                            Host.TouchUp(0, spot.x, spot.y);
+                            Host.TouchUp(1, spot.x + 60f, spot.y);
+                            Host.Frames(2);
+                            Check.True(!RadialMenu.IsOpen && hud.refundText.text == "", row + ": closed, no refund shown");
+                            MenuScene.Tap(0, spot);
+                            Check.True(RadialMenu.Current != null && !RadialMenu.Current.Armed, row + ": a new menu, unarmed");
+                        }
+                        Press(archer);
+                    });
+                    List<string> sold = log.FindAll(line => line.StartsWith("Guard ") && line.Contains(" sold on "));
+                    if (row.StartsWith("sell twice"))
+                    {
+                        Check.True(spot1.Guard == null && hud.money == 122, row + ": sold for 42, money " + hud.money);
+                        Check.Equal("Guard Guard-Archer-0 sold on Spot1: money 80 -> 122", string.Join(" / ", sold.ToArray()),
+                                    row + ": one line for the sale");
+                        Check.True(!RadialMenu.IsOpen && hud.refundText.text == "", row + ": the menu is closed");
+                    }
+                    else
+                    {
+                        Check.True(spot1.Guard != null && spot1.Guard.name.StartsWith("Guard-Archer") && hud.money == 80,
+                                   row + ": the archer stays, money " + hud.money);
+                        Check.Equal(0, sold.Count, row + ": nothing sold");
+                        Check.True(RadialMenu.Current != null && RadialMenu.Current.Armed, row + ": the slot waits, armed");
+                        RadialMenu.Current.Close(-1);
+                    }
+                }
+            });
         }
 
         // With Spot1's menus open on the first chapter, a press on a HUD

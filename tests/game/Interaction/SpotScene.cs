@@ -61,9 +61,9 @@ namespace NivexGameTests.Interaction
             Catalogue.PrefabsC = Catalogue.PrefabsD = Catalogue.PrefabsE = Catalogue.PrefabsF = new GameObject[0];
             holder.active = true;
 
-            BuildMenu = Menu("BuildMenu", 6);
-            UpgradeMenu = Menu("UpgradeMenu", 2);
-            SpecialMenu = Menu("SpecialMenu", 2);
+            BuildMenu = Menu("BuildMenu", 6, -1);
+            UpgradeMenu = Menu("UpgradeMenu", 2, BuildSpot.SellItem);
+            SpecialMenu = Menu("SpecialMenu", 2, BuildSpot.SellItem);
             for (int type = 0; type < Bases.Length; ++type)
             {
                 Bases[type] = Made("Base" + type, false);
@@ -130,8 +130,9 @@ namespace NivexGameTests.Interaction
         }
 
         // A menu prefab as the template lays it out: the root at the spot,
-        // the RadialMenu on its child, n items with as many alternates.
-        GameObject Menu(string name, int items)
+        // the RadialMenu on its child, n items with as many alternates, the
+        // item that asks twice (-1: none) with its armed look.
+        GameObject Menu(string name, int items, int confirm)
         {
             GameObject root = Made(name, false);
             GameObject ring = Child(root, "Ring");
@@ -150,6 +151,9 @@ namespace NivexGameTests.Interaction
             menu.DisabledItemPrefab = Made(name + "-Disabled", false);
             menu.BackdropPrefab = Made(name + "-Backdrop", false);
             menu.HighlightPrefab = Made(name + "-Highlight", false);
+            menu.ConfirmItem = confirm;
+            if (confirm >= 0)
+                menu.ArmedItemPrefab = Made(name + "-Armed", false);
             return root;
         }
 

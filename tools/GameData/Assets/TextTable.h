@@ -1,5 +1,5 @@
 #pragma once
-// The game's text table: texts/en.tsv read into its 88 keys, and the text
+// The game's text table: texts/en.tsv read into its 89 keys, and the text
 // asset the game's TextTable loads, with an "::English" section and a
 // generated "::Pseudo" one that shows at a glance which texts are drawn
 // from the table (accented vowels, each line wrapped in « »).
@@ -23,7 +23,7 @@ struct TextTableEntry
 
 enum
 {
-    kTextTableKeyCount = 88
+    kTextTableKeyCount = 89
 };
 
 // How the game's TextTable reads a line of the asset: the constants'
@@ -41,8 +41,8 @@ struct TextTableRules
 // False with a message per member that is missing or no pattern.
 bool ReadTextTableRules(const nlohmann::json& texts, TextTableRules& rules, std::vector<std::string>& errors);
 
-// Entries in number order, all 88 of them, or false with a message per
-// fault: a bad row, a number outside 1 to 88, a number or name twice, a
+// Entries in number order, all 89 of them, or false with a message per
+// fault: a bad row, a number outside 1 to 89, a number or name twice, a
 // missing key, a text whose lines the game cannot read back as written (a
 // blank line, one that looks like a key, section or comment line), a
 // character outside the game's fonts, or a text of the wrong number of

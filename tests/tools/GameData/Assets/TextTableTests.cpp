@@ -80,14 +80,14 @@ std::string Join(const std::vector<std::string>& lines)
     return text;
 }
 
-// A table of 88 one-line keys, with rows replaced or added by the case.
+// A table of 89 one-line keys, with rows replaced or added by the case.
 std::string TableWith(const std::map<int, std::string>& rows, const std::vector<std::string>& extra = {})
 {
     static const std::map<int, int> lineCounts = {{1, 3},  {49, 4}, {50, 3}, {52, 3}, {53, 3}, {54, 10},
                                                   {55, 4}, {56, 3}, {57, 15}, {58, 10}, {59, 3}, {60, 3},
                                                   {61, 4}, {62, 2}, {64, 5}, {87, 3}};
     std::string tsv;
-    for (int key = 1; key <= 88; ++key)
+    for (int key = 1; key <= 89; ++key)
     {
         const auto replaced = rows.find(key);
         if (replaced != rows.end())
@@ -124,8 +124,8 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     ASSERT_TRUE(ReadTextTable(tsv, GameRules(), entries, errors));
     const auto english = LoadSection(text, "English");
     const auto pseudo = LoadSection(text, "Pseudo");
-    ASSERT_EQ(88u, english.size());
-    ASSERT_EQ(88u, pseudo.size());
+    ASSERT_EQ(89u, english.size());
+    ASSERT_EQ(89u, pseudo.size());
     for (const TextTableEntry& entry : entries)
     {
         EXPECT_EQ(Join(entry.lines), english.at(entry.name)) << entry.name;
@@ -139,7 +139,7 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
 
     std::vector<std::string> keys;
     ASSERT_TRUE(TextTableKeys(GameTableDescription(), NIVEX_GAME_CONTENT, keys, errors));
-    ASSERT_EQ(88u, keys.size());
+    ASSERT_EQ(89u, keys.size());
     EXPECT_EQ("ChapterNames", keys[0]);
     EXPECT_EQ("OptionsTitle", keys[67]);
 }
@@ -152,7 +152,7 @@ TEST(GameTextTable, RefusesRowsTheGameCouldNotReadAsWritten)
         const char* message;
     };
     const Case cases[] = {
-        {TableWith({}, {"89\tExtra\tOne too many"}), "line 89: key 89 is outside the table's keys 1 to 88"},
+        {TableWith({}, {"90\tExtra\tOne too many"}), "line 90: key 90 is outside the table's keys 1 to 89"},
         {TableWith({{12, ""}}), "key 12 is missing"},
         {TableWith({{12, "12\tKey11\tSame name"}}), "key 12 Key11 is in the table twice"},
         {TableWith({}, {"12\tAgain\tSame number"}), "key 12 Again is in the table twice"},
