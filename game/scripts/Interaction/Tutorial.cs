@@ -40,6 +40,13 @@ public class Tutorial : MonoBehaviour
     public int Stop;
     public TutorialStep Step;
     public bool SawWalkers;
+    // The guard and upgrade steps' arrows, in viewport points: each stands
+    // at its first point, pointing through the second at the menu slot the
+    // step names. The level sets them for the camera of its third stop.
+    public Vector2 GuardArrowFrom = new Vector2(1f, 0.85f);
+    public Vector2 GuardArrowTowards = new Vector2(0.85f, 0.6f);
+    public Vector2 UpgradeArrowFrom = new Vector2(0f, 0.85f);
+    public Vector2 UpgradeArrowTowards = new Vector2(0.2f, 0.55f);
 
     void Awake()
     {
@@ -189,10 +196,12 @@ public class Tutorial : MonoBehaviour
             PointAt(Spot.transform.position, ArrowDistance);
             break;
         case TutorialStep.ChooseGuard:
-            PointBetween(new Vector3(1f, 0.85f, d), new Vector3(0.85f, 0.6f, d));
+            PointBetween(new Vector3(GuardArrowFrom.x, GuardArrowFrom.y, d),
+                         new Vector3(GuardArrowTowards.x, GuardArrowTowards.y, d));
             break;
         case TutorialStep.ChooseUpgrade:
-            PointBetween(new Vector3(0f, 0.85f, d), new Vector3(0.2f, 0.55f, d));
+            PointBetween(new Vector3(UpgradeArrowFrom.x, UpgradeArrowFrom.y, d),
+                         new Vector3(UpgradeArrowTowards.x, UpgradeArrowTowards.y, d));
             break;
         case TutorialStep.FirstWave:
         case TutorialStep.SecondWave:

@@ -187,7 +187,7 @@ public class LevelSelectScreen : ScreenBase
         GUIStyle description = skin != null ? skin.GetStyle(descriptionStyleName) : (GUIStyle)descriptionStyleName;
         GUI.Label(descriptionRect, tables.Line(chapterDescriptions, selectedChapter, "chapterDescriptions"),
                   description);
-        if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Go)))
+        if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Ok)))
         {
             RequestSound(SoundCue.Advance);
             ScreenSwitcher.Instance.StartLevel(levelName, false);
