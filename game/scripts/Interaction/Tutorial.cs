@@ -40,13 +40,6 @@ public class Tutorial : MonoBehaviour
     public int Stop;
     public TutorialStep Step;
     public bool SawWalkers;
-    // The guard and upgrade steps' arrows, in viewport points: each stands
-    // at its first point, pointing through the second at the menu slot the
-    // step names. The level sets them for the camera of its third stop.
-    public Vector2 GuardArrowFrom = new Vector2(1f, 0.85f);
-    public Vector2 GuardArrowTowards = new Vector2(0.85f, 0.6f);
-    public Vector2 UpgradeArrowFrom = new Vector2(0f, 0.85f);
-    public Vector2 UpgradeArrowTowards = new Vector2(0.2f, 0.55f);
 
     void Awake()
     {
@@ -196,12 +189,11 @@ public class Tutorial : MonoBehaviour
             PointAt(Spot.transform.position, ArrowDistance);
             break;
         case TutorialStep.ChooseGuard:
-            PointBetween(new Vector3(GuardArrowFrom.x, GuardArrowFrom.y, d),
-                         new Vector3(GuardArrowTowards.x, GuardArrowTowards.y, d));
+            PointBetween(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d));
             break;
         case TutorialStep.ChooseUpgrade:
-            PointBetween(new Vector3(UpgradeArrowFrom.x, UpgradeArrowFrom.y, d),
-                         new Vector3(UpgradeArrowTowards.x, UpgradeArrowTowards.y, d));
+            PointBetween(ViewportPoint(TutorialArrows.UpgradeFrom, d),
+                         ViewportPoint(TutorialArrows.UpgradeTowards, d));
             break;
         case TutorialStep.FirstWave:
         case TutorialStep.SecondWave:
@@ -363,6 +355,12 @@ public class Tutorial : MonoBehaviour
         Vector3 centre = camera.ViewportToWorldPoint(new Vector3(0.5f, 0.5f, ViewDepth()));
         Vector3 direction = (target - centre).normalized;
         PlaceArrow(target - direction * distance, Quaternion.LookRotation(direction, Vector3.forward));
+    }
+
+    // A viewport point of the constants' (x, y) at depth d.
+    static Vector3 ViewportPoint(float[] xy, float d)
+    {
+        return new Vector3(xy[0], xy[1], d);
     }
 
     // The arrow stands at viewport point a, pointing towards b.
