@@ -115,12 +115,16 @@ public class UpgradeScreen : ScreenBase
                 // the others, and offers no plus (nor a minus, with nothing
                 // it could take back).
                 effectText = string.Empty;
-                GUIAutoLayout.Label(name, OwnStyle(UpgradeTexts.RowLabelStyle), GUIAutoLayout.WidthOption(nameWidth));
+                GUIStyle label = OwnStyle(UpgradeTexts.RowLabelStyle);
+                GUIAutoLayout.Label(name, label, GUIAutoLayout.WidthOption(nameWidth));
+                // The plus's room, and its height with its margins, so that
+                // the row stands as high as the others.
                 GUIStyle plus = OwnStyle(UpgradeTexts.PlusStyle);
                 GUIAutoLayout.Gap(plus.fixedWidth + plus.margin.left + plus.margin.right);
-                GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowLabelStyle),
-                                    GUIAutoLayout.WidthOption(levelWidth),
-                                    GUIAutoLayout.HeightOption(plus.fixedHeight + plus.margin.top + plus.margin.bottom));
+                float height = plus.fixedHeight + plus.margin.top + plus.margin.bottom - label.margin.top -
+                               label.margin.bottom;
+                GUIAutoLayout.Label(Number(levels[k] + pending[k]), label, GUIAutoLayout.WidthOption(levelWidth),
+                                    GUIAutoLayout.HeightOption(height));
                 GUIAutoLayout.EndRow();
                 continue;
             }
