@@ -1,5 +1,6 @@
-// The first chapter's waves end to end: the player on the game's data,
-// driven by tests/game/plays/chapter00-waves.play at 1/32 s a frame.
+// The first two chapters' waves end to end: the player on the game's data,
+// driven by tests/game/plays/chapter00-waves.play and chapter01-waves.play
+// at 1/32 s a frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,10 +42,11 @@ SpawnerLines ReadSpawnerLines(const std::string& output)
 
 // The frame a line of the play was stamped at ("play NAME:LINE: frame F"),
 // or -1.
-int StampedFrame(const std::string& output, int line)
+int StampedFrame(const std::string& output, const std::string& play, int line)
 {
     std::smatch match;
-    const std::regex stamp("chapter00-waves\\.play:" + std::to_string(line) + ": frame ([0-9]+),");
+    const std::regex stamp(std::regex_replace(play, std::regex("\\."), "\\.") + ":" + std::to_string(line) +
+                           ": frame ([0-9]+),");
     return std::regex_search(output, match, stamp) ? std::stoi(match[1]) : -1;
 }
 
@@ -76,8 +78,8 @@ TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsAL
 
     // The first walker comes 16 s into the first wave, none before: its two
     // empty first groups and the group interval after each.
-    const int waveFrame = StampedFrame(run.output, kWaveStartLine);
-    const int walkerFrame = StampedFrame(run.output, kFirstWalkerLine);
+    const int waveFrame = StampedFrame(run.output, "chapter00-waves.play", kWaveStartLine);
+    const int walkerFrame = StampedFrame(run.output, "chapter00-waves.play", kFirstWalkerLine);
     ASSERT_TRUE(waveFrame >= 0 && walkerFrame >= 0) << run.output;
     EXPECT_NEAR((walkerFrame - waveFrame) * kFrame, 16.0f, 2.01f * kFrame) << run.output;
 
@@ -116,5 +118,36 @@ TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsAL
         for (int x = 0; x < shot.width / 2; ++x)
             cloth += NearColour(shot.At(x, y), 0xaa, 0x55, 0x33, 8) ? 1 : 0;
     EXPECT_GT(cloth, 20) << "no runner drawn on the road's left half";
+}
+// chapter01-waves.play's lines whose stamps the check reads: the waves'
+// start and the first walker out of either spawn.
+const int kRiverWaveStartLine = 12;
+const int kRiverFirstWalkerLine = 25;
+
+// River Crossing's easy stage as a newcomer plays it: both spawns keep a
+// calm start, and a sentry on each spot as the money allows wins it with
+// lives to spare.
+TEST(WavesPlayTest, RiverCrossingStartsCalmAndItsEasyStageIsWonWithTheCheapestGuards)
+{
+    const fs::path folder(MakeScratchFolder("chapter01-waves"));
+    const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/chapter01-waves.play", folder / "shots",
+                                        "0.03125", "--prefs \"" + (folder / "prefs.txt").string() + "\"");
+    ASSERT_TRUE(run.passed) << run.output;
+
+    // Both spawners start in one frame; the first walker of either comes
+    // 12 s later or more.
+    EXPECT_EQ(CountOccurrences(run.output, "Spawner SpawnA starts its waves\n"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "Spawner SpawnB starts its waves\n"), 1u) << run.output;
+    const int waveFrame = StampedFrame(run.output, "chapter01-waves.play", kRiverWaveStartLine);
+    const int walkerFrame = StampedFrame(run.output, "chapter01-waves.play", kRiverFirstWalkerLine);
+    ASSERT_TRUE(waveFrame >= 0 && walkerFrame >= 0) << run.output;
+    EXPECT_GE((walkerFrame - waveFrame) * kFrame, 12.0f - 1.01f * kFrame) << run.output;
+
+    // Three sentries hold the fork: won, with 3 lives or more of the 5.
+    std::smatch won;
+    ASSERT_TRUE(std::regex_search(run.output, won, std::regex(R"(Level won: score \S+ reward \S+ lives (\d+) )")))
+        << run.output;
+    EXPECT_GE(std::stoi(won[1]), 3) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "Guard Guard-Sentry-0 placed on "), 3u) << run.output;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Platform/FreeType/FontFace.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/Assets/TextTable.h"
+#include "tools/GameData/ResultsTextRules.h"
 #include "tools/lib/DefaultSkin.h"
 
 namespace
@@ -1036,6 +1037,7 @@ bool CheckScreenContent(const ContentDescription& content, std::vector<std::stri
         checker.Check(prefab.file, prefab.roots);
     }
     CheckFingertipStylesAndFonts(content, errors);
+    CheckResultsTexts(content, errors);
     return errors.size() == before;
 }
 

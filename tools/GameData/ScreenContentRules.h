@@ -21,7 +21,8 @@
 //   - the pause menu's panel stays off the HUD elements the pause leaves on
 //     screen;
 //   - the skins and fonts fit the phone's screen (CheckFingertipStylesAndFonts
-//     below).
+//     below);
+//   - the results page's texts fit their rectangles (ResultsTextRules.h).
 // Faults are lines "FILE: PATH#Class.field: message".
 
 #include <string>

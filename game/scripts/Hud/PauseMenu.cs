@@ -76,7 +76,7 @@ public class PauseMenu : MonoBehaviour
         helpCaption = TextTable.GetText(DictKey.HowToPlay);
         tipsCaption = TextTable.GetText(DictKey.Tips);
         noCaption = TextTable.GetText(DictKey.Cancel);
-        yesCaption = TextTable.GetText(DictKey.Go);
+        yesCaption = TextTable.GetText(DictKey.Ok);
         quitQuestion = TextTable.GetText(DictKey.QuitQuestion);
         restartQuestion = TextTable.GetText(DictKey.RestartQuestion);
         menuTitle = TextTable.GetText(DictKey.PausedTitle);

@@ -189,10 +189,11 @@ public class Tutorial : MonoBehaviour
             PointAt(Spot.transform.position, ArrowDistance);
             break;
         case TutorialStep.ChooseGuard:
-            PointBetween(new Vector3(1f, 0.85f, d), new Vector3(0.85f, 0.6f, d));
+            PointBetween(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d));
             break;
         case TutorialStep.ChooseUpgrade:
-            PointBetween(new Vector3(0f, 0.85f, d), new Vector3(0.2f, 0.55f, d));
+            PointBetween(ViewportPoint(TutorialArrows.UpgradeFrom, d),
+                         ViewportPoint(TutorialArrows.UpgradeTowards, d));
             break;
         case TutorialStep.FirstWave:
         case TutorialStep.SecondWave:
@@ -354,6 +355,12 @@ public class Tutorial : MonoBehaviour
         Vector3 centre = camera.ViewportToWorldPoint(new Vector3(0.5f, 0.5f, ViewDepth()));
         Vector3 direction = (target - centre).normalized;
         PlaceArrow(target - direction * distance, Quaternion.LookRotation(direction, Vector3.forward));
+    }
+
+    // A viewport point of the constants' (x, y) at depth d.
+    static Vector3 ViewportPoint(float[] xy, float d)
+    {
+        return new Vector3(xy[0], xy[1], d);
     }
 
     // The arrow stands at viewport point a, pointing towards b.

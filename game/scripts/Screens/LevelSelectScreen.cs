@@ -15,6 +15,8 @@ public class LevelSelectScreen : ScreenBase
     public Texture[] chapterImages;
     public Texture[] stageImages;
     public string[] chapterDescriptions;
+    // Per chapter: the guards it brings, what each does and costs.
+    public string[] chapterGuards;
     public string[] stageNames;
     public string textStyleName;
     public string shadowStyleName;
@@ -29,6 +31,7 @@ public class LevelSelectScreen : ScreenBase
     public Rect startPageBackRect;
     public Rect stageListTitleRect;
     public Rect descriptionRect;
+    public Rect guardNoteRect;
     public Rect chapterListTitleRect;
     public Rect stageListBackRect;
     public Rect stageListBackFaceRect;
@@ -61,6 +64,7 @@ public class LevelSelectScreen : ScreenBase
     {
         selectedChapter = 0;
         chapterDescriptions = TextTable.GetLines(DictKey.ChapterDescriptions);
+        chapterGuards = TextTable.GetLines(DictKey.ChapterGuards);
         chapterNames = TextTable.GetLines(DictKey.ChapterNames);
         stageNames = TextTable.GetLines(DictKey.StageNames);
         LoadCaptions();
@@ -187,7 +191,8 @@ public class LevelSelectScreen : ScreenBase
         GUIStyle description = skin != null ? skin.GetStyle(descriptionStyleName) : (GUIStyle)descriptionStyleName;
         GUI.Label(descriptionRect, tables.Line(chapterDescriptions, selectedChapter, "chapterDescriptions"),
                   description);
-        if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Go)))
+        GUI.Label(guardNoteRect, tables.Line(chapterGuards, selectedChapter, "chapterGuards"), description);
+        if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Ok)))
         {
             RequestSound(SoundCue.Advance);
             ScreenSwitcher.Instance.StartLevel(levelName, false);

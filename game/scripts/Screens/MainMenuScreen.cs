@@ -95,7 +95,7 @@ public class MainMenuScreen : ScreenBase
         screen5Caption = TextTable.GetText(DictKey.Upgrades);
         screen2Caption = TextTable.GetText(DictKey.Achievements);
         screen3Caption = TextTable.GetText(DictKey.Profiles);
-        continueCaption = TextTable.GetText(DictKey.Go);
+        continueCaption = TextTable.GetText(DictKey.Continue);
         screen4Caption = TextTable.GetText(DictKey.Levels);
     }
 

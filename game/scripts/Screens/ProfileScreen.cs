@@ -58,6 +58,10 @@ public class ProfileScreen : ScreenBase
     public bool connectStep;
     public bool tutorialPending;
     public bool showBackButton;
+    // Why the name step's OK did not go on, shown while the name it refused
+    // stands in the field; null while it has not failed.
+    public string nameHint;
+    string refusedName;
 
     // Canvas units between the overview's column and the award button.
     const float AwardClearance = 8f;
@@ -98,6 +102,7 @@ public class ProfileScreen : ScreenBase
         record = PersistentGameState.CurrentProgress;
         connected = record != null && record.socialConnected;
         confirmDelete = false;
+        nameHint = null;
         bool guest = record != null && record.profileName == Profiles.Guest;
         if (profileNames.Count == 0 || guest)
         {
@@ -136,8 +141,12 @@ public class ProfileScreen : ScreenBase
             connectStep = false;
             nameInput = string.Empty;
             confirmDelete = false;
+            nameHint = null;
             if (state == StateOverview)
                 ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            else if (state == StateChoose || state == StateDelete)
+                // The lists are opened from the profile menu: one page back.
+                state = StateMenu;
             else
             {
                 record = PersistentGameState.CurrentProgress;
@@ -270,7 +279,9 @@ public class ProfileScreen : ScreenBase
                                  GUI.skin.GetStyle(achievementStyleName));
         }
         else
-            pressed = GUI.Button(achievementButtonRect, MenuLiterals.ProfileSeparator,
+            // No award yet: the title the options page shows for none, not
+            // the overview's separator, which reads as nothing on a button.
+            pressed = GUI.Button(achievementButtonRect, MenuLiterals.DefaultAwardTitle,
                                  GUI.skin.GetStyle(achievementStyleName));
         if (Pressed(pressed, SoundCue.Switch))
             ScreenSwitcher.Instance.ShowScreen(ScreenId.AchievementsScreen);
@@ -387,18 +398,18 @@ public class ProfileScreen : ScreenBase
         GUIStyle label = labelStyleName;
         if (!connectStep)
         {
-            GUI.Label(creationTextRect, tables.Line(creationTexts, 0, "creationTexts"), label);
+            GUI.Label(creationTextRect, nameHint ?? tables.Line(creationTexts, 0, "creationTexts"), label);
+            // The keyboard's Return ends the field as a change; it stands
+            // for the OK beside it.
+            bool changedBefore = GUI.changed;
+            GUI.changed = false;
             nameInput = FilterName(GUI.TextField(nameFieldRect, nameInput));
-            if (GUI.Button(nameOkRect, okCaption) && nameInput.Length > 0)
-            {
-                if (profileNames.Contains(nameInput))
-                    Debug.LogWarning(string.Format(MenuLog.NameTaken, nameInput));
-                else
-                {
-                    RequestSound(SoundCue.Button);
-                    connectStep = true;
-                }
-            }
+            bool returned = GUI.changed;
+            GUI.changed = changedBefore || returned;
+            if (nameInput != refusedName)
+                nameHint = null;
+            if (GUI.Button(nameOkRect, okCaption) || returned)
+                TakeName();
         }
         else
         {
@@ -427,8 +438,29 @@ public class ProfileScreen : ScreenBase
         }
         if (!tutorialPending && Pressed(GUI.Button(cancelRect, cancelCaption), SoundCue.Button))
         {
+            nameHint = null;
             showBackButton = true;
             state = StateOverview;
+        }
+    }
+
+    // The name step's OK: a name that cannot be a new profile's says why in
+    // the page's hint line, in place of the prompt, until it is changed.
+    void TakeName()
+    {
+        refusedName = nameInput;
+        if (nameInput.Length == 0)
+            nameHint = TextTable.GetText(DictKey.NameMissing);
+        else if (profileNames.Contains(nameInput))
+        {
+            Debug.LogWarning(string.Format(MenuLog.NameTaken, nameInput));
+            nameHint = TextTable.GetText(DictKey.NameTaken);
+        }
+        else
+        {
+            RequestSound(SoundCue.Button);
+            nameHint = null;
+            connectStep = true;
         }
     }
 

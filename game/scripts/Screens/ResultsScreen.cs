@@ -123,7 +123,7 @@ public class ResultsScreen : ScreenBase
         bestCaption = TextTable.GetText(DictKey.Best);
         newAchievementCaption = TextTable.GetText(DictKey.NewAchievement);
         finalStoryText = TextTable.GetText(DictKey.FinalStory);
-        continueCaption = TextTable.GetText(DictKey.Go);
+        continueCaption = TextTable.GetText(DictKey.Continue);
         shareHint = TextTable.GetText(DictKey.ShareHint);
         achievementPictures = achievementsScreen != null ? achievementsScreen.achievementPictures : null;
     }

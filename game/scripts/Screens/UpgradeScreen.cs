@@ -107,12 +107,32 @@ public class UpgradeScreen : ScreenBase
             int k = (int)upgrade;
             GUIAutoLayout.BeginRow();
             float step = state != null ? state.upgradeSteps[k] : 0f;
+            string name = tables.Line(upgradeNames, k, "upgradeNames");
+            if (step == 0f)
+            {
+                // An upgrade that does nothing in play is not for sale: its
+                // row keeps the name and the stored level, in the columns of
+                // the others, and offers no plus (nor a minus, with nothing
+                // it could take back).
+                effectText = string.Empty;
+                GUIStyle label = OwnStyle(UpgradeTexts.RowLabelStyle);
+                GUIAutoLayout.Label(name, label, GUIAutoLayout.WidthOption(nameWidth));
+                // The plus's room, and its height with its margins, so that
+                // the row stands as high as the others.
+                GUIStyle plus = OwnStyle(UpgradeTexts.PlusStyle);
+                GUIAutoLayout.Gap(plus.fixedWidth + plus.margin.left + plus.margin.right);
+                float height = plus.fixedHeight + plus.margin.top + plus.margin.bottom - label.margin.top -
+                               label.margin.bottom;
+                GUIAutoLayout.Label(Number(levels[k] + pending[k]), label, GUIAutoLayout.WidthOption(levelWidth),
+                                    GUIAutoLayout.HeightOption(height));
+                GUIAutoLayout.EndRow();
+                continue;
+            }
             // A float product: the double one would print 10.0000001490116.
             float effect = 100f * step;
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
-            GUIAutoLayout.Label(tables.Line(upgradeNames, k, "upgradeNames") + UpgradeTexts.Separator +
-                                effectText + UpgradeTexts.EffectSuffix, OwnStyle(UpgradeTexts.RowLabelStyle),
-                                GUIAutoLayout.WidthOption(nameWidth));
+            GUIAutoLayout.Label(name + UpgradeTexts.Separator + effectText + UpgradeTexts.EffectSuffix,
+                                OwnStyle(UpgradeTexts.RowLabelStyle), GUIAutoLayout.WidthOption(nameWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
             {
                 RequestSound(SoundCue.Button);

@@ -324,53 +324,77 @@ namespace NivexGameTests.Interaction
             }
         }
 
-        // Where the step's arrow is drawn on the screen against the item it
-        // asks for: its drawn part, ahead of the root along the line the
-        // tutorial set, must lead to the item and stand near it.
-        static void ExpectArrowAtItem(Tutorial tutorial, int item, string what)
+        // The canvas units by which `target` stands off the line through the
+        // arrow's axis on the screen; negative when it lies behind the
+        // arrow's root.
+        static float OffTheArrowsLine(Tutorial tutorial, Vector3 target)
         {
             Camera view = Camera.main;
-            Vector3 root = view.WorldToScreenPoint(tutorial.Arrow.transform.position);
-            XManPart drawn = tutorial.Arrow.GetComponentInHierarchy<XManPart>();
-            Vector3 middle = view.WorldToScreenPoint(drawn.transform.position);
-            Vector3 target = view.WorldToScreenPoint(tutorial.Spot.Menu.ItemObjects[item].transform.position);
-            Vector2 along = new Vector2(middle.x - root.x, middle.y - root.y).normalized;
-            Vector2 toItem = new Vector2(target.x - middle.x, target.y - middle.y);
-            float side = Mathf.Abs(along.x * toItem.y - along.y * toItem.x);
-            float ahead = along.x * toItem.x + along.y * toItem.y;
-            float size = Screen.width;
-            Check.True(ahead > 0f, what + ": the item lies ahead of the arrow, not behind it");
-            Check.True(side < 0.02f * size, what + ": the arrow's line passes " + side + " px beside the item");
-            Check.True(ahead < 0.15f * size, what + ": the arrow stands " + ahead + " px short of the item");
+            Transform arrow = tutorial.Arrow.transform;
+            Vector3 root = view.WorldToScreenPoint(arrow.position);
+            Vector3 ahead = view.WorldToScreenPoint(arrow.position + arrow.forward);
+            Vector3 at = view.WorldToScreenPoint(target);
+            Vector2 along = new Vector2(ahead.x - root.x, ahead.y - root.y).normalized;
+            Vector2 to = new Vector2(at.x - root.x, at.y - root.y);
+            if (along.x * to.x + along.y * to.y <= 0f)
+                return -1f;
+            return Mathf.Abs(along.x * to.y - along.y * to.x) * ScreenBase.CanvasWidth / Screen.width;
         }
 
-        [Test]
-        public static void TheGuardAndUpgradeArrowsOfTheFirstLevelLeadToTheirItems()
+        static void ExpectOnTheArrowsLine(Tutorial tutorial, Vector3 target, string what)
         {
-            Tutorial tutorial = FirstLevelAtTheSpot();
-            BuildSpot spot = tutorial.Spot;
-            spot.OpenMenu();
-            Host.Frames(1);
-            Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "the build menu is open");
-            ExpectArrowAtItem(tutorial, BuildSpot.UpgradeItem, "the archer");
+            float off = OffTheArrowsLine(tutorial, target);
+            Check.True(off >= 0f, what + ": the target lies ahead of the arrow, not behind it");
+            Check.True(off <= 24f, what + ": the arrow's line passes " + off + " canvas units beside its target at viewport " +
+                                   Camera.main.WorldToViewportPoint(target));
+        }
 
-            spot.Menu.Close(-1);
-            Host.Frames(1);
-            spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), 0);
-            tutorial.Step = TutorialStep.ChooseUpgrade;
-            spot.OpenMenu();
-            Host.Frames(1);
-            Check.True(spot.Menu != null && spot.Menu.ItemObjects.Length == 2, "the upgrade menu is open");
-            // The third stop keeps the level's distance (the slots a
-            // fingertip wide, spawn and gate in view): the upgrade step's
-            // arrow from the top left corner points towards the ring's side,
-            // no longer through the upgrade itself.
-            Camera view = Camera.main;
-            Vector3 root = view.WorldToScreenPoint(tutorial.Arrow.transform.position);
-            Vector3 item = view.WorldToScreenPoint(spot.Menu.ItemObjects[BuildSpot.UpgradeItem].transform.position);
-            Vector3 tip = view.WorldToScreenPoint(tutorial.Arrow.transform.position + tutorial.Arrow.transform.forward);
-            Check.True((tip.x - root.x) * (item.x - root.x) > 0f && (tip.y - root.y) * (item.y - root.y) > 0f,
-                       "the upgrade: the arrow points its way");
+        // Every step that shows an arrow points it at what its line names:
+        // the spawn, the gate, the spot, the archer slot, the spot again and
+        // the upgrade slot, each within 24 canvas units of the line through
+        // the arrow's axis, on the phone's 480 x 320 and on 960 x 640.
+        [Test]
+        public static void EveryStepsArrowPointsAtWhatTheStepNames()
+        {
+            int[][] sizes = { new[] {480, 320}, new[] {960, 640} };
+            foreach (int[] size in sizes)
+            {
+                Host.ResetForTest("EveryStepsArrowPointsAtWhatTheStepNames " + size[0]);
+                Host.SetScreenSize(size[0], size[1]);
+                PersistentGameState.Instance.CreateProfile("Pat");
+                PersistentGameState.Instance.progress.tutorialPending = true;
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(2);
+                string at = " at " + size[0] + " x " + size[1];
+                Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+                ExpectOnTheArrowsLine(tutorial, tutorial.Spawner.transform.position, "the spawn" + at);
+                Tap();
+                Host.Frames(120);
+                ExpectOnTheArrowsLine(tutorial, tutorial.Goal.transform.position, "the gate" + at);
+                Tap();
+                Host.Frames(120);
+                BuildSpot spot = tutorial.Spot;
+                ExpectOnTheArrowsLine(tutorial, spot.transform.position, "the spot" + at);
+
+                spot.OpenMenu();
+                Host.Frames(1);
+                Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "the build menu is open" + at);
+                ExpectOnTheArrowsLine(tutorial, spot.Menu.ItemObjects[(int)UnitType.Archer].transform.position,
+                                      "the archer slot" + at);
+
+                spot.Menu.Close(-1);
+                Host.Frames(1);
+                spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), 0);
+                tutorial.Step = TutorialStep.OpenUpgradeMenu;
+                Host.Frames(1);
+                ExpectOnTheArrowsLine(tutorial, spot.transform.position, "the guard's spot" + at);
+                tutorial.Step = TutorialStep.ChooseUpgrade;
+                spot.OpenMenu();
+                Host.Frames(1);
+                Check.True(spot.Menu != null && spot.Menu.ItemObjects.Length == 2, "the upgrade menu is open" + at);
+                ExpectOnTheArrowsLine(tutorial, spot.Menu.ItemObjects[BuildSpot.UpgradeItem].transform.position,
+                                      "the upgrade slot" + at);
+            }
         }
 
         [Test]

@@ -86,7 +86,7 @@ namespace NivexGameTests.Progress
             UseResource("tests/duplicate", Fixture("duplicate.txt"));
             Check.Throws<ArgumentException>(() => TextTable.Load(Language.English), "the second [Start]");
             Check.Equal("first", TextTable.GetText(DictKey.Start), "the first Start");
-            Check.Equal("go", TextTable.GetText(DictKey.Go), "the key between");
+            Check.Equal("go", TextTable.GetText(DictKey.Continue), "the key between");
             Check.True(!TextTable.HasText(DictKey.Back), "nothing after the second [Start]");
         }
 

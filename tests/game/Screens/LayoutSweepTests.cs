@@ -26,6 +26,8 @@ namespace NivexGameTests.Screens
         }
 
         static readonly Language[] Languages = { Language.English, Language.Pseudo };
+        // The phone's screen and the canvas's own size.
+        static readonly int[][] Sizes = { new[] { 480, 320 }, new[] { 960, 640 } };
 
         static void Show(ScreenId id)
         {
@@ -116,7 +118,7 @@ namespace NivexGameTests.Screens
                     ResultsScreen results = Results(false);
                     results.won = shown != "lost";
                     results.gameCompleted = shown == "completed";
-                    results.newAchievement = (int)AchievementId.FirstRun;
+                    results.newAchievement = LongestAward(results);
                     Host.Frames(2);
                 } });
             }
@@ -132,6 +134,25 @@ namespace NivexGameTests.Screens
                 } });
             }
             return pages;
+        }
+
+        // The award whose name takes the most room in the label it is drawn
+        // in: the page must hold the longest one a run can earn.
+        static int LongestAward(ResultsScreen results)
+        {
+            GUIStyle label = results.skin != null ? results.skin.label : GUI.skin.label;
+            int longest = 0;
+            float widest = 0f;
+            for (int i = 0; i < results.achievementNames.Length; ++i)
+            {
+                float width = label.CalcSize(new GUIControlContent(results.achievementNames[i])).x;
+                if (width > widest)
+                {
+                    widest = width;
+                    longest = i;
+                }
+            }
+            return longest;
         }
 
         static ResultsScreen Results(bool story)
@@ -411,9 +432,11 @@ namespace NivexGameTests.Screens
         public static void EveryMenuPageKeepsItsControlsApartAndItsTextsInside()
         {
             List<string> faults = new List<string>();
+            foreach (int[] size in Sizes)
             foreach (Language language in Languages)
             {
-                Host.ResetForTest("EveryMenuPageKeepsItsControlsApartAndItsTextsInside " + language);
+                Host.ResetForTest("EveryMenuPageKeepsItsControlsApartAndItsTextsInside " + language + " " + size[0]);
+                Host.SetScreenSize(size[0], size[1]);
                 MenuKit.Profile("Ann").runPending = true;
                 MenuKit.State.CurrentData = language;
                 MenuKit.Run(true, 0, 0, 10000, 2, 5);
@@ -423,7 +446,8 @@ namespace NivexGameTests.Screens
                 foreach (Page page in pages)
                 {
                     page.Show();
-                    faults.AddRange(Faults(language + " " + page.Name, SkinOf(MenuKit.Current)));
+                    faults.AddRange(Faults(language + " " + size[0] + "x" + size[1] + " " + page.Name,
+                                           SkinOf(MenuKit.Current)));
                     if (page.Name == "options " + OptionsPage.Settings)
                         faults.AddRange(SwitchFaults(MenuKit.Screen<OptionsScreen>()));
                 }

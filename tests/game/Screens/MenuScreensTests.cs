@@ -181,7 +181,7 @@ namespace NivexGameTests.Screens
             Host.Frames(1);
             MenuKit.Press(select.chapterNames[2]);
             MenuKit.Press(select.stageNames[0], 2);
-            MenuKit.Press(TextTable.GetText(DictKey.Go));
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
             Check.Equal(2, MenuKit.State.progress.chosenChapter, "the chosen chapter");
             Check.Equal("Chapter02", MenuKit.State.nextLevelName, "its level next");
         }
@@ -202,7 +202,7 @@ namespace NivexGameTests.Screens
             MenuKit.Press(select.chapterNames[0]);
             Check.Equal(TextTable.GetLines(DictKey.StageNames)[2], select.stageNames[2], "the third stage's name");
             MenuKit.Press(select.stageNames[2], 2);
-            MenuKit.Press(TextTable.GetText(DictKey.Go));
+            MenuKit.Press(TextTable.GetText(DictKey.Ok));
             Check.Equal(2, MenuKit.State.progress.chosenStage, "the third stage chosen");
             string chapter = Scenes.ChapterPrefix + "00";
             for (int frame = 0; frame < 900 && (Application.loadedLevelName != chapter || HudDisplay.Instance == null); ++frame)

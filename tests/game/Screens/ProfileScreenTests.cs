@@ -92,23 +92,107 @@ namespace NivexGameTests.Screens
             }
         }
 
-        [Test]
-        public static void AnExistingNameIsRefused()
+        // Ann's profile and the creation page open on the name step.
+        static ProfileScreen OpenCreation()
         {
             MenuKit.Profile("Ann");
             MenuKit.Open();
             ShowProfiles();
             ProfileScreen screen = Screen;
             screen.state = ProfileScreen.StateCreate;
-            screen.nameInput = "Ann";
             Host.Frames(1);
-            List<string> log = LogRecorder.Capture(() => MenuKit.Press(TextTable.GetText(DictKey.Ok)));
-            Check.True(!screen.connectStep, "OK does nothing");
-            Check.True(log.Contains("A profile named 'Ann' exists already"), "and says why");
-            screen.nameInput = "ann";
+            return screen;
+        }
+
+        // OK on a name that cannot be a new profile's stays on the name step
+        // and says why in the page's hint line, where the prompt stood; a
+        // changed name takes the prompt back.
+        [Test]
+        public static void ANameThatCannotBeMadeIsRefusedWithAHint()
+        {
+            string prompt = TextTable.GetLines(DictKey.CreationTexts)[0];
+            string[][] cases = {
+                new[] { "", "Type a name first.", "" },
+                new[] { "  ", "Type a name first.", "" },
+                new[] { "Ann", "That name is taken.", "A profile named 'Ann' exists already" },
+            };
+            foreach (string[] refused in cases)
+            {
+                Host.ResetForTest("ANameThatCannotBeMadeIsRefusedWithAHint '" + refused[0] + "'");
+                ProfileScreen screen = OpenCreation();
+                Check.True(MenuKit.IsDrawn(prompt), "the prompt first");
+                screen.nameInput = refused[0];
+                Host.Frames(1);
+                List<string> log = LogRecorder.Capture(() => MenuKit.Press(TextTable.GetText(DictKey.Ok)));
+                string what = "'" + refused[0] + "': ";
+                Check.True(!screen.connectStep, what + "OK does not go on");
+                Check.True(MenuKit.IsDrawn(refused[1]) && !MenuKit.IsDrawn(prompt), what + "the hint in the prompt's place");
+                Check.Equal(1, Drawn.WithText(refused[1]).Count, what + "drawn once");
+                if (refused[2].Length > 0)
+                    Check.True(log.Contains(refused[2]), what + "and logged");
+                screen.nameInput = "Zed";
+                Host.Frames(1);
+                Check.True(MenuKit.IsDrawn(prompt) && !MenuKit.IsDrawn(refused[1]), what + "a new name brings the prompt back");
+            }
+            Host.ResetForTest("ANameThatCannotBeMadeIsRefusedWithAHint case");
+            ProfileScreen other = OpenCreation();
+            other.nameInput = "ann";
             Host.Frames(1);
             MenuKit.Press(TextTable.GetText(DictKey.Ok));
-            Check.True(screen.connectStep, "another case is another name");
+            Check.True(other.connectStep, "another case is another name");
+        }
+
+        // The keyboard's Return in the name field is the step's OK: a name
+        // goes on to the connect step, an empty field gets the hint.
+        [Test]
+        public static void ReturnInTheNameFieldIsOK()
+        {
+            foreach (string typed in new[] { "Bob", "" })
+            {
+                Host.ResetForTest("ReturnInTheNameFieldIsOK '" + typed + "'");
+                ProfileScreen screen = OpenCreation();
+                MenuKit.PressCanvas(screen.nameFieldRect);
+                Host.TypeOnKeyboard(typed);
+                Host.Frames(1);
+                Check.True(!screen.connectStep, "'" + typed + "': typing alone does not go on");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                if (typed.Length > 0)
+                {
+                    Check.True(screen.connectStep && screen.nameInput == typed, "Return took " + typed + " on");
+                    Check.True(MenuKit.IsDrawn(TextTable.GetLines(DictKey.CreationTexts)[1]), "the connect step is drawn");
+                }
+                else
+                    Check.True(!screen.connectStep && MenuKit.IsDrawn("Type a name first."), "an empty Return gets the hint");
+            }
+        }
+
+        // Back steps one page up: from either list to the profile menu they
+        // are opened from, from the menu to the overview, from the overview
+        // to the main menu.
+        [Test]
+        public static void BackStepsOnePageUpFromEachPage()
+        {
+            MenuKit.Profile("Ann");
+            MenuKit.Profile("Bob");
+            MenuKit.Open();
+            ShowProfiles();
+            ProfileScreen screen = Screen;
+            string[] lists = { TextTable.GetText(DictKey.Choose), TextTable.GetText(DictKey.Delete) };
+            foreach (string list in lists)
+            {
+                MenuKit.Press(TextTable.GetText(DictKey.ProfileTitle), 2);
+                Check.Equal(ProfileScreen.StateMenu, screen.state, "the profile menu");
+                MenuKit.Press(list);
+                Check.True(screen.state != ProfileScreen.StateMenu, list + " opened");
+                MenuKit.PressStyle(ScreenStyles.BackButton);
+                Check.Equal(ProfileScreen.StateMenu, screen.state, "back from " + list + " is the profile menu");
+                Check.True(MenuKit.IsDrawn(lists[0]) && MenuKit.IsDrawn(lists[1]), "drawn with its buttons");
+                MenuKit.PressStyle(ScreenStyles.BackButton);
+                Check.Equal(ProfileScreen.StateOverview, screen.state, "back from the menu is the overview");
+            }
+            MenuKit.PressStyle(ScreenStyles.BackButton);
+            Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "back from the overview is the main menu");
         }
 
         [Test]

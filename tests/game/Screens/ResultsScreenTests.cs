@@ -190,7 +190,7 @@ namespace NivexGameTests.Screens
                 MenuKit.PressCanvas(screen.backButtonRect);
                 string end = ends[chapter] + " Pick your next stage from Levels.";
                 Check.True(MenuKit.IsDrawn(end), "chapter " + chapter + ": " + string.Join(" / ", MenuKit.Texts().ToArray()));
-                Check.True(MenuKit.IsDrawn("OK"), "chapter " + chapter + ": its OK");
+                Check.True(MenuKit.IsDrawn("Continue"), "chapter " + chapter + ": its Continue");
             }
         }
 
@@ -205,11 +205,11 @@ namespace NivexGameTests.Screens
             Check.True(MenuKit.IsDrawn("Every chapter cleared!"), "the completed page");
             MenuKit.PressCanvas(screen.backButtonRect);
             Check.True(MenuKit.IsDrawn("The pass is held. Pick your next stage from Levels."), "the chapter's end");
-            MenuKit.Press("OK");
+            MenuKit.Press("Continue");
             Check.True(MenuKit.IsDrawn("The valley is safe again. Thank you, commander!"), "the final text");
-            MenuKit.Press("OK");
+            MenuKit.Press("Continue");
             Check.True(MenuKit.IsDrawn("The roads are quiet once more."), "the story lines");
-            MenuKit.Press("OK");
+            MenuKit.Press("Continue");
             Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "then the main menu");
             Check.True(LevelRun.Instance == null, "the run is gone");
         }

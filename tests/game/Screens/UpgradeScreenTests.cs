@@ -23,11 +23,23 @@ namespace NivexGameTests.Screens
             return (UpgradeScreen)menu.GetComponent(typeof(UpgradeScreen));
         }
 
+        // Taps the plus or minus of row `row`; the rows of upgrades that do
+        // nothing in play have neither, so the buttons count the others.
         static void Press(string style, int row)
         {
+            float[] steps = PersistentGameState.Instance.upgradeSteps;
+            int forSale = 0, index = -1;
+            for (int k = 0; k < steps.Length; ++k)
+            {
+                if (k == row)
+                    index = steps[k] != 0f ? forSale : -1;
+                if (steps[k] != 0f)
+                    ++forSale;
+            }
+            Check.True(index >= 0, "row " + row + " is for sale");
             List<Drawn> buttons = Drawn.WithStyle(style);
-            Check.True(buttons.Count == 5, "five " + style + " buttons drawn, not " + buttons.Count);
-            buttons[row].Tap();
+            Check.True(buttons.Count == forSale, forSale + " " + style + " buttons drawn, not " + buttons.Count);
+            buttons[index].Tap();
         }
 
         static string Levels(int[] levels)
@@ -88,11 +100,13 @@ namespace NivexGameTests.Screens
         {
             SoundCueRecorder sounds;
             UpgradeScreen screen = Open(10, new[] { 0, 0, 0, 0, 0 }, out sounds);
-            // The Intro's steps 0.10, 0, 0.10, 0.10, 0.05 as float products.
+            // The Intro's steps 0.10, 0, 0.10, 0.10, 0.05 as float products;
+            // row 1 does nothing in play and shows no effect.
             string[] names = TextTable.GetLines(DictKey.UpgradeNames);
-            string[] effects = { "+10%", "+0%", "+10%", "+10%", "+5%" };
-            for (int k = 0; k < effects.Length; ++k)
-                Check.True(Drawn.Shows(names[k] + " " + effects[k]), "row " + k + " reads " + names[k] + " " + effects[k]);
+            string[] rows = { names[0] + " +10%", names[1], names[2] + " +10%", names[3] + " +10%", names[4] + " +5%" };
+            for (int k = 0; k < rows.Length; ++k)
+                Check.True(Drawn.Shows(rows[k]), "row " + k + " reads " + rows[k]);
+            Check.True(!Drawn.Shows(names[1] + " +0%"), "no row offers an effect of nothing");
             Check.True(Drawn.Shows(TextTable.GetText(DictKey.Cost) + ": 50 " + TextTable.GetText(DictKey.Points)),
                        "the price line");
 
@@ -102,29 +116,33 @@ namespace NivexGameTests.Screens
             Check.True(!screen.enabled, "the upgrade screen is closed");
         }
 
-        // Row 1 changes nothing in play, yet its purchases are points like
-        // any other's: minus returns a pending one, reset a booked one.
+        // A row whose upgrade does nothing in play cannot be bought: no plus,
+        // no minus, its stored level shown and kept. Every other row still
+        // buys, and reset still refunds the level a save holds for it.
         [Test]
-        public static void MinusAndResetTakeBackTheSpareRowsPurchase()
+        public static void ARowWithoutEffectHasNoPlusAndKeepsItsStoredLevel()
         {
             SoundCueRecorder sounds;
-            UpgradeScreen screen = Open(100, new[] { 0, 0, 0, 0, 0 }, out sounds);
+            UpgradeScreen screen = Open(100, new[] { 0, 2, 0, 0, 0 }, out sounds);
             ProgressRecord record = PersistentGameState.Instance.progress;
-            Check.True(Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[1] + " +0%"), "the spare row is drawn");
-            Press(UpgradeTexts.PlusStyle, 1);
-            Check.True(screen.points == 50 && screen.pending[1] == 1, "bought: " + screen.points);
-            Press(UpgradeTexts.MinusStyle, 1);
-            Check.True(screen.points == 100 && screen.pending[1] == 0, "minus takes it back: " + screen.points);
+            float[] steps = PersistentGameState.Instance.upgradeSteps;
+            int forSale = System.Array.FindAll(steps, s => s != 0f).Length;
+            Check.Equal(0f, steps[1], "the Intro's row 1 has no step");
+            Check.Equal(forSale, Drawn.WithStyle(UpgradeTexts.PlusStyle).Count, "a plus for every row with an effect only");
+            Check.Equal(forSale, Drawn.WithStyle(UpgradeTexts.MinusStyle).Count, "and a minus likewise");
+            Check.Equal("(not in use)", TextTable.GetLines(DictKey.UpgradeNames)[1], "the row says it is not in use");
+            Check.True(Drawn.Shows("2"), "its stored level is drawn");
 
-            Press(UpgradeTexts.PlusStyle, 1);
+            Press(UpgradeTexts.PlusStyle, 4);
+            Check.True(screen.points == 50 && screen.pending[4] == 1, "the reward row buys as before: " + screen.points);
             ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
-            Check.Equal("0,1,0,0,0", Levels(record.upgradeLevels), "booked on closing");
-            Check.Equal(50, record.bonusPoints, "and paid for");
+            Check.Equal("0,2,0,0,1", Levels(record.upgradeLevels), "booking leaves the stored level of row 1 as it was");
+
             ScreenSwitcher.Instance.ShowScreen(ScreenId.UpgradeScreen);
             Host.Frames(1);
             Drawn.WithText(screen.resetCaption)[0].Tap();
-            Check.Equal("0,0,0,0,0", Levels(record.upgradeLevels), "reset takes the booked level back");
-            Check.Equal(100, record.bonusPoints, "and returns its 50");
+            Check.Equal("0,0,0,0,0", Levels(record.upgradeLevels), "reset refunds every level");
+            Check.Equal(200, record.bonusPoints, "the 50 left and (2 + 1) x 50");
         }
 
         [Test]
@@ -136,7 +154,7 @@ namespace NivexGameTests.Screens
             List<string> errors = LogRecorder.CaptureErrors(() => Host.Frames(3));
             Check.Equal(3, errors.Count, "one error for each missing line, not one per pass: " + string.Join(" / ", errors.ToArray()));
             Check.True(Drawn.Shows(" +10%"), "a missing name draws empty");
-            Check.True(Drawn.Shows("Range +0%"), "the names there are still drawn");
+            Check.True(Drawn.Shows("Damage +10%"), "the names there are still drawn");
         }
 
         [Test]
@@ -144,9 +162,9 @@ namespace NivexGameTests.Screens
         {
             SoundCueRecorder sounds;
             UpgradeScreen screen = Open(-30, new[] { 0, 0, 0, 0, 0 }, out sounds);
-            Press(UpgradeTexts.PlusStyle, 1);
+            Press(UpgradeTexts.PlusStyle, 2);
             Check.Equal(-30, screen.points, "no purchase below zero");
-            Check.Equal(0, screen.pending[1], "nothing pending");
+            Check.Equal(0, screen.pending[2], "nothing pending");
         }
     }
 }

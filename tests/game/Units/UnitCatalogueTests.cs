@@ -133,5 +133,36 @@ namespace NivexGameTests.Units
                 Check.True(!top.CanUpgrade(), "the top level never upgrades");
             }
         }
+
+        // Each chapter's start page names the guards it brings with their
+        // build prices as its catalogue holds them: a guard first offered
+        // there is named with "(PRICE gold)" in the chapter's line.
+        [Test]
+        public static void EachChaptersStartPageNamesItsNewGuardsAtTheirPrices()
+        {
+            string[] lines = TextTable.GetLines(DictKey.ChapterGuards);
+            Check.Equal(3, lines.Length, "a line per chapter");
+            List<UnitType> known = new List<UnitType>();
+            for (int chapter = 0; chapter < lines.Length; ++chapter)
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + chapter.ToString("00"));
+                Host.Frames(1);
+                UnitCatalogue catalogue = UnitCatalogue.Instance;
+                int named = 0;
+                for (int type = 0; type < UnitCatalogue.TypeCount; ++type)
+                {
+                    UnitType kind = (UnitType)type;
+                    GameObject prefab = catalogue.GetPrefab(kind, 0);
+                    if (prefab == null || known.Contains(kind))
+                        continue;
+                    known.Add(kind);
+                    string price = "(" + prefab.GetComponent<Unit>().Cost + " gold)";
+                    Check.True(lines[chapter].Contains(price), "chapter " + chapter + " names " + kind + " at " + price +
+                                                               ": " + lines[chapter]);
+                    ++named;
+                }
+                Check.True(named > 0, "chapter " + chapter + " brings a guard");
+            }
+        }
     }
 }

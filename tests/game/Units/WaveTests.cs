@@ -197,6 +197,58 @@ namespace NivexGameTests.Units
             }
         }
 
+        // The health of the walkers of each wave, summed over the level's
+        // spawners, from the table picked by `table` (played on Normal, so
+        // that neither the easy nor the hard table is being consumed).
+        static List<float> WaveHealth(string level, Func<WaveSpawner, List<Wave>> table)
+        {
+            Host.LoadLevel(level);
+            Host.Frames(1);
+            List<float> health = new List<float>();
+            foreach (Object found in Object.FindObjectsOfType(typeof(WaveSpawner)))
+            {
+                List<Wave> waves = table((WaveSpawner)found);
+                for (int k = 0; k < waves.Count; ++k)
+                {
+                    while (health.Count <= k)
+                        health.Add(0f);
+                    foreach (WaveGroup group in waves[k].Groups)
+                        health[k] += group.Count * group.Prefab.GetComponent<Unit>().MaxHealth;
+                }
+            }
+            return health;
+        }
+
+        // River Crossing's easy stage is no wall for a newcomer, yet the
+        // second chapter: from its third wave on each of its waves brings
+        // more health than the first chapter's hard wave of that number (or
+        // its last).
+        [Test]
+        public static void RiverCrossingsEasyTableStaysHarderThanMeadowRoadsHardFromItsThirdWave()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            int chosen = state.progress.chosenStage;
+            state.progress.tutorialPending = false;
+            state.progress.chosenStage = 1;
+            try
+            {
+                List<float> meadowHard = WaveHealth(Scenes.ChapterPrefix + "00", s => s.HardWaves);
+                List<float> riverEasy = WaveHealth(Scenes.ChapterPrefix + "01", s => s.EasyWaves);
+                Check.True(riverEasy.Count >= 3 && meadowHard.Count >= 3, "three waves or more in both tables");
+                for (int k = 2; k < riverEasy.Count; ++k)
+                {
+                    float meadow = meadowHard[Math.Min(k, meadowHard.Count - 1)];
+                    Check.True(riverEasy[k] > meadow, "wave " + k + ": River Crossing's easy " + riverEasy[k] +
+                                                      " against Meadow Road's hard " + meadow);
+                }
+            }
+            finally
+            {
+                state.progress.chosenStage = chosen;
+                state.progress.tutorialPending = true;
+            }
+        }
+
         // The test-only crowd level: the first chapter's road, spots and HUD
         // with no tutorial, 100 lives, and SpawnA's one wave of 40 runners a
         // quarter second apart, all out before the first reaches the goal.

@@ -573,3 +573,43 @@ TEST(FingertipStyleRulesTest, TheBuildRefusesTheGamesSkinWithItsOldUpgradeButton
     EXPECT_EQ(errors, std::vector<std::string>({"skins/GameSkin.jsonc: styles.Plus: fixedHeight 48 is under 88 units: "
                                                 "laid out as a pressable control by UpgradeScreen on the upgrades page"}));
 }
+
+// The results page's texts fit their rectangles: the shipped page passes;
+// with the award line one line high, as it was, and a title wider than its
+// rectangle, the build names each text key, its line and the page.
+TEST(ResultsTextRulesTest, ALineThatOverflowsItsRectangleOnTheResultsPageIsRefused)
+{
+    ContentDescription content = GameContent();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(CheckScreenContent(content, errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+
+    Description* results = nullptr;
+    std::string file;
+    for (SceneDescription& scene : content.scenes)
+        if (Description* found = FindScript(scene.roots, "ResultsScreen"))
+            results = found, file = scene.file;
+    ASSERT_NE(results, nullptr);
+    (*results)["achievementNameRect"] = {280, 480, 400, 40};
+    (*results)["titleRect"] = {300, 30, 160, 80};
+    errors.clear();
+    EXPECT_FALSE(CheckScreenContent(content, errors));
+    const std::string where = file + ": /Menu#ResultsScreen.";
+    const std::string page = " on the results page at 480 x 320 and 960 x 640";
+    auto has = [&](const std::string& part) {
+        for (const std::string& error : errors)
+            if (error.find(part) != std::string::npos && error.find(page) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(where + "achievementNameRect: text key 57 (AchievementNames) line 14 \"Hard won with 1 guard, "
+                            "no life lost\" needs 400 x 62 units, over its 400 x 40"))
+        << ::testing::PrintToString(errors);
+    EXPECT_TRUE(has(where + "titleRect: text key 43 (CompletedTitle) \"Every chapter cleared!\" needs "))
+        << ::testing::PrintToString(errors);
+    EXPECT_TRUE(has(where + "titleRect: text key 45 (WonTitle) in Pseudo ")) << ::testing::PrintToString(errors);
+    for (const std::string& error : errors)
+        EXPECT_TRUE(error.find("achievementNameRect: text key 57 ") != std::string::npos ||
+                    error.find("titleRect: text key ") != std::string::npos)
+            << error;
+}
