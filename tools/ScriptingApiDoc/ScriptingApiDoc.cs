@@ -240,8 +240,7 @@ static class ScriptingApiDoc
         page.Append("## Types\n\n");
         page.Append("Every public type, by name; under each its own public and protected members (inherited\n");
         page.Append("ones are listed under the base type). Namespace `NivexEngine` unless a heading names\n");
-        page.Append("another.\n\n");
-        page.Append(string.Join(", ", types.Select(t => "`" + QualifiedName(t) + "`"))).Append("\n");
+        page.Append("another.\n");
         foreach (Type type in types)
             WriteType(page, type);
     }
