@@ -106,6 +106,23 @@ static class ScriptingApiDoc
             "to the scripts of an object made by Network.Instantiate"),
     };
 
+    // The types a first game's scripts use, what for, and members to look
+    // at first; each must be a public type of the assembly with those
+    // public members.
+    static readonly string[][] StartingPoints = {
+        new[] {"MonoBehaviour", "the base of every script", "Invoke", "StartCoroutine"},
+        new[] {"GameObject", "objects", "CreatePrimitive", "AddComponent", "GetComponent", "Find", "active"},
+        new[] {"Transform", "place, turn and scale", "position", "Rotate", "Translate", "parent"},
+        new[] {"Object", "made and destroyed", "Instantiate", "Destroy", "DontDestroyOnLoad"},
+        new[] {"Time", "the frame's clock", "deltaTime", "time", "timeScale"},
+        new[] {"Input", "touches and the mouse", "touchCount", "GetTouch", "mousePosition", "GetMouseButtonDown"},
+        new[] {"GUI", "controls drawn in OnGUI", "Label", "Button", "skin", "matrix"},
+        new[] {"PlayerPrefs", "values kept from one run to the next", "GetInt", "SetInt", "Save"},
+        new[] {"Application", "levels and the player", "LoadLevel", "loadedLevel", "Quit"},
+        new[] {"Screen", "the screen's size and turn", "width", "height", "orientation"},
+        new[] {"Debug", "the player's console", "Log"},
+    };
+
     // Names in the engine's lists that no script receives as a message.
     static readonly Dictionary<string, string> NotMessages = new Dictionary<string, string> {
         {"OnDisableINTERNAL", "the engine's own clean-up after OnDisable"},
@@ -131,6 +148,24 @@ static class ScriptingApiDoc
             return 1;
         }
         Assembly assembly = Assembly.LoadFrom(args[0]);
+        foreach (string[] point in StartingPoints)
+        {
+            Type type = assembly.GetType("NivexEngine." + point[0]);
+            if (type == null || !type.IsPublic)
+                faults.Add("tools/ScriptingApiDoc/ScriptingApiDoc.cs starts from NivexEngine." + point[0] +
+                           ", which the assembly does not hold");
+            else
+                foreach (string member in point.Skip(2))
+                    if (type.GetMember(member, BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static).Length == 0)
+                        faults.Add("tools/ScriptingApiDoc/ScriptingApiDoc.cs names " + point[0] + "." + member +
+                                   ", which is no public member");
+        }
+        if (faults.Count > 0)
+        {
+            foreach (string fault in faults)
+                Console.Error.WriteLine(fault);
+            return 1;
+        }
         var page = new StringBuilder();
         WriteIntroduction(page);
         WriteMessages(page);
@@ -142,23 +177,47 @@ static class ScriptingApiDoc
     // ------------------------------------------------------------------
     // The engine's own lists of messages.
 
-    static List<string> EngineMessageNames(string root, List<string> faults)
+    // The parameter a message identifier declares, by the number the engine
+    // gives it (a class ID or one of MessageIdentifier's parameter kinds),
+    // as the managed type a script's method takes.
+    static readonly Dictionary<string, string> ParameterTypes = new Dictionary<string, string> {
+        {"0", ""}, {"1", "GameObject"}, {"56", "Collider"}, {"100000", "int"}, {"100001", "bool"},
+        {"100002", "float"}, {"100003", "ControllerColliderHit"}, {"100004", "Collision"},
+    };
+
+    // Every message the engine sends scripts; the parameter types of those
+    // MessageIdentifier.cpp declares (null where the engine's list says none).
+    static Dictionary<string, string> EngineMessages(string root, List<string> faults)
     {
-        var names = new List<string>();
+        var messages = new Dictionary<string, string>();
         string identifiers = ReadSource(root, "Runtime/BaseClasses/MessageIdentifier.cpp", faults);
         foreach (Match match in Regex.Matches(identifiers,
-                     "MessageIdentifier\\s+k\\w+\\(\\s*\"(\\w+)\"\\s*,\\s*([^,]*kMessageToScripts[^,]*),"))
-            names.Add(match.Groups[1].Value);
+                     "MessageIdentifier\\s+k\\w+\\(\\s*\"(\\w+)\"\\s*,\\s*([^,]*kMessageToScripts[^,]*)" +
+                     "(?:,\\s*(\\d+)\\s*(?:,\\s*\"(\\w+)\")?)?\\s*\\)"))
+        {
+            string number = match.Groups[3].Success ? match.Groups[3].Value : "0";
+            string type;
+            if (match.Groups[4].Success)
+                type = match.Groups[4].Value;
+            else if (!ParameterTypes.TryGetValue(number, out type))
+            {
+                faults.Add("Runtime/BaseClasses/MessageIdentifier.cpp: \"" + match.Groups[1].Value +
+                           "\" takes a parameter of kind " + number + ", which tools/ScriptingApiDoc does not know");
+                type = "";
+            }
+            messages[match.Groups[1].Value] = type;
+        }
         string script = ReadSource(root, "Runtime/Mono/MonoScript.cpp", faults);
         Match slots = Regex.Match(script, "kFixedSlotNames\\[[^\\]]*\\]\\s*=\\s*\\{([^}]*)\\}");
         if (!slots.Success)
             faults.Add("Runtime/Mono/MonoScript.cpp: no kFixedSlotNames table");
         foreach (Match name in Regex.Matches(slots.Groups[1].Value, "\"(\\w+)\""))
-            names.Add(name.Groups[1].Value);
+            if (!messages.ContainsKey(name.Groups[1].Value))
+                messages[name.Groups[1].Value] = null;
         string mouse = ReadSource(root, "managed/engine/Input/MouseMessageDispatcher.cs", faults);
         foreach (Match name in Regex.Matches(mouse, "\"(OnMouse\\w+)\""))
-            names.Add(name.Groups[1].Value);
-        return names.Distinct().ToList();
+            messages[name.Groups[1].Value] = "";
+        return messages;
     }
 
     static string ReadSource(string root, string file, List<string> faults)
@@ -173,14 +232,25 @@ static class ScriptingApiDoc
     static List<string> CheckMessages(string root)
     {
         var faults = new List<string>();
-        List<string> engine = EngineMessageNames(root, faults);
+        Dictionary<string, string> engine = EngineMessages(root, faults);
         var described = new HashSet<string>(Messages.Select(m => m.Name));
-        foreach (string name in engine)
+        foreach (Message message in Messages)
+        {
+            string type;
+            if (!engine.TryGetValue(message.Name, out type) || type == null)
+                continue;
+            string declared = message.Parameters.Split(' ')[0];
+            if (declared != type)
+                faults.Add("tools/ScriptingApiDoc/ScriptingApiDoc.cs describes \"" + message.Name + "(" +
+                           message.Parameters + ")\", but the engine sends it " +
+                           (type == "" ? "no parameter" : "a " + type));
+        }
+        foreach (string name in engine.Keys)
             if (!described.Contains(name) && !NotMessages.ContainsKey(name))
                 faults.Add("the engine sends scripts \"" + name +
                            "\", which tools/ScriptingApiDoc/ScriptingApiDoc.cs does not describe");
         foreach (string name in described)
-            if (!engine.Contains(name))
+            if (!engine.ContainsKey(name))
                 faults.Add("tools/ScriptingApiDoc/ScriptingApiDoc.cs describes \"" + name +
                            "\", which the engine does not send");
         return faults;
@@ -199,6 +269,12 @@ static class ScriptingApiDoc
         page.Append("(namespace `NivexEngine`) and put on an object of a scene or prefab as\n");
         page.Append("`{\"script\": \"ClassName\"}` (docs/CONTENT-FORMAT.md). Its public fields are set from the\n");
         page.Append("description by their names. [docs/FIRST-GAME.md](FIRST-GAME.md) shows a first game.\n\n");
+        page.Append("Where a first game's scripts start:\n\n");
+        foreach (string[] point in StartingPoints)
+            page.Append("- [`").Append(point[0]).Append("`](#").Append(point[0].ToLowerInvariant()).Append("), ")
+                .Append(point[1]).Append(": ")
+                .Append(string.Join(", ", point.Skip(2).Select(m => "`" + m + "`"))).Append("\n");
+        page.Append("\n");
     }
 
     static void WriteMessages(StringBuilder page)
