@@ -85,7 +85,7 @@ static class ScriptingApiDoc
         new Message("A frame", "OnGUI", "",
             "after the cameras, once for each GUI event (layout, repaint, input), GUI.depth ordering the scripts; then coroutines waiting on WaitForEndOfFrame go on"),
         new Message("Levels and the application", "OnLevelWasLoaded", "int level",
-            "to the scripts of every active object (the new level's and those DontDestroyOnLoad kept) once a level is loaded and awake, before the new scripts' Start; level is its index"),
+            "to the scripts of every active object (the new level's and those DontDestroyOnLoad kept) once a level has loaded, before the new level's scripts Start; level is its index"),
         new Message("Levels and the application", "OnApplicationPause", "bool paused",
             "when the player is paused (true) and resumed (false)"),
         new Message("Levels and the application", "OnApplicationQuit", "", "to every script before the player quits"),
