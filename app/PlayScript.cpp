@@ -601,36 +601,51 @@ bool ParseExpectSizes(ArgumentReader& in, PlayCommand& command, std::string& why
     return true;
 }
 
+// The parser's table of commands: each command's name, its reader, and
+// what --help shows of it (the arguments' syntax, what it does).
 struct CommandEntry
 {
     const char* name;
     ArgumentParser parse;
+    const char* syntax;
+    const char* summary;
 };
 
 const CommandEntry kCommands[] = {
-    {"wait", &ParseWait},
-    {"wait-log", &ParseWaitLog},
-    {"wait-drawn", &ParseWaitDrawn},
-    {"tap-text", &ParseTapText},
-    {"tap-style", &ParseTapStyle},
-    {"tap", &ParseTap},
-    {"tap-element", &ParseTapElement},
-    {"tap-object", &ParseTapObject},
-    {"drag-object", &ParseDragObject},
-    {"drag", &ParseDrag},
-    {"type", &ParseType},
-    {"keyboard-done", &ParseNothing},
-    {"shot", &ParseShot},
-    {"expect-log", &ParseExpectLog},
-    {"expect-no-errors", &ParseExpectNoErrors},
-    {"expect-prefs", &ParseExpectPrefs},
-    {"expect-no-prefs", &ParseExpectNoPrefs},
-    {"expect-drawn", &ParseExpectDrawn},
-    {"load-level", &ParseLoadLevel},
-    {"invoke", &ParseInvoke},
-    {"wait-count", &ParseWaitCount},
-    {"time-frames", &ParseTimeFrames},
-    {"expect-sizes", &ParseExpectSizes},
+    {"wait", &ParseWait, "N", "let N frames pass"},
+    {"wait-log", &ParseWaitLog, "/RE/ [max N]",
+     "wait for a log line after the last one matched that matches RE (900 frames at most unless max)"},
+    {"wait-drawn", &ParseWaitDrawn, "\"TEXT\" | style NAME | element PATH [max N]",
+     "wait until the GUI draws TEXT (the whole of a drawn text), a control of the style, or the GUI element of the object at PATH"},
+    {"tap-text", &ParseTapText, "\"TEXT\" [#K]",
+     "wait for the K-th drawn entry whose whole text is TEXT (the first by default) and tap its centre"},
+    {"tap-style", &ParseTapStyle, "NAME [#K]", "wait for the K-th drawn control of the style NAME and tap its centre"},
+    {"tap", &ParseTap, "X,Y", "tap the screen point X,Y (pixels, origin top left)"},
+    {"tap-element", &ParseTapElement, "PATH", "tap the centre of the GUITexture or GUIText of the object at PATH"},
+    {"tap-object", &ParseTapObject, "PATH[+DX,DY]",
+     "tap where the main camera sees the object at PATH, moved by DX,DY in the world's x and y"},
+    {"drag-object", &ParseDragObject, "PATH[+DX,DY] -> PATH[+DX,DY] frames N",
+     "drag from one object's place on the screen to another's over N frames"},
+    {"drag", &ParseDrag, "X,Y -> X,Y frames N", "drag between two screen points over N frames"},
+    {"type", &ParseType, "\"TEXT\"", "type TEXT into the open on-screen keyboard"},
+    {"keyboard-done", &ParseNothing, "", "press the open on-screen keyboard's Done"},
+    {"shot", &ParseShot, "NAME", "write the next frame drawn to NAME.png in the --shots folder"},
+    {"expect-log", &ParseExpectLog, "/RE/", "check that a line of the log so far matches RE"},
+    {"expect-no-errors", &ParseExpectNoErrors, "[allow /RE/ ...]",
+     "check that the log so far holds no error line but those an allowed RE matches"},
+    {"expect-prefs", &ParseExpectPrefs, "KEY VALUE", "check that the preference KEY holds VALUE, compared as text"},
+    {"expect-no-prefs", &ParseExpectNoPrefs, "KEY", "check that there is no preference KEY"},
+    {"expect-drawn", &ParseExpectDrawn,
+     "\"TEXT\" | style NAME | element PATH [rect X,Y,W,H [within PX]] [font NAME]",
+     "check that the last repaint drew it (TEXT whole), in that screen rectangle (0.5 pixels off at most unless within) and font"},
+    {"load-level", &ParseLoadLevel, "NAME", "load the level NAME and wait until it is loaded (900 frames at most)"},
+    {"invoke", &ParseInvoke, "PATH#Class.Method [NUMBER | \"TEXT\" | @PATH#Class]",
+     "call a public method of the script component Class on the object at PATH; a returned value is logged"},
+    {"wait-count", &ParseWaitCount, "TAG N [max F]", "wait until exactly N active objects carry the tag TAG"},
+    {"time-frames", &ParseTimeFrames, "NAME N",
+     "time the next N frames and print \"frames NAME: N frames, median M ms, p95 P ms\""},
+    {"expect-sizes", &ParseExpectSizes, "MIN_PX MIN_FONT_PX",
+     "check that every pressable control of the last repaint is at least MIN_PX on each side and every drawn text's font at least MIN_FONT_PX pixels"},
 };
 
 const CommandEntry* FindCommand(const std::string& name)
@@ -656,6 +671,14 @@ void AddConstants(const nlohmann::json& object, const std::string& prefix, PlayC
     }
 }
 } // namespace
+
+std::vector<PlayCommandHelp> PlayCommandHelps()
+{
+    std::vector<PlayCommandHelp> helps;
+    for (const CommandEntry& entry : kCommands)
+        helps.push_back({entry.name, entry.syntax, entry.summary});
+    return helps;
+}
 
 bool PlayPattern::Matches(const std::string& text) const
 {

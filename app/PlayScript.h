@@ -16,7 +16,8 @@
 //
 // Parsing checks every line before the run starts; an unparsable script
 // never starts the player. A command is parsed by its entry in one table
-// (PlayScript.cpp); a new command adds an entry and its fields here.
+// (PlayScript.cpp), which also holds its syntax and what it does for
+// `nivex-player --help`; a new command adds an entry and its fields here.
 
 #include <map>
 #include <memory>
@@ -136,6 +137,18 @@ struct PlayScript
 
 // The values "${section.key}" stands for, by "section.key".
 typedef std::map<std::string, std::string> PlayConstants;
+
+// A command as the parser's table has it: the name, the arguments' syntax
+// ("" for none) and one line of what it does.
+struct PlayCommandHelp
+{
+    const char* name;
+    const char* syntax;
+    const char* summary;
+};
+
+// Every command the parser takes, in the table's order.
+std::vector<PlayCommandHelp> PlayCommandHelps();
 
 // The waits that do not say how long wait this many frames at most.
 const int kPlayDefaultWaitFrames = 900;

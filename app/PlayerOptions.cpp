@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+
+#include "app/PlayScript.h"
 
 namespace
 {
@@ -34,6 +37,24 @@ bool ParseSeed(const std::string& text, uint32_t& value)
         return false;
     value = uint32_t(parsed);
     return true;
+}
+
+// The text in lines of at most width characters, each indented.
+void PrintWrapped(const std::string& text, size_t indent, size_t width)
+{
+    std::istringstream words(text);
+    std::string word, line;
+    while (words >> word)
+    {
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width)
+        {
+            std::printf("%*s%s\n", int(indent), "", line.c_str());
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty())
+        std::printf("%*s%s\n", int(indent), "", line.c_str());
 }
 
 bool ParseSeconds(const std::string& text, double& value)
@@ -201,14 +222,10 @@ void PrintPlayerUsage(const char* program)
                 "                        delivered before the first frame at or after its\n"
                 "                        time, frame N (from 0) standing at N x the frame\n"
                 "                        time (1/30 s without --frame-time)\n"
-                "  --play FILE           carry out the play script FILE, one command a line,\n"
-                "                        then quit: status 0 when every line passed, 3 when\n"
-                "                        one failed, 1 when the script cannot be parsed\n"
-                "                        (wait, wait-log, wait-drawn, tap, tap-text,\n"
-                "                        tap-style, tap-element, tap-object, drag-object,\n"
-                "                        drag, type, keyboard-done, shot, expect-log,\n"
-                "                        expect-no-errors, expect-prefs, expect-no-prefs,\n"
-                "                        expect-drawn, load-level; see app/PlayScript.h)\n"
+                "  --play FILE           carry out the play script FILE, one command a line\n"
+                "                        (below), then quit: status 0 when every line\n"
+                "                        passed, 3 when one failed, 1 when the script cannot\n"
+                "                        be parsed\n"
                 "  --shots DIR           where the play script's shots go (default .)\n"
                 "  --seed N              seed the scripts' random numbers with N, so that\n"
                 "                        runs draw the same numbers\n"
@@ -227,4 +244,14 @@ void PrintPlayerUsage(const char* program)
                 "                        (tab-separated; \\, tab, CR, LF escaped)\n"
                 "  --help                show this text\n",
                 program);
+    std::printf("\n"
+                "Play script commands (--play): one a line, its arguments separated by\n"
+                "blanks; # starts a comment; \"TEXT\" is quoted (\\\" and \\\\ inside), /RE/ a\n"
+                "regular expression; ${section.key} stands for that value of the data\n"
+                "folder's constants.json; PATH is a game object's path (\"Rig/Camera\"):\n");
+    for (const PlayCommandHelp& command : PlayCommandHelps())
+    {
+        std::printf("  %s%s%s\n", command.name, command.syntax[0] != '\0' ? " " : "", command.syntax);
+        PrintWrapped(command.summary, 6, 79);
+    }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Image/PNGFile.h"
+#include "app/PlayScript.h"
 #include "Support/GoldenImage.h"
 #include "PlayerProcessFixture.h"
 #include "Runtime/Utilities/File.h"
@@ -400,4 +401,36 @@ TEST_F(PlayerEndToEndTest, TheCommandLineIsExplainedAndCheckedBeforeStarting)
         EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << bad;
     }
     EXPECT_NE(Run("--social Accept").output.find("--social needs accept, deny or offline"), std::string::npos);
+}
+
+// Every command the play-script parser takes is listed with its syntax and
+// what it does, so a script's author needs no other page.
+TEST_F(PlayerEndToEndTest, TheHelpListsEveryPlayCommandWithItsSyntax)
+{
+    PlayerRun help = Run("--help");
+    ASSERT_EQ(help.status, 0) << help.output;
+    std::vector<std::string> lines;
+    std::istringstream text(help.output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    const std::vector<PlayCommandHelp> commands = PlayCommandHelps();
+    ASSERT_FALSE(commands.empty());
+    for (const PlayCommandHelp& command : commands)
+    {
+        SCOPED_TRACE(command.name);
+        // The parser knows the name the help shows.
+        PlayScript script;
+        std::string error;
+        ParsePlayScript("p.play", command.name, PlayConstants(), script, error);
+        EXPECT_EQ(error.find("unknown command"), std::string::npos) << error;
+
+        const std::string heading = std::string("  ") + command.name + (command.syntax[0] ? " " : "") + command.syntax;
+        const auto at = std::find(lines.begin(), lines.end(), heading);
+        ASSERT_NE(at, lines.end()) << "no line \"" << heading << "\" in\n" << help.output;
+        // The summary follows in indented lines, word for word.
+        std::string summary;
+        for (auto line = at + 1; line != lines.end() && line->rfind("      ", 0) == 0; ++line)
+            summary += (summary.empty() ? "" : " ") + line->substr(6);
+        EXPECT_EQ(summary, command.summary);
+    }
 }
