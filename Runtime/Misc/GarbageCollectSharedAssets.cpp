@@ -122,6 +122,22 @@ public:
 private:
     PersistentManager* m_PersistentManager;
 };
+// A link of a kept transform (its father or a child): the linked transform
+// is kept too, as the link may be a pointer. Nothing is loaded.
+void MarkLinkedTransform(GarbageCollector& collector, const Transform::TransformPtr& link)
+{
+    const uintptr_t word = link.GetWord();
+    if (word == 0)
+        return;
+    if (word & 1u)
+    {
+        collector.MapInstanceID(int(uint32_t(word & ~uintptr_t(1))), 0);
+        return;
+    }
+    Transform& linked = *reinterpret_cast<Transform*>(word);
+    if (!IsMarked(linked, GarbageCollector::kVisited))
+        collector.Mark(linked);
+}
 } // namespace
 
 // Deletes each listed object that is in memory, derives from the class, was
@@ -136,6 +152,8 @@ void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID
             continue;
         if (IsMarked(*loaded.object, GarbageCollector::kUsed) || IsDontSave(*loaded.object))
             continue;
+        if (Object::IsClassDerivedFrom(loaded.classID, Transform::kClassID))
+            static_cast<Transform*>(loaded.object)->UnlinkBeforeUnload();
         DeleteObjectUnlocked(loaded.object);
     }
 }
@@ -208,13 +226,20 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
                 Component* component = LoadedComponent(entry);
                 if (component == nullptr || IsMarked(*component, kVisited))
                     continue;
-                // The scene's transforms only link scene objects, which are
-                // roots themselves.
+                // A scene's transform is kept without a walk: it mostly
+                // links the scene's other transforms, which are kept as
+                // components of roots. Its links are looked at once every
+                // root is done, for those that are not.
                 const int componentClassID = component->ClassID();
                 if (Object::IsClassDerivedFrom(componentClassID, Transform::kClassID))
+                {
                     AddMark(*component, kVisited | kUsed);
+                    m_SceneTransforms.push_back(static_cast<Transform*>(component));
+                }
                 else
+                {
                     Mark(*component, componentClassID);
+                }
             }
         }
         else if (!IsMarked(*root.object, kVisited))
@@ -222,6 +247,17 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
             Mark(*root.object, root.classID);
         }
     }
+
+    // A transform loaded from a file below a scene's transform (or one that
+    // a scene's transform was moved below) is no scene object: it and what
+    // it reaches are walked.
+    for (Transform* transform : m_SceneTransforms)
+    {
+        for (const Transform::TransformPtr& child : transform->GetChildrenInternal())
+            MarkLinkedTransform(*this, child);
+        MarkLinkedTransform(*this, transform->GetFatherInternal());
+    }
+    m_SceneTransforms.clear();
 
     ReferenceRemapTransfer transfer(*this, false);
     while (!m_WorkStack.empty())

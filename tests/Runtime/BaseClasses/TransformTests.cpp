@@ -260,6 +260,31 @@ TEST_F(TransformTest, SetParentMovesTheEntryToTheEndOfTheNewFathersChildren)
     EXPECT_EQ(b->GetChildrenCount(), 1);
 }
 
+// The unloading of unused assets deletes transforms one by one in no order:
+// each first leaves its father's list, and its children then name it by
+// instance ID, so that none of them points at freed memory.
+TEST_F(TransformTest, AnUnlinkedTransformLeavesItsFathersListAndItsChildrenNameItByID)
+{
+    Transform* father = NewBareTransform();
+    Transform* first = NewBareTransform(father);
+    Transform* middle = NewBareTransform(father);
+    Transform* last = NewBareTransform(father);
+    Transform* grandchild = NewBareTransform(middle);
+
+    middle->UnlinkBeforeUnload();
+    ASSERT_EQ(father->GetChildrenCount(), 2);
+    EXPECT_EQ(father->GetChild(0), first);
+    EXPECT_EQ(father->GetChild(1), last);
+    EXPECT_EQ(middle->GetFatherInternal().GetWord(), 0u);
+    EXPECT_EQ(grandchild->GetFatherInternal().GetWord() & 1u, 1u) << "held by instance ID, not by pointer";
+    EXPECT_EQ(grandchild->PeekParentInstanceID(), middle->GetInstanceID());
+
+    // The last entry goes as well.
+    last->UnlinkBeforeUnload();
+    ASSERT_EQ(father->GetChildrenCount(), 1);
+    EXPECT_EQ(father->GetChild(0), first);
+}
+
 TEST_F(TransformTest, ChangeMasksReceivedWhenParenting)
 {
     struct Case
