@@ -98,30 +98,6 @@ Component* LoadedComponent(const GameObject::ComponentPair& entry)
     return reinterpret_cast<Component*>(word);
 }
 
-// The persistent manager's stream lock, then the ID-map lock: deleting file
-// objects and closing streams reach the stream lock, which must never be
-// taken under the ID-map lock.
-class UnloadLocks
-{
-public:
-    UnloadLocks() : m_PersistentManager(PersistentManagerInstance())
-    {
-        if (m_PersistentManager != nullptr)
-            m_PersistentManager->Lock();
-        LockObjectIDMap();
-    }
-    ~UnloadLocks()
-    {
-        UnlockObjectIDMap();
-        if (m_PersistentManager != nullptr)
-            m_PersistentManager->Unlock();
-    }
-    UnloadLocks(const UnloadLocks&) = delete;
-    UnloadLocks& operator=(const UnloadLocks&) = delete;
-
-private:
-    PersistentManager* m_PersistentManager;
-};
 // A link of a kept transform (its father or a child): the linked transform
 // is kept too, as the link may be a pointer. Nothing is loaded.
 void MarkLinkedTransform(GarbageCollector& collector, const Transform::TransformPtr& link)
@@ -356,7 +332,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     // From here on the ID-map lock is held, so the look-ups below need no
     // lock of their own.
-    UnloadLocks locks;
+    ObjectDeletionLock locks;
 
     for (size_t i = 0; i < gameObjectIDs.size(); ++i)
     {
