@@ -15,10 +15,7 @@ namespace NivexGameTests.Units
         public static void EveryKeptTransformsChildrenAreLiveAfterMountainPassThenRiverCrossing()
         {
             ChapterUnits pass = new ChapterUnits("02");
-            GuardUnit bomber = pass.Guard(UnitType.Bomber, 1, "Spot1");
-            BuildSpot spot = bomber.Spot;
-            spot.Guard = bomber;
-            spot.CreateChargeBar();
+            pass.GuardWithChargeBar(UnitType.Bomber, 1, "Spot1");
             pass.Walker("SpawnA");
             pass.Walker("SpawnB");
             Host.Frames(2);
