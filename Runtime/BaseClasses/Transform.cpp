@@ -789,11 +789,18 @@ void Transform::RemoveFromParent()
 void Transform::UnlinkBeforeUnload()
 {
     // Every transform deleted this way unlinks itself first, so a link held
-    // as a pointer names a transform still in memory.
+    // as a pointer names a transform still in memory. The father may list
+    // this transform by pointer while this transform names it by instance
+    // ID: a father in memory is looked up (not loaded).
     const uintptr_t fatherWord = m_Father.GetWord();
-    if (fatherWord != 0 && (fatherWord & 1u) == 0)
+    Transform* father = nullptr;
+    if ((fatherWord & 1u) == 0)
+        father = reinterpret_cast<Transform*>(fatherWord);
+    else
+        father = dynamic_pptr_cast<Transform>(InstanceIDToObjectIfLoaded(int(uint32_t(fatherWord & ~uintptr_t(1)))));
+    if (father != nullptr)
     {
-        TransformList& siblings = reinterpret_cast<Transform*>(fatherWord)->m_Children;
+        TransformList& siblings = father->m_Children;
         const uintptr_t byPointer = reinterpret_cast<uintptr_t>(this);
         const uintptr_t byID = uintptr_t(uint32_t(GetInstanceID())) | 1u;
         for (size_t i = siblings.size(); i-- > 0;)

@@ -279,7 +279,9 @@ TEST_F(TransformTest, AnUnlinkedTransformLeavesItsFathersListAndItsChildrenNameI
     EXPECT_EQ(grandchild->GetFatherInternal().GetWord() & 1u, 1u) << "held by instance ID, not by pointer";
     EXPECT_EQ(grandchild->PeekParentInstanceID(), middle->GetInstanceID());
 
-    // The last entry goes as well.
+    // A child that names its father by instance ID (as read) while the
+    // father lists it by pointer leaves the list too.
+    const_cast<Transform::TransformPtr&>(last->GetFatherInternal()).SetInstanceID(father->GetInstanceID());
     last->UnlinkBeforeUnload();
     ASSERT_EQ(father->GetChildrenCount(), 1);
     EXPECT_EQ(father->GetChild(0), first);
