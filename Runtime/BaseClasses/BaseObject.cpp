@@ -499,6 +499,20 @@ void UnlockObjectIDMap()
     IDMapMutex().Unlock();
 }
 
+ObjectDeletionLock::ObjectDeletionLock() : m_Provider(gPersistentObjectProvider)
+{
+    if (m_Provider != nullptr)
+        m_Provider->Lock();
+    LockObjectIDMap();
+}
+
+ObjectDeletionLock::~ObjectDeletionLock()
+{
+    UnlockObjectIDMap();
+    if (m_Provider != nullptr)
+        m_Provider->Unlock();
+}
+
 void Object::AddToIDMap(Object* object)
 {
     ObjectIDMapLock lock;
@@ -739,6 +753,14 @@ void DeleteObjectLocked(Object* object)
 {
     if (object == nullptr)
         return;
+    // Other deletions leave the stream lock alone: the loading thread holds
+    // it for whole files, and the main thread must not wait on it for them.
+    if (object->DeletionClosesFiles())
+    {
+        ObjectDeletionLock lock;
+        DeleteObjectUnlocked(object);
+        return;
+    }
     ObjectIDMapLock lock;
     DeleteObjectUnlocked(object);
 }

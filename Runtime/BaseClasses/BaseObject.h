@@ -16,6 +16,7 @@ class BinaryWriteTransfer;
 class BinaryReadTransfer;
 class SwappedBinaryReadTransfer;
 class ReferenceRemapTransfer;
+class PersistentObjectProvider;
 
 // How a factory is called. The mode travels on to the constructor.
 enum ObjectCreationMode
@@ -82,6 +83,10 @@ public:
     virtual void SetName(const char* name) {}
     virtual void ResetCopiedState();
     virtual bool IgnoreInUnusedAssetWalk() const { return false; }
+    // True when the destructor reaches the persistent manager's stream lock
+    // (an asset bundle closes its files): deleting it takes that lock before
+    // the ID-map lock (ObjectDeletionLock).
+    virtual bool DeletionClosesFiles() const { return false; }
     virtual int ClassID() const { return kClassID; }
     virtual void SetHideFlags(int flags);
     virtual int InstanceByteSize() const { return 0; }
@@ -183,6 +188,12 @@ void ResetClassRegistryForTests();
 // The ID-map lock: one recursive mutex over the instance-ID map, object
 // creation and deletion, cloning, integration of loaded objects and the
 // collection of unreferenced assets.
+// Lock order: the persistent manager's stream lock before the ID-map lock,
+// on every thread. The loading thread reads files under the stream lock and
+// enters objects in the map under it; so whatever may reach the stream lock
+// while it holds the ID-map lock (deleting an object whose destructor closes
+// files, a phase that deletes many objects) takes the stream lock first,
+// through ObjectDeletionLock.
 void LockObjectIDMap();
 void UnlockObjectIDMap();
 
@@ -192,6 +203,20 @@ struct ObjectIDMapLock
     ~ObjectIDMapLock() { UnlockObjectIDMap(); }
     ObjectIDMapLock(const ObjectIDMapLock&) = delete;
     ObjectIDMapLock& operator=(const ObjectIDMapLock&) = delete;
+};
+
+// The persistent object provider's lock, then the ID-map lock: held while
+// objects are deleted that may close files (Object::DeletionClosesFiles).
+class ObjectDeletionLock
+{
+public:
+    ObjectDeletionLock();
+    ~ObjectDeletionLock();
+    ObjectDeletionLock(const ObjectDeletionLock&) = delete;
+    ObjectDeletionLock& operator=(const ObjectDeletionLock&) = delete;
+
+private:
+    PersistentObjectProvider* m_Provider;
 };
 
 void ResetRuntimeInstanceIDCounter();

@@ -29,6 +29,11 @@ public:
     virtual void DetachObjectFromFile(int instanceID, bool markDestroyed) = 0;
     virtual bool FileLocalReferenceToInstanceID(const FileLocalReference& reference, int& instanceID) = 0;
     virtual bool InstanceIDToFileLocalReference(int instanceID, FileLocalReference& reference) = 0;
+    // The provider's own lock over its files (the persistent manager's
+    // stream lock), taken before the ID-map lock; a provider without files
+    // of its own has nothing to lock.
+    virtual void Lock() {}
+    virtual void Unlock() {}
 };
 
 void SetPersistentObjectProvider(PersistentObjectProvider* provider);

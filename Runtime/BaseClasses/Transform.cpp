@@ -786,6 +786,45 @@ void Transform::RemoveFromParent()
         siblings.erase(entry);
 }
 
+void Transform::UnlinkBeforeUnload()
+{
+    // Every transform deleted this way unlinks itself first, so a link held
+    // as a pointer names a transform still in memory. The father may list
+    // this transform by pointer while this transform names it by instance
+    // ID: a father in memory is looked up (not loaded).
+    const uintptr_t fatherWord = m_Father.GetWord();
+    Transform* father = nullptr;
+    if ((fatherWord & 1u) == 0)
+        father = reinterpret_cast<Transform*>(fatherWord);
+    else
+        father = dynamic_pptr_cast<Transform>(InstanceIDToObjectIfLoaded(int(uint32_t(fatherWord & ~uintptr_t(1)))));
+    if (father != nullptr)
+    {
+        TransformList& siblings = father->m_Children;
+        const uintptr_t byPointer = reinterpret_cast<uintptr_t>(this);
+        const uintptr_t byID = uintptr_t(uint32_t(GetInstanceID())) | 1u;
+        for (size_t i = siblings.size(); i-- > 0;)
+        {
+            const uintptr_t word = siblings[i].GetWord();
+            if (word == byPointer || word == byID)
+            {
+                siblings.erase(siblings.begin() + ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+    m_Father.SetObject(nullptr);
+    for (TransformPtr& entry : m_Children)
+    {
+        const uintptr_t word = entry.GetWord();
+        if (word == 0 || (word & 1u) != 0)
+            continue;
+        Transform* child = reinterpret_cast<Transform*>(word);
+        if (child->m_Father.GetWord() == reinterpret_cast<uintptr_t>(this))
+            child->m_Father.SetInstanceID(GetInstanceID());
+    }
+}
+
 namespace
 {
 // Shared by nested FindByPath calls, which may pass through FindGameObjectByPath.

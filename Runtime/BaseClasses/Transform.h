@@ -128,6 +128,7 @@ public:
     // The child at index, resolved; null when it cannot be loaded.
     Transform* GetChild(int index) const;
     TransformList& GetChildrenInternal() { return m_Children; }
+    const TransformPtr& GetFatherInternal() const { return m_Father; }
     iterator begin() { return m_Children.begin(); }
     iterator end() { return m_Children.end(); }
 
@@ -135,6 +136,11 @@ public:
     // its descendants.
     bool SetParent(Transform* newFather, int options = kWorldPoseStays);
     void RemoveFromParent();
+    // Before a deletion that is not the destruction of its hierarchy (unused
+    // assets are unloaded one by one, in no order): the father stops listing
+    // this transform and the children in memory name it by instance ID only,
+    // so no pointer to it outlives it. Nothing is looked up or loaded.
+    void UnlinkBeforeUnload();
     iterator FindChild(const Transform* child);
     Transform* FindByPath(const char* path);
 

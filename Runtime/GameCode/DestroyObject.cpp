@@ -577,8 +577,11 @@ void DeleteGameObjectAndComponentsUnderLock(GameObject& gameObject)
         // Unloaded, not destroyed: stored objects keep their place in their
         // file so that a later reference loads them again, and the stream
         // lock is not taken under the ID-map lock.
-        if (component != nullptr)
-            DeleteObjectUnlocked(component);
+        if (component == nullptr)
+            continue;
+        if (Object::IsDerivedFrom(component, Transform::kClassID))
+            static_cast<Transform*>(component)->UnlinkBeforeUnload();
+        DeleteObjectUnlocked(component);
     }
     DeleteObjectUnlocked(&gameObject);
 }

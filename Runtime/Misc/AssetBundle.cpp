@@ -216,7 +216,7 @@ void UnloadAssetBundle(PersistentManager& manager, const std::string& path, int 
     manager.CollectInstanceIDsOfFile(path, instanceIDs);
     instanceIDs.erase(bundleID);
     {
-        ObjectIDMapLock lock;
+        ObjectDeletionLock lock;
         for (int instanceID : instanceIDs)
             DeleteObjectUnlocked(InstanceIDToObjectIfLoadedLocked(instanceID));
     }

@@ -49,6 +49,8 @@ public:
     ~AssetBundle() override;
 
     bool IgnoreInUnusedAssetWalk() const override { return true; }
+    // The destructor closes the files still registered.
+    bool DeletionClosesFiles() const override { return !m_FileNames.empty(); }
 
     Range FindAssetsByPath(const std::string& path) const;
     Range GetContainerRange() const { return Range(m_Container.begin(), m_Container.end()); }

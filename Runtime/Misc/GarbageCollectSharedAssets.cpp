@@ -98,30 +98,22 @@ Component* LoadedComponent(const GameObject::ComponentPair& entry)
     return reinterpret_cast<Component*>(word);
 }
 
-// The persistent manager's stream lock, then the ID-map lock: deleting file
-// objects and closing streams reach the stream lock, which must never be
-// taken under the ID-map lock.
-class UnloadLocks
+// A link of a kept transform (its father or a child): the linked transform
+// is kept too, as the link may be a pointer. Nothing is loaded.
+void MarkLinkedTransform(GarbageCollector& collector, const Transform::TransformPtr& link)
 {
-public:
-    UnloadLocks() : m_PersistentManager(PersistentManagerInstance())
+    const uintptr_t word = link.GetWord();
+    if (word == 0)
+        return;
+    if (word & 1u)
     {
-        if (m_PersistentManager != nullptr)
-            m_PersistentManager->Lock();
-        LockObjectIDMap();
+        collector.MapInstanceID(int(uint32_t(word & ~uintptr_t(1))), 0);
+        return;
     }
-    ~UnloadLocks()
-    {
-        UnlockObjectIDMap();
-        if (m_PersistentManager != nullptr)
-            m_PersistentManager->Unlock();
-    }
-    UnloadLocks(const UnloadLocks&) = delete;
-    UnloadLocks& operator=(const UnloadLocks&) = delete;
-
-private:
-    PersistentManager* m_PersistentManager;
-};
+    Transform& linked = *reinterpret_cast<Transform*>(word);
+    if (!IsMarked(linked, GarbageCollector::kVisited))
+        collector.Mark(linked);
+}
 } // namespace
 
 // Deletes each listed object that is in memory, derives from the class, was
@@ -136,6 +128,8 @@ void UnloadUnusedObjectsOfClass(const std::vector<int>& instanceIDs, int classID
             continue;
         if (IsMarked(*loaded.object, GarbageCollector::kUsed) || IsDontSave(*loaded.object))
             continue;
+        if (Object::IsClassDerivedFrom(loaded.classID, Transform::kClassID))
+            static_cast<Transform*>(loaded.object)->UnlinkBeforeUnload();
         DeleteObjectUnlocked(loaded.object);
     }
 }
@@ -208,13 +202,20 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
                 Component* component = LoadedComponent(entry);
                 if (component == nullptr || IsMarked(*component, kVisited))
                     continue;
-                // The scene's transforms only link scene objects, which are
-                // roots themselves.
+                // A scene's transform is kept without a walk: it mostly
+                // links the scene's other transforms, which are kept as
+                // components of roots. Its links are looked at once every
+                // root is done, for those that are not.
                 const int componentClassID = component->ClassID();
                 if (Object::IsClassDerivedFrom(componentClassID, Transform::kClassID))
+                {
                     AddMark(*component, kVisited | kUsed);
+                    m_SceneTransforms.push_back(static_cast<Transform*>(component));
+                }
                 else
+                {
                     Mark(*component, componentClassID);
+                }
             }
         }
         else if (!IsMarked(*root.object, kVisited))
@@ -222,6 +223,17 @@ void GarbageCollector::Process(const std::vector<LoadedObject>& roots, bool foll
             Mark(*root.object, root.classID);
         }
     }
+
+    // A transform loaded from a file below a scene's transform (or one that
+    // a scene's transform was moved below) is no scene object: it and what
+    // it reaches are walked.
+    for (Transform* transform : m_SceneTransforms)
+    {
+        for (const Transform::TransformPtr& child : transform->GetChildrenInternal())
+            MarkLinkedTransform(*this, child);
+        MarkLinkedTransform(*this, transform->GetFatherInternal());
+    }
+    m_SceneTransforms.clear();
 
     ReferenceRemapTransfer transfer(*this, false);
     while (!m_WorkStack.empty())
@@ -320,7 +332,7 @@ void UnloadUnusedAssets(bool includeScriptReferences)
 
     // From here on the ID-map lock is held, so the look-ups below need no
     // lock of their own.
-    UnloadLocks locks;
+    ObjectDeletionLock locks;
 
     for (size_t i = 0; i < gameObjectIDs.size(); ++i)
     {

@@ -19,6 +19,7 @@
 
 class Component;
 class Object;
+class Transform;
 
 // What the collection asks of the scripting bridge besides the wrapper
 // handles (WeakenManagedHandle / StrengthenManagedHandle of BaseObject.h).
@@ -71,7 +72,8 @@ public:
     void Mark(Object& object, int classID);
     // Marks the roots, then walks until nothing is queued. With
     // followSceneGameObjects, scene game objects are kept with their
-    // components, and their transforms are not walked.
+    // components, and their transforms are not walked; the transforms they
+    // link are kept with them.
     void Process(const std::vector<LoadedObject>& roots, bool followSceneGameObjects);
 
 private:
@@ -80,6 +82,9 @@ private:
     bool IgnoresWalk(Object& object, int classID);
 
     std::vector<Object*> m_WorkStack;
+    // The scene's transforms kept without a walk, whose links are looked at
+    // once all roots are marked.
+    std::vector<Transform*> m_SceneTransforms;
     // Per class ID: 0 not asked yet, 1 walked, 2 kept without a walk.
     std::vector<uint8_t> m_IgnoresWalkByClass;
 };

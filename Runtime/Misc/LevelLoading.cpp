@@ -331,7 +331,7 @@ void CleanupAllObjects()
     DestroyGameObjectsStillLoaded(gameObjects);
 
     CallHook(gHooks.releaseRenderingHelperObject);
-    ObjectIDMapLock lock;
+    ObjectDeletionLock lock;
     CallHook(gHooks.clearTextMeshCache);
     CallHook(gHooks.cleanupRenderBufferManager);
 

@@ -15,8 +15,9 @@
 // the active-file stack (one thread reads files at a time); queueMutex guards
 // the thread-loaded queue, the batch set and the integration flag;
 // explicitStreamsMutex guards the set of explicitly opened paths. Orders:
-// stream then queue, stream then explicit streams, queue then the ID-map lock.
-// No code here takes the stream lock while holding the queue lock.
+// stream then queue, stream then explicit streams, stream then the ID-map
+// lock (see ObjectIDMapLock), queue then the ID-map lock. No code here takes
+// the stream lock while holding the queue lock or the ID-map lock.
 
 #include <atomic>
 #include <cstddef>
@@ -68,8 +69,8 @@ public:
     virtual SerializedExternalRef ReferenceForFileIndex(int fileIndex) = 0;
 
     // streamMutex, for callers that chain several calls.
-    void Lock();
-    void Unlock();
+    void Lock() override;
+    void Unlock() override;
 
     int InstanceIDForPathAndLocalID(const std::string& path, int localID);
     // -1 when the file cannot be opened or holds no live object there.

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "ScriptSceneFixture.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -36,8 +37,11 @@ protected:
     }
     void TearDown() override
     {
-        Run("Forget");
-        CollectGarbage();
+        if (!IsSkipped())
+        {
+            Run("Forget");
+            CollectGarbage();
+        }
         PumpDownloadsUntil([] { return GetHttpTransport()->GetActiveTransferCount() == 0; });
         ScriptSceneFixture::TearDown();
         InstallAudioKit(nullptr);
@@ -63,6 +67,8 @@ protected:
 // pump that completes it, and then reads its decoder's format.
 TEST_F(AudioClipScriptTest, ADownloadClipBecomesReadyWhenTheDownloadCompletes)
 {
+    // The fixture's end collects while the transfer thread runs.
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     std::vector<unsigned char> mp3 = MakeToneFile("mp3", 440, 0.3, 22050);
     server.Serve("tone.mp3", std::string(mp3.begin(), mp3.end()));
     void* arguments[1] = {StdStringToManagedString(server.Url("/files/tone.mp3"))};

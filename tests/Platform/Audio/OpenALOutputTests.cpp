@@ -495,7 +495,10 @@ TEST(AudioKitWaveDriver, AFilterAddedWhilePlayingIsHeardAtOnceWithoutAGap)
     EXPECT_LT(20 * std::log10(std::max(filtered, 1e-9) / open), -20.0);
     // The filtered tone goes on without exact silence.
     long run = 0, longest = 0;
-    for (long i = onset.first; i < addedAt + long(0.5 * 44100); ++i)
+    // A check above may have failed on a short recording: the clip's end
+    // bounds the scan.
+    const long scanEnd = std::min(addedAt + long(0.5 * 44100), long(clip.left.size()));
+    for (long i = onset.first; i < scanEnd; ++i)
     {
         run = clip.left[size_t(i)] == 0.0f ? run + 1 : 0;
         longest = std::max(longest, run);

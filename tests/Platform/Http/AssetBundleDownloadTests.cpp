@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HttpTestServer.h"
@@ -290,6 +292,37 @@ TEST_F(AssetBundleDownload, ABundleDestroyedWithoutUnloadClosesItsFiles)
     bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
     DeleteObject(bundle);
     EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile)) << "no file is left over blocks that went with the stream";
+}
+
+// A loading thread holds the persistent manager's stream lock while it asks
+// the ID map; a bundle destroyed meanwhile closes its files from inside the
+// deletion. Both take the stream lock first, so neither waits on the other
+// (ThreadSanitizer reports any second order it sees).
+TEST_F(AssetBundleDownload, ABundleDestroyedWhileAnotherThreadLoadsTakesTheLocksInOneOrder)
+{
+    AssetBundle* bundle = Extract(Download("destroyed-while-loading.nivex3d", Bundle(BundleFile())));
+    ASSERT_NE(nullptr, bundle);
+    bundles.erase(std::find(bundles.begin(), bundles.end(), bundle));
+    // In memory already: each load looks it up and reads nothing.
+    TextAsset* live = Object::Produce<TextAsset>();
+    const int liveID = live->GetInstanceID();
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        while (!stop.load())
+        {
+            m_Manager->LoadObjectsThreaded(&liveID, 1);
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    DeleteObject(bundle);
+    stop.store(true);
+    loader.join();
+    EXPECT_FALSE(m_Manager->IsFileOpen(kBundleFile));
+    EXPECT_FALSE(m_Manager->HasThreadLoadedObjects()) << "nothing was read";
+    DeleteObject(live);
 }
 
 TEST_F(AssetBundleDownload, AnAsynchronousLoadTakesTheEntrysPreloadSliceOrNothing)

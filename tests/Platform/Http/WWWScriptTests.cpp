@@ -30,6 +30,7 @@
 #include "tests/Support/TestWorkingDirectory.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tools/lib/StreamedBundleWriter.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ class WWWScriptTest : public ScriptSceneFixture
 protected:
     void SetUp() override
     {
+        // Each test's end collects while the transfer thread runs.
+        NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
         ScriptSceneFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -48,6 +51,8 @@ protected:
     }
     void TearDown() override
     {
+        if (IsSkipped())
+            return;
         Run("Forget");
         CollectGarbage();
         EXPECT_TRUE(PumpDownloadsUntil([this] { return GetLiveWWWCount() == m_LiveBefore; }))

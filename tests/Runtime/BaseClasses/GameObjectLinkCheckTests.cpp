@@ -74,10 +74,12 @@ TEST_F(GameObjectLinkCheckTest, EachDamagedLinkIsNamedAndIntactOnesPass)
 {
     using Ptr = Transform::TransformPtr;
     GameObject::ComponentPair takenEntry;
+    // An entry naming any object, as a damaged file can: by instance ID, as
+    // the reader leaves it, since the object need not be a component.
     const auto listEntry = [](int classID, Object& object) {
         GameObject::ComponentPair entry;
         entry.classID = classID;
-        entry.component.SetObject(static_cast<Component*>(&object));
+        entry.component.SetInstanceID(object.GetInstanceID());
         return entry;
     };
     const std::vector<DamagedLink> cases = {

@@ -260,6 +260,33 @@ TEST_F(TransformTest, SetParentMovesTheEntryToTheEndOfTheNewFathersChildren)
     EXPECT_EQ(b->GetChildrenCount(), 1);
 }
 
+// The unloading of unused assets deletes transforms one by one in no order:
+// each first leaves its father's list, and its children then name it by
+// instance ID, so that none of them points at freed memory.
+TEST_F(TransformTest, AnUnlinkedTransformLeavesItsFathersListAndItsChildrenNameItByID)
+{
+    Transform* father = NewBareTransform();
+    Transform* first = NewBareTransform(father);
+    Transform* middle = NewBareTransform(father);
+    Transform* last = NewBareTransform(father);
+    Transform* grandchild = NewBareTransform(middle);
+
+    middle->UnlinkBeforeUnload();
+    ASSERT_EQ(father->GetChildrenCount(), 2);
+    EXPECT_EQ(father->GetChild(0), first);
+    EXPECT_EQ(father->GetChild(1), last);
+    EXPECT_EQ(middle->GetFatherInternal().GetWord(), 0u);
+    EXPECT_EQ(grandchild->GetFatherInternal().GetWord() & 1u, 1u) << "held by instance ID, not by pointer";
+    EXPECT_EQ(grandchild->PeekParentInstanceID(), middle->GetInstanceID());
+
+    // A child that names its father by instance ID (as read) while the
+    // father lists it by pointer leaves the list too.
+    const_cast<Transform::TransformPtr&>(last->GetFatherInternal()).SetInstanceID(father->GetInstanceID());
+    last->UnlinkBeforeUnload();
+    ASSERT_EQ(father->GetChildrenCount(), 1);
+    EXPECT_EQ(father->GetChild(0), first);
+}
+
 TEST_F(TransformTest, ChangeMasksReceivedWhenParenting)
 {
     struct Case

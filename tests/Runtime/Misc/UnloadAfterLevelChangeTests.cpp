@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ManagerTableFixture.h"
+#include "Runtime/BaseClasses/GameObjectLinkCheck.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/GameCode/AssetReferenceTestClasses.h"
 #include "Runtime/Misc/GlobalManagers.h"
@@ -122,6 +123,7 @@ ReferenceWalkResult ReferenceWalk()
         if (GameManager* manager = GetGlobalManagerIfExists(slot))
             roots.push_back(manager);
     }
+    std::vector<Transform*> sceneTransforms;
     for (Object* root : roots)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(root);
@@ -134,13 +136,27 @@ ReferenceWalkResult ReferenceWalk()
                 if (component == nullptr || (marker.marks[component] & ReferenceMarker::kVisited) != 0)
                     continue;
                 if (Object::IsDerivedFrom(component, Transform::kClassID))
+                {
                     marker.marks[component] |= ReferenceMarker::kVisited | ReferenceMarker::kUsed;
+                    sceneTransforms.push_back(static_cast<Transform*>(component));
+                }
                 else
+                {
                     marker.Mark(*component);
+                }
             }
         }
         else if ((marker.marks[root] & ReferenceMarker::kVisited) == 0)
             marker.Mark(*root);
+    }
+    // What a kept scene transform links is kept with it.
+    for (Transform* transform : sceneTransforms)
+    {
+        std::vector<int> linked = {PeekReferencedInstanceID(transform->GetFatherInternal())};
+        for (const Transform::TransformPtr& child : transform->GetChildrenInternal())
+            linked.push_back(PeekReferencedInstanceID(child));
+        for (int instanceID : linked)
+            marker.MapInstanceID(instanceID, 0);
     }
     ReferenceRemapTransfer transfer(marker, false);
     while (!marker.stack.empty())

@@ -396,3 +396,53 @@ TEST_F(UnloadUnusedAssetsTest, FreedFileAssetsCloseTheirFileAndLoadAgainUnderThe
     }
     DeleteFileOrFolderRecursive(folder);
 }
+
+// A stored transform read alone (its game object is not loaded) and moved
+// below a scene's transform, as a unit made on demand is: it is no scene
+// object, yet a kept transform points at it. It stays, with what it links,
+// and a second run walks the kept transform's children safely.
+TEST_F(UnloadUnusedAssetsTest, AStoredTransformBelowASceneTransformStaysWithItsGameObject)
+{
+    const std::string folder = MakeScratchFolder("nivex-unload-child");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/sharedassets0.assets";
+    {
+        GameObject* arm = NewGameObjectWithComponents("Arm", "Transform", nullptr);
+        Object* armTransform = arm->GetComponentPtrAtIndex(0);
+        SerializedFileWriter writer;
+        writer.MapReference(arm->GetInstanceID(), 0, 1);
+        writer.MapReference(armTransform->GetInstanceID(), 0, 2);
+        ASSERT_TRUE(writer.AddObject(1, *arm));
+        ASSERT_TRUE(writer.AddObject(2, *armTransform));
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DestroyObjectImmediate(arm);
+    }
+    {
+        PathNamePersistentManager manager(2);
+        const int armID = manager.InstanceIDForPathAndLocalID(path, 1);
+        const int armTransformID = manager.InstanceIDForPathAndLocalID(path, 2);
+        Transform* armTransform =
+            dynamic_pptr_cast<Transform>(PPtr<Object>::FromInstanceID(armTransformID).Dereference());
+        ASSERT_NE(nullptr, armTransform);
+        GameObject* holder = NewGameObjectWithComponents("Holder", "Transform", nullptr);
+        m_Tracked.push_back(holder->GetInstanceID());
+        Transform& holderTransform = *holder->QueryComponent<Transform>();
+        ASSERT_TRUE(armTransform->SetParent(&holderTransform));
+
+        for (int run = 0; run < 2; ++run)
+        {
+            UnloadCapturingConsole(true);
+            ASSERT_TRUE(Alive(armTransformID)) << "run " << run << ": the listed child is freed";
+            EXPECT_TRUE(Alive(armID)) << "run " << run << ": the child's game object";
+            ASSERT_EQ(1, holderTransform.GetChildrenCount()) << run;
+            EXPECT_EQ(armTransform, holderTransform.GetChild(0)) << run;
+            EXPECT_EQ(&holderTransform, armTransform->GetParent()) << run;
+        }
+        ASSERT_TRUE(armTransform->SetParent(nullptr));
+        if (GameObject* arm = dynamic_pptr_cast<GameObject>(InstanceIDToObjectIfLoaded(armID)))
+            DestroyObjectImmediate(arm);
+        DeleteObjectLocked(InstanceIDToObjectIfLoaded(armTransformID));
+        DeleteTracked();
+    }
+    DeleteFileOrFolderRecursive(folder);
+}

@@ -124,37 +124,40 @@ TEST_F(ObjectServicesTest, DestroyOfNullOrUnknownIDsDoesNothing)
     // the delays have run out.
     GameObject* first = NewGameObject("Bystander");
     GameObject* second = NewGameObject("Neighbour");
+    const int firstID = first->GetInstanceID();
+    const int secondID = second->GetInstanceID();
     LogCapture log;
     DestroyObjectFromScript(0, 0.0f);
     DestroyObjectFromScript(-987654321, 1.0f);
-    DestroyObjectFromScript(second->GetInstanceID() - 1000000, 0.0f);
+    DestroyObjectFromScript(secondID - 1000000, 0.0f);
     void* arguments[2] = {nullptr, nullptr};
     float delay = 0.0f;
     arguments[1] = &delay;
     CallStatic("ObjectServicesCalls", "Destroy", arguments, 2);
     for (int frame = 0; frame < 4; ++frame)
         Frame(0.5);
-    EXPECT_TRUE(Exists(first->GetInstanceID()));
-    EXPECT_TRUE(Exists(second->GetInstanceID()));
+    EXPECT_TRUE(Exists(firstID));
+    EXPECT_TRUE(Exists(secondID));
     EXPECT_TRUE(log.Entries().empty());
     // The same call does destroy a known ID, so the ones above were looked at.
-    DestroyObjectFromScript(second->GetInstanceID(), 0.0f);
+    DestroyObjectFromScript(secondID, 0.0f);
     Frame(0.5);
-    EXPECT_FALSE(Exists(second->GetInstanceID()));
-    EXPECT_TRUE(Exists(first->GetInstanceID()));
+    EXPECT_FALSE(Exists(secondID));
+    EXPECT_TRUE(Exists(firstID));
 }
 
 TEST_F(ObjectServicesTest, DestroyImmediateRefusesAssets)
 {
     GameObject* asset = NewGameObject("AssetLike");
+    const int assetID = asset->GetInstanceID();
     asset->SetIsPersistent(true);
     LogCapture log;
     DestroyImmediateFromScript(asset, true);
-    EXPECT_TRUE(Exists(asset->GetInstanceID()));
+    EXPECT_TRUE(Exists(assetID));
     EXPECT_EQ(1u, log.Entries().size());
     asset->SetIsPersistent(false);
     DestroyImmediateFromScript(asset, false);
-    EXPECT_FALSE(Exists(asset->GetInstanceID()));
+    EXPECT_FALSE(Exists(assetID));
 }
 
 // Finding objects by type ------------------------------------------------------------------

@@ -73,6 +73,16 @@ namespace NivexGameTests.Units
                          node);
         }
 
+        // A guard of the catalogue on a spot that it holds, with the spot's
+        // charge bar for its special.
+        public GuardUnit GuardWithChargeBar(UnitType type, int level, string node)
+        {
+            GuardUnit guard = Guard(type, level, node);
+            guard.Spot.Guard = guard;
+            guard.Spot.CreateChargeBar();
+            return guard;
+        }
+
         // A guard made elsewhere (a copy kept from another level) standing
         // on the spot at a node.
         public GuardUnit Place(GameObject made, string node)

@@ -215,10 +215,8 @@ namespace NivexGameTests.Units
         public static void TheBombersBlastLeavesEachWalkerATenthOfItsHealth()
         {
             ChapterUnits chapter = new ChapterUnits("02");
-            GuardUnit bomber = chapter.Guard(UnitType.Bomber, 1, "Spot1");
+            GuardUnit bomber = chapter.GuardWithChargeBar(UnitType.Bomber, 1, "Spot1");
             BuildSpot spot = bomber.Spot;
-            spot.Guard = bomber;
-            spot.CreateChargeBar();
             // The bar's first fill over the charge time, before a tap can
             // come; the walkers come after it.
             Host.Frames((int)(bomber.ChargeTime * 32f) + 2);

@@ -19,6 +19,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The name of a dumped object, empty for one that has none (a Transform):
+// a missing key of a const object must not be looked up with [].
+template <class Json>
+std::string NameOf(const Json& object)
+{
+    const Json& fields = object.at("fields");
+    return fields.contains("m_Name") ? fields["m_Name"].template get<std::string>() : std::string();
+}
+
 // A content folder of one scene "t" with the given text, held to the bundled
 // game's content rules (its scripts are the ones these folders use).
 fs::path ContentWithScene(const std::string& name, const std::string& scene)
@@ -440,7 +449,7 @@ TEST(GameDataBuilderTest, SavesBecomeSelectionsAndTheManagerListsTheSceneSaveabl
     for (const auto& object : dump["objects"])
     {
         if (object["class"] == "GameObject")
-            names[object["id"]] = object["fields"]["m_Name"];
+            names[object["id"]] = NameOf(object);
     }
     std::map<int, std::string> storeOwners;
     const nlohmann::json* crateSelections = nullptr;
@@ -537,7 +546,7 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
             camera = &objects[i];
             // The camera's object and its Transform come just before it.
             cameraTransform = &objects[i - 1];
-            EXPECT_EQ(objects[i - 2]["fields"]["m_Name"], "Main Camera");
+            EXPECT_EQ(NameOf(objects[i - 2]), "Main Camera");
         }
     }
     ASSERT_NE(camera, nullptr);
@@ -561,24 +570,24 @@ TEST_F(BuiltGameDataTest, TheGallerysTextMaterialsDrawTheirFontsAtlas)
         {
             const auto& fields = object["fields"];
             if (object["class"] != "Material" ||
-                (fields["m_Name"] != "GalleryTextWarm" && fields["m_Name"] != "GalleryTextCool"))
+                (NameOf(object) != "GalleryTextWarm" && NameOf(object) != "GalleryTextCool"))
                 continue;
             ++found;
             nlohmann::ordered_json mainTexture;
             for (const auto& texture : fields["m_SavedProperties"]["m_TexEnvs"])
                 if (texture["first"]["name"] == "_MainTex")
                     mainTexture = texture["second"]["m_Texture"];
-            ASSERT_TRUE(mainTexture.is_object()) << fields["m_Name"] << " has a _MainTex";
+            ASSERT_TRUE(mainTexture.is_object()) << NameOf(object) << " has a _MainTex";
             // The font and its atlas lie together in the file the texture is in.
             const int fileID = mainTexture["m_FileID"];
             const std::string atlasFile = fileID == 0 ? file : dump["externals"][size_t(fileID - 1)].get<std::string>();
             nlohmann::ordered_json atlas;
             const nlohmann::ordered_json atlasDump = Dump(atlasFile);
             for (const auto& other : atlasDump["objects"])
-                if (other["class"] == "Font" && other["fields"]["m_Name"] == "HudSmall")
+                if (other["class"] == "Font" && NameOf(other) == "HudSmall")
                     atlas = other["fields"]["m_Texture"];
             EXPECT_EQ(atlas, nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", mainTexture["m_PathID"]}}))
-                << fields["m_Name"] << " draws the HudSmall atlas of " << atlasFile;
+                << NameOf(object) << " draws the HudSmall atlas of " << atlasFile;
         }
     }
     EXPECT_EQ(found, 2) << "both Gallery text materials built";
@@ -591,7 +600,7 @@ TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
     const nlohmann::ordered_json shared = Dump("sharedassets3.assets");
     for (const auto& object : shared["objects"])
     {
-        if (object["fields"]["m_Name"] != "SpotBase")
+        if (NameOf(object) != "SpotBase")
             continue;
         if (object["class"] == "Material")
         {
@@ -626,6 +635,6 @@ TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
     }
     const nlohmann::ordered_json next = Dump("sharedassets4.assets");
     for (const auto& object : next["objects"])
-        EXPECT_NE(object["fields"]["m_Name"], "SpotBase");
+        EXPECT_NE(NameOf(object), "SpotBase");
 }
 } // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// Tests that a sanitizer build cannot run, each skipped with the reason.
+
+#include <gtest/gtest.h>
+
+// The managed runtime's collector (Boehm's) stops the other threads with
+// signals, which ThreadSanitizer holds back until the receiving thread next
+// enters an intercepted call: a collection forced while a download or audio
+// thread runs waits for them for ever.
+#if defined(__SANITIZE_THREAD__)
+#define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER()                                                   \
+    GTEST_SKIP() << "skipped under ThreadSanitizer: the managed collector's stop-the-world signals hang here"
+#else
+#define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
