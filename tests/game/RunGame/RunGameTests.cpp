@@ -35,15 +35,24 @@ ScriptRun RunHeadless(const std::string& arguments = "")
     return run;
 }
 
+// xvfb-run with its X authority file in the test's own folder: left to
+// itself, it makes a folder for the file in /tmp and, when it cannot remove
+// that folder again on a loaded machine, ends with a line and a status of
+// its own instead of the script's.
+std::string XvfbRun()
+{
+    return "xvfb-run -a -f '" + (fs::current_path() / "Xauthority").string() + "' ";
+}
+
 // The script under a virtual display, playing tests/game/plays/window.play
 // with the user's data folder `dataHome`.
 ScriptRun RunInWindow(const std::string& dataHome, const std::string& arguments = "")
 {
     ScriptRun run;
-    run.status = RunShellCommand(
-        std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + dataHome +
-            "' xvfb-run -a bash tools/run-game.sh --play tests/game/plays/window.play " + arguments,
-        run.output);
+    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + dataHome + "' " +
+                                     XvfbRun() + "bash tools/run-game.sh --play tests/game/plays/window.play " +
+                                     arguments,
+                                 run.output);
     return run;
 }
 
@@ -119,7 +128,7 @@ TEST(RunGameScript, ADataFolderOfItsOwnPlaysInAWindow)
     const fs::path data = fs::path(NIVEX_SOURCE_ROOT) / "build" / "examples" / "first-game" / "GameData";
     ScriptRun run;
     run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + scratch.string() +
-                                     "' xvfb-run -a bash tools/run-game.sh --data '" + data.string() +
+                                     "' " + XvfbRun() + "bash tools/run-game.sh --data '" + data.string() +
                                      "' --frame-time 0.0333333 --prefs '" + (scratch / "prefs").string() +
                                      "' --play examples/first-game/plays/first-run.play",
                                  run.output);
