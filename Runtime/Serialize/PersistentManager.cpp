@@ -669,6 +669,13 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
+    // A reference followed on the loading thread (an object of the batch
+    // naming another, a load check naming what it found) sees the queued
+    // object as the batch does. Integrating it here would make it live and
+    // awake before the main thread's integration, out of reach of the
+    // discard of a level refused as damaged.
+    if (!IsMainThread())
+        return LoadObjectByInstanceID(instanceID);
     Mutex::AutoLock lock(m_StreamMutex);
     // Reading an object that is already live would put a second object
     // under its ID.
@@ -1056,7 +1063,12 @@ void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)
             m_IntegratedSignal.Signal();
             return;
         }
-        if (m_ThreadLoadedQueue.empty() || SecondsSinceStartup() - start > double(budgetSeconds))
+        // The loading thread may have seen the queue empty while the last
+        // object woke, stopped waiting and queued its next file's objects
+        // (a level's, which a failed check may yet discard): those wait for
+        // that file's own integration.
+        if (!m_IntegrationAllowed || m_ThreadLoadedQueue.empty() ||
+            SecondsSinceStartup() - start > double(budgetSeconds))
             break;
     }
     const bool emptied = m_ThreadLoadedQueue.empty();

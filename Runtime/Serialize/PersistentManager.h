@@ -84,7 +84,8 @@ public:
     // PersistentObjectProvider.
     bool IsObjectAvailable(int instanceID) override;
     // Main thread: reads the object at once (activation mode 1), or
-    // integrates it when the loading thread already read it.
+    // integrates it when the loading thread already read it. Off the main
+    // thread it is LoadObjectByInstanceID: nothing is integrated there.
     Object* LoadObjectIfNeeded(int instanceID) override;
     // Loading thread: reads one object into the thread-loaded queue.
     Object* LoadObjectByInstanceID(int instanceID) override;
