@@ -1029,6 +1029,21 @@ void PersistentManager::DiscardThreadLoadedObjects(const std::vector<int>& insta
             m_ThreadLoadedQueue.erase(found->second);
             m_QueuedByInstanceID.erase(found);
         }
+        // Objects of the file that a reference followed on the loading
+        // thread pulled in beside the list were read as scene objects too:
+        // no other file's object is read so.
+        for (ThreadLoadedQueue::iterator record = m_ThreadLoadedQueue.begin(); record != m_ThreadLoadedQueue.end();)
+        {
+            ThreadLoadedQueue::iterator next = std::next(record);
+            if (record->loadedObject != nullptr && !record->loadedObject->IsPersistent() &&
+                record->isReady.load(std::memory_order_acquire))
+            {
+                discarded.push_back(record->loadedObject);
+                m_QueuedByInstanceID.erase(record->instanceID);
+                m_ThreadLoadedQueue.erase(record);
+            }
+            record = next;
+        }
     }
     // None of them is in the instance-ID map, so what their destructors look
     // up of each other reads as gone: no link between them is followed.

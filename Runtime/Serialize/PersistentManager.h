@@ -112,8 +112,9 @@ public:
     // activates them in class order (mode 3).
     void IntegrateThreadLoadedObjects();
     // Main thread, once the loading thread has finished with them: deletes
-    // the queued objects of instanceIDs without making them live (the read
-    // objects of a damaged file, whose links cannot be trusted).
+    // the queued objects of instanceIDs, and every queued scene object,
+    // without making them live (the read objects of a damaged file, whose
+    // links cannot be trusted).
     void DiscardThreadLoadedObjects(const std::vector<int>& instanceIDs);
     // Main thread, once a frame: integrates queued objects one by one while
     // the loading thread waits in WaitUntilIntegrated, within the budget.

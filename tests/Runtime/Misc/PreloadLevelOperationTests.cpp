@@ -47,6 +47,29 @@ void LevelProbe::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(LevelProbe)
 
+// A stored level object whose loading-thread wake follows its reference, as
+// an object that prepares itself from another would.
+class LevelLinkProbe : public Object
+{
+    DECLARE_OBJECT_CLASS(LevelLinkProbe, Object, 199)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    LevelLinkProbe(BaseAllocator* allocator, ObjectCreationMode) : Object(allocator) {}
+    void ThreadAwake() override { target.Dereference(); }
+    PPtr<Object> target;
+};
+
+IMPLEMENT_OBJECT_CLASS(LevelLinkProbe)
+
+template <class TransferFunction>
+void LevelLinkProbe::Transfer(TransferFunction& transfer)
+{
+    TRANSFER_BASE_CLASS(transfer);
+    transfer.Transfer(target, "target");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(LevelLinkProbe)
+
 namespace
 {
 const int kRenderSettings = 104;
@@ -121,6 +144,7 @@ protected:
         if (Object::FindClassInfo(LevelProbe::kClassID) == nullptr)
         {
             LevelProbe::RegisterType();
+            LevelLinkProbe::RegisterType();
             Object::SetupClassRegistry();
         }
         const std::string folder = MakeScratchFolder("nivex-preload");
@@ -138,7 +162,7 @@ protected:
         SetUnloadUnusedAssetsFunction(nullptr);
         for (PreloadManagerOperation* operation : m_Operations)
             operation->Release();
-        for (int classID : {int(LevelProbe::kClassID), kRenderSettings, kLightmapSettings, kMasterServerInterface,
+        for (int classID : {int(LevelProbe::kClassID), int(LevelLinkProbe::kClassID), kRenderSettings, kLightmapSettings, kMasterServerInterface,
                             int(PreloadData::kClassID)})
         {
             std::vector<Object*> objects;
@@ -372,7 +396,9 @@ TEST_F(PreloadLevelOperationTest, MissingSharedAssetsAreReportedAndTheLevelStill
 
 // A level whose game object lists its MeshFilter under the Transform's class.
 // Naming the fault names the MeshFilter through its game object, a reference
-// the loading thread follows while the objects wait to be integrated.
+// the loading thread follows while the objects wait to be integrated. A
+// global manager, which a level load never asks for, is read all the same
+// when the level's link probe follows its reference to it.
 TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObjectsLive)
 {
     LogCapture log;
@@ -381,9 +407,15 @@ TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObje
     GameObject::Container& list = gate->GetComponentContainerInternal();
     const int meshFilterClassID = list[1].classID;
     list[1].classID = Transform::kClassID;
+    Object* globalManager = Object::CreateObjectOfClass(kMasterServerInterface);
+    LevelLinkProbe linkProbe(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    linkProbe.target = PPtr<Object>(globalManager);
     SerializedFileWriter writer;
-    const std::vector<std::pair<int32_t, Object*>> levelObjects = {
-        {1, gate}, {2, gate->GetComponentPtrAtIndex(0)}, {3, gate->GetComponentPtrAtIndex(1)}};
+    const std::vector<std::pair<int32_t, Object*>> levelObjects = {{1, globalManager},
+                                                                   {2, &linkProbe},
+                                                                   {3, gate},
+                                                                   {4, gate->GetComponentPtrAtIndex(0)},
+                                                                   {5, gate->GetComponentPtrAtIndex(1)}};
     for (const auto& entry : levelObjects)
         writer.MapReference(entry.second->GetInstanceID(), 0, entry.first);
     for (const auto& entry : levelObjects)
@@ -392,6 +424,7 @@ TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObje
     EXPECT_TRUE(writer.WriteToFile(level));
     list[1].classID = meshFilterClassID;
     DestroyObjectImmediate(gate);
+    DeleteObject(globalManager);
 
     std::vector<int> liveBefore;
     Object::FindInstanceIDsOfClassID(Object::kClassID, &liveBefore);
