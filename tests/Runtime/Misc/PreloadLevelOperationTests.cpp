@@ -26,14 +26,18 @@
 #include "tools/lib/SerializedFileWriter.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
-// A stored level object with one value. Its class ID is one the engine leaves free.
+// A stored level object with one value and a reference, which its
+// loading-thread wake follows as an object that prepares itself from another
+// would. Its class ID is one the engine leaves free.
 class LevelProbe : public Object
 {
     DECLARE_OBJECT_CLASS(LevelProbe, Object, 198)
     DECLARE_OBJECT_SERIALIZE()
 public:
     LevelProbe(BaseAllocator* allocator, ObjectCreationMode) : Object(allocator) {}
+    void ThreadAwake() override { target.Dereference(); }
     int32_t value = 0;
+    PPtr<Object> target;
 };
 
 IMPLEMENT_OBJECT_CLASS(LevelProbe)
@@ -43,32 +47,10 @@ void LevelProbe::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(value, "value");
-}
-
-IMPLEMENT_OBJECT_SERIALIZE(LevelProbe)
-
-// A stored level object whose loading-thread wake follows its reference, as
-// an object that prepares itself from another would.
-class LevelLinkProbe : public Object
-{
-    DECLARE_OBJECT_CLASS(LevelLinkProbe, Object, 199)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    LevelLinkProbe(BaseAllocator* allocator, ObjectCreationMode) : Object(allocator) {}
-    void ThreadAwake() override { target.Dereference(); }
-    PPtr<Object> target;
-};
-
-IMPLEMENT_OBJECT_CLASS(LevelLinkProbe)
-
-template <class TransferFunction>
-void LevelLinkProbe::Transfer(TransferFunction& transfer)
-{
-    TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(target, "target");
 }
 
-IMPLEMENT_OBJECT_SERIALIZE(LevelLinkProbe)
+IMPLEMENT_OBJECT_SERIALIZE(LevelProbe)
 
 namespace
 {
@@ -144,7 +126,6 @@ protected:
         if (Object::FindClassInfo(LevelProbe::kClassID) == nullptr)
         {
             LevelProbe::RegisterType();
-            LevelLinkProbe::RegisterType();
             Object::SetupClassRegistry();
         }
         const std::string folder = MakeScratchFolder("nivex-preload");
@@ -162,7 +143,7 @@ protected:
         SetUnloadUnusedAssetsFunction(nullptr);
         for (PreloadManagerOperation* operation : m_Operations)
             operation->Release();
-        for (int classID : {int(LevelProbe::kClassID), int(LevelLinkProbe::kClassID), kRenderSettings, kLightmapSettings, kMasterServerInterface,
+        for (int classID : {int(LevelProbe::kClassID), kRenderSettings, kLightmapSettings, kMasterServerInterface,
                             int(PreloadData::kClassID)})
         {
             std::vector<Object*> objects;
@@ -398,7 +379,7 @@ TEST_F(PreloadLevelOperationTest, MissingSharedAssetsAreReportedAndTheLevelStill
 // Naming the fault names the MeshFilter through its game object, a reference
 // the loading thread follows while the objects wait to be integrated. A
 // global manager, which a level load never asks for, is read all the same
-// when the level's link probe follows its reference to it.
+// when the level's probe follows its reference to it.
 TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObjectsLive)
 {
     LogCapture log;
@@ -408,11 +389,11 @@ TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObje
     const int meshFilterClassID = list[1].classID;
     list[1].classID = Transform::kClassID;
     Object* globalManager = Object::CreateObjectOfClass(kMasterServerInterface);
-    LevelLinkProbe linkProbe(&GetNivexDefaultAllocator(), kCreateObjectDefault);
-    linkProbe.target = PPtr<Object>(globalManager);
+    LevelProbe probe(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    probe.target = PPtr<Object>(globalManager);
     SerializedFileWriter writer;
     const std::vector<std::pair<int32_t, Object*>> levelObjects = {{1, globalManager},
-                                                                   {2, &linkProbe},
+                                                                   {2, &probe},
                                                                    {3, gate},
                                                                    {4, gate->GetComponentPtrAtIndex(0)},
                                                                    {5, gate->GetComponentPtrAtIndex(1)}};
