@@ -10,6 +10,7 @@
 // The test run also replays damaged copies of a level of the built game,
 // made at test time (fuzz/CMakeLists.txt).
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -74,14 +75,32 @@ void RunOneFrame()
         static_cast<Transform*>(object)->GetPosition();
 }
 
-size_t CountSceneGameObjects()
+std::vector<int> LiveInstanceIDs()
 {
-    std::vector<Object*> gameObjects;
-    Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
-    size_t count = 0;
-    for (Object* object : gameObjects)
-        count += object->IsPersistent() ? 0 : 1;
-    return count;
+    std::vector<int> ids;
+    Object::FindInstanceIDsOfClassID(Object::kClassID, &ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Whether an object that was not live before the load came from the level
+// file: a scene object (read without its persistent flag) or one its file
+// still names. What the level pulled in from other files may stay.
+bool IsFromLevel(int instanceID, const std::string& path)
+{
+    Object* object = InstanceIDToObjectIfLoaded(instanceID);
+    return object != nullptr &&
+           (!object->IsPersistent() || PersistentManagerInstance()->PathForInstanceID(instanceID) == path);
+}
+
+bool LeftObjectsOfLevel(const std::vector<int>& liveBefore, const std::string& path)
+{
+    for (int instanceID : LiveInstanceIDs())
+    {
+        if (!std::binary_search(liveBefore.begin(), liveBefore.end(), instanceID) && IsFromLevel(instanceID, path))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -98,13 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, file);
     std::fclose(file);
 
+    const std::vector<int> liveBefore = LiveInstanceIDs();
     PreloadLevelOperation* operation =
         PreloadLevelOperation::Create(path, std::string(), 1, PreloadLevelOperation::kLoadLevel, false);
     RunUntilDone(*operation);
     const bool failed = operation->HasFailed();
     operation->Release();
-    // A refused level leaves nothing of itself in the scene.
-    if (failed && CountSceneGameObjects() != 0)
+    // A refused level leaves no object of its own alive, in the scene or
+    // out of it, and nothing waiting to be integrated.
+    if (failed && (LeftObjectsOfLevel(liveBefore, path) || PersistentManagerInstance()->HasThreadLoadedObjects()))
         std::abort();
 
     RunOneFrame();

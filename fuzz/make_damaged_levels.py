@@ -13,15 +13,18 @@ built game's Chapter00 level (GameData/level2) the offsets hit:
   1436   a Transform's child list, which then names a child of another parent;
   118    an object's element count, far past the object's bytes;
   1015   the Field's box collider, which no check of the level's own sees
-         (the data folder's digest list refuses it in the player).
-These are the offsets of the damaged-data tests (tests/app/
+         (the data folder's digest list refuses it in the player);
+  120    the class of CameraRig's Transform in its component list: naming
+         that fault follows the Transform's link to its game object on the
+         loading thread, which once woke both early and left them live.
+The first five are the offsets of the damaged-data tests (tests/app/
 DamagedGameDataTests.cpp); on another level they still make damaged inputs.
 """
 
 import os
 import sys
 
-OFFSETS = (12556, 12804, 1436, 118, 1015)
+OFFSETS = (12556, 12804, 1436, 118, 1015, 120)
 
 
 def main():

@@ -185,9 +185,17 @@ private:
     size_t m_NamedParents = 0;
 };
 
-std::string NameOf(const Object& object)
+// A component goes by its game object's name, taken from the read game
+// object it names: asking the component would follow its reference, which
+// looks the game object up and may load it while none of them is live.
+std::string NameOf(const Slot& slot, ReadObjectIndex& index)
 {
-    return StringPrintf("%s '%s'", Object::ClassName(&object).c_str(), object.GetName());
+    const std::string& className = Object::ClassName(slot.object);
+    if (slot.kind != kComponent && slot.kind != kTransform)
+        return StringPrintf("%s '%s'", className.c_str(), slot.object->GetName());
+    const Slot* owner = index.Find(slot.owner);
+    const char* name = owner != nullptr && owner->kind == kGameObject ? owner->object->GetName() : className.c_str();
+    return StringPrintf("%s '%s'", className.c_str(), name);
 }
 
 // "the Transform of GameObject 'Gate'", or of no game object that was read.
@@ -197,7 +205,7 @@ std::string DescribeComponent(const Slot& component, ReadObjectIndex& index)
     const std::string& className = Object::ClassName(component.object);
     if (owner == nullptr)
         return "a " + className + " of no game object";
-    return "the " + className + " of " + NameOf(*owner->object);
+    return "the " + className + " of " + NameOf(*owner, index);
 }
 
 // A listed transform's children: each must name it as parent, once.
@@ -209,7 +217,7 @@ std::string CheckChildren(Slot& transform, ReadObjectIndex& index, size_t& liste
         if (child == nullptr)
             continue;
         if (child->kind != kTransform)
-            return DescribeComponent(transform, index) + " lists " + NameOf(*child->object) + " as a child";
+            return DescribeComponent(transform, index) + " lists " + NameOf(*child, index) + " as a child";
         if (child->parent != transform.instanceID)
             return DescribeComponent(transform, index) + " lists a child of another parent";
         if (child->childOf != 0)
@@ -231,12 +239,12 @@ std::string CheckComponentList(Slot& gameObject, ReadObjectIndex& index, size_t&
             continue;
         if ((component->kind != kComponent && component->kind != kTransform) ||
             component->classID != entry.classID)
-            return StringPrintf("%s lists %s as a component of class %d", NameOf(*gameObject.object).c_str(),
-                                NameOf(*component->object).c_str(), entry.classID);
+            return StringPrintf("%s lists %s as a component of class %d", NameOf(gameObject, index).c_str(),
+                                NameOf(*component, index).c_str(), entry.classID);
         if (component->owner != gameObject.instanceID)
-            return NameOf(*gameObject.object) + " lists " + DescribeComponent(*component, index);
+            return NameOf(gameObject, index) + " lists " + DescribeComponent(*component, index);
         if (component->listedBy != 0)
-            return NameOf(*gameObject.object) + " lists " + DescribeComponent(*component, index) +
+            return NameOf(gameObject, index) + " lists " + DescribeComponent(*component, index) +
                    " a second time";
         component->listedBy = gameObject.instanceID;
         ++listedComponents;

@@ -669,6 +669,13 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
+    // A reference followed on the loading thread (an object of the batch
+    // naming another, a load check naming what it found) sees the queued
+    // object as the batch does. Integrating it here would make it live and
+    // awake before the main thread's integration, out of reach of the
+    // discard of a level refused as damaged.
+    if (!IsMainThread())
+        return LoadObjectByInstanceID(instanceID);
     Mutex::AutoLock lock(m_StreamMutex);
     // Reading an object that is already live would put a second object
     // under its ID.
@@ -1022,6 +1029,21 @@ void PersistentManager::DiscardThreadLoadedObjects(const std::vector<int>& insta
             m_ThreadLoadedQueue.erase(found->second);
             m_QueuedByInstanceID.erase(found);
         }
+        // Objects of the file that a reference followed on the loading
+        // thread pulled in beside the list were read as scene objects too:
+        // no other file's object is read so.
+        for (ThreadLoadedQueue::iterator record = m_ThreadLoadedQueue.begin(); record != m_ThreadLoadedQueue.end();)
+        {
+            ThreadLoadedQueue::iterator next = std::next(record);
+            if (record->loadedObject != nullptr && !record->loadedObject->IsPersistent() &&
+                record->isReady.load(std::memory_order_acquire))
+            {
+                discarded.push_back(record->loadedObject);
+                m_QueuedByInstanceID.erase(record->instanceID);
+                m_ThreadLoadedQueue.erase(record);
+            }
+            record = next;
+        }
     }
     // None of them is in the instance-ID map, so what their destructors look
     // up of each other reads as gone: no link between them is followed.
@@ -1056,7 +1078,12 @@ void PersistentManager::IntegrateWithTimeBudget(float budgetSeconds)
             m_IntegratedSignal.Signal();
             return;
         }
-        if (m_ThreadLoadedQueue.empty() || SecondsSinceStartup() - start > double(budgetSeconds))
+        // The loading thread may have seen the queue empty while the last
+        // object woke, stopped waiting and queued its next file's objects
+        // (a level's, which a failed check may yet discard): those wait for
+        // that file's own integration.
+        if (!m_IntegrationAllowed || m_ThreadLoadedQueue.empty() ||
+            SecondsSinceStartup() - start > double(budgetSeconds))
             break;
     }
     const bool emptied = m_ThreadLoadedQueue.empty();

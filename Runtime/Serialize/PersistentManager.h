@@ -85,7 +85,8 @@ public:
     // PersistentObjectProvider.
     bool IsObjectAvailable(int instanceID) override;
     // Main thread: reads the object at once (activation mode 1), or
-    // integrates it when the loading thread already read it.
+    // integrates it when the loading thread already read it. Off the main
+    // thread it is LoadObjectByInstanceID: nothing is integrated there.
     Object* LoadObjectIfNeeded(int instanceID) override;
     // Loading thread: reads one object into the thread-loaded queue.
     Object* LoadObjectByInstanceID(int instanceID) override;
@@ -112,8 +113,9 @@ public:
     // activates them in class order (mode 3).
     void IntegrateThreadLoadedObjects();
     // Main thread, once the loading thread has finished with them: deletes
-    // the queued objects of instanceIDs without making them live (the read
-    // objects of a damaged file, whose links cannot be trusted).
+    // the queued objects of instanceIDs, and every queued scene object,
+    // without making them live (the read objects of a damaged file, whose
+    // links cannot be trusted).
     void DiscardThreadLoadedObjects(const std::vector<int>& instanceIDs);
     // Main thread, once a frame: integrates queued objects one by one while
     // the loading thread waits in WaitUntilIntegrated, within the budget.

@@ -2,12 +2,17 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -21,14 +26,18 @@
 #include "tools/lib/SerializedFileWriter.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
-// A stored level object with one value. Its class ID is one the engine leaves free.
+// A stored level object with one value and a reference, which its
+// loading-thread wake follows as an object that prepares itself from another
+// would. Its class ID is one the engine leaves free.
 class LevelProbe : public Object
 {
     DECLARE_OBJECT_CLASS(LevelProbe, Object, 198)
     DECLARE_OBJECT_SERIALIZE()
 public:
     LevelProbe(BaseAllocator* allocator, ObjectCreationMode) : Object(allocator) {}
+    void ThreadAwake() override { target.Dereference(); }
     int32_t value = 0;
+    PPtr<Object> target;
 };
 
 IMPLEMENT_OBJECT_CLASS(LevelProbe)
@@ -38,6 +47,7 @@ void LevelProbe::Transfer(TransferFunction& transfer)
 {
     TRANSFER_BASE_CLASS(transfer);
     transfer.Transfer(value, "value");
+    transfer.Transfer(target, "target");
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(LevelProbe)
@@ -363,6 +373,65 @@ TEST_F(PreloadLevelOperationTest, MissingSharedAssetsAreReportedAndTheLevelStill
     EXPECT_TRUE(log.Contains("The level file '" + PathOf("level9") +
                              "' is damaged: the file cannot be found. The level is not loaded."));
     EXPECT_EQ(1u, m_Hooks.calls.size());
+}
+
+// A level whose game object lists its MeshFilter under the Transform's class.
+// Naming the fault names the MeshFilter through its game object, a reference
+// the loading thread follows while the objects wait to be integrated. A
+// global manager, which a level load never asks for, is read all the same
+// when the level's probe follows its reference to it.
+TEST_F(PreloadLevelOperationTest, ALevelRefusedForABrokenLinkLeavesNoneOfItsObjectsLive)
+{
+    LogCapture log;
+    GameObject* kept = NewGameObjectWithComponents("Kept", "Transform", nullptr);
+    GameObject* gate = NewGameObjectWithComponents("Gate", "Transform", "MeshFilter", nullptr);
+    GameObject::Container& list = gate->GetComponentContainerInternal();
+    const int meshFilterClassID = list[1].classID;
+    list[1].classID = Transform::kClassID;
+    Object* globalManager = Object::CreateObjectOfClass(kMasterServerInterface);
+    LevelProbe probe(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+    probe.target = PPtr<Object>(globalManager);
+    SerializedFileWriter writer;
+    const std::vector<std::pair<int32_t, Object*>> levelObjects = {{1, globalManager},
+                                                                   {2, &probe},
+                                                                   {3, gate},
+                                                                   {4, gate->GetComponentPtrAtIndex(0)},
+                                                                   {5, gate->GetComponentPtrAtIndex(1)}};
+    for (const auto& entry : levelObjects)
+        writer.MapReference(entry.second->GetInstanceID(), 0, entry.first);
+    for (const auto& entry : levelObjects)
+        EXPECT_TRUE(writer.AddObject(entry.first, *entry.second));
+    const std::string level = PathOf("level2");
+    EXPECT_TRUE(writer.WriteToFile(level));
+    list[1].classID = meshFilterClassID;
+    DestroyObjectImmediate(gate);
+    DeleteObject(globalManager);
+
+    std::vector<int> liveBefore;
+    Object::FindInstanceIDsOfClassID(Object::kClassID, &liveBefore);
+    std::sort(liveBefore.begin(), liveBefore.end());
+    PreloadLevelOperation* operation =
+        Track(PreloadLevelOperation::Create(level, "", 2, PreloadLevelOperation::kLoadLevel, false));
+    RunUntilIdle();
+
+    EXPECT_TRUE(operation->HasFailed());
+    EXPECT_TRUE(log.Contains("The level file '" + level +
+                             "' is damaged: GameObject 'Gate' lists MeshFilter 'Gate' as a component of class 4. "
+                             "The level is not loaded."));
+    EXPECT_TRUE(m_Hooks.calls.empty());
+    EXPECT_FALSE(m_Manager->HasThreadLoadedObjects());
+    std::vector<int> liveAfter;
+    Object::FindInstanceIDsOfClassID(Object::kClassID, &liveAfter);
+    std::sort(liveAfter.begin(), liveAfter.end());
+    EXPECT_EQ(liveBefore, liveAfter) << "the refused level's objects are gone and what was live stays";
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfClassID(GameObject::kClassID, &gameObjects);
+    for (Object* object : gameObjects)
+    {
+        if (object != kept)
+            DestroyObjectImmediate(static_cast<GameObject*>(object));
+    }
+    DestroyObjectImmediate(kept);
 }
 
 TEST_F(PreloadLevelOperationTest, AssetBundleLoadIntegratesTheListedObjectsWithoutALevelChange)
