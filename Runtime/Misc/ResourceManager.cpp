@@ -232,16 +232,6 @@ void BuiltinResourceManager::RegisterBuiltinResources()
     std::sort(m_Resources.begin(), m_Resources.end(), &ResourceLess);
 }
 
-int BuiltinResourceLocalID(const std::string& name, const std::string& className)
-{
-    for (const BuiltinResourceRow& row : kBuiltinResourceTable)
-    {
-        if (name == row.name && className == row.className)
-            return row.localID;
-    }
-    return -1;
-}
-
 Object* BuiltinResourceManager::GetResource(int classID, const std::string& name) const
 {
     if (!m_Registered)

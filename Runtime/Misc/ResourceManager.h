@@ -108,11 +108,6 @@ private:
 
 BuiltinResourceManager& GetBuiltinResourceManager();
 
-// The local ID of the built-in resource of that name and class name in the
-// fixed table ("Arial.ttf", "Font"); -1 when none. Data builders reference
-// built-ins through it without a persistent manager.
-int BuiltinResourceLocalID(const std::string& name, const std::string& className);
-
 // The virtual path the built-in resources are referenced by, and the file in
 // the data folder it stands for.
 extern const char* const kBuiltinResourcesVirtualPath;

@@ -29,6 +29,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/FloatText.h"
 #include "tools/GameData/RoadMesh.h"
 #include "tools/GameData/SavedMembers.h"
@@ -152,6 +154,7 @@ struct GameDataBuilder::Impl
     // Each script class a scene or prefab describes: its first place.
     std::map<std::string, std::string> scriptUsedAt;
     std::map<int, int> builtinLocalIDs;
+    std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
     Description droppedSelections = Description::array();
@@ -485,6 +488,25 @@ struct GameDataBuilder::Impl
         return nullptr;
     }
 
+    // The file the build copies into the data folder, read at the first
+    // built-in reference.
+    bool OpenBuiltinCatalog(std::string& error)
+    {
+        if (builtinCatalog != nullptr)
+            return true;
+        PersistentManager* persistentManager = PersistentManagerInstance();
+        if (!GetBuiltinResourceManager().IsRegistered() || persistentManager == nullptr)
+        {
+            error = "no built-in resources file is given (--resources FILE)";
+            return false;
+        }
+        auto catalog = std::make_unique<BuiltinResourceCatalog>();
+        if (!catalog->Open(persistentManager->RemapPath(GetBuiltinResourceManager().GetResourceFilePath()), error))
+            return false;
+        builtinCatalog = std::move(catalog);
+        return true;
+    }
+
     Object* BuiltinReference(const std::string& text, std::string& error)
     {
         const size_t hash = text.find('#');
@@ -494,13 +516,12 @@ struct GameDataBuilder::Impl
             return nullptr;
         }
         const std::string name = text.substr(0, hash), className = text.substr(hash + 1);
-        const int localID = BuiltinResourceLocalID(name, className);
-        const int classID = Object::ClassIDForName(className.c_str());
-        if (localID < 0 || classID == -1)
-        {
-            error = "no built-in " + className + " " + name;
+        if (!OpenBuiltinCatalog(error))
             return nullptr;
-        }
+        const int localID = builtinCatalog->LocalID(name, className, error);
+        if (localID < 0)
+            return nullptr;
+        const int classID = Object::ClassIDForName(className.c_str());
         for (const auto& [instanceID, id] : builtinLocalIDs)
         {
             if (id == localID)

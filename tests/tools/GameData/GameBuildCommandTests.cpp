@@ -138,6 +138,64 @@ TEST(GameBuildCommandTest, BadInputStopsTheBuildAndKeepsTheOldFolder)
     }
 }
 
+// A "builtin:" reference is taken only when the resources file holds that
+// name as that class: the engine knows names the file lacks (Plane.fbx),
+// and the player draws nothing for them. Fields, a material's shader and
+// its textures all go through the one check.
+TEST(GameBuildCommandTest, BuiltinReferencesNeedTheirNameAndClassInTheResourcesFile)
+{
+    const fs::path resources = fs::path(NIVEX_GAME_DATA_FOLDER) / "nivex default resources";
+    const std::string file = "the built-in resources file " + resources.string() + " holds ";
+    const std::string list = " (its names: the built-in resources of docs/CONTENT-FORMAT.md)";
+    const auto meshObject = [](const std::string& mesh) {
+        return R"([{"name": "A", "components": [{"class": "MeshFilter", "m_Mesh": ")" + mesh + R"("}]}])";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string objects;
+        std::string material;  // materials.jsonc's "M", when given
+        std::string expected;  // the one line; empty when the build passes
+    };
+    const Case cases[] = {
+        {"known-mesh", meshObject("builtin:New-Plane.fbx#Mesh"), "", ""},
+        {"known-shader-and-texture", "[]",
+         R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "textures": {"_MainTex": "builtin:Default-Particle.psd#Texture2D"}})",
+         ""},
+        {"unknown-mesh", meshObject("builtin:Plane.fbx#Mesh"), "",
+         "scenes/t.jsonc: /A#MeshFilter.m_Mesh: builtin:Plane.fbx#Mesh: " + file + "no Plane.fbx" + list},
+        {"mesh-as-material", meshObject("builtin:New-Plane.fbx#Material"), "",
+         "scenes/t.jsonc: /A#MeshFilter.m_Mesh: builtin:New-Plane.fbx#Material: " + file +
+             "New-Plane.fbx as Mesh, not as Material" + list},
+        {"unknown-shader", "[]", R"({"shader": "builtin:Normal-Bumped.shader#Shader"})",
+         "materials.jsonc: /M: builtin:Normal-Bumped.shader#Shader: " + file + "no Normal-Bumped.shader" + list},
+        {"font-as-texture", "[]", R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "textures": {"_MainTex": "builtin:Arial.ttf#Mesh"}})",
+         "materials.jsonc: /M: textures._MainTex: builtin:Arial.ttf#Mesh: " + file +
+             "Arial.ttf as Material, Texture2D, Font, not as Mesh" +
+             list},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const fs::path game = SmallGame(std::string("builtin-") + each.name, each.objects);
+        if (!each.material.empty())
+            WriteFile(game / "content" / "materials.jsonc", "{\"M\": " + each.material + "}");
+        const fs::path out = OldOutputFolder(std::string("builtin-") + each.name);
+        const RunResult result =
+            RunTool("build " + Quoted(game / "content") + " --managed " +
+                    Quoted(fs::path(NIVEX_GAME_DATA_FOLDER) / "Managed") + " --resources " + Quoted(resources) +
+                    " --out " + Quoted(out));
+        if (each.expected.empty())
+        {
+            EXPECT_EQ(result.status, 0) << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+        ExpectOldFolderKept(out);
+    }
+}
+
 // The bundled game's content rules are switched on by its own global.jsonc:
 // another game's Tutorial and MainMenuScreen are classes of its own.
 TEST(GameBuildCommandTest, AnotherGamesTutorialIsNotHeldToTheBundledGamesRules)
