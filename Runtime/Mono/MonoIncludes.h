@@ -22,3 +22,6 @@
 // Exported by the runtime but missing from its headers.
 extern "C" void mono_set_defaults(int verboseLevel, unsigned int optimizations);
 extern "C" unsigned int mono_parse_default_optimizations(const char* options);
+// The embedding API's thread-state switch (its header, mono-threads-api.h, is
+// not installed).
+extern "C" void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackdata);

@@ -112,6 +112,17 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
     if (domain == nullptr)
         return false;
     gRootDomain = domain;
+    // The runtime hands the starting thread back in its GC-safe state, as if
+    // it would only ever enter managed code through invoke wrappers. The
+    // engine's main thread calls the runtime directly all frame long
+    // (wrappers, arrays, strings made outside any managed call), and some of
+    // those entry points do not switch state themselves: an allocation there
+    // that starts a collection aborts the process ("Cannot transition thread
+    // ... from STATE_BLOCKING with DO_BLOCKING"). Leave the safe state for
+    // good, as the loading thread is after mono_thread_attach; the collector
+    // stops GC-unsafe threads with the others.
+    void* stackMark = nullptr;
+    mono_threads_enter_gc_unsafe_region_unbalanced(&stackMark);
 
     mono_thread_set_main(mono_thread_current());
     tThreadAttached = true;

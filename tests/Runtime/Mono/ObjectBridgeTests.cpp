@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "ManagedRuntimeFixture.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
+#include "Runtime/Mono/MonoRuntime.h"
 
 namespace
 {
@@ -119,6 +121,36 @@ TEST(ManagedWrappers, OneWrapperPerObjectDetachedOnDestruction)
     EXPECT_TRUE(CompareBaseObjects(wrapper, nullptr));
     EXPECT_EQ(nullptr, GetOrCreateManagedObject(nullptr));
     EXPECT_EQ(nullptr, ManagedObjectForInstanceID(0, false));
+}
+
+// Makes new wrappers' allocations from native code, outside any managed
+// call, until the collector has run twice; the collections counted.
+int CollectionsStartedByNativeAllocation()
+{
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), mono_get_object_class());
+    const int before = mono_gc_collection_count(0);
+    for (int i = 0; i < 4000000 && mono_gc_collection_count(0) < before + 2; ++i)
+        mono_object_new_specific(vtable);
+    return mono_gc_collection_count(0) - before;
+}
+
+// The player's frame makes wrappers from native code (a message to a
+// script names its collider), on the thread that started the runtime and on
+// the loading thread: a collection started there must not abort the process
+// for the thread's state.
+TEST(ManagedWrappers, ACollectionStartedByANativeAllocationStopsTheWorld)
+{
+    ASSERT_TRUE(EnsureManagedRuntime().started);
+    EXPECT_GE(CollectionsStartedByNativeAllocation(), 2) << "on the thread that started the runtime";
+
+    int attachedCollections = 0;
+    std::thread attached([&attachedCollections] {
+        AttachCurrentThreadToManagedRuntime(GetRootManagedDomain());
+        attachedCollections = CollectionsStartedByNativeAllocation();
+        DetachCurrentThreadFromManagedRuntime();
+    });
+    attached.join();
+    EXPECT_GE(attachedCollections, 2) << "on an attached thread";
 }
 
 TEST(ManagedWrappers, BooleanTestAcceptsOnlyATrueBoxedBoolean)
