@@ -5,8 +5,8 @@
 
 // The managed runtime's collector (Boehm's) stops the other threads with
 // signals, which ThreadSanitizer holds back until the receiving thread next
-// enters an intercepted call: a collection forced while a download or audio
-// thread runs waits for them for ever.
+// enters an intercepted call: a collection forced while a download, audio or
+// level-loading thread runs may wait for them for ever.
 #if defined(__SANITIZE_THREAD__)
 #define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER()                                                   \
     GTEST_SKIP() << "skipped under ThreadSanitizer: the managed collector's stop-the-world signals hang here"
