@@ -27,8 +27,8 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Word.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectFiles.h"
 #include "tests/Support/TestWorkingDirectory.h"
-#include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
@@ -86,12 +86,7 @@ protected:
         for (int i = 0; i < stored->ComponentCount(); ++i)
             objects.push_back({int32_t(3 + i), stored->GetComponentPtrAtIndex(i)});
         objects.push_back({int32_t(3 + stored->ComponentCount()), Script(scriptClass)});
-        SerializedFileWriter writer;
-        for (const auto& entry : objects)
-            writer.MapReference(entry.second->GetInstanceID(), 0, entry.first);
-        for (const auto& entry : objects)
-            EXPECT_TRUE(writer.AddObject(entry.first, *entry.second));
-        EXPECT_TRUE(writer.WriteToFile(path));
+        EXPECT_TRUE(WriteObjectFile(path, objects));
         DestroyObjectImmediate(stored);
         for (const auto& entry : objects)
             m_BundleObjects.push_back(m_Persistent->InstanceIDForPathAndLocalID(path, entry.first));
