@@ -13,3 +13,13 @@
 #else
 #define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
 #endif
+
+// A player runs the managed runtime too: under ThreadSanitizer its
+// collections meet the same held-back signals, and a player driven end to
+// end does not finish.
+#if defined(__SANITIZE_THREAD__)
+#define NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER()                                                              \
+    GTEST_SKIP() << "skipped under ThreadSanitizer: the player's managed collector hangs on its signals"
+#else
+#define NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
