@@ -5,11 +5,21 @@
 
 // The managed runtime's collector (Boehm's) stops the other threads with
 // signals, which ThreadSanitizer holds back until the receiving thread next
-// enters an intercepted call: a collection forced while a download or audio
-// thread runs waits for them for ever.
+// enters an intercepted call: a collection forced while a download, audio or
+// level-loading thread runs may wait for them for ever.
 #if defined(__SANITIZE_THREAD__)
 #define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER()                                                   \
     GTEST_SKIP() << "skipped under ThreadSanitizer: the managed collector's stop-the-world signals hang here"
 #else
 #define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
+
+// A player runs the managed runtime too: under ThreadSanitizer its
+// collections meet the same held-back signals, and a player driven end to
+// end does not finish.
+#if defined(__SANITIZE_THREAD__)
+#define NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER()                                                              \
+    GTEST_SKIP() << "skipped under ThreadSanitizer: the player's managed collector hangs on its signals"
+#else
+#define NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
 #endif

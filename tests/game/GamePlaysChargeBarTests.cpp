@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "GamePlays.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -102,6 +103,7 @@ void ExpectBarStates(ChargeBarPlayTest& test, const std::string& folder, std::st
 // Meadow Road's tutorial archer, upgraded.
 TEST_F(ChargeBarPlayTest, ChargingUsableAndInUseEachShowTheirOwnColour)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string play = TutorialToTheUpgradeAt960x640();
     ASSERT_FALSE(play.empty()) << "tutorial.play has no upgrade line";
     // The archer's first fill takes its 16 s.
@@ -111,6 +113,7 @@ TEST_F(ChargeBarPlayTest, ChargingUsableAndInUseEachShowTheirOwnColour)
 // Mountain Pass's bomber, upgraded at once by a call, as Pat.
 TEST_F(ChargeBarPlayTest, TheStatesShowTheirOwnColoursOnMountainPassToo)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string play = "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
                              "load-level ${scenes.chapterPrefix}02\nwait-log /^Wave 0 started/\nwait 5\n"
                              "tap-object Spot1\nwait 2\ndrag-object Spot1 -> Spot1-14,0 frames 8\n"
@@ -127,6 +130,7 @@ TEST_F(ChargeBarPlayTest, TheStatesShowTheirOwnColoursOnMountainPassToo)
 // tile with a tick and "+42" over its foot) at 960 x 640.
 TEST_F(ChargeBarPlayTest, TheArmedSellSlotShowsItsTickAndRefund)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string play = "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
                              "load-level ${scenes.chapterPrefix}00\nwait-log /^Wave 0 started/\nwait 5\n"
                              "tap-object Spot1\nwait 2\ndrag-object Spot1 -> Spot1+20,-10 frames 8\n"
@@ -161,6 +165,7 @@ TEST_F(ChargeBarPlayTest, TheArmedSellSlotShowsItsTickAndRefund)
 // above still opens the spot's menu, not the special.
 TEST_F(ChargeBarPlayTest, AFingertipOnTheBarReleasesTheSpecialAndTheSpotStillOpensItsMenu)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const PlayerRun run = RunPlay(PlayPath("charge-bar-taps.play"), "480x320");
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
     const std::regex released("Special of Guard-Archer-1\\S* released at");

@@ -12,6 +12,7 @@
 
 #include "GamePlays.h"
 #include "Support/WaveLevels.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -89,6 +90,7 @@ protected:
 // of the score (0), the points a lost run gives and no stage.
 TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
     PrefsMap prefs;
     ASSERT_TRUE(Played("s2-lost", run, prefs));
@@ -113,6 +115,7 @@ TEST_F(GamePlaysMenuTest, S2ALevelLostEndsOnceAndBooksNoStage)
 // so its captions come after their delay.
 TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
     PrefsMap prefs;
     ASSERT_TRUE(Played("s3-pause", run, prefs));
@@ -133,6 +136,7 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
 // once the music's switch has muted it.
 TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
     PrefsMap prefs;
     ASSERT_TRUE(Played("s4-options", run, prefs));
@@ -169,6 +173,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 // and without a gap, the chosen profile current and none of its keys.
 TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
     PrefsMap prefs;
     ASSERT_TRUE(Played("s5-profiles", run, prefs));
@@ -194,6 +199,7 @@ TEST_F(GamePlaysMenuTest, S5AProfileCreatedAndDeletedLeavesTheListAsItWas)
 // after each press, overlapping reports each keeping their own time.
 TEST_F(GamePlaysMenuTest, S6TheGallerysWindowsMoveAndHideAndEachReportHasItsTwoPasses)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
     PrefsMap prefs;
     ASSERT_TRUE(Played("s6-gallery", run, prefs));

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "GamePlays.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ class GamePlaysTest : public GamePlaysFixture
 
 TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const PlayerRun run = RunPlay(PlayPath("s1-first-win.play"));
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
 
@@ -69,6 +71,7 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
 // life.
 TEST_F(GamePlaysTest, TwoEarlyArchersWinFirstWatchAndThreeWinsBuyAnUpgrade)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const PlayerRun run = RunPlay(PlayPath("first-watch.play"));
     ASSERT_TRUE(run.exited && run.status == 0) << run.output;
 
@@ -118,6 +121,7 @@ TEST_F(GamePlaysTest, TwoEarlyArchersWinFirstWatchAndThreeWinsBuyAnUpgrade)
 // (stages.play checks the walkers to beat: 18).
 TEST_F(GamePlaysTest, TheSecondStageOfTheFirstChapterStartsOnItsTable)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const PlayerRun run = RunPlay(PlayPath("stages.play"));
     EXPECT_TRUE(run.exited && run.status == 0) << run.output;
 }
@@ -142,6 +146,7 @@ const WindowSize kWindowSizes[] = {
 
 TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string script = ReadFileBytes(PlayPath("s7-sizes.play"));
     ASSERT_NE(std::string::npos, script.find("{{playButtonRect}}"));
     for (const WindowSize& window : kWindowSizes)

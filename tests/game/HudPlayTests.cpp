@@ -8,6 +8,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,7 @@ GamePlayRun RunHudPlay(const std::string& name)
 // results; no second end follows.
 TEST(HudPlayTest, ALevelWithoutGuardsIsLostAndTheMenuShowsTheResults)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunHudPlay("hud-lost");
     ASSERT_TRUE(run.passed) << run.output;
     const std::string& output = run.output;
@@ -46,6 +48,7 @@ TEST(HudPlayTest, ALevelWithoutGuardsIsLostAndTheMenuShowsTheResults)
 // Quit and its confirmation save the automatic slot, then the menu comes.
 TEST(HudPlayTest, QuittingFromThePauseMenuSavesTheLevelAndOpensTheMenu)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunHudPlay("hud-pause-quit");
     ASSERT_TRUE(run.passed) << run.output;
     EXPECT_EQ(run.output.find("Level lost"), std::string::npos) << run.output;
@@ -55,6 +58,7 @@ TEST(HudPlayTest, QuittingFromThePauseMenuSavesTheLevelAndOpensTheMenu)
 // speed control's place.
 TEST(HudPlayTest, APressOnPauseOverTheBuildMenuSpendsNothing)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunHudPlay("hud-press");
     ASSERT_TRUE(run.passed) << run.output;
     EXPECT_EQ(run.output.find(" placed on Spot1"), std::string::npos) << run.output;

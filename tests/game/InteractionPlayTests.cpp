@@ -15,6 +15,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/WaveLevels.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,7 @@ int PixelsNear(const Picture& picture, int x, int y, int r, int g, int b, int to
 // play with the profile's sound effects off is silent.
 TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path work = fs::current_path() / "build-guard";
     const fs::path play = fs::path(NIVEX_GAME_PLAYS) / "build-guard.play";
     const GamePlayRun run = RunWithWaveOutput(play, work, work / "sound.wav", FreshRun(work));
@@ -135,6 +137,7 @@ TEST(InteractionPlayTest, TwoGuardsBoughtByTouchStandAndSoundAsTheProfileSays)
 // Spot1 draws its items at a size a finger can aim at.
 TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsWithoutIt)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path work = fs::current_path() / "tutorial-play";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/tutorial.play", work / "shots", kFrameTime,
                                         FreshRun(work));
@@ -165,6 +168,7 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
 // (specials.play's purchases).
 TEST(InteractionPlayTest, TheLaterChaptersSellTheirOwnGuards)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path work = fs::current_path() / "specials-play";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/specials.play", work / "shots", kFrameTime,
                                         FreshRun(work));
@@ -177,6 +181,7 @@ TEST(InteractionPlayTest, TheLaterChaptersSellTheirOwnGuards)
 // a tap's to take (bomber-charge.play).
 TEST(InteractionPlayTest, TheBombersBlastComesBackOnlyAfterItsChargeTime)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path work = fs::current_path() / "bomber-charge-play";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/bomber-charge.play", work / "shots",
                                         kFrameTime, FreshRun(work));

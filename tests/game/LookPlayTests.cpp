@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "GamePlays.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ int CountNear(const Picture& picture, int x0, int y0, int x1, int y1, int r, int
 
 TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string script = ReadFileBytes(PlayPath("look.play"));
     for (const LookSize& look : kLookSizes)
     {

@@ -10,6 +10,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,7 @@ void ExpectShots(const fs::path& shots, std::initializer_list<const char*> names
 
 TEST(MenuPlayTest, AFirstStartMakesTwoProfilesKeepsOneAndReachesTheFirstChapter)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("menu-screens"));
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/menu-screens.play", folder / "shots",
                                         "0.0333333", "--seed 1 --prefs \"" + (folder / "prefs.txt").string() + "\"");
@@ -58,6 +60,7 @@ TEST(MenuPlayTest, AFirstStartMakesTwoProfilesKeepsOneAndReachesTheFirstChapter)
 
 TEST(MenuPlayTest, TwoRunsAreBookedSharedIntoTheRecordAndReviewed)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("results"));
     const fs::path record = folder / "social.tsv";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/results.play", folder / "shots",

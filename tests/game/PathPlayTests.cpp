@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "GamePlayRun.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,7 @@ Centroid ProbeCentroid(const Picture& picture)
 // 16 units give the pixels per unit.
 TEST(PathPlayTest, TheProbeWalksRoundTheCornerAtItsSpeed)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path shots = fs::current_path() / "path-walk-shots";
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/path-walk.play", shots, "0.03125");
     ASSERT_TRUE(run.passed) << run.output;
@@ -77,6 +79,7 @@ TEST(PathPlayTest, TheProbeWalksRoundTheCornerAtItsSpeed)
 // play expects those lengths from the graph's search.
 TEST(PathPlayTest, EveryChapterRoutesItsSpawnsAlongTheirRoad)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/chapter-paths.play",
                                         fs::current_path() / "chapter-paths-shots", "0.03125");
     EXPECT_TRUE(run.passed) << run.output;

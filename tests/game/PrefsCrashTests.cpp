@@ -38,6 +38,7 @@
 #include "PlayerChild.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +216,7 @@ class PrefsKilledBetweenSavesTest : public ::testing::TestWithParam<BetweenSaves
 
 TEST_P(PrefsKilledBetweenSavesTest, TheRestartFindsTheLastFinishedSave)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const BetweenSavesCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("killed-between-") + row.name));
     const fs::path prefs = folder / "prefs";
@@ -498,6 +500,7 @@ class PrefsKilledDuringSaveTest : public ::testing::TestWithParam<DuringSaveCase
 
 TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const DuringSaveCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("killed-during-") + row.name));
     const fs::path saves = folder / "save";

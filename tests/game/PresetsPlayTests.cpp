@@ -6,6 +6,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +14,7 @@ namespace
 {
 TEST(PresetsPlayTest, ThePresetsAreWrittenAndTheGameRestartsOnPat)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("presets"));
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/presets.play", folder / "shots",
                                         "0.0333333", "--prefs \"" + (folder / "prefs.txt").string() + "\"");

@@ -4,6 +4,7 @@
 
 #include "GamePlayRun.h"
 #include "SceneryColours.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +14,7 @@ const int kWidth = 480, kHeight = 320;
 
 TEST(SceneryPlayTest, EveryChapterShowsItsRoadSpotsAndSky)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path shots = fs::current_path() / "scenery-shots";
     const GamePlayRun run = RunGamePlay(NIVEX_SCENERY_PLAY, shots, "0.0333333");
     const std::string& output = run.output;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GamePlayRun.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,7 @@ size_t At(const std::string& output, const std::string& line)
 // picture is still dim over the black behind it.
 TEST(ScreensPlayTest, AFirstLaunchPlaysTheStoryIntoTheMenu)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunFresh("first-launch");
     ASSERT_TRUE(run.passed) << run.output;
     size_t last = 0;
@@ -100,6 +102,7 @@ TEST(ScreensPlayTest, AFirstLaunchPlaysTheStoryIntoTheMenu)
 // opening picture.
 TEST(ScreensPlayTest, WithTheStoryOffTheIntroGoesStraightToTheMainMenu)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunFresh("story-off");
     ASSERT_TRUE(run.passed) << run.output;
     EXPECT_EQ(At(run.output, "Story stage 2"), std::string::npos) << "no language picture";
@@ -107,6 +110,7 @@ TEST(ScreensPlayTest, WithTheStoryOffTheIntroGoesStraightToTheMainMenu)
 
 TEST(ScreensPlayTest, BonusPointsBuyUpgradeLevelsThatStayBooked)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunFresh("upgrade");
     EXPECT_TRUE(run.passed) << run.output;
 }
@@ -115,6 +119,7 @@ TEST(ScreensPlayTest, BonusPointsBuyUpgradeLevelsThatStayBooked)
 // window off clears its corner of the screen.
 TEST(ScreensPlayTest, TheGalleryShowsEveryPeripheralScreen)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const GamePlayRun run = RunFresh("gallery");
     ASSERT_TRUE(run.passed) << run.output;
     Picture on, off;

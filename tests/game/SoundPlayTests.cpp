@@ -10,6 +10,7 @@
 
 #include "Support/WaveLevels.h"
 #include "app/PlayerProcessFixture.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ const double kWaveStartCueSeconds = 0.5;
 
 TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndAHalfOfItsStamp)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string play = std::string(NIVEX_GAME_PLAYS) + "/sound.play";
     const PlayerRun run = Run("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
                               "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +
@@ -123,6 +125,7 @@ TEST_F(SoundPlayTest, NothingSoundsBeforeTheSpotsTapThenEachCueWithinASecondAndA
 // its first walker, once the presets' music and the wave's start are over.
 TEST_F(SoundPlayTest, TheChaptersMusicPlaysForAProfileWithTheMusicOn)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const std::string play = std::string(NIVEX_GAME_PLAYS) + "/level-music.play";
     const PlayerRun run = Run("--headless --size 480x320 --seed 1 --prefs '" + PathJoin(m_Folder, "prefs") +
                               "' --shots '" + PathJoin(m_Folder, "shots") + "' --play '" + play + "' '" +

@@ -7,6 +7,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -14,6 +15,7 @@ namespace
 {
 TEST(StoreSurvivesPlayTest, OneStoreQuitsAfterTheMenuLoadAndNoSecondOneAppears)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("store-survives"));
     const GamePlayRun run = RunGamePlay(NIVEX_STORE_SURVIVES_PLAY, folder / "shots", "0.0333333",
                                         "--prefs \"" + (folder / "prefs.txt").string() + "\"");

@@ -14,6 +14,7 @@
 #include "GamePlayRun.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,8 @@ protected:
     // The Presets scene's file, Ann current.
     static void SetUpTestSuite()
     {
+        // The base file comes from a player run.
+        NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
         const fs::path folder(MakeScratchFolder("tampered-base"));
         const fs::path prefs = folder / "prefs";
         const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/presets.play", folder / "shots",
@@ -112,6 +115,7 @@ Entries TamperedPrefsTest::s_Base;
 
 TEST_P(TamperedPrefsTest, ThePlayReachesTheLevelAndBack)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const TamperedCase& row = GetParam();
     ASSERT_FALSE(s_Base.empty());
     const fs::path folder(MakeScratchFolder(std::string("tampered-") + row.name));

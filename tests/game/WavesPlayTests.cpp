@@ -10,6 +10,7 @@
 
 #include "GamePlayRun.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,7 @@ bool NearColour(const ColorRGBA32& c, int r, int g, int b, int tolerance)
 
 TEST(WavesPlayTest, TheSpawnerKeepsItsCalmStartAndTimetableAndEveryEscapeCostsALife)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("chapter00-waves"));
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/chapter00-waves.play", folder / "shots",
                                         "0.03125", "--prefs \"" + (folder / "prefs.txt").string() + "\"");
@@ -129,6 +131,7 @@ const int kRiverFirstWalkerLine = 25;
 // lives to spare.
 TEST(WavesPlayTest, RiverCrossingStartsCalmAndItsEasyStageIsWonWithTheCheapestGuards)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("chapter01-waves"));
     const GamePlayRun run = RunGamePlay(std::string(NIVEX_GAME_PLAYS) + "/chapter01-waves.play", folder / "shots",
                                         "0.03125", "--prefs \"" + (folder / "prefs.txt").string() + "\"");

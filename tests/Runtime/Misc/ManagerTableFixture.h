@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/EngineClasses.h"
+#include "Support/ObjectFiles.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
@@ -109,12 +110,7 @@ protected:
     // mapped to the same file; the live objects stay.
     void WriteObjects(const std::string& path, const std::vector<std::pair<int32_t, Object*>>& objects)
     {
-        SerializedFileWriter writer;
-        for (const auto& entry : objects)
-            writer.MapReference(entry.second->GetInstanceID(), 0, entry.first);
-        for (const auto& entry : objects)
-            EXPECT_TRUE(writer.AddObject(entry.first, *entry.second));
-        ASSERT_TRUE(writer.WriteToFile(path));
+        ASSERT_TRUE(WriteObjectFile(path, objects));
     }
 
     PathNamePersistentManager* m_Manager = nullptr;

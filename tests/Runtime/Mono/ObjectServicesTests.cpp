@@ -21,7 +21,14 @@
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ObjectServices.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/Word.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectFiles.h"
+#include "tests/Support/TestWorkingDirectory.h"
 
 namespace
 {
@@ -45,6 +52,50 @@ protected:
             }
         }
         ScriptFramesFixture::TearDown();
+        for (int id : m_BundleObjects)
+        {
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                DeleteObject(object);
+        }
+        if (m_Persistent != nullptr)
+        {
+            ReleasePreloadManager();
+            delete m_Persistent;
+            DeleteFileOrFolderRecursive(m_Folder);
+        }
+    }
+
+    // A prefab carrying the script, stored in a bundle file with the script
+    // asset, loaded through the bundle by a script that then unloads the
+    // bundle with false: what is left is an asset that no file backs.
+    GameObject* KeptPrefab(const char* name, const char* scriptClass)
+    {
+        m_Folder = MakeScratchFolder("nivex-object-services");
+        EXPECT_FALSE(m_Folder.empty());
+        m_Persistent = new PathNamePersistentManager(2);
+        const std::string path = m_Folder + "/kept.bundle";
+
+        GameObject* stored = NewGameObjectWithComponents(name, "Transform", nullptr);
+        AddScript(*stored, scriptClass);
+        AssetBundle toc(&GetNivexDefaultAllocator(), kCreateObjectDefault);
+        AssetInfo info;
+        info.asset.SetInstanceID(stored->GetInstanceID());
+        // The build stores the container's paths in lower case.
+        toc.m_Container.insert(std::make_pair(ToLowerString(name), info));
+        std::vector<std::pair<int32_t, Object*>> objects = {{1, &toc}, {2, stored}};
+        for (int i = 0; i < stored->ComponentCount(); ++i)
+            objects.push_back({int32_t(3 + i), stored->GetComponentPtrAtIndex(i)});
+        objects.push_back({int32_t(3 + stored->ComponentCount()), Script(scriptClass)});
+        EXPECT_TRUE(WriteObjectFile(path, objects));
+        DestroyObjectImmediate(stored);
+        for (const auto& entry : objects)
+            m_BundleObjects.push_back(m_Persistent->InstanceIDForPathAndLocalID(path, entry.first));
+
+        AssetBundle* bundle = TakeOrMakeAssetBundle(
+            dynamic_pptr_cast<AssetBundle>(PPtr<Object>::FromInstanceID(m_BundleObjects[0]).Dereference()), {path});
+        void* arguments[2] = {GetOrCreateManagedObject(bundle), mono_string_new(mono_domain_get(), name)};
+        MonoObject* kept = CallStatic("ObjectServicesCalls", "LoadThenUnloadKeepingObjects", arguments, 2);
+        return dynamic_pptr_cast<GameObject>(NativeObjectFromManagedIfExists(kept));
     }
 
     static std::string CallForString(const char* methodName, void** arguments = nullptr, int count = 0)
@@ -68,6 +119,11 @@ protected:
     {
         return InstanceIDToObjectIfLoaded(instanceID) != nullptr;
     }
+
+    // The objects read from the bundle file, deleted after the fixture's.
+    std::vector<int> m_BundleObjects;
+    PathNamePersistentManager* m_Persistent = nullptr;
+    std::string m_Folder;
 };
 } // namespace
 
@@ -195,6 +251,21 @@ TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceI
     std::map<std::string, GameObject*> made;
     for (const Row& row : rows)
     {
+        if (row.origin == kAssetWithoutItsFile)
+        {
+            GameObject* kept = KeptPrefab(row.name, "DisableTraceScript");
+            ASSERT_NE(nullptr, kept);
+            m_Objects.push_back(kept->GetInstanceID());
+            made[row.name] = kept;
+            ASSERT_EQ(2, kept->ComponentCount());
+            for (Object* object : {static_cast<Object*>(kept), static_cast<Object*>(kept->GetComponentPtrAtIndex(0)),
+                                   static_cast<Object*>(kept->GetComponentPtrAtIndex(1))})
+            {
+                EXPECT_TRUE(object->IsReadFromAssetFile());
+                EXPECT_FALSE(object->IsPersistent()) << "the bundle's unload forgot its file";
+            }
+            continue;
+        }
         GameObject* gameObject = NewGameObject(row.name, row.parent != nullptr ? made[row.parent] : nullptr);
         made[row.name] = gameObject;
         AddScript(*gameObject, "DisableTraceScript");
@@ -202,11 +273,10 @@ TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceI
     Frame();
     for (const Row& row : rows)
     {
-        if (row.origin != kSceneObject)
+        if (row.origin == kAssetInItsFile)
         {
             // Marked as the reader marks an asset and its components, read
-            // from the same file; forgetting the file clears only the
-            // persistent mark.
+            // from the same file.
             GameObject& asset = *made[row.name];
             std::vector<Object*> objects = {&asset};
             for (int i = 0; i < asset.ComponentCount(); ++i)
@@ -214,7 +284,7 @@ TEST_F(ObjectServicesTest, FindObjectsOfTypeKeepsTheObjectsOfEachModeInInstanceI
             for (Object* object : objects)
             {
                 object->SetIsReadFromAssetFile(true);
-                object->SetIsPersistent(row.origin == kAssetInItsFile);
+                object->SetIsPersistent(true);
             }
         }
         if (row.hidden)

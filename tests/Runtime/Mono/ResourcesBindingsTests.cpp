@@ -33,6 +33,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
+#include "Support/SanitizerSkips.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
@@ -306,6 +307,7 @@ TEST_F(ResourcesBindingsTest, AnAssetThatAScriptStillHoldsSurvivesTheCollection)
 
 TEST_F(ResourcesBindingsTest, DroppedHandlesReleaseTheirOperations)
 {
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     CollectGarbage();
     const int before = gLiveCountedOperations.load();
     int count = 1000;

@@ -410,6 +410,7 @@ TEST_F(ScriptComponentTest, CoroutineThatFinishesInItsFirstStepGivesNoHandle)
 
 TEST_F(ScriptComponentTest, WaitingOnAnOperationResumesWhenItCompletesAndASecondWaiterDoesNotLeak)
 {
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     CollectGarbage();
     const int recordsBefore = GetLiveCoroutineRecordCount();
     ManualOperation* operation = new ManualOperation();

@@ -33,6 +33,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
+#include "Support/SanitizerSkips.h"
 #include "tools/lib/SerializedFileWriter.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
@@ -380,6 +381,7 @@ TEST_F(ScriptLevelTest, ACoroutineWaitingOnALevelLoadOrAnUnloadResumesWhenItComp
 
 TEST_F(ScriptLevelTest, AWaiterThatTheLevelLoadDestroysIsNotResumedAndReleasesItsReferences)
 {
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     std::string first = WriteLevel("level1", {{"Waiter", "OperationWaiterScript", true}});
     std::string second = WriteLevel("level2", {{"Loaded", "LifeCycleScript", true}});
     LoadNow(first, 1);

@@ -33,6 +33,14 @@ namespace NivexTests
             Object.Destroy(target, delay);
         }
 
+        // The named asset of the bundle, which stays once the bundle is unloaded with false.
+        public static Object LoadThenUnloadKeepingObjects(AssetBundle bundle, string name)
+        {
+            Object asset = bundle.Load(name);
+            bundle.Unload(false);
+            return asset;
+        }
+
         public static string NewAssetWithNew()
         {
             ObjectServicesAsset.s_Constructed = 0;

@@ -25,7 +25,7 @@ template <class Json>
 std::string NameOf(const Json& object)
 {
     const Json& fields = object.at("fields");
-    return fields.contains("m_Name") ? fields["m_Name"].template get<std::string>() : std::string();
+    return fields.contains("m_Name") ? fields.at("m_Name").template get<std::string>() : std::string();
 }
 
 // A content folder of one scene "t" with the given text, held to the bundled
@@ -446,26 +446,26 @@ TEST(GameDataBuilderTest, SavesBecomeSelectionsAndTheManagerListsTheSceneSaveabl
     ASSERT_EQ(dumped.status, 0) << dumped.output;
     const nlohmann::json dump = nlohmann::json::parse(dumped.output.substr(dumped.output.find('{')));
     std::map<int, std::string> names;
-    for (const auto& object : dump["objects"])
+    for (const auto& object : dump.at("objects"))
     {
-        if (object["class"] == "GameObject")
-            names[object["id"]] = NameOf(object);
+        if (object.at("class") == "GameObject")
+            names[object.at("id")] = NameOf(object);
     }
     std::map<int, std::string> storeOwners;
     const nlohmann::json* crateSelections = nullptr;
     const nlohmann::json* fixed = nullptr;
-    for (const auto& object : dump["objects"])
+    for (const auto& object : dump.at("objects"))
     {
-        const auto& fields = object["fields"];
+        const auto& fields = object.at("fields");
         if (fields.contains("selections"))
         {
-            const std::string owner = names[fields["m_GameObject"]["m_PathID"]];
-            storeOwners[object["id"]] = owner;
+            const std::string owner = names[fields.at("m_GameObject").at("m_PathID")];
+            storeOwners[object.at("id")] = owner;
             if (owner == "Crate")
-                crateSelections = &fields["selections"];
+                crateSelections = &fields.at("selections");
         }
         if (fields.contains("fixedObjects"))
-            fixed = &fields["fixedObjects"];
+            fixed = &fields.at("fixedObjects");
     }
     ASSERT_NE(crateSelections, nullptr) << dump.dump(1);
     EXPECT_EQ(*crateSelections, nlohmann::json::parse(R"([
@@ -476,7 +476,7 @@ TEST(GameDataBuilderTest, SavesBecomeSelectionsAndTheManagerListsTheSceneSaveabl
     ASSERT_NE(fixed, nullptr);
     std::vector<std::string> fixedOwners;
     for (const auto& entry : *fixed)
-        fixedOwners.push_back(storeOwners[entry["m_PathID"]]);
+        fixedOwners.push_back(storeOwners[entry.at("m_PathID")]);
     EXPECT_EQ(fixedOwners, (std::vector<std::string>{"Crate", "Barrel"}));
     std::ifstream manifestFile(out / "build-manifest.json");
     const nlohmann::json manifest = nlohmann::json::parse(manifestFile);
@@ -535,23 +535,23 @@ TEST_F(BuiltGameDataTest, DumpOfTheFirstChapterShowsItsCamera)
                                  NIVEX_GAME_DATA_FOLDER + "\"");
     ASSERT_EQ(result.status, 0) << result.output;
     const nlohmann::json dump = nlohmann::json::parse(result.output.substr(result.output.find('{')));
-    EXPECT_EQ(dump["file"], "level2");
+    EXPECT_EQ(dump.at("file"), "level2");
     const nlohmann::json* camera = nullptr;
     const nlohmann::json* cameraTransform = nullptr;
-    const auto& objects = dump["objects"];
+    const auto& objects = dump.at("objects");
     for (size_t i = 0; i < objects.size(); ++i)
     {
-        if (objects[i]["class"] == "Camera" && camera == nullptr)
+        if (objects.at(i).at("class") == "Camera" && camera == nullptr)
         {
-            camera = &objects[i];
+            camera = &objects.at(i);
             // The camera's object and its Transform come just before it.
-            cameraTransform = &objects[i - 1];
-            EXPECT_EQ(NameOf(objects[i - 2]), "Main Camera");
+            cameraTransform = &objects.at(i - 1);
+            EXPECT_EQ(NameOf(objects.at(i - 2)), "Main Camera");
         }
     }
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ((*camera)["fields"]["field of view"], 60.0);
-    EXPECT_EQ((*cameraTransform)["fields"]["m_LocalPosition"], nlohmann::json::parse(R"({"x":0,"y":0,"z":-150})"));
+    EXPECT_EQ((*camera).at("fields").at("field of view"), 60.0);
+    EXPECT_EQ((*cameraTransform).at("fields").at("m_LocalPosition"), nlohmann::json::parse(R"({"x":0,"y":0,"z":-150})"));
 }
 
 // A GUI text drawn with its own material takes its glyphs from that
@@ -566,27 +566,27 @@ TEST_F(BuiltGameDataTest, TheGallerysTextMaterialsDrawTheirFontsAtlas)
         if (file.rfind("sharedassets", 0) != 0)
             continue;
         const nlohmann::ordered_json dump = Dump(file);
-        for (const auto& object : dump["objects"])
+        for (const auto& object : dump.at("objects"))
         {
-            const auto& fields = object["fields"];
-            if (object["class"] != "Material" ||
+            const auto& fields = object.at("fields");
+            if (object.at("class") != "Material" ||
                 (NameOf(object) != "GalleryTextWarm" && NameOf(object) != "GalleryTextCool"))
                 continue;
             ++found;
             nlohmann::ordered_json mainTexture;
-            for (const auto& texture : fields["m_SavedProperties"]["m_TexEnvs"])
-                if (texture["first"]["name"] == "_MainTex")
-                    mainTexture = texture["second"]["m_Texture"];
+            for (const auto& texture : fields.at("m_SavedProperties").at("m_TexEnvs"))
+                if (texture.at("first").at("name") == "_MainTex")
+                    mainTexture = texture.at("second").at("m_Texture");
             ASSERT_TRUE(mainTexture.is_object()) << NameOf(object) << " has a _MainTex";
             // The font and its atlas lie together in the file the texture is in.
-            const int fileID = mainTexture["m_FileID"];
-            const std::string atlasFile = fileID == 0 ? file : dump["externals"][size_t(fileID - 1)].get<std::string>();
+            const int fileID = mainTexture.at("m_FileID");
+            const std::string atlasFile = fileID == 0 ? file : dump.at("externals").at(size_t(fileID - 1)).get<std::string>();
             nlohmann::ordered_json atlas;
             const nlohmann::ordered_json atlasDump = Dump(atlasFile);
-            for (const auto& other : atlasDump["objects"])
-                if (other["class"] == "Font" && NameOf(other) == "HudSmall")
-                    atlas = other["fields"]["m_Texture"];
-            EXPECT_EQ(atlas, nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", mainTexture["m_PathID"]}}))
+            for (const auto& other : atlasDump.at("objects"))
+                if (other.at("class") == "Font" && NameOf(other) == "HudSmall")
+                    atlas = other.at("fields").at("m_Texture");
+            EXPECT_EQ(atlas, nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", mainTexture.at("m_PathID")}}))
                 << NameOf(object) << " draws the HudSmall atlas of " << atlasFile;
         }
     }
@@ -598,43 +598,43 @@ TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
     int spotBase = -1, spotBaseTexture = -1;
     nlohmann::ordered_json texturesOfTheMaterial;
     const nlohmann::ordered_json shared = Dump("sharedassets3.assets");
-    for (const auto& object : shared["objects"])
+    for (const auto& object : shared.at("objects"))
     {
         if (NameOf(object) != "SpotBase")
             continue;
-        if (object["class"] == "Material")
+        if (object.at("class") == "Material")
         {
-            spotBase = object["id"];
-            texturesOfTheMaterial = object["fields"]["m_SavedProperties"]["m_TexEnvs"];
+            spotBase = object.at("id");
+            texturesOfTheMaterial = object.at("fields").at("m_SavedProperties").at("m_TexEnvs");
         }
-        if (object["class"] == "Texture2D")
-            spotBaseTexture = object["id"];
+        if (object.at("class") == "Texture2D")
+            spotBaseTexture = object.at("id");
     }
     ASSERT_NE(spotBase, -1) << "no SpotBase material in sharedassets3.assets";
     ASSERT_NE(spotBaseTexture, -1) << "no SpotBase texture in sharedassets3.assets";
     // The material draws the texture beside it in the same file.
     ASSERT_EQ(texturesOfTheMaterial.size(), 1u);
-    EXPECT_EQ(texturesOfTheMaterial[0]["second"]["m_Texture"],
+    EXPECT_EQ(texturesOfTheMaterial.at(0).at("second").at("m_Texture"),
               nlohmann::ordered_json({{"m_FileID", 0}, {"m_PathID", spotBaseTexture}}));
     for (const char* level : {"level2", "level3", "level4"})
     {
         const nlohmann::ordered_json dump = Dump(level);
-        const auto& externals = dump["externals"];
+        const auto& externals = dump.at("externals");
         const auto found = std::find(externals.begin(), externals.end(), "sharedassets3.assets");
         ASSERT_NE(found, externals.end()) << level;
         const int fileID = int(found - externals.begin()) + 1;
         int uses = 0;
-        for (const auto& object : dump["objects"])
+        for (const auto& object : dump.at("objects"))
         {
-            if (object["class"] != "MeshRenderer")
+            if (object.at("class") != "MeshRenderer")
                 continue;
-            for (const auto& material : object["fields"]["m_Materials"])
-                uses += material["m_FileID"] == fileID && material["m_PathID"] == spotBase;
+            for (const auto& material : object.at("fields").at("m_Materials"))
+                uses += material.at("m_FileID") == fileID && material.at("m_PathID") == spotBase;
         }
         EXPECT_EQ(uses, 3) << level << ": each spot's base draws with the shared material";
     }
     const nlohmann::ordered_json next = Dump("sharedassets4.assets");
-    for (const auto& object : next["objects"])
+    for (const auto& object : next.at("objects"))
         EXPECT_NE(NameOf(object), "SpotBase");
 }
 } // namespace
