@@ -81,6 +81,8 @@ protected:
     void SetUp() override
     {
         ScriptedPlayerFixture::SetUp();
+        if (IsSkipped())
+            return;
         m_Data = PathJoin(m_Folder, "Data");
         CreateDirectory(m_Data);
         ASSERT_TRUE(MakeManagedFolder(m_Data));

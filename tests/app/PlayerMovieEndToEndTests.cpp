@@ -90,6 +90,8 @@ protected:
     void SetUp() override
     {
         ScriptedPlayerFixture::SetUp();
+        if (IsSkipped())
+            return;
         m_Data = PathJoin(m_Folder, "Data");
         CreateDirectoryRecursive(PathJoin(m_Data, "Raw"));
         ASSERT_TRUE(MakeManagedFolder(m_Data));

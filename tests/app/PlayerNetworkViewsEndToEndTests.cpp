@@ -395,6 +395,8 @@ public:
     void SetUp() override
     {
         NetworkPlayersFixture::SetUp();
+        if (IsSkipped())
+            return;
         SerializedFileWriter prefabs;
         SerializedExternalRef mainData;
         mainData.pathName = "mainData";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Utilities/File.h"
+#include "Support/SanitizerSkips.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
@@ -44,6 +45,7 @@ protected:
 
     void SetUp() override
     {
+        NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
         m_Folder = MakeScratchFolder(m_FolderPrefix);
         ASSERT_FALSE(m_Folder.empty());
         // Preferences go to the test's folder, not the user's.

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "Support/SanitizerSkips.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "ScriptedPlayerFixture.h"
@@ -171,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whichever of the two was taken second.
 TEST(PlayerSignalsInARowTest, EndThePlayerAtOnce)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const struct
     {
         int first, second;

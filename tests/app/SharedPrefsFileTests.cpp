@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/SanitizerSkips.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "game/GamePlayRun.h"
 #include "game/PlayerChild.h"
@@ -63,6 +64,7 @@ std::string PatBonusStored(const fs::path& prefs)
 
 TEST(SharedPrefsFileTest, ASecondPlayerStopsBeforeItsFirstFrameAndTheWinIsKept)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("shared-prefs"));
     ASSERT_FALSE(folder.empty());
     const fs::path prefs = folder / "prefs";

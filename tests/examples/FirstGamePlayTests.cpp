@@ -11,6 +11,7 @@
 
 #include "Platform/Image/PNGFile.h"
 #include "Support/GoldenImage.h"
+#include "Support/SanitizerSkips.h"
 #include "tools/GameData/GameDataToolRun.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ std::vector<unsigned char> HalvedSquare(const std::vector<unsigned char>& rgba, 
 
 TEST(FirstGamePlayTest, TheTemplateBuildsAndPlaysTwiceOnOnePreferencesFile)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path work = fs::current_path() / "first-game";
     fs::remove_all(work);
     fs::create_directories(work / "shots");

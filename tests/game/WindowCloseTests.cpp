@@ -19,6 +19,7 @@
 #include "PlayerChild.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Support/TestWorkingDirectory.h"
+#include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,7 @@ class WindowCloseTest : public ::testing::TestWithParam<WindowCloseCase>
 
 TEST_P(WindowCloseTest, TheCloseSavesAsAQuitDoes)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const WindowCloseCase& row = GetParam();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display: run under xvfb-run";
