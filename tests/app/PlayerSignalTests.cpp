@@ -132,6 +132,7 @@ class PlayerSignalTest : public ::testing::TestWithParam<SignalCase>
 
 TEST_P(PlayerSignalTest, RunsTheQuitAndItsSave)
 {
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const SignalCase& row = GetParam();
     const fs::path folder(MakeScratchFolder(std::string("signal-") + row.name));
     ASSERT_FALSE(folder.empty());
