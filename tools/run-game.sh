@@ -42,7 +42,18 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     # The player's console goes to a log (the bundled game's beside its
     # preferences), the previous run's kept as .1; the terminal gets one
     # line, and the log's end when the player fails.
-    if ! { mkdir -p "$console" && { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
+    if ! { mkdir -p "$console" && exec 9>>"$log.lock"; } 2>/dev/null; then
+        echo "$name runs in its window; $console cannot be written, so its console stays here:"
+        exec "$player" --size 960x640 "$@" "$data"
+    fi
+    # The log belongs to one window at a time: a second launch beside a
+    # running game must not move that game's console aside. The player
+    # inherits the lock, so it is held until the game ends.
+    if ! flock -n 9; then
+        echo "$name already runs in a window; its console: $log" >&2
+        exit 1
+    fi
+    if ! { { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
         echo "$name runs in its window; $console cannot be written, so its console stays here:"
         exec "$player" --size 960x640 "$@" "$data"
     fi

@@ -6,6 +6,10 @@
 // and the log's end when the player fails.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -103,6 +107,29 @@ TEST(RunGameScript, InAWindowItPrintsOnlyTheNameOfItsConsole)
     EXPECT_EQ(after.back(), tail.back()) << failed.output;
     EXPECT_LE(after.size(), 22u) << failed.output;
     EXPECT_EQ(ReadFileBytes(log.string() + ".1"), console);
+}
+
+// A second launch beside a running game (here: its log's lock held by the
+// test, as the running script holds it) says so and leaves the running
+// game's console where it is.
+TEST(RunGameScript, ASecondLaunchLeavesTheRunningGamesConsoleAlone)
+{
+    const fs::path dataHome = MakeScratchFolder("run-game-second");
+    const fs::path console = dataHome / "nivex" / "Nivex";
+    const fs::path log = console / "player.log";
+    fs::create_directories(console);
+    WriteFileBytes(log, "the running game's console\n");
+    const int lock = open((log.string() + ".lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const ScriptRun second = RunInWindow(dataHome.string(), "--frames 3");
+    close(lock);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_EQ(AfterTheBuild(second.output),
+              std::vector<std::string>{"Nivex already runs in a window; its console: " + log.string()})
+        << second.output;
+    EXPECT_EQ(ReadFileBytes(log), "the running game's console\n");
+    EXPECT_FALSE(fs::exists(log.string() + ".1"));
 }
 
 // A data folder that cannot be written leaves the console in the terminal,
