@@ -410,6 +410,11 @@ const char kEasyOnMeadowRoad[] = "wait 1\n"
                                  "wait-log /^Screen MainMenuScreen$/ max 300\n"
                                  "wait 5\n";
 
+// Pat's record has the story off: after its opening picture the intro
+// asks for the menu.
+const char kMenuFromTheIntro[] = "wait 300\n"
+                                 "expect-drawn \"The game's data is damaged: reinstall the game to play.\"\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
@@ -444,6 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
                         false, true},
         DamagedFileCase{"level0_cut_to_half", "level0", Rewritten(CutToHalf), 0, kLevel0Damaged, false, true},
         DamagedFileCase{"level0_emptied", "level0", Rewritten(Emptied), 0, kLevel0Damaged, false, true},
+        // Asked for by the intro, the refused menu leaves its page saying
+        // why the game goes no further, in place of the loading text.
+        DamagedFileCase{"level0_cut_asked_for_by_the_intro", "level0", Rewritten(CutToHalf), 0, kLevel0Damaged, false,
+                        true, kMenuFromTheIntro},
         // The Crowd's mesh (bytes 12 to 12108 of the file) within its vertices.
         DamagedFileCase{"sharedassets8_mesh_byte_6000", "sharedassets8.assets", Rewritten(InvertByte(6000)), 0,
                         "The game file 'sharedassets8.assets' is damaged (its digest does not match); reinstall the "

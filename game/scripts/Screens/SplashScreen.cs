@@ -17,8 +17,7 @@ public class SplashScreen : MonoBehaviour
     public Rect boxRect;
     public bool isLoading;
     public int tipIndex;
-    // The level asked of the engine; null until it is asked for.
-    private string requestedLevel;
+    private readonly LevelRequest request = new LevelRequest();
 
     void Start()
     {
@@ -41,24 +40,16 @@ public class SplashScreen : MonoBehaviour
         if (string.IsNullOrEmpty(level))
             Debug.LogError(ScreenLog.NoNextLevel);
         else
-        {
-            requestedLevel = level;
-            Application.LoadLevel(level);
-        }
+            request.Load(level);
         isLoading = true;
     }
 
-    // A level the engine refused (its file missing or damaged, which the
-    // engine has said) leaves nothing queued and this scene in place: the
-    // game goes back to the menu instead of waiting for it. A run saved for
-    // that level is not touched.
+    // A level the engine refused sends the game back to the menu instead of
+    // waiting for it. A run saved for that level is not touched.
     void Update()
     {
-        // A splash kept across level loads sees the level arrive.
-        if (requestedLevel == null || Application.isLoadingLevel || Application.loadedLevelName == requestedLevel)
-            return;
-        requestedLevel = null;
-        Application.LoadLevel(Scenes.Menu);
+        if (request.TakeRefusal())
+            Application.LoadLevel(Scenes.Menu);
     }
 
     void OnGUI()

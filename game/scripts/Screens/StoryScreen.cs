@@ -32,6 +32,7 @@ public class StoryScreen : ScreenBase
     public int stage;
 
     private static StoryScreen instance;
+    private readonly LevelRequest menuRequest = new LevelRequest();
 
     public StoryScreen()
     {
@@ -64,7 +65,11 @@ public class StoryScreen : ScreenBase
 
     void Update()
     {
-        // The menu is on its way: a tap now would start a second load.
+        // The menu is on its way: a tap now would start a second load. A
+        // refused menu leaves the game nowhere to go: the page says so in
+        // place of the loading text.
+        if (menuRequest.TakeRefusal())
+            loadingText = ScreenText.Get(DictKey.DamagedGameData);
         if (loading)
             return;
         // Started again in every frame of the first stage: each start sets
@@ -200,7 +205,7 @@ public class StoryScreen : ScreenBase
             TextTable.Load(state.CurrentData);
         loadingText = ScreenText.Get(DictKey.Loading);
         loading = true;
-        Application.LoadLevelAsync(Scenes.Menu);
+        menuRequest.LoadAsync(Scenes.Menu);
     }
 
     void OnApplicationPause(bool paused)

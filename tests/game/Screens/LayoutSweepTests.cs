@@ -401,12 +401,16 @@ namespace NivexGameTests.Screens
                     Host.Frames(2);
                 } });
             }
-            pages.Add(new Page { Name = "story loading", Show = () => {
-                story.StopAllCoroutines();
-                story.loadingText = ScreenText.Get(DictKey.Loading);
-                story.loading = true;
-                Host.Frames(2);
-            } });
+            foreach (DictKey text in new[] { DictKey.Loading, DictKey.DamagedGameData })
+            {
+                DictKey shown = text;
+                pages.Add(new Page { Name = "story " + shown, Show = () => {
+                    story.StopAllCoroutines();
+                    story.loadingText = ScreenText.Get(shown);
+                    story.loading = true;
+                    Host.Frames(2);
+                } });
+            }
             return pages;
         }
 

@@ -23,7 +23,7 @@ struct TextTableEntry
 
 enum
 {
-    kTextTableKeyCount = 89
+    kTextTableKeyCount = 90
 };
 
 // How the game's TextTable reads a line of the asset: the constants'
