@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Support/SanitizerSkips.h"
+#include "Support/ShellCommand.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/TestWorkingDirectory.h"
 
@@ -68,19 +68,11 @@ protected:
                          const std::string& environment = std::string())
     {
         PlayerRun run;
-        std::string command = environment + " '" + NIVEX_PLAYER_PATH + "' " + arguments + " 2>&1";
+        std::string command = environment + " '" + NIVEX_PLAYER_PATH + "' " + arguments;
         if (!workingDirectory.empty())
             command = "cd '" + workingDirectory + "' && " + command;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, count);
-        int status = pclose(pipe);
-        run.exited = status != -1 && WIFEXITED(status);
-        run.status = run.exited ? WEXITSTATUS(status) : -1;
+        run.status = RunShellCommand(command, run.output);
+        run.exited = run.status != -1;
         return run;
     }
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "Platform/Image/PNGFile.h"
+#include "Support/ShellCommand.h"
 #include "Runtime/Math/Color.h"
 
 struct GamePlayRun
@@ -19,20 +19,6 @@ struct GamePlayRun
     bool passed = false;
     std::string output;
 };
-
-// A shell command's output (stdout and stderr together) and exit status
-// (-1 when it did not exit).
-inline int RunShellCommand(const std::string& command, std::string& output)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Runs the play with the player's further `options`; shots go to a fresh
 // folder `shots` below the test's work folder. Without a preferences file

@@ -7,6 +7,7 @@
 
 #include "Runtime/Device/SocialClient.h"
 #include "Support/LogCapture.h"
+#include "Support/ShellCommand.h"
 #include "Support/TestWorkingDirectory.h"
 
 namespace
@@ -127,14 +128,8 @@ TEST(SocialEntryPointsTest, ThePlayerAndTheGameHostExportAllFive)
 {
     for (const char* program : {NIVEX_PLAYER_PATH, NIVEX_GAME_TEST_HOST_PATH})
     {
-        FILE* pipe = popen((std::string("nm -D --defined-only '") + program + "'").c_str(), "r");
-        ASSERT_NE(nullptr, pipe);
         std::string symbols;
-        char buffer[4096];
-        size_t read;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            symbols.append(buffer, read);
-        EXPECT_EQ(0, pclose(pipe)) << program;
+        EXPECT_EQ(0, RunShellCommand(std::string("nm -D --defined-only '") + program + "'", symbols)) << program;
         for (const char* name :
              {"_socialInitialize", "_socialIsLoggedIn", "_socialLogIn", "_socialLogOut", "_socialPostLink"})
             EXPECT_NE(std::string::npos, symbols.find(std::string(" T ") + name + "\n")) << program << " " << name;

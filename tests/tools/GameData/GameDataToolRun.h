@@ -2,15 +2,14 @@
 // The builder run as a user runs it, a process of its own: its status and
 // everything it printed; and the small files its tests write around it.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "Support/ShellCommand.h"
 
 struct RunResult
 {
@@ -21,17 +20,8 @@ struct RunResult
 // The arguments are the test's own fixed paths, quoted by the caller.
 inline RunResult RunTool(const std::string& arguments, const std::string& tool = NIVEX_GAME_DATA_TOOL)
 {
-    const std::string command = "\"" + tool + "\" " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
     RunResult result{-1, ""};
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, read);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = RunShellCommand("\"" + tool + "\" " + arguments, result.output);
     return result;
 }
 
