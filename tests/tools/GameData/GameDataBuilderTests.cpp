@@ -263,7 +263,11 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
                   fs::copy_options::overwrite_existing);
     std::ifstream table(fs::path(NIVEX_GAME_CONTENT) / "texts" / "en.tsv");
     std::string rows((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
-    WriteFile(content / "texts" / "en.tsv", rows + "90\tExtra\t-\n");
+    int keys = 0;
+    for (const std::string& row : Lines(rows))
+        keys += !row.empty() && row[0] != '#';
+    const std::string extra = std::to_string(keys + 1);
+    WriteFile(content / "texts" / "en.tsv", rows + extra + "\tExtra\t-\n");
     const RunResult result = BuildOverOldFolder(content);
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> lines = Lines(result.output);
@@ -273,7 +277,9 @@ TEST(GameDataBuilderTest, FaultsOfTheGeneratedAssetsNameTheirEntries)
           "clips/fall.jsonc: /events.s: no constant events.fallDone"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << result.output;
     EXPECT_NE(result.output.find("texts/en.tsv: /: line "), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(": key 90 is outside the table's keys 1 to 89"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(": key " + extra + " is outside the table's keys 1 to " + std::to_string(keys)),
+              std::string::npos)
+        << result.output;
 }
 
 // The palette names the game's colours once; an unknown name is refused,

@@ -80,14 +80,15 @@ std::string Join(const std::vector<std::string>& lines)
     return text;
 }
 
-// A table of 89 one-line keys, with rows replaced or added by the case.
+// A table of the game's count of one-line keys, with rows replaced or
+// added by the case.
 std::string TableWith(const std::map<int, std::string>& rows, const std::vector<std::string>& extra = {})
 {
     static const std::map<int, int> lineCounts = {{1, 3},  {49, 4}, {50, 3}, {52, 3}, {53, 3}, {54, 10},
                                                   {55, 4}, {56, 3}, {57, 15}, {58, 10}, {59, 3}, {60, 3},
                                                   {61, 4}, {62, 2}, {64, 5}, {87, 3}};
     std::string tsv;
-    for (int key = 1; key <= 89; ++key)
+    for (int key = 1; key <= kTextTableKeyCount; ++key)
     {
         const auto replaced = rows.find(key);
         if (replaced != rows.end())
@@ -124,8 +125,8 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     ASSERT_TRUE(ReadTextTable(tsv, GameRules(), entries, errors));
     const auto english = LoadSection(text, "English");
     const auto pseudo = LoadSection(text, "Pseudo");
-    ASSERT_EQ(89u, english.size());
-    ASSERT_EQ(89u, pseudo.size());
+    ASSERT_EQ(size_t(kTextTableKeyCount), english.size());
+    ASSERT_EQ(size_t(kTextTableKeyCount), pseudo.size());
     for (const TextTableEntry& entry : entries)
     {
         EXPECT_EQ(Join(entry.lines), english.at(entry.name)) << entry.name;
@@ -139,9 +140,22 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
 
     std::vector<std::string> keys;
     ASSERT_TRUE(TextTableKeys(GameTableDescription(), NIVEX_GAME_CONTENT, keys, errors));
-    ASSERT_EQ(89u, keys.size());
+    ASSERT_EQ(size_t(kTextTableKeyCount), keys.size());
     EXPECT_EQ("ChapterNames", keys[0]);
     EXPECT_EQ("OptionsTitle", keys[67]);
+}
+
+// The key after the table's last, and the line the builder refuses it with
+// (the table's rows start on its first line).
+std::string OneTooMany()
+{
+    return std::to_string(kTextTableKeyCount + 1);
+}
+
+std::string OneTooManyMessage()
+{
+    return "line " + OneTooMany() + ": key " + OneTooMany() + " is outside the table's keys 1 to " +
+           std::to_string(kTextTableKeyCount);
 }
 
 TEST(GameTextTable, RefusesRowsTheGameCouldNotReadAsWritten)
@@ -149,10 +163,10 @@ TEST(GameTextTable, RefusesRowsTheGameCouldNotReadAsWritten)
     struct Case
     {
         std::string tsv;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {TableWith({}, {"90\tExtra\tOne too many"}), "line 90: key 90 is outside the table's keys 1 to 89"},
+        {TableWith({}, {OneTooMany() + "\tExtra\tOne too many"}), OneTooManyMessage()},
         {TableWith({{12, ""}}), "key 12 is missing"},
         {TableWith({{12, "12\tKey11\tSame name"}}), "key 12 Key11 is in the table twice"},
         {TableWith({}, {"12\tAgain\tSame number"}), "key 12 Again is in the table twice"},
