@@ -422,7 +422,8 @@ namespace NivexGameTests.Screens
                                ", whose ink a check cannot read");
                     continue;
                 }
-                Rect face = Canvas(StyleFace(all[i].Where, style));
+                // The style's overflow and slices count in canvas units.
+                Rect face = StyleFace(box, style);
                 for (int j = i + 1; j < all.Count && all[j].Style == MenuKit.Textures && !all[j].Pressable; ++j)
                 {
                     Texture2D picture = TextureNamed(all[j].Text);
