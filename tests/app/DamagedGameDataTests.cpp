@@ -405,7 +405,7 @@ const char kEasyOnMeadowRoad[] = "wait 1\n"
                                  "wait 2\n"
                                  "tap-style MenuPlay\n"
                                  "tap-text \"Meadow Road\"\n"
-                                 "tap-text \"Easy\" #2\n"
+                                 "tap-text \"Easy\"\n"
                                  "tap-text \"OK\"\n"
                                  "wait-log /^Screen MainMenuScreen$/ max 300\n"
                                  "wait 5\n";

@@ -5,7 +5,9 @@ namespace NivexGameTests
 {
     // One draw of the GUI's last repaint: a style's (a control or label) or a
     // bare texture's, with the screen rectangle it covered (pixels, origin
-    // top left, the GUI matrix applied).
+    // top left, the GUI matrix applied). A control that takes presses (a
+    // button, a toggle, a field) marks its own draws pressable: a label or a
+    // picture drawn on it is not.
     public sealed class DrawnControl
     {
         public bool IsTexture;
@@ -14,6 +16,7 @@ namespace NivexGameTests
         public string Style;
         public string Image;
         public string Font;
+        public bool Pressable;
 
         internal static DrawnControl Parse(string line)
         {
@@ -22,6 +25,7 @@ namespace NivexGameTests
                 IsTexture = parts[0] == "texture",
                 Rect = new Rect(Number(parts[1]), Number(parts[2]), Number(parts[3]), Number(parts[4])),
                 Text = parts[5], Style = parts[6], Image = parts[7], Font = parts[8],
+                Pressable = parts[9] == "pressable",
             };
         }
 

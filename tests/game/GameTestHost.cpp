@@ -426,7 +426,7 @@ MonoArray* HostDrawnControlLines()
                       entry.screenRect.width, entry.screenRect.height);
         lines.push_back(std::string(entry.kind == GUIRepaintEntry::kTextureDraw ? "texture" : "style") + "\x1f" +
                         rect + "\x1f" + entry.text + "\x1f" + entry.style + "\x1f" + entry.image + "\x1f" +
-                        entry.font);
+                        entry.font + "\x1f" + (entry.pressable ? "pressable" : ""));
     }
     return ManagedStrings(lines);
 }

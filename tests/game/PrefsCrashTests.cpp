@@ -113,7 +113,7 @@ const char kFirstLaunchAnnPlay[] = "wait-drawn \"English\"\n"
                                    "keyboard-done\n"
                                    "wait 2\n"
                                    "tap-text \"OK\"\n"
-                                   "wait-drawn \"Connect to share your scores? Tap the link to connect.\"\n"
+                                   "wait-drawn \"Share your scores? Turn on the switch beside Social.\"\n"
                                    "tap-text \"OK\"\n"
                                    "wait-log /^Profile created: Ann$/\n"
                                    "wait 100000\n";

@@ -33,8 +33,6 @@ public class LevelSelectScreen : ScreenBase
     public Rect descriptionRect;
     public Rect guardNoteRect;
     public Rect chapterListTitleRect;
-    public Rect stageListBackRect;
-    public Rect stageListBackFaceRect;
     public bool showStages;
     public bool showStartPage;
     public bool atChapterList;
@@ -83,8 +81,9 @@ public class LevelSelectScreen : ScreenBase
         if (!showStartPage)
         {
             background = chapterListBackground;
-            // The stage list's back is its captioned button alone.
-            if (!showStages && DrawBackButton(backButtonRect))
+            // Both lists' back is the one round back button every page
+            // shows: from the stages it returns to the chapters.
+            if (DrawBackButton(backButtonRect))
             {
                 RequestSound(SoundCue.Button);
                 showStages = false;
@@ -154,31 +153,22 @@ public class LevelSelectScreen : ScreenBase
             completed = tables.Clamp("completedStages[" + selectedChapter + "]", completed, ScreenTables.StageCount + 1);
         }
         int last = Mathf.Min(completed, ScreenTables.StageCount - 1);
+        // Each stage a framed entry as each chapter is, its picture inside
+        // the frame and its name at the frame's foot: the entry is what a
+        // finger presses.
         for (int i = 0; i <= last; ++i)
         {
+            Rect where = tables.Entry(stageButtonRects, i, "stageButtonRects");
             if (i >= 1)
                 MenuDrawing.Picture(tables.Entry(stageImageRects, i, "stageImageRects"),
                                     tables.Entry(stageImages, i, "stageImages"));
-            Rect where = tables.Entry(stageButtonRects, i, "stageButtonRects");
-            string name = tables.Line(stageNames, i, "stageNames");
-            GUI.Label(where, name, (GUIStyle)shadowStyleName);
-            if (GUI.Button(where, name, (GUIStyle)textStyleName))
+            if (GUI.Button(where, tables.Line(stageNames, i, "stageNames"), (GUIStyle)listButtonStyleName))
             {
                 if (record != null)
                     record.chosenStage = i;
                 RequestSound(SoundCue.Advance);
                 showStartPage = true;
             }
-        }
-        // One target for the back face and its caption, so a finger on
-        // either lands on the same button.
-        bool back = GUI.Button(stageListBackRect, backCaption, (GUIStyle)listButtonStyleName);
-        DrawBackFace(stageListBackFaceRect);
-        if (back)
-        {
-            RequestSound(SoundCue.Button);
-            showStages = false;
-            selectedChapter = 0;
         }
     }
 

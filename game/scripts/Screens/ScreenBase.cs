@@ -68,15 +68,6 @@ public class ScreenBase : MonoBehaviour
         return DrawImageButton(where, ScreenStyles.TertiaryButton);
     }
 
-    // The back button's face drawn as a picture, where a larger captioned
-    // button around it is the one target.
-    public void DrawBackFace(Rect where)
-    {
-        GUIStyle style = SharedStyle(ScreenStyles.BackButton);
-        if (style != null)
-            MenuDrawing.Picture(where, style.normal.background);
-    }
-
     bool DrawImageButton(Rect where, string styleName)
     {
         GUIStyle style = SharedStyle(styleName);

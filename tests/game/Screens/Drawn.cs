@@ -9,6 +9,8 @@ namespace NivexGameTests.Screens
         public string Style;
         public string Text;
         public Rect Where;
+        // Drawn by a control that takes presses, not a label or a picture.
+        public bool Pressable;
 
         // The latest repaint's draws, in draw order.
         public static List<Drawn> All()
@@ -20,6 +22,7 @@ namespace NivexGameTests.Screens
                     Style = control.IsTexture ? "texture" : control.Style,
                     Text = control.IsTexture ? control.Image : control.Text,
                     Where = control.Rect,
+                    Pressable = control.Pressable,
                 });
             return all;
         }

@@ -9,9 +9,9 @@ namespace NivexGameTests.Screens
     // intro's story as drawn, in English and in Pseudo: no two drawn controls
     // overlap (a text over its shadow, a control at a picture's own place, a
     // picture round what it holds and a button's face drawn on it excepted), each text fits its rectangle
-    // at its style's size, and each switch stands level with its label; the
-    // laid-out buttons of the awards, the upgrades, the options and the help
-    // menu are a fingertip's size and apart.
+    // at its style's size, each switch stands level with its label, and every
+    // control a finger presses is drawn a fingertip's size, inside its tap box
+    // and apart from the next, at the phone's size and the canvas's own.
     public static class LayoutSweepTests
     {
         // How far a switch's middle may stand from its label's, in canvas units.
@@ -283,27 +283,169 @@ namespace NivexGameTests.Screens
             return faults;
         }
 
-        // The styles a finger presses on the pages whose buttons are laid out
-        // in rows and columns (the plain button, the upgrades' plus and minus,
-        // the award cells, the switches, the language buttons and the back).
-        static readonly string[] PressedStyles = {
-            "button", UpgradeTexts.PlusStyle, UpgradeTexts.MinusStyle, MenuStyles.AchievementButton,
-            ScreenStyles.ToggleOn, ScreenStyles.ToggleOff, ScreenStyles.ToggleAlt, ScreenStyles.BackButton,
-            Language.English.ToString(), Language.Pseudo.ToString(),
-        };
+        // A fingertip on the phone's screen: 44 px at 480 x 320.
+        const float Fingertip = 88f;
+        // How opaque a texel must be to count as part of a face: a rim's
+        // smoothed edge still reads as its edge.
+        const float Ink = 0.25f;
 
-        // Each pressed control a fingertip's 88 canvas units on either side,
-        // and 8 units clear of the next: the layout's margins set these gaps,
-        // which the builder cannot measure before the screen lays them out.
-        static List<string> FingertipFaults(string page)
+        // Each texture's opaque part in texels, origin top left, found once.
+        static readonly Dictionary<Texture2D, Rect> OpaqueParts = new Dictionary<Texture2D, Rect>();
+        static Dictionary<string, Texture2D> texturesByName;
+
+        // Scripts read texels of these formats only.
+        static bool Readable(Texture2D texture)
+        {
+            TextureFormat format = texture.format;
+            return format == TextureFormat.RGBA32 || format == TextureFormat.ARGB32 ||
+                   format == TextureFormat.RGB24 || format == TextureFormat.Alpha8;
+        }
+
+        static Rect OpaquePart(Texture2D texture)
+        {
+            Rect part;
+            if (OpaqueParts.TryGetValue(texture, out part))
+                return part;
+            Color[] texels = texture.GetPixels();
+            int w = texture.width, h = texture.height;
+            int left = w, right = -1, low = h, high = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (texels[y * w + x].a > Ink)
+                    {
+                        left = Math.Min(left, x);
+                        right = Math.Max(right, x);
+                        low = Math.Min(low, y);
+                        high = Math.Max(high, y);
+                    }
+            // Rows count up from the bottom in the texture, down in the GUI.
+            part = right < 0 ? new Rect(0f, 0f, 0f, 0f) : new Rect(left, h - 1 - high, right - left + 1, high - low + 1);
+            OpaqueParts[texture] = part;
+            return part;
+        }
+
+        static Texture2D TextureNamed(string name)
+        {
+            if (texturesByName == null)
+            {
+                texturesByName = new Dictionary<string, Texture2D>();
+                foreach (NivexEngine.Object found in Resources.FindObjectsOfTypeAll(typeof(Texture2D)))
+                    if (!texturesByName.ContainsKey(found.name))
+                        texturesByName[found.name] = (Texture2D)found;
+            }
+            Texture2D texture;
+            return texturesByName.TryGetValue(name, out texture) ? texture : null;
+        }
+
+        // Where a picture stretched over the rectangle shows ink: its
+        // transparent rim is no part of what a finger sees.
+        static Rect InkedPart(Rect where, Texture2D texture)
+        {
+            Rect part = OpaquePart(texture);
+            float sx = where.width / texture.width, sy = where.height / texture.height;
+            return new Rect(where.x + part.x * sx, where.y + part.y * sy, part.width * sx, part.height * sy);
+        }
+
+        // The face a style draws for a control at `where`: the rectangle grown
+        // by the style's overflow, less its background's transparent rim (a
+        // sliced background draws its border slices at their own size).
+        static Rect StyleFace(Rect where, GUIStyle style)
+        {
+            Texture2D background = style.normal.background;
+            if (background == null)
+                return new Rect(0f, 0f, 0f, 0f);
+            Rect face = new Rect(where.x - style.overflow.left, where.y - style.overflow.top,
+                                 where.width + style.overflow.left + style.overflow.right,
+                                 where.height + style.overflow.top + style.overflow.bottom);
+            Rect part = OpaquePart(background);
+            bool slicedAcross = style.border.left + style.border.right > 0;
+            bool slicedDown = style.border.top + style.border.bottom > 0;
+            float sx = slicedAcross ? 1f : face.width / background.width;
+            float sy = slicedDown ? 1f : face.height / background.height;
+            float left = part.x * sx, right = (background.width - part.x - part.width) * sx;
+            float top = part.y * sy, bottom = (background.height - part.y - part.height) * sy;
+            return new Rect(face.x + left, face.y + top, Math.Max(0f, face.width - left - right),
+                            Math.Max(0f, face.height - top - bottom));
+        }
+
+        static Rect Union(Rect a, Rect b)
+        {
+            if (a.width <= 0f || a.height <= 0f)
+                return b;
+            if (b.width <= 0f || b.height <= 0f)
+                return a;
+            float x = Math.Min(a.x, b.x), y = Math.Min(a.y, b.y);
+            return new Rect(x, y, Math.Max(a.xMax, b.xMax) - x, Math.Max(a.yMax, b.yMax) - y);
+        }
+
+        static string Size(Rect r)
+        {
+            return Math.Round(r.width) + "x" + Math.Round(r.height);
+        }
+
+        static GUIStyle StyleNamed(string name, GUISkin skin)
+        {
+            GUIStyle style = skin != null ? skin.FindStyle(name) : null;
+            // The image buttons draw in the switcher's skin on every screen.
+            ScreenSwitcher switcher = ScreenSwitcher.Instance;
+            if (style == null && switcher != null && switcher.sharedSkin != null)
+                style = switcher.sharedSkin.FindStyle(name);
+            return style;
+        }
+
+        // Every control a finger presses, as a newcomer sees it: its face (what
+        // its style draws, and the pictures drawn on it straight after) a
+        // fingertip's 88 canvas units on either side, inside its tap box and
+        // the page, and 8 units clear of the next control's box (the layouts'
+        // margins set these, which the builder cannot measure before the
+        // screen lays them out).
+        static List<string> FingertipFaults(string page, GUISkin skin)
         {
             List<string> faults = new List<string>();
-            List<Drawn> pressed = Drawn.All().FindAll(d => Array.IndexOf(PressedStyles, d.Style) >= 0);
+            List<Drawn> all = Drawn.All();
+            List<Drawn> pressed = new List<Drawn>();
+            for (int i = 0; i < all.Count; ++i)
+            {
+                if (!all[i].Pressable || all[i].Style == MenuKit.Textures)
+                    continue;
+                pressed.Add(all[i]);
+                GUIStyle style = StyleNamed(all[i].Style, skin);
+                if (style == null)
+                {
+                    faults.Add(page + ": " + Describe(all[i]) + " in a style its skin lacks");
+                    continue;
+                }
+                Rect box = Canvas(all[i].Where);
+                if (style.normal.background != null && !Readable(style.normal.background))
+                {
+                    faults.Add(page + ": " + Describe(all[i]) + " draws a face of " + style.normal.background.format +
+                               ", whose ink a check cannot read");
+                    continue;
+                }
+                // The style's overflow and slices count in canvas units.
+                Rect face = StyleFace(box, style);
+                for (int j = i + 1; j < all.Count && all[j].Style == MenuKit.Textures && !all[j].Pressable; ++j)
+                {
+                    Texture2D picture = TextureNamed(all[j].Text);
+                    if (picture == null || !Overlap(box, Canvas(all[j].Where)))
+                        continue;
+                    if (Readable(picture))
+                        face = Union(face, Canvas(InkedPart(all[j].Where, picture)));
+                    else
+                        faults.Add(page + ": " + Describe(all[j]) + " on " + Describe(all[i]) + " is " +
+                                   picture.format + ", whose ink a check cannot read");
+                }
+                if (face.width < Fingertip - Slack || face.height < Fingertip - Slack)
+                    faults.Add(page + ": " + Describe(all[i]) + " is drawn " + Size(face) + ", under 88 x 88");
+                if (!Holds(box, face))
+                    faults.Add(page + ": " + Describe(all[i]) + " draws its face of " + Size(face) + " at " +
+                               Math.Round(face.x) + "," + Math.Round(face.y) + " outside its tap box");
+                if (!Holds(new Rect(0f, 0f, ScreenBase.CanvasWidth, ScreenBase.CanvasHeight), box))
+                    faults.Add(page + ": " + Describe(all[i]) + " stands outside the page");
+            }
             for (int i = 0; i < pressed.Count; ++i)
             {
                 Rect a = Canvas(pressed[i].Where);
-                if (a.width < 88f - Slack || a.height < 88f - Slack)
-                    faults.Add(page + ": " + Describe(pressed[i]) + " is under 88 x 88");
                 for (int j = i + 1; j < pressed.Count; ++j)
                 {
                     Rect b = Canvas(pressed[j].Where);
@@ -316,23 +458,6 @@ namespace NivexGameTests.Screens
                 }
             }
             return faults;
-        }
-
-        [Test]
-        public static void TheAwardsUpgradesOptionsAndHelpMenuButtonsAreAFingertipAndApart()
-        {
-            Host.ResetForTest("TheAwardsUpgradesOptionsAndHelpMenuButtonsAreAFingertipAndApart");
-            MenuKit.Profile("Ann");
-            MenuKit.Open();
-            List<string> faults = new List<string>();
-            foreach (Page page in MenuPages())
-                if (page.Name == "awards" || page.Name == "upgrades" || page.Name == "options " + OptionsPage.Settings ||
-                    page.Name == "options " + OptionsPage.HelpMenu)
-                {
-                    page.Show();
-                    faults.AddRange(FingertipFaults(page.Name));
-                }
-            Check.Equal("", string.Join("\n", faults.ToArray()), "the laid-out buttons");
         }
 
         // Chapter00 paused by a profile past its tutorial, in the language
@@ -428,6 +553,7 @@ namespace NivexGameTests.Screens
             {
                 page.Show();
                 faults.AddRange(Faults(language + " " + page.Name, skin()));
+                faults.AddRange(FingertipFaults(language + " " + page.Name, skin()));
             }
             return faults;
         }
@@ -450,8 +576,9 @@ namespace NivexGameTests.Screens
                 foreach (Page page in pages)
                 {
                     page.Show();
-                    faults.AddRange(Faults(language + " " + size[0] + "x" + size[1] + " " + page.Name,
-                                           SkinOf(MenuKit.Current)));
+                    string name = language + " " + size[0] + "x" + size[1] + " " + page.Name;
+                    faults.AddRange(Faults(name, SkinOf(MenuKit.Current)));
+                    faults.AddRange(FingertipFaults(name, SkinOf(MenuKit.Current)));
                     if (page.Name == "options " + OptionsPage.Settings)
                         faults.AddRange(SwitchFaults(MenuKit.Screen<OptionsScreen>()));
                 }
@@ -465,22 +592,25 @@ namespace NivexGameTests.Screens
             List<string> faults = new List<string>();
             try
             {
+                foreach (int[] size in Sizes)
                 foreach (Language language in Languages)
                 {
-                    Host.ResetForTest("EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside " + language);
+                    string name = language + " " + size[0] + "x" + size[1];
+                    Host.ResetForTest("EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside " + name);
+                    Host.SetScreenSize(size[0], size[1]);
                     TextTable.Load(language);
                     PauseMenu menu = Paused();
                     InLanguage(language, menu.menuTitle, "the pause menu's title");
-                    faults.AddRange(Sweep(language.ToString(), PausePages(menu), () => menu.skin));
+                    faults.AddRange(Sweep(name, PausePages(menu), () => menu.skin));
 
-                    Host.ResetForTest("EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside story " +
-                                      language);
+                    Host.ResetForTest("EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside story " + name);
+                    Host.SetScreenSize(size[0], size[1]);
                     Host.LoadLevel("Intro");
                     Host.Frames(1);
                     TextTable.Load(language);
                     StoryScreen story = StoryScreen.Instance;
                     InLanguage(language, TextTable.GetLines(DictKey.StoryCaptions)[0], "the story's first caption");
-                    faults.AddRange(Sweep(language.ToString(), StoryPages(story), () => story.skin));
+                    faults.AddRange(Sweep(name, StoryPages(story), () => story.skin));
                 }
             }
             finally

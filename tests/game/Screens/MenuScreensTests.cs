@@ -155,14 +155,14 @@ namespace NivexGameTests.Screens
                 MenuKit.State.progress.completedStages = new[] { stageRows[i, 0], 0, 0 };
                 Show(ScreenId.LevelSelectScreen);
                 MenuKit.Press(select.chapterNames[0]);
-                Check.Equal(2 * stageRows[i, 1], ButtonsOf(select.stageNames), "entry " + stageRows[i, 0] +
-                            ": each stage's shadow and button");
-                Check.Equal(stageRows[i, 1] + 1, Drawn.WithStyle(MenuKit.Textures).Count,
-                            "the background, pictures from stage 1 on and the back's face");
-                // The back's face lies in the one captioned back target.
-                MenuKit.PressCanvas(select.stageListBackFaceRect);
+                Check.Equal(stageRows[i, 1], ButtonsOf(select.stageNames), "entry " + stageRows[i, 0] +
+                            ": each stage's button");
+                Check.Equal(stageRows[i, 1], Drawn.WithStyle(MenuKit.Textures).Count,
+                            "the background and pictures from stage 1 on");
+                // The round back of every page returns to the chapters here.
+                MenuKit.PressCanvas(select.backButtonRect);
                 Check.True(MenuKit.Current == select && !select.showStages && select.selectedChapter == 0,
-                           "a press on the back's face returns to the chapters");
+                           "the back returns to the chapters");
             }
         }
 
@@ -180,7 +180,7 @@ namespace NivexGameTests.Screens
             ScreenSwitcher.Instance.levelSelectOverride = 0;
             Host.Frames(1);
             MenuKit.Press(select.chapterNames[2]);
-            MenuKit.Press(select.stageNames[0], 2);
+            MenuKit.Press(select.stageNames[0]);
             MenuKit.Press(TextTable.GetText(DictKey.Ok));
             Check.Equal(2, MenuKit.State.progress.chosenChapter, "the chosen chapter");
             Check.Equal("Chapter02", MenuKit.State.nextLevelName, "its level next");
@@ -201,7 +201,7 @@ namespace NivexGameTests.Screens
             Show(ScreenId.LevelSelectScreen);
             MenuKit.Press(select.chapterNames[0]);
             Check.Equal(TextTable.GetLines(DictKey.StageNames)[2], select.stageNames[2], "the third stage's name");
-            MenuKit.Press(select.stageNames[2], 2);
+            MenuKit.Press(select.stageNames[2]);
             MenuKit.Press(TextTable.GetText(DictKey.Ok));
             Check.Equal(2, MenuKit.State.progress.chosenStage, "the third stage chosen");
             string chapter = Scenes.ChapterPrefix + "00";

@@ -231,9 +231,7 @@ TEST(ScreenLayoutRulesTest, ControlsThatShareRoomByDesignPass)
     EXPECT_EQ(LayoutFaults({ScreenObject(
                   "/Levels", WithScript("LevelSelectScreen",
                                         {{"stageImageRects", {{100, 200, 240, 300}, {360, 200, 240, 300}}},
-                                         {"stageButtonRects", {{100, 412, 240, 88}, {360, 412, 240, 88}}},
-                                         {"stageListBackRect", {100, 520, 240, 88}},
-                                         {"stageListBackFaceRect", {112, 532, 64, 64}}}))}),
+                                         {"stageButtonRects", {{100, 412, 240, 88}, {360, 412, 240, 88}}}}))}),
               std::vector<std::string>());
     EXPECT_EQ(LayoutFaults({ScreenObject(
                   "/Awards", WithScript("AchievementsScreen", {{"frameRect", {600, 120, 320, 340}},
