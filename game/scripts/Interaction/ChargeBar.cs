@@ -106,6 +106,8 @@ public class ChargeBar : MonoBehaviour
             Show(new Vector2(Band, 0f), new Vector2(Wide, Band));
             BandHeight = Band;
             UpdateBar();
+            if (HudDisplay.Instance != null)
+                HudDisplay.Instance.OnSpecialCharging();
             break;
         case Usable:
             Show(new Vector2(0f, SecondRow), new Vector2(Band, Wide));

@@ -66,8 +66,23 @@ namespace NivexGameTests.Hud
             Check.Equal("t,f; H/H/H; S; 0", State(hud), "the menu is open");
             Check.Equal("", sounds.Heard, "no button pressed");
 
+            string paused = TextTable.GetText(DictKey.PausedHint);
+            Check.Equal("", hud.hintText.text, "the menu says it is paused");
             TapDrawn(((PauseMenu)hud.pausedSign).resumeCaption);
             Check.Equal("t,f; S/S/H; H; 0", State(hud), "resumed: still paused");
+            // The strip says so, and stays while the game waits; a second
+            // pause takes it under the menu, whose close brings it back.
+            Host.Frames(1);
+            Check.Equal(paused, hud.hintText.text, "the menu closed: the strip says how to go on");
+            Check.Equal(paused, hud.hintShadow.text, "and its shadow");
+            // Longer than a hint's time at the host's 30 frames a second.
+            Host.Frames(Mathf.CeilToInt(HudDisplay.HintSeconds * 30f) + 30);
+            Check.Equal(paused, hud.hintText.text, "it stays while paused");
+            TapElement(hud.pauseButton);
+            Check.Equal("", hud.hintText.text, "paused again: the menu is open");
+            TapDrawn(((PauseMenu)hud.pausedSign).resumeCaption);
+            Host.Frames(1);
+            Check.Equal(paused, hud.hintText.text, "closed again");
             // The way on is drawn in its own place, and a tap there takes
             // it; fast forward's place, empty now, does nothing.
             Rect normal = hud.normalSpeedButton.GetScreenRect(null);
@@ -76,6 +91,7 @@ namespace NivexGameTests.Hud
             Check.Equal("t,f; S/S/H; H; 0", State(hud), "fast forward's place is empty");
             Host.Tap((normalPlace.x + normalPlace.width / 2f), (normalPlace.y + normalPlace.height / 2f));
             Check.Equal("f,f; S/H/S; H; 1", State(hud), "normal again");
+            Check.True(hud.hintText.text == "" && hud.hintShadow.text == "", "going on clears the strip");
         }
 
         static bool Near(Rect a, Rect b)

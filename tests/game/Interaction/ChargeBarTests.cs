@@ -269,6 +269,42 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The first bar of a level to start charging says on the hint strip
+        // what it is; a guard without a special, and the bars after the
+        // first, say nothing; the next run of the level says it again.
+        [Test]
+        public static void TheFirstBarToChargeInALevelSaysWhatItIsOnce()
+        {
+            string charging = TextTable.GetText(DictKey.SpecialCharging);
+            foreach (bool again in new[] { false, true })
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "01");
+                Host.Frames(1);
+                HudDisplay hud = HudDisplay.Instance;
+                var rows = new[] {
+                    new { spot = "Spot1", level = 0, said = false },
+                    new { spot = "Spot2", level = 1, said = true },
+                    new { spot = "Spot3", level = 1, said = false },
+                };
+                foreach (var row in rows)
+                {
+                    BuildSpot spot = GameObject.Find(row.spot).GetComponent<BuildSpot>();
+                    List<string> log = LogRecorder.Capture(() =>
+                    {
+                        spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, row.level), BuildSpot.PlaceRestore);
+                        Host.Frames(2);
+                    });
+                    string what = "level " + (again ? "again" : "first") + ", " + row.spot + " archer " + row.level;
+                    Check.Equal(row.level > 0, spot.ChargeBar != null && spot.ChargeBar.State == ChargeBar.Charging,
+                                what + ": a charging bar");
+                    List<string> said = log.FindAll(line => line == string.Format(HudLog.Hint, charging));
+                    Check.Equal(row.said ? 1 : 0, said.Count, what + ": " + string.Join(" / ", log.ToArray()));
+                    if (row.said)
+                        Check.Equal(charging, hud.hintText.text, what + ": on the strip");
+                }
+            }
+        }
+
         // On a chapter (not the first: its tutorial takes the finger) an
         // upgraded archer's bar, below its base, full with a walker near, is
         // released by a finger on it: in use and empty.
