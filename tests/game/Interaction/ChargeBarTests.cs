@@ -50,10 +50,12 @@ namespace NivexGameTests.Interaction
                     }
 
                     bar.SetState(ChargeBar.Hidden);
-                    Check.True(!bar.Fill.gameObject.active && !bar.Frame.gameObject.active, "0 hides both parts");
+                    Check.True(!bar.Fill.gameObject.active && !bar.Frame.gameObject.active && !bar.Glyph.gameObject.active,
+                               "0 hides every part");
                     bar.Progress = 0.5f;
                     bar.SetState(ChargeBar.Charging);
-                    Check.True(bar.Fill.gameObject.active && bar.Frame.gameObject.active, "a shown state brings both back");
+                    Check.True(bar.Fill.gameObject.active && bar.Frame.gameObject.active && bar.Glyph.gameObject.active,
+                               "a shown state brings them back");
                     Check.True(Near(new Vector2(0.27451f, 0f), bar.Fill.Offset), "charging: the first row");
                     Check.True(bar.Fill.transform.localScale == new Vector3(1f, 0.5f, 1f), "half filled: " + bar.Fill.transform.localScale);
                     Check.True(Mathf.Abs(bar.Fill.Scale.y - 0.137255f) < Tolerance, "half the band: " + bar.Fill.Scale.y);
@@ -196,10 +198,19 @@ namespace NivexGameTests.Interaction
             return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
         }
 
+        // Where a flat part falls on the screen: its unit square.
+        static Rect ScreenSquare(Transform part)
+        {
+            Vector3 half = part.lossyScale / 2f;
+            Vector3 lo = Camera.main.WorldToScreenPoint(part.position - new Vector3(half.x, half.y, 0f));
+            Vector3 hi = Camera.main.WorldToScreenPoint(part.position + new Vector3(half.x, half.y, 0f));
+            return Rect.MinMaxRect(lo.x, lo.y, hi.x, hi.y);
+        }
+
         // On the phone's 480 x 320, from each chapter's camera where it
         // starts and at its farthest: every spot's bar, as the spot places
         // it, is a fingertip's 44 pixels on both sides, below the spot's own
-        // tap box and clear of every spot's.
+        // tap box and clear of every spot's, and drawn inside its box.
         [Test]
         public static void EachSpotsBarIsAFingertipsBoxBelowItsSpotAndClearOfEverySpot()
         {
@@ -230,6 +241,10 @@ namespace NivexGameTests.Interaction
                                 foreach (Object other in spots)
                                     Check.True(!Overlap(bar, ScreenBox(((BuildSpot)other).TapDetector.collider)),
                                                what + ": clear of " + ((BuildSpot)other).name);
+                                Rect drawn = ScreenSquare(spot.ChargeBar.Frame.transform);
+                                Check.True(drawn.xMin >= bar.xMin && drawn.xMax <= bar.xMax && drawn.yMin >= bar.yMin &&
+                                           drawn.yMax <= bar.yMax && drawn.width >= bar.width * 0.8f,
+                                           what + ": drawn " + drawn + " inside its box " + bar + ", across most of it");
                             }
                             finally
                             {
