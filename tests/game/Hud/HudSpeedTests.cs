@@ -75,6 +75,8 @@ namespace NivexGameTests.Hud
             Host.Frames(1);
             Check.Equal(paused, hud.hintText.text, "the menu closed: the strip says how to go on");
             Check.Equal(paused, hud.hintShadow.text, "and its shadow");
+            Rect line = hud.hintText.GetScreenRect(null);
+            Check.True(line.xMin >= 0f && line.xMax <= Screen.width, "whole on the phone's screen: " + line);
             // Longer than a hint's time at the host's 30 frames a second.
             Host.Frames(Mathf.CeilToInt(HudDisplay.HintSeconds * 30f) + 30);
             Check.Equal(paused, hud.hintText.text, "it stays while paused");
