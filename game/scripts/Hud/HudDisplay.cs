@@ -608,6 +608,17 @@ public class HudDisplay : MonoBehaviour
         ShowHint(TextTable.GetText(DictKey.SpecialReady));
     }
 
+    // The ready line has been acted on: it goes with the release, where it
+    // would go on asking for a tap on a bar no longer gold.
+    public void OnSpecialReleased()
+    {
+        if (hintText != null && hintText.text == TextTable.GetText(DictKey.SpecialReady))
+        {
+            hintEnds = -1f;
+            SetTexts(hintText, hintShadow, string.Empty);
+        }
+    }
+
     public void ShowHint(string hint)
     {
         ShowHint(hint, true);

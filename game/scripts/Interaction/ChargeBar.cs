@@ -226,6 +226,8 @@ public class ChargeBar : MonoBehaviour
         Debug.Log(string.Format(SpotLog.SpecialReleased, GuardName, LevelSeconds()));
         SetState(InUse);
         Progress = 0f;
+        if (HudDisplay.Instance != null)
+            HudDisplay.Instance.OnSpecialReleased();
     }
 
     string GuardName

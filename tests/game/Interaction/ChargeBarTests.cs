@@ -326,7 +326,8 @@ namespace NivexGameTests.Interaction
 
         // On a chapter (not the first: its tutorial takes the finger) an
         // upgraded archer's bar, below its base, full with a walker near, is
-        // released by a finger on it: in use and empty.
+        // released by a finger on it: in use and empty, and the hint strip's
+        // call for the tap gone with it.
         [Test]
         public static void ATapOnAFullUsableBarReleasesTheAbility()
         {
@@ -345,6 +346,8 @@ namespace NivexGameTests.Interaction
                 for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
                     Host.Frames(1);
                 Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
+                HudDisplay hud = HudDisplay.Instance;
+                Check.Equal(TextTable.GetText(DictKey.SpecialReady), hud.hintText.text, "the strip asks for the tap");
                 // Below the guard's base (24 units across), off its body.
                 Vector3 box = bar.collider.bounds.center;
                 Check.True(box.y < spot.transform.position.y - 12f && bar.Frame.transform.position.y < spot.transform.position.y - 12f,
@@ -353,6 +356,7 @@ namespace NivexGameTests.Interaction
                 Host.TouchDown(0, at.x, at.y);
                 Host.Frames(1);
                 Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");
+                Check.True(hud.hintText.text == "" && hud.hintShadow.text == "", "the ready line goes with the release");
                 Host.TouchUp(0, at.x, at.y);
                 Host.Frames(1);
             }
