@@ -51,10 +51,12 @@ public class HudDisplay : MonoBehaviour
     public bool levelControllerPresent;
 
     private int aliveCount;
-    // The level's seconds at which the shown hint goes; the special's hints
-    // are each said once a level. The paused line stays while the game is
-    // paused with the pause menu closed.
+    // The level's seconds at which the shown hint goes, and the hint as the
+    // table has it; the special's hints are each said once a level. The
+    // paused line stays while the game is paused with the pause menu
+    // closed.
     private float hintEnds = -1f;
+    private string shownHint;
     private bool specialHintSaid;
     private bool chargingHintSaid;
     private bool pausedLineShown;
@@ -612,7 +614,7 @@ public class HudDisplay : MonoBehaviour
     // would go on asking for a tap on a bar no longer gold.
     public void OnSpecialReleased()
     {
-        if (hintText != null && hintText.text == TextTable.GetText(DictKey.SpecialReady))
+        if (hintEnds >= 0f && shownHint == TextTable.GetText(DictKey.SpecialReady))
         {
             hintEnds = -1f;
             SetTexts(hintText, hintShadow, string.Empty);
@@ -627,9 +629,25 @@ public class HudDisplay : MonoBehaviour
     // A hint for a while, or one that stays until its state ends.
     void ShowHint(string hint, bool forAWhile)
     {
-        SetTexts(hintText, hintShadow, hint);
+        shownHint = hint;
+        SetTexts(hintText, hintShadow, Fitted(hint));
         hintEnds = forAWhile ? Time.timeSinceLevelLoad + HintSeconds : -1f;
         Debug.Log(string.Format(HudLog.Hint, hint));
+    }
+
+    // A line wider than the screen breaks at the space nearest its middle,
+    // so that every letter of a long language's line stays on the screen.
+    string Fitted(string hint)
+    {
+        if (hintText == null || hint.IndexOf(' ') < 0)
+            return hint;
+        hintText.text = hint;
+        if (hintText.GetScreenRect(null).width <= Screen.width)
+            return hint;
+        int middle = hint.Length / 2;
+        int before = hint.LastIndexOf(' ', middle), after = hint.IndexOf(' ', middle);
+        int at = before < 0 ? after : after < 0 || middle - before <= after - middle ? before : after;
+        return hint.Substring(0, at) + "\n" + hint.Substring(at + 1);
     }
 
     static string Number(int n)

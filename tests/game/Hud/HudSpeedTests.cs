@@ -75,8 +75,6 @@ namespace NivexGameTests.Hud
             Host.Frames(1);
             Check.Equal(paused, hud.hintText.text, "the menu closed: the strip says how to go on");
             Check.Equal(paused, hud.hintShadow.text, "and its shadow");
-            Rect line = hud.hintText.GetScreenRect(null);
-            Check.True(line.xMin >= 0f && line.xMax <= Screen.width, "whole on the phone's screen: " + line);
             // Longer than a hint's time at the host's 30 frames a second.
             Host.Frames(Mathf.CeilToInt(HudDisplay.HintSeconds * 30f) + 30);
             Check.Equal(paused, hud.hintText.text, "it stays while paused");
@@ -243,6 +241,30 @@ namespace NivexGameTests.Hud
                     }
                 }
             });
+        }
+
+        // Each line the hint strip says stands whole on the screen, in
+        // every language, at the phone's 480 x 320 and at 960 x 640.
+        [Test]
+        public static void EveryHintLineStandsWholeOnTheScreen()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            foreach (int[] size in new[] { new[] { 480, 320 }, new[] { 960, 640 } })
+                foreach (Language language in new[] { Language.English, Language.Pseudo })
+                {
+                    Host.SetScreenSize(size[0], size[1]);
+                    state.CurrentData = language;
+                    Host.LoadLevel(Scenes.ChapterPrefix + "01");
+                    Host.Frames(1);
+                    HudDisplay hud = HudDisplay.Instance;
+                    foreach (DictKey key in new[] { DictKey.SpecialCharging, DictKey.SpecialReady, DictKey.PausedHint })
+                    {
+                        hud.ShowHint(TextTable.GetText(key));
+                        Rect line = OnCanvas(hud.hintText);
+                        Check.True(line.xMin >= 0f && line.xMax <= 960f,
+                                   size[0] + "x" + size[1] + " " + language + " " + key + ": " + line + " '" + hud.hintText.text + "'");
+                    }
+                }
         }
     }
 }

@@ -315,11 +315,7 @@ namespace NivexGameTests.Interaction
                     List<string> said = log.FindAll(line => line == string.Format(HudLog.Hint, charging));
                     Check.Equal(row.said ? 1 : 0, said.Count, what + ": " + string.Join(" / ", log.ToArray()));
                     if (row.said)
-                    {
                         Check.Equal(charging, hud.hintText.text, what + ": on the strip");
-                        Rect line = hud.hintText.GetScreenRect(null);
-                        Check.True(line.xMin >= 0f && line.xMax <= Screen.width, what + ": whole on the phone's screen, " + line);
-                    }
                 }
             }
         }
