@@ -90,13 +90,13 @@ void ExpectBarStates(ChargeBarPlayTest& test, const std::string& folder, std::st
             {
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
             }
-    // Twice the old bar: 16 x 6 units, some 59 x 22 pixels from the level camera.
-    ASSERT_GT(x1 - x0, 50) << "no bar gold when usable and orange when spent, twice the old bar's size";
-    ASSERT_GT(y1 - y0, 16) << "the usable and spent fill is a band, not the bar";
+    // The fill: 24 x 9 units, some 88 x 33 pixels from the level camera.
+    ASSERT_GT(x1 - x0, 80) << "no bar gold when usable and orange when spent, 24 units wide";
+    ASSERT_GT(y1 - y0, 28) << "the usable and spent fill is a band, not the bar";
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     EXPECT_FALSE(Near(charging.At(cx, cy), 0xff, 0xd0, 0x30)) << "the charging bar is gold";
     EXPECT_FALSE(Near(charging.At(cx, cy), 0xe8, 0x60, 0x18)) << "the charging bar is orange";
-    EXPECT_TRUE(CropsMatchGolden({&charging, &usable, &inUse}, cx, cy, 120, 60, golden));
+    EXPECT_TRUE(CropsMatchGolden({&charging, &usable, &inUse}, cx, cy, 140, 64, golden));
 }
 } // namespace
 

@@ -128,7 +128,7 @@ TEST_F(GamePlaysTest, TheSecondStageOfTheFirstChapterStartsOnItsTable)
 
 // The screens lay out on a 960 x 640 canvas stretched onto the window, each
 // side on its own; the play button's canvas rectangle is (340, 518, 280, 88)
-// and the HUD's buttons are 88 canvas units square.
+// and the HUD's buttons are 96 canvas units square.
 struct WindowSize
 {
     const char* size;
@@ -139,9 +139,9 @@ struct WindowSize
     const char* fastRect;
 };
 const WindowSize kWindowSizes[] = {
-    {"480x320", 480, 320, "170,259,140,44", "HudSmall", "424.4,10,44,44", "299.6,2,44,44"},
-    {"960x640", 960, 640, "340,518,280,88", "HudLarge", "848.8,20,88,88", "599.2,4,88,88"},
-    {"1024x768", 1024, 768, "362.667,621.6,298.667,105.6", "HudLarge", "905.39,24,93.87,105.6", "639.15,4.8,93.87,105.6"},
+    {"480x320", 480, 320, "170,259,140,44", "HudSmall", "422.4,8,48,48", "297.6,1,48,48"},
+    {"960x640", 960, 640, "340,518,280,88", "HudLarge", "844.8,16,96,96", "595.2,2,96,96"},
+    {"1024x768", 1024, 768, "362.667,621.6,298.667,105.6", "HudLarge", "901.12,19.2,102.4,115.2", "634.88,2.4,102.4,115.2"},
 };
 
 TEST_F(GamePlaysTest, TheMenuStretchesOntoTheWindowAndTheHudFontFollowsItsWidth)

@@ -51,10 +51,15 @@ public class HudDisplay : MonoBehaviour
     public bool levelControllerPresent;
 
     private int aliveCount;
-    // The level's seconds at which the shown hint goes; the special's hint
-    // is said once a level.
+    // The level's seconds at which the shown hint goes, and the hint as the
+    // table has it; the special's hints are each said once a level. The
+    // paused line stays while the game is paused with the pause menu
+    // closed.
     private float hintEnds = -1f;
+    private string shownHint;
     private bool specialHintSaid;
+    private bool chargingHintSaid;
+    private bool pausedLineShown;
     // The level ends once: later kills and escapes change the counts only.
     private bool levelEnded;
 
@@ -220,6 +225,13 @@ public class HudDisplay : MonoBehaviour
             hintEnds = -1f;
             SetTexts(hintText, hintShadow, string.Empty);
         }
+        // The menu's close leaves the game paused: the player must learn how
+        // it goes on.
+        if (paused && !pauseMenuOpen && !pausedLineShown)
+        {
+            pausedLineShown = true;
+            ShowHint(TextTable.GetText(DictKey.PausedHint), false);
+        }
         // The pause menu shows and hides buttons too, and the screen may
         // change size: the open radial menu learns each frame where they are.
         KeepPressesFromTheMenu(pauseButton);
@@ -294,6 +306,7 @@ public class HudDisplay : MonoBehaviour
         paused = true;
         HideRefund();
         hintEnds = -1f;
+        pausedLineShown = false;
         SetTexts(hintText, hintShadow, string.Empty);
         fastForward = false;
         Show(pauseButton, false);
@@ -307,6 +320,11 @@ public class HudDisplay : MonoBehaviour
     // which normal speed hides.
     public void SetNormalSpeed()
     {
+        if (pausedLineShown)
+        {
+            pausedLineShown = false;
+            SetTexts(hintText, hintShadow, string.Empty);
+        }
         paused = false;
         fastForward = false;
         Show(pausedSign, false);
@@ -547,11 +565,12 @@ public class HudDisplay : MonoBehaviour
     }
 
     // The change of money the prepared action would make: a price comes
-    // negated. White while the money covers it, red when it does not.
+    // negated, a refund positive, each shown with its sign. White while the
+    // money covers it, red when it does not.
     public void ShowCost(float amount)
     {
         costColor = amount >= -money ? Color.white : Color.red;
-        SetTexts(costText, costShadow, amount == 0f ? string.Empty : Number((int)amount));
+        SetTexts(costText, costShadow, amount == 0f ? string.Empty : Signed((int)amount));
         if (costText != null)
             costText.material.color = costColor;
     }
@@ -565,7 +584,7 @@ public class HudDisplay : MonoBehaviour
             if (text != null)
                 text.transform.position = new Vector3(viewportPoint.x, viewportPoint.y, text.transform.position.z);
         }
-        SetTexts(refundText, refundShadow, "+" + Number(amount));
+        SetTexts(refundText, refundShadow, Signed(amount));
     }
 
     public void HideRefund()
@@ -573,8 +592,16 @@ public class HudDisplay : MonoBehaviour
         SetTexts(refundText, refundShadow, string.Empty);
     }
 
-    // The first usable special of the level is pointed out on the hint
-    // strip; later ones say nothing.
+    // The first bar of the level to charge says what it is for, and the
+    // first usable special how to release it; later ones say nothing.
+    public void OnSpecialCharging()
+    {
+        if (chargingHintSaid)
+            return;
+        chargingHintSaid = true;
+        ShowHint(TextTable.GetText(DictKey.SpecialCharging));
+    }
+
     public void OnSpecialUsable()
     {
         if (specialHintSaid)
@@ -583,16 +610,55 @@ public class HudDisplay : MonoBehaviour
         ShowHint(TextTable.GetText(DictKey.SpecialReady));
     }
 
+    // The ready line has been acted on: it goes with the release, where it
+    // would go on asking for a tap on a bar no longer gold.
+    public void OnSpecialReleased()
+    {
+        if (hintEnds >= 0f && shownHint == TextTable.GetText(DictKey.SpecialReady))
+        {
+            hintEnds = -1f;
+            SetTexts(hintText, hintShadow, string.Empty);
+        }
+    }
+
     public void ShowHint(string hint)
     {
-        SetTexts(hintText, hintShadow, hint);
-        hintEnds = Time.timeSinceLevelLoad + HintSeconds;
+        ShowHint(hint, true);
+    }
+
+    // A hint for a while, or one that stays until its state ends.
+    void ShowHint(string hint, bool forAWhile)
+    {
+        shownHint = hint;
+        SetTexts(hintText, hintShadow, Fitted(hint));
+        hintEnds = forAWhile ? Time.timeSinceLevelLoad + HintSeconds : -1f;
         Debug.Log(string.Format(HudLog.Hint, hint));
+    }
+
+    // A line wider than the screen breaks at the space nearest its middle,
+    // so that every letter of a long language's line stays on the screen.
+    string Fitted(string hint)
+    {
+        if (hintText == null || hint.IndexOf(' ') < 0)
+            return hint;
+        hintText.text = hint;
+        if (hintText.GetScreenRect(null).width <= Screen.width)
+            return hint;
+        int middle = hint.Length / 2;
+        int before = hint.LastIndexOf(' ', middle), after = hint.IndexOf(' ', middle);
+        int at = before < 0 ? after : after < 0 || middle - before <= after - middle ? before : after;
+        return hint.Substring(0, at) + "\n" + hint.Substring(at + 1);
     }
 
     static string Number(int n)
     {
         return n.ToString(CultureInfo.InvariantCulture);
+    }
+
+    // A change of money: a cost with its minus, a gain with a plus.
+    static string Signed(int n)
+    {
+        return n > 0 ? "+" + Number(n) : Number(n);
     }
 
     static void SetTexts(GUIText text, GUIText shadow, string value)

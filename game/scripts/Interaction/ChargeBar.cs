@@ -3,9 +3,10 @@ using System.Collections;
 using System.Globalization;
 using NivexEngine;
 
-// The bar a guard's special ability charges. Its Fill and Frame children
-// are quad parts whose texture window selects the bar's look; a full bar,
-// once walkers are about, is tapped to release the ability.
+// The bar a guard's special ability charges. Its Fill, Frame and Glyph
+// children are quad parts, the fill's texture window selecting the bar's
+// look; a full bar, once walkers are about, is tapped to release the
+// ability.
 public class ChargeBar : MonoBehaviour
 {
     public const int Hidden = 0;
@@ -23,6 +24,7 @@ public class ChargeBar : MonoBehaviour
     public GuardUnit Guard;
     public XManPart Fill;
     public XManPart Frame;
+    public XManPart Glyph;
     public event EventHandler Full;
     public float Progress;
     public int State;
@@ -39,7 +41,8 @@ public class ChargeBar : MonoBehaviour
     {
         Fill = PartOf(Children.Fill);
         Frame = PartOf(Children.Frame);
-        if (Fill == null || Frame == null)
+        Glyph = PartOf(Children.Glyph);
+        if (Fill == null || Frame == null || Glyph == null)
         {
             inert = true;
             Debug.LogError(string.Format(SpotLog.ChargeBarParts, name));
@@ -82,17 +85,14 @@ public class ChargeBar : MonoBehaviour
         if (inert || state == State)
             return;
         State = state;
+        // Objects are active one by one: each part is shown and hidden.
         if (state == Hidden)
         {
-            Fill.gameObject.active = false;
-            Frame.gameObject.active = false;
+            ShowParts(false);
             return;
         }
         if (!Frame.gameObject.active)
-        {
-            Fill.gameObject.active = true;
-            Frame.gameObject.active = true;
-        }
+            ShowParts(true);
         switch (state)
         {
         case InUse:
@@ -106,6 +106,8 @@ public class ChargeBar : MonoBehaviour
             Show(new Vector2(Band, 0f), new Vector2(Wide, Band));
             BandHeight = Band;
             UpdateBar();
+            if (HudDisplay.Instance != null)
+                HudDisplay.Instance.OnSpecialCharging();
             break;
         case Usable:
             Show(new Vector2(0f, SecondRow), new Vector2(Band, Wide));
@@ -114,6 +116,12 @@ public class ChargeBar : MonoBehaviour
                 HudDisplay.Instance.OnSpecialUsable();
             break;
         }
+    }
+
+    void ShowParts(bool shown)
+    {
+        foreach (XManPart part in new[] { Fill, Frame, Glyph })
+            part.gameObject.active = shown;
     }
 
     void Show(Vector2 offset, Vector2 scale)
@@ -218,6 +226,8 @@ public class ChargeBar : MonoBehaviour
         Debug.Log(string.Format(SpotLog.SpecialReleased, GuardName, LevelSeconds()));
         SetState(InUse);
         Progress = 0f;
+        if (HudDisplay.Instance != null)
+            HudDisplay.Instance.OnSpecialReleased();
     }
 
     string GuardName

@@ -1,5 +1,6 @@
 using System.Collections.Generic;
 using NivexEngine;
+using NivexGameTests.Interaction;
 using NivexTests;
 
 namespace NivexGameTests.Hud
@@ -96,7 +97,8 @@ namespace NivexGameTests.Hud
         }
 
         // The cost preview: white while the money covers the price, red
-        // below; the amount truncated; 0 clears both texts.
+        // below; the amount truncated, a gain with its plus; 0 clears both
+        // texts.
         [Test]
         public static void TheCostShowsTruncatedWhiteWhenAffordableAndRedWhenNot()
         {
@@ -107,7 +109,7 @@ namespace NivexGameTests.Hud
                 new { money = 70, amount = -70f, text = "-70", red = false },
                 new { money = 69, amount = -70f, text = "-70", red = true },
                 new { money = 70, amount = -70.9f, text = "-70", red = true },
-                new { money = 0, amount = 36f, text = "36", red = false },
+                new { money = 0, amount = 36f, text = "+36", red = false },
                 new { money = 0, amount = 0f, text = "", red = false },
             };
             foreach (var c in cases)
@@ -120,6 +122,52 @@ namespace NivexGameTests.Hud
                 Check.Equal(c.red ? Color.red : Color.white, hud.costText.material.color, what + ": the colour");
                 Check.Equal(Color.black, hud.costShadow.material.color, what + ": the shadow stays black");
             }
+        }
+
+        // What the preview beside the money says while a finger rests on a
+        // slot of the spot's open menu; lifted there, the slot is chosen.
+        static string PreviewWhileResting(BuildSpot spot, int item)
+        {
+            Vector3 at = Camera.main.WorldToScreenPoint(spot.Menu.ItemObjects[item].transform.position);
+            Host.TouchDown(0, at.x, at.y);
+            Host.Frames(4);
+            string shown = HudDisplay.Instance.costText.text;
+            Host.TouchUp(0, at.x, at.y);
+            Host.Frames(1);
+            return shown;
+        }
+
+        // On the first chapter's Spot1, slot by slot as a player goes: a
+        // build and an upgrade cost with a minus, a sale pays with a plus,
+        // the same text the armed sell slot shows.
+        [Test]
+        public static void ThePreviewSignsACostWithAMinusAndARefundWithAPlus()
+        {
+            PhoneLevel.WithTutorialDone(() =>
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(1);
+                HudDisplay hud = HudDisplay.Instance;
+                BuildSpot spot = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                Vector3 spotAt = Camera.main.WorldToScreenPoint(spot.transform.position);
+                var rows = new[] {
+                    new { what = "the archer, bought", item = 1, text = "-70" },
+                    new { what = "the sale, armed", item = BuildSpot.SellItem, text = "+42" },
+                    new { what = "the upgrade, bought", item = BuildSpot.UpgradeItem, text = "-50" },
+                };
+                foreach (var row in rows)
+                {
+                    if (RadialMenu.Current == null)
+                        MenuScene.Tap(0, new Vector2(spotAt.x, spotAt.y));
+                    Check.True(spot.Menu != null, row.what + ": the spot's menu is open");
+                    Check.Equal(row.text, PreviewWhileResting(spot, row.item), row.what);
+                    if (row.item == BuildSpot.SellItem)
+                        Check.Equal(row.text, hud.refundText.text, row.what + ": the slot's refund");
+                }
+                Check.True(spot.Guard != null && hud.money == 150 - 70 - 50,
+                           "bought and upgraded, nothing sold: " + spot.Guard + ", money " + hud.money);
+                Check.Equal("", hud.costText.text, "the menu closed, no preview");
+            });
         }
 
         // The eight texts take the large font from a screen 960 pixels wide.

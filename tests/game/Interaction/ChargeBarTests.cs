@@ -50,10 +50,12 @@ namespace NivexGameTests.Interaction
                     }
 
                     bar.SetState(ChargeBar.Hidden);
-                    Check.True(!bar.Fill.gameObject.active && !bar.Frame.gameObject.active, "0 hides both parts");
+                    Check.True(!bar.Fill.gameObject.active && !bar.Frame.gameObject.active && !bar.Glyph.gameObject.active,
+                               "0 hides every part");
                     bar.Progress = 0.5f;
                     bar.SetState(ChargeBar.Charging);
-                    Check.True(bar.Fill.gameObject.active && bar.Frame.gameObject.active, "a shown state brings both back");
+                    Check.True(bar.Fill.gameObject.active && bar.Frame.gameObject.active && bar.Glyph.gameObject.active,
+                               "a shown state brings them back");
                     Check.True(Near(new Vector2(0.27451f, 0f), bar.Fill.Offset), "charging: the first row");
                     Check.True(bar.Fill.transform.localScale == new Vector3(1f, 0.5f, 1f), "half filled: " + bar.Fill.transform.localScale);
                     Check.True(Mathf.Abs(bar.Fill.Scale.y - 0.137255f) < Tolerance, "half the band: " + bar.Fill.Scale.y);
@@ -196,10 +198,19 @@ namespace NivexGameTests.Interaction
             return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
         }
 
+        // Where a flat part falls on the screen: its unit square.
+        static Rect ScreenSquare(Transform part)
+        {
+            Vector3 half = part.lossyScale / 2f;
+            Vector3 lo = Camera.main.WorldToScreenPoint(part.position - new Vector3(half.x, half.y, 0f));
+            Vector3 hi = Camera.main.WorldToScreenPoint(part.position + new Vector3(half.x, half.y, 0f));
+            return Rect.MinMaxRect(lo.x, lo.y, hi.x, hi.y);
+        }
+
         // On the phone's 480 x 320, from each chapter's camera where it
         // starts and at its farthest: every spot's bar, as the spot places
         // it, is a fingertip's 44 pixels on both sides, below the spot's own
-        // tap box and clear of every spot's.
+        // tap box and clear of every spot's, and drawn inside its box.
         [Test]
         public static void EachSpotsBarIsAFingertipsBoxBelowItsSpotAndClearOfEverySpot()
         {
@@ -230,6 +241,10 @@ namespace NivexGameTests.Interaction
                                 foreach (Object other in spots)
                                     Check.True(!Overlap(bar, ScreenBox(((BuildSpot)other).TapDetector.collider)),
                                                what + ": clear of " + ((BuildSpot)other).name);
+                                Rect drawn = ScreenSquare(spot.ChargeBar.Frame.transform);
+                                Check.True(drawn.xMin >= bar.xMin && drawn.xMax <= bar.xMax && drawn.yMin >= bar.yMin &&
+                                           drawn.yMax <= bar.yMax && drawn.width >= bar.width * 0.8f,
+                                           what + ": drawn " + drawn + " inside its box " + bar + ", across most of it");
                             }
                             finally
                             {
@@ -269,9 +284,46 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The first bar of a level to start charging says on the hint strip
+        // what it is; a guard without a special, and the bars after the
+        // first, say nothing; the next run of the level says it again.
+        [Test]
+        public static void TheFirstBarToChargeInALevelSaysWhatItIsOnce()
+        {
+            string charging = TextTable.GetText(DictKey.SpecialCharging);
+            foreach (bool again in new[] { false, true })
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "01");
+                Host.Frames(1);
+                HudDisplay hud = HudDisplay.Instance;
+                var rows = new[] {
+                    new { spot = "Spot1", level = 0, said = false },
+                    new { spot = "Spot2", level = 1, said = true },
+                    new { spot = "Spot3", level = 1, said = false },
+                };
+                foreach (var row in rows)
+                {
+                    BuildSpot spot = GameObject.Find(row.spot).GetComponent<BuildSpot>();
+                    List<string> log = LogRecorder.Capture(() =>
+                    {
+                        spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, row.level), BuildSpot.PlaceRestore);
+                        Host.Frames(2);
+                    });
+                    string what = "level " + (again ? "again" : "first") + ", " + row.spot + " archer " + row.level;
+                    Check.Equal(row.level > 0, spot.ChargeBar != null && spot.ChargeBar.State == ChargeBar.Charging,
+                                what + ": a charging bar");
+                    List<string> said = log.FindAll(line => line == string.Format(HudLog.Hint, charging));
+                    Check.Equal(row.said ? 1 : 0, said.Count, what + ": " + string.Join(" / ", log.ToArray()));
+                    if (row.said)
+                        Check.Equal(charging, hud.hintText.text, what + ": on the strip");
+                }
+            }
+        }
+
         // On a chapter (not the first: its tutorial takes the finger) an
         // upgraded archer's bar, below its base, full with a walker near, is
-        // released by a finger on it: in use and empty.
+        // released by a finger on it: in use and empty, and the hint strip's
+        // call for the tap gone with it.
         [Test]
         public static void ATapOnAFullUsableBarReleasesTheAbility()
         {
@@ -290,6 +342,8 @@ namespace NivexGameTests.Interaction
                 for (int frame = 0; frame < 3000 && bar.State != ChargeBar.Usable; ++frame)
                     Host.Frames(1);
                 Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
+                HudDisplay hud = HudDisplay.Instance;
+                Check.Equal(TextTable.GetText(DictKey.SpecialReady), hud.hintText.text, "the strip asks for the tap");
                 // Below the guard's base (24 units across), off its body.
                 Vector3 box = bar.collider.bounds.center;
                 Check.True(box.y < spot.transform.position.y - 12f && bar.Frame.transform.position.y < spot.transform.position.y - 12f,
@@ -298,6 +352,7 @@ namespace NivexGameTests.Interaction
                 Host.TouchDown(0, at.x, at.y);
                 Host.Frames(1);
                 Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");
+                Check.True(hud.hintText.text == "" && hud.hintShadow.text == "", "the ready line goes with the release");
                 Host.TouchUp(0, at.x, at.y);
                 Host.Frames(1);
             }

@@ -163,7 +163,7 @@ namespace NivexGameTests.Interaction
         {
             GameObject bar = Made(name, false);
             bar.AddComponent<BoxCollider>();
-            foreach (string part in new[] { Children.Fill, Children.Frame })
+            foreach (string part in new[] { Children.Fill, Children.Frame, Children.Glyph })
                 Child(bar, part).AddComponent<XManPart>().Frames = new[] { quads.Red };
             bar.AddComponent<ChargeBar>();
             if (active)

@@ -204,7 +204,7 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
                                             "resumeButtonRect [150, 90, 300, 88] on the quit page");
             for (const char* size : {"960 x 640", "480 x 320"})
                 expected.push_back(scene.file + ": /PauseMenu#PauseMenu.panelRect: [180, 60, 600, 520] meets "
-                                                "/HUD/FastForward [599, 4, 88, 88], shown while paused at " +
+                                                "/HUD/FastForward [595, 2, 96, 96], shown while paused at " +
                                    size);
         }
         if (Description* options = FindScript(scene.roots, "OptionsScreen"))
