@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using NivexEngine;
 
 // The scripts' keyframed curves: factories, keys in and out, index errors,
@@ -84,33 +85,37 @@ namespace NivexTests
             Check.Equal(2, curve.length, "unchanged");
         }
 
+        // The curves are held by a handle, not by a reference on the stack:
+        // freeing the handle leaves nothing that a conservative scan of the
+        // stack could still find.
         [MethodImpl(MethodImplOptions.NoInlining)]
-        static void DropCurves(int count)
+        static GCHandle MakeCurves(int count)
         {
+            AnimationCurve[] curves = new AnimationCurve[count];
             for (int i = 0; i < count; ++i)
             {
-                AnimationCurve curve = AnimationCurve.Linear(0, i, 1, i + 1);
-                curve.AddKey(0.5f, 3);
+                curves[i] = AnimationCurve.Linear(0, i, 1, i + 1);
+                curves[i].AddKey(0.5f, 3);
             }
+            return GCHandle.Alloc(curves);
         }
 
+        // Counted while they are held, so that a collection during the
+        // making (of garbage left by earlier tests) cannot lower the count
+        // the freeing is measured against.
         [Test]
         public static void DroppedCurvesAreCollectedWithTheirNativeCurves()
         {
-            for (int i = 0; i < 3; ++i)
+            GCHandle made = MakeCurves(1000);
+            int held = Native.LiveAnimationCurves();
+            Check.True(held >= 1000, "curves made");
+            made.Free();
+            for (int i = 0; i < 5 && Native.LiveAnimationCurves() > held - 1000; ++i)
             {
                 GC.Collect();
                 GC.WaitForPendingFinalizers();
             }
-            int before = Native.LiveAnimationCurves();
-            DropCurves(1000);
-            Check.True(Native.LiveAnimationCurves() >= before + 1000, "curves made");
-            for (int i = 0; i < 5 && Native.LiveAnimationCurves() > before; ++i)
-            {
-                GC.Collect();
-                GC.WaitForPendingFinalizers();
-            }
-            Check.Equal(before, Native.LiveAnimationCurves(), "native curves left");
+            Check.True(Native.LiveAnimationCurves() <= held - 1000, "native curves left");
         }
     }
 }
