@@ -216,10 +216,15 @@ void ResetDevice()
 
 const int kScreenWidth = 480;
 const int kScreenHeight = 320;
+// As the player's shell does: the render manager's window rectangle, which
+// cameras and GUI elements measure their pixels by, follows the panel.
 void SetScreenSize(int width, int height)
 {
     if (ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists())
+    {
         screen->SetPhysicalSize(width, height);
+        screen->TellWindowRect();
+    }
 }
 
 MonoArray* ManagedStrings(const std::vector<std::string>& texts)

@@ -324,35 +324,197 @@ namespace NivexGameTests.Interaction
             }
         }
 
-        // The canvas units by which `target` stands off the line through the
-        // arrow's axis on the screen; negative when it lies behind the
-        // arrow's root.
-        static float OffTheArrowsLine(Tutorial tutorial, Vector3 target)
+        // Something the arrow's line can meet on the screen, in canvas units:
+        // the box a tap or the eye takes for it (a spot's tap box, a slot's
+        // tile, a HUD element's rectangle; nothing for a mere point) and the
+        // radius of what is drawn of it round the box's middle.
+        sealed class Mark
         {
-            Camera view = Camera.main;
+            public readonly string Name;
+            public readonly Rect Box;
+            public readonly float Drawn;
+
+            public Mark(string name, Rect box, float drawn)
+            {
+                Name = name;
+                Box = box;
+                Drawn = drawn;
+            }
+
+            public Vector2 At
+            {
+                get { return new Vector2(Box.x + Box.width / 2f, Box.y + Box.height / 2f); }
+            }
+        }
+
+        // However small a thing, a line passing this near its middle meets it.
+        const float NearEnough = 24f;
+
+        static float CanvasScale()
+        {
+            return ScreenBase.CanvasWidth / Screen.width;
+        }
+
+        static Vector2 CanvasPoint(Vector3 world)
+        {
+            Vector3 p = Camera.main.WorldToScreenPoint(world);
+            return new Vector2(p.x, p.y) * CanvasScale();
+        }
+
+        static Rect CanvasBox(Vector3 lo, Vector3 hi)
+        {
+            Vector2 a = CanvasPoint(lo), b = CanvasPoint(hi);
+            return Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+        }
+
+        static float HalfSide(Rect box)
+        {
+            return Mathf.Max(box.width, box.height) / 2f;
+        }
+
+        static Mark BoxMark(string name, Rect box)
+        {
+            return new Mark(name, box, HalfSide(box));
+        }
+
+        static Mark SlotMark(GameObject item)
+        {
+            Transform look = item.GetComponentInHierarchy<XManPart>().transform;
+            return BoxMark(item.name, CanvasBox(look.position - look.lossyScale / 2f, look.position + look.lossyScale / 2f));
+        }
+
+        // A spot met by its tap box, drawn as its base's plate.
+        static Mark SpotMark(BuildSpot spot)
+        {
+            Bounds box = ((Collider)spot.TapDetector.GetComponent(typeof(Collider))).bounds;
+            // A guard's base is a quad part; the empty spot's a plane.
+            XManPart part = spot.BaseDecoration.GetComponentInHierarchy<XManPart>();
+            Bounds plate = part != null ? new Bounds(part.transform.position, part.transform.lossyScale)
+                                        : ((Renderer)spot.BaseDecoration.GetComponent(typeof(Renderer))).bounds;
+            return new Mark(spot.name + "'s tap box", CanvasBox(box.min, box.max),
+                            HalfSide(CanvasBox(plate.min, plate.max)));
+        }
+
+        static Mark PointMark(string name, Vector3 world)
+        {
+            Vector2 at = CanvasPoint(world);
+            return new Mark(name, new Rect(at.x, at.y, 0f, 0f), 0f);
+        }
+
+        // What a player's eye can take the arrow to lead to: every build
+        // spot's tap box, every slot of the open radial menu and every HUD
+        // control or icon shown.
+        static List<Mark> MarksInView()
+        {
+            List<Mark> marks = new List<Mark>();
+            foreach (Object found in Object.FindObjectsOfType(typeof(BuildSpot)))
+                marks.Add(SpotMark((BuildSpot)found));
+            if (RadialMenu.Current != null)
+            {
+                foreach (GameObject item in RadialMenu.Current.ItemObjects)
+                {
+                    if (item != null)
+                        marks.Add(SlotMark(item));
+                }
+            }
+            foreach (Transform child in HudDisplay.Instance.transform)
+            {
+                GUITexture shown = child.GetComponent<GUITexture>();
+                if (shown == null || !shown.enabled || !child.gameObject.active)
+                    continue;
+                Rect pixels = shown.GetScreenRect(null);
+                float scale = CanvasScale();
+                marks.Add(BoxMark("the HUD's " + child.name, new Rect(pixels.x * scale, pixels.y * scale,
+                                                                      pixels.width * scale, pixels.height * scale)));
+            }
+            return marks;
+        }
+
+        // How far along the ray from `from` (a unit direction) it first
+        // meets the mark: where it enters its box, or comes within 24 units
+        // of its middle, whichever is sooner; negative when the ray starts
+        // inside; infinity when it misses or the mark lies behind.
+        static float Meets(Vector2 from, Vector2 along, Mark mark)
+        {
+            float best = float.PositiveInfinity;
+            Vector2 to = mark.At - from;
+            float ahead = Vector2.Dot(to, along);
+            float off = Mathf.Abs(along.x * to.y - along.y * to.x);
+            if (ahead > 0f && off <= NearEnough)
+                best = ahead - Mathf.Sqrt(NearEnough * NearEnough - off * off);
+            // The box's slabs, one axis at a time.
+            float enter = float.NegativeInfinity, leave = float.PositiveInfinity;
+            float[] start = {from.x, from.y}, way = {along.x, along.y};
+            float[] lo = {mark.Box.xMin, mark.Box.yMin}, hi = {mark.Box.xMax, mark.Box.yMax};
+            for (int axis = 0; axis < 2; ++axis)
+            {
+                if (Mathf.Abs(way[axis]) < 1e-6f)
+                {
+                    if (start[axis] < lo[axis] || start[axis] > hi[axis])
+                        return best;
+                    continue;
+                }
+                float a = (lo[axis] - start[axis]) / way[axis], b = (hi[axis] - start[axis]) / way[axis];
+                enter = Mathf.Max(enter, Mathf.Min(a, b));
+                leave = Mathf.Min(leave, Mathf.Max(a, b));
+            }
+            if (enter <= leave && leave > 0f && ahead > 0f)
+                best = Mathf.Min(best, enter);
+            return best;
+        }
+
+        // The arrow as drawn: its quad's middle, half its length and the
+        // way it points, in canvas units.
+        static void DrawnArrow(Tutorial tutorial, out Vector2 middle, out float half, out Vector2 along)
+        {
             Transform arrow = tutorial.Arrow.transform;
-            Vector3 root = view.WorldToScreenPoint(arrow.position);
-            Vector3 ahead = view.WorldToScreenPoint(arrow.position + arrow.forward);
-            Vector3 at = view.WorldToScreenPoint(target);
-            Vector2 along = new Vector2(ahead.x - root.x, ahead.y - root.y).normalized;
-            Vector2 to = new Vector2(at.x - root.x, at.y - root.y);
-            if (along.x * to.x + along.y * to.y <= 0f)
-                return -1f;
-            return Mathf.Abs(along.x * to.y - along.y * to.x) * ScreenBase.CanvasWidth / Screen.width;
+            Transform quad = tutorial.Arrow.GetComponentInHierarchy<XManPart>().transform;
+            middle = CanvasPoint(quad.position);
+            half = (CanvasPoint(quad.position + arrow.forward * quad.lossyScale.x / 2f) - middle).magnitude;
+            along = (CanvasPoint(arrow.position + arrow.forward) - CanvasPoint(arrow.position)).normalized;
         }
 
-        static void ExpectOnTheArrowsLine(Tutorial tutorial, Vector3 target, string what)
+        // Walking the arrow's line forward from the drawn arrow, the first
+        // thing met is the step's target, which lies within 24 units of the
+        // line; the arrow's tip stops short of what is drawn of the target,
+        // and with a menu open the arrow stands clear of the menu's dark disc.
+        static void ExpectArrowLeadsTo(Tutorial tutorial, Mark target, string at)
         {
-            float off = OffTheArrowsLine(tutorial, target);
-            Check.True(off >= 0f, what + ": the target lies ahead of the arrow, not behind it");
-            Check.True(off <= 24f, what + ": the arrow's line passes " + off + " canvas units beside its target at viewport " +
-                                   Camera.main.WorldToViewportPoint(target));
+            string what = target.Name + at;
+            Vector2 middle, along;
+            float half;
+            DrawnArrow(tutorial, out middle, out half, out along);
+            Vector2 to = target.At - middle;
+            float ahead = Vector2.Dot(to, along);
+            float off = Mathf.Abs(along.x * to.y - along.y * to.x);
+            Check.True(ahead > 0f, what + ": the target lies ahead of the arrow, not behind it");
+            Check.True(off <= NearEnough, what + ": the arrow's line passes " + off + " canvas units beside it");
+            Check.True(ahead - target.Drawn >= half, what + ": the arrow's tip reaches " + (half - ahead + target.Drawn) +
+                                                         " units into it");
+            List<Mark> marks = MarksInView();
+            marks.RemoveAll(m => m.Name == target.Name);
+            float reached = Meets(middle, along, target);
+            foreach (Mark mark in marks)
+            {
+                float met = Meets(middle, along, mark);
+                Check.True(met > reached, what + ": the arrow's line from " + middle + " meets " + mark.Name + " at " +
+                                              met + ", before the target at " + reached);
+            }
+            RadialMenu menu = RadialMenu.Current;
+            if (menu != null)
+            {
+                Mark disc = SlotMark(menu.transform.Find("Menu-Backdrop(Clone)").gameObject);
+                // The backdrop's disc fills 31 of its 32 half-texels.
+                float clear = (middle - disc.At).magnitude - disc.Drawn * 31f / 32f;
+                Check.True(clear >= half, what + ": the arrow stands " + clear + " units clear of the menu's disc");
+            }
         }
 
-        // Every step that shows an arrow points it at what its line names:
-        // the spawn, the gate, the spot, the archer slot, the spot again and
-        // the upgrade slot, each within 24 canvas units of the line through
-        // the arrow's axis, on the phone's 480 x 320 and on 960 x 640.
+        // Every step that shows an arrow leads the eye to what its line
+        // names: the spawn, the gate, the spot, the archer slot, the spot
+        // again and the upgrade slot, on the phone's 480 x 320 and on
+        // 960 x 640. A slot or spot lying on the way to the target would
+        // take the player's tap instead.
         [Test]
         public static void EveryStepsArrowPointsAtWhatTheStepNames()
         {
@@ -367,33 +529,31 @@ namespace NivexGameTests.Interaction
                 Host.Frames(2);
                 string at = " at " + size[0] + " x " + size[1];
                 Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
-                ExpectOnTheArrowsLine(tutorial, tutorial.Spawner.transform.position, "the spawn" + at);
+                ExpectArrowLeadsTo(tutorial, PointMark("the spawn", tutorial.Spawner.transform.position), at);
                 Tap();
                 Host.Frames(120);
-                ExpectOnTheArrowsLine(tutorial, tutorial.Goal.transform.position, "the gate" + at);
+                ExpectArrowLeadsTo(tutorial, PointMark("the gate", tutorial.Goal.transform.position), at);
                 Tap();
                 Host.Frames(120);
                 BuildSpot spot = tutorial.Spot;
-                ExpectOnTheArrowsLine(tutorial, spot.transform.position, "the spot" + at);
+                ExpectArrowLeadsTo(tutorial, SpotMark(spot), at);
 
                 spot.OpenMenu();
                 Host.Frames(1);
                 Check.Equal(TutorialStep.ChooseGuard, tutorial.Step, "the build menu is open" + at);
-                ExpectOnTheArrowsLine(tutorial, spot.Menu.ItemObjects[(int)UnitType.Archer].transform.position,
-                                      "the archer slot" + at);
+                ExpectArrowLeadsTo(tutorial, SlotMark(spot.Menu.ItemObjects[(int)UnitType.Archer]), at);
 
                 spot.Menu.Close(-1);
                 Host.Frames(1);
                 spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), 0);
                 tutorial.Step = TutorialStep.OpenUpgradeMenu;
                 Host.Frames(1);
-                ExpectOnTheArrowsLine(tutorial, spot.transform.position, "the guard's spot" + at);
+                ExpectArrowLeadsTo(tutorial, SpotMark(spot), at);
                 tutorial.Step = TutorialStep.ChooseUpgrade;
                 spot.OpenMenu();
                 Host.Frames(1);
                 Check.True(spot.Menu != null && spot.Menu.ItemObjects.Length == 2, "the upgrade menu is open" + at);
-                ExpectOnTheArrowsLine(tutorial, spot.Menu.ItemObjects[BuildSpot.UpgradeItem].transform.position,
-                                      "the upgrade slot" + at);
+                ExpectArrowLeadsTo(tutorial, SlotMark(spot.Menu.ItemObjects[BuildSpot.UpgradeItem]), at);
             }
         }
 
