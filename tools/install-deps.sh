@@ -15,6 +15,8 @@ PACKAGES=(
   libsdl2-dev libx11-dev libcurl4-openssl-dev libbullet-dev libopenal-dev libasound2-dev libsndfile1-dev libmpg123-dev libopenmpt-dev libenet-dev libsodium-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-dejavu-core
+  # The narrow face of the menu slots' numbers.
+  fonts-dejavu-extra
   nlohmann-json3-dev librsvg2-dev libcairo2-dev android-libetc1-dev
   xvfb clang libclang-rt-14-dev openssl
   # The play scripts' patterns, matched in linear time.

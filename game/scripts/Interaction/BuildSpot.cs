@@ -20,9 +20,6 @@ public class BuildSpot : MonoBehaviour
     public const int UpgradeItem = 1;
     const float SpotBarHeight = 15f;
     const float ChargeBarHeight = 2f;
-    // How far below its middle an item's lower part lies, where prices and
-    // the armed sell item's refund are written: a fifth of its 25 units.
-    const float ItemTextDrop = 5.5f;
 
     public GameObject BuildMenuPrefab;
     public GameObject UpgradeMenuPrefab;
@@ -49,6 +46,11 @@ public class BuildSpot : MonoBehaviour
     public int SavedLevel = -1;
     public bool SavedCounted;
     public bool SellDisabled;
+    // The armed sell item's refund is written in these, by the screen's
+    // width as the HUD picks its own: the HUD's letters are too wide for
+    // the widest refund inside the item's face.
+    public Font SlotLabelSmallFont;
+    public Font SlotLabelLargeFont;
     // Kept private behind AreaRadius, which moves the trigger with it, yet
     // set in the content: an empty spot's trigger takes it when loaded.
     [SerializeField]
@@ -389,8 +391,22 @@ public class BuildSpot : MonoBehaviour
         GameObject item = Menu != null && args.Index < Menu.ItemObjects.Length ? Menu.ItemObjects[args.Index] : null;
         if (hud == null || view == null || item == null || Guard == null)
             return;
-        Vector3 at = view.WorldToViewportPoint(item.transform.position - Vector3.up * ItemTextDrop);
-        hud.ShowRefund(new Vector2(at.x, at.y), (int)SelectionPrice(SellItem));
+        Font font = Screen.width >= HudDisplay.LargeFontWidth ? SlotLabelLargeFont : SlotLabelSmallFont;
+        foreach (GUIText label in new GUIText[] { hud.refundText, hud.refundShadow })
+        {
+            if (label == null || font == null || label.font == font)
+                continue;
+            label.font = font;
+            // A text's own material (the shadow's, coloured black) keeps the
+            // letters of the font it was copied from: it takes the new ones.
+            label.material.mainTexture = font.material.mainTexture;
+        }
+        // Across the item's middle, below its tick: the text and its shadow
+        // (offset by a few pixels) together centred on it.
+        Vector3 at = view.WorldToViewportPoint(item.transform.position);
+        Vector2 shadow = hud.refundShadow != null ? hud.refundShadow.pixelOffset : Vector2.zero;
+        hud.ShowRefund(new Vector2(at.x - shadow.x / 2f / Screen.width, at.y - shadow.y / 2f / Screen.height),
+                       (int)SelectionPrice(SellItem));
     }
 
     void OnMenuClosedByPlayer(object sender, RadialCloseEventArgs args)

@@ -783,6 +783,144 @@ namespace NivexGameTests.Interaction
             });
         }
 
+        // A slot's face: the disc inside its rim (the icon's circle of
+        // radius 30 in 64, its rim 3 wide), on the screen.
+        const float FaceShare = 28.5f / 32f;
+        // How far in from the face's edge a label keeps, as a share of the
+        // slot: two texels of the 64.
+        const float FaceMargin = 2f / 64f;
+
+        // Whether every corner of the rectangle lies inside the disc.
+        static bool InsideDisc(Rect r, Vector2 centre, float radius)
+        {
+            foreach (Vector2 corner in new[] {new Vector2(r.xMin, r.yMin), new Vector2(r.xMax, r.yMin),
+                                             new Vector2(r.xMin, r.yMax), new Vector2(r.xMax, r.yMax)})
+            {
+                if ((corner - centre).magnitude > radius)
+                    return false;
+            }
+            return true;
+        }
+
+        // The texels a guard's icon writes its price with, below its glyph
+        // (which ends 37 texels down the 64): their bounds, in shares of the
+        // icon from its bottom left, or an empty rectangle for none.
+        static Rect PriceInk(Texture2D icon)
+        {
+            int size = icon.height;
+            Color rim = icon.GetPixel(size / 2, 1);
+            int glyphFoot = size - size * 37 / 64;
+            int xLo = size, xHi = -1, yLo = size, yHi = -1;
+            for (int y = 0; y < glyphFoot; ++y)
+            {
+                for (int x = 0; x < size; ++x)
+                {
+                    Vector2 fromMiddle = new Vector2(x + 0.5f - size / 2f, y + 0.5f - size / 2f);
+                    if (fromMiddle.magnitude > size / 2f * FaceShare - 1f || !IsInk(icon.GetPixel(x, y), rim))
+                        continue;
+                    xLo = Mathf.Min(xLo, x);
+                    xHi = Mathf.Max(xHi, x);
+                    yLo = Mathf.Min(yLo, y);
+                    yHi = Mathf.Max(yHi, y);
+                }
+            }
+            if (xHi < 0)
+                return new Rect(0f, 0f, 0f, 0f);
+            return Rect.MinMaxRect((float)xLo / size, (float)yLo / size, (xHi + 1f) / size, (yHi + 1f) / size);
+        }
+
+        // Every label a menu slot draws stands inside its slot's face, a
+        // margin in from the rim, at both screen sizes and with the fonts
+        // the game draws with: each guard's price, written into its icon,
+        // and each refund the armed sell slot shows for a guard of any
+        // chapter's catalogue at any level (the widest, "+108", the Bomber's
+        // second level). The upgrade slot writes no price: the HUD's cost
+        // preview shows it.
+        [Test]
+        public static void EverySlotsLabelStandsInsideItsTile()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                int[][] sizes = {new[] {480, 320}, new[] {960, 640}};
+                foreach (int[] size in sizes)
+                {
+                    Host.SetScreenSize(size[0], size[1]);
+                    string at = " at " + size[0] + " x " + size[1];
+                    foreach (string chapter in new[] {"00", "01", "02"})
+                    {
+                        Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                        Host.Frames(1);
+                        HudDisplay hud = HudDisplay.Instance;
+                        BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                        Vector2 spot = OnScreen(spot1.transform.position);
+
+                        // The build menu with every guard's own look.
+                        RadialMenu build = OpenAt(spot1, spot1.BuildMenuPrefab);
+                        try
+                        {
+                            build.SetItemsEnabled(new[] {true, true, true, true, true, true});
+                            foreach (GameObject item in build.ItemObjects)
+                            {
+                                XManPart look = LookOf(item);
+                                Rect ink = PriceInk(look.CurrentFrame.mainTexture as Texture2D);
+                                Check.True(ink.width > 0f, item.name + at + ": a price is written");
+                                // The face less its margin.
+                                Check.True(InsideDisc(ink, new Vector2(0.5f, 0.5f), 0.5f * FaceShare - FaceMargin),
+                                           item.name + at + ": its price's ink " + ink + " stands inside the face");
+                            }
+                        }
+                        finally
+                        {
+                            Dismiss(build);
+                        }
+
+                        UnitCatalogue catalogue = UnitCatalogue.Instance;
+                        for (int type = 0; type < UnitCatalogue.TypeCount; ++type)
+                        {
+                            if (!catalogue.IsAvailable((UnitType)type))
+                                continue;
+                            for (int level = 0; catalogue.GetPrefab((UnitType)type, level) != null; ++level)
+                            {
+                                GameObject prefab = catalogue.GetPrefab((UnitType)type, level);
+                                spot1.PlaceGuard(prefab, BuildSpot.PlaceRestore);
+                                Host.Frames(1);
+                                string what = chapter + " " + prefab.name + at;
+                                MenuScene.Tap(0, spot);
+                                RadialMenu menu = RadialMenu.Current;
+                                Check.True(menu != null, what + ": its menu is open");
+                                Press(OnScreen(menu.ItemObjects[BuildSpot.SellItem].transform.position));
+                                int refund = BuildSpot.Refund(prefab.GetComponent<Unit>().Cost, hud.refundRatio);
+                                Check.True(menu.Armed && hud.refundText.text == "+" + refund,
+                                           what + ": the armed slot shows '" + hud.refundText.text + "'");
+                                Rect tile = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem]));
+                                Vector2 middle = Middle(tile);
+                                float face = tile.width / 2f * FaceShare;
+                                foreach (GUIText label in new[] {hud.refundText, hud.refundShadow})
+                                {
+                                    Rect drawn = label.GetScreenRect(null);
+                                    Check.True(InsideDisc(drawn, middle, face - tile.width * FaceMargin),
+                                               what + ": " + label.name + " " + drawn + " inside the face at " + middle +
+                                                   " r " + face);
+                                }
+                                menu.Close(-1);
+                                Host.Frames(1);
+                                spot1.Sell();
+                                Host.Frames(1);
+                            }
+                        }
+                    }
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+                RadialMenu.IsOpen = false;
+                RadialMenu.Current = null;
+            }
+        }
+
         // With Spot1's menus open on the first chapter, a press on a HUD
         // button is the HUD's alone: Pause pauses and buys or sells nothing,
         // nor does the pause menu's "Close menu" over the ring; fast
