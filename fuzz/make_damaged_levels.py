@@ -6,9 +6,9 @@ Usage: make_damaged_levels.py LEVEL OUT_FOLDER
 OUT_FOLDER gets the level as built ("intact") and copies of it named
 "byte-N", each with the one byte at offset N inverted (XOR 0xFF). On the
 built game's Chapter00 level (GameData/level2) the offsets hit:
-  12604  a game object's component list, which then names another one's
+  12572  a game object's component list, which then names another one's
          Transform (the level's link check refuses it);
-  12852  a component list entry, which then names a game object as a
+  12820  a component list entry, which then names a game object as a
          component;
   1436   a Transform's child list, which then names a child of another parent;
   118    an object's element count, far past the object's bytes;
@@ -24,7 +24,7 @@ DamagedGameDataTests.cpp); on another level they still make damaged inputs.
 import os
 import sys
 
-OFFSETS = (12604, 12852, 1436, 118, 1015, 120)
+OFFSETS = (12572, 12820, 1436, 118, 1015, 120)
 
 
 def main():

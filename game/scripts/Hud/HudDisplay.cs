@@ -33,6 +33,10 @@ public class HudDisplay : MonoBehaviour
     public GUIText hintShadow;
     public Font smallFont;
     public Font largeFont;
+    // The refund is written across the armed sell item's face, which the
+    // HUD's own letters are too wide for at the widest refund.
+    public Font refundSmallFont;
+    public Font refundLargeFont;
     public int[] aliveInWave = new int[0];
     public int[] earnedInWave = new int[0];
     public WaveSpawner[] spawners = new WaveSpawner[0];
@@ -118,11 +122,13 @@ public class HudDisplay : MonoBehaviour
         Show(pauseButton, true);
         Time.timeScale = 1f;
         RadialMenu.IsOpen = false;
-        Font font = Screen.width >= LargeFontWidth ? largeFont : smallFont;
+        bool large = Screen.width >= LargeFontWidth;
+        Font font = large ? largeFont : smallFont;
+        Font refundFont = large ? refundLargeFont : refundSmallFont;
         foreach (GUIText text in Texts())
         {
             if (text != null)
-                text.font = font;
+                text.font = text == refundText || text == refundShadow ? refundFont : font;
         }
         foreach (GUIText shadow in new GUIText[] { moneyShadow, livesShadow, costShadow, enemiesShadow, refundShadow,
                                                    hintShadow })

@@ -46,11 +46,6 @@ public class BuildSpot : MonoBehaviour
     public int SavedLevel = -1;
     public bool SavedCounted;
     public bool SellDisabled;
-    // The armed sell item's refund is written in these, by the screen's
-    // width as the HUD picks its own: the HUD's letters are too wide for
-    // the widest refund inside the item's face.
-    public Font SlotLabelSmallFont;
-    public Font SlotLabelLargeFont;
     // Kept private behind AreaRadius, which moves the trigger with it, yet
     // set in the content: an empty spot's trigger takes it when loaded.
     [SerializeField]
@@ -391,16 +386,6 @@ public class BuildSpot : MonoBehaviour
         GameObject item = Menu != null && args.Index < Menu.ItemObjects.Length ? Menu.ItemObjects[args.Index] : null;
         if (hud == null || view == null || item == null || Guard == null)
             return;
-        Font font = Screen.width >= HudDisplay.LargeFontWidth ? SlotLabelLargeFont : SlotLabelSmallFont;
-        foreach (GUIText label in new GUIText[] { hud.refundText, hud.refundShadow })
-        {
-            if (label == null || font == null || label.font == font)
-                continue;
-            label.font = font;
-            // A text's own material (the shadow's, coloured black) keeps the
-            // letters of the font it was copied from: it takes the new ones.
-            label.material.mainTexture = font.material.mainTexture;
-        }
         // Across the item's middle, below its tick: the text and its shadow
         // (offset by a few pixels) together centred on it.
         Vector3 at = view.WorldToViewportPoint(item.transform.position);
