@@ -46,6 +46,19 @@ public class RadialMenu : MonoBehaviour
 
     public static bool IsOpen;
     public static RadialMenu Current;
+    // How far from the centre a release still chooses, in world units: half
+    // as far again as the backdrop's rim, for a finger that overshoots an
+    // item (0 without a backdrop: every direction chooses). A release out
+    // on the map beyond it chooses nothing and closes the menu: the tap a
+    // player makes to dismiss a menu opened by mistake must not buy or
+    // sell whatever lies in its direction.
+    const float RimOvershoot = 1.5f;
+    float outerRadius;
+
+    public float OuterRadius
+    {
+        get { return outerRadius; }
+    }
 
     // Screen rectangles (pointer pixels, y up) whose presses belong to
     // something drawn over the menu: the tutorial's text box and each shown
@@ -216,7 +229,12 @@ public class RadialMenu : MonoBehaviour
         if (ItemAlternate == null || ItemAlternate.Length != n)
             ItemAlternate = new bool[n];
         if (BackdropPrefab != null)
-            Attach(Instantiate(BackdropPrefab, transform.position, Quaternion.identity) as GameObject);
+        {
+            GameObject backdrop = Instantiate(BackdropPrefab, transform.position, Quaternion.identity) as GameObject;
+            Attach(backdrop);
+            if (backdrop != null)
+                outerRadius = DiscRadius(backdrop.transform) * RimOvershoot;
+        }
         if (ItemObjects != null)
         {
             foreach (GameObject item in ItemObjects)
@@ -229,6 +247,16 @@ public class RadialMenu : MonoBehaviour
         for (int i = 0; i < n; ++i)
             RebuildItem(i);
         OpenPosition = Pointer();
+    }
+
+    // A menu piece's disc is a unit quad below it, scaled to the disc's
+    // size (the menu itself is not scaled).
+    static float DiscRadius(Transform piece)
+    {
+        float radius = 0f;
+        foreach (Transform look in piece)
+            radius = Mathf.Max(radius, look.localScale.x / 2f);
+        return radius;
     }
 
     // A menu left with the level is no longer open.
@@ -305,8 +333,9 @@ public class RadialMenu : MonoBehaviour
         return (bool[])ItemAlternate.Clone();
     }
 
-    // The item under the pointer, -1 for none (in the dead zone, or before a
-    // drag has moved far enough: the frame in which it has still gives -1).
+    // The item under the pointer, -1 for none (in the dead zone, beyond the
+    // backdrop's rim, or before a drag has moved far enough: the frame in
+    // which it has still gives -1).
     public int GetPointedItem()
     {
         Vector2 pointer = Pointer();
@@ -321,7 +350,8 @@ public class RadialMenu : MonoBehaviour
         float d = Vector3.Distance(centre, ViewCamera.transform.position);
         Vector3 w = ViewCamera.ScreenToWorldPoint(new Vector3(pointer.x, pointer.y, d));
         Vector3 v = w - centre;
-        Selected = v.magnitude < DeadZone ? -1 : SectorOf(v, SectorAngle, Count);
+        bool beyondRim = outerRadius > 0f && v.magnitude > outerRadius;
+        Selected = v.magnitude < DeadZone || beyondRim ? -1 : SectorOf(v, SectorAngle, Count);
         return Selected;
     }
 

@@ -783,6 +783,49 @@ namespace NivexGameTests.Interaction
             });
         }
 
+        // A tap out on the map beyond the menu's reach dismisses it and
+        // chooses nothing, whatever item lies in its direction; a tap on the
+        // item's outer side, an overshoot past it, still choose it. On the
+        // first chapter's Spot1: the build menu's archer, then the upgrade
+        // menu's armed sell slot. The shares are of the menu's reach.
+        [Test]
+        public static void ATapBeyondTheMenusReachClosesItAndBuysOrSellsNothing()
+        {
+            PhoneLevel.WithTutorialDone(() =>
+            {
+                Host.LoadLevel(Scenes.ChapterPrefix + "00");
+                Host.Frames(1);
+                HudDisplay hud = HudDisplay.Instance;
+                BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                Vector2 spot = OnScreen(spot1.transform.position);
+                // A point along item i's direction, at a share of the menu's reach.
+                System.Func<int, float, Vector2> along = (item, share) =>
+                {
+                    RadialMenu open = RadialMenu.Current;
+                    Check.True(open != null && open.OuterRadius > open.ItemRadius, "an open menu, its reach beyond its items");
+                    Vector2 at = OnScreen(open.transform.position +
+                                          RadialMenu.ItemDirection(item, open.SectorAngle) * open.OuterRadius * share);
+                    Check.True(at.x >= 0f && at.x < Screen.width && at.y >= 0f && at.y < Screen.height,
+                               "the point " + at + " is on the screen");
+                    return at;
+                };
+                MenuScene.Tap(0, spot);
+                Press(along(1, 1.3f));
+                Check.True(!RadialMenu.IsOpen && spot1.Guard == null && hud.money == 150,
+                           "beyond the reach past the archer: closed, nothing bought, money " + hud.money);
+                MenuScene.Tap(0, spot);
+                Press(along(1, 0.7f));
+                Check.True(spot1.Guard != null && hud.money == 80, "inside the reach: the archer, money " + hud.money);
+
+                MenuScene.Tap(0, spot);
+                Press(along(BuildSpot.SellItem, 0.7f));
+                Check.True(RadialMenu.Current != null && RadialMenu.Current.Armed, "the sell slot armed");
+                Press(along(BuildSpot.SellItem, 1.3f));
+                Check.True(!RadialMenu.IsOpen && spot1.Guard != null && hud.money == 80 && hud.refundText.text == "",
+                           "beyond the reach past the armed slot: closed, nothing sold, money " + hud.money);
+            });
+        }
+
         // A slot's face: the disc inside its rim (the icon's circle of
         // radius 30 in 64, its rim 3 wide), on the screen.
         const float FaceShare = 28.5f / 32f;
