@@ -58,6 +58,7 @@ bool FindResourcesFile(const BuildInputs& inputs, const ContentDescription& cont
 bool PrepareBuildInputs(const BuildInputs& inputs, ContentDescription& content, const std::string& finishedFolder,
                         std::string& managedFolder, std::string& resourcesFile, std::vector<std::string>& errors)
 {
+    managedFolder = (fs::path(finishedFolder) / "Managed").string();
     if (!inputs.builtManagedFolder.empty())
     {
         if (!inputs.scriptFolders.empty() || !inputs.furtherAssemblies.empty())
@@ -65,14 +66,13 @@ bool PrepareBuildInputs(const BuildInputs& inputs, ContentDescription& content, 
             errors.push_back("--managed takes the scripts as built: give it without --scripts or --assembly");
             return false;
         }
-        managedFolder = fs::absolute(inputs.builtManagedFolder).string();
-    }
-    else
-    {
-        managedFolder = (fs::path(finishedFolder) / "Managed").string();
-        if (!LayOutManagedFolder(inputs, managedFolder, errors))
+        // Copied, never moved: the folder given (the old data folder's own,
+        // say) stays whole whatever becomes of this build.
+        if (!CopyBuiltManagedFolder(fs::absolute(inputs.builtManagedFolder).string(), managedFolder, errors))
             return false;
     }
+    else if (!LayOutManagedFolder(inputs, managedFolder, errors))
+        return false;
     return FindResourcesFile(inputs, content, resourcesFile, errors) &&
            SettleAssemblyList(content.global, managedFolder, errors);
 }

@@ -15,13 +15,13 @@ struct BuildInputs
     std::vector<std::string> scriptFolders;
     // --assembly files compiled elsewhere, copied in beside it.
     std::vector<std::string> furtherAssemblies;
-    // --managed: a Managed folder whose scripts are built already.
+    // --managed: a Managed folder whose scripts are built already, copied in.
     std::string builtManagedFolder;
     // --resources; empty for the file beside the builder.
     std::string resourcesFile;
 };
 
-// Lays out finishedFolder/Managed (unless a built one is given) and settles
+// Lays out finishedFolder/Managed (from a built one when given) and settles
 // content.global's "assemblies"; managedFolder and resourcesFile (empty
 // when the content needs none and none is found) are what the build uses.
 // False with the faults' lines.

@@ -6,9 +6,11 @@
 //       Checks every description of the content folder, compiles the
 //       scripts, lays out DIR.tmp (its Managed folder from beside the
 //       builder), writes the data files and renames it over DIR. Any fault
-//       prints its lines and exits 1 with DIR untouched. With --managed the
-//       scripts are taken as built in FOLDER (the old DIR's Managed moves
-//       along). Managed/digests lists the SHA-256 of every file.
+//       prints its lines and exits 1 with DIR untouched; so does a DIR (or
+//       DIR.tmp, DIR.old) that is not the builder's own
+//       (DataFolderReplacement.h). With --managed the scripts are taken as
+//       built in FOLDER, copied in. Managed/digests lists the SHA-256 of
+//       every file.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
@@ -16,6 +18,7 @@
 //       components show their script's fields.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,6 +35,7 @@
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/DataFolderReplacement.h"
 #include "tools/GameData/GameDataBuilder.h"
 #include "tools/GameData/GameDataDump.h"
 #include "tools/GameData/GameDataHelp.h"
@@ -111,38 +115,23 @@ int Literals(const Arguments& arguments)
     if (!errors.empty())
         return PrintErrors(errors);
     const fs::path folder = arguments.options.at("out");
+    // A source of the user's of either name is never overwritten: only
+    // files that begin as the literals' own do.
+    for (const char* name : {"GameLiterals.cs", "GameTexts.cs"})
+    {
+        std::ifstream existing(folder / name, std::ios::binary);
+        std::string first;
+        if (existing && (!std::getline(existing, first) || first + "\n" != kGeneratedSourceHeader))
+            return PrintErrors({(folder / name).string() +
+                                ": not written by nivex-game-data literals (its first line is not \"" +
+                                std::string(kGeneratedSourceHeader, std::strlen(kGeneratedSourceHeader) - 1) +
+                                "\"): it is left as it is; give --out a folder of its own"});
+    }
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     if (!WriteText(folder / "GameLiterals.cs", literals) || !WriteText(folder / "GameTexts.cs", WriteGameTexts(keys)))
         return PrintErrors({folder.string() + ": the literals cannot be written"});
     return 0;
-}
-
-// Moves the finished folder over the old one; the old one's Managed folder
-// (the build's assemblies) moves into the new one first.
-bool ReplaceFolder(const fs::path& finished, const fs::path& target, std::string& error)
-{
-    std::error_code failure;
-    if (fs::exists(target / "Managed") && !fs::exists(finished / "Managed"))
-        fs::rename(target / "Managed", finished / "Managed", failure);
-    if (failure)
-    {
-        error = "cannot move " + (target / "Managed").string() + ": " + failure.message();
-        return false;
-    }
-    const fs::path old = target.string() + ".old";
-    fs::remove_all(old, failure);
-    if (fs::exists(target))
-        fs::rename(target, old, failure);
-    if (!failure)
-        fs::rename(finished, target, failure);
-    if (failure)
-    {
-        error = "cannot put " + finished.string() + " in place of " + target.string() + ": " + failure.message();
-        return false;
-    }
-    fs::remove_all(old, failure);
-    return true;
 }
 
 // Shaders and materials, made to be read or built, build their passes on a device.
@@ -154,6 +143,20 @@ bool StartHeadlessDevice()
 
 int Build(const Arguments& arguments)
 {
+    // Where the data goes is settled before anything is read or written:
+    // the builder removes and replaces only folders it made itself.
+    const std::string target = DataFolderOfOutOption(arguments.options.at("out"));
+    DataFolderInputs places{{arguments.input}, arguments.assemblies};
+    places.sourceFolders.insert(places.sourceFolders.end(), arguments.scripts.begin(), arguments.scripts.end());
+    for (const char* option : {"managed", "resources"})
+    {
+        if (arguments.options.count(option))
+            places.readInputs.push_back(arguments.options.at(option));
+    }
+    std::string error;
+    if (!CheckDataFolderTarget(target, places, error))
+        return PrintErrors({error});
+
     std::vector<std::string> errors;
     ContentDescription content;
     if (!LoadContentDescription(arguments.input, content, errors))
@@ -161,11 +164,11 @@ int Build(const Arguments& arguments)
     // The pictures are drawn while the scripts compile and the device and
     // the managed runtime start.
     std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
-    const fs::path target = fs::absolute(arguments.options.at("out"));
-    const fs::path finished = target.string() + ".tmp";
+    std::string finishedName;
+    if (!StartUnfinishedFolder(target, finishedName, error))
+        return PrintErrors({error});
+    const fs::path finished = finishedName;
     std::error_code ignored;
-    fs::remove_all(finished, ignored);
-    fs::create_directories(finished, ignored);
     // Nothing of a failed build stays: the old folder is as it was.
     const auto failed = [&](const std::vector<std::string>& lines) {
         fs::remove_all(finished, ignored);
@@ -180,10 +183,7 @@ int Build(const Arguments& arguments)
 
     if (!StartHeadlessDevice())
         return failed({"no headless graphics context: the game's shaders cannot be built"});
-    std::string error;
     // The script manager finds the assemblies as "Managed/NAME" from the folder above.
-    if (fs::path(managedFolder).filename() != "Managed")
-        return failed({managedFolder + ": the scripts' folder is a data folder's \"Managed\""});
     MonoManager* manager =
         StartManagedToolRuntime(fs::path(managedFolder).parent_path().string(), ScriptAssemblyList(managedFolder), error);
     if (manager == nullptr)
@@ -207,8 +207,8 @@ int Build(const Arguments& arguments)
             status = PrintErrors(errors);
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});
-        if (status == 0 && !WriteText(finished / "build-manifest.json", builder.ManifestJson()))
-            status = PrintErrors({(finished / "build-manifest.json").string() + ": cannot be written"});
+        if (status == 0 && !WriteText(finished / kDataFolderMark, builder.ManifestJson()))
+            status = PrintErrors({(finished / kDataFolderMark).string() + ": cannot be written"});
         if (status == 0 && !resourcesFile.empty())
         {
             fs::copy_file(resourcesFile, finished / kBuiltinResourcesFileName, fs::copy_options::overwrite_existing,
@@ -217,17 +217,15 @@ int Build(const Arguments& arguments)
                 status = PrintErrors({resourcesFile + ": cannot be copied: " + ignored.message()});
         }
         // The player checks every file against its digest as it first opens
-        // it; the list is written last, from the files as built, into the
-        // new folder's Managed (never into scripts' folder given from
-        // elsewhere, which may be another data folder's).
-        const fs::path listFolder = fs::path(managedFolder) == target / "Managed" ? fs::path(managedFolder)
-                                                                                 : finished / "Managed";
-        fs::create_directories(listFolder, ignored);
+        // it; the list is written last, from the files as built.
         if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder,
-                                                 (listFolder / "digests").string(), error))
+                                                 (fs::path(managedFolder) / "digests").string(), error))
             status = PrintErrors({error + ": the game files' digests cannot be written"});
-        if (status == 0 && !ReplaceFolder(finished, target, error))
+        std::string notice;
+        if (status == 0 && !ReplaceDataFolder(finished.string(), target, error, notice))
             status = PrintErrors({error});
+        if (!notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
         if (status != 0)
             fs::remove_all(finished, ignored);
     }

@@ -5,9 +5,11 @@
 
 #include "tools/GameData/FloatText.h"
 
+const char* const kGeneratedSourceHeader = "// Made by nivex-game-data from game/content; changes here are lost.\n";
+
 namespace
 {
-const char* const kHeader = "// Made by nivex-game-data from game/content; changes here are lost.\n";
+const char* const kHeader = kGeneratedSourceHeader;
 
 bool IsIdentifierPart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 

@@ -17,6 +17,10 @@ std::string CSharpString(const std::string& text);
 // The shortest text that reads back to the same float, with its suffix: 0.1f.
 std::string CSharpFloat(float value);
 
+// The first line of every source file written here: a file without it is
+// not the builder's to overwrite.
+extern const char* const kGeneratedSourceHeader;
+
 // GameLiterals.cs of the constants; false with "constants.jsonc: /section/key:
 // message" lines in errors (two keys of one C# name, a value no literal holds).
 bool WriteGameLiterals(const Description& constants, std::string& source, std::vector<std::string>& errors);

@@ -88,6 +88,39 @@ bool LayOutEngineFiles(const std::string& managedFolder, std::vector<std::string
     return errors.size() == errorsBefore;
 }
 
+bool IsManagedLayoutFileName(const std::string& name)
+{
+    const auto endsWith = [&](const std::string& suffix) {
+        return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (std::find(std::begin(kRuntimeConfigs), std::end(kRuntimeConfigs), name) != std::end(kRuntimeConfigs))
+        return true;
+    return name.find('/') == std::string::npos && (endsWith(".dll") || endsWith(".dll.mdb"));
+}
+
+bool CopyBuiltManagedFolder(const std::string& builtFolder, const std::string& managedFolder,
+                            std::vector<std::string>& errors)
+{
+    const fs::path built(builtFolder);
+    if (!fs::is_regular_file(built / kEngineAssembly))
+    {
+        errors.push_back(builtFolder + ": no " + kEngineAssembly + ": --managed takes a data folder's Managed");
+        return false;
+    }
+    const size_t errorsBefore = errors.size();
+    std::error_code failure;
+    for (fs::recursive_directory_iterator entry(built, failure), end; !failure && entry != end;
+         entry.increment(failure))
+    {
+        const std::string name = entry->path().lexically_relative(built).generic_string();
+        if (entry->is_regular_file() && IsManagedLayoutFileName(name))
+            CopyInto(entry->path(), fs::path(managedFolder) / name, errors);
+    }
+    if (failure)
+        errors.push_back(builtFolder + ": cannot be read: " + failure.message());
+    return errors.size() == errorsBefore;
+}
+
 bool AddFurtherAssembly(const std::string& assembly, const std::string& managedFolder,
                         std::vector<std::string>& errors)
 {
@@ -160,6 +193,15 @@ bool SettleAssemblyList(Description& global, const std::string& managedFolder, s
         if (!listed[index].is_string())
             continue; // the builder names the entry that is no file name
         const std::string name = listed[index].get<std::string>();
+        // The player joins each name to the Managed folder: a name that
+        // reached another folder would load whatever lies there.
+        if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+        {
+            errors.push_back("global.jsonc: /assemblies: " + name +
+                             ": an assembly is named by its file name in the data folder's Managed, without \"/\", "
+                             "\"\\\" or \"..\"");
+            continue;
+        }
         const bool present = !name.empty() && fs::is_regular_file(fs::path(managedFolder) / name);
         if (index == 1 && present)
             errors.push_back("global.jsonc: /assemblies: " + name +

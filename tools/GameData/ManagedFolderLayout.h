@@ -19,6 +19,15 @@ std::string BuiltinResourcesBesideBuilder();
 // one line naming what is missing where.
 bool LayOutEngineFiles(const std::string& managedFolder, std::vector<std::string>& errors);
 
+// A name (from the Managed folder) of the layout's: an assembly or its debug
+// symbols, or one of the runtime's configs.
+bool IsManagedLayoutFileName(const std::string& name);
+
+// Copies the layout's files of a data folder's Managed folder built before
+// (its digest list aside, which the build writes anew) into managedFolder.
+bool CopyBuiltManagedFolder(const std::string& builtFolder, const std::string& managedFolder,
+                            std::vector<std::string>& errors);
+
 // Copies an assembly compiled elsewhere ("Assembly-NAME.dll") into the folder.
 bool AddFurtherAssembly(const std::string& assembly, const std::string& managedFolder,
                         std::vector<std::string>& errors);

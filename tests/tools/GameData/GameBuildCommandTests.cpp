@@ -26,8 +26,7 @@ fs::path OldOutputFolder(const std::string& name)
     const fs::path out = fs::current_path() / "build-command" / (name + "-out");
     fs::remove_all(out);
     fs::remove_all(out.string() + ".tmp");
-    WriteFile(out / "mainData", "old");
-    WriteFile(out / "Managed" / "Assembly-CSharp.dll", "old assembly");
+    WriteEarlierBuild(out);
     return out;
 }
 

@@ -47,7 +47,7 @@ RunResult BuildOverOldFolder(const fs::path& content)
 {
     const fs::path out = content.string() + "-out";
     fs::remove_all(out);
-    WriteFile(out / "mainData", "old");
+    WriteEarlierBuild(out);
     RunResult result = RunTool("build \"" + content.string() + "\" --out \"" + out.string() + "\" --managed \"" +
                            NIVEX_GAME_DATA_FOLDER + "/Managed\"");
     std::ifstream old(out / "mainData");

@@ -45,3 +45,16 @@ inline std::vector<std::string> Lines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+// A data folder as an earlier build left it, in small: the builder's mark,
+// a level file and an assembly, and the digest list naming them (the
+// digests are not checked by the builder, only the names).
+inline void WriteEarlierBuild(const std::filesystem::path& out)
+{
+    WriteFile(out / "mainData", "old");
+    WriteFile(out / "Managed" / "Assembly-CSharp.dll", "old assembly");
+    WriteFile(out / "build-manifest.json", "{}\n");
+    const std::string digest(64, '0');
+    WriteFile(out / "Managed" / "digests", digest + "  Managed/Assembly-CSharp.dll\n" + digest +
+                                               "  build-manifest.json\n" + digest + "  mainData\n");
+}
