@@ -114,6 +114,18 @@ TEST(GameBuildCommandTest, BadInputStopsTheBuildAndKeepsTheOldFolder)
          "global.jsonc: /assemblies: Assembly-CSharp.dll stands at index 1, which the player never loads"},
         {"unknown-rules", {{"Mover.cs", mover}}, R"(, "contentRules": "towers")",
          "global.jsonc: /contentRules: no rules named \"towers\""},
+        // Names that reach a file through another path than the Managed
+        // folder's own name of it: each names a file that is there.
+        {"assembly-name-climbs-out", {{"Mover.cs", mover}},
+         R"(, "assemblies": ["NivexEngine.dll", "", "../Managed/Assembly-CSharp.dll"])",
+         "global.jsonc: /assemblies: ../Managed/Assembly-CSharp.dll: an assembly is named by its file name in the data "
+         "folder's Managed, without \"/\", \"\\\" or \"..\""},
+        {"assembly-name-with-a-slash", {{"Mover.cs", mover}},
+         R"(, "assemblies": ["NivexEngine.dll", "", "./Assembly-CSharp.dll"])",
+         "global.jsonc: /assemblies: ./Assembly-CSharp.dll: an assembly is named by its file name"},
+        {"assembly-name-with-a-backslash", {{"Mover.cs", mover}},
+         R"(, "assemblies": ["NivexEngine.dll", "", "Assembly\\CSharp.dll"])",
+         "global.jsonc: /assemblies: Assembly\\CSharp.dll: an assembly is named by its file name"},
     };
     for (const Case& each : cases)
     {
@@ -258,4 +270,34 @@ TEST(GameBuildCommandTest, HelpListsEveryVerbOptionAndFolder)
                              "scenes/NAME.jsonc", "Managed/", "mainData", "digests", "contentRules"})
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     EXPECT_EQ(RunTool("").status, 2);
+}
+
+// The literals write their two sources into a folder of the user's
+// choosing: a file of either name that they did not write stays as it is.
+TEST(GameBuildCommandTest, TheLiteralsOverwriteOnlyTheirOwnFiles)
+{
+    const fs::path game = SmallGame("literals", "[]");
+    WriteFile(game / "content" / "constants.jsonc", R"({"speeds": {"walk": 2}})");
+    const fs::path out = game / "scripts";
+    const std::string mine = "public static class Speeds { public const float Walk = 3f; }\n";
+    WriteFile(out / "GameLiterals.cs", mine);
+    const std::string command = "literals " + Quoted(game / "content") + " --out " + Quoted(out);
+    const RunResult refused = RunTool(command);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    ASSERT_EQ(Lines(refused.output).size(), 1u) << refused.output;
+    EXPECT_EQ(Lines(refused.output)[0].rfind((out / "GameLiterals.cs").string() +
+                                                 ": not written by nivex-game-data literals",
+                                             0),
+              0u)
+        << refused.output;
+    EXPECT_EQ(ReadFile(out / "GameLiterals.cs"), mine);
+    EXPECT_FALSE(fs::exists(out / "GameTexts.cs"));
+
+    fs::remove(out / "GameLiterals.cs");
+    for (int run = 0; run < 2; ++run)
+    {
+        const RunResult written = RunTool(command);
+        EXPECT_EQ(written.status, 0) << written.output;
+        EXPECT_NE(ReadFile(out / "GameLiterals.cs").find("public const int Walk = 2;"), std::string::npos);
+    }
 }
