@@ -22,6 +22,12 @@ const double kSoundStartSeconds = 0.75;
 const double kSoundLeadSeconds = 1.0;
 // Pictures held ahead for the sound's sake stop at this many bytes.
 const size_t kMaxQueuedBytes = size_t(64) << 20;
+// The sound plays on the audio device's clock, which a busy machine can hold
+// behind the main thread's: on the real clock the movie waits past its
+// decoded end for the sound to play out, up to this many seconds, so that
+// its last part is heard. A simulated clock ends it on the frame due, so
+// that runs repeat exactly.
+const double kSoundPlayOutSeconds = 10.0;
 } // namespace
 
 FFmpegMoviePlayer::FFmpegMoviePlayer() = default;
@@ -249,6 +255,13 @@ void FFmpegMoviePlayer::StartSound(int channels, int sampleRate)
     system->channelSetPaused(m_Channel, false);
 }
 
+bool FFmpegMoviePlayer::SoundPlaying()
+{
+    bool playing = false;
+    return m_SoundSystem != nullptr && m_Channel && m_SoundSystem->channelIsPlaying(m_Channel, &playing) == kResultOK &&
+           playing;
+}
+
 void FFmpegMoviePlayer::StopSound()
 {
     if (m_SoundSystem != nullptr)
@@ -365,7 +378,7 @@ void FFmpegMoviePlayer::UpdateMovie(double now)
             // what the container claims: a file cannot hold the game
             // paused with a made-up length.
             else if (m_Queue.empty() && m_Ended && t >= std::max(m_SoundSeconds, m_LastFrameTime + m_FrameGap))
-                finished = true;
+                finished = m_WaitsForDecoder || t >= m_SoundSeconds + kSoundPlayOutSeconds || !SoundPlaying();
         }
     }
     // The notifications last: they may end the movie and release this player.

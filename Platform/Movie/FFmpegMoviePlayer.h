@@ -66,6 +66,8 @@ private:
     bool ReadyToStart();
     void StartSound(int channels, int sampleRate);
     void StopSound();
+    // Whether the movie's sound channel has sound left to play.
+    bool SoundPlaying();
     static AudioKit::Result ReadSound(void* user, float* out, int frames, int* written);
     std::string ErrorMessage(const std::string& reason) const;
 
