@@ -179,6 +179,12 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--social-record needs a file");
             options.socialRecordFile = text;
         }
+        else if (argument == "--sound-file")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--sound-file needs a WAV file");
+            options.soundFile = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -242,6 +248,11 @@ void PrintPlayerUsage(const char* program)
                 "  --social-record FILE  append each shared post to FILE, one line a post:\n"
                 "                        post, application id, message, link, caption\n"
                 "                        (tab-separated; \\, tab, CR, LF escaped)\n"
+                "  --sound-file FILE.wav write the mixed sound to FILE.wav (16-bit stereo,\n"
+                "                        44100 Hz) in place of a sound card; with\n"
+                "                        --frame-time each frame waits for the file to reach\n"
+                "                        its time, so the file holds the game's sound at\n"
+                "                        game time\n"
                 "  --help                show this text\n",
                 program);
     std::printf("\n"
