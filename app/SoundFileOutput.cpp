@@ -52,23 +52,22 @@ bool SoundFileOutput::Open(const std::string& path, std::string& error)
     return true;
 }
 
-void SoundFileOutput::KeepUpWith(double gameSeconds) const
+void SoundFileOutput::KeepUpWith(double gameSeconds)
 {
     const int64_t target = int64_t(gameSeconds * kRate);
     int64_t last = GetAudioOutputClock();
-    // A writer that stops (a full disk) must not stop the game: after a
-    // second without progress frames go on unpaced.
-    auto stalledSince = std::chrono::steady_clock::now();
-    for (int64_t clock = last; clock >= 0 && clock < target; clock = GetAudioOutputClock())
+    auto progressed = std::chrono::steady_clock::now();
+    for (int64_t clock = last; !m_Stalled && clock >= 0 && clock < target; clock = GetAudioOutputClock())
     {
         const auto now = std::chrono::steady_clock::now();
         if (clock != last)
         {
             last = clock;
-            stalledSince = now;
+            progressed = now;
         }
-        else if (now - stalledSince > std::chrono::seconds(1))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        else if (now - progressed > std::chrono::seconds(1))
+            m_Stalled = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

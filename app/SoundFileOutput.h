@@ -21,9 +21,12 @@ public:
     // writer, which writes at the wall clock's pace: waits until the file
     // has reached the game's time, so that a sound started at a frame lies
     // at that frame's time in the file.
-    void KeepUpWith(double gameSeconds) const;
+    void KeepUpWith(double gameSeconds);
 
 private:
+    // A writer that stopped (a full disk, no device after all) must not stop
+    // the game: after a second without progress the frames go on unpaced.
+    bool m_Stalled = false;
     // The descriptor of the configuration OpenAL Soft reads (a memory file,
     // so that nothing is left behind); -1 before Open.
     int m_ConfigFile = -1;
