@@ -100,6 +100,8 @@ int AppController::Run()
         PumpWebDownloads();
         Repaint();
         pacer.FrameDone();
+        if (!m_Options.soundFile.empty() && m_Options.fixedFrameTime > 0.0)
+            m_SoundFile.KeepUpWith(FrameTime());
     }
 }
 
@@ -126,6 +128,15 @@ bool AppController::StartNivex()
     }
     SocialClient::Get().Reset(m_Options.socialPolicy);
     SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
+    if (!m_Options.soundFile.empty())
+    {
+        std::string error;
+        if (!m_SoundFile.Open(m_Options.soundFile, error))
+        {
+            PrintLine(("   " + error).c_str());
+            return false;
+        }
+    }
     ShellStartup startup;
     // Absolute from here on: every path of the run (bundle, managed folder,
     // "mainData", levels, resources) is joined with it.

@@ -10,6 +10,7 @@
 #include "Platform/Touch/TouchTracker.h"
 #include "app/PlayScriptRunner.h"
 #include "app/PlayerOptions.h"
+#include "app/SoundFileOutput.h"
 
 class AppController
 {
@@ -59,4 +60,6 @@ private:
     std::unique_ptr<PlayScriptRunner> m_PlayRunner;
     bool m_ResignedActive;
     int m_FramesRun;
+    // Where --sound-file sends the sound.
+    SoundFileOutput m_SoundFile;
 };

@@ -179,6 +179,12 @@ bool ParsePlayerOptions(int argc, char** argv, const std::string& defaultDataFol
                 return Fail(error, "--social-record needs a file");
             options.socialRecordFile = text;
         }
+        else if (argument == "--sound-file")
+        {
+            if (!value(text) || text.empty())
+                return Fail(error, "--sound-file needs a WAV file");
+            options.soundFile = text;
+        }
         else if (!argument.empty() && argument[0] == '-')
         {
             error = "Unknown option " + argument;
@@ -225,12 +231,19 @@ void PrintPlayerUsage(const char* program)
                 "  --play FILE           carry out the play script FILE, one command a line\n"
                 "                        (below), then quit: status 0 when every line\n"
                 "                        passed, 3 when one failed, 1 when the script cannot\n"
-                "                        be parsed\n"
+                "                        be parsed; each tap, load-level and wait-log match\n"
+                "                        prints \"play FILE:LINE: frame F, T s, audio clock\n"
+                "                        N\": its frame, the wall-clock seconds since\n"
+                "                        start-up and, while sound is on, the frames the\n"
+                "                        sound output had mixed by then (the output's rate a\n"
+                "                        second: 44100 with --sound-file)\n"
                 "  --shots DIR           where the play script's shots go (default .)\n"
                 "  --seed N              seed the scripts' random numbers with N, so that\n"
                 "                        runs draw the same numbers\n"
                 "  --prefs FILE          keep the preferences in FILE instead of the\n"
-                "                        product's file in the user's data folder\n"
+                "                        product's file in the user's data folder; one\n"
+                "                        player per file: a second one on it says so and\n"
+                "                        exits with status 1 before it reads it\n"
                 "  --review-answer HOW   answer review prompts a frame after they are asked:\n"
                 "                        window (a message box; Cancel without a window,\n"
                 "                        the default), cancel, confirm (opens the store\n"
@@ -242,6 +255,11 @@ void PrintPlayerUsage(const char* program)
                 "  --social-record FILE  append each shared post to FILE, one line a post:\n"
                 "                        post, application id, message, link, caption\n"
                 "                        (tab-separated; \\, tab, CR, LF escaped)\n"
+                "  --sound-file FILE.wav write the mixed sound to FILE.wav (16-bit stereo,\n"
+                "                        44100 Hz) in place of a sound card; with\n"
+                "                        --frame-time each frame waits for the file to reach\n"
+                "                        its time, so the file holds the game's sound at\n"
+                "                        game time\n"
                 "  --help                show this text\n",
                 program);
     std::printf("\n"

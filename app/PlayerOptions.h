@@ -43,6 +43,9 @@ struct PlayerOptions
     // is appended to ("" for none).
     SocialPolicy socialPolicy = SocialPolicy::Accept;
     std::string socialRecordFile;
+    // The WAV file the mixed sound is written to in place of a sound card;
+    // "" for the desktop's device.
+    std::string soundFile;
 };
 
 // False, with the reason in error, for an unusable command line.

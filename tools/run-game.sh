@@ -47,19 +47,22 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         exec "$player" --size 960x640 "$@" "$data"
     fi
     # The log belongs to one window at a time: a second launch beside a
-    # running game must not move that game's console aside. The player
-    # inherits the lock, so it is held until the game ends.
+    # running game must not move that game's console aside. This script
+    # holds the lock while it waits for the player; the player does not get
+    # it (9>&-), so neither does what the game starts (the browser of a
+    # link), which may outlive the game and would keep the next launch out.
     if ! flock -n 9; then
         echo "$name already runs in a window; its console: $log" >&2
         exit 1
     fi
     if ! { { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
         echo "$name runs in its window; $console cannot be written, so its console stays here:"
+        exec 9>&-
         exec "$player" --size 960x640 "$@" "$data"
     fi
     echo "$name runs in its window; its console: $log"
     status=0
-    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 || status=$?
+    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 9>&- || status=$?
     if [ "$status" -ne 0 ]; then
         echo "$name ended with status $status; the last lines of its console:" >&2
         tail -n 20 "$log" >&2

@@ -389,18 +389,30 @@ TEST_F(PlayerEndToEndTest, TheCommandLineIsExplainedAndCheckedBeforeStarting)
 {
     PlayerRun help = Run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--frames", "--headless", "--screenshot", "--frame-time", "--social", "--social-record",
-                               "--help"})
-        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    // Every option, each at the start of its line: the README leaves them to this text.
+    for (const char* option : {"--frames N", "--headless", "--screenshot N:FILE", "--frame-time SECONDS", "--size WxH",
+                               "--touches FILE", "--play FILE", "--shots DIR", "--seed N", "--prefs FILE",
+                               "--review-answer HOW", "--url-log", "--social POLICY", "--social-record FILE",
+                               "--sound-file FILE.wav", "--help"})
+        EXPECT_NE(help.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 
     for (const char* bad : {"--frames 0", "--frames", "--frame-time -1", "--screenshot 3", "--bogus", "a b",
-                            "--social yes", "--social-record"})
+                            "--social yes", "--social-record", "--sound-file"})
     {
         PlayerRun run = Run(bad);
         EXPECT_EQ(run.status, 1) << bad;
         EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << bad;
     }
     EXPECT_NE(Run("--social Accept").output.find("--social needs accept, deny or offline"), std::string::npos);
+    // A sound file that cannot be written is said before any frame, not
+    // left to the wave writer, which would only leave the game silent.
+    PlayerRun unwritable = Run("--headless --frames 2 --sound-file '" + m_Folder + "/no-folder/out.wav'");
+    EXPECT_EQ(unwritable.status, 1) << unwritable.output;
+    EXPECT_NE(unwritable.output.find("--sound-file: cannot write " + m_Folder +
+                                     "/no-folder/out.wav: No such file or directory\n"),
+              std::string::npos)
+        << unwritable.output;
+    EXPECT_EQ(unwritable.output.find("applicationDidBecomeActive"), std::string::npos) << unwritable.output;
 }
 
 // Every command the play-script parser takes is listed with its syntax and

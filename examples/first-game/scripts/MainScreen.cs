@@ -1,8 +1,8 @@
 using NivexEngine;
 
 // The first level's screen: a label, a button that counts its clicks into
-// the player's preferences (kept from one run to the next), and a button to
-// the second level.
+// the player's preferences (kept from one run to the next) with a sound,
+// and a button to the second level.
 public class MainScreen : MonoBehaviour
 {
     // The key the count is saved under.
@@ -31,6 +31,10 @@ public class MainScreen : MonoBehaviour
         {
             clicks++;
             PlayerPrefs.SetInt(ClicksKey, clicks);
+            // Written now, so that a window closed by force keeps the count.
+            PlayerPrefs.Save();
+            // The AudioSource on this object, with the scene's clip.
+            audio.Play();
             // The log shows in the player's console (and a play waits on it).
             Debug.Log("Clicks " + clicks);
         }

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "Support/TestWorkingDirectory.h"
@@ -170,6 +174,110 @@ TEST(RunGameScript, ADataFolderOfItsOwnPlaysInAWindow)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(Lines(missing.output), std::vector<std::string>{"--data needs a data folder holding mainData "
                                                               "(nivex-game-data build CONTENT --out DATA writes one)"});
+}
+
+// A game that opens a link at its start (the desktop's opener: here a stub
+// xdg-open first on PATH that stays, as a browser does, and notes its
+// process) and quits once the stop file exists.
+const char* const kOpenerScript = R"(
+using NivexEngine;
+
+public class Opener : MonoBehaviour
+{
+    public string stopFile;
+
+    void Start()
+    {
+        Application.OpenURL("https://example.invalid/");
+    }
+
+    void Update()
+    {
+        if (System.IO.File.Exists(stopFile))
+            Application.Quit();
+    }
+}
+)";
+
+std::vector<pid_t> ProcessesIn(const fs::path& file)
+{
+    std::vector<pid_t> processes;
+    std::ifstream in(file);
+    for (pid_t process = 0; in >> process;)
+        processes.push_back(process);
+    return processes;
+}
+
+// What the game starts (the browser of a link) may outlive it; the log's
+// lock is the launch's, held while its game runs, and not handed on: the
+// next launch after the game has ended is not refused.
+TEST(RunGameScript, AProgramTheGameStartedDoesNotKeepTheNextLaunchOut)
+{
+    const fs::path scratch = MakeScratchFolder("run-game-opener");
+    const fs::path stop = scratch / "stop";
+    for (const char* folder : {"content/scenes", "scripts", "bin"})
+        fs::create_directories(scratch / folder);
+    WriteFileBytes(scratch / "content" / "global.jsonc", R"({"levels": ["Main"]})");
+    WriteFileBytes(scratch / "content" / "scenes" / "Main.jsonc",
+                   R"({"objects": [{"name": "Camera", "components": [{"class": "Camera"}]},
+                                   {"name": "Opener", "components": [{"script": "Opener", "stopFile": ")" +
+                       stop.string() + R"("}]}]})");
+    WriteFileBytes(scratch / "scripts" / "Opener.cs", kOpenerScript);
+    const fs::path data = scratch / "data";
+    ScriptRun built;
+    built.status = RunShellCommand(std::string("'") + NIVEX_GAME_DATA_TOOL + "' build '" +
+                                       (scratch / "content").string() + "' --scripts '" +
+                                       (scratch / "scripts").string() + "' --out '" + data.string() + "'",
+                                   built.output);
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    // The stub lets go of the launch's output, as a browser started from a
+    // desktop does, so that only an inherited lock could tie it to the game.
+    const fs::path bin = scratch / "bin";
+    const fs::path openers = scratch / "openers";
+    WriteFileBytes(bin / "xdg-open", "#!/bin/sh\necho $$ >>'" + openers.string() +
+                                         "'\nexec sleep 300 </dev/null >/dev/null 2>&1\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const auto launch = [&] {
+        ScriptRun run;
+        run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && PATH='" + bin.string() +
+                                         ":'\"$PATH\" XDG_DATA_HOME='" + scratch.string() + "' " + XvfbRun() +
+                                         "bash tools/run-game.sh --data '" + data.string() + "' --prefs '" +
+                                         (scratch / "prefs").string() + "'",
+                                     run.output);
+        return run;
+    };
+    const std::string runs = "data runs in its window; its console: " + data.string() + ".player.log";
+
+    ScriptRun first;
+    std::thread firstLaunch([&] { first = launch(); });
+    // The game is running once its link has been opened (a hang guard only).
+    for (int i = 0; i < 3000 && ProcessesIn(openers).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool opened = !ProcessesIn(openers).empty();
+    if (opened)
+    {
+        const ScriptRun beside = launch();
+        EXPECT_EQ(beside.status, 1) << beside.output;
+        EXPECT_EQ(AfterTheBuild(beside.output),
+                  std::vector<std::string>{"data already runs in a window; its console: " + data.string() +
+                                           ".player.log"})
+            << beside.output;
+    }
+    WriteFileBytes(stop, "");
+    firstLaunch.join();
+    ASSERT_TRUE(opened) << first.output;
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(AfterTheBuild(first.output), std::vector<std::string>{runs}) << first.output;
+
+    // The opener outlived the game, and the next launch plays.
+    const pid_t browser = ProcessesIn(openers).front();
+    EXPECT_EQ(kill(browser, 0), 0);
+    const ScriptRun next = launch();
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(AfterTheBuild(next.output), std::vector<std::string>{runs}) << next.output;
+    for (pid_t opener : ProcessesIn(openers))
+        kill(opener, SIGKILL);
 }
 
 TEST(RunGameScript, WithoutADisplayItPlaysToTheMenuAndIntoTheFirstChapter)
