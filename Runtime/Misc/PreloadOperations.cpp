@@ -167,6 +167,7 @@ void PreloadLevelOperation::PerformLoad()
             {
                 persistentManager->WaitUntilIntegrated();
                 m_Failed = true;
+                m_FailedPath = m_SharedAssetsPath;
                 SetProgress(kLevelReadProgress);
                 return;
             }
@@ -222,6 +223,7 @@ void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)
     if (damage != kGameFileDigestCheck)
         ErrorString(DescribeDamagedLevel(m_LevelPath, damage) + " The level is not loaded.");
     m_Failed = true;
+    m_FailedPath = m_LevelPath;
 }
 
 void PreloadLevelOperation::IntegrateMainThread()
@@ -239,7 +241,8 @@ void PreloadLevelOperation::IntegrateMainThread()
         // The game stays where it was, which it was made to leave: what it
         // saves from there (its autosave among it) would overwrite the
         // player's progress with a state the player never chose.
-        PlayerPrefs::TurnOffSaving("the level file '" + m_LevelPath + "' is damaged");
+        PlayerPrefs::TurnOffSaving((m_FailedPath == m_LevelPath ? "the level file '" : "the shared assets file '") +
+                                   m_FailedPath + "' is damaged");
         // What the level pulled in from other files stays, as unused assets;
         // the level's own objects never become live.
         if (persistentManager != nullptr)

@@ -94,6 +94,9 @@ private:
     int m_Mode;
     bool m_MustComplete;
     bool m_Failed;
+    // The file that failed the load (the level's or its shared assets'),
+    // as every line about the failure names it.
+    std::string m_FailedPath;
     std::vector<int> m_ManagerInstanceIDs;
     std::vector<int> m_LevelInstanceIDs;
 };
