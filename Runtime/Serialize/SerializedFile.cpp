@@ -400,6 +400,8 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
                                m_ResourceImages[kStreamingResourceImage]);
     transfer.Attach(*m_Store, start, uint32_t(info->byteSize));
     object->VirtualTransferRead(transfer);
+    // A read past the object's bytes stops at their end (the cache reports it).
+    const bool readPast = transfer.GetCache().IsOutOfRange();
     const size_t position = transfer.End();
     // A read that does not end where the object's bytes do took some field
     // from the wrong place (a length or a count ran past, or fell short of,
@@ -411,7 +413,7 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
     const size_t byteSize = size_t(uint32_t(info->byteSize));
     if (transfer.HasFailed())
         NoteReadDamage(localID, "an element count exceeds the bytes left");
-    else if (read > byteSize || (read < byteSize && !object->IsScriptObject()))
+    else if (readPast || read > byteSize || (read < byteSize && !object->IsScriptObject()))
         NoteReadDamage(localID, "its read does not end at its byte size");
 
     if ((m_Options & kIsBuiltinResourcesFile) != 0)
