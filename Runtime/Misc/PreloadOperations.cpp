@@ -199,23 +199,38 @@ void PreloadLevelOperation::PerformLoad()
         managerCount = m_LevelInstanceIDs.size();
     m_ManagerInstanceIDs.assign(m_LevelInstanceIDs.begin(), m_LevelInstanceIDs.begin() + managerCount);
 
-    const std::string damage = FindLevelDamage(readObjects);
-    if (!damage.empty())
+    // The shared assets were all read above: one of their objects read off
+    // its bytes damages them, and the level that draws from them.
+    const std::string sharedDamage = m_SharedAssetsPath.empty() ? std::string() : FindReadDamage(m_SharedAssetsPath);
+    const std::string damage = sharedDamage.empty() ? FindLevelDamage(readObjects) : std::string();
+    if (!sharedDamage.empty())
+    {
+        ErrorString(StringPrintf("The shared assets file '%s' of level '%s' is damaged: %s. The level is not loaded.",
+                                 m_SharedAssetsPath.c_str(), m_LevelPath.c_str(), sharedDamage.c_str()));
+        m_Failed = true;
+        m_FailedPath = m_SharedAssetsPath;
+    }
+    else if (!damage.empty())
         ReportDamagedLevel(damage);
     SetProgress(kLevelReadProgress);
 }
 
-std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& readObjects)
+std::string PreloadLevelOperation::FindReadDamage(const std::string& path)
 {
-    PersistentManager& persistentManager = *PersistentManagerInstance();
-    if (SerializedFile* file = persistentManager.SerializedFileForPath(m_LevelPath))
+    if (SerializedFile* file = PersistentManagerInstance()->SerializedFileForPath(path))
     {
         int32_t localID = 0;
         std::string check;
         if (file->FindReadDamage(localID, check))
             return StringPrintf("its object %d does not read: %s", int(localID), check.c_str());
     }
-    return FindBrokenGameObjectLink(readObjects);
+    return std::string();
+}
+
+std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& readObjects)
+{
+    const std::string damage = FindReadDamage(m_LevelPath);
+    return damage.empty() ? FindBrokenGameObjectLink(readObjects) : damage;
 }
 
 void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)

@@ -84,6 +84,9 @@ private:
     // them): the error for the first damage found in the level file, empty
     // when there is none.
     std::string FindLevelDamage(const std::vector<Object*>& readObjects);
+    // "its object N does not read: CHECK" for the file's first object read
+    // off its bytes; empty when there is none.
+    static std::string FindReadDamage(const std::string& path);
     // Logs the level file's damage and marks the operation failed.
     void ReportDamagedLevel(const std::string& damage);
 

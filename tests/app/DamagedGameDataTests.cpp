@@ -124,6 +124,16 @@ Damage InvertByte(size_t offset)
     };
 }
 
+Damage SetByte(size_t offset, uint8_t value)
+{
+    return [offset, value](const std::string& bytes) {
+        std::string damaged = bytes;
+        if (offset < damaged.size())
+            damaged[offset] = char(value);
+        return damaged;
+    };
+}
+
 // 16 bytes at places the seed picks, each XOR 0xFF.
 Damage Flip16Bytes(unsigned seed)
 {
@@ -650,6 +660,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "The game file 'sharedassets1.assets' is damaged (its digest does not match); reinstall the "
                         "game data.",
                         false, true, nullptr, "'level0' is damaged"},
+        // Behind the list, the menu's first texture's name (bytes 12 to 31,
+        // its length 19) made 4 longer: the texture reads off its bytes, and
+        // the shared assets are named damaged, the level not loaded.
+        DamagedFileCase{"sharedassets1_texture_name_longer_relisted", "sharedassets1.assets",
+                        RewrittenAndRelisted(SetByte(12, 23)), 0,
+                        "The shared assets file 'sharedassets1.assets' of level 'level0' is damaged: its object",
+                        false, true, nullptr, "The level file 'level0'"},
         // mainData's BuildSettings read past its bytes: mainData is named
         // damaged, whether or not the list is there to say it is needed.
         DamagedFileCase{"build_settings_version_runs_past_relisted", "mainData", BuildSettingsVersionRunsPast(true), 1,
