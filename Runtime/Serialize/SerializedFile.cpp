@@ -407,13 +407,14 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
     // from the wrong place (a length or a count ran past, or fell short of,
     // what was written), and every field after it with it: the file is
     // damaged, and its reader refuses it as it does a failed read. A script
-    // object alone may stop short: it reads the fields of its script as
-    // loaded, none when the script is gone, and leaves the rest unread.
+    // object alone may end elsewhere: it reads the fields of its script as
+    // loaded (none when the script is gone, more when the script gained
+    // some since the file was written), which the file cannot vouch for.
     const size_t read = position - start;
     const size_t byteSize = size_t(uint32_t(info->byteSize));
     if (transfer.HasFailed())
         NoteReadDamage(localID, "an element count exceeds the bytes left");
-    else if (readPast || read > byteSize || (read < byteSize && !object->IsScriptObject()))
+    else if ((readPast || read != byteSize) && !object->IsScriptObject())
         NoteReadDamage(localID, "its read does not end at its byte size");
 
     if ((m_Options & kIsBuiltinResourcesFile) != 0)
