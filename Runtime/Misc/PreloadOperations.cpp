@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -44,7 +45,7 @@ void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
 }
 
 PreloadLevelOperation::PreloadLevelOperation()
-    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false)
+    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false), m_FailedFileMissing(false)
 {
 }
 
@@ -161,13 +162,14 @@ void PreloadLevelOperation::PerformLoad()
         if (persistentManager->LoadFileObjects(m_SharedAssetsPath, nullptr, -1, sharedInstanceIDs, false) != 0)
         {
             const char* failedCheck = persistentManager->FailedCheckForPath(m_SharedAssetsPath);
-            // A damaged file was named as it was refused; the level would
-            // draw and sound as it never was made.
+            // A damaged or missing file of the game was named as it was
+            // refused; the level would draw and sound as it never was made.
             if (failedCheck == kGameFileDigestCheck)
             {
                 persistentManager->WaitUntilIntegrated();
                 m_Failed = true;
                 m_FailedPath = m_SharedAssetsPath;
+                m_FailedFileMissing = !FileExists(persistentManager->RemapPath(m_SharedAssetsPath));
                 SetProgress(kLevelReadProgress);
                 return;
             }
@@ -257,7 +259,7 @@ void PreloadLevelOperation::IntegrateMainThread()
         // saves from there (its autosave among it) would overwrite the
         // player's progress with a state the player never chose.
         PlayerPrefs::TurnOffSaving((m_FailedPath == m_LevelPath ? "the level file '" : "the shared assets file '") +
-                                   m_FailedPath + "' is damaged");
+                                   m_FailedPath + (m_FailedFileMissing ? "' is missing" : "' is damaged"));
         // What the level pulled in from other files stays, as unused assets;
         // the level's own objects never become live.
         if (persistentManager != nullptr)

@@ -100,6 +100,7 @@ private:
     // The file that failed the load (the level's or its shared assets'),
     // as every line about the failure names it.
     std::string m_FailedPath;
+    bool m_FailedFileMissing;
     std::vector<int> m_ManagerInstanceIDs;
     std::vector<int> m_LevelInstanceIDs;
 };

@@ -17,8 +17,9 @@
 
 // The list's path from the data folder.
 extern const char* const kGameFileDigestsPath;
-// The check a file refused by its digest failed, as the persistent manager
-// reports it; the refusal's line is already logged when a reader sees it.
+// The check a file refused by the digest list failed (damaged, or listed
+// and missing), as the persistent manager reports it; the refusal's line is
+// already logged when a reader sees it.
 extern const char* const kGameFileDigestCheck;
 
 // The files a data folder's list covers: every regular file below the

@@ -40,6 +40,8 @@ std::string LevelOf(const std::string& file)
         return "Chapter00";
     if (file == "sharedassets8.assets")
         return "Crowd";
+    if (file == "sharedassets3.assets")
+        return "Chapter00";
     return "Menu";
 }
 
@@ -631,6 +633,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "game data."},
         DamagedFileCase{"build_manifest_deleted", "build-manifest.json", Deleted, 1,
                         "The game file 'build-manifest.json' is missing; reinstall the game data."},
+        // A deleted serialized file is refused as it is first opened: the
+        // level whose shared assets are gone is not loaded.
+        DamagedFileCase{"sharedassets3_deleted", "sharedassets3.assets", Deleted, 0,
+                        "The game file 'sharedassets3.assets' is missing; reinstall the game data.", false, true,
+                        nullptr, "could not be opened"},
+        DamagedFileCase{"resources_deleted", kResources, Deleted, 0,
+                        "The game file 'nivex default resources' is missing; reinstall the game data."},
         DamagedFileCase{"constants_deleted", "constants.json", Deleted, 1,
                         "The game file 'constants.json' is missing; reinstall the game data."},
         DamagedFileCase{"mono_config_deleted", "Managed/mono/config", Deleted, 1,
