@@ -57,8 +57,8 @@ void ListFiles(const std::string& folder, const std::string& prefix, const std::
     namespace fs = std::filesystem;
     std::error_code failure;
     const fs::path root(folder);
-    for (fs::recursive_directory_iterator entry(root, failure), end; !failure && entry != end;
-         entry.increment(failure))
+    for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, failure), end;
+         !failure && entry != end; entry.increment(failure))
     {
         const std::string relative = entry->path().lexically_relative(root).generic_string();
         if (!skipped.empty() && relative == skipped)
