@@ -308,10 +308,11 @@ bool ShellInitApplication(const ShellStartup& startup)
                          .c_str());
     else if (!FileExists(PathJoin(startup.dataFolder, "mainData")))
         PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
-    // Every game file is checked against the folder's digest list as it is
-    // first opened, "mainData" among the first; the assemblies all before
-    // the runtime opens any, since it would abort the process on many a
-    // damaged image instead of failing.
+    // Every game file is checked against the folder's digest list: the
+    // serialized files as they are first opened, "mainData" among the first;
+    // the rest (the assemblies, their symbols, the runtime's configuration)
+    // all here, on the main thread, before the runtime opens any, since it
+    // would abort the process on many a damaged image instead of failing.
     std::string refusal = ReadGameFileDigests(startup.dataFolder);
     if (!refusal.empty())
     {
@@ -326,7 +327,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");
     refusal = CheckGameFilesListed();
     if (refusal.empty())
-        refusal = CheckAssemblyDigests();
+        refusal = CheckStartupGameFiles();
     if (!refusal.empty())
     {
         PrintFailure(refusal.c_str());

@@ -2,10 +2,12 @@
 // (each file read and hashed with libcrypto's SHA-256), against reading the
 // same files' bytes with fread into one buffer. The ratio is the hashing's
 // own cost over the reading. Two sets of files: what the start-up checks
-// (every assembly, "mainData", the first level's shared assets and the
-// built-in resources) and what one level load adds (the level's file and
-// its shared assets, here Chapter00's, the largest level of the game). With
-// the files in the page cache, as on every start but the first after a boot.
+// (every file not checked as it is opened: the assemblies, their symbols,
+// the runtime's configuration, the constants and the manifest; then
+// "mainData", the first level's shared assets and the built-in resources)
+// and what one level load adds (the level's file and its shared assets,
+// here Chapter00's, the largest level of the game). With the files in the
+// page cache, as on every start but the first after a boot.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Startup/GameFileChecks.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -21,8 +24,8 @@ namespace
 std::vector<std::string> StartUpFiles(const GameFileDigests& digests)
 {
     std::vector<std::string> names;
-    for (const std::string& name : CollectGameFileNames(NIVEX_GAME_DATA_FOLDER, PathJoin(NIVEX_GAME_DATA_FOLDER, "Managed")))
-        if (name.compare(0, 8, "Managed/") == 0 && digests.Lists(name))
+    for (const std::string& name : digests.ListedNames())
+        if (!IsGameFileCheckedOnOpening(name))
             names.push_back(name);
     names.insert(names.end(), {"mainData", "sharedassets0.assets", "nivex default resources"});
     return names;

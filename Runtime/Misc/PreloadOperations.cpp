@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -44,7 +45,7 @@ void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
 }
 
 PreloadLevelOperation::PreloadLevelOperation()
-    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false)
+    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false), m_FailedFileMissing(false)
 {
 }
 
@@ -161,12 +162,14 @@ void PreloadLevelOperation::PerformLoad()
         if (persistentManager->LoadFileObjects(m_SharedAssetsPath, nullptr, -1, sharedInstanceIDs, false) != 0)
         {
             const char* failedCheck = persistentManager->FailedCheckForPath(m_SharedAssetsPath);
-            // A damaged file was named as it was refused; the level would
-            // draw and sound as it never was made.
+            // A damaged or missing file of the game was named as it was
+            // refused; the level would draw and sound as it never was made.
             if (failedCheck == kGameFileDigestCheck)
             {
                 persistentManager->WaitUntilIntegrated();
                 m_Failed = true;
+                m_FailedPath = m_SharedAssetsPath;
+                m_FailedFileMissing = !FileExists(persistentManager->RemapPath(m_SharedAssetsPath));
                 SetProgress(kLevelReadProgress);
                 return;
             }
@@ -198,23 +201,38 @@ void PreloadLevelOperation::PerformLoad()
         managerCount = m_LevelInstanceIDs.size();
     m_ManagerInstanceIDs.assign(m_LevelInstanceIDs.begin(), m_LevelInstanceIDs.begin() + managerCount);
 
-    const std::string damage = FindLevelDamage(readObjects);
-    if (!damage.empty())
+    // The shared assets were all read above: one of their objects read off
+    // its bytes damages them, and the level that draws from them.
+    const std::string sharedDamage = m_SharedAssetsPath.empty() ? std::string() : FindReadDamage(m_SharedAssetsPath);
+    const std::string damage = sharedDamage.empty() ? FindLevelDamage(readObjects) : std::string();
+    if (!sharedDamage.empty())
+    {
+        ErrorString(StringPrintf("The shared assets file '%s' of level '%s' is damaged: %s. The level is not loaded.",
+                                 m_SharedAssetsPath.c_str(), m_LevelPath.c_str(), sharedDamage.c_str()));
+        m_Failed = true;
+        m_FailedPath = m_SharedAssetsPath;
+    }
+    else if (!damage.empty())
         ReportDamagedLevel(damage);
     SetProgress(kLevelReadProgress);
 }
 
-std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& readObjects)
+std::string PreloadLevelOperation::FindReadDamage(const std::string& path)
 {
-    PersistentManager& persistentManager = *PersistentManagerInstance();
-    if (SerializedFile* file = persistentManager.SerializedFileForPath(m_LevelPath))
+    if (SerializedFile* file = PersistentManagerInstance()->SerializedFileForPath(path))
     {
         int32_t localID = 0;
         std::string check;
         if (file->FindReadDamage(localID, check))
             return StringPrintf("its object %d does not read: %s", int(localID), check.c_str());
     }
-    return FindBrokenGameObjectLink(readObjects);
+    return std::string();
+}
+
+std::string PreloadLevelOperation::FindLevelDamage(const std::vector<Object*>& readObjects)
+{
+    const std::string damage = FindReadDamage(m_LevelPath);
+    return damage.empty() ? FindBrokenGameObjectLink(readObjects) : damage;
 }
 
 void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)
@@ -222,6 +240,7 @@ void PreloadLevelOperation::ReportDamagedLevel(const std::string& damage)
     if (damage != kGameFileDigestCheck)
         ErrorString(DescribeDamagedLevel(m_LevelPath, damage) + " The level is not loaded.");
     m_Failed = true;
+    m_FailedPath = m_LevelPath;
 }
 
 void PreloadLevelOperation::IntegrateMainThread()
@@ -239,7 +258,8 @@ void PreloadLevelOperation::IntegrateMainThread()
         // The game stays where it was, which it was made to leave: what it
         // saves from there (its autosave among it) would overwrite the
         // player's progress with a state the player never chose.
-        PlayerPrefs::TurnOffSaving("the level file '" + m_LevelPath + "' is damaged");
+        PlayerPrefs::TurnOffSaving((m_FailedPath == m_LevelPath ? "the level file '" : "the shared assets file '") +
+                                   m_FailedPath + (m_FailedFileMissing ? "' is missing" : "' is damaged"));
         // What the level pulled in from other files stays, as unused assets;
         // the level's own objects never become live.
         if (persistentManager != nullptr)

@@ -84,6 +84,9 @@ private:
     // them): the error for the first damage found in the level file, empty
     // when there is none.
     std::string FindLevelDamage(const std::vector<Object*>& readObjects);
+    // "its object N does not read: CHECK" for the file's first object read
+    // off its bytes; empty when there is none.
+    static std::string FindReadDamage(const std::string& path);
     // Logs the level file's damage and marks the operation failed.
     void ReportDamagedLevel(const std::string& damage);
 
@@ -94,6 +97,10 @@ private:
     int m_Mode;
     bool m_MustComplete;
     bool m_Failed;
+    // The file that failed the load (the level's or its shared assets'),
+    // as every line about the failure names it.
+    std::string m_FailedPath;
+    bool m_FailedFileMissing;
     std::vector<int> m_ManagerInstanceIDs;
     std::vector<int> m_LevelInstanceIDs;
 };

@@ -235,7 +235,16 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     std::string realPath = RemapPath(path);
     if (!FileExists(realPath))
     {
-        m_Streams[fileIndex].failedCheck = "the file cannot be found";
+        // A file of the game's own is refused as a damaged one is: a level
+        // would play on without its shared assets' pictures and prefabs.
+        const std::string name = GetGameFileDigests().NameOfPath(realPath);
+        if (!name.empty() && GetGameFileDigests().Lists(name))
+        {
+            ErrorString(DescribeMissingGameFile(name));
+            m_Streams[fileIndex].failedCheck = kGameFileDigestCheck;
+        }
+        else
+            m_Streams[fileIndex].failedCheck = "the file cannot be found";
         return m_Streams[fileIndex];
     }
 

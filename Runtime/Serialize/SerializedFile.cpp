@@ -400,15 +400,22 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
                                m_ResourceImages[kStreamingResourceImage]);
     transfer.Attach(*m_Store, start, uint32_t(info->byteSize));
     object->VirtualTransferRead(transfer);
+    // A read past the object's bytes stops at their end (the cache reports it).
+    const bool readPast = transfer.GetCache().IsOutOfRange();
     const size_t position = transfer.End();
+    // A read that does not end where the object's bytes do took some field
+    // from the wrong place (a length or a count ran past, or fell short of,
+    // what was written), and every field after it with it: the file is
+    // damaged, and its reader refuses it as it does a failed read. A script
+    // object alone may end elsewhere: it reads the fields of its script as
+    // loaded (none when the script is gone, more when the script gained
+    // some since the file was written), which the file cannot vouch for.
+    const size_t read = position - start;
+    const size_t byteSize = size_t(uint32_t(info->byteSize));
     if (transfer.HasFailed())
         NoteReadDamage(localID, "an element count exceeds the bytes left");
-    // A read past the object's bytes (the cache reports it) or a length
-    // that differs alone is kept as read: an object whose class gained or
-    // lost fields since the file was written reads so, and its links are
-    // checked apart.
-    if (position - start != size_t(uint32_t(info->byteSize)))
-        ErrorString("position - byteStart != info.byteSize");
+    else if ((readPast || read != byteSize) && !object->IsScriptObject())
+        NoteReadDamage(localID, "its read does not end at its byte size");
 
     if ((m_Options & kIsBuiltinResourcesFile) != 0)
         object->SetHideFlags(Object::kHideFlagsAll);

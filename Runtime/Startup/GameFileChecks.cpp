@@ -1,7 +1,30 @@
 #include "Runtime/Startup/GameFileChecks.h"
 
+#include <cctype>
+
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Utilities/GameFileDigests.h"
+
+namespace
+{
+// "PREFIX" followed by one or more digits and then suffix.
+bool IsNumbered(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool IsAssembly(const std::string& name)
+{
+    return name.compare(0, 8, "Managed/") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0;
+}
+} // namespace
 
 std::string ReadGameFileDigests(const std::string& dataFolder)
 {
@@ -26,13 +49,26 @@ std::string CheckGameFilesListed()
     return std::string();
 }
 
-std::string CheckAssemblyDigests()
+bool IsGameFileCheckedOnOpening(const std::string& name)
+{
+    return name == "mainData" || name == kBuiltinResourcesFileName || IsNumbered(name, "level", "") ||
+           IsNumbered(name, "sharedassets", ".assets");
+}
+
+std::string CheckStartupGameFiles(const std::function<bool()>& interrupted)
 {
     const GameFileDigests& digests = GetGameFileDigests();
-    std::string name;
-    if (!digests.IsRead() || !digests.FindDamagedFile("Managed/", name))
+    if (!digests.IsRead())
         return std::string();
-    if (digests.IsNewerThanList(name))
+    std::string name;
+    bool missing = false;
+    const GameFileDigests::SearchResult result = digests.FindDamagedFile(
+        [](const std::string& listed) { return !IsGameFileCheckedOnOpening(listed); }, name, missing, interrupted);
+    if (result != GameFileDigests::kFoundDamaged)
+        return std::string();
+    if (!IsAssembly(name))
+        return (missing ? DescribeMissingGameFile(name) : DescribeDamagedGameFile(name)) + "\n";
+    if (!missing && digests.IsNewerThanList(name) && digests.OnlyScriptsAreNewerThanList())
         return "The game's script file " + name +
                " does not match its digest: it is newer than the digest list, so the data folder was not rebuilt "
                "after the scripts changed (run `nivex-game-data build` again).\n";

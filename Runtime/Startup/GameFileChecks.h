@@ -3,6 +3,7 @@
 // Runtime/Utilities/GameFileDigests.h). Each returns the one line that
 // refuses the folder, or an empty string when the start-up goes on.
 
+#include <functional>
 #include <string>
 
 // Reads the folder's list for the player (a folder without one is checked
@@ -11,7 +12,17 @@ std::string ReadGameFileDigests(const std::string& dataFolder);
 // Once "mainData"'s managers are read: a folder whose build settings say the
 // builder wrote the list needs it, with a line for every file it holds.
 std::string CheckGameFilesListed();
-// Every listed assembly against its digest, before the script runtime opens
-// one. An assembly changed after the list was written is named as scripts
-// rebuilt without the data, not as damage.
-std::string CheckAssemblyDigests();
+// The serialized files the persistent manager checks as it first opens them
+// (the first level, the levels, their shared assets, the built-in
+// resources); every other listed file is checked at start-up.
+bool IsGameFileCheckedOnOpening(const std::string& name);
+// Every listed file not checked on opening against its digest, before the
+// script runtime opens any of them (the assemblies, their debug symbols,
+// the runtime's configuration, the constants, the manifest): it would abort
+// the process on many a damaged image, or misread its configuration
+// silently. An assembly changed after the list was written while nothing
+// else of the folder was is named as scripts rebuilt without the data, not
+// as damage. The files are hashed on the calling thread, one after another;
+// interrupted (a quit asked for) is asked before each, and once it says so
+// the check ends at once refusing nothing: the caller, which asked, quits.
+std::string CheckStartupGameFiles(const std::function<bool()>& interrupted = {});

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderSystem.h"
 #include "Runtime/Startup/EngineClassRegistration.h"
@@ -29,6 +30,24 @@ void PrintStartupFailure(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+}
+
+// The first level's file after its managers were read: an object whose read
+// took a field from the wrong place (BuildSettings' level list running past
+// its bytes) leaves its fields after it misread, whatever they say (whether
+// the folder has a digest list, the levels' names). The file is damaged and
+// named; the game does not start on such managers. True while none is.
+bool CheckManagersRead(const char* path)
+{
+    SerializedFile* file = PersistentManagerInstance()->SerializedFileForPath(path);
+    int32_t localID = 0;
+    std::string check;
+    if (file == nullptr || !file->FindReadDamage(localID, check))
+        return true;
+    PrintStartupFailure(DescribeDamagedLevel(path, StringPrintf("its object %d does not read: %s", int(localID),
+                                                                check.c_str())) +
+                        " The game cannot start.\n");
+    return false;
 }
 
 // Engine set-up that needs no graphics: the class registry, the message
@@ -84,6 +103,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (failedCheck != nullptr && failedCheck != kGameFileDigestCheck)
         PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
     std::string message = PreloadGlobalManagerSettings("mainData");
+    if (!CheckManagersRead("mainData"))
+        return false;
     if (!message.empty())
     {
         PrintStartupFailure(StringPrintf("PlayerInitEngineNoGraphics settings: %s\n", message.c_str()));
@@ -100,6 +121,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     std::string message = PlayerLoadGlobalManagers("mainData");
+    if (!CheckManagersRead("mainData"))
+        return false;
     if (!message.empty())
     {
         PrintStartupFailure(StringPrintf("PlayerInitEngineGraphics: %s\n", message.c_str()));

@@ -16,14 +16,28 @@ namespace
 const size_t kHexDigits = 64;
 const char kManagedPrefix[] = "Managed/";
 
-// A name inside the folder: a top-level file or an assembly of Managed.
-// Nothing the list names may lie elsewhere.
+bool IsManagedName(const std::string& name)
+{
+    return name.compare(0, sizeof(kManagedPrefix) - 1, kManagedPrefix) == 0;
+}
+
+// A path inside the folder, at any depth, that is not the list: nothing the
+// list names may lie elsewhere, and the list cannot hold its own digest.
 bool IsGameFileName(const std::string& name)
 {
-    std::string file = name;
-    if (file.compare(0, sizeof(kManagedPrefix) - 1, kManagedPrefix) == 0)
-        file = file.substr(sizeof(kManagedPrefix) - 1);
-    return !file.empty() && file.find('/') == std::string::npos && file != "." && file != "..";
+    if (name.empty() || name == kGameFileDigestsPath)
+        return false;
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = name.find('/', start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
 }
 
 bool IsListLine(const std::string& line)
@@ -35,24 +49,39 @@ bool IsListLine(const std::string& line)
     return IsGameFileName(line.substr(kHexDigits + 2));
 }
 
-// The regular files of a folder, by name, with extension when given.
-bool ListFiles(const std::string& folder, const char* extension, std::vector<std::string>& names)
+// The regular files below folder, at every depth, as prefix + their path
+// from it; the folder's subfolder skipped (its own place) is left out.
+void ListFiles(const std::string& folder, const std::string& prefix, const std::string& skipped,
+               std::vector<std::string>& names)
 {
+    namespace fs = std::filesystem;
     std::error_code failure;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
-        if (entry.is_regular_file() && (extension == nullptr || entry.path().extension() == extension))
-            names.push_back(entry.path().filename().string());
-    return !failure;
+    const fs::path root(folder);
+    for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, failure), end;
+         !failure && entry != end; entry.increment(failure))
+    {
+        const std::string relative = entry->path().lexically_relative(root).generic_string();
+        if (!skipped.empty() && relative == skipped)
+        {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        std::error_code kind;
+        if (entry->is_regular_file(kind))
+            names.push_back(prefix + relative);
+    }
 }
 } // namespace
 
 std::vector<std::string> CollectGameFileNames(const std::string& dataFolder, const std::string& managedFolder)
 {
-    std::vector<std::string> names, assemblies;
-    ListFiles(dataFolder, nullptr, names);
-    ListFiles(managedFolder, ".dll", assemblies);
-    for (const std::string& assembly : assemblies)
-        names.push_back(kManagedPrefix + assembly);
+    std::vector<std::string> names, managed;
+    ListFiles(dataFolder, std::string(), "Managed", names);
+    ListFiles(managedFolder, kManagedPrefix, std::string(), managed);
+    for (const std::string& name : managed)
+        // The list and the list being written (a build's, meanwhile).
+        if (name != kGameFileDigestsPath && name != std::string(kGameFileDigestsPath) + ".tmp")
+            names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -68,9 +97,8 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
     std::string list;
     for (const std::string& name : CollectGameFileNames(dataFolder, managedFolder))
     {
-        const bool assembly = name.compare(0, sizeof(kManagedPrefix) - 1, kManagedPrefix) == 0;
-        const std::string path = assembly ? PathJoin(managedFolder, name.substr(sizeof(kManagedPrefix) - 1))
-                                          : PathJoin(dataFolder, name);
+        const std::string path = IsManagedName(name) ? PathJoin(managedFolder, name.substr(sizeof(kManagedPrefix) - 1))
+                                                     : PathJoin(dataFolder, name);
         std::string hex;
         if (!Sha256HexOfFile(path, hex, error))
         {
@@ -107,6 +135,11 @@ std::string DescribeDamagedGameFile(const std::string& name)
     return "The game file '" + name + "' is damaged (its digest does not match); reinstall the game data.";
 }
 
+std::string DescribeMissingGameFile(const std::string& name)
+{
+    return "The game file '" + name + "' is missing; reinstall the game data.";
+}
+
 void GameFileDigests::Clear()
 {
     m_Read = false;
@@ -121,7 +154,15 @@ GameFileDigests::ReadResult GameFileDigests::Read(const std::string& dataFolder)
     if (!FileExists(listPath))
         return kNoList;
     std::string text;
-    if (!ReadStringFromFile(text, listPath) || text.empty())
+    if (!ReadStringFromFile(text, listPath))
+        return kListDamaged;
+    return ReadText(dataFolder, text);
+}
+
+GameFileDigests::ReadResult GameFileDigests::ReadText(const std::string& dataFolder, const std::string& text)
+{
+    Clear();
+    if (text.empty())
         return kListDamaged;
     std::vector<Line> lines;
     std::istringstream stream(text);
@@ -135,6 +176,10 @@ GameFileDigests::ReadResult GameFileDigests::Read(const std::string& dataFolder)
         lines.push_back(Line{line.substr(kHexDigits + 2), line.substr(0, kHexDigits)});
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.name < b.name; });
+    // Two lines of one file: whichever came first, one of them is wrong.
+    if (std::adjacent_find(lines.begin(), lines.end(),
+                           [](const Line& a, const Line& b) { return a.name == b.name; }) != lines.end())
+        return kListDamaged;
     m_Lines.swap(lines);
     m_DataFolder = dataFolder;
     m_Read = true;
@@ -183,6 +228,26 @@ bool GameFileDigests::IsNewerThanList(const std::string& name) const
     return !failure && file > list;
 }
 
+bool GameFileDigests::OnlyScriptsAreNewerThanList() const
+{
+    std::error_code failure;
+    const auto list = std::filesystem::last_write_time(PathJoin(m_DataFolder, kGameFileDigestsPath), failure);
+    if (failure)
+        return false;
+    bool scriptNewer = false;
+    for (const std::string& name : CollectGameFileNames(m_DataFolder, PathJoin(m_DataFolder, "Managed")))
+    {
+        const auto file = std::filesystem::last_write_time(PathJoin(m_DataFolder, name), failure);
+        if (failure || file <= list)
+            continue;
+        const std::string extension = std::filesystem::path(name).extension().string();
+        if (!IsManagedName(name) || (extension != ".dll" && extension != ".mdb"))
+            return false;
+        scriptNewer = true;
+    }
+    return scriptNewer;
+}
+
 bool GameFileDigests::FindUnlistedFile(std::string& name) const
 {
     for (const std::string& file : CollectGameFileNames(m_DataFolder, PathJoin(m_DataFolder, "Managed")))
@@ -194,15 +259,32 @@ bool GameFileDigests::FindUnlistedFile(std::string& name) const
     return false;
 }
 
-bool GameFileDigests::FindDamagedFile(const std::string& prefix, std::string& name) const
+std::vector<std::string> GameFileDigests::ListedNames() const
+{
+    std::vector<std::string> names;
+    for (const Line& line : m_Lines)
+        names.push_back(line.name);
+    return names;
+}
+
+GameFileDigests::SearchResult GameFileDigests::FindDamagedFile(const std::function<bool(const std::string&)>& which,
+                                                               std::string& name, bool& missing,
+                                                               const std::function<bool()>& interrupted) const
 {
     for (const Line& line : m_Lines)
-        if (line.name.compare(0, prefix.size(), prefix) == 0 && Check(line.name) != kDigestMatches)
+    {
+        if (!which(line.name))
+            continue;
+        if (interrupted && interrupted())
+            return kInterrupted;
+        if (Check(line.name) != kDigestMatches)
         {
             name = line.name;
-            return true;
+            missing = !FileExists(PathJoin(m_DataFolder, line.name));
+            return kFoundDamaged;
         }
-    return false;
+    }
+    return kAllMatch;
 }
 
 GameFileDigests& GetGameFileDigests()

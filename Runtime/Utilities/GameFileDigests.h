@@ -2,25 +2,31 @@
 // The digest list of a game's data folder ("Managed/digests"): one line
 // "HEX  NAME" per game file, HEX its SHA-256 in lowercase and NAME its path
 // from the data folder (the form `sha256sum -c Managed/digests` reads back
-// there). It covers every file at the folder's top (the level files, the
-// shared assets, the built-in resources, the constants) and the assemblies
-// of its Managed folder. The data builder writes it; the player reads it
-// once at start-up and checks each file against its line when it first
-// opens it: a damaged file is refused with one line naming it, before any
-// reader meets bytes it would misread (or the script runtime aborts on).
+// there). It covers every file of the folder at every depth but itself: the
+// level files, the shared assets, the built-in resources, the constants and
+// the manifest, and all of Managed (the assemblies, their debug symbols and
+// the runtime's configuration files). The data builder writes it; the player
+// reads it once at start-up and checks each file against its line (the
+// serialized files when it first opens them, the rest at start-up): a
+// damaged file is refused with one line naming it, before any reader meets
+// bytes it would misread (or the script runtime aborts on).
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The list's path from the data folder.
 extern const char* const kGameFileDigestsPath;
-// The check a file refused by its digest failed, as the persistent manager
-// reports it; the refusal's line is already logged when a reader sees it.
+// The check a file refused by the digest list failed (damaged, or listed
+// and missing), as the persistent manager reports it; the refusal's line is
+// already logged when a reader sees it.
 extern const char* const kGameFileDigestCheck;
 
-// The files a data folder's list covers: the folder's top-level files and
-// "Managed/NAME" for every ".dll" of managedFolder (the data folder's own
-// "Managed" unless the builder keeps it elsewhere meanwhile), sorted.
+// The files a data folder's list covers: every regular file below the
+// folder, at any depth, outside its "Managed" subfolder, and "Managed/PATH"
+// for every regular file below managedFolder (the data folder's own
+// "Managed" unless the builder keeps it elsewhere meanwhile) but the list
+// itself, sorted.
 std::vector<std::string> CollectGameFileNames(const std::string& dataFolder, const std::string& managedFolder);
 
 // Writes the list of the files above at path (the data folder's
@@ -31,6 +37,8 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
 
 // "The game file 'NAME' is damaged (its digest does not match); reinstall the game data."
 std::string DescribeDamagedGameFile(const std::string& name);
+// "The game file 'NAME' is missing; reinstall the game data."
+std::string DescribeMissingGameFile(const std::string& name);
 
 class GameFileDigests
 {
@@ -49,10 +57,13 @@ public:
     };
 
     // Reads dataFolder's list, replacing what was read before. A list that
-    // does not read, a line that is not a digest and a name, or a name
-    // that leaves the folder, refuse the whole list (nothing is checked).
-    // Lines end in LF or CRLF.
+    // does not read, a line that is not a digest and a name, a name that
+    // leaves the folder or names the list, or a name given twice (with one
+    // digest or two), refuse the whole list (nothing is checked). Lines end
+    // in LF or CRLF.
     ReadResult Read(const std::string& dataFolder);
+    // The same for the list's text as read from dataFolder's list.
+    ReadResult ReadText(const std::string& dataFolder, const std::string& text);
     void Clear();
     bool IsRead() const { return m_Read; }
 
@@ -62,14 +73,31 @@ public:
     bool Lists(const std::string& name) const;
     // Hashes the file; a file that cannot be read differs.
     FileCheck Check(const std::string& name) const;
-    // A listed file changed after the list was written (an assembly
-    // rebuilt without the data).
+    // A listed file changed after the list was written.
     bool IsNewerThanList(const std::string& name) const;
-    // The first file of the folder the list lacks; false when none.
+    // Every file of the folder newer than the list is an assembly or its
+    // debug symbols, and one is: the scripts were built again and the data
+    // was not. A folder copied without its times, or damaged by hand beside
+    // the scripts, has other files newer than its list too.
+    bool OnlyScriptsAreNewerThanList() const;
+    // The first file of the folder, at any depth, the list lacks; false
+    // when none.
     bool FindUnlistedFile(std::string& name) const;
-    // The first listed name beginning with prefix whose file is damaged or
-    // missing; false when none.
-    bool FindDamagedFile(const std::string& prefix, std::string& name) const;
+    // The listed names, sorted.
+    std::vector<std::string> ListedNames() const;
+
+    // Checks the listed files that which takes, in name order, and stops at
+    // the first whose file is damaged or missing (true, with its name and
+    // whether it is missing), or once interrupted (asked between two files)
+    // says so: a caller that must stop (a quit) need not wait for the rest.
+    enum SearchResult
+    {
+        kAllMatch = 0,
+        kFoundDamaged = 1,
+        kInterrupted = 2,
+    };
+    SearchResult FindDamagedFile(const std::function<bool(const std::string&)>& which, std::string& name,
+                                 bool& missing, const std::function<bool()>& interrupted = {}) const;
 
 private:
     struct Line

@@ -40,6 +40,8 @@ std::string LevelOf(const std::string& file)
         return "Chapter00";
     if (file == "sharedassets8.assets")
         return "Crowd";
+    if (file == "sharedassets3.assets")
+        return "Chapter00";
     return "Menu";
 }
 
@@ -120,6 +122,16 @@ Damage InvertByte(size_t offset)
         std::string damaged = bytes;
         if (offset < damaged.size())
             damaged[offset] = char(~uint8_t(damaged[offset]));
+        return damaged;
+    };
+}
+
+Damage SetByte(size_t offset, uint8_t value)
+{
+    return [offset, value](const std::string& bytes) {
+        std::string damaged = bytes;
+        if (offset < damaged.size())
+            damaged[offset] = char(value);
         return damaged;
     };
 }
@@ -259,6 +271,91 @@ void ScriptsNewerThanTheList(const std::string& data, const std::string& file)
         path, std::filesystem::last_write_time(PathJoin(data, kGameFileDigestsPath)) + std::chrono::seconds(10));
 }
 
+// A file the list does not name, written where the build writes none.
+void AddedUnlisted(const std::string& data, const std::string& file)
+{
+    LinkGameData(data);
+    ASSERT_TRUE(CreateDirectoryRecursive(PathParentDirectory(PathJoin(data, file))));
+    WriteFileBytes(PathJoin(data, file), "not of the build\n");
+}
+
+// The list with the file's line given twice: as it is, after a line with a
+// wrong digest, or before one.
+enum class SecondLine
+{
+    kSame,
+    kWrongBefore,
+    kWrongAfter,
+};
+
+DataFolder ListedTwice(SecondLine second)
+{
+    return [second](const std::string& data, const std::string& file) {
+        LinkGameData(data);
+        const std::string list = PathJoin(data, kGameFileDigestsPath);
+        std::string text = ReadFileBytes(list);
+        ASSERT_EQ(unlink(list.c_str()), 0);
+        const size_t end = text.find("  " + std::string(file) + "\n");
+        ASSERT_NE(end, std::string::npos) << file;
+        const size_t at = end - 64;
+        const std::string line = text.substr(at, 64 + 2 + std::string(file).size() + 1);
+        std::string wrong = line;
+        wrong[0] = wrong[0] == '0' ? '1' : '0';
+        if (second == SecondLine::kSame)
+            text += line;
+        else if (second == SecondLine::kWrongBefore)
+            text.insert(at, wrong);
+        else
+            text.insert(at + line.size(), wrong);
+        WriteFileBytes(list, text);
+    };
+}
+
+// The length of mainData's BuildSettings version string ("1.6.0", the last
+// string of the object) made to run 4 bytes past the object: its read takes
+// the digest-list flag and the padding as letters, and the flag from the
+// next object's bytes. Written with its digest and, where a row says, with
+// the list gone (the flag then misread decides whether one was needed).
+DataFolder BuildSettingsVersionRunsPast(bool keepList)
+{
+    return [keepList](const std::string& data, const std::string& file) {
+        LinkGameData(data);
+        const std::string path = PathJoin(data, file);
+        std::string bytes = ReadFileBytes(path);
+        const std::string version = std::string("\x05\0\0\0", 4) + "1.6.0";
+        const size_t at = bytes.find(version);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes.find(version, at + 1), std::string::npos) << "one version string in mainData";
+        bytes[at] = 9;
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        WriteFileBytes(path, bytes);
+        if (keepList)
+            Relist(data);
+        else
+            ASSERT_EQ(unlink(PathJoin(data, kGameFileDigestsPath).c_str()), 0);
+    };
+}
+
+// The damaged file and another besides it written after the list (a copy
+// that kept no times, a file changed by hand): an assembly newer than the
+// list is not the scripts built again.
+DataFolder RewrittenAfterTheListBeside(Damage damage, const char* other)
+{
+    return [damage, other](const std::string& data, const std::string& file) {
+        LinkGameData(data);
+        const auto later = std::filesystem::last_write_time(PathJoin(data, kGameFileDigestsPath)) +
+                           std::chrono::seconds(10);
+        for (const std::string& name : {std::string(file), std::string(other)})
+        {
+            const std::string path = PathJoin(data, name);
+            const std::string bytes = ReadFileBytes(path);
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            WriteFileBytes(path, name == file ? damage(bytes) : bytes);
+            std::filesystem::last_write_time(path, later);
+        }
+    };
+}
+
 void EmptyFolder(const std::string& data, const std::string&)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(data));
@@ -285,6 +382,9 @@ struct DamagedFileCase
     // The row's own play (else the level of the file loaded and left): the
     // entries saved before are all kept, the play's own saves beside them.
     const char* play = nullptr;
+    // Said nowhere in the run: a line that would name another file, or
+    // another fault, than the row's.
+    const char* notSaid = nullptr;
 };
 
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
@@ -354,7 +454,8 @@ TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
     const std::string play = row.play != nullptr ? std::string(row.play) : PlayFor(row.file, true);
     // A damaged level is not entered: the intact run skips its load. Other
     // files leave the play as it is.
-    const bool levelRefused = LevelOf(row.file) != "Menu" || std::string(row.file) == "level0";
+    const bool levelRefused = LevelOf(row.file) != "Menu" || std::string(row.file) == "level0" ||
+                              std::string(row.file) == "sharedassets1.assets";
     const std::string preferences =
         row.fromPatsProgress ? PatsProgress(m_Folder) : IntactPreferences(PlayFor(row.file, !levelRefused));
     ASSERT_FALSE(preferences.empty());
@@ -375,6 +476,8 @@ TEST_P(DamagedGameDataTest, OneLineNamesTheFileAndNothingIsLost)
         EXPECT_EQ(CountOccurrences(run.output, "reinstall the game data"), 0u) << run.output;
     else
         EXPECT_EQ(CountOccurrences(run.output, line), 1u) << line << "\n" << run.output;
+    if (row.notSaid != nullptr)
+        EXPECT_EQ(CountOccurrences(run.output, row.notSaid), 0u) << row.notSaid << "\n" << run.output;
     // A file that cannot be used is named once, not once per object asked of it.
     EXPECT_EQ(CountOccurrences(run.output, "could not be loaded from the resource file"), 0u) << run.output;
     EXPECT_EQ(CrashReportsIn(m_Folder), "");
@@ -512,6 +615,78 @@ INSTANTIATE_TEST_SUITE_P(
                         "The player preferences are not saved in this run: restoring Pat|Progress|0|f0 failed "
                         "with BadImageFormatException.",
                         false, true},
+        // Every other file of the folder, at every depth, checked at the
+        // start: the runtime's configuration files (a damaged one would
+        // fail the scripts' library loads, named nowhere), the debug
+        // symbols, the manifest, the constants.
+        DamagedFileCase{"runtime_config_byte_40", "Managed/Nivex.config", Rewritten(InvertByte(40)), 1,
+                        "The game file 'Managed/Nivex.config' is damaged (its digest does not match); reinstall the "
+                        "game data."},
+        DamagedFileCase{"mono_config_byte_40", "Managed/mono/config", Rewritten(InvertByte(40)), 1,
+                        "The game file 'Managed/mono/config' is damaged (its digest does not match); reinstall the "
+                        "game data."},
+        DamagedFileCase{"engine_symbols_byte_100", "Managed/NivexEngine.dll.mdb", Rewritten(InvertByte(100)), 1,
+                        "The game file 'Managed/NivexEngine.dll.mdb' is damaged (its digest does not match); "
+                        "reinstall the game data."},
+        DamagedFileCase{"build_manifest_byte_10", "build-manifest.json", Rewritten(InvertByte(10)), 1,
+                        "The game file 'build-manifest.json' is damaged (its digest does not match); reinstall the "
+                        "game data."},
+        DamagedFileCase{"build_manifest_deleted", "build-manifest.json", Deleted, 1,
+                        "The game file 'build-manifest.json' is missing; reinstall the game data."},
+        // A deleted serialized file is refused as it is first opened: the
+        // level whose shared assets are gone is not loaded.
+        DamagedFileCase{"sharedassets3_deleted", "sharedassets3.assets", Deleted, 0,
+                        "The game file 'sharedassets3.assets' is missing; reinstall the game data.", false, true,
+                        nullptr, "could not be opened"},
+        DamagedFileCase{"resources_deleted", kResources, Deleted, 0,
+                        "The game file 'nivex default resources' is missing; reinstall the game data."},
+        DamagedFileCase{"constants_deleted", "constants.json", Deleted, 1,
+                        "The game file 'constants.json' is missing; reinstall the game data."},
+        DamagedFileCase{"mono_config_deleted", "Managed/mono/config", Deleted, 1,
+                        "The game file 'Managed/mono/config' is missing; reinstall the game data."},
+        DamagedFileCase{"unlisted_in_managed_mono", "Managed/mono/extra", AddedUnlisted, 1,
+                        "The game file 'Managed/mono/extra' has no line in the digest list Managed/digests; "
+                        "reinstall the game data."},
+        DamagedFileCase{"unlisted_two_folders_down", "more/deeper/extra", AddedUnlisted, 1,
+                        "The game file 'more/deeper/extra' has no line in the digest list Managed/digests; "
+                        "reinstall the game data."},
+        // One file listed twice: the same line again, or a wrong digest
+        // before or after the right one.
+        DamagedFileCase{"level1_listed_twice", "level1", ListedTwice(SecondLine::kSame), 1,
+                        "The game's digest list Managed/digests is damaged; reinstall the game data."},
+        DamagedFileCase{"level1_listed_wrong_first", "level1", ListedTwice(SecondLine::kWrongBefore), 1,
+                        "The game's digest list Managed/digests is damaged; reinstall the game data."},
+        DamagedFileCase{"level1_listed_wrong_second", "level1", ListedTwice(SecondLine::kWrongAfter), 1,
+                        "The game's digest list Managed/digests is damaged; reinstall the game data."},
+        DamagedFileCase{"game_scripts_listed_wrong_second", kGameScripts, ListedTwice(SecondLine::kWrongAfter), 1,
+                        "The game's digest list Managed/digests is damaged; reinstall the game data."},
+        // A damaged assembly newer than the list, beside another file that
+        // is too: the data was damaged, not left behind by the scripts.
+        DamagedFileCase{"game_scripts_and_a_level_newer_than_the_list", kGameScripts,
+                        RewrittenAfterTheListBeside(Flip16Bytes(1), "level3"), 1, kGameScriptsDamaged},
+        // The menu's shared assets, named as themselves in every line.
+        DamagedFileCase{"sharedassets1_byte_3000", "sharedassets1.assets", Rewritten(InvertByte(3000)), 0,
+                        "The game file 'sharedassets1.assets' is damaged (its digest does not match); reinstall the "
+                        "game data.",
+                        false, true, nullptr, "'level0' is damaged"},
+        // Behind the list, the menu's first texture's name (bytes 12 to 31,
+        // its length 19) made 4 longer: the texture reads off its bytes, and
+        // the shared assets are named damaged, the level not loaded.
+        DamagedFileCase{"sharedassets1_texture_name_longer_relisted", "sharedassets1.assets",
+                        RewrittenAndRelisted(SetByte(12, 23)), 0,
+                        "The shared assets file 'sharedassets1.assets' of level 'level0' is damaged: its object",
+                        false, true, nullptr, "The level file 'level0'"},
+        // mainData's BuildSettings read past its bytes: mainData is named
+        // damaged, whether or not the list is there to say it is needed.
+        DamagedFileCase{"build_settings_version_runs_past_relisted", "mainData", BuildSettingsVersionRunsPast(true), 1,
+                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
+                        "its byte size. The game cannot start.",
+                        false, false, nullptr, "digest list"},
+        DamagedFileCase{"build_settings_version_runs_past_without_list", "mainData",
+                        BuildSettingsVersionRunsPast(false), 1,
+                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
+                        "its byte size. The game cannot start.",
+                        false, false, nullptr, "digest list"},
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });

@@ -61,7 +61,7 @@ const char* const kGameDataHelp =
     "  nivex default resources  the built-in resources (when found or given)\n"
     "  Managed/              the class libraries, NivexEngine.dll, mono/config, Nivex.config,\n"
     "                        Assembly-CSharp.dll (the scripts), further assemblies, and digests\n"
-    "                        (every game file's SHA-256, checked by the player as it first opens one)\n"
+    "                        (the SHA-256 of every file of DATA at every depth, checked by the player)\n"
     "  constants.json        the constants as read; build-manifest.json: what the build left out\n"
     "\n"
     "Play a data folder: nivex-player DATA (in a window: bash tools/run-game.sh --data DATA).\n";

@@ -740,12 +740,18 @@ TEST_F(SerializedFileTest, ReadFailuresAreReported)
         EXPECT_EQ(nullptr, Read<Object>(memory.file, 1));
         EXPECT_TRUE(log.Contains("Could not produce class with ID " + std::to_string(unknownClass)));
     }
+    int32_t damagedID = 0;
+    std::string check;
+    EXPECT_FALSE(memory.file.FindReadDamage(damagedID, check));
     {
-        LogCapture log;
+        // A read that ends short of the object's bytes makes the file
+        // damaged, for its reader to name and refuse.
         TextAsset* asset = Read<TextAsset>(memory.file, 2);
         ASSERT_NE(nullptr, asset);
         EXPECT_STREQ("x", asset->GetName());
-        EXPECT_TRUE(log.Contains("position - byteStart != info.byteSize"));
+        ASSERT_TRUE(memory.file.FindReadDamage(damagedID, check));
+        EXPECT_EQ(2, damagedID);
+        EXPECT_EQ("its read does not end at its byte size", check);
         DeleteObject(asset);
     }
     {

@@ -27,11 +27,15 @@ std::string ReadText(const std::string& path)
 const char kListOfAbcAndAs[] =
     "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee  Managed/Engine.dll\n"
     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  Managed/Game.dll\n"
+    "1ea50a8caf6085042452db60307ec62662e096120714ddac4fbc471c9456b411  Managed/Game.dll.mdb\n"
+    "a462d952c3eb557d68e340cfed22d33a7709aa699cfee0256753ada8e8810e09  Managed/mono/config\n"
     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  level0\n"
-    "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee  mainData\n";
+    "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee  mainData\n"
+    "a462d952c3eb557d68e340cfed22d33a7709aa699cfee0256753ada8e8810e09  more/deeper/config\n";
 
-// A data folder: two files at its top, two assemblies and a file that is
-// none in its Managed folder.
+// A data folder: two files at its top and one two folders down, two
+// assemblies, their debug symbols and a configuration file a folder down in
+// its Managed folder.
 class GameFileDigestsTest : public ::testing::Test
 {
 protected:
@@ -46,6 +50,25 @@ protected:
         WriteText(PathJoin(m_Managed, "Game.dll"), "abc");
         WriteText(PathJoin(m_Managed, "Engine.dll"), std::string(100000, 'a'));
         WriteText(PathJoin(m_Managed, "Game.dll.mdb"), "symbols");
+        ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(m_Managed, "mono")));
+        WriteText(PathJoin(m_Managed, "mono/config"), "<config/>\n");
+        ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(m_Folder, "more/deeper")));
+        WriteText(PathJoin(m_Folder, "more/deeper/config"), "<config/>\n");
+    }
+
+    // The first listed file whose name begins with prefix that is damaged
+    // or missing, "" when none.
+    static std::string Damaged(const GameFileDigests& digests, const std::string& prefix, bool* missing = nullptr)
+    {
+        std::string name;
+        bool isMissing = false;
+        const GameFileDigests::SearchResult result = digests.FindDamagedFile(
+            [&](const std::string& listed) { return listed.compare(0, prefix.size(), prefix) == 0; }, name,
+            isMissing);
+        if (missing != nullptr)
+            *missing = isMissing;
+        EXPECT_EQ(result == GameFileDigests::kFoundDamaged, !name.empty());
+        return name;
     }
     void TearDown() override { DeleteFileOrFolderRecursive(m_Folder); }
 
@@ -67,10 +90,12 @@ TEST_F(GameFileDigestsTest, ListsEveryGameFileFromTheDataFolderInTheFormShaSumRe
     ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
     EXPECT_EQ(digests.Check("mainData"), GameFileDigests::kDigestMatches);
     EXPECT_EQ(digests.Check("Managed/Game.dll"), GameFileDigests::kDigestMatches);
-    EXPECT_EQ(digests.Check("Managed/Game.dll.mdb"), GameFileDigests::kNotListed);
+    EXPECT_EQ(digests.Check("Managed/Game.dll.mdb"), GameFileDigests::kDigestMatches);
+    EXPECT_EQ(digests.Check("Managed/mono/config"), GameFileDigests::kDigestMatches);
+    EXPECT_EQ(digests.Check(kGameFileDigestsPath), GameFileDigests::kNotListed);
     std::string name;
     EXPECT_FALSE(digests.FindUnlistedFile(name)) << name;
-    EXPECT_FALSE(digests.FindDamagedFile("", name)) << name;
+    EXPECT_EQ(Damaged(digests, ""), "");
     // Written again over the same files, the list stays as it was.
     WriteList();
     EXPECT_EQ(ReadText(PathJoin(m_Managed, "digests")), kListOfAbcAndAs);
@@ -82,18 +107,52 @@ TEST_F(GameFileDigestsTest, NamesTheFirstFileThatIsDamagedMissingOrUnlisted)
     GameFileDigests digests;
     ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
     std::string name;
+    bool missing = true;
     WriteText(PathJoin(m_Managed, "Game.dll"), "abd");
     EXPECT_EQ(digests.Check("Managed/Game.dll"), GameFileDigests::kDigestDiffers);
-    EXPECT_TRUE(digests.FindDamagedFile("Managed/", name));
-    EXPECT_EQ(name, "Managed/Game.dll");
+    EXPECT_EQ(Damaged(digests, "Managed/", &missing), "Managed/Game.dll");
+    EXPECT_FALSE(missing);
     WriteText(PathJoin(m_Managed, "Game.dll"), "abc");
+    WriteText(PathJoin(m_Managed, "mono/config"), "<config />\n");
+    EXPECT_EQ(Damaged(digests, "Managed/"), "Managed/mono/config");
+    WriteText(PathJoin(m_Managed, "mono/config"), "<config/>\n");
     ASSERT_EQ(std::remove(PathJoin(m_Folder, "level0").c_str()), 0);
-    EXPECT_FALSE(digests.FindDamagedFile("Managed/", name));
-    EXPECT_TRUE(digests.FindDamagedFile("", name));
-    EXPECT_EQ(name, "level0");
-    WriteText(PathJoin(m_Folder, "level1"), "new");
-    EXPECT_TRUE(digests.FindUnlistedFile(name));
-    EXPECT_EQ(name, "level1");
+    EXPECT_EQ(Damaged(digests, "Managed/"), "");
+    EXPECT_EQ(Damaged(digests, "", &missing), "level0");
+    EXPECT_TRUE(missing);
+    // Unlisted files at every depth, in Managed and beside it.
+    for (const char* added : {"level1", "Managed/mono/extra", "Managed/Other.dll", "more/deeper/extra", "new/file"})
+    {
+        const std::string path = PathJoin(m_Folder, added);
+        ASSERT_TRUE(CreateDirectoryRecursive(PathParentDirectory(path)));
+        WriteText(path, "new");
+        EXPECT_TRUE(digests.FindUnlistedFile(name)) << added;
+        EXPECT_EQ(name, added);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+    }
+    // An empty folder holds no file.
+    ASSERT_TRUE(CreateDirectoryRecursive(PathJoin(m_Managed, "empty")));
+    EXPECT_FALSE(digests.FindUnlistedFile(name)) << name;
+}
+
+// The check asks before each file whether it is to stop, and stops there.
+TEST_F(GameFileDigestsTest, AnInterruptedCheckStopsBeforeTheNextFile)
+{
+    WriteList();
+    GameFileDigests digests;
+    ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
+    WriteText(PathJoin(m_Folder, "mainData"), "damaged");
+    int asked = 0;
+    std::string name;
+    bool missing = false;
+    EXPECT_EQ(digests.FindDamagedFile([](const std::string&) { return true; }, name, missing,
+                                      [&] { return ++asked == 3; }),
+              GameFileDigests::kInterrupted);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(digests.FindDamagedFile([](const std::string&) { return true; }, name, missing, [] { return false; }),
+              GameFileDigests::kFoundDamaged);
+    EXPECT_EQ(name, "mainData");
 }
 
 // Paths as the readers open them: only the folder's own files have names.
@@ -107,7 +166,9 @@ TEST_F(GameFileDigestsTest, NamesPathsInsideTheFolderOnly)
     EXPECT_EQ(digests.NameOfPath(PathJoin(m_Folder, "Managed/Game.dll")), "Managed/Game.dll");
     EXPECT_EQ(digests.NameOfPath(m_Folder + "x/level0"), "");
     EXPECT_EQ(digests.NameOfPath("/elsewhere/level0"), "");
-    EXPECT_EQ(digests.NameOfPath(PathJoin(m_Folder, "Managed/mono/lib.dll")), "");
+    EXPECT_EQ(digests.NameOfPath(PathJoin(m_Folder, "Managed/mono/lib.dll")), "Managed/mono/lib.dll");
+    EXPECT_EQ(digests.NameOfPath(PathJoin(m_Folder, "Managed/../level0")), "");
+    EXPECT_EQ(digests.NameOfPath(PathJoin(m_Folder, kGameFileDigestsPath)), "");
 }
 
 TEST_F(GameFileDigestsTest, AFolderWithoutAListHasNothingRead)
@@ -127,32 +188,52 @@ TEST_F(GameFileDigestsTest, ReadsCrlfLineEnds)
     WriteText(PathJoin(m_Managed, "digests"), list);
     GameFileDigests digests;
     ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
-    std::string name;
-    EXPECT_FALSE(digests.FindDamagedFile("", name)) << name;
+    EXPECT_EQ(Damaged(digests, ""), "");
 }
 
-// An assembly written after its list: scripts rebuilt without the data.
-TEST_F(GameFileDigestsTest, TellsAFileNewerThanTheList)
+// An assembly written after its list, nothing else: scripts rebuilt without
+// the data. Another file newer too: a folder copied without its times, or
+// changed beside the scripts.
+TEST_F(GameFileDigestsTest, TellsScriptsRebuiltAfterTheList)
 {
     WriteList();
     GameFileDigests digests;
     ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
     const std::filesystem::path list = PathJoin(m_Managed, "digests");
+    const auto listTime = std::filesystem::last_write_time(list);
+    for (const char* name : {"mainData", "level0", "more/deeper/config", "Managed/Game.dll", "Managed/Engine.dll",
+                             "Managed/Game.dll.mdb", "Managed/mono/config"})
+        std::filesystem::last_write_time(PathJoin(m_Folder, name), listTime - std::chrono::seconds(5));
     const std::filesystem::path game = PathJoin(m_Managed, "Game.dll");
-    std::filesystem::last_write_time(game, std::filesystem::last_write_time(list));
     EXPECT_FALSE(digests.IsNewerThanList("Managed/Game.dll"));
-    std::filesystem::last_write_time(game, std::filesystem::last_write_time(list) + std::chrono::seconds(5));
+    EXPECT_FALSE(digests.OnlyScriptsAreNewerThanList()) << "nothing is newer";
+    std::filesystem::last_write_time(game, listTime + std::chrono::seconds(5));
+    std::filesystem::last_write_time(PathJoin(m_Managed, "Game.dll.mdb"), listTime + std::chrono::seconds(5));
     EXPECT_TRUE(digests.IsNewerThanList("Managed/Game.dll"));
+    EXPECT_TRUE(digests.OnlyScriptsAreNewerThanList());
+    for (const char* other : {"level0", "more/deeper/config", "Managed/mono/config"})
+    {
+        const std::filesystem::path path = PathJoin(m_Folder, other);
+        const auto kept = std::filesystem::last_write_time(path);
+        std::filesystem::last_write_time(path, listTime + std::chrono::seconds(1));
+        EXPECT_FALSE(digests.OnlyScriptsAreNewerThanList()) << other;
+        std::filesystem::last_write_time(path, kept);
+    }
 }
 
 // The list itself damaged: emptied, a line cut short, a name outside the
-// folder, a name in a folder the list does not cover.
+// folder, the list naming itself, one file named twice (with one digest or
+// two, in either order).
 TEST_F(GameFileDigestsTest, ADamagedListIsRefusedWhole)
 {
     const std::string list = PathJoin(m_Managed, "digests");
     const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  ";
-    for (const std::string& text : {std::string(), hex + "level0\nba78", hex + "../level0\n", hex + "/level0\n",
-                                    hex + "Managed/../level0\n", hex + "Other/level0\n"})
+    const std::string other = "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee  ";
+    for (const std::string& text :
+         {std::string(), hex + "level0\nba78", hex + "../level0\n", hex + "/level0\n", hex + "Managed/../level0\n",
+          hex + "Other//level0\n", hex + "Managed/digests\n", hex + "level0\n" + hex + "level0\n",
+          hex + "level0\n" + other + "level0\n", other + "level0\n" + hex + "level0\n",
+          hex + "level0\n" + other + "mainData\n" + other + "level0\n"})
     {
         WriteText(list, text);
         GameFileDigests digests;

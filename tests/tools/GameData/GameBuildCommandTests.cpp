@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Runtime/Utilities/Sha256.h"
 #include "tools/GameData/GameDataToolRun.h"
 
 namespace fs = std::filesystem;
@@ -72,8 +73,28 @@ TEST(GameBuildCommandTest, TheTemplateBuildsIntoAFolderThePlayerRuns)
                              "Managed/mono/config", "Managed/Nivex.config", "Managed/digests"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
     EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
-    const std::string digests = ReadFile(out / "Managed" / "digests");
-    EXPECT_NE(digests.find("Assembly-CSharp.dll"), std::string::npos) << digests;
+    // The digest list names every file the build wrote, at every depth (the
+    // runtime's configuration and the debug symbols among them), each once
+    // with its digest, and nothing else.
+    std::vector<std::string> written, listed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file() && entry.path() != out / "Managed" / "digests")
+        {
+            const std::string name = entry.path().lexically_relative(out).generic_string();
+            std::string hex, error;
+            ASSERT_TRUE(Sha256HexOfFile(entry.path().string(), hex, error)) << error;
+            written.push_back(hex + "  " + name);
+        }
+    std::sort(written.begin(), written.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(66) < b.substr(66);
+    });
+    listed = Lines(ReadFile(out / "Managed" / "digests"));
+    EXPECT_EQ(listed, written);
+    for (const char* file : {"Managed/mono/config", "Managed/Nivex.config", "Managed/NivexEngine.dll.mdb",
+                             "build-manifest.json", "Managed/Assembly-CSharp.dll"})
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                                [&](const std::string& line) { return line.substr(66) == file; }))
+            << file;
 
     const RunResult dumped = RunTool("dump " + Quoted(out / "mainData") + " --data " + Quoted(out));
     ASSERT_EQ(dumped.status, 0) << dumped.output;
