@@ -475,6 +475,10 @@ public partial class PrefsStore
             if (field.IsLiteral)
                 continue;
             string fieldKey = key + SaveKeys.Separator + field.Name;
+            // A field the composite never wrote (one a newer game added to
+            // it) keeps the constructor's value: an older save holds none.
+            if (Array.IndexOf(written, field.Name) < 0 && !PlayerPrefs.HasKey(fieldKey))
+                continue;
             try
             {
                 // A value is always written; one the composite lists that
