@@ -72,9 +72,9 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
             ExpectGolden(picture, std::string(shot) + "-" + look.size);
             if (std::string(shot) == "look-options-switch")
             {
-                // The switch (canvas 696-872 x 137-225) in its OFF red; no
+                // The switch (canvas 684-860 x 137-225) in its OFF red; no
                 // grey of the built-in button's hover image.
-                const int x0 = int(704 * scale), x1 = int(864 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
+                const int x0 = int(692 * scale), x1 = int(852 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
                 EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
                     << "the tapped music switch under the pointer is not its OFF face";
             }
