@@ -653,6 +653,53 @@ namespace NivexGameTests.Screens
             Check.Equal("", string.Join("\n", faults.ToArray()), "the menu's pages");
         }
 
+        // The main menu's controls as drawn, captions shown, for a record
+        // that reached the given chapters.
+        static List<Rect> MenuControls(int[] completed)
+        {
+            MenuKit.State.progress.completedStages = completed;
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            Host.Frames(2);
+            MainMenuScreen menu = MenuKit.Screen<MainMenuScreen>();
+            menu.StopAllCoroutines();
+            menu.showCaptions = true;
+            Host.Frames(2);
+            List<Rect> controls = new List<Rect>();
+            foreach (Drawn drawn in Drawn.All())
+            {
+                if (drawn.Pressable)
+                    controls.Add(Canvas(drawn.Where));
+            }
+            return controls;
+        }
+
+        // A first start shows the menu of a record that reached nothing; a
+        // later start (or a return from a won level) that of one that reached
+        // more chapters, in that chapter's look: every control stands where
+        // it stood at first.
+        [Test]
+        public static void TheMainMenuKeepsItsControlsWhereTheyStoodAtTheFirstStart()
+        {
+            foreach (int[] size in Sizes)
+            {
+                Host.ResetForTest("TheMainMenuKeepsItsControlsWhereTheyStoodAtTheFirstStart " + size[0]);
+                Host.SetScreenSize(size[0], size[1]);
+                MenuKit.Profile("Ann").runPending = true;
+                MenuKit.Open();
+                List<Rect> first = MenuControls(new[] { 0, 0, 0 });
+                Check.Equal(6, first.Count, "five captioned buttons (the continue tile one of them) and the options button");
+                foreach (int[] completed in new[] { new[] { 1, 0, 0 }, new[] { 3, 1, 0 }, new[] { 3, 3, 1 } })
+                {
+                    List<Rect> later = MenuControls(completed);
+                    string what = size[0] + "x" + size[1] + " with " + string.Join(",", completed) + " won";
+                    Check.Equal(first.Count, later.Count, what + ": the same controls");
+                    for (int i = 0; i < Math.Min(first.Count, later.Count); ++i)
+                        Check.True(Same(first[i], later[i]), what + ": control " + i + " at " + later[i] +
+                                   " where it stood at " + first[i]);
+                }
+            }
+        }
+
         [Test]
         public static void EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside()
         {
