@@ -97,3 +97,31 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         }
     }
 }
+
+// The main menu on a first start and on the next start on the preferences
+// the first left: each against its golden, and the restart's drawn as the
+// first start's.
+TEST_F(LookPlayTest, TheMainMenuAfterARestartIsDrawnAsOnTheFirstStart)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    for (const LookSize& look : kLookSizes)
+    {
+        SCOPED_TRACE(look.size);
+        const PlayerRun first = RunPlay(PlayPath("menu-start.play"), look.size);
+        ASSERT_TRUE(first.exited && first.status == 0) << first.output;
+        // The same preferences and shots: only the play differs.
+        const PlayerRun again = Run("--headless --size " + std::string(look.size) +
+                                    " --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() + "' --shots '" +
+                                    ShotsFolder() + "' --play '" + PlayPath("menu-restart.play") + "' '" +
+                                    NIVEX_GAME_DATA_FOLDER + "'");
+        ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+        Picture start, restart;
+        ASSERT_TRUE(ReadShot("menu-start", start, look.width, look.height));
+        ASSERT_TRUE(ReadShot("menu-restart", restart, look.width, look.height));
+        ExpectGolden(start, std::string("look-menu-start-") + look.size);
+        ExpectGolden(restart, std::string("look-menu-restart-") + look.size);
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/look-menu-start-" + look.size + ".png",
+                                  restart.width, restart.height, restart.rgba))
+            << "the restart's menu is not drawn as the first start's";
+    }
+}
