@@ -475,9 +475,11 @@ public partial class PrefsStore
             if (field.IsLiteral)
                 continue;
             string fieldKey = key + SaveKeys.Separator + field.Name;
-            // A field the composite never wrote (one a newer game added to
-            // it) keeps the constructor's value: an older save holds none.
-            if (Array.IndexOf(written, field.Name) < 0 && !PlayerPrefs.HasKey(fieldKey))
+            // A table the composite never wrote (one a newer game added to
+            // it) keeps the constructor's: an older save holds none, and an
+            // absent text reads as no table of numbers. An absent single
+            // value reads as its kind's zero, as it always has.
+            if (field.FieldType.IsArray && Array.IndexOf(written, field.Name) < 0 && !PlayerPrefs.HasKey(fieldKey))
                 continue;
             try
             {
