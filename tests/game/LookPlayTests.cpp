@@ -4,8 +4,9 @@
 // main menu's glyph faces without their captions on the first frame, the
 // music switch's OFF face under the pointer (its own red, not the built-in
 // grey), the radial menu's items at least 20 pixels across on the small
-// screen, the HUD's coin at the screen's scale; the continue tile's caption
-// and a won run's results at both sizes.
+// screen, the HUD's coin at the screen's scale; the tutorial's first and
+// last pages with their pictures, the stage list with its won stage marked,
+// the continue tile's caption and a won run's results at both sizes.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -63,9 +64,9 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         const PlayerRun run = RunPlay(play, look.size);
         ASSERT_TRUE(run.exited && run.status == 0) << run.output;
         const double scale = look.width / 960.0;
-        for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-chapter-list",
-                                 "look-awards", "look-build-menu", "look-quit-question", "look-continue-tile",
-                                 "look-results-won"})
+        for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-tutorial-1",
+                                 "look-tutorial-8", "look-chapter-list", "look-stage-list", "look-awards",
+                                 "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
         {
             Picture picture;
             ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;
