@@ -4,8 +4,9 @@
 // main menu's glyph faces without their captions on the first frame, the
 // music switch's OFF face under the pointer (its own red, not the built-in
 // grey), the radial menu's items at least 20 pixels across on the small
-// screen, the HUD's coin at the screen's scale; the continue tile's caption
-// and a won run's results at both sizes.
+// screen, the HUD's coin at the screen's scale; the tutorial's first and
+// last pages with their pictures, the stage list with its won stage marked,
+// the continue tile's caption and a won run's results at both sizes.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -63,18 +64,18 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         const PlayerRun run = RunPlay(play, look.size);
         ASSERT_TRUE(run.exited && run.status == 0) << run.output;
         const double scale = look.width / 960.0;
-        for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-chapter-list",
-                                 "look-awards", "look-build-menu", "look-quit-question", "look-continue-tile",
-                                 "look-results-won"})
+        for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-tutorial-1",
+                                 "look-tutorial-8", "look-chapter-list", "look-stage-list", "look-awards",
+                                 "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
         {
             Picture picture;
             ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;
             ExpectGolden(picture, std::string(shot) + "-" + look.size);
             if (std::string(shot) == "look-options-switch")
             {
-                // The switch (canvas 696-872 x 137-225) in its OFF red; no
+                // The switch (canvas 684-860 x 137-225) in its OFF red; no
                 // grey of the built-in button's hover image.
-                const int x0 = int(704 * scale), x1 = int(864 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
+                const int x0 = int(692 * scale), x1 = int(852 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
                 EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
                     << "the tapped music switch under the pointer is not its OFF face";
             }
@@ -95,5 +96,33 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
                     << "the sword item is smaller than 20 pixels across";
             }
         }
+    }
+}
+
+// The main menu on a first start and on the next start on the preferences
+// the first left: each against its golden, and the restart's drawn as the
+// first start's.
+TEST_F(LookPlayTest, TheMainMenuAfterARestartIsDrawnAsOnTheFirstStart)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    for (const LookSize& look : kLookSizes)
+    {
+        SCOPED_TRACE(look.size);
+        const PlayerRun first = RunPlay(PlayPath("menu-start.play"), look.size);
+        ASSERT_TRUE(first.exited && first.status == 0) << first.output;
+        // The same preferences and shots: only the play differs.
+        const PlayerRun again = Run("--headless --size " + std::string(look.size) +
+                                    " --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() + "' --shots '" +
+                                    ShotsFolder() + "' --play '" + PlayPath("menu-restart.play") + "' '" +
+                                    NIVEX_GAME_DATA_FOLDER + "'");
+        ASSERT_TRUE(again.exited && again.status == 0) << again.output;
+        Picture start, restart;
+        ASSERT_TRUE(ReadShot("menu-start", start, look.width, look.height));
+        ASSERT_TRUE(ReadShot("menu-restart", restart, look.width, look.height));
+        ExpectGolden(start, std::string("look-menu-start-") + look.size);
+        ExpectGolden(restart, std::string("look-menu-restart-") + look.size);
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/look-menu-start-" + look.size + ".png",
+                                  restart.width, restart.height, restart.rgba))
+            << "the restart's menu is not drawn as the first start's";
     }
 }

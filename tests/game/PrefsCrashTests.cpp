@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                          Entries({{"#profile|curr", "Quiet"}}),
                          "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n", nullptr},
         // The options booked as they are chosen: Pat turns the music off
-        // (the middle of its switch, canvas 696 to 872 across and 137 to
+        // (the middle of its switch, canvas 684 to 860 across and 137 to
         // 225 down) and picks Pseudo, and
         // is killed with the page still open.
         BetweenSavesCase{"options",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GamePlayRun.h"
+#include "Support/GoldenImage.h"
 #include "Support/SanitizerSkips.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,15 @@ TEST(ScreensPlayTest, AFirstLaunchPlaysTheStoryIntoTheMenu)
     const Mean dim = MeanColour(fade, 0, 200, 480, 320);
     EXPECT_LT(dim.r + dim.g + dim.b, 0.95 * (full.r + full.g + full.b)) << "mid-fade";
     EXPECT_GT(dim.r + dim.g + dim.b, (full.r + full.g + full.b) / 3) << "yet lit";
+    // Each story page's picture with its caption, against its golden.
+    for (const char* shot : {"story-first", "story-second", "story-third"})
+    {
+        Picture page;
+        ASSERT_TRUE(page.Read(Shot("first-launch", shot))) << shot;
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/" + shot + ".png", page.width, page.height,
+                                  page.rgba))
+            << shot;
+    }
 }
 
 // A known player with the story off reaches the main menu from the second

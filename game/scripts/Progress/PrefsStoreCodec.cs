@@ -475,6 +475,12 @@ public partial class PrefsStore
             if (field.IsLiteral)
                 continue;
             string fieldKey = key + SaveKeys.Separator + field.Name;
+            // A table the composite never wrote (one a newer game added to
+            // it) keeps the constructor's: an older save holds none, and an
+            // absent text reads as no table of numbers. An absent single
+            // value reads as its kind's zero, as it always has.
+            if (field.FieldType.IsArray && Array.IndexOf(written, field.Name) < 0 && !PlayerPrefs.HasKey(fieldKey))
+                continue;
             try
             {
                 // A value is always written; one the composite lists that

@@ -29,6 +29,9 @@ public class ProgressRecord
     public int tallyTotal;
     public int scoreTotal;
     public bool tutorialPending;
+    // The best score a won run made of each stage, chapter by chapter
+    // (StageCount entries a chapter); 0 where none is known.
+    public int[] stageBestScores;
 
     public ProgressRecord()
         : this("")
@@ -46,6 +49,7 @@ public class ProgressRecord
         completedStages = new int[Enum.GetValues(typeof(ChapterId)).Length];
         upgradeLevels = new int[Enum.GetValues(typeof(UpgradeId)).Length];
         achievements = new bool[Enum.GetValues(typeof(AchievementId)).Length];
+        stageBestScores = new int[completedStages.Length * StageCount];
         bonusPoints = 10;
         language = Language.English;
         lastAchievement = (int)AchievementId.None;
@@ -119,6 +123,30 @@ public class ProgressRecord
         scoreTotal = StoredNumbers.SaturatingAdd(scoreTotal, score, 0);
     }
 
+    // A stage counts as won once its chapter's record passes it.
+    public bool StageWon(int chapter, int stage)
+    {
+        return chapter >= 0 && chapter < completedStages.Length && stage >= 0 && stage < completedStages[chapter];
+    }
+
+    public int StageBestScore(int chapter, int stage)
+    {
+        int index = chapter * StageCount + stage;
+        if (stageBestScores == null || stage < 0 || stage >= StageCount || index < 0 || index >= stageBestScores.Length)
+            return 0;
+        return stageBestScores[index];
+    }
+
+    // A won run's score kept as its stage's best when it beats it.
+    public void RecordStageScore(int chapter, int stage, int score)
+    {
+        int index = chapter * StageCount + stage;
+        if (stageBestScores == null || stage < 0 || stage >= StageCount || index < 0 || index >= stageBestScores.Length)
+            return;
+        if (score > stageBestScores[index])
+            stageBestScores[index] = score;
+    }
+
     public int GetLevelResult(int level)
     {
         return completedStages[level];
@@ -132,6 +160,12 @@ public class ProgressRecord
         completedStages = Resized("completedStages", completedStages, Enum.GetValues(typeof(ChapterId)).Length);
         upgradeLevels = Resized("upgradeLevels", upgradeLevels, Enum.GetValues(typeof(UpgradeId)).Length);
         achievements = Resized("achievements", achievements, Enum.GetValues(typeof(AchievementId)).Length);
+        stageBestScores = Resized("stageBestScores", stageBestScores, completedStages.Length * StageCount);
+        for (int entry = 0; entry < stageBestScores.Length; ++entry)
+        {
+            if (stageBestScores[entry] < 0)
+                stageBestScores[entry] = Repaired("stageBestScores[" + entry + "]", stageBestScores[entry], 0);
+        }
         // More stages than a chapter has means the chapter is done.
         for (int chapter = 0; chapter < completedStages.Length; ++chapter)
         {

@@ -14,6 +14,8 @@ public class LevelSelectScreen : ScreenBase
     public Texture stageListBackground;
     public Texture[] chapterImages;
     public Texture[] stageImages;
+    // Drawn in a won stage's card, over its top right corner.
+    public Texture stageWonMark;
     public string[] chapterDescriptions;
     // Per chapter: the guards it brings, what each does and costs.
     public string[] chapterGuards;
@@ -25,6 +27,7 @@ public class LevelSelectScreen : ScreenBase
     public string chapterListTitle;
     public string backCaption;
     public string stageListTitle;
+    public string stageBestCaption;
     public string[] chapterNames;
     public Rect backButtonRect;
     public Rect startButtonRect;
@@ -73,6 +76,7 @@ public class LevelSelectScreen : ScreenBase
         backCaption = TextTable.GetText(DictKey.Cancel);
         stageListTitle = TextTable.GetText(DictKey.StagesTitle);
         chapterListTitle = TextTable.GetText(DictKey.ChaptersTitle);
+        stageBestCaption = TextTable.GetText(DictKey.StageBest);
     }
 
     public override void OnGUI()
@@ -169,7 +173,22 @@ public class LevelSelectScreen : ScreenBase
                 RequestSound(SoundCue.Advance);
                 showStartPage = true;
             }
+            if (record != null && record.StageWon(selectedChapter, i))
+                DrawWonMark(where, record.StageBestScore(selectedChapter, i));
         }
+    }
+
+    // What a won stage's card adds on its face: the mark in its top right
+    // corner and, above the name, the best score a won run made of it (a
+    // record from before the scores were kept has none to show).
+    void DrawWonMark(Rect card, int best)
+    {
+        float mark = Mathf.Min(64f, card.width / 4f);
+        MenuDrawing.Picture(new Rect(card.xMax - mark - 12f, card.y + 12f, mark, mark), stageWonMark);
+        if (best <= 0)
+            return;
+        GUI.Label(new Rect(card.x + 12f, card.yMax - 92f, card.width - 24f, 44f),
+                  MenuDrawing.Captioned(stageBestCaption, MenuLiterals.ResultSeparator, best), (GUIStyle)textStyleName);
     }
 
     public void DrawStartPage()

@@ -18,6 +18,10 @@ public class OptionsScreen : ScreenBase
     public Texture tutorialBackground;
     public Texture tutorial2Background;
     public Texture[] tutorialPictures;
+    // The tutorial's first page (the welcome) and its last (what gold and
+    // points buy), drawn where the other pages' pictures stand.
+    public Texture tutorialFirstPicture;
+    public Texture tutorialLastPicture;
     public Texture[] notePictures;
     public Texture[] slidePictures;
     public string[] textLines2;
@@ -410,6 +414,9 @@ public class OptionsScreen : ScreenBase
             MenuDrawing.Picture(tables.Entry(tutorialPictureRects, picture, "tutorialPictureRects"),
                                 tables.Entry(tutorialPictures, picture, "tutorialPictures"));
         }
+        else if (stepIndex == 0 || stepIndex == TutorialSteps - 1)
+            MenuDrawing.Picture(tables.Entry(tutorialPictureRects, 0, "tutorialPictureRects"),
+                                stepIndex == 0 ? tutorialFirstPicture : tutorialLastPicture);
         GUI.Label(tutorialTitleRect, tutorialTitle, (GUIStyle)tutorialTitleStyleName);
         GUI.Label(tutorialTextRect, tables.Line(tutorialLines, stepIndex, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);

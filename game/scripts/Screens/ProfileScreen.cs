@@ -44,6 +44,8 @@ public class ProfileScreen : ScreenBase
     public Rect achievementButtonRect;
     public Rect creationTextRect;
     public Rect nameFieldRect;
+    // Drawn after the name typed so far.
+    public Texture nameCaret;
     public Rect serviceLabelRect;
     public Rect connectToggleRect;
     public Rect createButtonRect;
@@ -391,6 +393,18 @@ public class ProfileScreen : ScreenBase
         return name.Length > MenuLiterals.MostNameLength ? name.Substring(0, MenuLiterals.KeptNameLength) : name;
     }
 
+    // The field takes its letters from the keyboard and draws no cursor of
+    // its own: a caret after the last letter says that typing goes there.
+    void DrawCaret(Rect field, string text)
+    {
+        GUIStyle style = GUI.skin.textField;
+        if (nameCaret == null || style == null)
+            return;
+        string shown = text ?? string.Empty;
+        Vector2 at = style.GetCursorPixelPosition(field, shown, shown.Length);
+        MenuDrawing.Picture(new Rect(at.x + 1f, at.y, 3f, style.lineHeight), nameCaret);
+    }
+
     void DrawCreation()
     {
         showBackButton = false;
@@ -404,6 +418,7 @@ public class ProfileScreen : ScreenBase
             bool changedBefore = GUI.changed;
             GUI.changed = false;
             nameInput = FilterName(GUI.TextField(nameFieldRect, nameInput));
+            DrawCaret(nameFieldRect, nameInput);
             bool returned = GUI.changed;
             GUI.changed = changedBefore || returned;
             if (nameInput != refusedName)

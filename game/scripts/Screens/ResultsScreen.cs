@@ -161,6 +161,7 @@ public class ResultsScreen : ScreenBase
             int chapter = tables.Clamp("chapter", run.chapter, record.completedStages.Length);
             if (record.completedStages[chapter] < run.stage + 1)
                 record.completedStages[chapter] = run.stage + 1;
+            record.RecordStageScore(chapter, run.stage, score);
         }
         record.runPending = false;
         newAchievement = (int)AchievementId.None;

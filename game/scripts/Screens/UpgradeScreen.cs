@@ -18,12 +18,14 @@ public class UpgradeScreen : ScreenBase
     public string pointsCaption;
     public string[] upgradeNames;
     public string resetCaption;
+    public string title;
     public string effectText;
     public Rect backButtonRect;
     public Rect listArea;
     public Rect pointsIconRect;
     public Rect pointsLabelRect;
     public Rect costLabelRect;
+    public Rect titleRect;
     public int cost;
     public int nameWidth;
     public int levelWidth;
@@ -46,6 +48,7 @@ public class UpgradeScreen : ScreenBase
         upgradeNames = TextTable.GetLines(DictKey.UpgradeNames);
         resetCaption = ScreenText.Get(DictKey.Reset);
         costCaption = ScreenText.Get(DictKey.Cost);
+        title = ScreenText.Get(DictKey.Upgrades);
         pending = new int[levels.Length];
         points = record != null ? record.bonusPoints : 0;
     }
@@ -94,6 +97,9 @@ public class UpgradeScreen : ScreenBase
             if (ScreenSwitcher.Instance != null)
                 ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
         }
+        // The page's name in the middle of its top row, the price of a
+        // level on its left and the points to spend on its right.
+        GUI.Label(titleRect, title, OwnStyle(ScreenStyles.Title));
         if (pointsIcon != null)
             GUI.DrawTexture(pointsIconRect, pointsIcon);
         GUI.Label(pointsLabelRect, Number(points));

@@ -159,6 +159,21 @@ namespace NivexGameTests.Progress
                                     damage = () => Host.SetEntryOfKind(Stored(pat, "bonusPoints"), "q", "70"),
                                     bonus = 10,
                                     lines = new[] { "PrefsStore: " + Stored(pat, "bonusPoints") + " does not hold a Int32; the member keeps its value" } },
+                // A save from before the stages' best scores were kept lists
+                // no such table: the fresh record's, without a line.
+                new DamagedRecord { what = "a save without the stages' best scores",
+                                    damage = () => {
+                                        PlayerPrefs.DeleteKey(Stored(pat, "stageBestScores"));
+                                        string root = pat + "|Progress|0|f0";
+                                        PlayerPrefs.SetString(root, PlayerPrefs.GetString(root).Replace("^stageBestScores", ""));
+                                    },
+                                    other = record => Joined(record.stageBestScores), otherValue = "0,0,0,0,0,0,0,0,0",
+                                    lines = new string[0] },
+                new DamagedRecord { what = "stages' best scores cut short and below 0",
+                                    damage = () => PlayerPrefs.SetString(Stored(pat, "stageBestScores"), "-4\t7"),
+                                    other = record => Joined(record.stageBestScores), otherValue = "0,7,0,0,0,0,0,0,0",
+                                    lines = new[] { "Progress record Pat: stageBestScores.Length was 2, repaired to 9",
+                                                    "Progress record Pat: stageBestScores[0] was -4, repaired to 0" } },
                 // Only listed profiles are saved: unlisted, the next win would be lost.
                 new DamagedRecord { what = "the profile missing from the list",
                                     damage = () => PlayerPrefs.DeleteKey(SaveKeys.ProfilePrefix + "0"),
@@ -173,6 +188,7 @@ namespace NivexGameTests.Progress
                 state.progress.completedStages = new[] { 1, 0, 0 };
                 state.progress.upgradeLevels = new[] { 2, 0, 0, 0, 1 };
                 state.progress.bestScore = 120f;
+                state.progress.stageBestScores = new int[9];
                 state.progress.musicOn = false;
                 state.SaveProfile();
                 row.damage();

@@ -44,6 +44,12 @@ namespace NivexGameTests.Progress
             Check.Equal(1, record.chosenChapter, "in range: kept");
             Check.Equal(55, record.bonusPoints, "kept");
             Check.Equal(0, LogRecorder.Capture(record.Repair).Count, "a sound record is left alone");
+            // The stages' best scores: an entry per stage of every chapter,
+            // none below 0.
+            record.stageBestScores = new[] { 40, -2 };
+            log = LogRecorder.Capture(record.Repair);
+            Check.Equal(2, log.Count, "one warning for the length, one for the negative entry: " + string.Join(" / ", log.ToArray()));
+            Check.Equal("40,0,0,0,0,0,0,0,0", string.Join(",", record.stageBestScores), "kept, padded and put back in range");
         }
 
         [Test]

@@ -11,13 +11,20 @@ namespace NivexGameTests.Screens
     // picture round what it holds and a button's face drawn on it excepted), each text fits its rectangle
     // at its style's size, each switch stands level with its label, and every
     // control a finger presses is drawn a fingertip's size, inside its tap box
-    // and apart from the next, at the phone's size and the canvas's own.
+    // and apart from the next, no text stands within 8 units of the page's
+    // edge and every title stands in the page's middle, at the phone's size
+    // and the canvas's own.
     public static class LayoutSweepTests
     {
         // How far a switch's middle may stand from its label's, in canvas units.
         const float SwitchSlack = 4f;
         // Rounding of the scaled rectangles, in canvas units.
         const float Slack = 1f;
+        // The room every text keeps from the page's edges, in canvas units.
+        const float EdgeMargin = 8f;
+        // How far a title's middle may stand from the page's, in window pixels.
+        const float TitleSlack = 2f;
+        static readonly string[] TitleStyles = { ScreenStyles.Title, MenuStyles.TutorialTitle };
 
         sealed class Page
         {
@@ -95,6 +102,9 @@ namespace NivexGameTests.Screens
                     Show(ScreenId.LevelSelectScreen);
                     LevelSelectScreen levels = MenuKit.Screen<LevelSelectScreen>();
                     levels.selectedChapter = 1;
+                    // The chapter's stages all won, the widest best on each card.
+                    for (int stage = 0; stage < ProgressRecord.StageCount; ++stage)
+                        MenuKit.State.progress.stageBestScores[ProgressRecord.StageCount + stage] = 99999;
                     levels.showStages = true;
                     levels.showStartPage = start;
                     Host.Frames(2);
@@ -216,6 +226,19 @@ namespace NivexGameTests.Screens
                    Math.Round(r.width) + "x" + Math.Round(r.height);
         }
 
+        // Every draw after the button up to the one at `last` lies inside
+        // it, and none of them takes presses of its own.
+        static bool DrawnOnAtOnce(List<Drawn> drawn, int button, int last)
+        {
+            Rect face = Canvas(drawn[button].Where);
+            for (int k = button + 1; k <= last; ++k)
+            {
+                if (drawn[k].Pressable || !Holds(face, Canvas(drawn[k].Where)))
+                    return false;
+            }
+            return true;
+        }
+
         // The page's faults, one line each.
         static List<string> Faults(string page, GUISkin skin)
         {
@@ -238,9 +261,11 @@ namespace NivexGameTests.Screens
                         continue;
                     bool pictureHolds = (drawn[i].Style == MenuKit.Textures && Holds(a, b)) ||
                                         (drawn[j].Style == MenuKit.Textures && Holds(b, a));
-                    // A button's face drawn on it at once, inside it.
-                    bool faceOnButton = j == i + 1 && drawn[j].Style == MenuKit.Textures &&
-                                        drawn[i].Style != MenuKit.Textures && Holds(a, b);
+                    // A button's face drawn on it at once, inside it: its
+                    // pictures and the lines it adds (a won stage's mark and
+                    // best score on its card).
+                    bool faceOnButton = drawn[i].Pressable && drawn[i].Style != MenuKit.Textures &&
+                                        DrawnOnAtOnce(drawn, i, j);
                     if (!pictureHolds && !faceOnButton)
                         faults.Add(page + ": " + Describe(drawn[i]) + " overlaps " + Describe(drawn[j]));
                 }
@@ -260,6 +285,48 @@ namespace NivexGameTests.Screens
                 if (size.x > a.width + Slack || size.y > a.height + Slack)
                     faults.Add(page + ": " + Describe(drawn[i]) + " needs " + Math.Round(size.x) + "x" +
                                Math.Round(size.y));
+                faults.AddRange(PlaceFaults(page, drawn[i], a, style, content));
+            }
+            return faults;
+        }
+
+        // Where the letters of a text stand in its rectangle: the text's own
+        // size (a wrapped one as wide as its longest line can be) inside the
+        // style's padding, put where the style's alignment puts it.
+        static Rect TextExtent(Rect where, GUIStyle style, GUIControlContent content)
+        {
+            Rect inner = new Rect(where.x + style.padding.left, where.y + style.padding.top,
+                                  Math.Max(0f, where.width - style.padding.horizontal),
+                                  Math.Max(0f, where.height - style.padding.vertical));
+            Vector2 size = style.CalcSize(content);
+            float width = Math.Min(inner.width, Math.Max(0f, size.x - style.padding.horizontal));
+            float height = style.wordWrap ? style.CalcHeight(content, where.width) : size.y;
+            height = Math.Min(inner.height, Math.Max(0f, height - style.padding.vertical));
+            int column = style.alignment % 3, row = style.alignment / 3;
+            float x = column == 0 ? inner.x : column == 1 ? inner.x + (inner.width - width) / 2f : inner.xMax - width;
+            float y = row == 0 ? inner.y : row == 1 ? inner.y + (inner.height - height) / 2f : inner.yMax - height;
+            return new Rect(x, y, width, height);
+        }
+
+        // A text's letters 8 units clear of every edge of the page; a
+        // title's middle within 2 pixels of the page's.
+        static List<string> PlaceFaults(string page, Drawn drawn, Rect where, GUIStyle style, GUIControlContent content)
+        {
+            List<string> faults = new List<string>();
+            Rect text = TextExtent(where, style, content);
+            float right = ScreenBase.CanvasWidth - text.xMax, bottom = ScreenBase.CanvasHeight - text.yMax;
+            float nearest = Math.Min(Math.Min(text.x, text.y), Math.Min(right, bottom));
+            if (nearest < EdgeMargin - Slack)
+                faults.Add(page + ": " + Describe(drawn) + " has its letters " + Math.Round(nearest) +
+                           " from the page's edge (at " + Math.Round(text.x) + "," + Math.Round(text.y) + " " +
+                           Size(text) + ")");
+            if (Array.IndexOf(TitleStyles, drawn.Style) >= 0)
+            {
+                float off = (text.x + text.width / 2f - ScreenBase.CanvasWidth / 2f) * NivexEngine.Screen.width /
+                            ScreenBase.CanvasWidth;
+                if (Math.Abs(off) > TitleSlack)
+                    faults.Add(page + ": the title " + Describe(drawn) + " stands " + Math.Round(off) +
+                               " px from the page's middle");
             }
             return faults;
         }
@@ -584,6 +651,53 @@ namespace NivexGameTests.Screens
                 }
             }
             Check.Equal("", string.Join("\n", faults.ToArray()), "the menu's pages");
+        }
+
+        // The main menu's controls as drawn, captions shown, for a record
+        // that reached the given chapters.
+        static List<Rect> MenuControls(int[] completed)
+        {
+            MenuKit.State.progress.completedStages = completed;
+            ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
+            Host.Frames(2);
+            MainMenuScreen menu = MenuKit.Screen<MainMenuScreen>();
+            menu.StopAllCoroutines();
+            menu.showCaptions = true;
+            Host.Frames(2);
+            List<Rect> controls = new List<Rect>();
+            foreach (Drawn drawn in Drawn.All())
+            {
+                if (drawn.Pressable)
+                    controls.Add(Canvas(drawn.Where));
+            }
+            return controls;
+        }
+
+        // A first start shows the menu of a record that reached nothing; a
+        // later start (or a return from a won level) that of one that reached
+        // more chapters, in that chapter's look: every control stands where
+        // it stood at first.
+        [Test]
+        public static void TheMainMenuKeepsItsControlsWhereTheyStoodAtTheFirstStart()
+        {
+            foreach (int[] size in Sizes)
+            {
+                Host.ResetForTest("TheMainMenuKeepsItsControlsWhereTheyStoodAtTheFirstStart " + size[0]);
+                Host.SetScreenSize(size[0], size[1]);
+                MenuKit.Profile("Ann").runPending = true;
+                MenuKit.Open();
+                List<Rect> first = MenuControls(new[] { 0, 0, 0 });
+                Check.Equal(6, first.Count, "five captioned buttons (the continue tile one of them) and the options button");
+                foreach (int[] completed in new[] { new[] { 1, 0, 0 }, new[] { 3, 1, 0 }, new[] { 3, 3, 1 } })
+                {
+                    List<Rect> later = MenuControls(completed);
+                    string what = size[0] + "x" + size[1] + " with " + string.Join(",", completed) + " won";
+                    Check.Equal(first.Count, later.Count, what + ": the same controls");
+                    for (int i = 0; i < Math.Min(first.Count, later.Count); ++i)
+                        Check.True(Same(first[i], later[i]), what + ": control " + i + " at " + later[i] +
+                                   " where it stood at " + first[i]);
+                }
+            }
         }
 
         [Test]

@@ -157,7 +157,8 @@ namespace NivexGameTests.Screens
                 MenuKit.Press(select.chapterNames[0]);
                 Check.Equal(stageRows[i, 1], ButtonsOf(select.stageNames), "entry " + stageRows[i, 0] +
                             ": each stage's button");
-                Check.Equal(stageRows[i, 1], Drawn.WithStyle(MenuKit.Textures).Count,
+                // The won stages' marks aside.
+                Check.Equal(stageRows[i, 1], Drawn.WithStyle(MenuKit.Textures).FindAll(d => d.Text != "StageWonMark").Count,
                             "the background and pictures from stage 1 on");
                 // The round back of every page returns to the chapters here.
                 MenuKit.PressCanvas(select.backButtonRect);

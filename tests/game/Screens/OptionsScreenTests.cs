@@ -44,14 +44,23 @@ namespace NivexGameTests.Screens
             }
             Check.Equal("0,1,2,0", string.Join(",", slides.ConvertAll(s => s.ToString()).ToArray()), "slides wrap");
 
+            // Every page of the tutorial shows a picture of its own over the
+            // background, the first and the last as well.
             ShowPage(options, OptionsPage.SubTutorial);
-            int bare = Pictures();
-            MenuKit.Press("Next");
-            Check.Equal(1, options.stepIndex, "step 1");
-            Check.Equal(bare + 1, Pictures(), "step 1 shows a picture, step 0 none");
-            options.stepIndex = 7;
-            Host.Frames(2);
-            Check.Equal(bare, Pictures(), "step 7 shows none");
+            List<string> shown = new List<string>();
+            for (int step = 0; step < OptionsScreen.TutorialSteps; ++step)
+            {
+                Check.Equal(step, options.stepIndex, "step " + step);
+                List<Drawn> pictures = Drawn.WithStyle(MenuKit.Textures);
+                Check.Equal(2, pictures.Count, "step " + step + ": the background and its picture");
+                if (pictures.Count == 2)
+                    shown.Add(pictures[1].Text);
+                if (step < OptionsScreen.TutorialSteps - 1)
+                    MenuKit.Press("Next");
+            }
+            Check.Equal("TutorialWelcome", shown[0], "the welcome's picture");
+            Check.Equal("TutorialSpend", shown[shown.Count - 1], "the last page's picture");
+            Check.Equal(shown.Count, new HashSet<string>(shown).Count, "a picture per page: " + string.Join(",", shown.ToArray()));
 
             ShowPage(options, OptionsPage.SubTutorialMore);
             List<int> lines = new List<int> { options.step2Index };

@@ -104,6 +104,32 @@ namespace NivexGameTests.Screens
             return screen;
         }
 
+        // The name field shows its caret inside it, after the letters typed
+        // so far: further right for a longer name; the connect step has none.
+        [Test]
+        public static void TheNameFieldShowsItsCaretAfterTheName()
+        {
+            ProfileScreen screen = OpenCreation();
+            float last = float.MinValue;
+            foreach (string typed in new[] { "", "A", "Annabel" })
+            {
+                screen.nameInput = typed;
+                Host.Frames(2);
+                List<Drawn> carets = Drawn.WithText("NameCaret");
+                Check.Equal(1, carets.Count, "one caret with '" + typed + "'");
+                Drawn field = Drawn.All().Find(d => d.Text == typed && d.Pressable && d.Style != MenuKit.Textures);
+                Check.True(field != null, "the field drawn with '" + typed + "'");
+                Rect caret = carets[0].Where, box = field.Where;
+                Check.True(caret.x > box.x && caret.xMax < box.xMax && caret.y > box.y && caret.yMax < box.yMax,
+                           "the caret " + caret + " inside the field " + box);
+                Check.True(caret.x > last, "after the letters of '" + typed + "'");
+                last = caret.x;
+            }
+            screen.connectStep = true;
+            Host.Frames(2);
+            Check.Equal(0, Drawn.WithText("NameCaret").Count, "no caret on the connect step");
+        }
+
         // OK on a name that cannot be a new profile's stays on the name step
         // and says why in the page's hint line, where the prompt stood; a
         // changed name takes the prompt back.

@@ -149,7 +149,7 @@ namespace NivexGameTests.Screens
             List<string> log;
             Book(null, true, 0, 0, 10000, 2, 5, out log);
             Check.True(MenuKit.IsDrawn("Points +9"), "the points: " + string.Join(" / ", MenuKit.Texts().ToArray()));
-            Check.True(MenuKit.IsDrawn("Score: 950") && MenuKit.IsDrawn("Best (all levels): 950"), "score and best");
+            Check.True(MenuKit.IsDrawn("Score: 950") && MenuKit.IsDrawn("Best of any stage: 950"), "score and best");
             Check.True(!MenuKit.IsDrawn("New achievement!"), "no award");
             ProgressRecord record = MenuKit.State.progress;
             List<SoundCue> cues = MenuKit.Cues(() => MenuKit.Press("Rate the game"));
@@ -223,7 +223,7 @@ namespace NivexGameTests.Screens
             screen.enabled = true;
             Host.Frames(2);
             Check.Equal(10, record.bonusPoints, "nothing booked");
-            Check.True(MenuKit.IsDrawn("Level lost") && MenuKit.IsDrawn("Score: 0") && MenuKit.IsDrawn("Best (all levels): 0"),
+            Check.True(MenuKit.IsDrawn("Level lost") && MenuKit.IsDrawn("Score: 0") && MenuKit.IsDrawn("Best of any stage: 0"),
                        "a lost page of zeros: " + string.Join(" / ", MenuKit.Texts().ToArray()));
         }
     }

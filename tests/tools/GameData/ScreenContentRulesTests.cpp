@@ -211,7 +211,7 @@ TEST(ScreenLayoutRulesTest, TheGamesPagesOverlapNowhereButDidBeforeTheirMends)
         {
             (*options)["tutorialBackRect"] = {40, 536, 160, 88};
             expected.push_back(scene.file +
-                               ": /Menu#OptionsScreen.backButtonRect: [8, 536, 88, 88] overlaps "
+                               ": /Menu#OptionsScreen.backButtonRect: [4, 536, 88, 88] overlaps "
                                "tutorialBackRect [40, 536, 160, 88] on pages 8 and 9");
         }
     }
