@@ -8,6 +8,8 @@
 
 #include <mono/metadata/tokentype.h>
 
+#include "External/zelvik/Library/IntShader.h"
+#include "External/zelvik/Library/ShaderProperties.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -522,6 +524,15 @@ struct GameDataBuilder::Impl
         if (localID < 0)
             return nullptr;
         const int classID = Object::ClassIDForName(className.c_str());
+        // A shader is the file's own, parsed: a material on it keeps the
+        // properties its text declares, and is checked against them.
+        if (classID == Shader::kClassID)
+        {
+            Object* shader = ResourceManager::GetBuiltinResource(classID, name);
+            if (shader == nullptr)
+                error = "the built-in resources file " + builtinCatalog->GetPath() + " does not load " + name;
+            return shader;
+        }
         for (const auto& [instanceID, id] : builtinLocalIDs)
         {
             if (id == localID)
@@ -799,7 +810,22 @@ struct GameDataBuilder::Impl
             messages.push_back(error.empty() ? shaderName + " is no shader" : error);
             return nullptr;
         }
-        Material* material = Material::CreateFromShader(static_cast<Shader*>(shader), 0);
+        Shader& chosen = *static_cast<Shader*>(shader);
+        // What the shader's Properties block declares, by the member that
+        // sets each kind: a name it lacks would be saved and never drawn.
+        std::map<std::string, std::string> declared;
+        const Zelvik::ShaderProperties& defaults = chosen.GetIntShader()->GetDefaultProperties();
+        for (const auto& entry : defaults.GetFloats())
+            declared[PropertyName(entry.first)] = "floats";
+        for (const auto& entry : defaults.GetVectors())
+            declared[PropertyName(entry.first)] = "colors";
+        for (const auto& entry : defaults.GetTextures())
+            declared[PropertyName(entry.first)] = "textures";
+        std::string names;
+        for (const auto& entry : declared)
+            names += (names.empty() ? "" : ", ") + entry.first;
+        const std::string shaderLabel = std::string("shader ") + chosen.GetName();
+        Material* material = Material::CreateFromShader(&chosen, 0);
         made.push_back(material);
         material->SetName(name.c_str());
         for (auto member = json.begin(); member != json.end(); ++member)
@@ -808,13 +834,31 @@ struct GameDataBuilder::Impl
             const Description& values = member.value();
             if (key == "shader")
                 continue;
-            if ((key != "textures" && key != "colors" && key != "floats") || !values.is_object())
+            if (key != "textures" && key != "colors" && key != "floats")
             {
                 messages.push_back("unknown member \"" + key + "\" (a material has shader, textures, colors, floats)");
                 continue;
             }
+            if (!values.is_object())
+            {
+                messages.push_back(key + ": expected {\"PROPERTY\": value, ...}, got " + values.dump());
+                continue;
+            }
             for (auto property = values.begin(); property != values.end(); ++property)
             {
+                const auto kind = declared.find(property.key());
+                if (kind == declared.end())
+                {
+                    messages.push_back(shaderLabel + " has no property " + property.key() + " (it has: " +
+                                       (names.empty() ? "none" : names) + ")");
+                    continue;
+                }
+                if (kind->second != key)
+                {
+                    messages.push_back(key + "." + property.key() + ": " + shaderLabel + "'s " + property.key() +
+                                       " is set under \"" + kind->second + "\", not \"" + key + "\"");
+                    continue;
+                }
                 const FastPropertyName name(property.key().c_str());
                 const Description& value = property.value();
                 if (key == "floats" && value.is_number())
@@ -841,6 +885,13 @@ struct GameDataBuilder::Impl
         if (!messages.empty())
             return nullptr;
         return material;
+    }
+
+    static std::string PropertyName(int id)
+    {
+        FastPropertyName name;
+        name.index = id;
+        return name.GetName();
     }
 
     Object* MakeGameSkin(const Description& description, const std::string& where,
@@ -1477,6 +1528,7 @@ struct GameDataBuilder::Impl
         }
         if (ScriptMapper* mapper = dynamic_pptr_cast<ScriptMapper>(slots[kScriptMapperSlot]))
         {
+            MapBuiltinShaders(*mapper);
             if (global.contains("shaders") && global["shaders"].is_array())
             {
                 for (const Description& name : global["shaders"])
@@ -1572,28 +1624,34 @@ struct GameDataBuilder::Impl
             resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
-    // The built-in shaders fall back to the built-in "VertexLit", which the
-    // player finds by name: a data folder using a built-in shader or material
-    // lists it among its shaders, or every load of one logs the miss.
-    void AddBuiltinFallbacks()
+    // A shader names its fallback by the fallback's name, and the player
+    // finds it through the script mapper, wherever the shader loads from: a
+    // level, a prefab, a bundle or a primitive made at run time with the
+    // built-in "Default-Diffuse.mat". So every data folder maps the built-in
+    // resources file's shaders by their names ("VertexLit", "Diffuse"; the
+    // hidden ones are the engine's own), before any shader of the build is
+    // parsed. Local-ID order loads a fallback before the shaders naming it.
+    void MapBuiltinShaders(ScriptMapper& mapper)
     {
-        bool usesBuiltinShader = false;
-        for (const auto& [instanceID, localID] : builtinLocalIDs)
-        {
-            Object* object = InstanceIDToObjectIfLoaded(instanceID);
-            usesBuiltinShader = usesBuiltinShader || (object != nullptr && (Object::IsDerivedFrom(object, Shader::kClassID) ||
-                                                                            Object::IsDerivedFrom(object, Material::kClassID)));
-        }
-        const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
-        ScriptMapper* mapper =
-            slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
-        if (!usesBuiltinShader || mapper == nullptr || mapper->FindShader("VertexLit") != nullptr)
-            return;
         std::string error;
-        if (Object* vertexLit = BuiltinReference("Normal-VertexLit.shader#Shader", error))
-            mapper->AddShader(*static_cast<Shader*>(vertexLit), "VertexLit");
-        else
-            Fault("global.jsonc: /shaders", error);
+        if (!OpenBuiltinCatalog(error))
+            return;
+        std::vector<BuiltinResource> shaders;
+        for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+        {
+            std::string ignored;
+            if (resource.classID == Shader::kClassID &&
+                builtinCatalog->LocalID(resource.name, "Shader", ignored) == resource.localID)
+                shaders.push_back(resource);
+        }
+        std::sort(shaders.begin(), shaders.end(),
+                  [](const BuiltinResource& a, const BuiltinResource& b) { return a.localID < b.localID; });
+        for (const BuiltinResource& resource : shaders)
+        {
+            Shader* shader = ResourceManager::GetBuiltinResource<Shader>(resource.name);
+            if (shader != nullptr && !StartsWith(shader->GetName(), "Hidden/"))
+                mapper.AddShader(*shader, shader->GetName());
+        }
     }
 
     // Every behaviour class of the game's assembly: the named classes that
@@ -1800,7 +1858,6 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     // the unused ones go with the first level.
     m_Impl->level = 0;
     m_Impl->MakeUnusedAssets();
-    m_Impl->AddBuiltinFallbacks();
     m_Impl->texturePool.reset();
     m_Impl->CheckScriptUse();
     return errors.size() == before;
