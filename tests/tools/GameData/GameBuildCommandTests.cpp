@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/GameData/GameDataToolRun.h"
 
@@ -259,4 +263,162 @@ TEST(GameBuildCommandTest, HelpListsEveryVerbOptionAndFolder)
                              "scenes/NAME.jsonc", "Managed/", "mainData", "digests", "contentRules"})
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     EXPECT_EQ(RunTool("").status, 2);
+}
+
+namespace
+{
+// Every file below folder with its bytes, by its path inside it.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// The saved properties of the material named name in a dumped file:
+// "_MainTex" -> its texture's path ID, "_Color" -> "r,g,b,a", "_Cutoff" ->
+// the number, each as text.
+std::map<std::string, std::string> SavedProperties(const nlohmann::json& dump, const std::string& name)
+{
+    std::map<std::string, std::string> saved;
+    for (const nlohmann::json& object : dump.at("objects"))
+    {
+        if (object.at("class") != "Material" || object.at("fields").at("m_Name") != name)
+            continue;
+        const nlohmann::json& sheet = object.at("fields").at("m_SavedProperties");
+        for (const nlohmann::json& entry : sheet.at("m_TexEnvs"))
+            saved[entry.at("first").at("name")] = entry.at("second").at("m_Texture").at("m_PathID").dump();
+        for (const nlohmann::json& entry : sheet.at("m_Floats"))
+            saved[entry.at("first").at("name")] = entry.at("second").dump();
+        for (const nlohmann::json& entry : sheet.at("m_Colors"))
+        {
+            const nlohmann::json& c = entry.at("second");
+            saved[entry.at("first").at("name")] =
+                c.at("r").dump() + "," + c.at("g").dump() + "," + c.at("b").dump() + "," + c.at("a").dump();
+        }
+    }
+    return saved;
+}
+} // namespace
+
+// A material keeps what it sets on a built-in shader as on a content
+// shader, each value in the file; a property its shader's Properties block
+// does not declare, a value of another kind than the declared one, and a
+// shader that is nowhere are refused with one line, the old folder whole.
+TEST(GameBuildCommandTest, AMaterialKeepsWhatItsShaderDeclaresAndIsRefusedWhatItLacks)
+{
+    const fs::path game = SmallGame("materials", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "shaders" / "Tinted.shader", R"(Shader "Game/Tinted" {
+Properties {
+  _Color ("Tint", Color) = (1,1,1,1)
+  _MainTex ("Base", 2D) = "white" { }
+  _Cutoff ("Cut", Range(0,1)) = 0.5
+}
+SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }
+}
+)");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080"}})");
+    const auto materials = [&](const std::string& entries) {
+        WriteFile(game / "content" / "materials.jsonc", "{" + entries + "}");
+    };
+    const std::string good =
+        R"("OnBuiltin": {"shader": "builtin:Normal-Diffuse.shader#Shader",
+                         "textures": {"_MainTex": "asset:textures/Checker"}, "colors": {"_Color": [0.5, 0.25, 1, 1]}},
+           "OnContent": {"shader": "Game/Tinted", "textures": {"_MainTex": "asset:textures/Checker"},
+                         "colors": {"_Color": [0, 1, 0, 0.5]}, "floats": {"_Cutoff": 0.25}})";
+    materials(good);
+    const fs::path out = fs::current_path() / "build-command" / "materials-out";
+    fs::remove_all(out);
+    const std::string command = "build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                " --out " + Quoted(out);
+    const RunResult built = RunTool(command);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump " + Quoted(out / "sharedassets0.assets"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    std::string checker;
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.at("class") == "Texture2D")
+            checker = object.at("id").dump();
+    ASSERT_FALSE(checker.empty()) << dumped.output;
+    EXPECT_EQ(SavedProperties(dump, "OnBuiltin"),
+              (std::map<std::string, std::string>{{"_MainTex", checker}, {"_Color", "0.5,0.25,1.0,1.0"}}));
+    EXPECT_EQ(SavedProperties(dump, "OnContent"),
+              (std::map<std::string, std::string>{
+                  {"_MainTex", checker}, {"_Color", "0.0,1.0,0.0,0.5"}, {"_Cutoff", "0.25"}}));
+
+    const std::map<std::string, std::string> before = FolderBytes(out);
+    const struct
+    {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "colors": {"_Colr": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: shader Diffuse has no property _Colr (it has: _Color, _MainTex)"},
+        {R"({"shader": "Game/Tinted", "colors": {"_Colr": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: shader Game/Tinted has no property _Colr (it has: _Color, _Cutoff, _MainTex)"},
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "floats": {"_Cutoff": 0.5}})",
+         "materials.jsonc: /Bad: shader Diffuse has no property _Cutoff (it has: _Color, _MainTex)"},
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "colors": {"_MainTex": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: colors._MainTex: shader Diffuse's _MainTex is set under \"textures\", not "
+         "\"colors\""},
+        {R"({"shader": "Game/Tinted", "textures": {"_Cutoff": "asset:textures/Checker"}})",
+         "materials.jsonc: /Bad: textures._Cutoff: shader Game/Tinted's _Cutoff is set under \"floats\", not "
+         "\"textures\""},
+        {R"({"shader": "Game/Tinted", "colors": {"_Color": [1, 0, 0]}})",
+         "materials.jsonc: /Bad: colors._Color: expected [r, g, b, a], got [1,0,0]"},
+        {R"({"shader": "Game/Tinted", "floats": {"_Cutoff": "half"}})",
+         "materials.jsonc: /Bad: floats._Cutoff: expected a number, got \"half\""},
+        {R"({"shader": "Game/Tinted", "textures": {"_MainTex": "asset:materials/OnContent"}})",
+         "materials.jsonc: /Bad: textures._MainTex: asset:materials/OnContent is a Material, not a Texture or a "
+         "Font"},
+        {R"({"shader": "Game/Tinted", "colours": {"_Color": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: unknown member \"colours\" (a material has shader, textures, colors, floats)"},
+        {R"({"shader": "Game/Tinter"})", "materials.jsonc: /Bad: no shader named Game/Tinter in shaders/"},
+        {R"({"shader": "builtin:Normal-Difuse.shader#Shader"})",
+         "materials.jsonc: /Bad: builtin:Normal-Difuse.shader#Shader: the built-in resources file "},
+        {R"({"textures": {"_MainTex": "asset:textures/Checker"}})",
+         "materials.jsonc: /Bad: a material names its \"shader\""},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.entry);
+        materials(good + ", \"Bad\": " + each.entry);
+        const RunResult result = RunTool(command);
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output;
+        EXPECT_EQ(lines[0].rfind(each.expected, 0), 0u) << result.output;
+        EXPECT_TRUE(FolderBytes(out) == before) << "the old data folder changed";
+    }
+}
+
+// Every data folder maps the built-in shaders by their names, also when no
+// description names one: a primitive made at run time draws the built-in
+// "Default-Diffuse.mat", whose shader finds its fallback by name.
+TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
+{
+    const fs::path game = SmallGame("no-builtins", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const fs::path out = fs::current_path() / "build-command" / "no-builtins-out";
+    fs::remove_all(out);
+    const RunResult built = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                    " --out " + Quoted(out));
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump " + Quoted(out / "mainData"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    std::set<std::string> mapped;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.at("class") == "ScriptMapper")
+            for (const nlohmann::json& pair : object.at("fields").at("m_Shaders").at("m_ObjectToName"))
+                mapped.insert(pair.at("second").get<std::string>());
+    for (const char* name : {"VertexLit", "Diffuse"})
+        EXPECT_EQ(mapped.count(name), 1u) << name << "\n" << dumped.output;
+    for (const std::string& name : mapped)
+        EXPECT_NE(name.rfind("Hidden/", 0), 0u) << "the engine's hidden shaders are its own: " << name;
 }
