@@ -156,6 +156,9 @@ struct GameDataBuilder::Impl
     // Each script class a scene or prefab describes: its first place.
     std::map<std::string, std::string> scriptUsedAt;
     std::map<int, int> builtinLocalIDs;
+    // The method names of the game's behaviour classes, read at the first
+    // clip with events.
+    std::set<std::string> eventMethods;
     std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
@@ -697,6 +700,7 @@ struct GameDataBuilder::Impl
             AnimationClip* clip = Produce<AnimationClip>();
             if (MakeClip(PlainJson(json), content.folder, *clip, messages))
                 asset = clip;
+            CheckClipEventMethods(json, messages);
         }
         else if (kind == "fonts")
         {
@@ -1682,6 +1686,50 @@ struct GameDataBuilder::Impl
                 names.push_back(space.empty() ? name : space + "." + name);
         }
         return names;
+    }
+
+    // An animation event calls its method by name on the scripts of the
+    // animated object: a name no behaviour class of the game's assembly has
+    // would be sent to nobody. Without the game's assembly nothing is held.
+    void CheckClipEventMethods(const Description& clip, std::vector<std::string>& messages)
+    {
+        if (!clip.is_object() || !clip.contains("events") || !clip["events"].is_array())
+            return;
+        if (eventMethods.empty())
+        {
+            const int index = manager != nullptr ? manager->IndexOfAssemblyName(kGameAssembly) : -1;
+            const std::vector<MonoImage*>& images = manager != nullptr ? manager->GetAssemblyImages()
+                                                                        : std::vector<MonoImage*>();
+            MonoClass* behaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
+            if (index < 0 || index >= int(images.size()) || images[size_t(index)] == nullptr || behaviour == nullptr)
+                return;
+            MonoImage* image = images[size_t(index)];
+            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+            for (int row = 2; row <= rows; ++row)
+            {
+                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+                if (klass == nullptr || !mono_class_is_subclass_of(klass, behaviour, false))
+                    continue;
+                for (MonoClass* level = klass; level != nullptr && level != behaviour;
+                     level = mono_class_get_parent(level))
+                {
+                    void* iterator = nullptr;
+                    while (MonoMethod* method = mono_class_get_methods(level, &iterator))
+                        eventMethods.insert(mono_method_get_name(method));
+                }
+            }
+            if (eventMethods.empty())
+                return;
+        }
+        const Description& events = clip["events"];
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            const Description& event = events[i];
+            if (event.is_object() && event.contains("fn") && event["fn"].is_string() &&
+                eventMethods.count(event["fn"].get<std::string>()) == 0)
+                messages.push_back("events[" + std::to_string(i) + "]: fn \"" + event["fn"].get<std::string>() +
+                                   "\" is a method of none of the game's behaviour classes");
+        }
     }
 
     // The game's behaviour classes are each described or listed as added at

@@ -422,3 +422,69 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
     for (const std::string& name : mapped)
         EXPECT_NE(name.rfind("Hidden/", 0), 0u) << "the engine's hidden shaders are its own: " << name;
 }
+
+// Each member that names something takes effect or is refused: a skin's or
+// a style state's member of no known name, a template value no hole takes,
+// a scene file no level builds and an animation event calling a method no
+// behaviour class has. One line each, the old folder whole.
+TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
+{
+    const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
+    WriteFile(game / "scripts" / "Mover.cs",
+              "using NivexEngine;\npublic class Mover : MonoBehaviour { void Landed(string s) {} }\n");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})");
+    const fs::path out = fs::current_path() / "build-command" / "naming-out";
+    fs::remove_all(out);
+    const std::string command = "build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                " --out " + Quoted(out);
+    const auto clean = [&] {
+        fs::remove_all(game / "content" / "skins");
+        fs::remove_all(game / "content" / "clips");
+        fs::remove_all(game / "content" / "templates");
+        fs::remove(game / "content" / "scenes" / "Spare.jsonc");
+        WriteFile(game / "content" / "scenes" / "t.jsonc",
+                  R"({"objects": [{"name": "A", "components": [{"script": "Mover"}]}]})");
+    };
+    clean();
+    WriteFile(game / "content" / "clips" / "fall.jsonc",
+              R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
+                  "events": [{"t": 1, "fn": "Landed", "s": "floor"}]})");
+    const RunResult built = RunTool(command);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::map<std::string, std::string> before = FolderBytes(out);
+    const struct
+    {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"skin member", "skins/S.jsonc", R"({"font": "Body", "fnt": "Body"})",
+         "skins/S.jsonc: /: unknown member \"fnt\" (a skin has font, styles, builtin, extends)"},
+        {"state member", "skins/S.jsonc",
+         R"({"font": "Body", "styles": {"Big": {"states": {"hover": {"textColour": "#ffffff"}}}}})",
+         "skins/S.jsonc: /: styles.Big: states.hover: no state field \"textColour\" (a state has textColor, "
+         "background)"},
+        {"template value", "scenes/t.jsonc",
+         R"({"objects": [{"use": "Named", "with": {"name": "B", "colour": "#ffffff"}}]})",
+         "scenes/t.jsonc: /.with.colour: the template Named has no hole ${colour}"},
+        {"scene of no level", "scenes/Spare.jsonc", R"({"objects": []})",
+         "scenes/Spare.jsonc: /: no level builds this scene: list Spare in global.jsonc's levels, or extend it "
+         "from a level"},
+        {"event method", "clips/fall.jsonc",
+         R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
+             "events": [{"t": 1, "fn": "Landd", "s": "floor"}]})",
+         "clips/fall.jsonc: /: events[0]: fn \"Landd\" is a method of none of the game's behaviour classes"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        clean();
+        WriteFile(game / "content" / "templates" / "Named.jsonc", R"({"name": "${name}"})");
+        WriteFile(game / "content" / each.file, each.text);
+        const RunResult result = RunTool(command);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+        EXPECT_TRUE(FolderBytes(out) == before) << "the old data folder changed";
+    }
+}
