@@ -9,6 +9,9 @@
 #include <mono/metadata/tokentype.h>
 
 #include "External/zelvik/Library/IntShader.h"
+#include "External/zelvik/Library/ParserShader.h"
+#include "External/zelvik/Library/ShaderErrors.h"
+#include "External/zelvik/Library/ShaderParser.h"
 #include "External/zelvik/Library/ShaderProperties.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -634,7 +637,10 @@ struct GameDataBuilder::Impl
         {
             Shader* shader = ContentShader(name, error);
             if (shader != nullptr)
+            {
                 Place(shared, *shader);
+                CheckShaderText(name, *shader);
+            }
             return shader;
         }
         if (kind == "texts" && name == "gametexts")
@@ -753,6 +759,52 @@ struct GameDataBuilder::Impl
         Shader* shader = Produce<Shader>();
         shader->SetScript(text->second, false);
         return shader;
+    }
+
+    // A shader text that does not build draws everything magenta, and a
+    // fallback is found by name at load: each is refused here, and a
+    // fallback among the content's shaders is mapped, as the built-in ones
+    // are, so the player finds it whatever names the global shaders list.
+    void CheckShaderText(const std::string& stem, Shader& shader)
+    {
+        const std::string where = "shaders/" + stem + ".shader";
+        const std::string& text = content.shaders.at(stem);
+        Zelvik::ShaderErrors parseErrors;
+        std::unique_ptr<Zelvik::ParserShader> parsed(
+            Zelvik::ParseShaderText(text.data(), text.size(), Zelvik::kRendererKindGLES11, parseErrors));
+        if (parsed == nullptr)
+        {
+            for (const Zelvik::ShaderError& each : parseErrors.GetErrors())
+                if (!each.warning)
+                    errors->push_back(where + ":" + std::to_string(each.line) + ": " + each.message);
+            if (!parseErrors.HasErrors())
+                Fault(where + ": /", "the shader text does not parse");
+            return;
+        }
+        if (!shader.IsSupported())
+        {
+            Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
+            return;
+        }
+        if (parsed->fallbackOff || parsed->fallbackName.empty())
+            return;
+        const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
+        ScriptMapper* mapper =
+            slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
+        if (mapper == nullptr || mapper->FindShader(parsed->fallbackName) != nullptr)
+            return;
+        std::string ignored;
+        Shader* fallback = ShaderByName(parsed->fallbackName, ignored);
+        if (fallback != nullptr)
+        {
+            mapper->AddShader(*fallback, parsed->fallbackName);
+            return;
+        }
+        std::string known;
+        for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+            known += (known.empty() ? "" : ", ") + entry.second;
+        Fault(where + ": /Fallback", "no shader named " + parsed->fallbackName +
+                                         " in shaders/ or the built-in resources (" + known + ")");
     }
 
     // The content shader whose text names it name ("Game/Sprite").

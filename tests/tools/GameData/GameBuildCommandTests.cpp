@@ -425,8 +425,9 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
 
 // Each member that names something takes effect or is refused: a skin's or
 // a style state's member of no known name, a template value no hole takes,
-// a scene file no level builds and an animation event calling a method no
-// behaviour class has. One line each, the old folder whole.
+// a scene file no level builds, an animation event calling a method no
+// behaviour class has, a shader's fallback that is nowhere and a shader text
+// that does not parse. One line each, the old folder whole.
 TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 {
     const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
@@ -441,6 +442,7 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         fs::remove_all(game / "content" / "skins");
         fs::remove_all(game / "content" / "clips");
         fs::remove_all(game / "content" / "templates");
+        fs::remove_all(game / "content" / "shaders");
         fs::remove(game / "content" / "scenes" / "Spare.jsonc");
         WriteFile(game / "content" / "scenes" / "t.jsonc",
                   R"({"objects": [{"name": "A", "components": [{"script": "Mover"}]}]})");
@@ -475,6 +477,12 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
          R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
              "events": [{"t": 1, "fn": "Landd", "s": "floor"}]})",
          "clips/fall.jsonc: /: events[0]: fn \"Landd\" is a method of none of the game's behaviour classes"},
+        {"shader fallback", "shaders/A.shader",
+         "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"VertxLit\"\n}\n",
+         "shaders/A.shader: /Fallback: no shader named VertxLit in shaders/ or the built-in resources (VertexLit, "
+         "Diffuse, Particles/Additive, GUI/Text Shader)"},
+        {"shader text", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Colr (1,1,1,1) } }\n}\n",
+         "shaders/A.shader:2: Parse error: syntax error"},
     };
     for (const auto& each : cases)
     {
