@@ -162,6 +162,9 @@ struct GameDataBuilder::Impl
     // The method names of the game's behaviour classes, read at the first
     // clip with events.
     std::set<std::string> eventMethods;
+    // The assets that were not made, their faults listed where they are
+    // described.
+    std::set<std::string> faultedAssets;
     std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
@@ -169,7 +172,15 @@ struct GameDataBuilder::Impl
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
-    void Fault(const std::string& where, const std::string& message) { errors->push_back(where + ": " + message); }
+    // A fault whose text holds kReported repeats one already given where
+    // its cause is described (a reference to an asset whose own faults were
+    // listed): it is not listed again, so each mistake is one line.
+    static constexpr const char* kReported = "\x01";
+    void Fault(const std::string& where, const std::string& message)
+    {
+        if (message.find(kReported) == std::string::npos)
+            errors->push_back(where + ": " + message);
+    }
 
     int LevelFile(int index) const { return 2 * index; }
     int SharedFile(int index) const { return 2 * index + 1; }
@@ -567,7 +578,8 @@ struct GameDataBuilder::Impl
         if (known != assets.end())
         {
             if (known->second == nullptr)
-                error = "the asset " + key + " could not be made";
+                error = (faultedAssets.count(key) != 0 ? kReported : "") + std::string("the asset ") + key +
+                        " could not be made";
             return known->second;
         }
         const size_t slash = key.find('/');
@@ -577,9 +589,15 @@ struct GameDataBuilder::Impl
             error = "the asset " + key + " refers to itself";
             return nullptr;
         }
+        const size_t faultsBefore = errors->size();
         Object* asset = MakeAsset(kind, name, error);
         assetsBeingMade.erase(key);
         assets[key] = asset;
+        if (asset == nullptr && errors->size() != faultsBefore)
+        {
+            faultedAssets.insert(key);
+            error = kReported + error;
+        }
         return asset;
     }
 
@@ -1311,7 +1329,11 @@ struct GameDataBuilder::Impl
 
     void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
     {
-        const Description json = ResolvedMembers(members, where);
+        // The components and children report their own constants.
+        Description own = members;
+        own.erase("components");
+        own.erase("children");
+        const Description json = ResolvedMembers(own, where);
         if (json.contains("tag"))
         {
             const Description& tag = json["tag"];

@@ -496,3 +496,27 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         EXPECT_TRUE(FolderBytes(out) == before) << "the old data folder changed";
     }
 }
+
+// A mistake is listed once, where it is written: the objects using a faulty
+// asset, and the object around a component with an unknown constant, add
+// no line of their own.
+TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
+{
+    const fs::path game = SmallGame("once", R"([
+        {"name": "Box", "components": [{"class": "MeshFilter", "m_Mesh": "builtin:Cube.fbx#Mesh"},
+                                       {"class": "MeshRenderer", "m_Materials": ["asset:materials/Painted"]}]},
+        {"name": "Light", "components": [{"class": "Light", "m_Intensity": "const:light.intensity"}]}])");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "materials.jsonc", R"({"Painted": {"shader": "builtin:Normal-Diffuse.shader#Shader",
+        "textures": {"_MainTex": "asset:textures/Checker"}}})");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080", "wrapp": "repeat"}})");
+    WriteFile(game / "content" / "constants.jsonc", R"({"light": {"intensty": 0.5}})");
+    const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                     " --out " + Quoted(fs::current_path() / "build-command" / "once-out"));
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(Lines(result.output), (std::vector<std::string>{"textures.jsonc: /Checker: no field \"wrapp\"",
+                                                              "scenes/t.jsonc: /Light#Light.m_Intensity: no constant "
+                                                              "light.intensity"}))
+        << result.output;
+}
