@@ -13,6 +13,7 @@
 #include "External/zelvik/Library/ShaderErrors.h"
 #include "External/zelvik/Library/ShaderParser.h"
 #include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -1022,6 +1023,7 @@ struct GameDataBuilder::Impl
         MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
         CheckSaveableNames(scope, pending);
         ApplyPending(pending, scope);
+        NoteClipPaths(scope);
         CheckSavedArrays(scope);
         if (errors->size() != errorsBefore || roots.empty())
         {
@@ -1398,6 +1400,75 @@ struct GameDataBuilder::Impl
         }
     }
 
+    // A clip's curve moves the object its path names below the object whose
+    // Animation plays it. A rig may lack a part another rig playing the same
+    // clip has, but a path that names an object below none of the players
+    // animates nothing: noted for each scene and prefab, judged at the end.
+    struct CurveUse
+    {
+        bool found = false;
+        std::string player;
+    };
+    std::map<std::pair<std::string, size_t>, CurveUse> curveUses;
+
+    void NoteClipPaths(const Scope& scope)
+    {
+        std::map<const Object*, std::string> clipNames;
+        for (const auto& [key, asset] : assets)
+            if (asset != nullptr && StartsWith(key, "clips/"))
+                clipNames[asset] = key.substr(std::strlen("clips/"));
+        for (const auto& [path, gameObject] : scope.objects)
+        {
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+            {
+                Animation* animation = dynamic_pptr_cast<Animation>(gameObject->GetComponentPtrAtIndex(i));
+                if (animation == nullptr)
+                    continue;
+                std::set<std::string> played;
+                for (const PPtr<AnimationClip>& clip : animation->GetClips())
+                {
+                    auto name = clipNames.find(clip.Dereference());
+                    if (name != clipNames.end())
+                        played.insert(name->second);
+                }
+                auto single = clipNames.find(animation->GetClip());
+                if (single != clipNames.end())
+                    played.insert(single->second);
+                for (const std::string& name : played)
+                {
+                    const Description* clip = AssetDescription("clips", name);
+                    if (clip == nullptr || !clip->contains("curves") || !(*clip)["curves"].is_array())
+                        continue;
+                    const Description& curves = (*clip)["curves"];
+                    for (size_t c = 0; c < curves.size(); ++c)
+                    {
+                        const Description& curve = curves[c];
+                        if (!curve.is_object() || !curve.contains("path") || !curve["path"].is_string())
+                            continue;
+                        const std::string below = curve["path"].get<std::string>();
+                        CurveUse& use = curveUses[{name, c}];
+                        use.found = use.found || below.empty() || scope.objects.count(path + "/" + below) != 0;
+                        if (use.player.empty())
+                            use.player = path + " of " + scope.file;
+                    }
+                }
+            }
+        }
+    }
+
+    void CheckClipPaths()
+    {
+        for (const auto& [curve, use] : curveUses)
+        {
+            if (use.found)
+                continue;
+            const Description& path = (*AssetDescription("clips", curve.first))["curves"][curve.second]["path"];
+            Fault("clips/" + curve.first + ".jsonc: /",
+                  "curves[" + std::to_string(curve.second) + "]: path \"" + path.get<std::string>() +
+                      "\" names no object below the Animations that play the clip (the first: " + use.player + ")");
+        }
+    }
+
     void ApplyPending(std::vector<PendingFields>& pending, Scope& scope)
     {
         for (PendingFields& item : pending)
@@ -1652,6 +1723,7 @@ struct GameDataBuilder::Impl
         CheckSaveableNames(scope, pending);
         FillFixedObjects(scope, pending);
         ApplyPending(pending, scope);
+        NoteClipPaths(scope);
         CheckSavedArrays(scope);
         CheckNodeCarriers(scene, scope);
     }
@@ -1982,6 +2054,7 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     m_Impl->MakeUnusedAssets();
     m_Impl->texturePool.reset();
     m_Impl->CheckScriptUse();
+    m_Impl->CheckClipPaths();
     return errors.size() == before;
 }
 

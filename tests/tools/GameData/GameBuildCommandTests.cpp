@@ -426,8 +426,9 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
 // Each member that names something takes effect or is refused: a skin's or
 // a style state's member of no known name, a template value no hole takes,
 // a scene file no level builds, an animation event calling a method no
-// behaviour class has, a shader's fallback that is nowhere and a shader text
-// that does not parse. One line each, the old folder whole.
+// behaviour class has, a clip's path below none of the objects playing it,
+// a shader's fallback that is nowhere and a shader text that does not
+// parse. One line each, the old folder whole.
 TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 {
     const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
@@ -438,19 +439,23 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
     fs::remove_all(out);
     const std::string command = "build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
                                 " --out " + Quoted(out);
+    // The clip moves the lid of the box that plays it; a box without a
+    // lid may play it too.
     const auto clean = [&] {
         fs::remove_all(game / "content" / "skins");
-        fs::remove_all(game / "content" / "clips");
         fs::remove_all(game / "content" / "templates");
         fs::remove_all(game / "content" / "shaders");
         fs::remove(game / "content" / "scenes" / "Spare.jsonc");
-        WriteFile(game / "content" / "scenes" / "t.jsonc",
-                  R"({"objects": [{"name": "A", "components": [{"script": "Mover"}]}]})");
+        WriteFile(game / "content" / "clips" / "fall.jsonc",
+                  R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]},
+                                 {"path": "Lid", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
+                      "events": [{"t": 1, "fn": "Landed", "s": "floor"}]})");
+        WriteFile(game / "content" / "scenes" / "t.jsonc", R"({"objects": [
+            {"name": "A", "components": [{"script": "Mover"}, {"class": "Animation", "m_Animation": "asset:clips/fall"}],
+             "children": [{"name": "Lid"}]},
+            {"name": "B", "components": [{"class": "Animation", "m_Animation": "asset:clips/fall"}]}]})");
     };
     clean();
-    WriteFile(game / "content" / "clips" / "fall.jsonc",
-              R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
-                  "events": [{"t": 1, "fn": "Landed", "s": "floor"}]})");
     const RunResult built = RunTool(command);
     ASSERT_EQ(built.status, 0) << built.output;
     const std::map<std::string, std::string> before = FolderBytes(out);
@@ -477,6 +482,11 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
          R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
              "events": [{"t": 1, "fn": "Landd", "s": "floor"}]})",
          "clips/fall.jsonc: /: events[0]: fn \"Landd\" is a method of none of the game's behaviour classes"},
+        {"clip path", "scenes/t.jsonc",
+         R"({"objects": [{"name": "A", "components": [{"script": "Mover"},
+                          {"class": "Animation", "m_Animation": "asset:clips/fall"}]}]})",
+         "clips/fall.jsonc: /: curves[1]: path \"Lid\" names no object below the Animations that play the clip "
+         "(the first: /A of scenes/t.jsonc)"},
         {"shader fallback", "shaders/A.shader",
          "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"VertxLit\"\n}\n",
          "shaders/A.shader: /Fallback: no shader named VertxLit in shaders/ or the built-in resources (VertexLit, "
