@@ -998,7 +998,23 @@ struct GameDataBuilder::Impl
         if (description.contains("styles"))
             inputs.ownStyles = PlainJson(description["styles"]);
         MonoBehaviour* skin = nullptr;
-        if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages) || skin == nullptr)
+        const size_t firstMessage = messages.size();
+        const bool madeSkin = MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages);
+        // A font or texture the skin names that was not made has its own
+        // lines where it is described.
+        for (size_t i = firstMessage; i < messages.size(); ++i)
+        {
+            for (const char* kind : {"fonts", "textures"})
+            {
+                const std::string tail = std::string("\" is none of the game's ") + kind;
+                const size_t end = messages[i].rfind(tail);
+                const size_t start = end == std::string::npos ? end : messages[i].rfind('"', end - 1);
+                if (start != std::string::npos &&
+                    faultedAssets.count(std::string(kind) + "/" + messages[i].substr(start + 1, end - start - 1)) != 0)
+                    messages[i] = kReported + messages[i];
+            }
+        }
+        if (!madeSkin || skin == nullptr)
             return nullptr;
         made.push_back(skin);
         if (MonoScript* script = skin->GetScript())

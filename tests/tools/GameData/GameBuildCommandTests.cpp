@@ -508,8 +508,8 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 }
 
 // A mistake is listed once, where it is written: the objects using a faulty
-// asset, and the object around a component with an unknown constant, add
-// no line of their own.
+// asset, a skin naming a faulty font, and the object around a component
+// with an unknown constant add no line of their own.
 TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
 {
     const fs::path game = SmallGame("once", R"([
@@ -522,11 +522,15 @@ TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
     WriteFile(game / "content" / "textures.jsonc",
               R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080", "wrapp": "repeat"}})");
     WriteFile(game / "content" / "constants.jsonc", R"({"light": {"intensty": 0.5}})");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12, "bold": true}})");
+    WriteFile(game / "content" / "skins" / "Menu.jsonc", R"({"font": "Body"})");
     const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
                                      " --out " + Quoted(fs::current_path() / "build-command" / "once-out"));
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_EQ(Lines(result.output), (std::vector<std::string>{"textures.jsonc: /Checker: no field \"wrapp\"",
-                                                              "scenes/t.jsonc: /Light#Light.m_Intensity: no constant "
-                                                              "light.intensity"}))
+    std::vector<std::string> lines = Lines(result.output);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"fonts.jsonc: /Body: no field \"bold\"",
+                                               "scenes/t.jsonc: /Light#Light.m_Intensity: no constant light.intensity",
+                                               "textures.jsonc: /Checker: no field \"wrapp\""}))
         << result.output;
 }
