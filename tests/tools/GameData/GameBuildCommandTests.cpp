@@ -427,7 +427,7 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
 // a style state's member of no known name, a template value no hole takes,
 // a scene file no level builds, an animation event calling a method no
 // behaviour class has, a clip's path below none of the objects playing it,
-// a shader's fallback that is nowhere and a shader text that does not
+// an svg value no placeholder takes, a shader's fallback that is nowhere and a shader text that does not
 // parse. One line each, the old folder whole.
 TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 {
@@ -446,6 +446,9 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         fs::remove_all(game / "content" / "templates");
         fs::remove_all(game / "content" / "shaders");
         fs::remove(game / "content" / "scenes" / "Spare.jsonc");
+        fs::remove(game / "content" / "textures.jsonc");
+        WriteFile(game / "content" / "art" / "flat.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4"
+            height="4"><rect width="4" height="4" fill="${fill}"/></svg>)");
         WriteFile(game / "content" / "clips" / "fall.jsonc",
                   R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]},
                                  {"path": "Lid", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
@@ -487,6 +490,10 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
                           {"class": "Animation", "m_Animation": "asset:clips/fall"}]}]})",
          "clips/fall.jsonc: /: curves[1]: path \"Lid\" names no object below the Animations that play the clip "
          "(the first: /A of scenes/t.jsonc)"},
+        {"svg value", "textures.jsonc",
+         R"({"Flat": {"size": [4, 4], "format": "RGBA32", "svg": "art/flat.svg",
+                      "vars": {"fill": "#ffffff", "stroke": "#000000"}}})",
+         "textures.jsonc: /Flat: art/flat.svg: vars.stroke: no ${stroke} in the art"},
         {"shader fallback", "shaders/A.shader",
          "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"VertxLit\"\n}\n",
          "shaders/A.shader: /Fallback: no shader named VertxLit in shaders/ or the built-in resources (VertexLit, "
