@@ -562,9 +562,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "game data.",
                         false, true},
         // The first level's own objects (here the Main Camera's component
-        // list, object 24 at bytes 1752 to 1839, naming object 229 for its
+        // list, object 24 at bytes 1856 to 1943, naming object 229 for its
         // camera): PlayerLoadFirstLevel fails, and the game does not start.
-        DamagedFileCase{"first_level_camera_link_byte_1776_relisted", "mainData", RewrittenAndRelisted(InvertByte(1776)),
+        DamagedFileCase{"first_level_camera_link_byte_1880_relisted", "mainData", RewrittenAndRelisted(InvertByte(1880)),
                         1,
                         "The level file 'mainData' is damaged: the Camera of GameObject 'Main Camera' is not in that "
                         "game object's list. The level is not loaded."},

@@ -8,6 +8,12 @@
 
 #include <mono/metadata/tokentype.h>
 
+#include "External/zelvik/Library/IntShader.h"
+#include "External/zelvik/Library/ParserShader.h"
+#include "External/zelvik/Library/ShaderErrors.h"
+#include "External/zelvik/Library/ShaderParser.h"
+#include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -154,6 +160,12 @@ struct GameDataBuilder::Impl
     // Each script class a scene or prefab describes: its first place.
     std::map<std::string, std::string> scriptUsedAt;
     std::map<int, int> builtinLocalIDs;
+    // The method names of the game's behaviour classes, read at the first
+    // clip with events.
+    std::set<std::string> eventMethods;
+    // The assets that were not made, their faults listed where they are
+    // described.
+    std::set<std::string> faultedAssets;
     std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
@@ -161,7 +173,15 @@ struct GameDataBuilder::Impl
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
-    void Fault(const std::string& where, const std::string& message) { errors->push_back(where + ": " + message); }
+    // A fault whose text holds kReported repeats one already given where
+    // its cause is described (a reference to an asset whose own faults were
+    // listed): it is not listed again, so each mistake is one line.
+    static constexpr const char* kReported = "\x01";
+    void Fault(const std::string& where, const std::string& message)
+    {
+        if (message.find(kReported) == std::string::npos)
+            errors->push_back(where + ": " + message);
+    }
 
     int LevelFile(int index) const { return 2 * index; }
     int SharedFile(int index) const { return 2 * index + 1; }
@@ -522,6 +542,15 @@ struct GameDataBuilder::Impl
         if (localID < 0)
             return nullptr;
         const int classID = Object::ClassIDForName(className.c_str());
+        // A shader is the file's own, parsed: a material on it keeps the
+        // properties its text declares, and is checked against them.
+        if (classID == Shader::kClassID)
+        {
+            Object* shader = ResourceManager::GetBuiltinResource(classID, name);
+            if (shader == nullptr)
+                error = "the built-in resources file " + builtinCatalog->GetPath() + " does not load " + name;
+            return shader;
+        }
         for (const auto& [instanceID, id] : builtinLocalIDs)
         {
             if (id == localID)
@@ -550,7 +579,8 @@ struct GameDataBuilder::Impl
         if (known != assets.end())
         {
             if (known->second == nullptr)
-                error = "the asset " + key + " could not be made";
+                error = (faultedAssets.count(key) != 0 ? kReported : "") + std::string("the asset ") + key +
+                        " could not be made";
             return known->second;
         }
         const size_t slash = key.find('/');
@@ -560,9 +590,15 @@ struct GameDataBuilder::Impl
             error = "the asset " + key + " refers to itself";
             return nullptr;
         }
+        const size_t faultsBefore = errors->size();
         Object* asset = MakeAsset(kind, name, error);
         assetsBeingMade.erase(key);
         assets[key] = asset;
+        if (asset == nullptr && errors->size() != faultsBefore)
+        {
+            faultedAssets.insert(key);
+            error = kReported + error;
+        }
         return asset;
     }
 
@@ -620,7 +656,10 @@ struct GameDataBuilder::Impl
         {
             Shader* shader = ContentShader(name, error);
             if (shader != nullptr)
+            {
                 Place(shared, *shader);
+                CheckShaderText(name, *shader);
+            }
             return shader;
         }
         if (kind == "texts" && name == "gametexts")
@@ -686,6 +725,7 @@ struct GameDataBuilder::Impl
             AnimationClip* clip = Produce<AnimationClip>();
             if (MakeClip(PlainJson(json), content.folder, *clip, messages))
                 asset = clip;
+            CheckClipEventMethods(json, messages);
         }
         else if (kind == "fonts")
         {
@@ -738,6 +778,52 @@ struct GameDataBuilder::Impl
         Shader* shader = Produce<Shader>();
         shader->SetScript(text->second, false);
         return shader;
+    }
+
+    // A shader text that does not build draws everything magenta, and a
+    // fallback is found by name at load: each is refused here, and a
+    // fallback among the content's shaders is mapped, as the built-in ones
+    // are, so the player finds it whatever names the global shaders list.
+    void CheckShaderText(const std::string& stem, Shader& shader)
+    {
+        const std::string where = "shaders/" + stem + ".shader";
+        const std::string& text = content.shaders.at(stem);
+        Zelvik::ShaderErrors parseErrors;
+        std::unique_ptr<Zelvik::ParserShader> parsed(
+            Zelvik::ParseShaderText(text.data(), text.size(), Zelvik::kRendererKindGLES11, parseErrors));
+        if (parsed == nullptr)
+        {
+            for (const Zelvik::ShaderError& each : parseErrors.GetErrors())
+                if (!each.warning)
+                    errors->push_back(where + ":" + std::to_string(each.line) + ": " + each.message);
+            if (!parseErrors.HasErrors())
+                Fault(where + ": /", "the shader text does not parse");
+            return;
+        }
+        if (!shader.IsSupported())
+        {
+            Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
+            return;
+        }
+        if (parsed->fallbackOff || parsed->fallbackName.empty())
+            return;
+        const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
+        ScriptMapper* mapper =
+            slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
+        if (mapper == nullptr || mapper->FindShader(parsed->fallbackName) != nullptr)
+            return;
+        std::string ignored;
+        Shader* fallback = ShaderByName(parsed->fallbackName, ignored);
+        if (fallback != nullptr)
+        {
+            mapper->AddShader(*fallback, parsed->fallbackName);
+            return;
+        }
+        std::string known;
+        for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+            known += (known.empty() ? "" : ", ") + entry.second;
+        Fault(where + ": /Fallback", "no shader named " + parsed->fallbackName +
+                                         " in shaders/ or the built-in resources (" + known + ")");
     }
 
     // The content shader whose text names it name ("Game/Sprite").
@@ -799,7 +885,22 @@ struct GameDataBuilder::Impl
             messages.push_back(error.empty() ? shaderName + " is no shader" : error);
             return nullptr;
         }
-        Material* material = Material::CreateFromShader(static_cast<Shader*>(shader), 0);
+        Shader& chosen = *static_cast<Shader*>(shader);
+        // What the shader's Properties block declares, by the member that
+        // sets each kind: a name it lacks would be saved and never drawn.
+        std::map<std::string, std::string> declared;
+        const Zelvik::ShaderProperties& defaults = chosen.GetIntShader()->GetDefaultProperties();
+        for (const auto& entry : defaults.GetFloats())
+            declared[PropertyName(entry.first)] = "floats";
+        for (const auto& entry : defaults.GetVectors())
+            declared[PropertyName(entry.first)] = "colors";
+        for (const auto& entry : defaults.GetTextures())
+            declared[PropertyName(entry.first)] = "textures";
+        std::string names;
+        for (const auto& entry : declared)
+            names += (names.empty() ? "" : ", ") + entry.first;
+        const std::string shaderLabel = std::string("shader ") + chosen.GetName();
+        Material* material = Material::CreateFromShader(&chosen, 0);
         made.push_back(material);
         material->SetName(name.c_str());
         for (auto member = json.begin(); member != json.end(); ++member)
@@ -808,13 +909,31 @@ struct GameDataBuilder::Impl
             const Description& values = member.value();
             if (key == "shader")
                 continue;
-            if ((key != "textures" && key != "colors" && key != "floats") || !values.is_object())
+            if (key != "textures" && key != "colors" && key != "floats")
             {
                 messages.push_back("unknown member \"" + key + "\" (a material has shader, textures, colors, floats)");
                 continue;
             }
+            if (!values.is_object())
+            {
+                messages.push_back(key + ": expected {\"PROPERTY\": value, ...}, got " + values.dump());
+                continue;
+            }
             for (auto property = values.begin(); property != values.end(); ++property)
             {
+                const auto kind = declared.find(property.key());
+                if (kind == declared.end())
+                {
+                    messages.push_back(shaderLabel + " has no property " + property.key() + " (it has: " +
+                                       (names.empty() ? "none" : names) + ")");
+                    continue;
+                }
+                if (kind->second != key)
+                {
+                    messages.push_back(key + "." + property.key() + ": " + shaderLabel + "'s " + property.key() +
+                                       " is set under \"" + kind->second + "\", not \"" + key + "\"");
+                    continue;
+                }
                 const FastPropertyName name(property.key().c_str());
                 const Description& value = property.value();
                 if (key == "floats" && value.is_number())
@@ -841,6 +960,13 @@ struct GameDataBuilder::Impl
         if (!messages.empty())
             return nullptr;
         return material;
+    }
+
+    static std::string PropertyName(int id)
+    {
+        FastPropertyName name;
+        name.index = id;
+        return name.GetName();
     }
 
     Object* MakeGameSkin(const Description& description, const std::string& where,
@@ -872,7 +998,23 @@ struct GameDataBuilder::Impl
         if (description.contains("styles"))
             inputs.ownStyles = PlainJson(description["styles"]);
         MonoBehaviour* skin = nullptr;
-        if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages) || skin == nullptr)
+        const size_t firstMessage = messages.size();
+        const bool madeSkin = MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages);
+        // A font or texture the skin names that was not made has its own
+        // lines where it is described.
+        for (size_t i = firstMessage; i < messages.size(); ++i)
+        {
+            for (const char* kind : {"fonts", "textures"})
+            {
+                const std::string tail = std::string("\" is none of the game's ") + kind;
+                const size_t end = messages[i].rfind(tail);
+                const size_t start = end == std::string::npos ? end : messages[i].rfind('"', end - 1);
+                if (start != std::string::npos &&
+                    faultedAssets.count(std::string(kind) + "/" + messages[i].substr(start + 1, end - start - 1)) != 0)
+                    messages[i] = kReported + messages[i];
+            }
+        }
+        if (!madeSkin || skin == nullptr)
             return nullptr;
         made.push_back(skin);
         if (MonoScript* script = skin->GetScript())
@@ -897,6 +1039,7 @@ struct GameDataBuilder::Impl
         MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
         CheckSaveableNames(scope, pending);
         ApplyPending(pending, scope);
+        NoteClipPaths(scope);
         CheckSavedArrays(scope);
         if (errors->size() != errorsBefore || roots.empty())
         {
@@ -1204,7 +1347,11 @@ struct GameDataBuilder::Impl
 
     void ApplyObjectMembers(GameObject& gameObject, const Description& members, const std::string& where)
     {
-        const Description json = ResolvedMembers(members, where);
+        // The components and children report their own constants.
+        Description own = members;
+        own.erase("components");
+        own.erase("children");
+        const Description json = ResolvedMembers(own, where);
         if (json.contains("tag"))
         {
             const Description& tag = json["tag"];
@@ -1266,6 +1413,75 @@ struct GameDataBuilder::Impl
                 else
                     transform.SetLocalScale(value);
             }
+        }
+    }
+
+    // A clip's curve moves the object its path names below the object whose
+    // Animation plays it. A rig may lack a part another rig playing the same
+    // clip has, but a path that names an object below none of the players
+    // animates nothing: noted for each scene and prefab, judged at the end.
+    struct CurveUse
+    {
+        bool found = false;
+        std::string player;
+    };
+    std::map<std::pair<std::string, size_t>, CurveUse> curveUses;
+
+    void NoteClipPaths(const Scope& scope)
+    {
+        std::map<const Object*, std::string> clipNames;
+        for (const auto& [key, asset] : assets)
+            if (asset != nullptr && StartsWith(key, "clips/"))
+                clipNames[asset] = key.substr(std::strlen("clips/"));
+        for (const auto& [path, gameObject] : scope.objects)
+        {
+            for (int i = 0; i < gameObject->ComponentCount(); ++i)
+            {
+                Animation* animation = dynamic_pptr_cast<Animation>(gameObject->GetComponentPtrAtIndex(i));
+                if (animation == nullptr)
+                    continue;
+                std::set<std::string> played;
+                for (const PPtr<AnimationClip>& clip : animation->GetClips())
+                {
+                    auto name = clipNames.find(clip.Dereference());
+                    if (name != clipNames.end())
+                        played.insert(name->second);
+                }
+                auto single = clipNames.find(animation->GetClip());
+                if (single != clipNames.end())
+                    played.insert(single->second);
+                for (const std::string& name : played)
+                {
+                    const Description* clip = AssetDescription("clips", name);
+                    if (clip == nullptr || !clip->contains("curves") || !(*clip)["curves"].is_array())
+                        continue;
+                    const Description& curves = (*clip)["curves"];
+                    for (size_t c = 0; c < curves.size(); ++c)
+                    {
+                        const Description& curve = curves[c];
+                        if (!curve.is_object() || !curve.contains("path") || !curve["path"].is_string())
+                            continue;
+                        const std::string below = curve["path"].get<std::string>();
+                        CurveUse& use = curveUses[{name, c}];
+                        use.found = use.found || below.empty() || scope.objects.count(path + "/" + below) != 0;
+                        if (use.player.empty())
+                            use.player = path + " of " + scope.file;
+                    }
+                }
+            }
+        }
+    }
+
+    void CheckClipPaths()
+    {
+        for (const auto& [curve, use] : curveUses)
+        {
+            if (use.found)
+                continue;
+            const Description& path = (*AssetDescription("clips", curve.first))["curves"][curve.second]["path"];
+            Fault("clips/" + curve.first + ".jsonc: /",
+                  "curves[" + std::to_string(curve.second) + "]: path \"" + path.get<std::string>() +
+                      "\" names no object below the Animations that play the clip (the first: " + use.player + ")");
         }
     }
 
@@ -1477,6 +1693,7 @@ struct GameDataBuilder::Impl
         }
         if (ScriptMapper* mapper = dynamic_pptr_cast<ScriptMapper>(slots[kScriptMapperSlot]))
         {
+            MapBuiltinShaders(*mapper);
             if (global.contains("shaders") && global["shaders"].is_array())
             {
                 for (const Description& name : global["shaders"])
@@ -1522,6 +1739,7 @@ struct GameDataBuilder::Impl
         CheckSaveableNames(scope, pending);
         FillFixedObjects(scope, pending);
         ApplyPending(pending, scope);
+        NoteClipPaths(scope);
         CheckSavedArrays(scope);
         CheckNodeCarriers(scene, scope);
     }
@@ -1572,28 +1790,34 @@ struct GameDataBuilder::Impl
             resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
     }
 
-    // The built-in shaders fall back to the built-in "VertexLit", which the
-    // player finds by name: a data folder using a built-in shader or material
-    // lists it among its shaders, or every load of one logs the miss.
-    void AddBuiltinFallbacks()
+    // A shader names its fallback by the fallback's name, and the player
+    // finds it through the script mapper, wherever the shader loads from: a
+    // level, a prefab, a bundle or a primitive made at run time with the
+    // built-in "Default-Diffuse.mat". So every data folder maps the built-in
+    // resources file's shaders by their names ("VertexLit", "Diffuse"; the
+    // hidden ones are the engine's own), before any shader of the build is
+    // parsed. Local-ID order loads a fallback before the shaders naming it.
+    void MapBuiltinShaders(ScriptMapper& mapper)
     {
-        bool usesBuiltinShader = false;
-        for (const auto& [instanceID, localID] : builtinLocalIDs)
-        {
-            Object* object = InstanceIDToObjectIfLoaded(instanceID);
-            usesBuiltinShader = usesBuiltinShader || (object != nullptr && (Object::IsDerivedFrom(object, Shader::kClassID) ||
-                                                                            Object::IsDerivedFrom(object, Material::kClassID)));
-        }
-        const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
-        ScriptMapper* mapper =
-            slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
-        if (!usesBuiltinShader || mapper == nullptr || mapper->FindShader("VertexLit") != nullptr)
-            return;
         std::string error;
-        if (Object* vertexLit = BuiltinReference("Normal-VertexLit.shader#Shader", error))
-            mapper->AddShader(*static_cast<Shader*>(vertexLit), "VertexLit");
-        else
-            Fault("global.jsonc: /shaders", error);
+        if (!OpenBuiltinCatalog(error))
+            return;
+        std::vector<BuiltinResource> shaders;
+        for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+        {
+            std::string ignored;
+            if (resource.classID == Shader::kClassID &&
+                builtinCatalog->LocalID(resource.name, "Shader", ignored) == resource.localID)
+                shaders.push_back(resource);
+        }
+        std::sort(shaders.begin(), shaders.end(),
+                  [](const BuiltinResource& a, const BuiltinResource& b) { return a.localID < b.localID; });
+        for (const BuiltinResource& resource : shaders)
+        {
+            Shader* shader = ResourceManager::GetBuiltinResource<Shader>(resource.name);
+            if (shader != nullptr && !StartsWith(shader->GetName(), "Hidden/"))
+                mapper.AddShader(*shader, shader->GetName());
+        }
     }
 
     // Every behaviour class of the game's assembly: the named classes that
@@ -1624,6 +1848,50 @@ struct GameDataBuilder::Impl
                 names.push_back(space.empty() ? name : space + "." + name);
         }
         return names;
+    }
+
+    // An animation event calls its method by name on the scripts of the
+    // animated object: a name no behaviour class of the game's assembly has
+    // would be sent to nobody. Without the game's assembly nothing is held.
+    void CheckClipEventMethods(const Description& clip, std::vector<std::string>& messages)
+    {
+        if (!clip.is_object() || !clip.contains("events") || !clip["events"].is_array())
+            return;
+        if (eventMethods.empty())
+        {
+            const int index = manager != nullptr ? manager->IndexOfAssemblyName(kGameAssembly) : -1;
+            const std::vector<MonoImage*>& images = manager != nullptr ? manager->GetAssemblyImages()
+                                                                        : std::vector<MonoImage*>();
+            MonoClass* behaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
+            if (index < 0 || index >= int(images.size()) || images[size_t(index)] == nullptr || behaviour == nullptr)
+                return;
+            MonoImage* image = images[size_t(index)];
+            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+            for (int row = 2; row <= rows; ++row)
+            {
+                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+                if (klass == nullptr || !mono_class_is_subclass_of(klass, behaviour, false))
+                    continue;
+                for (MonoClass* level = klass; level != nullptr && level != behaviour;
+                     level = mono_class_get_parent(level))
+                {
+                    void* iterator = nullptr;
+                    while (MonoMethod* method = mono_class_get_methods(level, &iterator))
+                        eventMethods.insert(mono_method_get_name(method));
+                }
+            }
+            if (eventMethods.empty())
+                return;
+        }
+        const Description& events = clip["events"];
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            const Description& event = events[i];
+            if (event.is_object() && event.contains("fn") && event["fn"].is_string() &&
+                eventMethods.count(event["fn"].get<std::string>()) == 0)
+                messages.push_back("events[" + std::to_string(i) + "]: fn \"" + event["fn"].get<std::string>() +
+                                   "\" is a method of none of the game's behaviour classes");
+        }
     }
 
     // The game's behaviour classes are each described or listed as added at
@@ -1800,9 +2068,9 @@ bool GameDataBuilder::Make(std::vector<std::string>& errors)
     // the unused ones go with the first level.
     m_Impl->level = 0;
     m_Impl->MakeUnusedAssets();
-    m_Impl->AddBuiltinFallbacks();
     m_Impl->texturePool.reset();
     m_Impl->CheckScriptUse();
+    m_Impl->CheckClipPaths();
     return errors.size() == before;
 }
 

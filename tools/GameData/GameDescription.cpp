@@ -348,7 +348,15 @@ private:
         if (!with.is_object())
             return Fault(where, "\"with\" holds the template's values by name");
         out = found->second;
-        bool good = Substitute(out, with, name, where);
+        std::set<std::string> used;
+        bool good = Substitute(out, with, name, where, used);
+        // A value no hole takes would be dropped without a word.
+        for (auto value = with.begin(); value != with.end(); ++value)
+        {
+            if (used.count(value.key()) == 0)
+                good = Fault(where + ".with." + value.key(),
+                             "the template " + name + " has no hole ${" + value.key() + "}");
+        }
         if (!out.is_object())
             return Fault(where, "the template " + name + " is no object");
         for (auto member = json.begin(); member != json.end(); ++member)
@@ -366,7 +374,7 @@ private:
     }
 
     bool Substitute(Description& value, const Description& with, const std::string& templateName,
-                    const std::string& where)
+                    const std::string& where, std::set<std::string>& used)
     {
         bool good = true;
         if (value.is_string())
@@ -384,6 +392,7 @@ private:
                     break;
                 }
                 const std::string key = text.substr(open + 2, close - open - 2);
+                used.insert(key);
                 if (!with.contains(key))
                 {
                     good = Fault(where, "the template " + templateName + " needs a value for ${" + key + "}");
@@ -408,7 +417,7 @@ private:
         else if (value.is_array() || value.is_object())
         {
             for (auto& item : value)
-                good = Substitute(item, with, templateName, where) && good;
+                good = Substitute(item, with, templateName, where, used) && good;
         }
         return good;
     }
@@ -827,6 +836,23 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             else if (ExtendScene(root, file, text, errors))
                 ParseSceneDescription(text, file, false, templates, out.constants, out.gameRules, scene, errors);
             out.scenes.push_back(std::move(scene));
+        }
+        // A scene file no level builds would keep its faults, and its
+        // objects, to itself: it is a level, or the base a level extends.
+        std::set<std::string> bases;
+        for (const std::string& name : seen)
+        {
+            Description json;
+            std::vector<std::string> ignored;
+            if (ReadJsoncFile((root / "scenes" / (name + ".jsonc")).string(), name, json, ignored) &&
+                json.is_object() && json.contains("extends") && json["extends"].is_string())
+                bases.insert(json["extends"].get<std::string>());
+        }
+        for (const fs::path& path : FilesIn(root / "scenes", ".jsonc"))
+        {
+            if (seen.count(Stem(path)) == 0 && bases.count(Stem(path)) == 0)
+                errors.push_back("scenes/" + path.filename().string() + ": /: no level builds this scene: list " +
+                                 Stem(path) + " in global.jsonc's levels, or extend it from a level");
         }
     }
     // What the unit and menu scripts take for granted, once every file reads.

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "Runtime/Utilities/Sha256.h"
 #include "tools/GameData/GameDataToolRun.h"
@@ -321,4 +325,281 @@ TEST(GameBuildCommandTest, TheLiteralsOverwriteOnlyTheirOwnFiles)
         EXPECT_EQ(written.status, 0) << written.output;
         EXPECT_NE(ReadFile(out / "GameLiterals.cs").find("public const int Walk = 2;"), std::string::npos);
     }
+}
+
+namespace
+{
+// Every file below folder with its bytes, by its path inside it.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// The saved properties of the material named name in a dumped file:
+// "_MainTex" -> its texture's path ID, "_Color" -> "r,g,b,a", "_Cutoff" ->
+// the number, each as text.
+std::map<std::string, std::string> SavedProperties(const nlohmann::json& dump, const std::string& name)
+{
+    std::map<std::string, std::string> saved;
+    for (const nlohmann::json& object : dump.at("objects"))
+    {
+        if (object.at("class") != "Material" || object.at("fields").at("m_Name") != name)
+            continue;
+        const nlohmann::json& sheet = object.at("fields").at("m_SavedProperties");
+        for (const nlohmann::json& entry : sheet.at("m_TexEnvs"))
+            saved[entry.at("first").at("name")] = entry.at("second").at("m_Texture").at("m_PathID").dump();
+        for (const nlohmann::json& entry : sheet.at("m_Floats"))
+            saved[entry.at("first").at("name")] = entry.at("second").dump();
+        for (const nlohmann::json& entry : sheet.at("m_Colors"))
+        {
+            const nlohmann::json& c = entry.at("second");
+            saved[entry.at("first").at("name")] =
+                c.at("r").dump() + "," + c.at("g").dump() + "," + c.at("b").dump() + "," + c.at("a").dump();
+        }
+    }
+    return saved;
+}
+} // namespace
+
+// A material keeps what it sets on a built-in shader as on a content
+// shader, each value in the file; a property its shader's Properties block
+// does not declare, a value of another kind than the declared one, and a
+// shader that is nowhere are refused with one line, the old folder whole.
+TEST(GameBuildCommandTest, AMaterialKeepsWhatItsShaderDeclaresAndIsRefusedWhatItLacks)
+{
+    const fs::path game = SmallGame("materials", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "shaders" / "Tinted.shader", R"(Shader "Game/Tinted" {
+Properties {
+  _Color ("Tint", Color) = (1,1,1,1)
+  _MainTex ("Base", 2D) = "white" { }
+  _Cutoff ("Cut", Range(0,1)) = 0.5
+}
+SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }
+}
+)");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080"}})");
+    const auto materials = [&](const std::string& entries) {
+        WriteFile(game / "content" / "materials.jsonc", "{" + entries + "}");
+    };
+    const std::string good =
+        R"("OnBuiltin": {"shader": "builtin:Normal-Diffuse.shader#Shader",
+                         "textures": {"_MainTex": "asset:textures/Checker"}, "colors": {"_Color": [0.5, 0.25, 1, 1]}},
+           "OnContent": {"shader": "Game/Tinted", "textures": {"_MainTex": "asset:textures/Checker"},
+                         "colors": {"_Color": [0, 1, 0, 0.5]}, "floats": {"_Cutoff": 0.25}})";
+    materials(good);
+    const fs::path out = fs::current_path() / "build-command" / "materials-out";
+    fs::remove_all(out);
+    const std::string command = "build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                " --out " + Quoted(out);
+    const RunResult built = RunTool(command);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump " + Quoted(out / "sharedassets0.assets"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    std::string checker;
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.at("class") == "Texture2D")
+            checker = object.at("id").dump();
+    ASSERT_FALSE(checker.empty()) << dumped.output;
+    EXPECT_EQ(SavedProperties(dump, "OnBuiltin"),
+              (std::map<std::string, std::string>{{"_MainTex", checker}, {"_Color", "0.5,0.25,1.0,1.0"}}));
+    EXPECT_EQ(SavedProperties(dump, "OnContent"),
+              (std::map<std::string, std::string>{
+                  {"_MainTex", checker}, {"_Color", "0.0,1.0,0.0,0.5"}, {"_Cutoff", "0.25"}}));
+
+    const std::map<std::string, std::string> before = FolderBytes(out);
+    const struct
+    {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "colors": {"_Colr": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: shader Diffuse has no property _Colr (it has: _Color, _MainTex)"},
+        {R"({"shader": "Game/Tinted", "colors": {"_Colr": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: shader Game/Tinted has no property _Colr (it has: _Color, _Cutoff, _MainTex)"},
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "floats": {"_Cutoff": 0.5}})",
+         "materials.jsonc: /Bad: shader Diffuse has no property _Cutoff (it has: _Color, _MainTex)"},
+        {R"({"shader": "builtin:Normal-Diffuse.shader#Shader", "colors": {"_MainTex": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: colors._MainTex: shader Diffuse's _MainTex is set under \"textures\", not "
+         "\"colors\""},
+        {R"({"shader": "Game/Tinted", "textures": {"_Cutoff": "asset:textures/Checker"}})",
+         "materials.jsonc: /Bad: textures._Cutoff: shader Game/Tinted's _Cutoff is set under \"floats\", not "
+         "\"textures\""},
+        {R"({"shader": "Game/Tinted", "colors": {"_Color": [1, 0, 0]}})",
+         "materials.jsonc: /Bad: colors._Color: expected [r, g, b, a], got [1,0,0]"},
+        {R"({"shader": "Game/Tinted", "floats": {"_Cutoff": "half"}})",
+         "materials.jsonc: /Bad: floats._Cutoff: expected a number, got \"half\""},
+        {R"({"shader": "Game/Tinted", "textures": {"_MainTex": "asset:materials/OnContent"}})",
+         "materials.jsonc: /Bad: textures._MainTex: asset:materials/OnContent is a Material, not a Texture or a "
+         "Font"},
+        {R"({"shader": "Game/Tinted", "colours": {"_Color": [1, 0, 0, 1]}})",
+         "materials.jsonc: /Bad: unknown member \"colours\" (a material has shader, textures, colors, floats)"},
+        {R"({"shader": "Game/Tinter"})", "materials.jsonc: /Bad: no shader named Game/Tinter in shaders/"},
+        {R"({"shader": "builtin:Normal-Difuse.shader#Shader"})",
+         "materials.jsonc: /Bad: builtin:Normal-Difuse.shader#Shader: the built-in resources file "},
+        {R"({"textures": {"_MainTex": "asset:textures/Checker"}})",
+         "materials.jsonc: /Bad: a material names its \"shader\""},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.entry);
+        materials(good + ", \"Bad\": " + each.entry);
+        const RunResult result = RunTool(command);
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output;
+        EXPECT_EQ(lines[0].rfind(each.expected, 0), 0u) << result.output;
+        EXPECT_TRUE(FolderBytes(out) == before) << "the old data folder changed";
+    }
+}
+
+// Every data folder maps the built-in shaders by their names, also when no
+// description names one: a primitive made at run time draws the built-in
+// "Default-Diffuse.mat", whose shader finds its fallback by name.
+TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
+{
+    const fs::path game = SmallGame("no-builtins", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const fs::path out = fs::current_path() / "build-command" / "no-builtins-out";
+    fs::remove_all(out);
+    const RunResult built = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                    " --out " + Quoted(out));
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump " + Quoted(out / "mainData"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    std::set<std::string> mapped;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.at("class") == "ScriptMapper")
+            for (const nlohmann::json& pair : object.at("fields").at("m_Shaders").at("m_ObjectToName"))
+                mapped.insert(pair.at("second").get<std::string>());
+    for (const char* name : {"VertexLit", "Diffuse"})
+        EXPECT_EQ(mapped.count(name), 1u) << name << "\n" << dumped.output;
+    for (const std::string& name : mapped)
+        EXPECT_NE(name.rfind("Hidden/", 0), 0u) << "the engine's hidden shaders are its own: " << name;
+}
+
+// Each member that names something takes effect or is refused: a skin's or
+// a style state's member of no known name, a template value no hole takes,
+// a scene file no level builds, an animation event calling a method no
+// behaviour class has, a clip's path below none of the objects playing it,
+// an svg value no placeholder takes, a shader's fallback that is nowhere and a shader text that does not
+// parse. One line each, the old folder whole.
+TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
+{
+    const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
+    WriteFile(game / "scripts" / "Mover.cs",
+              "using NivexEngine;\npublic class Mover : MonoBehaviour { void Landed(string s) {} }\n");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})");
+    const fs::path out = fs::current_path() / "build-command" / "naming-out";
+    fs::remove_all(out);
+    const std::string command = "build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                " --out " + Quoted(out);
+    // The clip moves the lid of the box that plays it; a box without a
+    // lid may play it too.
+    const auto clean = [&] {
+        fs::remove_all(game / "content" / "skins");
+        fs::remove_all(game / "content" / "templates");
+        fs::remove_all(game / "content" / "shaders");
+        fs::remove(game / "content" / "scenes" / "Spare.jsonc");
+        fs::remove(game / "content" / "textures.jsonc");
+        WriteFile(game / "content" / "art" / "flat.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4"
+            height="4"><rect width="4" height="4" fill="${fill}"/></svg>)");
+        WriteFile(game / "content" / "clips" / "fall.jsonc",
+                  R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]},
+                                 {"path": "Lid", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
+                      "events": [{"t": 1, "fn": "Landed", "s": "floor"}]})");
+        WriteFile(game / "content" / "scenes" / "t.jsonc", R"({"objects": [
+            {"name": "A", "components": [{"script": "Mover"}, {"class": "Animation", "m_Animation": "asset:clips/fall"}],
+             "children": [{"name": "Lid"}]},
+            {"name": "B", "components": [{"class": "Animation", "m_Animation": "asset:clips/fall"}]}]})");
+    };
+    clean();
+    const RunResult built = RunTool(command);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::map<std::string, std::string> before = FolderBytes(out);
+    const struct
+    {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"skin member", "skins/S.jsonc", R"({"font": "Body", "fnt": "Body"})",
+         "skins/S.jsonc: /: unknown member \"fnt\" (a skin has font, styles, builtin, extends)"},
+        {"state member", "skins/S.jsonc",
+         R"({"font": "Body", "styles": {"Big": {"states": {"hover": {"textColour": "#ffffff"}}}}})",
+         "skins/S.jsonc: /: styles.Big: states.hover: no state field \"textColour\" (a state has textColor, "
+         "background)"},
+        {"template value", "scenes/t.jsonc",
+         R"({"objects": [{"use": "Named", "with": {"name": "B", "colour": "#ffffff"}}]})",
+         "scenes/t.jsonc: /.with.colour: the template Named has no hole ${colour}"},
+        {"scene of no level", "scenes/Spare.jsonc", R"({"objects": []})",
+         "scenes/Spare.jsonc: /: no level builds this scene: list Spare in global.jsonc's levels, or extend it "
+         "from a level"},
+        {"event method", "clips/fall.jsonc",
+         R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}],
+             "events": [{"t": 1, "fn": "Landd", "s": "floor"}]})",
+         "clips/fall.jsonc: /: events[0]: fn \"Landd\" is a method of none of the game's behaviour classes"},
+        {"clip path", "scenes/t.jsonc",
+         R"({"objects": [{"name": "A", "components": [{"script": "Mover"},
+                          {"class": "Animation", "m_Animation": "asset:clips/fall"}]}]})",
+         "clips/fall.jsonc: /: curves[1]: path \"Lid\" names no object below the Animations that play the clip "
+         "(the first: /A of scenes/t.jsonc)"},
+        {"svg value", "textures.jsonc",
+         R"({"Flat": {"size": [4, 4], "format": "RGBA32", "svg": "art/flat.svg",
+                      "vars": {"fill": "#ffffff", "stroke": "#000000"}}})",
+         "textures.jsonc: /Flat: art/flat.svg: vars.stroke: no ${stroke} in the art"},
+        {"shader fallback", "shaders/A.shader",
+         "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"VertxLit\"\n}\n",
+         "shaders/A.shader: /Fallback: no shader named VertxLit in shaders/ or the built-in resources (VertexLit, "
+         "Diffuse, Particles/Additive, GUI/Text Shader)"},
+        {"shader text", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Colr (1,1,1,1) } }\n}\n",
+         "shaders/A.shader:2: Parse error: syntax error"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        clean();
+        WriteFile(game / "content" / "templates" / "Named.jsonc", R"({"name": "${name}"})");
+        WriteFile(game / "content" / each.file, each.text);
+        const RunResult result = RunTool(command);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+        EXPECT_TRUE(FolderBytes(out) == before) << "the old data folder changed";
+    }
+}
+
+// A mistake is listed once, where it is written: the objects using a faulty
+// asset, a skin naming a faulty font, and the object around a component
+// with an unknown constant add no line of their own.
+TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
+{
+    const fs::path game = SmallGame("once", R"([
+        {"name": "Box", "components": [{"class": "MeshFilter", "m_Mesh": "builtin:Cube.fbx#Mesh"},
+                                       {"class": "MeshRenderer", "m_Materials": ["asset:materials/Painted"]}]},
+        {"name": "Light", "components": [{"class": "Light", "m_Intensity": "const:light.intensity"}]}])");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "materials.jsonc", R"({"Painted": {"shader": "builtin:Normal-Diffuse.shader#Shader",
+        "textures": {"_MainTex": "asset:textures/Checker"}}})");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080", "wrapp": "repeat"}})");
+    WriteFile(game / "content" / "constants.jsonc", R"({"light": {"intensty": 0.5}})");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12, "bold": true}})");
+    WriteFile(game / "content" / "skins" / "Menu.jsonc", R"({"font": "Body"})");
+    const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                     " --out " + Quoted(fs::current_path() / "build-command" / "once-out"));
+    EXPECT_EQ(result.status, 1) << result.output;
+    std::vector<std::string> lines = Lines(result.output);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"fonts.jsonc: /Body: no field \"bold\"",
+                                               "scenes/t.jsonc: /Light#Light.m_Intensity: no constant light.intensity",
+                                               "textures.jsonc: /Checker: no field \"wrapp\""}))
+        << result.output;
 }

@@ -202,6 +202,12 @@ private:
                 Fault("states." + state + " is no state (normal, hover, active, focused, onNormal, ...)");
                 continue;
             }
+            for (const auto& [member, value] : values.items())
+            {
+                (void)value;
+                if (member != "textColor" && member != "background")
+                    Fault("states." + state + ": no state field \"" + member + "\" (a state has textColor, background)");
+            }
             MonoObject* record = StateRecord(style, state);
             float colour[4];
             if (values.contains("textColor") && Colour(values["textColor"], "states." + state + ".textColor", colour))
@@ -307,6 +313,12 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
         return false;
     }
     const size_t before = errors.size();
+    for (const auto& [member, value] : description.items())
+    {
+        (void)value;
+        if (member != "font" && member != "styles" && member != "builtin" && member != "extends")
+            errors.push_back("unknown member \"" + member + "\" (a skin has font, styles, builtin, extends)");
+    }
     const nlohmann::json styles = description.contains("styles") ? description["styles"] : nlohmann::json::object();
     if (!styles.is_object())
         errors.push_back("styles must be an object of styles by name");

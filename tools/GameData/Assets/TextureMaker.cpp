@@ -156,7 +156,15 @@ bool DrawSvg(const nlohmann::json& description, const std::string& contentDir, i
     }
     std::string document;
     std::vector<std::string> faults;
-    if (!SubstituteSvgVariables(text, values, document, faults) || !CheckSvgIsSelfContained(document, faults))
+    // A value no placeholder takes would change nothing in the picture.
+    for (const auto& [name, value] : values)
+    {
+        (void)value;
+        if (text.find("${" + name + "}") == std::string::npos)
+            faults.push_back("vars." + name + ": no ${" + name + "} in the art");
+    }
+    if (!SubstituteSvgVariables(text, values, document, faults) || !faults.empty() ||
+        !CheckSvgIsSelfContained(document, faults))
     {
         for (const std::string& fault : faults)
             errors.push_back(file + ": " + fault);
