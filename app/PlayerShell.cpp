@@ -348,10 +348,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     if (startup.headless)
         gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
     if (!OpenPlayerPrefs())
-    {
-        gOffscreenSurfaceStart.Take();
         return false;
-    }
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {
@@ -462,6 +459,15 @@ void ShellQuit()
     ReleaseGfxDevice();
     if (gMainSurface != nullptr)
         gMainSurface->Destroy();
+}
+
+void ShellStopThreads()
+{
+    if (gMoviePlayer != nullptr)
+        gMoviePlayer->ReleaseMovie();
+    if (gOffscreenSurfaceStart.IsBegun())
+        gOffscreenSurfaceStart.Take();
+    OpenALAudioKit::StopOutputThreads();
 }
 
 void ShellRequestScreenshot(const std::string& path)
