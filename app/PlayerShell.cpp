@@ -467,6 +467,10 @@ void ShellStopThreads()
         gMoviePlayer->ReleaseMovie();
     if (gOffscreenSurfaceStart.IsBegun())
         gOffscreenSurfaceStart.Take();
+    // Closed, the device's own mixing thread ends too; a system the
+    // manager does not hold stops its thread.
+    if (AudioManager* audio = AudioManagerInstanceIfExists())
+        audio->CloseKit();
     OpenALAudioKit::StopOutputThreads();
 }
 
