@@ -118,8 +118,9 @@ class PlayerStartRefusalTest : public ::testing::TestWithParam<RefusalCase>
 {
 };
 
-// Forty starts of one damaged folder, ten at a time (each with its own
-// preferences file): every one ends with the refusal's line and status 1.
+// Forty starts of one damaged folder for each audio output, ten at a time
+// (each with its own preferences file): every one ends with the refusal's
+// line and status 1.
 // The refusals after the audio manager has started (the assemblies, the
 // first level's shared assets) raced its mixing thread against OpenAL
 // Soft's teardown and aborted a few runs in forty.
@@ -131,29 +132,34 @@ TEST_P(PlayerStartRefusalTest, FortyStartsEndWithTheLineAndStatusOne)
     ASSERT_FALSE(folder.empty());
     const std::string data = (folder / "Data").string();
     LinkGameDataDamaging(data, row.file);
-    setenv("ALSOFT_DRIVERS", "null", 1);
 
+    // Both outputs: OpenAL Soft's null device, mixed by its own thread, and
+    // none at all (no driver answers), where the kit's thread mixes.
     const int kRuns = 40, kAtOnce = 10;
-    for (int first = 0; first < kRuns; first += kAtOnce)
+    for (const char* drivers : {"null", "none-available"})
     {
-        std::vector<std::unique_ptr<PlayerChild>> players;
-        for (int run = first; run < first + kAtOnce; ++run)
+        setenv("ALSOFT_DRIVERS", drivers, 1);
+        for (int first = 0; first < kRuns; first += kAtOnce)
         {
-            players.emplace_back(new PlayerChild());
-            ASSERT_TRUE(players.back()->Start(
-                PlayerArguments(data, (folder / ("prefs-" + std::to_string(run))).string()), false));
-        }
-        for (size_t i = 0; i < players.size(); ++i)
-        {
-            SCOPED_TRACE("run " + std::to_string(first + int(i)));
-            Ended ended;
-            ended.inTime = players[i]->WaitWithin(std::chrono::seconds(120), ended.status);
-            ended.output = players[i]->Output();
-            ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
-                << Describe(ended);
-            EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
-            EXPECT_EQ(CountOccurrences(ended.output, "Assertion"), 0u) << ended.output;
-            EXPECT_EQ(CountOccurrences(ended.output, "-> applicationDidBecomeActive()"), 0u) << ended.output;
+            std::vector<std::unique_ptr<PlayerChild>> players;
+            for (int run = first; run < first + kAtOnce; ++run)
+            {
+                players.emplace_back(new PlayerChild());
+                ASSERT_TRUE(players.back()->Start(
+                    PlayerArguments(data, (folder / ("prefs-" + std::to_string(run))).string()), false));
+            }
+            for (size_t i = 0; i < players.size(); ++i)
+            {
+                SCOPED_TRACE(std::string(drivers) + " run " + std::to_string(first + int(i)));
+                Ended ended;
+                ended.inTime = players[i]->WaitWithin(std::chrono::seconds(120), ended.status);
+                ended.output = players[i]->Output();
+                ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
+                    << Describe(ended);
+                EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+                EXPECT_EQ(CountOccurrences(ended.output, "Assertion"), 0u) << ended.output;
+                EXPECT_EQ(CountOccurrences(ended.output, "-> applicationDidBecomeActive()"), 0u) << ended.output;
+            }
         }
     }
     fs::remove_all(folder);
