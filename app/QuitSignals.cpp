@@ -96,9 +96,33 @@ void Nap()
     _exit(128 + gReceivedSignal.load());
 }
 
+// Counts `seconds` of time during which nothing holds the quit (a hold
+// starts the count again once it ends); true when the quit was taken up
+// first, when `untilTakenUp`.
+bool CountsOut(int seconds, bool untilTakenUp)
+{
+    bool counting = false;
+    timespec deadline = {};
+    for (;;)
+    {
+        if (untilTakenUp && gQuitTakenUp.load())
+            return false;
+        if (IsQuitHeld())
+            counting = false;
+        else if (!counting)
+        {
+            deadline = SecondsFromNow(seconds);
+            counting = true;
+        }
+        else if (IsPast(deadline))
+            return true;
+        Nap();
+    }
+}
+
 // Waits for the first signal. The frame then has its time to reach its
-// end, counted while nothing holds the quit; the quit taken up has its
-// own time to end.
+// end, and the quit taken up its own time to end; a digest check of the
+// loading thread that the quit waits for holds either count.
 void* RunWatchdog(void*)
 {
     while (sem_wait(&gWatchdogWake) != 0)
@@ -106,28 +130,10 @@ void* RunWatchdog(void*)
         if (errno != EINTR)
             return nullptr;
     }
-    bool counting = false;
-    timespec deadline = {};
-    while (!gQuitTakenUp.load())
-    {
-        if (IsQuitHeld())
-            counting = false;
-        else if (!counting)
-        {
-            deadline = SecondsFromNow(kQuitWatchdogSeconds);
-            counting = true;
-        }
-        else if (IsPast(deadline))
-            EndProcess(kFrameLine, sizeof(kFrameLine) - 1);
-        Nap();
-    }
-    deadline = SecondsFromNow(kQuitEndWatchdogSeconds);
-    for (;;)
-    {
-        if (IsPast(deadline))
-            EndProcess(kQuitLine, sizeof(kQuitLine) - 1);
-        Nap();
-    }
+    if (CountsOut(kQuitWatchdogSeconds, true))
+        EndProcess(kFrameLine, sizeof(kFrameLine) - 1);
+    CountsOut(kQuitEndWatchdogSeconds, false);
+    EndProcess(kQuitLine, sizeof(kQuitLine) - 1);
 }
 
 void StartWatchdog()

@@ -12,8 +12,8 @@
 // kQuitWatchdogSeconds of the signal (a script in an endless loop), and one
 // whose quit does not end within kQuitEndWatchdogSeconds of its start (a
 // hanging OnApplicationQuit; the script runtime's own stop alone can take
-// two seconds). Work that holds the quit (QuitHold: the
-// start-up, a digest check) stops the first count until it is done.
+// two seconds). Work that holds the quit (QuitHold: the start-up, a digest
+// check) stops either count until it is done.
 
 enum
 {
