@@ -16,7 +16,6 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
-#include "Runtime/Utilities/QuitHold.h"
 #include "app/FramePacer.h"
 #include "app/PlayerExit.h"
 #include "app/PlayerShell.h"
@@ -84,13 +83,9 @@ int AppController::Run()
             new PlayScriptRunner(script, m_Options.playScript, MakeAbsolutePath(m_Options.shotsFolder)));
     }
     PrintLine("-> applicationDidFinishLaunching()");
-    {
-        // A quit signal during the start-up waits for it (the watchdog does
-        // not count meanwhile) and is taken up before the first frame.
-        QuitHold startingUp;
-        if (!StartNivex())
-            return 1;
-    }
+    if (!StartNivex())
+        return 1;
+    // A quit signal during the start-up is taken up before the first frame.
     if (TakeUpQuitSignal() != 0)
         ApplicationWillTerminate();
     ApplicationDidBecomeActive();

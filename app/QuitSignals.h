@@ -3,7 +3,8 @@
 // and the desktop's SIGTERM ask the player to quit as the window's close
 // does: the handler only notes the signal, and the quit runs (the scripts'
 // quit messages, the last save) once it can: at the end of the start-up
-// when the signal came during it, else at the end of the frame. A second
+// when the signal came during it (before the first frame), else at the end
+// of the frame. A second
 // signal before the quit is done ends the process at once with status
 // 128 + its number, for a player whose quit hangs.
 //
@@ -12,8 +13,8 @@
 // kQuitWatchdogSeconds of the signal (a script in an endless loop), and one
 // whose quit does not end within kQuitEndWatchdogSeconds of its start (a
 // hanging OnApplicationQuit; the script runtime's own stop alone can take
-// two seconds). Work that holds the quit (QuitHold: the start-up, a digest
-// check) stops either count until it is done.
+// two seconds). Work that holds the quit (QuitHold: the start-up's engine
+// steps, a digest check) stops either count until it is done.
 
 enum
 {
