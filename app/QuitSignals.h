@@ -4,9 +4,8 @@
 // does: the handler only notes the signal, and the quit runs (the scripts'
 // quit messages, the last save) once it can: at the end of the start-up
 // when the signal came during it (before the first frame), else at the end
-// of the frame. A second
-// signal before the quit is done ends the process at once with status
-// 128 + its number, for a player whose quit hangs.
+// of the frame. A second signal before the quit is done ends the process
+// at once with status 128 + its number, for a player whose quit hangs.
 //
 // A watchdog ends, with the first signal's status and one line on standard
 // error, a player that does not reach the end of its frame within
