@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "app/FramePacer.h"
+#include "app/PlayerExit.h"
 #include "app/PlayerShell.h"
 #include "app/QuitSignals.h"
 
@@ -81,12 +82,12 @@ int AppController::Run()
         m_PlayRunner.reset(
             new PlayScriptRunner(script, m_Options.playScript, MakeAbsolutePath(m_Options.shotsFolder)));
     }
-    InstallQuitSignals();
     PrintLine("-> applicationDidFinishLaunching()");
     if (!StartNivex())
         return 1;
-    // The managed runtime has put its thread dump on SIGQUIT by now.
-    InstallQuitSignals();
+    // A quit signal during the start-up is taken up before the first frame.
+    if (TakeUpQuitSignal() != 0)
+        ApplicationWillTerminate();
     ApplicationDidBecomeActive();
 
     // Two repaints at once, as launch does, then the paced ones.
@@ -281,13 +282,11 @@ void AppController::ApplicationWillTerminate()
 {
     PrintLine("-> applicationWillTerminate()");
     ShellQuit();
-    std::fflush(stdout);
-    std::_Exit(ExitStatus());
+    ExitPlayer(ExitStatus());
 }
 
 void AppController::QuitAfterScriptRequest()
 {
     ShellQuit();
-    std::fflush(stdout);
-    std::_Exit(ExitStatus());
+    ExitPlayer(ExitStatus());
 }

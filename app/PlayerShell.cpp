@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Device/DesktopAlertPresenter.h"
@@ -47,6 +48,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/QuitHold.h"
 
 namespace
 {
@@ -279,6 +281,11 @@ bool ShellIsEngineInitialized()
 
 bool ShellInitApplication(const ShellStartup& startup)
 {
+    // A quit signal waits for the start-up's engine steps, however slow the
+    // machine (the watchdog does not count meanwhile); not for the first
+    // level, whose scripts may never return.
+    std::optional<QuitHold> startingUp;
+    startingUp.emplace();
     gScreenshots = startup.screenshots;
     gStartup = startup;
     CreateScreenManager();
@@ -349,10 +356,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     if (startup.headless)
         gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
     if (!OpenPlayerPrefs())
-    {
-        gOffscreenSurfaceStart.Take();
         return false;
-    }
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {
@@ -371,6 +375,7 @@ bool ShellInitApplication(const ShellStartup& startup)
         for (const std::string& failed : scripts->GetFailedAssemblies())
             PlayerPrefs::TurnOffSaving("the game's script file " + failed + " failed to load");
     InputStart();
+    startingUp.reset();
     // The game cannot start without its first level; its error names the file.
     if (!PlayerLoadFirstLevel())
         return false;
@@ -463,6 +468,19 @@ void ShellQuit()
     ReleaseGfxDevice();
     if (gMainSurface != nullptr)
         gMainSurface->Destroy();
+}
+
+void ShellStopThreads()
+{
+    if (gMoviePlayer != nullptr)
+        gMoviePlayer->ReleaseMovie();
+    if (gOffscreenSurfaceStart.IsBegun())
+        gOffscreenSurfaceStart.Take();
+    // Closed, the device's own mixing thread ends too; a system the
+    // manager does not hold stops its thread.
+    if (AudioManager* audio = AudioManagerInstanceIfExists())
+        audio->CloseKit();
+    OpenALAudioKit::StopOutputThreads();
 }
 
 void ShellRequestScreenshot(const std::string& path)

@@ -58,6 +58,10 @@ void ShellSetPaused(bool paused);
 // headless, only drawn for a screenshot of this frame).
 void ShellRunMovieFrame();
 void ShellQuit();
+// For the process's end on the main thread, whatever start-up reached: the
+// threads of ours that call into libraries stop (a movie's decoder, the
+// off-screen surface's start, the audio output's mixing).
+void ShellStopThreads();
 // The next frame drawn is also written as a PNG file at path.
 void ShellRequestScreenshot(const std::string& path);
 // The review prompt's presenter the shell answers alerts with.

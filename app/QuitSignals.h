@@ -1,27 +1,35 @@
 #pragma once
 // A terminal's Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), a closed terminal (SIGHUP)
 // and the desktop's SIGTERM ask the player to quit as the window's close
-// does: the handler only notes the signal, and the frame's end runs the quit
-// (the scripts' quit messages, the last save). A second signal before the
-// quit is done ends the process at once with status 128 + its number, for a
-// player whose quit hangs. A player that never reaches the end of a frame
-// (a script in an endless loop) is ended by a watchdog with the first
-// signal's status kQuitWatchdogSeconds after that signal, after one line on
-// standard error.
+// does: the handler only notes the signal, and the quit runs (the scripts'
+// quit messages, the last save) once it can: at the end of the start-up
+// when the signal came during it (before the first frame), else at the end
+// of the frame. A second signal before the quit is done ends the process
+// at once with status 128 + its number, for a player whose quit hangs.
+//
+// A watchdog ends, with the first signal's status and one line on standard
+// error, a player that does not reach the end of its frame within
+// kQuitWatchdogSeconds of the signal (a script in an endless loop), and one
+// whose quit does not end within kQuitEndWatchdogSeconds of its start (a
+// hanging OnApplicationQuit; the script runtime's own stop alone can take
+// two seconds). Work that holds the quit (QuitHold: the start-up's engine
+// steps, a digest check) stops either count until it is done.
 
 enum
 {
-    kQuitWatchdogSeconds = 5
+    kQuitWatchdogSeconds = 5,
+    kQuitEndWatchdogSeconds = 8
 };
 
-// Installs the handlers and starts the watchdog's thread; before anything
-// installs its own (SDL keeps a handler it finds in place). Called again
-// once the managed runtime has started, which puts a thread dump of its own
-// on SIGQUIT (one that, with its collector, can stop the world for good):
-// the signal is the player's quit again.
+// First in main, before any library starts a thread or puts a handler of
+// its own on the signals: installs the handlers, starts the watchdog, and
+// unblocks the signals a parent may have blocked (a signal held so far is
+// noted now). From then on the player keeps the four signals: a library's
+// later sigaction for one of them (the script runtime puts a thread dump on
+// SIGQUIT, which with its collector can stop the world for good) leaves
+// the player's handler in place.
 void InstallQuitSignals();
 
-// The first signal received, 0 while none has come. At the end of a frame:
-// once it answers a signal, the frame's end has taken the quit up and the
-// watchdog stands down.
+// The first signal received, 0 while none has come. Once it answers a
+// signal, the quit is taken up: the watchdog's second count starts.
 int TakeUpQuitSignal();

@@ -259,11 +259,53 @@ ReverbProperties ReverbFromParameters(const float* p)
     return r;
 }
 
+class OpenALSystem;
+
+// Every system alive, for StopOutputThreads. Never destroyed: the process's
+// end may stop them after main's statics are gone.
+std::mutex& LiveSystemsMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+std::vector<OpenALSystem*>& LiveSystems()
+{
+    static std::vector<OpenALSystem*>* systems = new std::vector<OpenALSystem*>();
+    return *systems;
+}
+
 class OpenALSystem : public System
 {
 public:
-    explicit OpenALSystem(int autoDetectOutput) : m_AutoDetectOutput(autoDetectOutput), m_Output(autoDetectOutput) {}
-    ~OpenALSystem() override { Shutdown(); }
+    explicit OpenALSystem(int autoDetectOutput) : m_AutoDetectOutput(autoDetectOutput), m_Output(autoDetectOutput)
+    {
+        std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+        LiveSystems().push_back(this);
+    }
+    ~OpenALSystem() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+            std::vector<OpenALSystem*>& systems = LiveSystems();
+            systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
+        }
+        Shutdown();
+    }
+
+    // From any thread. A thread that holds the lock for good (stuck inside
+    // the kit) is waited for a second at most.
+    void StopOutputThread()
+    {
+        m_Running = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!m_Mutex.try_lock())
+        {
+            if (std::chrono::steady_clock::now() >= until)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_Mutex.unlock();
+    }
 
     Result release() override
     {
@@ -2357,12 +2399,16 @@ private:
                    stride * sizeof(float));
     }
 
+    // Both loops read the running flag under the lock: once
+    // StopOutputThread has taken the lock after clearing it, no block follows.
     void FeedLoop()
     {
-        while (m_Running)
+        for (;;)
         {
             {
                 std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+                if (!m_Running)
+                    return;
                 FeedAll();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -2374,10 +2420,12 @@ private:
         std::vector<float> scratch(size_t(kBlockFrames) * size_t(m_OutputChannels));
         auto next = std::chrono::steady_clock::now();
         const auto period = std::chrono::microseconds(int64_t(kBlockFrames) * 1000000 / m_Rate);
-        while (m_Running)
+        for (;;)
         {
             {
                 std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+                if (!m_Running)
+                    return;
                 RenderFrames(scratch.data(), kBlockFrames);
             }
             next += period;
@@ -2487,6 +2535,13 @@ private:
     std::vector<int> m_Chain;
 };
 } // namespace
+
+void OpenALAudioKit::StopOutputThreads()
+{
+    std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+    for (OpenALSystem* system : LiveSystems())
+        system->StopOutputThread();
+}
 
 Result OpenALAudioKit::createSystem(System** system)
 {

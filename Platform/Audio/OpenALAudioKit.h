@@ -13,6 +13,12 @@ public:
     explicit OpenALAudioKit(int autoDetectOutput = AudioKit::kOutputAutoDetect) : m_AutoDetectOutput(autoDetectOutput) {}
     AudioKit::Result createSystem(AudioKit::System** system) override;
 
+    // Stops the output thread of every system at once, from any thread,
+    // for the end of the process: after it no thread of the kit mixes or
+    // feeds the library, whose teardown would meet it mid-call. The systems
+    // are not closed; nothing plays after this.
+    static void StopOutputThreads();
+
 private:
     int m_AutoDetectOutput;
 };

@@ -218,6 +218,15 @@ void PreloadManager::UpdateStep()
         m_MainThreadRunsIntegration = true;
         waiting->IntegrateMainThread();
         m_MainThreadRunsIntegration = false;
+        // A claim lives only as long as the work it was taken in: the
+        // loading thread takes its lock back now. Kept, it would stand in
+        // for the main thread's own lock later and leave that held for good.
+        if (m_LocksHeldForTheLoadingThread != 0)
+        {
+            ErrorString("LockPreloading was called during a load's main-thread work (a level's Awake or OnEnable) "
+                        "without its UnlockPreloading there; the loading lock is released with the work.");
+            m_LocksHeldForTheLoadingThread = 0;
+        }
         m_IntegrationFinished.store(true);
         m_IntegrationSemaphore.Signal();
     }
@@ -304,15 +313,31 @@ void PreloadManager::LockPreloading()
             UpdateStep();
         Thread::SleepSeconds(kLockPreloadingSleepSeconds);
     }
+    if (mainThread)
+        ++m_LocksHeldByTheMainThread;
 }
 
 void PreloadManager::UnlockPreloading()
 {
-    if (IsMainThread() && m_LocksHeldForTheLoadingThread > 0)
+    if (!IsMainThread())
+    {
+        m_LoadingMutex.Unlock();
+        return;
+    }
+    // A claim is given up only inside the work that took it.
+    if (m_MainThreadRunsIntegration && m_LocksHeldForTheLoadingThread > 0)
     {
         --m_LocksHeldForTheLoadingThread;
         return;
     }
+    // The lock it would release belongs to the loading thread (a claim
+    // given up with its work, then released later) or to nobody.
+    if (m_LocksHeldByTheMainThread == 0)
+    {
+        ErrorString("UnlockPreloading without a LockPreloading of its own; the loading lock is left as it is.");
+        return;
+    }
+    --m_LocksHeldByTheMainThread;
     m_LoadingMutex.Unlock();
 }
 

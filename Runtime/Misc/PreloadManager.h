@@ -111,6 +111,9 @@ public:
     // operation's main-thread work it returns at once: the loading thread
     // holds the lock and waits for that work, so the lock is claimed on its
     // behalf, and the matching UnlockPreloading gives up only that claim.
+    // A claim ends with the work that took it: one still held then is
+    // reported and given up, and an UnlockPreloading of the main thread
+    // without a lock of its own is reported and changes nothing.
     void LockPreloading();
     void UnlockPreloading();
 
@@ -150,6 +153,8 @@ private:
     // thread's lock instead of waiting for it.
     bool m_MainThreadRunsIntegration;
     int m_LocksHeldForTheLoadingThread;
+    // Main thread only: the holds of the loading lock itself it took.
+    int m_LocksHeldByTheMainThread = 0;
     Semaphore m_IntegrationSemaphore;
     // Ends the loading thread's idle wait early when work is queued (or the
     // manager stops) and the main thread's wait for all operations when the

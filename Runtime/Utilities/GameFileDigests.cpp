@@ -6,6 +6,7 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/QuitHold.h"
 #include "Runtime/Utilities/Sha256.h"
 
 const char* const kGameFileDigestsPath = "Managed/digests";
@@ -213,6 +214,9 @@ GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name) const
     if (line == nullptr)
         return kNotListed;
     std::string hex, error;
+    // A quit signal meanwhile waits for the check: cut short, the file
+    // would be half read and its frame would never reach the quit.
+    QuitHold hold;
     if (!Sha256HexOfFile(PathJoin(m_DataFolder, name), hex, error) || hex != line->hex)
         return kDigestDiffers;
     return kDigestMatches;

@@ -265,6 +265,14 @@ bool IsConsoleBound()
     return s_ConsoleBound.load();
 }
 
+void WriteHeldConsoleText()
+{
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    if (!s_PendingText.empty())
+        WriteText(stderr, s_PendingText);
+    s_PendingText.clear();
+}
+
 void ResetConsoleBindingForTests()
 {
     std::lock_guard<std::mutex> lock(s_PendingMutex);

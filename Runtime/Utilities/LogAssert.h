@@ -69,6 +69,9 @@ void SetLogMessageCallback(LogMessageHook hook);
 typedef bool (*ConsoleGate)();
 void SetConsoleGate(ConsoleGate gate);
 bool IsConsoleBound();
+// At the process's end: what other threads printed while the console stayed
+// closed goes to standard error, since no binding will write it now.
+void WriteHeldConsoleText();
 // Returns the console to its unbound state; for tests.
 void ResetConsoleBindingForTests();
 

@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformClock.h"
+#include "Runtime/Utilities/ProcessExit.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -248,8 +249,7 @@ extern "C" void Application_CUSTOM_CommitSuicide(int mode)
 {
     if (mode == 0 || mode == 2)
     {
-        std::fflush(stdout);
-        std::_Exit(1);
+        ExitProcess(1);
     }
     if (mode == 1)
         NIVEX_REPORT("Intentionally caused fatal error", kLogModeClassIDConflict);

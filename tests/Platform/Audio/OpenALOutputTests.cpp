@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "AudioTestSupport.h"
+#include "Platform/Audio/OpenALAudioKit.h"
 
 using namespace AudioKit;
 
@@ -504,4 +505,22 @@ TEST(AudioKitWaveDriver, AFilterAddedWhilePlayingIsHeardAtOnceWithoutAGap)
         longest = std::max(longest, run);
     }
     EXPECT_LT(longest, 8);
+}
+
+// The end of the process stops the mixing threads from any thread: the
+// no-sound output's clock, which its mixing thread advances, stands still
+// after it, and the system still closes.
+TEST(AudioKitOutputThreads, StopOutputThreadsEndsTheMixing)
+{
+    System* system = MakeSystem(kOutputNoSound);
+    ASSERT_NE(system, nullptr);
+    const uint64_t started = DSPClock(system);
+    ASSERT_TRUE(WaitForDSPClock(system, started + 2048));
+    std::thread([] { OpenALAudioKit::StopOutputThreads(); }).join();
+    const uint64_t stopped = DSPClock(system);
+    // Ten of the mixing thread's periods at least.
+    Sleep(0.2);
+    EXPECT_EQ(DSPClock(system), stopped);
+    EXPECT_EQ(system->close(), kResultOK);
+    system->release();
 }

@@ -481,3 +481,41 @@ TEST_F(PreloadManagerTest, AsyncOperationCallbacksAndReferenceCount)
     operation->Release();
     EXPECT_TRUE(log.Has("delete op"));
 }
+
+// A claim of the loading lock taken in a level's main-thread work (a
+// script's OnEnable) and given up later (a coroutine's): it ends with the
+// work, reported, so that the main thread's own lock taken afterwards is
+// released by its own unlock, and the late unlock changes nothing.
+TEST_F(PreloadManagerTest, AClaimOfTheLoadingLockEndsWithTheWorkThatTookIt)
+{
+    PreloadManager& manager = PreloadManagerInstance();
+    LogCapture log;
+    WorkOperation* work = new WorkOperation(m_Log, [&]() { manager.LockPreloading(); });
+    manager.AddToQueue(work);
+    manager.WaitForAllOperations();
+    manager.UpdateStep();
+    ASSERT_TRUE(work->IsDone());
+    EXPECT_EQ(log.Count("LockPreloading was called during a load's main-thread work (a level's Awake or OnEnable) "
+                        "without its UnlockPreloading there; the loading lock is released with the work."),
+              1u);
+
+    // The main thread's own lock, then its unlock: the next load runs.
+    manager.LockPreloading();
+    RecordingOperation* held = Queue("held");
+    for (int i = 0; i < 5; ++i)
+        manager.UpdateStep();
+    EXPECT_FALSE(held->performed.load());
+    manager.UnlockPreloading();
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(held->IsDone());
+
+    // The coroutine's late unlock: no lock of its own to give up.
+    manager.UnlockPreloading();
+    EXPECT_EQ(log.Count("UnlockPreloading without a LockPreloading of its own; the loading lock is left as it is."),
+              1u);
+    RecordingOperation* after = Queue("after");
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(after->IsDone());
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    work->Release();
+}

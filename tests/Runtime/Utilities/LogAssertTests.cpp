@@ -261,6 +261,29 @@ TEST_F(LogAssertTest, WhileAGateIsSetOnlyTheMainThreadBindsTheConsole)
     EXPECT_EQ("worker first\n", testing::internal::GetCapturedStdout());
 }
 
+// A process that ends before the console ever binds (a start-up refused
+// before the player settings are read) still shows what other threads
+// printed meanwhile: on standard error, once, in order.
+TEST_F(LogAssertTest, LinesHeldForAConsoleThatNeverBindsReachStandardErrorAtTheEnd)
+{
+    ResetConsoleBindingForTests();
+    SetConsoleGate(TestGate);
+    s_GateOpen = false;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::thread([] {
+        ConsolePrintf("first held\n");
+        ReportMessage("held report", 0, "F", 1, kLogModeLog);
+    }).join();
+    std::thread([] { ConsolePrintf("second held\n"); }).join();
+    WriteHeldConsoleText();
+    WriteHeldConsoleText();
+    EXPECT_EQ("first held\nheld report\n \n(Filename: F Line: 1)\n\nsecond held\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(IsConsoleBound());
+}
+
 TEST_F(LogAssertTest, ManagedCallbackRunsWhileConsoleIsClosed)
 {
     SetConsoleGate(TestGate);

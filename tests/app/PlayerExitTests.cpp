@@ -1,0 +1,346 @@
+// Every end of the player is orderly: a start-up refused in any of the
+// files the player opens first ends with its line and status 1, never in
+// an abort (the audio output's mixing thread once met OpenAL Soft's
+// teardown); a quit signal at any moment of the start-up, or during a slow
+// digest check, is held until the quit can run and then quits with status
+// 0, never with the script runtime's thread dump, a core or a game playing
+// on; and the watchdog also times the quit itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Utilities/GameFileDigests.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "ScriptedPlayerFixture.h"
+#include "Support/SanitizerSkips.h"
+#include "game/GamePlayRun.h"
+#include "game/PlayerChild.h"
+#include "tests/Support/TestWorkingDirectory.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const int kQuitSignals[] = {SIGQUIT, SIGTERM, SIGINT, SIGHUP};
+
+// The built game linked file by file into `data`; the file named is
+// written anew with one byte inverted in its middle, keeping its time (the
+// damage of a failing disk, not a newer build).
+void LinkGameDataDamaging(const std::string& data, const std::string& file)
+{
+    ASSERT_EQ(std::system(("cp -al '" NIVEX_GAME_DATA_FOLDER "' '" + data + "'").c_str()), 0);
+    if (file.empty())
+        return;
+    const std::string path = PathJoin(data, file);
+    std::string bytes = ReadFileBytes(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    const fs::file_time_type time = fs::last_write_time(path);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    bytes[bytes.size() / 2] = char(~bytes[bytes.size() / 2]);
+    WriteFileBytes(path, bytes);
+    fs::last_write_time(path, time);
+}
+
+std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs)
+{
+    return {NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.0333333", "--seed", "1", "--prefs", prefs, data};
+}
+
+// The four quit signals blocked in the calling thread while it starts a
+// player: the child inherits the mask through fork and exec, so a signal
+// sent before the player's first line is held for it, as the player holds
+// one from there on until its quit can run. What the kernel and the
+// dynamic loader do before that line is no part of the player.
+class QuitSignalsHeldForChildren
+{
+public:
+    QuitSignalsHeldForChildren()
+    {
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        for (int signalNumber : kQuitSignals)
+            sigaddset(&quitSignals, signalNumber);
+        pthread_sigmask(SIG_BLOCK, &quitSignals, &m_Previous);
+    }
+    ~QuitSignalsHeldForChildren() { pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr); }
+
+private:
+    sigset_t m_Previous;
+};
+
+struct Ended
+{
+    bool inTime = false;
+    int status = 0;
+    std::string output;
+};
+
+std::string Describe(const Ended& ended)
+{
+    if (!ended.inTime)
+        return "still running\n" + ended.output;
+    if (WIFSIGNALED(ended.status))
+        return std::string("ended by ") + strsignal(WTERMSIG(ended.status)) +
+               (WCOREDUMP(ended.status) ? " (core dumped)\n" : "\n") + ended.output;
+    return "status " + std::to_string(WEXITSTATUS(ended.status)) + "\n" + ended.output;
+}
+
+// ---------------------------------------------------------------------------
+// Refusals at start.
+
+struct RefusalCase
+{
+    const char* name;
+    const char* file;
+    const char* line;
+};
+
+void PrintTo(const RefusalCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PlayerStartRefusalTest : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+// Forty starts of one damaged folder for each audio output, ten at a time
+// (each with its own preferences file): every one ends with the refusal's
+// line and status 1.
+// The refusals after the audio manager has started (the assemblies, the
+// first level's shared assets) raced its mixing thread against OpenAL
+// Soft's teardown and aborted a few runs in forty.
+TEST_P(PlayerStartRefusalTest, FortyStartsEndWithTheLineAndStatusOne)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const RefusalCase& row = GetParam();
+    const fs::path folder(MakeScratchFolder(std::string("refusal-") + row.name));
+    ASSERT_FALSE(folder.empty());
+    const std::string data = (folder / "Data").string();
+    LinkGameDataDamaging(data, row.file);
+
+    // Both outputs: OpenAL Soft's null device, mixed by its own thread, and
+    // none at all (no driver answers), where the kit's thread mixes.
+    const int kRuns = 40, kAtOnce = 10;
+    for (const char* drivers : {"null", "none-available"})
+    {
+        setenv("ALSOFT_DRIVERS", drivers, 1);
+        for (int first = 0; first < kRuns; first += kAtOnce)
+        {
+            std::vector<std::unique_ptr<PlayerChild>> players;
+            for (int run = first; run < first + kAtOnce; ++run)
+            {
+                players.emplace_back(new PlayerChild());
+                ASSERT_TRUE(players.back()->Start(
+                    PlayerArguments(data, (folder / ("prefs-" + std::to_string(run))).string()), false));
+            }
+            for (size_t i = 0; i < players.size(); ++i)
+            {
+                SCOPED_TRACE(std::string(drivers) + " run " + std::to_string(first + int(i)));
+                Ended ended;
+                ended.inTime = players[i]->WaitWithin(std::chrono::seconds(120), ended.status);
+                ended.output = players[i]->Output();
+                ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1)
+                    << Describe(ended);
+                EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+                EXPECT_EQ(CountOccurrences(ended.output, "Assertion"), 0u) << ended.output;
+                EXPECT_EQ(CountOccurrences(ended.output, "-> applicationDidBecomeActive()"), 0u) << ended.output;
+            }
+        }
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FilesOpenedFirst, PlayerStartRefusalTest,
+    ::testing::Values(
+        RefusalCase{"digest_list", "Managed/digests", "The game's digest list Managed/digests is damaged"},
+        RefusalCase{"mainData", "mainData", "The game file 'mainData' is damaged"},
+        RefusalCase{"class_library", "Managed/mscorlib.dll", "The game's script file Managed/mscorlib.dll"},
+        RefusalCase{"engine_scripts", "Managed/NivexEngine.dll", "The game's script file Managed/NivexEngine.dll"},
+        RefusalCase{"game_scripts", "Managed/Assembly-CSharp.dll",
+                    "The game's script file Managed/Assembly-CSharp.dll"},
+        RefusalCase{"first_shared_assets", "sharedassets0.assets",
+                    "The game file 'sharedassets0.assets' is damaged"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Quit signals during the start-up.
+
+// What every quit signal must come to: the quit ran once (status 0, the
+// quit's line), no thread dump, no watchdog.
+void ExpectAnOrderlyQuit(const Ended& ended)
+{
+    ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << Describe(ended);
+    EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "Full thread dump"), 0u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "it ends now"), 0u) << ended.output;
+}
+
+// Each moment's four signals go to four players started together; the
+// players' own starts are the load. Each ends within 10 s of its signal.
+TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("signal-table"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (int milliseconds : {10, 30, 60, 100, 200, 400})
+    {
+        std::vector<std::unique_ptr<PlayerChild>> players;
+        std::chrono::steady_clock::time_point spawned;
+        {
+            QuitSignalsHeldForChildren held;
+            spawned = std::chrono::steady_clock::now();
+            for (int signalNumber : kQuitSignals)
+            {
+                players.emplace_back(new PlayerChild());
+                const std::string name = std::to_string(milliseconds) + "-" + std::to_string(signalNumber);
+                ASSERT_TRUE(players.back()->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
+                                                                  (folder / ("prefs-" + name)).string()),
+                                                  false));
+            }
+        }
+        std::this_thread::sleep_until(spawned + std::chrono::milliseconds(milliseconds));
+        for (size_t i = 0; i < players.size(); ++i)
+            ASSERT_EQ(kill(players[i]->Pid(), kQuitSignals[i]), 0);
+        const auto signalled = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < players.size(); ++i)
+        {
+            SCOPED_TRACE(std::string(strsignal(kQuitSignals[i])) + " at " + std::to_string(milliseconds) + " ms");
+            Ended ended;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
+            ended.inTime = players[i]->WaitWithin(std::max(left, std::chrono::milliseconds(0)), ended.status);
+            ended.output = players[i]->Output();
+            ExpectAnOrderlyQuit(ended);
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// A listed file whose check the test keeps going: a pipe, which the
+// digest check reads to its end. The check started (the player opened the
+// pipe), each signal comes; the test holds the check past the watchdog's
+// count, then ends it (the pipe's empty content is the listed digest). The
+// quit waits for the check, then runs: status 0 within 10 s of the check's
+// end, and the watchdog never ends the player meanwhile.
+TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("signal-digest-check"));
+    ASSERT_FALSE(folder.empty());
+    const std::string data = (folder / "Data").string();
+    LinkGameDataDamaging(data, "");
+    const std::string slowName = "Managed/slow-check";
+    const std::string slowPath = PathJoin(data, slowName);
+    ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + slowName + "\n";
+    WriteFileBytes(list, text);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+
+    for (int signalNumber : kQuitSignals)
+    {
+        SCOPED_TRACE(strsignal(signalNumber));
+        PlayerChild player;
+        ASSERT_TRUE(player.Start(
+            PlayerArguments(data, (folder / ("prefs-" + std::to_string(signalNumber))).string()), false));
+        // The check has begun once the player's read end is open.
+        int pipe = -1;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(pipe, 0) << "the check never began\n" << player.Output();
+        ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
+        // Past the watchdog's five seconds.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        int status = 0;
+        ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
+        close(pipe);
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(10), ended.status);
+        ended.output = player.Output();
+        ExpectAnOrderlyQuit(ended);
+    }
+    fs::remove_all(folder);
+}
+
+// ---------------------------------------------------------------------------
+// The watchdog through the quit.
+
+const char kEndlessQuitScript[] = R"(
+using NivexEngine;
+
+public class EndlessQuit : MonoBehaviour
+{
+    static volatile int spins;
+
+    void Update()
+    {
+        System.Console.WriteLine("playing");
+    }
+
+    void OnApplicationQuit()
+    {
+        System.Console.WriteLine("quitting for ever");
+        for (;;)
+            ++spins;
+    }
+}
+)";
+
+class PlayerQuitWatchdogTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerQuitWatchdogTest() : ScriptedPlayerFixture("nivex-player-quit-watchdog", "EndlessQuit", kEndlessQuitScript)
+    {
+    }
+};
+
+// A quit message that never returns: the quit the signal started never
+// ends, and the watchdog, still armed, ends the player with the signal's
+// status after its line, without a second signal.
+TEST_F(PlayerQuitWatchdogTest, EndsAQuitThatNeverEnds)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    PlayerChild player;
+    ASSERT_TRUE(player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", data}, false));
+    ASSERT_TRUE(player.WaitForLine("playing\n")) << player.Output();
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(player.WaitForLine("quitting for ever\n")) << player.Output();
+
+    // The quit's own count is 8 s of wall time; the bound leaves room for
+    // a busy machine.
+    Ended ended;
+    ended.inTime = player.WaitWithin(std::chrono::seconds(20), ended.status);
+    ended.output = player.Output();
+    ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 128 + SIGTERM)
+        << Describe(ended);
+    EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output,
+                               "Nivex's quit did not end within its time after the quit signal; it ends now.\n"),
+              1u)
+        << ended.output;
+}
+} // namespace
