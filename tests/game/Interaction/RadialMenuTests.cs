@@ -872,13 +872,15 @@ namespace NivexGameTests.Interaction
             return Rect.MinMaxRect((float)xLo / size, (float)yLo / size, (xHi + 1f) / size, (yHi + 1f) / size);
         }
 
-        // Every label a menu slot draws stands inside its slot's face, a
-        // margin in from the rim, at both screen sizes and with the fonts
-        // the game draws with: each guard's price, written into its icon,
-        // and each refund the armed sell slot shows for a guard of any
-        // chapter's catalogue at any level (the widest, "+108", the Bomber's
-        // second level). The upgrade slot writes no price: the HUD's cost
-        // preview shows it.
+        // Every slot of every chapter's menus says what it costs or pays
+        // before it is chosen, at both screen sizes and with the fonts the
+        // game draws with: each guard's price, written into its icon inside
+        // the face a margin in from the rim; on an occupied spot, as soon as
+        // its menu opens, the sell slot's refund and the upgrade slot's price
+        // (the special's slot costs nothing), each hung under its slot, clear
+        // of its face (the armed slot's tick stays in view), on the screen
+        // and clear of the other slot, for a guard of any chapter's catalogue
+        // at any level. The refund stays where it was once the slot is armed.
         [Test]
         public static void EverySlotsLabelStandsInsideItsTile()
         {
@@ -933,21 +935,29 @@ namespace NivexGameTests.Interaction
                                 MenuScene.Tap(0, spot);
                                 RadialMenu menu = RadialMenu.Current;
                                 Check.True(menu != null, what + ": its menu is open");
-                                Press(OnScreen(menu.ItemObjects[BuildSpot.SellItem].transform.position));
+                                Unit guard = spot1.Guard;
                                 int refund = BuildSpot.Refund(prefab.GetComponent<Unit>().Cost, hud.refundRatio);
+                                Check.Equal("+" + refund, hud.refundText.text, what + ": the sell slot's refund before a tap");
+                                bool upgradable = !guard.HasSpecial && guard.IsUpgradable();
+                                Check.Equal(upgradable ? "-" + guard.GetUpgradeCost() : "", hud.priceText.text,
+                                            what + ": the upgrade slot's price before a tap");
+                                Rect sell = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem]));
+                                Rect other = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.UpgradeItem]));
+                                ExpectHungUnder(hud.refundText, hud.refundShadow, sell, other, what + " refund");
+                                if (upgradable)
+                                    ExpectHungUnder(hud.priceText, hud.priceShadow, other, sell, what + " price");
+                                Rect before = hud.refundText.GetScreenRect(null);
+                                Press(OnScreen(menu.ItemObjects[BuildSpot.SellItem].transform.position));
                                 Check.True(menu.Armed && hud.refundText.text == "+" + refund,
                                            what + ": the armed slot shows '" + hud.refundText.text + "'");
-                                Rect tile = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem]));
-                                Vector2 middle = Middle(tile);
-                                float face = tile.width / 2f * FaceShare;
-                                foreach (GUIText label in new[] {hud.refundText, hud.refundShadow})
-                                {
-                                    Rect drawn = label.GetScreenRect(null);
-                                    Check.True(InsideDisc(drawn, middle, face - tile.width * FaceMargin),
-                                               what + ": " + label.name + " " + drawn + " inside the face at " + middle +
-                                                   " r " + face);
-                                }
+                                Check.True(hud.refundText.GetScreenRect(null) == before, what + ": the refund stays put");
+                                ExpectHungUnder(hud.refundText, hud.refundShadow,
+                                                ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem])), other,
+                                                what + " armed refund");
                                 menu.Close(-1);
+                                Host.Frames(1);
+                                Check.True(hud.refundText.text == "" && hud.priceText.text == "",
+                                           what + ": the figures go with the menu");
                                 Host.Frames(1);
                                 spot1.Sell();
                                 Host.Frames(1);
@@ -961,6 +971,24 @@ namespace NivexGameTests.Interaction
                 state.progress.tutorialPending = true;
                 RadialMenu.IsOpen = false;
                 RadialMenu.Current = null;
+            }
+        }
+
+        // A slot's figure and its shadow hang under the slot's face, on the
+        // screen, clear of the other slot.
+        static void ExpectHungUnder(GUIText text, GUIText shadow, Rect slot, Rect other, string what)
+        {
+            float face = slot.width / 2f * FaceShare;
+            float faceFoot = Middle(slot).y - face;
+            foreach (GUIText label in new[] {text, shadow})
+            {
+                Rect drawn = label.GetScreenRect(null);
+                Check.True(drawn.yMax <= faceFoot + 1f, what + ": " + label.name + " " + drawn + " under the face's foot " + faceFoot);
+                Check.True(drawn.xMin >= slot.xMin - 1f && drawn.xMax <= slot.xMax + 1f,
+                           what + ": " + label.name + " " + drawn + " under its slot " + slot);
+                Check.True(drawn.xMin >= 0f && drawn.yMin >= 0f && drawn.xMax <= Screen.width && drawn.yMax <= Screen.height,
+                           what + ": " + label.name + " " + drawn + " on the screen");
+                Check.True(!Overlap(drawn, other), what + ": " + label.name + " " + drawn + " clear of the other slot " + other);
             }
         }
 
