@@ -286,6 +286,8 @@ public class BuildSpot : MonoBehaviour
         Menu.SetItemsAlternate(alternate);
         Menu.DragMode = hud.option4Copy;
         CameraFraming.Frozen = true;
+        // The ring stands on its spot: the camera moves to show all of it.
+        CameraFraming.FrameRing(Menu.transform.position, Menu.RingRadius);
         Menu.Closed += OnMenuClosedByPlayer;
         Menu.SelectionChanged += OnMenuSelection;
         Menu.ItemArmed += OnSellArmed;
@@ -431,6 +433,7 @@ public class BuildSpot : MonoBehaviour
             shown.HideRefund();
         OnMenuClosed(args);
         CameraFraming.Frozen = false;
+        CameraFraming.EndRing();
         if (Guard == null)
         {
             if (args.Index < 0)

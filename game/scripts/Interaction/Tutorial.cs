@@ -203,11 +203,12 @@ public class Tutorial : MonoBehaviour
             PointAt(Spot.transform.position, ArrowDistance);
             break;
         case TutorialStep.ChooseGuard:
-            PointBetween(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d));
+            PointThrough(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d),
+                         (int)UnitType.Archer);
             break;
         case TutorialStep.ChooseUpgrade:
-            PointBetween(ViewportPoint(TutorialArrows.UpgradeFrom, d),
-                         ViewportPoint(TutorialArrows.UpgradeTowards, d));
+            PointThrough(ViewportPoint(TutorialArrows.UpgradeFrom, d),
+                         ViewportPoint(TutorialArrows.UpgradeTowards, d), BuildSpot.UpgradeItem);
             break;
         case TutorialStep.FirstWave:
         case TutorialStep.SecondWave:
@@ -442,6 +443,44 @@ public class Tutorial : MonoBehaviour
     {
         return new Vector3(xy[0], xy[1], d);
     }
+
+    // As PointBetween, moved across its way onto the line through the open
+    // menu's slot: the camera frames the menu's ring, so the slot stands
+    // where the ring's place on the screen put it.
+    void PointThrough(Vector3 a, Vector3 b, int slot)
+    {
+        RadialMenu menu = Spot.Menu;
+        Camera camera = Camera.main;
+        GameObject item = menu != null && menu.ItemObjects != null && slot < menu.ItemObjects.Length
+                              ? menu.ItemObjects[slot]
+                              : null;
+        if (camera == null || item == null)
+        {
+            PointBetween(a, b);
+            return;
+        }
+        Vector3 from = camera.ViewportToWorldPoint(a);
+        Vector3 direction = (camera.ViewportToWorldPoint(b) - from).normalized;
+        Vector3 target = item.transform.position;
+        target.z = from.z;
+        // The arrow's quad stands ahead of its root (its middle ArrowMiddle
+        // along, half ArrowHalf long): it stops where the quad stands clear
+        // of the ring's disc, which the player must see whole.
+        float lead = Vector3.Dot(target - from, direction);
+        Vector3 centre = menu.transform.position;
+        centre.z = from.z;
+        float clear = menu.RingRadius + ArrowHalf + SlotArrowGap;
+        for (int step = 0; step < MaxLeadSteps && (target - direction * (lead - ArrowMiddle) - centre).magnitude < clear; ++step)
+            lead += 1f;
+        PlaceArrow(target - direction * lead, Quaternion.LookRotation(direction, Vector3.forward));
+    }
+
+    // The arrow prefab's quad: its middle 46 units ahead of the root, 16 long.
+    const float ArrowMiddle = 46f;
+    const float ArrowHalf = 8f;
+    const int MaxLeadSteps = 400;
+
+    const float SlotArrowGap = 4f;
 
     // The arrow stands at viewport point a, pointing towards b.
     public void PointBetween(Vector3 a, Vector3 b)

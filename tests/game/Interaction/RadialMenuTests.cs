@@ -598,18 +598,22 @@ namespace NivexGameTests.Interaction
             return low < 0 ? 0f : (high - low + 1f) / size;
         }
 
-        // A chapter's menu opened at its spot, as the level's camera stands.
+        // A chapter's menu opened at its spot, its ring framed by the
+        // level's camera as the spot frames it.
         static RadialMenu OpenAt(BuildSpot spot, GameObject prefab)
         {
             GameObject root = (GameObject)Object.Instantiate(prefab);
+            RadialMenu menu = root.GetComponentInHierarchy<RadialMenu>();
+            CameraFraming.FrameRing(menu.transform.position, menu.RingRadius);
             Host.Frames(1);
-            return root.GetComponentInHierarchy<RadialMenu>();
+            return menu;
         }
 
         static void Dismiss(RadialMenu menu)
         {
             if (menu != null)
                 Object.DestroyImmediate(menu.transform.parent.gameObject);
+            CameraFraming.EndRing();
             RadialMenu.IsOpen = false;
             RadialMenu.Current = null;
         }
@@ -786,8 +790,9 @@ namespace NivexGameTests.Interaction
         // A tap out on the map beyond the menu's reach dismisses it and
         // chooses nothing, whatever item lies in its direction; a tap on the
         // item's outer side, an overshoot past it, still choose it. On the
-        // first chapter's Spot1: the build menu's archer, then the upgrade
-        // menu's armed sell slot. The shares are of the menu's reach.
+        // first chapter's Spot2, mid-screen, where the map beyond the reach
+        // is in view: the build menu's archer, then the upgrade menu's armed
+        // sell slot. The shares are of the menu's reach.
         [Test]
         public static void ATapBeyondTheMenusReachClosesItAndBuysOrSellsNothing()
         {
@@ -796,7 +801,7 @@ namespace NivexGameTests.Interaction
                 Host.LoadLevel(Scenes.ChapterPrefix + "00");
                 Host.Frames(1);
                 HudDisplay hud = HudDisplay.Instance;
-                BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                BuildSpot spot1 = GameObject.Find("Spot2").GetComponent<BuildSpot>();
                 Vector2 spot = OnScreen(spot1.transform.position);
                 // A point along item i's direction, at a share of the menu's reach.
                 System.Func<int, float, Vector2> along = (item, share) =>
