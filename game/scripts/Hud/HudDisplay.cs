@@ -18,9 +18,21 @@ public class HudDisplay : MonoBehaviour
     // of the 960 x 640 canvas; the strip keeps this far from the screen's
     // sides.
     public const float HintPadding = 8f;
-    // Where the strip may stand, its middle's height on the screen (0 to 1),
-    // in the order tried: the first clear of every spot, guard and box.
-    static readonly float[] HintHeights = { 0.2f, 0.34f, 0.5f, 0.62f, 0.12f };
+    // Where the strip may stand, its middle on the screen (0 to 1 across
+    // and up), in the order tried: the first clear of every spot, guard and
+    // box, nearest the foot's middle, below the HUD's top rows.
+    static readonly Vector2[] HintPlaces = StripPlaces();
+
+    static Vector2[] StripPlaces()
+    {
+        List<Vector2> places = new List<Vector2>();
+        for (float y = 0.06f; y <= 0.7f; y += 0.02f)
+            foreach (float x in new[] { 0.5f, 0.4f, 0.6f, 0.3f, 0.7f })
+                places.Add(new Vector2(x, y));
+        Vector2 preferred = new Vector2(0.5f, 0.2f);
+        places.Sort((a, b) => ((a - preferred).sqrMagnitude).CompareTo((b - preferred).sqrMagnitude));
+        return places.ToArray();
+    }
 
     public GUIElement pauseButton;
     public GUIElement normalSpeedButton;
@@ -694,17 +706,18 @@ public class HudDisplay : MonoBehaviour
         if (!shown)
             return;
         List<Rect> covered = CoveredRects();
-        float height = HintHeights[0];
-        foreach (float candidate in HintHeights)
+        Vector2 place = HintPlaces[0];
+        foreach (Vector2 candidate in HintPlaces)
         {
             MoveHint(candidate);
-            if (!Overlaps(HintArea(), covered))
+            Rect tried = HintArea();
+            if (tried.xMin >= 0f && tried.xMax <= Screen.width && !Overlaps(tried, covered))
             {
-                height = candidate;
+                place = candidate;
                 break;
             }
         }
-        MoveHint(height);
+        MoveHint(place);
         if (hintBackdrop == null)
             return;
         Rect area = HintArea();
@@ -714,12 +727,12 @@ public class HudDisplay : MonoBehaviour
         hintBackdrop.transform.localScale = new Vector3(area.width / Screen.width, area.height / Screen.height, 1f);
     }
 
-    void MoveHint(float height)
+    void MoveHint(Vector2 place)
     {
         foreach (GUIText text in new GUIText[] { hintText, hintShadow })
         {
             if (text != null)
-                text.transform.position = new Vector3(0.5f, height, text.transform.position.z);
+                text.transform.position = new Vector3(place.x, place.y, text.transform.position.z);
         }
     }
 

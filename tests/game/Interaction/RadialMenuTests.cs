@@ -979,6 +979,102 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // Every spot's ring stays on its spot, whole on the screen: in every
+        // chapter, at both screen sizes, from the camera's nearest and its
+        // farthest zoom, the spot's build menu and, with an archer on it,
+        // its upgrade menu open with the ring's centre within 8 pixels of
+        // the spot's, every slot inside the screen, and neither the ring nor
+        // the archer's range circle under a HUD button. Closing the menu
+        // gives the player's view back.
+        [Test]
+        public static void EverySpotsRingStaysOnItsSpotWholeOnTheScreenAtEveryZoom()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                foreach (int[] size in new[] {new[] {480, 320}, new[] {960, 640}})
+                {
+                    Host.SetScreenSize(size[0], size[1]);
+                    foreach (string chapter in new[] {"00", "01", "02"})
+                    {
+                        Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                        Host.Frames(1);
+                        HudDisplay hud = HudDisplay.Instance;
+                        hud.money = 10000;
+                        Transform view = Camera.main.transform;
+                        foreach (float z in new[] {0f, -100000f})
+                        {
+                            string zoom = z == 0f ? "nearest" : "farthest";
+                            foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+                            {
+                                foreach (bool guarded in new[] {false, true})
+                                {
+                                    if (guarded)
+                                        spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), BuildSpot.PlaceRestore);
+                                    view.position = new Vector3(view.position.x, view.position.y, z);
+                                    Host.Frames(2);
+                                    Vector3 before = view.position;
+                                    string what = chapter + " " + spot.name + (guarded ? " guarded" : " empty") + " at " +
+                                                  size[0] + " x " + size[1] + ", " + zoom + " zoom";
+                                    spot.OpenMenu();
+                                    Host.Frames(1);
+                                    RadialMenu menu = RadialMenu.Current;
+                                    Check.True(menu != null, what + ": its menu is open");
+                                    Vector2 centre = OnScreen(menu.transform.position);
+                                    Vector2 own = OnScreen(spot.transform.position);
+                                    Check.True((centre - own).magnitude <= 8f,
+                                               what + ": the ring at " + centre + ", its spot at " + own);
+                                    foreach (GameObject item in menu.ItemObjects)
+                                    {
+                                        Rect slot = ScreenSquare(LookOf(item));
+                                        Check.True(slot.xMin >= 0f && slot.yMin >= 0f && slot.xMax <= Screen.width &&
+                                                       slot.yMax <= Screen.height,
+                                                   what + ": " + item.name + " " + slot + " on the screen");
+                                    }
+                                    Rect ring = ScreenSquare(LookOf(menu.transform.Find("Menu-Backdrop(Clone)").gameObject));
+                                    float ringRadius = ring.width / 2f * 31f / 32f;
+                                    float rangeRadius = 0f;
+                                    if (spot.RangeIndicator != null)
+                                    {
+                                        Vector2 rim = OnScreen(spot.RangeIndicator.transform.position +
+                                                               Vector3.right * spot.RangeIndicator.transform.lossyScale.x);
+                                        rangeRadius = (rim - OnScreen(spot.RangeIndicator.transform.position)).magnitude;
+                                    }
+                                    Check.True(!guarded || rangeRadius > 0f, what + ": the archer's range circle shows");
+                                    foreach (GUIElement button in HudButtons())
+                                    {
+                                        if (!button.enabled)
+                                            continue;
+                                        Rect b = button.GetScreenRect(null);
+                                        Check.True(DiscClear(Middle(ring), ringRadius, b),
+                                                   what + ": the ring r " + ringRadius + " clear of " + button.name + " " + b);
+                                        Check.True(DiscClear(own, rangeRadius, b),
+                                                   what + ": the range circle r " + rangeRadius + " clear of " + button.name + " " + b);
+                                    }
+                                    menu.Close(-1);
+                                    Host.Frames(1);
+                                    Check.True(view.position == before, what + ": the player's view back, " + view.position +
+                                                                            " for " + before);
+                                    if (guarded)
+                                    {
+                                        spot.Sell();
+                                        Host.Frames(1);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+                RadialMenu.IsOpen = false;
+                RadialMenu.Current = null;
+            }
+        }
+
         // A slot's figure and its shadow hang under the slot's face, on the
         // screen, clear of the other slot.
         static void ExpectHungUnder(GUIText text, GUIText shadow, Rect slot, Rect other, string what)
