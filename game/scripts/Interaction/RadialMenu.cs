@@ -157,8 +157,9 @@ public class RadialMenu : MonoBehaviour
         }
     }
 
-    // Whether a press at the point belongs to a passive rectangle.
-    static bool InPassiveRect(Vector2 point)
+    // Whether a press at the point belongs to a passive rectangle: a HUD
+    // button or the tutorial's box, drawn over the level.
+    public static bool InPassiveRect(Vector2 point)
     {
         DropClearedPassiveRects();
         foreach (PassiveRect entry in passiveRects)

@@ -49,6 +49,7 @@ public class Tutorial : MonoBehaviour
     // Set while the camera glides to a stop: the step's tap waits for the
     // camera to stand still, so what the player aims at does not move.
     public bool Gliding;
+    bool buildSpotOffered;
 
     void Awake()
     {
@@ -190,7 +191,6 @@ public class Tutorial : MonoBehaviour
             {
                 EnterStep(TutorialStep.OpenBuildMenu);
                 PointAt(Spot.transform.position, ArrowDistance);
-                EnableSpotTaps();
                 Stop += 1;
                 StopAllCoroutines();
                 Gliding = false;
@@ -199,6 +199,10 @@ public class Tutorial : MonoBehaviour
             }
             break;
         case TutorialStep.OpenBuildMenu:
+            if (!Gliding)
+                OfferBuildSpot();
+            PointAt(Spot.transform.position, ArrowDistance);
+            break;
         case TutorialStep.OpenUpgradeMenu:
             PointAt(Spot.transform.position, ArrowDistance);
             break;
@@ -323,6 +327,15 @@ public class Tutorial : MonoBehaviour
             return;
         Spawner.StopWaves();
         Spawner.WaveFinished -= OnWaveFinished;
+    }
+
+    // The spot takes its tap once the camera stands at its stop.
+    void OfferBuildSpot()
+    {
+        if (buildSpotOffered)
+            return;
+        buildSpotOffered = true;
+        EnableSpotTaps();
     }
 
     void DestroyArrow()
@@ -509,6 +522,8 @@ public class Tutorial : MonoBehaviour
         }
         rig.position = target;
         Gliding = false;
+        if (Step == TutorialStep.OpenBuildMenu)
+            OfferBuildSpot();
         Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.GlideDone, Stop));
     }
 

@@ -204,6 +204,11 @@ namespace NivexGameTests.Hud
                         hud.RefreshTexts();
                         hud.ShowCost(-9999f);
                         string where = Application.loadedLevelName + " at " + Screen.width + "x" + Screen.height + ": ";
+                        // The purse and the cost preview stand apart, a gap
+                        // between them, the cost's minus clear of the gold.
+                        Rect purse = OnCanvas(hud.moneyText), cost = OnCanvas(hud.costText);
+                        Check.True(cost.xMin - purse.xMax >= 16f,
+                                   where + "the gold " + purse + " and the cost " + cost + " stand apart");
                         GUITexture[] controls = Controls(hud);
                         List<GUIElement> others = new List<GUIElement>();
                         foreach (Object found in Object.FindObjectsOfType(typeof(GUITexture)))

@@ -94,6 +94,10 @@ namespace NivexGameTests.Interaction
                 Check.True(!tutorial.Gliding, "the glide ends");
                 Tap();
                 Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "a tap: the spot");
+                Check.True(!spot.TapDetector.enabled, "the spot waits for the camera to stand at its stop");
+                for (int frame = 0; frame < 200 && tutorial.Gliding; ++frame)
+                    Host.Frames(1);
+                Host.Frames(1);
                 Check.True(spot.TapDetector.enabled, "the spot is tappable");
 
                 spot.OpenMenu();
