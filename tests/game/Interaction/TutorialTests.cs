@@ -162,6 +162,13 @@ namespace NivexGameTests.Interaction
                     Host.TouchUp(0, at.x, at.y);
                     Host.Frames(1);
                     Check.Equal(TutorialStep.SecondWave, tutorial.Step, "the upgrade bought: the second wave");
+                    // The upgraded archer's special is explained where it is
+                    // met: the box names its bar and when to tap it.
+                    Host.Frames(1);
+                    string line = tutorial.Texts[(int)TutorialStep.SecondWave];
+                    Check.True(line.Contains("bar") && line.Contains("special") && line.Contains("gold"),
+                               "the line names the special, its bar and when to tap it: '" + line + "'");
+                    Check.True(NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == line), "and the box draws it");
                     Check.Equal(100, guided.Scene.Hud.money, "the upgrade's 50 paid");
                     guided.Spawner.StopWaves();
                     HudDisplay hud = guided.Scene.Hud;
