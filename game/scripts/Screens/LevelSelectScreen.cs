@@ -71,7 +71,7 @@ public class LevelSelectScreen : ScreenBase
     // The guards the run brings: the first chapter's practice, still due,
     // lends the archer alone, and its briefing (the line after the
     // chapters') names no other.
-    const int PracticeGuardsLine = 3;
+    static readonly int PracticeGuardsLine = ScreenTables.ChapterCount;
 
     string GuardNote()
     {
