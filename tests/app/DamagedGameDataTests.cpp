@@ -522,12 +522,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
         // Behind the digest list, the level's own checks (the file relisted).
-        DamagedFileCase{"level2_byte_12572_relisted", "level2", RewrittenAndRelisted(InvertByte(12572)), 0,
+        DamagedFileCase{"level2_byte_13152_relisted", "level2", RewrittenAndRelisted(InvertByte(13152)), 0,
                         "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
-                        "'Money'. The level is not loaded.",
+                        "'MoneyIcon'. The level is not loaded.",
                         false, true},
-        DamagedFileCase{"level2_byte_12820_relisted", "level2", RewrittenAndRelisted(InvertByte(12820)), 0,
-                        "The level file 'level2' is damaged: GameObject 'N02' lists GameObject 'Pause' as a "
+        DamagedFileCase{"level2_byte_13504_relisted", "level2", RewrittenAndRelisted(InvertByte(13504)), 0,
+                        "The level file 'level2' is damaged: GameObject 'N04' lists GameObject 'Catalogue' as a "
                         "component of class 114. The level is not loaded.",
                         false, true},
         DamagedFileCase{"level2_byte_1436_relisted", "level2", RewrittenAndRelisted(InvertByte(1436)), 0,

@@ -127,7 +127,7 @@ TEST_F(ChargeBarPlayTest, TheStatesShowTheirOwnColoursOnMountainPassToo)
 // The sell slot asks for a second tap: Meadow Road's archer bought by
 // touch, its spot's menu opened (the sell slot where the archer's was) and
 // the slot chosen once; side by side, the slot before and armed (a red
-// tile with a tick and "+42" over its foot) at 960 x 640.
+// tile with a tick), each with "+42" hung under it, at 960 x 640.
 TEST_F(ChargeBarPlayTest, TheArmedSellSlotShowsItsTickAndRefund)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
@@ -156,7 +156,9 @@ TEST_F(ChargeBarPlayTest, TheArmedSellSlotShowsItsTickAndRefund)
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
             }
     ASSERT_GT(x1 - x0, 44) << "no armed slot, a fingertip wide, in red";
-    EXPECT_TRUE(CropsMatchGolden({&sell, &armed}, (x0 + x1) / 2, (y0 + y1) / 2, 120, 120, "sell-slot-armed"));
+    // The slot and the refund hung under it, shown before the first tap
+    // and kept after it, the tick clear of it.
+    EXPECT_TRUE(CropsMatchGolden({&sell, &armed}, (x0 + x1) / 2, (y0 + y1) / 2 + 20, 120, 160, "sell-slot-armed"));
 }
 
 // The bar is a fingertip's control at 480 x 320 (charge-bar-taps.play): an

@@ -146,6 +146,13 @@ TEST(InteractionPlayTest, AFirstVisitRunsTheTutorialToItsEndAndTheChapterStartsW
     // five lives, and no escape ends the level under it.
     for (const char* line : {"\nWalker escaped: ", "\nLevel won", "\nLevel lost"})
         EXPECT_EQ(std::string::npos, run.output.find(line)) << line << run.output;
+    // The practice lets the newcomer release the upgraded archer's special
+    // once, before its last step.
+    const size_t released = run.output.find("\nSpecial of Guard-Archer-1");
+    const size_t last = run.output.find("\nTutorial step 8\n");
+    ASSERT_NE(std::string::npos, released) << "no special released in the practice";
+    EXPECT_LT(released, last) << "the special came after the practice's end";
+    EXPECT_EQ(std::string::npos, run.output.find("\nSpecial of ", released + 1)) << "released more than once";
     Picture shot;
     ASSERT_TRUE(shot.Read(work / "shots" / "upgrade-menu.png"));
     // The box's flat #1c2838 behind its text, and the sky just above it.

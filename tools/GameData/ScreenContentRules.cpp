@@ -695,8 +695,8 @@ void FindShownHudElements(const std::vector<ObjectDescription>& objects, const S
         if (const Description* hud = Script(object, "HudDisplay"))
         {
             std::vector<std::string> hidden;
-            for (const char* field : {"pauseButton", "normalSpeedButton", "refundText", "refundShadow", "hintText",
-                                      "hintShadow"})
+            for (const char* field : {"pauseButton", "normalSpeedButton", "refundText", "refundShadow", "priceText",
+                                      "priceShadow", "hintText", "hintShadow", "hintBackdrop"})
                 hidden.push_back(ReferencedPath(*hud, field));
             CollectShownElements(object, hidden, size, shown);
         }

@@ -14,6 +14,25 @@ public class HudDisplay : MonoBehaviour
     public const float WonReturnDelay = 2f;
     // How long a hint stays on the strip, in the level's seconds.
     public const float HintSeconds = 6f;
+    // The strip's backdrop reaches this far beyond its letters, in pixels
+    // of the 960 x 640 canvas; the strip keeps this far from the screen's
+    // sides.
+    public const float HintPadding = 8f;
+    // Where the strip may stand, its middle on the screen (0 to 1 across
+    // and up), in the order tried: the first clear of every spot, guard and
+    // box, nearest the foot's middle, below the HUD's top rows.
+    static readonly Vector2[] HintPlaces = StripPlaces();
+
+    static Vector2[] StripPlaces()
+    {
+        List<Vector2> places = new List<Vector2>();
+        for (float y = 0.06f; y <= 0.7f; y += 0.02f)
+            foreach (float x in new[] { 0.5f, 0.4f, 0.6f, 0.3f, 0.7f })
+                places.Add(new Vector2(x, y));
+        Vector2 preferred = new Vector2(0.5f, 0.2f);
+        places.Sort((a, b) => ((a - preferred).sqrMagnitude).CompareTo((b - preferred).sqrMagnitude));
+        return places.ToArray();
+    }
 
     public GUIElement pauseButton;
     public GUIElement normalSpeedButton;
@@ -31,6 +50,11 @@ public class HudDisplay : MonoBehaviour
     public GUIText refundShadow;
     public GUIText hintText;
     public GUIText hintShadow;
+    // The upgrade slot's price, written on the slot as the refund is on the
+    // sell slot, and the hint strip's backdrop.
+    public GUIText priceText;
+    public GUIText priceShadow;
+    public GUITexture hintBackdrop;
     public Font smallFont;
     public Font largeFont;
     // The refund is written across the armed sell item's face, which the
@@ -55,12 +79,10 @@ public class HudDisplay : MonoBehaviour
     public bool levelControllerPresent;
 
     private int aliveCount;
-    // The level's seconds at which the shown hint goes, and the hint as the
-    // table has it; the special's hints are each said once a level. The
+    // The level's seconds at which the shown hint goes; the special's hints are each said once a level. The
     // paused line stays while the game is paused with the pause menu
     // closed.
     private float hintEnds = -1f;
-    private string shownHint;
     private bool specialHintSaid;
     private bool chargingHintSaid;
     private bool pausedLineShown;
@@ -128,10 +150,10 @@ public class HudDisplay : MonoBehaviour
         foreach (GUIText text in Texts())
         {
             if (text != null)
-                text.font = text == refundText || text == refundShadow ? refundFont : font;
+                text.font = IsSlotFigure(text) ? refundFont : font;
         }
         foreach (GUIText shadow in new GUIText[] { moneyShadow, livesShadow, costShadow, enemiesShadow, refundShadow,
-                                                   hintShadow })
+                                                   hintShadow, priceShadow })
         {
             if (shadow != null)
                 shadow.material.color = Color.black;
@@ -141,7 +163,13 @@ public class HudDisplay : MonoBehaviour
     GUIText[] Texts()
     {
         return new GUIText[] { moneyText, moneyShadow, livesText, livesShadow, costText, costShadow,
-                               enemiesText, enemiesShadow, refundText, refundShadow, hintText, hintShadow };
+                               enemiesText, enemiesShadow, refundText, refundShadow, hintText, hintShadow,
+                               priceText, priceShadow };
+    }
+
+    bool IsSlotFigure(GUIText text)
+    {
+        return text == refundText || text == refundShadow || text == priceText || text == priceShadow;
     }
 
     public void OnLevelStart()
@@ -231,6 +259,9 @@ public class HudDisplay : MonoBehaviour
             hintEnds = -1f;
             SetTexts(hintText, hintShadow, string.Empty);
         }
+        // The camera pans under the strip: it moves clear of what comes
+        // beneath it.
+        PlaceHint();
         // The menu's close leaves the game paused: the player must learn how
         // it goes on.
         if (paused && !pauseMenuOpen && !pausedLineShown)
@@ -585,17 +616,30 @@ public class HudDisplay : MonoBehaviour
     // viewport point (0 to 1 across and up).
     public void ShowRefund(Vector2 viewportPoint, int amount)
     {
-        foreach (GUIText text in new GUIText[] { refundText, refundShadow })
-        {
-            if (text != null)
-                text.transform.position = new Vector3(viewportPoint.x, viewportPoint.y, text.transform.position.z);
-        }
-        SetTexts(refundText, refundShadow, Signed(amount));
+        ShowOnSlot(refundText, refundShadow, viewportPoint, Signed(amount));
     }
 
+    // What the upgrade costs, over the upgrade slot, with its minus.
+    public void ShowUpgradePrice(Vector2 viewportPoint, int price)
+    {
+        ShowOnSlot(priceText, priceShadow, viewportPoint, Signed(-price));
+    }
+
+    static void ShowOnSlot(GUIText text, GUIText shadow, Vector2 viewportPoint, string value)
+    {
+        foreach (GUIText label in new GUIText[] { text, shadow })
+        {
+            if (label != null)
+                label.transform.position = new Vector3(viewportPoint.x, viewportPoint.y, label.transform.position.z);
+        }
+        SetTexts(text, shadow, value);
+    }
+
+    // The menu's figures go with it.
     public void HideRefund()
     {
         SetTexts(refundText, refundShadow, string.Empty);
+        SetTexts(priceText, priceShadow, string.Empty);
     }
 
     // The first bar of the level to charge says what it is for, and the
@@ -613,18 +657,26 @@ public class HudDisplay : MonoBehaviour
         if (specialHintSaid)
             return;
         specialHintSaid = true;
-        ShowHint(TextTable.GetText(DictKey.SpecialReady));
+        ShowHint(SpecialLine(ReadyLine));
+    }
+
+    // The special's table entry: its ready line, then its released line.
+    const int ReadyLine = 0;
+    const int ReleasedLine = 1;
+
+    static string SpecialLine(int line)
+    {
+        string[] lines = TextTable.GetLines(DictKey.SpecialReady);
+        return lines != null && line < lines.Length ? lines[line] : string.Empty;
     }
 
     // The ready line has been acted on: it goes with the release, where it
     // would go on asking for a tap on a bar no longer gold.
+    // Its place on the strip goes to the released line: the bar's colour
+    // alone is easily missed in a fight.
     public void OnSpecialReleased()
     {
-        if (hintEnds >= 0f && shownHint == TextTable.GetText(DictKey.SpecialReady))
-        {
-            hintEnds = -1f;
-            SetTexts(hintText, hintShadow, string.Empty);
-        }
+        ShowHint(SpecialLine(ReleasedLine), true);
     }
 
     public void ShowHint(string hint)
@@ -635,10 +687,132 @@ public class HudDisplay : MonoBehaviour
     // A hint for a while, or one that stays until its state ends.
     void ShowHint(string hint, bool forAWhile)
     {
-        shownHint = hint;
         SetTexts(hintText, hintShadow, Fitted(hint));
         hintEnds = forAWhile ? Time.timeSinceLevelLoad + HintSeconds : -1f;
+        PlaceHint();
         Debug.Log(string.Format(HudLog.Hint, hint));
+    }
+
+    // The strip at the first of its heights where neither its letters nor
+    // its backdrop cover a build spot, a guard or the tutorial's box, its
+    // backdrop fitted round the letters; hidden with them.
+    public void PlaceHint()
+    {
+        if (hintText == null)
+            return;
+        bool shown = !string.IsNullOrEmpty(hintText.text);
+        if (hintBackdrop != null && hintBackdrop.enabled != shown)
+            hintBackdrop.enabled = shown;
+        if (!shown)
+            return;
+        List<Rect> covered = CoveredRects();
+        Vector2 place = HintPlaces[0];
+        foreach (Vector2 candidate in HintPlaces)
+        {
+            MoveHint(candidate);
+            Rect tried = HintArea();
+            if (tried.xMin >= 0f && tried.xMax <= Screen.width && !Overlaps(tried, covered))
+            {
+                place = candidate;
+                break;
+            }
+        }
+        MoveHint(place);
+        if (hintBackdrop == null)
+            return;
+        Rect area = HintArea();
+        hintBackdrop.transform.position = new Vector3((area.xMin + area.xMax) / 2f / Screen.width,
+                                                      (area.yMin + area.yMax) / 2f / Screen.height,
+                                                      hintBackdrop.transform.position.z);
+        hintBackdrop.transform.localScale = new Vector3(area.width / Screen.width, area.height / Screen.height, 1f);
+    }
+
+    void MoveHint(Vector2 place)
+    {
+        foreach (GUIText text in new GUIText[] { hintText, hintShadow })
+        {
+            if (text != null)
+                text.transform.position = new Vector3(place.x, place.y, text.transform.position.z);
+        }
+    }
+
+    // The letters and their shadow with the backdrop's padding, in screen
+    // pixels (y up).
+    public Rect HintArea()
+    {
+        Rect letters = hintText.GetScreenRect(null);
+        if (hintShadow != null && !string.IsNullOrEmpty(hintShadow.text))
+        {
+            Rect shadow = hintShadow.GetScreenRect(null);
+            letters = Rect.MinMaxRect(Mathf.Min(letters.xMin, shadow.xMin), Mathf.Min(letters.yMin, shadow.yMin),
+                                      Mathf.Max(letters.xMax, shadow.xMax), Mathf.Max(letters.yMax, shadow.yMax));
+        }
+        float pad = HintPadding * Screen.width / 960f;
+        return Rect.MinMaxRect(letters.xMin - pad, letters.yMin - pad, letters.xMax + pad, letters.yMax + pad);
+    }
+
+    // What the strip must not cover, in screen pixels (y up): each spot's
+    // tap box, each guard's figure, and the tutorial's box.
+    public static List<Rect> CoveredRects()
+    {
+        List<Rect> covered = new List<Rect>();
+        Camera view = Camera.main;
+        if (view == null)
+            return covered;
+        foreach (Object found in FindObjectsOfType(typeof(BuildSpot)))
+        {
+            BuildSpot spot = (BuildSpot)found;
+            SpotTapDetector tap = spot.TapDetector;
+            if (tap != null && tap.collider != null)
+                covered.Add(ScreenRectOf(view, tap.collider.bounds));
+            if (spot.Guard != null)
+                covered.Add(ScreenRectOf(view, GuardBounds(spot.Guard)));
+        }
+        Tutorial tutorial = (Tutorial)FindFirstObjectOfType(typeof(Tutorial));
+        if (tutorial != null && tutorial.enabled && tutorial.gameObject.active && tutorial.Step != TutorialStep.Leaving)
+            covered.Add(tutorial.ScreenBoxRect());
+        return covered;
+    }
+
+    // A guard's figure: its renderers' bounds, or a figure's size round it.
+    static Bounds GuardBounds(Unit guard)
+    {
+        Bounds bounds = new Bounds(guard.transform.position, Vector3.one * GuardFigureSize);
+        foreach (Renderer part in guard.GetComponentsInHierarchy<Renderer>())
+        {
+            if (part != null && part.enabled)
+                bounds.Encapsulate(part.bounds);
+        }
+        return bounds;
+    }
+
+    const float GuardFigureSize = 12f;
+
+    static Rect ScreenRectOf(Camera view, Bounds bounds)
+    {
+        Vector3 min = bounds.min, max = bounds.max;
+        float xMin = float.MaxValue, yMin = float.MaxValue, xMax = float.MinValue, yMax = float.MinValue;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            Vector3 p = new Vector3((corner & 1) != 0 ? max.x : min.x, (corner & 2) != 0 ? max.y : min.y,
+                                    (corner & 4) != 0 ? max.z : min.z);
+            Vector3 s = view.WorldToScreenPoint(p);
+            xMin = Mathf.Min(xMin, s.x);
+            yMin = Mathf.Min(yMin, s.y);
+            xMax = Mathf.Max(xMax, s.x);
+            yMax = Mathf.Max(yMax, s.y);
+        }
+        return Rect.MinMaxRect(xMin, yMin, xMax, yMax);
+    }
+
+    static bool Overlaps(Rect area, List<Rect> covered)
+    {
+        foreach (Rect r in covered)
+        {
+            if (area.xMin < r.xMax && r.xMin < area.xMax && area.yMin < r.yMax && r.yMin < area.yMax)
+                return true;
+        }
+        return false;
     }
 
     // A line wider than the screen breaks at the space nearest its middle,
@@ -648,7 +822,8 @@ public class HudDisplay : MonoBehaviour
         if (hintText == null || hint.IndexOf(' ') < 0)
             return hint;
         hintText.text = hint;
-        if (hintText.GetScreenRect(null).width <= Screen.width)
+        float room = Screen.width - 4f * HintPadding * Screen.width / 960f;
+        if (hintText.GetScreenRect(null).width <= room)
             return hint;
         int middle = hint.Length / 2;
         int before = hint.LastIndexOf(' ', middle), after = hint.IndexOf(' ', middle);

@@ -286,10 +286,13 @@ public class BuildSpot : MonoBehaviour
         Menu.SetItemsAlternate(alternate);
         Menu.DragMode = hud.option4Copy;
         CameraFraming.Frozen = true;
+        // The ring stands on its spot: the camera moves to show all of it.
+        CameraFraming.FrameRing(Menu.transform.position, Menu.RingRadius);
         Menu.Closed += OnMenuClosedByPlayer;
         Menu.SelectionChanged += OnMenuSelection;
         Menu.ItemArmed += OnSellArmed;
         Menu.Owner = this;
+        ShowSlotFigures(hud);
         Debug.Log(string.Format(SpotLog.MenuOpened, name, PrefabName(Menu.transform.root.name)));
         OnMenuOpened();
     }
@@ -377,21 +380,49 @@ public class BuildSpot : MonoBehaviour
         return 0f;
     }
 
-    // The sell item's first choice: it now shows what selling pays and
-    // waits for its second.
+    // An occupied spot's menu says on its slots what each choice pays or
+    // costs before it is made: the refund on the sell slot, the upgrade's
+    // price on the upgrade slot (the special's slot costs nothing; a slot
+    // switched off offers nothing).
+    void ShowSlotFigures(HudDisplay hud)
+    {
+        if (Guard == null || Menu == null)
+            return;
+        Vector2 point;
+        if (Menu.ItemEnabled[SellItem] && SlotPoint(SellItem, hud.refundShadow, out point))
+            hud.ShowRefund(point, (int)SelectionPrice(SellItem));
+        if (!Guard.HasSpecial && Guard.IsUpgradable() && SlotPoint(UpgradeItem, hud.priceShadow, out point))
+            hud.ShowUpgradePrice(point, Guard.GetUpgradeCost());
+    }
+
+    // Hung from the slot's foot, clear of its face (the armed slot's tick
+    // and all): the text and its shadow (offset by a few pixels) together
+    // centred under it.
+    bool SlotPoint(int index, GUIText shadowText, out Vector2 point)
+    {
+        point = Vector2.zero;
+        Camera view = Camera.main;
+        GameObject item = Menu.ItemObjects != null && index < Menu.ItemObjects.Length ? Menu.ItemObjects[index] : null;
+        if (view == null || item == null)
+            return false;
+        Vector3 at = view.WorldToViewportPoint(item.transform.position + Vector3.down * SlotFigureDrop);
+        Vector2 shadow = shadowText != null ? shadowText.pixelOffset : Vector2.zero;
+        point = new Vector2(at.x - shadow.x / 2f / Screen.width, at.y - shadow.y / 2f / Screen.height);
+        return true;
+    }
+
+    // How far below a slot's middle its figure hangs, in world units: the
+    // slot's half (it is 25 across) and a little room.
+    const float SlotFigureDrop = 13.5f;
+
+    // The sell item's first choice: its refund stays, now under the tick
+    // that asks for the second.
     void OnSellArmed(object sender, RadialCloseEventArgs args)
     {
         HudDisplay hud = HudDisplay.Instance;
-        Camera view = Camera.main;
-        GameObject item = Menu != null && args.Index < Menu.ItemObjects.Length ? Menu.ItemObjects[args.Index] : null;
-        if (hud == null || view == null || item == null || Guard == null)
-            return;
-        // Across the item's middle, below its tick: the text and its shadow
-        // (offset by a few pixels) together centred on it.
-        Vector3 at = view.WorldToViewportPoint(item.transform.position);
-        Vector2 shadow = hud.refundShadow != null ? hud.refundShadow.pixelOffset : Vector2.zero;
-        hud.ShowRefund(new Vector2(at.x - shadow.x / 2f / Screen.width, at.y - shadow.y / 2f / Screen.height),
-                       (int)SelectionPrice(SellItem));
+        Vector2 point;
+        if (hud != null && Guard != null && Menu != null && SlotPoint(args.Index, hud.refundShadow, out point))
+            hud.ShowRefund(point, (int)SelectionPrice(SellItem));
     }
 
     void OnMenuClosedByPlayer(object sender, RadialCloseEventArgs args)
@@ -402,6 +433,7 @@ public class BuildSpot : MonoBehaviour
             shown.HideRefund();
         OnMenuClosed(args);
         CameraFraming.Frozen = false;
+        CameraFraming.EndRing();
         if (Guard == null)
         {
             if (args.Index < 0)

@@ -22,12 +22,27 @@ public class CameraFraming : MonoBehaviour
     // Set by a build spot while its menu is open: dragging does not pan.
     public static bool Frozen;
 
+    // The ring framed for an open menu: the camera stands at the level's
+    // own distance, moved as little as needed for the whole ring to lie on
+    // the screen clear of the HUD's buttons and the tutorial's box, if need
+    // be beyond the field's box; it keeps there, unzoomed, until the menu
+    // closes, and then goes back to where the player had it.
+    private static CameraFraming current;
+    private bool framing;
+    private Vector3 beforeFraming;
+    private float levelZ;
+    // How far in from the screen's edges the ring keeps, in pixels of the
+    // 960 x 640 canvas.
+    const float RingMargin = 4f;
+
     private Camera view;
 
     void Start()
     {
         // A menu left open in the previous level froze nothing here.
         Frozen = false;
+        current = this;
+        levelZ = transform.position.z;
         view = GetComponent<Camera>();
         if (Bounds == null || view == null)
         {
@@ -51,10 +66,90 @@ public class CameraFraming : MonoBehaviour
         TouchInput.DragSmoothing = Mathf.Clamp(DragSmoothing, 0f, 1f);
     }
 
+    void OnDestroy()
+    {
+        if (current == this)
+            current = null;
+    }
+
+    // The open menu's ring round centre, radius in world units: framed
+    // until EndRing.
+    public static void FrameRing(Vector3 centre, float radius)
+    {
+        if (current != null)
+            current.Frame(centre, radius);
+    }
+
+    public static void EndRing()
+    {
+        if (current != null && current.framing)
+        {
+            current.framing = false;
+            current.transform.position = current.beforeFraming;
+        }
+    }
+
+    void Frame(Vector3 centre, float radius)
+    {
+        if (view == null)
+            return;
+        if (!framing)
+            beforeFraming = transform.position;
+        framing = true;
+        Vector3 p = transform.position;
+        p.z = levelZ;
+        transform.position = p;
+        Vector3 middle = view.WorldToScreenPoint(centre);
+        float d = middle.z;
+        float pixelsPerUnit = Screen.height / (2f * d * Mathf.Tan(view.fieldOfView * DegreesToRadians / 2f));
+        float r = radius * pixelsPerUnit;
+        float margin = RingMargin * Screen.width / 960f;
+        float left = margin, right = Screen.width - margin, bottom = margin, top = Screen.height - margin;
+        Rect box = TutorialBox();
+        if (box.height > 0f)
+            bottom = Mathf.Max(bottom, box.yMax + margin);
+        // The HUD's buttons stand in the top right corner: a ring reaching
+        // under their band keeps below it.
+        HudDisplay hud = HudDisplay.Instance;
+        if (hud != null)
+        {
+            foreach (GUIElement button in new[] { hud.pauseButton, hud.normalSpeedButton, hud.fastForwardButton })
+            {
+                if (button == null)
+                    continue;
+                Rect b = button.GetScreenRect(null);
+                if (middle.x + r > b.xMin - margin && middle.x - r < b.xMax + margin)
+                    top = Mathf.Min(top, b.yMin - margin);
+            }
+        }
+        float dx = 0f, dy = 0f;
+        if (middle.x - r < left)
+            dx = left - (middle.x - r);
+        else if (middle.x + r > right)
+            dx = right - (middle.x + r);
+        if (middle.y - r < bottom)
+            dy = bottom - (middle.y - r);
+        else if (middle.y + r > top)
+            dy = top - (middle.y + r);
+        // The ring moves on the screen by (dx, dy): the camera the other way.
+        transform.position -= new Vector3(dx, dy, 0f) / pixelsPerUnit;
+    }
+
+    static Rect TutorialBox()
+    {
+        Tutorial tutorial = (Tutorial)FindFirstObjectOfType(typeof(Tutorial));
+        if (tutorial == null || !tutorial.enabled || !tutorial.gameObject.active)
+            return new Rect(0f, 0f, 0f, 0f);
+        return tutorial.ScreenBoxRect();
+    }
+
     void Update()
     {
         // Inert without its box (logged at start), whoever enables it again.
         if (Bounds == null || view == null)
+            return;
+        // The framed ring stays where it was framed.
+        if (framing)
             return;
         Transform rig = transform;
         bool paused = Time.timeScale == 0f;

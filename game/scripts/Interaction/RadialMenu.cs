@@ -60,6 +60,14 @@ public class RadialMenu : MonoBehaviour
         get { return outerRadius; }
     }
 
+    // How far the ring's drawn pieces reach from its centre, in world
+    // units: the backdrop's rim, or the items' outer edges.
+    public float RingRadius
+    {
+        get { return Mathf.Max(outerRadius / RimOvershoot, ItemRadius + itemHalf); }
+    }
+    float itemHalf;
+
     // Screen rectangles (pointer pixels, y up) whose presses belong to
     // something drawn over the menu: the tutorial's text box and each shown
     // HUD button. The menu's sectors reach to the screen's edges, so without
@@ -149,8 +157,9 @@ public class RadialMenu : MonoBehaviour
         }
     }
 
-    // Whether a press at the point belongs to a passive rectangle.
-    static bool InPassiveRect(Vector2 point)
+    // Whether a press at the point belongs to a passive rectangle: a HUD
+    // button or the tutorial's box, drawn over the level.
+    public static bool InPassiveRect(Vector2 point)
     {
         DropClearedPassiveRects();
         foreach (PassiveRect entry in passiveRects)
@@ -292,6 +301,8 @@ public class RadialMenu : MonoBehaviour
         Vector3 position = transform.position + ItemDirection(i, SectorAngle) * ItemRadius;
         GameObject item = Instantiate(prefab, position, Quaternion.identity) as GameObject;
         Attach(item);
+        if (item != null)
+            itemHalf = Mathf.Max(itemHalf, DiscRadius(item.transform));
         ItemObjects[i] = item;
     }
 

@@ -29,9 +29,14 @@ public class TouchInput : MonoBehaviour
         set { instance = value; }
     }
 
+    // A press begun on a HUD button or the tutorial's box is a tap on it,
+    // never a drag of the map: the finger's small slide as it taps fast
+    // forward would glide the camera.
+    static bool pressOnControl;
+
     public static bool IsDragging()
     {
-        return Input.GetMouseButton(0) && Input.touchCount < 2;
+        return Input.GetMouseButton(0) && Input.touchCount < 2 && !pressOnControl;
     }
 
     public static bool IsPinching()
@@ -69,6 +74,7 @@ public class TouchInput : MonoBehaviour
         Vector3 pointer = Input.mousePosition;
         if (Input.GetMouseButtonDown(0))
         {
+            pressOnControl = RadialMenu.InPassiveRect(new Vector2(pointer.x, pointer.y));
             WorldDrag = Vector3.zero;
             DragDelta = Vector3.zero;
             LastPointer = pointer;
@@ -85,6 +91,8 @@ public class TouchInput : MonoBehaviour
         }
         else
         {
+            if (!Input.GetMouseButton(0))
+                pressOnControl = false;
             // An ended drag leaves nothing behind: the framing may run
             // before this in the frame of the next press and would move the
             // camera by the last drag again.

@@ -20,6 +20,12 @@ public class Tutorial : MonoBehaviour
     const float GlideArrival = 0.01f;
     const int FirstWaveWalkers = 3;
     const int SecondWaveWalkers = 5;
+    // The second wave ends with a late group, after this many empty groups
+    // (each a group interval long): the upgraded archer's special bar turns
+    // gold while these walkers are still on their way, so the practice can
+    // release it once.
+    const int LateGroupWalkers = 4;
+    const int LateGroupDelayGroups = 2;
     // The GUI's scripts draw at depth 1 unless they say otherwise; a higher
     // depth is drawn first, under them.
     const int BoxDepth = 2;
@@ -40,6 +46,10 @@ public class Tutorial : MonoBehaviour
     public int Stop;
     public TutorialStep Step;
     public bool SawWalkers;
+    // Set while the camera glides to a stop: the step's tap waits for the
+    // camera to stand still, so what the player aims at does not move.
+    public bool Gliding;
+    bool buildSpotOffered;
 
     void Awake()
     {
@@ -105,7 +115,11 @@ public class Tutorial : MonoBehaviour
         {
             waves.Clear();
             waves.Add(WaveOf(FirstWaveWalkers));
-            waves.Add(WaveOf(SecondWaveWalkers));
+            Wave second = WaveOf(SecondWaveWalkers);
+            for (int i = 0; i < LateGroupDelayGroups; ++i)
+                second.Add(new WaveGroup(0, WalkerPrefab));
+            second.Add(new WaveGroup(LateGroupWalkers, WalkerPrefab));
+            waves.Add(second);
         }
         HudDisplay hud = HudDisplay.Instance;
         if (hud != null)
@@ -163,8 +177,8 @@ public class Tutorial : MonoBehaviour
         switch (Step)
         {
         case TutorialStep.LookAtSpawn:
-            PointAt(Spawner.transform.position, ArrowDistance);
-            if (Input.GetMouseButtonDown(0))
+            PointAt(SpawnTarget(), ArrowDistance);
+            if (Input.GetMouseButtonDown(0) && !Gliding)
             {
                 EnterStep(TutorialStep.LookAtGoal);
                 Stop += 1;
@@ -173,34 +187,39 @@ public class Tutorial : MonoBehaviour
             break;
         case TutorialStep.LookAtGoal:
             PointAt(Goal.transform.position, ArrowDistance);
-            if (Input.GetMouseButtonDown(0))
+            if (Input.GetMouseButtonDown(0) && !Gliding)
             {
                 EnterStep(TutorialStep.OpenBuildMenu);
                 PointAt(Spot.transform.position, ArrowDistance);
-                EnableSpotTaps();
                 Stop += 1;
                 StopAllCoroutines();
+                Gliding = false;
                 StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
                 Spot.MenuOpened += OnSpotMenuOpened;
             }
             break;
         case TutorialStep.OpenBuildMenu:
+            if (!Gliding)
+                OfferBuildSpot();
+            PointAt(Spot.transform.position, ArrowDistance);
+            break;
         case TutorialStep.OpenUpgradeMenu:
             PointAt(Spot.transform.position, ArrowDistance);
             break;
         case TutorialStep.ChooseGuard:
-            PointBetween(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d));
+            PointThrough(ViewportPoint(TutorialArrows.GuardFrom, d), ViewportPoint(TutorialArrows.GuardTowards, d),
+                         (int)UnitType.Archer);
             break;
         case TutorialStep.ChooseUpgrade:
-            PointBetween(ViewportPoint(TutorialArrows.UpgradeFrom, d),
-                         ViewportPoint(TutorialArrows.UpgradeTowards, d));
+            PointThrough(ViewportPoint(TutorialArrows.UpgradeFrom, d),
+                         ViewportPoint(TutorialArrows.UpgradeTowards, d), BuildSpot.UpgradeItem);
             break;
         case TutorialStep.FirstWave:
         case TutorialStep.SecondWave:
             WatchWave();
             break;
         case TutorialStep.Finish:
-            if (Input.GetMouseButtonDown(0))
+            if (Input.GetMouseButtonDown(0) && !Gliding)
             {
                 PersistentGameState state = PersistentGameState.Instance;
                 if (state != null && state.progress != null)
@@ -232,7 +251,11 @@ public class Tutorial : MonoBehaviour
         if (detector != null && detector.enabled)
             DisableSpotTaps();
         int walkers = HudDisplay.Instance != null ? HudDisplay.Instance.AliveCount : 0;
-        if (walkers != 0 || !SawWalkers)
+        // The second wave's late group is still to come while its first
+        // walkers are all gone: the wave is over once the spawner has none
+        // left to send.
+        bool toCome = Step == TutorialStep.SecondWave && Spawner.UnitsLeft > 0;
+        if (walkers != 0 || !SawWalkers || toCome)
         {
             if (walkers > 0)
                 SawWalkers = true;
@@ -306,6 +329,15 @@ public class Tutorial : MonoBehaviour
         Spawner.WaveFinished -= OnWaveFinished;
     }
 
+    // The spot takes its tap once the camera stands at its stop.
+    void OfferBuildSpot()
+    {
+        if (buildSpotOffered)
+            return;
+        buildSpotOffered = true;
+        EnableSpotTaps();
+    }
+
     void DestroyArrow()
     {
         if (Arrow != null)
@@ -357,11 +389,111 @@ public class Tutorial : MonoBehaviour
         PlaceArrow(target - direction * distance, Quaternion.LookRotation(direction, Vector3.forward));
     }
 
+    // Where the walkers come into view: the spawner itself when it stands
+    // on the screen, else the point of the road's first stretch where it
+    // crosses into the view (a margin in from its edge), so that the arrow
+    // points at something the player sees.
+    Vector3 SpawnTarget()
+    {
+        Vector3 spawn = Spawner.transform.position;
+        Camera camera = Camera.main;
+        if (camera == null || InView(camera, spawn))
+            return spawn;
+        PathNode node = Spawner.GetComponent<PathNode>();
+        Vector3 from = spawn;
+        PathNode previous = null;
+        for (int hops = 0; node != null && hops < MaxRoadHops; ++hops)
+        {
+            PathNode next = NextNode(node, previous);
+            if (next == null)
+                break;
+            Vector3 to = next.transform.position;
+            if (InView(camera, to))
+            {
+                // Halve the stretch towards its first point in view.
+                Vector3 outside = from, inside = to;
+                for (int i = 0; i < 16; ++i)
+                {
+                    Vector3 middle = (outside + inside) / 2f;
+                    if (InView(camera, middle))
+                        inside = middle;
+                    else
+                        outside = middle;
+                }
+                return inside;
+            }
+            from = to;
+            previous = node;
+            node = next;
+        }
+        return spawn;
+    }
+
+    const int MaxRoadHops = 32;
+    const float ViewMargin = 0.08f;
+
+    static bool InView(Camera camera, Vector3 point)
+    {
+        Vector3 v = camera.WorldToViewportPoint(point);
+        return v.z > 0f && v.x >= ViewMargin && v.x <= 1f - ViewMargin && v.y >= ViewMargin && v.y <= 1f - ViewMargin;
+    }
+
+    // The road's next node away from the one the walk came from.
+    static PathNode NextNode(PathNode node, PathNode cameFrom)
+    {
+        if (node.Links == null)
+            return null;
+        foreach (PathNode link in node.Links)
+        {
+            if (link != null && link != cameFrom)
+                return link;
+        }
+        return null;
+    }
+
     // A viewport point of the constants' (x, y) at depth d.
     static Vector3 ViewportPoint(float[] xy, float d)
     {
         return new Vector3(xy[0], xy[1], d);
     }
+
+    // As PointBetween, moved across its way onto the line through the open
+    // menu's slot: the camera frames the menu's ring, so the slot stands
+    // where the ring's place on the screen put it.
+    void PointThrough(Vector3 a, Vector3 b, int slot)
+    {
+        RadialMenu menu = Spot.Menu;
+        Camera camera = Camera.main;
+        GameObject item = menu != null && menu.ItemObjects != null && slot < menu.ItemObjects.Length
+                              ? menu.ItemObjects[slot]
+                              : null;
+        if (camera == null || item == null)
+        {
+            PointBetween(a, b);
+            return;
+        }
+        Vector3 from = camera.ViewportToWorldPoint(a);
+        Vector3 direction = (camera.ViewportToWorldPoint(b) - from).normalized;
+        Vector3 target = item.transform.position;
+        target.z = from.z;
+        // The arrow's quad stands ahead of its root (its middle ArrowMiddle
+        // along, half ArrowHalf long): it stops where the quad stands clear
+        // of the ring's disc, which the player must see whole.
+        float lead = Vector3.Dot(target - from, direction);
+        Vector3 centre = menu.transform.position;
+        centre.z = from.z;
+        float clear = menu.RingRadius + ArrowHalf + SlotArrowGap;
+        for (int step = 0; step < MaxLeadSteps && (target - direction * (lead - ArrowMiddle) - centre).magnitude < clear; ++step)
+            lead += 1f;
+        PlaceArrow(target - direction * lead, Quaternion.LookRotation(direction, Vector3.forward));
+    }
+
+    // The arrow prefab's quad: its middle 46 units ahead of the root, 16 long.
+    const float ArrowMiddle = 46f;
+    const float ArrowHalf = 8f;
+    const int MaxLeadSteps = 400;
+
+    const float SlotArrowGap = 4f;
 
     // The arrow stands at viewport point a, pointing towards b.
     public void PointBetween(Vector3 a, Vector3 b)
@@ -381,6 +513,7 @@ public class Tutorial : MonoBehaviour
             yield break;
         Vector3 start = rig.position;
         float t = 0f;
+        Gliding = true;
         while (Vector3.Distance(rig.position, target) > GlideArrival && t < 1f)
         {
             rig.position = Vector3.Lerp(start, target, t);
@@ -388,6 +521,9 @@ public class Tutorial : MonoBehaviour
             yield return null;
         }
         rig.position = target;
+        Gliding = false;
+        if (Step == TutorialStep.OpenBuildMenu)
+            OfferBuildSpot();
         Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.GlideDone, Stop));
     }
 

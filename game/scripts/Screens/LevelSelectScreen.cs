@@ -71,6 +71,19 @@ public class LevelSelectScreen : ScreenBase
         LoadCaptions();
     }
 
+    // The guards the run brings: the first chapter's practice, still due,
+    // lends the archer alone, and its briefing (the line after the
+    // chapters') names no other.
+    static readonly int PracticeGuardsLine = ScreenTables.ChapterCount;
+
+    string GuardNote()
+    {
+        PersistentGameState state = PersistentGameState.Instance;
+        if (selectedChapter == 0 && state != null && state.progress != null && state.progress.tutorialPending)
+            return tables.Line(chapterGuards, PracticeGuardsLine, "chapterGuards");
+        return tables.Line(chapterGuards, selectedChapter, "chapterGuards");
+    }
+
     public void LoadCaptions()
     {
         backCaption = TextTable.GetText(DictKey.Cancel);
@@ -200,7 +213,7 @@ public class LevelSelectScreen : ScreenBase
         GUIStyle description = skin != null ? skin.GetStyle(descriptionStyleName) : (GUIStyle)descriptionStyleName;
         GUI.Label(descriptionRect, tables.Line(chapterDescriptions, selectedChapter, "chapterDescriptions"),
                   description);
-        GUI.Label(guardNoteRect, tables.Line(chapterGuards, selectedChapter, "chapterGuards"), description);
+        GUI.Label(guardNoteRect, GuardNote(), description);
         if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Ok)))
         {
             RequestSound(SoundCue.Advance);

@@ -204,6 +204,11 @@ namespace NivexGameTests.Hud
                         hud.RefreshTexts();
                         hud.ShowCost(-9999f);
                         string where = Application.loadedLevelName + " at " + Screen.width + "x" + Screen.height + ": ";
+                        // The purse and the cost preview stand apart, a gap
+                        // between them, the cost's minus clear of the gold.
+                        Rect purse = OnCanvas(hud.moneyText), cost = OnCanvas(hud.costText);
+                        Check.True(cost.xMin - purse.xMax >= 16f,
+                                   where + "the gold " + purse + " and the cost " + cost + " stand apart");
                         GUITexture[] controls = Controls(hud);
                         List<GUIElement> others = new List<GUIElement>();
                         foreach (Object found in Object.FindObjectsOfType(typeof(GUITexture)))
@@ -243,28 +248,89 @@ namespace NivexGameTests.Hud
             });
         }
 
-        // Each line the hint strip says stands whole on the screen, in
-        // every language, at the phone's 480 x 320 and at 960 x 640.
+        // Each line the hint strip says, at the phone's 480 x 320 and at
+        // 960 x 640, in every language, in every chapter with a guard on
+        // every spot: whole on the screen in one or two lines, on its
+        // backdrop, the backdrop clear of every spot's tap box and every
+        // guard's figure; during the tutorial's steps clear of its box too.
         [Test]
-        public static void EveryHintLineStandsWholeOnTheScreen()
+        public static void EveryHintLineStandsOnItsBackdropWholeAndClearOfSpotsAndGuards()
         {
             PersistentGameState state = PersistentGameState.Instance;
-            foreach (int[] size in new[] { new[] { 480, 320 }, new[] { 960, 640 } })
-                foreach (Language language in new[] { Language.English, Language.Pseudo })
-                {
-                    Host.SetScreenSize(size[0], size[1]);
-                    state.CurrentData = language;
-                    Host.LoadLevel(Scenes.ChapterPrefix + "01");
-                    Host.Frames(1);
-                    HudDisplay hud = HudDisplay.Instance;
-                    foreach (DictKey key in new[] { DictKey.SpecialCharging, DictKey.SpecialReady, DictKey.PausedHint })
-                    {
-                        hud.ShowHint(TextTable.GetText(key));
-                        Rect line = OnCanvas(hud.hintText);
-                        Check.True(line.xMin >= 0f && line.xMax <= 960f,
-                                   size[0] + "x" + size[1] + " " + language + " " + key + ": " + line + " '" + hud.hintText.text + "'");
-                    }
-                }
+            try
+            {
+                foreach (int[] size in new[] { new[] { 480, 320 }, new[] { 960, 640 } })
+                    foreach (Language language in new[] { Language.English, Language.Pseudo })
+                        foreach (string chapter in new[] { "00", "01", "02" })
+                            foreach (bool tutorial in chapter == "00" ? new[] { false, true } : new[] { false })
+                            {
+                                Host.SetScreenSize(size[0], size[1]);
+                                state.CurrentData = language;
+                                state.progress.tutorialPending = tutorial;
+                                Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                                Host.Frames(1);
+                                HudDisplay hud = HudDisplay.Instance;
+                                foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+                                    spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), BuildSpot.PlaceRestore);
+                                Host.Frames(1);
+                                List<string> lines = new List<string>(TextTable.GetLines(DictKey.SpecialReady));
+                                lines.Add(TextTable.GetText(DictKey.SpecialCharging));
+                                lines.Add(TextTable.GetText(DictKey.PausedHint));
+                                foreach (string line in lines)
+                                {
+                                    string what = size[0] + "x" + size[1] + " " + language + " " + chapter +
+                                                  (tutorial ? " tutorial" : "") + " '" + line + "'";
+                                    hud.ShowHint(line);
+                                    Host.Frames(1);
+                                    Rect text = hud.hintText.GetScreenRect(null);
+                                    Check.True(text.xMin >= 0f && text.xMax <= Screen.width && text.yMin >= 0f &&
+                                                   text.yMax <= Screen.height,
+                                               what + ": whole on the screen " + text);
+                                    Check.True(hud.hintText.text.Split('\n').Length <= 2, what + ": on two lines at most");
+                                    Check.True(hud.hintBackdrop.enabled, what + ": its backdrop shows");
+                                    Rect back = hud.hintBackdrop.GetScreenRect(null);
+                                    Check.True(back.xMin <= text.xMin && back.xMax >= text.xMax && back.yMin <= text.yMin &&
+                                                   back.yMax >= text.yMax,
+                                               what + ": the backdrop " + back + " under the letters " + text);
+                                    foreach (Rect covered in ThingsTheStripMustNotCover())
+                                        Check.True(!(back.xMin < covered.xMax && covered.xMin < back.xMax &&
+                                                     back.yMin < covered.yMax && covered.yMin < back.yMax),
+                                                   what + ": the strip " + back + " clear of " + covered);
+                                }
+                                hud.ShowHint(string.Empty);
+                                Host.Frames(1);
+                                Check.True(!hud.hintBackdrop.enabled, "no line, no backdrop");
+                            }
+            }
+            finally
+            {
+                state.CurrentData = Language.English;
+                state.progress.tutorialPending = true;
+            }
+        }
+
+        // Each spot's tap box and each guard's figure (12 units round its
+        // model), and the tutorial's box while it runs, in screen pixels.
+        static List<Rect> ThingsTheStripMustNotCover()
+        {
+            List<Rect> things = new List<Rect>();
+            Camera view = Camera.main;
+            foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+            {
+                things.Add(ScreenRect(view, spot.TapDetector.collider.bounds));
+                if (spot.Guard != null)
+                    things.Add(ScreenRect(view, new Bounds(spot.Guard.transform.position, Vector3.one * 12f)));
+            }
+            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+            if (tutorial != null && tutorial.enabled && tutorial.gameObject.active)
+                things.Add(tutorial.ScreenBoxRect());
+            return things;
+        }
+
+        static Rect ScreenRect(Camera view, Bounds b)
+        {
+            Vector3 lo = view.WorldToScreenPoint(b.min), hi = view.WorldToScreenPoint(b.max);
+            return Rect.MinMaxRect(Mathf.Min(lo.x, hi.x), Mathf.Min(lo.y, hi.y), Mathf.Max(lo.x, hi.x), Mathf.Max(lo.y, hi.y));
         }
     }
 }

@@ -343,7 +343,10 @@ namespace NivexGameTests.Interaction
                     Host.Frames(1);
                 Check.Equal(ChargeBar.Usable, bar.State, "full and usable");
                 HudDisplay hud = HudDisplay.Instance;
-                Check.Equal(TextTable.GetText(DictKey.SpecialReady), hud.hintText.text, "the strip asks for the tap");
+                string[] special = TextTable.GetLines(DictKey.SpecialReady);
+                // A strip too wide for the screen breaks into two lines.
+                Check.Equal(special[0], hud.hintText.text.Replace("\n", " "), "the strip asks for the tap");
+                Check.True(hud.hintBackdrop.enabled, "on its backdrop");
                 // Below the guard's base (24 units across), off its body.
                 Vector3 box = bar.collider.bounds.center;
                 Check.True(box.y < spot.transform.position.y - 12f && bar.Frame.transform.position.y < spot.transform.position.y - 12f,
@@ -352,7 +355,9 @@ namespace NivexGameTests.Interaction
                 Host.TouchDown(0, at.x, at.y);
                 Host.Frames(1);
                 Check.True(bar.State == ChargeBar.InUse && bar.Progress == 0f, "tapped: in use, empty");
-                Check.True(hud.hintText.text == "" && hud.hintShadow.text == "", "the ready line goes with the release");
+                // The release shows on the screen, not only in the bar's colour.
+                Check.True(hud.hintText.text.Replace("\n", " ") == special[1] && hud.hintShadow.text == hud.hintText.text,
+                           "the released line takes the ready line's place: '" + hud.hintText.text + "'");
                 Host.TouchUp(0, at.x, at.y);
                 Host.Frames(1);
             }

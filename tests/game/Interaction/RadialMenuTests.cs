@@ -598,18 +598,22 @@ namespace NivexGameTests.Interaction
             return low < 0 ? 0f : (high - low + 1f) / size;
         }
 
-        // A chapter's menu opened at its spot, as the level's camera stands.
+        // A chapter's menu opened at its spot, its ring framed by the
+        // level's camera as the spot frames it.
         static RadialMenu OpenAt(BuildSpot spot, GameObject prefab)
         {
             GameObject root = (GameObject)Object.Instantiate(prefab);
+            RadialMenu menu = root.GetComponentInHierarchy<RadialMenu>();
+            CameraFraming.FrameRing(menu.transform.position, menu.RingRadius);
             Host.Frames(1);
-            return root.GetComponentInHierarchy<RadialMenu>();
+            return menu;
         }
 
         static void Dismiss(RadialMenu menu)
         {
             if (menu != null)
                 Object.DestroyImmediate(menu.transform.parent.gameObject);
+            CameraFraming.EndRing();
             RadialMenu.IsOpen = false;
             RadialMenu.Current = null;
         }
@@ -786,8 +790,9 @@ namespace NivexGameTests.Interaction
         // A tap out on the map beyond the menu's reach dismisses it and
         // chooses nothing, whatever item lies in its direction; a tap on the
         // item's outer side, an overshoot past it, still choose it. On the
-        // first chapter's Spot1: the build menu's archer, then the upgrade
-        // menu's armed sell slot. The shares are of the menu's reach.
+        // first chapter's Spot2, mid-screen, where the map beyond the reach
+        // is in view: the build menu's archer, then the upgrade menu's armed
+        // sell slot. The shares are of the menu's reach.
         [Test]
         public static void ATapBeyondTheMenusReachClosesItAndBuysOrSellsNothing()
         {
@@ -796,7 +801,7 @@ namespace NivexGameTests.Interaction
                 Host.LoadLevel(Scenes.ChapterPrefix + "00");
                 Host.Frames(1);
                 HudDisplay hud = HudDisplay.Instance;
-                BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
+                BuildSpot spot1 = GameObject.Find("Spot2").GetComponent<BuildSpot>();
                 Vector2 spot = OnScreen(spot1.transform.position);
                 // A point along item i's direction, at a share of the menu's reach.
                 System.Func<int, float, Vector2> along = (item, share) =>
@@ -872,13 +877,15 @@ namespace NivexGameTests.Interaction
             return Rect.MinMaxRect((float)xLo / size, (float)yLo / size, (xHi + 1f) / size, (yHi + 1f) / size);
         }
 
-        // Every label a menu slot draws stands inside its slot's face, a
-        // margin in from the rim, at both screen sizes and with the fonts
-        // the game draws with: each guard's price, written into its icon,
-        // and each refund the armed sell slot shows for a guard of any
-        // chapter's catalogue at any level (the widest, "+108", the Bomber's
-        // second level). The upgrade slot writes no price: the HUD's cost
-        // preview shows it.
+        // Every slot of every chapter's menus says what it costs or pays
+        // before it is chosen, at both screen sizes and with the fonts the
+        // game draws with: each guard's price, written into its icon inside
+        // the face a margin in from the rim; on an occupied spot, as soon as
+        // its menu opens, the sell slot's refund and the upgrade slot's price
+        // (the special's slot costs nothing), each hung under its slot, clear
+        // of its face (the armed slot's tick stays in view), on the screen
+        // and clear of the other slot, for a guard of any chapter's catalogue
+        // at any level. The refund stays where it was once the slot is armed.
         [Test]
         public static void EverySlotsLabelStandsInsideItsTile()
         {
@@ -933,21 +940,29 @@ namespace NivexGameTests.Interaction
                                 MenuScene.Tap(0, spot);
                                 RadialMenu menu = RadialMenu.Current;
                                 Check.True(menu != null, what + ": its menu is open");
-                                Press(OnScreen(menu.ItemObjects[BuildSpot.SellItem].transform.position));
+                                Unit guard = spot1.Guard;
                                 int refund = BuildSpot.Refund(prefab.GetComponent<Unit>().Cost, hud.refundRatio);
+                                Check.Equal("+" + refund, hud.refundText.text, what + ": the sell slot's refund before a tap");
+                                bool upgradable = !guard.HasSpecial && guard.IsUpgradable();
+                                Check.Equal(upgradable ? "-" + guard.GetUpgradeCost() : "", hud.priceText.text,
+                                            what + ": the upgrade slot's price before a tap");
+                                Rect sell = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem]));
+                                Rect other = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.UpgradeItem]));
+                                ExpectHungUnder(hud.refundText, hud.refundShadow, sell, other, what + " refund");
+                                if (upgradable)
+                                    ExpectHungUnder(hud.priceText, hud.priceShadow, other, sell, what + " price");
+                                Rect before = hud.refundText.GetScreenRect(null);
+                                Press(OnScreen(menu.ItemObjects[BuildSpot.SellItem].transform.position));
                                 Check.True(menu.Armed && hud.refundText.text == "+" + refund,
                                            what + ": the armed slot shows '" + hud.refundText.text + "'");
-                                Rect tile = ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem]));
-                                Vector2 middle = Middle(tile);
-                                float face = tile.width / 2f * FaceShare;
-                                foreach (GUIText label in new[] {hud.refundText, hud.refundShadow})
-                                {
-                                    Rect drawn = label.GetScreenRect(null);
-                                    Check.True(InsideDisc(drawn, middle, face - tile.width * FaceMargin),
-                                               what + ": " + label.name + " " + drawn + " inside the face at " + middle +
-                                                   " r " + face);
-                                }
+                                Check.True(hud.refundText.GetScreenRect(null) == before, what + ": the refund stays put");
+                                ExpectHungUnder(hud.refundText, hud.refundShadow,
+                                                ScreenSquare(LookOf(menu.ItemObjects[BuildSpot.SellItem])), other,
+                                                what + " armed refund");
                                 menu.Close(-1);
+                                Host.Frames(1);
+                                Check.True(hud.refundText.text == "" && hud.priceText.text == "",
+                                           what + ": the figures go with the menu");
                                 Host.Frames(1);
                                 spot1.Sell();
                                 Host.Frames(1);
@@ -961,6 +976,120 @@ namespace NivexGameTests.Interaction
                 state.progress.tutorialPending = true;
                 RadialMenu.IsOpen = false;
                 RadialMenu.Current = null;
+            }
+        }
+
+        // Every spot's ring stays on its spot, whole on the screen: in every
+        // chapter, at both screen sizes, from the camera's nearest and its
+        // farthest zoom, the spot's build menu and, with an archer on it,
+        // its upgrade menu open with the ring's centre within 8 pixels of
+        // the spot's, every slot inside the screen, and neither the ring nor
+        // the archer's range circle under a HUD button. Closing the menu
+        // gives the player's view back.
+        [Test]
+        public static void EverySpotsRingStaysOnItsSpotWholeOnTheScreenAtEveryZoom()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            state.progress.tutorialPending = false;
+            try
+            {
+                foreach (int[] size in new[] {new[] {480, 320}, new[] {960, 640}})
+                {
+                    Host.SetScreenSize(size[0], size[1]);
+                    foreach (string chapter in new[] {"00", "01", "02"})
+                    {
+                        Host.LoadLevel(Scenes.ChapterPrefix + chapter);
+                        Host.Frames(1);
+                        HudDisplay hud = HudDisplay.Instance;
+                        hud.money = 10000;
+                        Transform view = Camera.main.transform;
+                        foreach (float z in new[] {0f, -100000f})
+                        {
+                            string zoom = z == 0f ? "nearest" : "farthest";
+                            foreach (BuildSpot spot in Object.FindObjectsOfType(typeof(BuildSpot)))
+                            {
+                                foreach (bool guarded in new[] {false, true})
+                                {
+                                    if (guarded)
+                                        spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), BuildSpot.PlaceRestore);
+                                    view.position = new Vector3(view.position.x, view.position.y, z);
+                                    Host.Frames(2);
+                                    Vector3 before = view.position;
+                                    string what = chapter + " " + spot.name + (guarded ? " guarded" : " empty") + " at " +
+                                                  size[0] + " x " + size[1] + ", " + zoom + " zoom";
+                                    spot.OpenMenu();
+                                    Host.Frames(1);
+                                    RadialMenu menu = RadialMenu.Current;
+                                    Check.True(menu != null, what + ": its menu is open");
+                                    Vector2 centre = OnScreen(menu.transform.position);
+                                    Vector2 own = OnScreen(spot.transform.position);
+                                    Check.True((centre - own).magnitude <= 8f,
+                                               what + ": the ring at " + centre + ", its spot at " + own);
+                                    foreach (GameObject item in menu.ItemObjects)
+                                    {
+                                        Rect slot = ScreenSquare(LookOf(item));
+                                        Check.True(slot.xMin >= 0f && slot.yMin >= 0f && slot.xMax <= Screen.width &&
+                                                       slot.yMax <= Screen.height,
+                                                   what + ": " + item.name + " " + slot + " on the screen");
+                                    }
+                                    Rect ring = ScreenSquare(LookOf(menu.transform.Find("Menu-Backdrop(Clone)").gameObject));
+                                    float ringRadius = ring.width / 2f * 31f / 32f;
+                                    float rangeRadius = 0f;
+                                    if (spot.RangeIndicator != null)
+                                    {
+                                        Vector2 rim = OnScreen(spot.RangeIndicator.transform.position +
+                                                               Vector3.right * spot.RangeIndicator.transform.lossyScale.x);
+                                        rangeRadius = (rim - OnScreen(spot.RangeIndicator.transform.position)).magnitude;
+                                    }
+                                    Check.True(!guarded || rangeRadius > 0f, what + ": the archer's range circle shows");
+                                    foreach (GUIElement button in HudButtons())
+                                    {
+                                        if (!button.enabled)
+                                            continue;
+                                        Rect b = button.GetScreenRect(null);
+                                        Check.True(DiscClear(Middle(ring), ringRadius, b),
+                                                   what + ": the ring r " + ringRadius + " clear of " + button.name + " " + b);
+                                        Check.True(DiscClear(own, rangeRadius, b),
+                                                   what + ": the range circle r " + rangeRadius + " clear of " + button.name + " " + b);
+                                    }
+                                    menu.Close(-1);
+                                    Host.Frames(1);
+                                    Check.True(view.position == before, what + ": the player's view back, " + view.position +
+                                                                            " for " + before);
+                                    if (guarded)
+                                    {
+                                        spot.Sell();
+                                        Host.Frames(1);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+                RadialMenu.IsOpen = false;
+                RadialMenu.Current = null;
+            }
+        }
+
+        // A slot's figure and its shadow hang under the slot's face, on the
+        // screen, clear of the other slot.
+        static void ExpectHungUnder(GUIText text, GUIText shadow, Rect slot, Rect other, string what)
+        {
+            float face = slot.width / 2f * FaceShare;
+            float faceFoot = Middle(slot).y - face;
+            foreach (GUIText label in new[] {text, shadow})
+            {
+                Rect drawn = label.GetScreenRect(null);
+                Check.True(drawn.yMax <= faceFoot + 1f, what + ": " + label.name + " " + drawn + " under the face's foot " + faceFoot);
+                Check.True(drawn.xMin >= slot.xMin - 1f && drawn.xMax <= slot.xMax + 1f,
+                           what + ": " + label.name + " " + drawn + " under its slot " + slot);
+                Check.True(drawn.xMin >= 0f && drawn.yMin >= 0f && drawn.xMax <= Screen.width && drawn.yMax <= Screen.height,
+                           what + ": " + label.name + " " + drawn + " on the screen");
+                Check.True(!Overlap(drawn, other), what + ": " + label.name + " " + drawn + " clear of the other slot " + other);
             }
         }
 

@@ -74,15 +74,30 @@ namespace NivexGameTests.Interaction
                 Check.Equal("100", guided.Scene.Hud.moneyText.text, "the HUD shows the tutorial's money");
                 Check.True(!spot.TapDetector.enabled, "no spot tappable at first");
                 List<Wave> waves = guided.Spawner.CurrentWaves;
-                Check.True(waves.Count == 2 && waves[0].UnitCount == 3 && waves[1].UnitCount == 5, "its own two waves");
+                // The second ends with a late group, walking in while the
+                // upgraded archer's special bar turns gold.
+                Check.True(waves.Count == 2 && waves[0].UnitCount == 3 && waves[1].UnitCount == 9 &&
+                               waves[1].Groups.Count == 4 && waves[1].Groups[3].Count == 4,
+                           "its own two waves");
                 Check.True(!UnitCatalogue.Instance.IsAvailable(UnitType.Sentry) && UnitCatalogue.Instance.IsAvailable(UnitType.Archer),
                            "archers only");
                 Check.True(tutorial.Arrow != null, "the arrow points at the spawn");
 
                 Tap();
                 Check.Equal(TutorialStep.LookAtGoal, tutorial.Step, "a tap: the goal");
+                // The camera glides to the goal's stop: a tap waits until it
+                // stands still, where what the player aims at stays put.
+                Tap();
+                Check.True(tutorial.Gliding && tutorial.Step == TutorialStep.LookAtGoal, "a tap while gliding waits");
+                for (int frame = 0; frame < 200 && tutorial.Gliding; ++frame)
+                    Host.Frames(1);
+                Check.True(!tutorial.Gliding, "the glide ends");
                 Tap();
                 Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "a tap: the spot");
+                Check.True(!spot.TapDetector.enabled, "the spot waits for the camera to stand at its stop");
+                for (int frame = 0; frame < 200 && tutorial.Gliding; ++frame)
+                    Host.Frames(1);
+                Host.Frames(1);
                 Check.True(spot.TapDetector.enabled, "the spot is tappable");
 
                 spot.OpenMenu();
@@ -147,12 +162,24 @@ namespace NivexGameTests.Interaction
                     Host.TouchUp(0, at.x, at.y);
                     Host.Frames(1);
                     Check.Equal(TutorialStep.SecondWave, tutorial.Step, "the upgrade bought: the second wave");
+                    // The upgraded archer's special is explained where it is
+                    // met: the box names its bar and when to tap it.
+                    Host.Frames(1);
+                    string line = tutorial.Texts[(int)TutorialStep.SecondWave];
+                    Check.True(line.Contains("bar") && line.Contains("special") && line.Contains("gold"),
+                               "the line names the special, its bar and when to tap it: '" + line + "'");
+                    Check.True(NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == line), "and the box draws it");
                     Check.Equal(100, guided.Scene.Hud.money, "the upgrade's 50 paid");
                     guided.Spawner.StopWaves();
                     HudDisplay hud = guided.Scene.Hud;
                     hud.AliveCount = 5;
                     Host.Frames(1);
+                    // The first walkers gone, the late group still to come.
+                    guided.Spawner.UnitsLeft = 4;
                     hud.AliveCount = 0;
+                    Host.Frames(1);
+                    Check.Equal(TutorialStep.SecondWave, tutorial.Step, "the late group still to come");
+                    guided.Spawner.UnitsLeft = 0;
                     Host.Frames(1);
                     Check.True(tutorial.Step == TutorialStep.Finish && spot.SellDisabled, "all gone: the last text");
                     Check.True(state.progress.tutorialPending, "still due until the last tap");
@@ -294,6 +321,8 @@ namespace NivexGameTests.Interaction
             Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
             Check.True(tutorial != null && tutorial.enabled, "the first level's tutorial runs");
             Tap();
+            // The glide to the goal's stop takes its 3 seconds.
+            Host.Frames(120);
             Tap();
             Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "past the two looks");
             // The glide takes its 3 seconds.

@@ -141,9 +141,14 @@ namespace NivexGameTests.Units
         public static void EachChaptersStartPageNamesItsNewGuardsAtTheirPrices()
         {
             string[] lines = TextTable.GetLines(DictKey.ChapterGuards);
-            Check.Equal(3, lines.Length, "a line per chapter");
+            Check.Equal(ScreenTables.ChapterCount + 1, lines.Length, "a line per chapter and the practice's");
+            // The first chapter's practice lends the archer alone: its line
+            // names the archer at its price and no other guard.
+            string practice = lines[ScreenTables.ChapterCount];
+            Check.True(practice.Contains("archer (70 gold)") && !practice.Contains("sentry"),
+                       "the practice names what it offers: " + practice);
             List<UnitType> known = new List<UnitType>();
-            for (int chapter = 0; chapter < lines.Length; ++chapter)
+            for (int chapter = 0; chapter < ScreenTables.ChapterCount; ++chapter)
             {
                 Host.LoadLevel(Scenes.ChapterPrefix + chapter.ToString("00"));
                 Host.Frames(1);

@@ -111,3 +111,42 @@ TEST(BuiltinFontBake, TheDefaultOptionsBakeTheBuiltinFontAsBefore)
     // The atlas and glyph records of the built-in "Arial.ttf" since it was first baked.
     EXPECT_EQ(0x9e30fabd7289e58cull, hash) << std::hex << hash;
 }
+
+// The figures the HUD and the menus write on the phone's 480 x 320 (the
+// money, lives, walkers and cost preview in HudSmall, a slot's refund and
+// price in SlotSmall) are drawn at their baked size: each digit's cap, the
+// atlas rows its glyph inks at half coverage or more, stands 11 pixels or
+// more.
+TEST(FontBakeFigures, ThePhonesFiguresStandElevenPixelsHighOrMore)
+{
+    const nlohmann::json fonts = ReadContentFile("fonts.jsonc");
+    const std::string dejavu = NIVEX_DEJAVU_SANS;
+    const std::string folder = dejavu.substr(0, dejavu.find_last_of('/'));
+    for (const char* name : {"HudSmall", "SlotSmall"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fonts.contains(name));
+        BakedFont baked;
+        std::string error;
+        ASSERT_TRUE(BakeScreenFont(folder + "/" + fonts[name]["file"].get<std::string>(),
+                                   int(fonts[name]["size"].get<double>()), baked, error))
+            << error;
+        const int side = baked.atlasSize;
+        for (const CharacterInfo& info : baked.characters)
+        {
+            if (info.index < '0' || info.index > '9')
+                continue;
+            const int x0 = int(std::lround(info.uv.x * side)), y0 = int(std::lround(info.uv.y * side));
+            const int width = int(std::lround(info.uv.width * side)), height = int(std::lround(info.uv.height * side));
+            int inked = 0;
+            for (int y = y0; y < y0 + height; ++y)
+                for (int x = x0; x < x0 + width; ++x)
+                    if (baked.atlas[size_t(y) * size_t(side) + size_t(x)] >= 128)
+                    {
+                        ++inked;
+                        break;
+                    }
+            EXPECT_GE(inked, 11) << "digit " << char(info.index) << " of " << name;
+        }
+    }
+}
