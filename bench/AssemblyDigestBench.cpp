@@ -25,7 +25,7 @@ std::vector<std::string> StartUpFiles(const GameFileDigests& digests)
 {
     std::vector<std::string> names;
     for (const std::string& name : digests.ListedNames())
-        if (!IsGameFileCheckedOnOpening(name))
+        if (!IsSerializedGameFileName(name))
             names.push_back(name);
     names.insert(names.end(), {"mainData", "sharedassets0.assets", "nivex default resources"});
     return names;

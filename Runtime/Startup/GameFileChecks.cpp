@@ -49,7 +49,7 @@ std::string CheckGameFilesListed()
     return std::string();
 }
 
-bool IsGameFileCheckedOnOpening(const std::string& name)
+bool IsSerializedGameFileName(const std::string& name)
 {
     return name == "mainData" || name == kBuiltinResourcesFileName || IsNumbered(name, "level", "") ||
            IsNumbered(name, "sharedassets", ".assets");
@@ -63,7 +63,7 @@ std::string CheckStartupGameFiles(const std::function<bool()>& interrupted)
     std::string name;
     bool missing = false;
     const GameFileDigests::SearchResult result = digests.FindDamagedFile(
-        [](const std::string& listed) { return !IsGameFileCheckedOnOpening(listed); }, name, missing, interrupted);
+        [](const std::string& listed) { return !IsSerializedGameFileName(listed); }, name, missing, interrupted);
     if (result != GameFileDigests::kFoundDamaged)
         return std::string();
     if (!IsAssembly(name))

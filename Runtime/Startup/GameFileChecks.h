@@ -12,10 +12,11 @@ std::string ReadGameFileDigests(const std::string& dataFolder);
 // Once "mainData"'s managers are read: a folder whose build settings say the
 // builder wrote the list needs it, with a line for every file it holds.
 std::string CheckGameFilesListed();
-// The serialized files the persistent manager checks as it first opens them
-// (the first level, the levels, their shared assets, the built-in
-// resources); every other listed file is checked at start-up.
-bool IsGameFileCheckedOnOpening(const std::string& name);
+// The data folder's serialized files by name (the first level, the levels,
+// their shared assets, the built-in resources): the persistent manager
+// checks each as it first opens it; every other listed file is checked at
+// start-up.
+bool IsSerializedGameFileName(const std::string& name);
 // Every listed file not checked on opening against its digest, before the
 // script runtime opens any of them (the assemblies, their debug symbols,
 // the runtime's configuration, the constants, the manifest): it would abort

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Startup/GameFileChecks.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "tools/GameData/ManagedFolderLayout.h"
 
@@ -35,19 +35,6 @@ bool Within(const fs::path& inner, const fs::path& outer)
     return true;
 }
 
-bool DigitsBetween(const std::string& name, const std::string& prefix, const std::string& suffix)
-{
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
-    {
-        if (!std::isdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    }
-    return true;
-}
-
 const std::string kManaged = "Managed/";
 
 // Every file name a build may have written by the time it stops, whether
@@ -61,8 +48,7 @@ bool IsBuildFileName(const std::string& name)
         const std::string inManaged = name.substr(kManaged.size());
         return inManaged == "digests" || inManaged == "digests.tmp" || IsManagedLayoutFileName(inManaged);
     }
-    return name == "mainData" || DigitsBetween(name, "level", "") || DigitsBetween(name, "sharedassets", ".assets") ||
-           name == kBuiltinResourcesFileName || name == "constants.json" || name == kDataFolderMark;
+    return IsSerializedGameFileName(name) || name == "constants.json" || name == kDataFolderMark;
 }
 
 // A finished build names what it wrote in its digest list. Files a list
