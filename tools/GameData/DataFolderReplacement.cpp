@@ -1,6 +1,5 @@
 #include "tools/GameData/DataFolderReplacement.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
