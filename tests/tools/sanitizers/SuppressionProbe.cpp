@@ -1,0 +1,105 @@
+// Faults of our own whose stacks pass through a library that the sanitizers'
+// suppressions name (tools/sanitizers/*.supp): each must still be reported.
+// check_suppressions.sh runs this program in a sanitizer build and reads its
+// reports.
+//   SuppressionProbe thread   a race of ours in a thread glib started, and
+//                             one in a callback from the managed runtime
+//   SuppressionProbe address  a bad read of ours in a callback from the
+//                             managed runtime, after the runtime's start
+//                             (whose own stack copy stays suppressed)
+#include <glib.h>
+#include <mono/jit/jit.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/utils/mono-counters.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+extern "C" void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackdata);
+
+namespace
+{
+int gShared;
+int gCounter;
+char* gEightBytes;
+
+// Written by two threads with nothing between them.
+__attribute__((noinline)) gpointer OwnRaceInAGLibThread(gpointer data)
+{
+    gShared = 1;
+    return data;
+}
+
+__attribute__((noinline)) mono_bool OwnRaceInAMonoCallback(MonoCounter*, void*)
+{
+    gShared = 2;
+    return 0;
+}
+
+__attribute__((noinline)) mono_bool OwnBadReadInAMonoCallback(MonoCounter*, void*)
+{
+    char copy[16];
+    volatile size_t size = sizeof(copy);
+    std::memcpy(copy, gEightBytes, size);
+    gShared = copy[0];
+    return 0;
+}
+
+// The runtime's start as the engine's (Runtime/Mono/MonoRuntime.cpp): the
+// thread leaves the collector-safe state with a mark in this frame, among
+// locals of ours.
+__attribute__((noinline)) bool StartRuntime()
+{
+    char locals[64];
+    std::snprintf(locals, sizeof(locals), "probe");
+    mono_config_parse(nullptr);
+    if (mono_jit_init_version(locals, "v4.0.30319") == nullptr)
+        return false;
+    void* mark = nullptr;
+    mono_threads_enter_gc_unsafe_region_unbalanced(&mark);
+    return true;
+}
+
+void ForEachCounter(CountersEnumCallback callback)
+{
+    mono_counters_register("probe", MONO_COUNTER_INT | MONO_COUNTER_JIT, &gCounter);
+    mono_counters_foreach(callback, nullptr);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "thread") == 0)
+    {
+        mono_counters_init();
+        // The glib thread's write and the callback's, far enough apart that
+        // both are in the tool's history, with no order between them.
+        GThread* thread = g_thread_new("probe", OwnRaceInAGLibThread, nullptr);
+        usleep(100000);
+        ForEachCounter(OwnRaceInAMonoCallback);
+        g_thread_join(thread);
+    }
+    else if (std::strcmp(mode, "address") == 0)
+    {
+        if (!StartRuntime())
+        {
+            std::fprintf(stderr, "the managed runtime did not start\n");
+            return 2;
+        }
+        gEightBytes = static_cast<char*>(std::malloc(8));
+        std::memset(gEightBytes, 0, 8);
+        ForEachCounter(OwnBadReadInAMonoCallback);
+        std::free(gEightBytes);
+    }
+    else
+    {
+        std::fprintf(stderr, "usage: %s thread|address\n", argv[0]);
+        return 2;
+    }
+    std::printf("probe done %d\n", gShared);
+    return 0;
+}
