@@ -222,10 +222,17 @@ bool OpenPlayerPrefs()
     // that this one cannot read), a second player on the file could not be
     // kept out, and each would save over the other's wins: the player is
     // refused as a second one is, before it reads or writes anything, and
-    // the line says how to run it on a file of its own.
+    // the line says how to run it on a file of its own. A folder that
+    // cannot be made holds no file to share or to lose: the player runs
+    // without saving, and says so once.
+    bool locked = false;
     switch (gPrefsLock.Take(path))
     {
         case PrefsFileLock::kTaken:
+            locked = true;
+            break;
+        case PrefsFileLock::kNoFolder:
+            PlayerPrefs::TurnOffSaving(gPrefsLock.GetFailure());
             break;
         case PrefsFileLock::kHeldElsewhere:
             PrintFailure(("Another Nivex player is using the preferences file '" + path +
@@ -246,7 +253,8 @@ bool OpenPlayerPrefs()
     // Downloaded bundles are cached in "Nivex" beside the scripts' files.
     SetCacheRoot(PathJoin(productFolder, "Nivex"));
     gPrefsStore = new FilePrefsStore();
-    gPrefsStore->SetLock(&gPrefsLock);
+    if (locked)
+        gPrefsStore->SetLock(&gPrefsLock);
     gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);
     return true;

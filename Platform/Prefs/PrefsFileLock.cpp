@@ -92,7 +92,7 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
     if (!CreatePlayerPrefsFolder(folder))
     {
         m_Failure = "the folder '" + folder + "' cannot be created (" + std::strerror(errno) + ")";
-        return kUnavailable;
+        return kNoFolder;
     }
     // A holder's save puts a new file in place between this player's open
     // and its lock; the lock then went to a file no longer there, and is

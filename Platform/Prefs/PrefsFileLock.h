@@ -22,9 +22,11 @@ public:
         // Another process holds the lock: another player runs on the file.
         kHeldElsewhere,
         // The file cannot be opened or locked (GetFailure says why): it is a
-        // folder, another user's file this one cannot read, a folder that
-        // cannot be made.
+        // folder, or another user's file this one cannot read.
         kUnavailable,
+        // Its folder cannot be made (GetFailure says why): no file can be
+        // there, for this player to save or for another to share.
+        kNoFolder,
     };
 
     PrefsFileLock() = default;

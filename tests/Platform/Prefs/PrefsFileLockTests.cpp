@@ -172,7 +172,7 @@ TEST_F(PrefsFileLockTest, AFolderThatCannotBeMadeIsReported)
     const std::string file = PathJoin(m_Folder, "plain-file");
     ASSERT_TRUE(WriteBytesToFile("x", 1, file));
     PrefsFileLock lock;
-    EXPECT_EQ(PrefsFileLock::kUnavailable, lock.Take(PathJoin(file, "prefs")));
+    EXPECT_EQ(PrefsFileLock::kNoFolder, lock.Take(PathJoin(file, "prefs")));
     EXPECT_NE(std::string::npos, lock.GetFailure().find(file)) << lock.GetFailure();
 }
 } // namespace
