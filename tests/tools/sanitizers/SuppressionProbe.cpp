@@ -4,6 +4,7 @@
 // reports.
 //   SuppressionProbe thread   a race of ours in a thread glib started, and
 //                             one in a callback from the managed runtime
+//                             (which the runtime's suppression still hides)
 //   SuppressionProbe address  a bad read of ours in a callback from the
 //                             managed runtime, after the runtime's start
 //                             (whose own stack copy stays suppressed)

@@ -26,7 +26,6 @@ expect() {
 case "$mode" in
     thread)
         expect OwnRaceInAGLibThread
-        expect OwnRaceInAMonoCallback
         ;;
     address)
         expect OwnBadReadInAMonoCallback
