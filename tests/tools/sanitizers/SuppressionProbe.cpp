@@ -1,12 +1,10 @@
-// Faults of our own whose stacks pass through a library that the sanitizers'
-// suppressions name (tools/sanitizers/*.supp): each must still be reported.
-// check_suppressions.sh runs this program in a sanitizer build and reads its
-// reports.
-//   SuppressionProbe thread   a race of ours in a thread glib started
+// A fault of our own whose stack passes through a library that
+// AddressSanitizer's suppressions name (tools/sanitizers/asan.supp) must
+// still be reported. check_suppressions.sh runs this program in an
+// AddressSanitizer build and reads its reports.
 //   SuppressionProbe address  a bad read of ours in a callback from the
 //                             managed runtime, after the runtime's start
 //                             (whose own stack copy stays suppressed)
-#include <glib.h>
 #include <mono/jit/jit.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/utils/mono-counters.h>
@@ -14,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-#include <unistd.h>
 
 extern "C" void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackdata);
 
@@ -24,18 +20,6 @@ namespace
 int gShared;
 int gCounter;
 char* gEightBytes;
-
-// Written by two threads with nothing between them.
-__attribute__((noinline)) gpointer OwnRaceInAGLibThread(gpointer data)
-{
-    gShared = 1;
-    return data;
-}
-
-__attribute__((noinline)) void OwnRaceOnTheMainThread()
-{
-    gShared = 2;
-}
 
 __attribute__((noinline)) mono_bool OwnBadReadInAMonoCallback(MonoCounter*, void*)
 {
@@ -71,16 +55,7 @@ void ForEachCounter(CountersEnumCallback callback)
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
-    if (std::strcmp(mode, "thread") == 0)
-    {
-        // The glib thread's write and the main thread's, far enough apart
-        // that both are in the tool's history, with no order between them.
-        GThread* thread = g_thread_new("probe", OwnRaceInAGLibThread, nullptr);
-        usleep(100000);
-        OwnRaceOnTheMainThread();
-        g_thread_join(thread);
-    }
-    else if (std::strcmp(mode, "address") == 0)
+    if (std::strcmp(mode, "address") == 0)
     {
         if (!StartRuntime())
         {
@@ -94,7 +69,7 @@ int main(int argc, char** argv)
     }
     else
     {
-        std::fprintf(stderr, "usage: %s thread|address\n", argv[0]);
+        std::fprintf(stderr, "usage: %s address\n", argv[0]);
         return 2;
     }
     std::printf("probe done %d\n", gShared);

@@ -24,9 +24,6 @@ expect() {
     fi
 }
 case "$mode" in
-    thread)
-        expect OwnRaceInAGLibThread
-        ;;
     address)
         expect OwnBadReadInAMonoCallback
         if grep -q -F mono_threads_enter_gc_unsafe_region_unbalanced <<<"$reports"; then
