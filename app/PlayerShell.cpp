@@ -209,8 +209,8 @@ GfxDevice* ShellCreateGfxDevice()
 
 // One preferences file per product, opened once the player settings that
 // name it are read (the quality settings read their preference on load).
-// False when another player runs on the file: this one has then read and
-// written nothing of it, and must not start.
+// False when another player runs on the file, or when no lock can be had: this
+// one has then read and written nothing of it, and must not start.
 bool OpenPlayerPrefs()
 {
     PlayerSettings* settings = PlayerSettingsInstanceIfExists();
@@ -220,19 +220,33 @@ bool OpenPlayerPrefs()
                                                    : GetPlayerPrefsFilePath(GetUserDataFolder(), application);
     if (path.empty())
         return true;
+    // Where no lock can be had (the file is a folder, or another user's
+    // that this one cannot read), a second player on the file could not be
+    // kept out, and each would save over the other's wins: the player is
+    // refused as a second one is, before it reads or writes anything, and
+    // the line says how to run it on a file of its own. A folder that
+    // cannot be made holds no file to share or to lose: the player runs
+    // without saving, and says so once.
+    bool locked = false;
     switch (gPrefsLock.Take(path))
     {
         case PrefsFileLock::kTaken:
+            locked = true;
+            break;
+        case PrefsFileLock::kNoFolder:
+            PlayerPrefs::TurnOffSaving(gPrefsLock.GetFailure());
             break;
         case PrefsFileLock::kHeldElsewhere:
-            PrintFailure(("Another Nivex player is using the preferences file '" + path + "'; close it first.\n").c_str());
+            PrintFailure(("Another Nivex player is using the preferences file '" + path +
+                          "'; close it first, or give each player a file of its own with --prefs FILE.\n")
+                             .c_str());
             return false;
         case PrefsFileLock::kUnavailable:
-            // A folder the player cannot write to: it cannot save either,
-            // and says so when it tries.
-            ErrorString("The preferences file '" + path + "' cannot be locked (" + gPrefsLock.GetFailure() +
-                        "): a second player on it would save over this one's changes.");
-            break;
+            PrintFailure(("The preferences file '" + path + "' cannot be locked (" + gPrefsLock.GetFailure() +
+                          "), so another player could save over this one's wins; give this player a file of its "
+                          "own with --prefs FILE.\n")
+                             .c_str());
+            return false;
     }
     // Scripts keep their files beside the preferences, in the product's
     // folder (whose name the preferences path has made safe).
@@ -241,6 +255,8 @@ bool OpenPlayerPrefs()
     // Downloaded bundles are cached in "Nivex" beside the scripts' files.
     SetCacheRoot(PathJoin(productFolder, "Nivex"));
     gPrefsStore = new FilePrefsStore();
+    if (locked)
+        gPrefsStore->SetLock(&gPrefsLock);
     gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);
     return true;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <set>
 
+#include "Platform/Prefs/PrefsFileLock.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -189,17 +190,56 @@ bool FilePrefsStore::Open(const std::string& path)
         return true;
     }
 
+    // The last save's data, complete, when it went into a file of several
+    // names in place and stopped half-way (PrefsFileLock::Save).
+    const std::string kept = PlayerPrefsSavedFilePath(path) + ".tmp";
+    std::string keptData;
+    std::vector<PlayerPrefsFileEntry> keptEntries;
+    std::string keptReason;
+    const bool recovered = PathExists(kept) && ReadStringFromFile(keptData, kept) &&
+                           ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
+    if (recovered)
+        for (size_t i = 0; i < keptEntries.size(); ++i)
+            m_Entries[keptEntries[i].key] = Entry{keptEntries[i].kind, keptEntries[i].text};
+    const std::string start =
+        recovered ? StringPrintf("the preferences of its last save, kept complete in '%s', are read instead", kept.c_str())
+                  : std::string("the preferences start empty");
+
     // Keep the damaged file for inspection or recovery by hand; the player
     // carries on as on a first start.
     std::string aside = path + ".corrupt";
     for (int n = 1; PathExists(aside) && n < 1000; ++n)
         aside = StringPrintf("%s.corrupt.%d", path.c_str(), n);
-    if (!PathExists(aside) && rename(path.c_str(), aside.c_str()) == 0)
+    bool movedAside = false;
+    if (m_Lock != nullptr && !PathExists(aside))
+    {
+        // The locked file stays where it is, and the lock on it, so that no
+        // second player finds the name free: the damaged bytes are copied
+        // aside, and the next save replaces them.
+        const int handle = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        std::string failure;
+        movedAside = handle >= 0 && WritePlayerPrefsData(handle, data, failure);
+        if (handle >= 0)
+            close(handle);
+        if (handle >= 0 && !movedAside)
+            remove(aside.c_str());
+        if (!movedAside && handle >= 0)
+            errno = EIO;
+    }
+    else if (!PathExists(aside))
+        movedAside = rename(path.c_str(), aside.c_str()) == 0;
+    if (movedAside)
     {
         m_MovedAsidePath = aside;
-        ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It was moved to '%s' and the "
-                                 "preferences start empty.",
-                                 path.c_str(), reason.c_str(), aside.c_str()));
+        ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It was moved to '%s' and %s.",
+                                 path.c_str(), reason.c_str(), aside.c_str(), start.c_str()));
+        if (m_Lock != nullptr)
+        {
+            m_Dirty = true;
+            SaveLocked();
+        }
+        else
+            m_Dirty = recovered;
     }
     else
     {
@@ -207,6 +247,7 @@ bool FilePrefsStore::Open(const std::string& path)
         ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s) and could not be moved aside (%s). "
                                  "The preferences start empty and will not be saved over it.",
                                  path.c_str(), reason.c_str(), strerror(errno)));
+        m_Entries.clear();
     }
     return false;
 }
@@ -278,6 +319,9 @@ bool FilePrefsStore::SaveLocked()
     // Said once, when saving was turned off.
     if (PlayerPrefs::IsSavingTurnedOff())
         return false;
+    // Said once, when another program's file was found in place.
+    if (m_LockLost)
+        return false;
     const std::string savedFile = PlayerPrefsSavedFilePath(m_Path);
     const std::string folder = PlayerPrefsFolderOf(savedFile);
     if (!CreatePlayerPrefsFolder(folder))
@@ -295,27 +339,30 @@ bool FilePrefsStore::SaveLocked()
     // The new contents reach the disk under a temporary name before they
     // replace the old file, so the file is at every moment complete.
     const std::string temporary = savedFile + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    std::string failure;
+    if (m_Lock != nullptr)
+    {
+        if (!m_Lock->Save(data, temporary, failure))
+        {
+            // Another program's file now stands where this player's was:
+            // saving over it would lose what that program keeps there.
+            m_LockLost = m_Lock->IsDisplaced();
+            ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s%s", m_Path.c_str(),
+                                     failure.c_str(), m_LockLost ? ". Nothing more is saved in this run." : ""));
+            return false;
+        }
+        m_Dirty = false;
+        return true;
+    }
+    const int handle = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (handle < 0)
     {
         ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", temporary.c_str(),
                                  strerror(errno)));
         return false;
     }
-    // The first step that fails names the reason, taken at once: a later
-    // call that succeeds leaves errno as an earlier one set it, and a short
-    // write may set none.
-    std::string failure;
-    errno = 0;
-    const size_t written = fwrite(data.data(), 1, data.size(), file);
-    if (written != data.size())
-        failure = errno != 0 ? strerror(errno)
-                             : StringPrintf("only %zu of %zu bytes were written", written, data.size());
-    if (fflush(file) != 0 && failure.empty())
-        failure = strerror(errno);
-    if (fsync(fileno(file)) != 0 && failure.empty())
-        failure = strerror(errno);
-    if (fclose(file) != 0 && failure.empty())
+    WritePlayerPrefsData(handle, data, failure);
+    if (close(handle) != 0 && failure.empty())
         failure = strerror(errno);
     if (failure.empty() && rename(temporary.c_str(), savedFile.c_str()) != 0)
         failure = strerror(errno);
@@ -326,15 +373,47 @@ bool FilePrefsStore::SaveLocked()
                                  failure.c_str()));
         return false;
     }
-    // The rename itself is on disk only once the folder is.
-    const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    SyncPlayerPrefsFolder(folder);
+    m_Dirty = false;
+    return true;
+}
+
+bool WritePlayerPrefsData(int handle, const std::string& data, std::string& failure)
+{
+    // The first step that fails names the reason, taken at once; a short
+    // write may set no errno.
+    size_t written = 0;
+    while (written < data.size())
+    {
+        errno = 0;
+        const ssize_t step = write(handle, data.data() + written, data.size() - written);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+        {
+            failure = errno != 0 ? strerror(errno)
+                                 : StringPrintf("only %zu of %zu bytes were written", written, data.size());
+            return false;
+        }
+        written += size_t(step);
+    }
+    if (fsync(handle) != 0)
+    {
+        failure = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void SyncPlayerPrefsFolder(const std::string& folder)
+{
+    // A rename or link is on disk only once its folder is.
+    const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderHandle >= 0)
     {
         fsync(folderHandle);
         close(folderHandle);
     }
-    m_Dirty = false;
-    return true;
 }
 
 std::string PlayerPrefsFolderOf(const std::string& path)

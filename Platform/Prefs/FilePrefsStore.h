@@ -13,6 +13,8 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Threads/Mutex.h"
 
+class PrefsFileLock;
+
 class FilePrefsStore : public PlayerPrefsStore
 {
 public:
@@ -26,6 +28,9 @@ public:
     // empty preferences and false. Unsaved changes of an earlier file are
     // written to that file first.
     bool Open(const std::string& path);
+    // The lock this process holds on the file, taken before Open: every
+    // save then goes through it (PrefsFileLock::Save) and keeps it.
+    void SetLock(PrefsFileLock* lock) { m_Lock = lock; }
     const std::string& GetPath() const { return m_Path; }
     // Where Open moved a damaged file; empty when it found none.
     const std::string& GetMovedAsidePath() const { return m_MovedAsidePath; }
@@ -52,6 +57,10 @@ private:
     // Set when a damaged file could not be moved aside: it is then never
     // overwritten, so nothing in it is lost.
     bool m_SavingDisabled;
+    PrefsFileLock* m_Lock = nullptr;
+    // Set when a save found another program's file in the locked one's
+    // place: that file is kept, and the refusal said once.
+    bool m_LockLost = false;
 
     Mutex m_Mutex;
     std::string m_Path;
@@ -78,6 +87,11 @@ std::string PlayerPrefsFolderOf(const std::string& file);
 // Creates the folder and those above it as needed, each readable by the
 // user alone; true when it exists.
 bool CreatePlayerPrefsFolder(const std::string& folder);
+// Writes all of data to the open file and flushes it to disk; false with
+// the reason of the first step that failed.
+bool WritePlayerPrefsData(int handle, const std::string& data, std::string& failure);
+// Flushes a folder's entries (a rename or link in it) to disk.
+void SyncPlayerPrefsFolder(const std::string& folder);
 
 // The file format: a header line, then per entry a line "<kind> <key
 // length> <text length>" followed by the key's and the text's bytes and a

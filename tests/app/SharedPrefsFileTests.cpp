@@ -1,15 +1,21 @@
 // Two players on one preferences file: each keeps the whole file in memory
 // and writes it whole, so the second would save over the first's win. The
-// second stops before its first frame, having read and written nothing;
-// once the first has ended, a third starts as usual and finds the win.
+// second stops before its first frame, having read and written nothing,
+// whatever was done to the folder meanwhile; once the first has ended, a
+// third starts as usual and finds the win. A player that cannot lock the
+// file at all is refused the same way.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,11 +39,28 @@ std::string OneWinPlay()
     return at == std::string::npos ? std::string() : play.substr(0, at + booked.size());
 }
 
-std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path& play)
+// The user the players run as: the test's own, or nobody (65534), whose
+// home is the row's folder.
+enum class User
 {
-    return {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320", "--frame-time", "0.0333333", "--seed", "1",
-            "--prefs", (folder / "prefs").string(), "--shots", (folder / "shots").string(), "--play", play.string(),
-            NIVEX_GAME_DATA_FOLDER};
+    kSame,
+    kNobody,
+};
+
+std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path& play,
+                                         const std::string& prefsName = "prefs", User user = User::kSame)
+{
+    std::vector<std::string> arguments;
+    if (user == User::kNobody)
+        arguments = {"/usr/bin/env", "HOME=" + folder.string(), "/usr/bin/setpriv", "--reuid=65534",
+                     "--regid=65534", "--clear-groups", "--"};
+    for (const std::string& argument :
+         {std::string(NIVEX_PLAYER_PATH), std::string("--headless"), std::string("--size"), std::string("480x320"),
+          std::string("--frame-time"), std::string("0.0333333"), std::string("--seed"), std::string("1"),
+          std::string("--prefs"), (folder / prefsName).string(), std::string("--shots"), (folder / "shots").string(),
+          std::string("--play"), play.string(), std::string(NIVEX_GAME_DATA_FOLDER)})
+        arguments.push_back(argument);
+    return arguments;
 }
 
 // A player run to its end on the folder's preferences; its status (-1 when
@@ -48,6 +71,19 @@ int RunPlayer(const fs::path& folder, const fs::path& play, std::string& output)
     for (const std::string& argument : PlayerArguments(folder, play))
         command += " '" + argument + "'";
     return RunShellCommand(command, output);
+}
+
+std::string HeldLine(const fs::path& prefs)
+{
+    return "Another Nivex player is using the preferences file '" + fs::absolute(prefs).string() +
+           "'; close it first, or give each player a file of its own with --prefs FILE.\n";
+}
+
+std::string CannotLockLine(const fs::path& prefs, const std::string& reason)
+{
+    return "The preferences file '" + fs::absolute(prefs).string() + "' cannot be locked (" + reason +
+           "), so another player could save over this one's wins; give this player a file of its own with "
+           "--prefs FILE.\n";
 }
 
 std::string PatBonusStored(const fs::path& prefs)
@@ -62,50 +98,192 @@ std::string PatBonusStored(const fs::path& prefs)
     return "(none)";
 }
 
-TEST(SharedPrefsFileTest, ASecondPlayerStopsBeforeItsFirstFrameAndTheWinIsKept)
+
+// What is done to the folder while the first player runs, and what the
+// second one (on `secondPrefs`, a name of the same file) meets.
+struct HeldRow
+{
+    const char* what;
+    User user;
+    // Done before the first player starts.
+    std::function<void(const fs::path& folder)> before;
+    // Done while it runs, stopped, before the second starts.
+    std::function<void(const fs::path& folder)> during;
+    const char* secondPrefs;
+};
+
+struct RowRun
+{
+    fs::path folder;
+    PlayerChild first;
+    std::unique_ptr<PlayerChild> second;
+    std::string before;
+};
+
+void GiveToNobody(const fs::path& path)
+{
+    ASSERT_EQ(0, chown(path.c_str(), 65534, 65534)) << path;
+}
+
+// Rows run side by side: the first players together, then the second ones.
+void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
+{
+    const std::string winPlay = OneWinPlay();
+    ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    std::vector<std::unique_ptr<RowRun>> runs;
+    for (const HeldRow& row : rows)
+    {
+        runs.emplace_back(new RowRun);
+        RowRun& run = *runs.back();
+        run.folder = MakeScratchFolder("shared-prefs");
+        ASSERT_FALSE(run.folder.empty());
+        WriteFileBytes(run.folder / "win.play", winPlay);
+        WriteFileBytes(run.folder / "idle.play", "wait 5\n");
+        fs::create_directory(run.folder / "shots");
+        if (row.user == User::kNobody)
+            for (const fs::path& path : {run.folder, run.folder / "shots"})
+                GiveToNobody(path);
+        row.before(run.folder);
+        ASSERT_TRUE(run.first.Start(PlayerArguments(run.folder, run.folder / "win.play", "prefs", row.user), false));
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        RowRun& run = *runs[i];
+        ASSERT_TRUE(run.first.WaitForLine("\nProfile loaded: Pat\n")) << rows[i].what << "\n" << run.first.Output();
+        // Stopped, the first player holds its lock and writes nothing while
+        // the second one starts, however long that takes.
+        ASSERT_EQ(0, kill(run.first.Pid(), SIGSTOP));
+        rows[i].during(run.folder);
+        run.before = ReadFileBytes(run.folder / "prefs");
+        run.second.reset(new PlayerChild);
+        ASSERT_TRUE(run.second->Start(
+            PlayerArguments(run.folder, run.folder / "idle.play", rows[i].secondPrefs, rows[i].user), false));
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        RowRun& run = *runs[i];
+        const int secondStatus = run.second->Wait();
+        const std::string second = run.second->Output();
+        EXPECT_EQ(run.before, ReadFileBytes(run.folder / "prefs")) << "the second player wrote to the file";
+        ASSERT_EQ(0, kill(run.first.Pid(), SIGCONT));
+        EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 1) << second;
+        EXPECT_EQ(1u, CountOccurrences(second, HeldLine(run.folder / rows[i].secondPrefs))) << second;
+        EXPECT_EQ(std::string::npos, second.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << second;
+        EXPECT_EQ(std::string::npos, second.find("Profile")) << "no profile was read\n" << second;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        RowRun& run = *runs[i];
+        const int firstStatus = run.first.Wait();
+        const std::string output = run.first.Output();
+        EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << output;
+        std::smatch booked;
+        ASSERT_TRUE(std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) "))) << output;
+        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / "prefs")) << "the file holds the win";
+        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / rows[i].secondPrefs)) << "by either name";
+        run.second.reset(new PlayerChild);
+        ASSERT_TRUE(run.second->Start(PlayerArguments(run.folder, run.folder / "idle.play", "prefs", rows[i].user),
+                                      false));
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        RowRun& run = *runs[i];
+        const int thirdStatus = run.second->Wait();
+        const std::string third = run.second->Output();
+        EXPECT_TRUE(WIFEXITED(thirdStatus) && WEXITSTATUS(thirdStatus) == 0) << third;
+        EXPECT_EQ(std::string::npos, third.find("Another Nivex player")) << third;
+        EXPECT_NE(std::string::npos, third.find("\nProfile loaded: Pat\n")) << third;
+        fs::remove_all(run.folder);
+    }
+}
+
+// A player that can have no lock on the file is refused at once, as a
+// second player is, and leaves the file as it was.
+void CheckRefusedWithoutALock(const fs::path& folder, User user, const std::string& reason)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    WriteFileBytes(folder / "idle.play", "wait 5\n");
+    PlayerChild player;
+    ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "idle.play", "prefs", user), false));
+    const int status = player.Wait();
+    const std::string output = player.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, CannotLockLine(folder / "prefs", reason))) << output;
+    EXPECT_EQ(std::string::npos, output.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << output;
+}
+
+void Tidy(const fs::path& folder)
+{
+    // A user tidying the folder deletes whatever is not the preferences.
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "prefs" && entry.path().filename() != "shots" &&
+            entry.path().extension() != ".play")
+            fs::remove_all(entry.path());
+}
+
+const std::function<void(const fs::path&)> kNothing = [](const fs::path&) {};
+
+TEST(SharedPrefsFileTest, ASecondPlayerStopsBeforeItsFirstFrameWhateverIsDoneToTheFolder)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    CheckFirstPlayerKeepsItsWin({
+        {"a second player on the same name", User::kSame, kNothing, kNothing, "prefs"},
+        {"every file beside the preferences deleted, a lock file among them", User::kSame,
+         [](const fs::path& folder) { WriteFileBytes(folder / "prefs.lock", ""); }, Tidy, "prefs"},
+        {"a folder where a lock file would go", User::kSame,
+         [](const fs::path& folder) { fs::create_directory(folder / "prefs.lock"); }, kNothing, "prefs"},
+        {"two hard-linked names", User::kSame, kNothing,
+         [](const fs::path& folder) { fs::create_hard_link(folder / "prefs", folder / "other-name"); },
+         "other-name"},
+    });
+}
+
+TEST(SharedPrefsFileTest, APreferencesPathThatIsAFolderIsRefused)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("shared-prefs"));
     ASSERT_FALSE(folder.empty());
-    const fs::path prefs = folder / "prefs";
-    const std::string winPlay = OneWinPlay();
-    ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
-    WriteFileBytes(folder / "win.play", winPlay);
-    WriteFileBytes(folder / "idle.play", "wait 5\n");
+    fs::create_directory(folder / "prefs");
+    CheckRefusedWithoutALock(folder, User::kSame, "it is a folder");
+    EXPECT_TRUE(fs::is_empty(folder / "prefs"));
+    fs::remove_all(folder);
+}
 
-    PlayerChild first;
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    ASSERT_TRUE(first.Start(PlayerArguments(folder, folder / "win.play"), false));
-    ASSERT_TRUE(first.WaitForLine("\nProfile loaded: Pat\n")) << first.Output();
-    // Stopped, the first player holds its lock and writes nothing while the
-    // second one starts, however long that takes.
-    ASSERT_EQ(0, kill(first.Pid(), SIGSTOP));
-    const std::string before = ReadFileBytes(prefs);
-    std::string second;
-    const int secondStatus = RunPlayer(folder, folder / "idle.play", second);
-    const std::string after = ReadFileBytes(prefs);
-    ASSERT_EQ(0, kill(first.Pid(), SIGCONT));
+// Another user's files: the players run as nobody, among files of this one.
+TEST(SharedPrefsFileTest, AnotherUsersFilesLoseNoWin)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "skipped: only root can run the players as nobody beside files of its own";
+    const std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
+                              "'test -x \"" NIVEX_PLAYER_PATH "\" && test -r \"" NIVEX_GAME_DATA_FOLDER
+                              "/mainData\"'";
+    std::string probeOutput;
+    if (RunShellCommand(probe, probeOutput) != 0)
+        GTEST_SKIP() << "skipped: nobody cannot run the player or read its data here\n" << probeOutput;
 
-    EXPECT_EQ(1, secondStatus) << second;
-    EXPECT_EQ(1u, CountOccurrences(second, "Another Nivex player is using the preferences file '" +
-                                               fs::absolute(prefs).string() + "'; close it first.\n"))
-        << second;
-    EXPECT_EQ(std::string::npos, second.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << second;
-    EXPECT_EQ(std::string::npos, second.find("Profile")) << "no profile was read\n" << second;
-    EXPECT_EQ(before, after) << "the second player wrote to the file";
+    CheckFirstPlayerKeepsItsWin({
+        {"a lock file of another user beside the preferences", User::kNobody,
+         [](const fs::path& folder) {
+             WriteFileBytes(folder / "prefs.lock", "");
+             chmod((folder / "prefs.lock").c_str(), 0600);
+         },
+         kNothing, "prefs"},
+    });
 
-    const int firstStatus = first.Wait();
-    const std::string output = first.Output();
-    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << output;
-    std::smatch booked;
-    ASSERT_TRUE(std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) "))) << output;
-    EXPECT_EQ(booked[1].str(), PatBonusStored(prefs)) << "the file holds the win";
-
-    std::string third;
-    EXPECT_EQ(0, RunPlayer(folder, folder / "idle.play", third)) << third;
-    EXPECT_EQ(std::string::npos, third.find("Another Nivex player")) << third;
-    EXPECT_NE(std::string::npos, third.find("\nProfile loaded: Pat\n")) << third;
-    EXPECT_EQ(booked[1].str(), PatBonusStored(prefs)) << "and keeps it";
+    const fs::path folder(MakeScratchFolder("shared-prefs"));
+    ASSERT_FALSE(folder.empty());
+    GiveToNobody(folder);
+    const std::string stored = "another user's preferences";
+    WriteFileBytes(folder / "prefs", stored);
+    chmod((folder / "prefs").c_str(), 0600);
+    CheckRefusedWithoutALock(folder, User::kNobody, "Permission denied");
+    EXPECT_EQ(stored, ReadFileBytes(folder / "prefs")) << "left as it was, not moved aside as damaged";
+    EXPECT_FALSE(fs::exists(folder / "prefs.corrupt"));
     fs::remove_all(folder);
 }
 } // namespace

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using NivexEngine;
 
@@ -107,20 +108,34 @@ public class ProgressRecord
     }
 
     // Points earned, guards counted and scores made add up to the most an
-    // int holds, never round to below 0.
+    // int holds, never round to below 0. The preferences keep each as an
+    // int, as every saved file has it; a total that reaches the top says so
+    // once a run, since what is added past it is no longer counted.
     public void AddBonusPoints(int points)
     {
-        bonusPoints = StoredNumbers.SaturatingAdd(bonusPoints, points, 0);
+        bonusPoints = AddedToTotal("bonusPoints", bonusPoints, points);
     }
 
     public void AddToTallyTotal(int guards)
     {
-        tallyTotal = StoredNumbers.SaturatingAdd(tallyTotal, guards, 0);
+        tallyTotal = AddedToTotal("tallyTotal", tallyTotal, guards);
     }
 
     public void AddToScoreTotal(int score)
     {
-        scoreTotal = StoredNumbers.SaturatingAdd(scoreTotal, score, 0);
+        scoreTotal = AddedToTotal("scoreTotal", scoreTotal, score);
+    }
+
+    // The records' totals that have said they are at the top, by profile
+    // and field: a record is made anew at every load.
+    private static readonly HashSet<string> totalsAtTheTop = new HashSet<string>();
+
+    private int AddedToTotal(string field, int total, long amount)
+    {
+        if (amount > 0 && total + amount > int.MaxValue && totalsAtTheTop.Add(profileName + "|" + field))
+            Debug.LogWarning(string.Format(CultureInfo.InvariantCulture, LogLines.TotalAtTheTop, profileName, field,
+                                           int.MaxValue));
+        return StoredNumbers.SaturatingAdd(total, amount, 0);
     }
 
     // A stage counts as won once its chapter's record passes it.

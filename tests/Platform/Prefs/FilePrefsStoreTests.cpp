@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Prefs/PrefsFileLock.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
@@ -173,6 +174,58 @@ TEST_F(FilePrefsStoreTest, ADamagedFileIsReportedKeptAsideAndReplacedByEmptyPref
     ASSERT_TRUE(Restart());
     EXPECT_EQ(1, PlayerPrefs::GetInt("progress"));
     EXPECT_TRUE(FileExists(m_Path + ".corrupt"));
+}
+
+// A save into a file of two names goes in place, its data kept complete in
+// the temporary file until then: a crash half-way leaves the file damaged,
+// and the next start reads the temporary file's data. The damaged bytes are
+// kept aside, and the lock stays on the file under both names.
+TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFromItsTemporaryFile)
+{
+    // A player: its lock, then its store.
+    auto start = [this](PrefsFileLock& lock, bool& intact) {
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset();
+        ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+        m_Store.reset(new FilePrefsStore());
+        m_Store->SetLock(&lock);
+        intact = m_Store->Open(m_Path);
+        SetPlayerPrefsStore(m_Store.get());
+    };
+    bool intact = false;
+    {
+        PrefsFileLock lock;
+        start(lock, intact);
+        ASSERT_TRUE(intact);
+        PlayerPrefs::SetInt("progress", 41);
+        PlayerPrefs::Sync();
+        ASSERT_EQ(0, link(m_Path.c_str(), (m_DataFolder + "/other-name").c_str()));
+        PlayerPrefs::SetInt("progress", 42);
+        PlayerPrefs::Sync();
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset();
+    }
+    const std::string other = m_DataFolder + "/other-name";
+    const std::string next = FileContents(m_Path);
+    EXPECT_EQ(next, FileContents(other)) << "saved in place: both names hold it";
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), m_Path + ".tmp"));
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path));
+
+    PrefsFileLock lock;
+    LogCapture log;
+    start(lock, intact);
+    EXPECT_FALSE(intact);
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("the preferences of its last save, kept complete in '" +
+                                                               m_Path + ".tmp', are read instead"))
+        << log.Entries()[0].message;
+    EXPECT_EQ(42, PlayerPrefs::GetInt("progress"));
+    EXPECT_EQ(next.substr(0, next.size() / 2), FileContents(m_Store->GetMovedAsidePath()));
+    EXPECT_EQ(next, FileContents(m_Path)) << "written again at once";
+    EXPECT_EQ(next, FileContents(other));
+    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    PrefsFileLock second;
+    EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
 }
 
 TEST_F(FilePrefsStoreTest, EntriesOfForeignKindsReadAsMissingAndAreKept)

@@ -2,9 +2,11 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Prefs/PrefsFileLock.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -28,25 +30,111 @@ protected:
 };
 
 // flock's locks belong to an open file: a second lock of the same file,
-// even from this process, is refused while the first is held.
-TEST_F(PrefsFileLockTest, OneHolderAtATimeAndFreeOnceReleased)
+// even from this process, is refused while the first is held. The lock is
+// on the preferences file itself, made when missing, and every name of it
+// reaches it.
+TEST_F(PrefsFileLockTest, OneHolderAtATimeByEveryNameAndFreeOnceReleased)
 {
     PrefsFileLock first;
     ASSERT_EQ(PrefsFileLock::kTaken, first.Take(m_Path)) << first.GetFailure();
-    EXPECT_EQ(m_Path + ".lock", first.GetLockPath());
-    EXPECT_TRUE(FileExists(m_Path + ".lock")) << "the folder was made for it";
-    EXPECT_FALSE(FileExists(m_Path)) << "the preferences themselves are not touched";
+    EXPECT_EQ(m_Path, first.GetLockedPath());
+    std::vector<PlayerPrefsFileEntry> entries;
+    std::string reason;
+    std::string data;
+    ASSERT_TRUE(ReadStringFromFile(data, m_Path)) << "the folder and the file were made for it";
+    EXPECT_TRUE(ParsePlayerPrefsFile(data, entries, reason)) << reason;
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(FileExists(m_Path + ".lock")) << "no lock file beside it to delete";
 
     PrefsFileLock second;
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(m_Path));
-    // The same file by a link: one file, one lock.
     const std::string link = PathJoin(m_Folder, "linked-prefs");
     ASSERT_EQ(0, symlink(m_Path.c_str(), link.c_str()));
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(link));
-    EXPECT_EQ(m_Path + ".lock", second.GetLockPath());
+    EXPECT_EQ(m_Path, second.GetLockedPath());
+    const std::string hardLink = PathJoin(m_Folder, "hard-linked-prefs");
+    ASSERT_EQ(0, ::link(m_Path.c_str(), hardLink.c_str()));
+    EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(hardLink));
 
     first.Release();
     EXPECT_EQ(PrefsFileLock::kTaken, second.Take(m_Path));
+}
+
+// Every save moves the lock onto the file that takes the old one's place,
+// before it is there: no moment lets a second holder in. Each row is a
+// change made to the file by hand while the first holder runs.
+TEST_F(PrefsFileLockTest, SavesKeepTheLockAndRefuseOverAnotherProgramsFile)
+{
+    struct Row
+    {
+        const char* what;
+        // Done to the folder before the second save.
+        void (*change)(const std::string& path);
+        bool saved;
+        // The file's bytes afterwards: the second save's or the stranger's.
+        const char* kept;
+    };
+    const Row rows[] = {
+        {"left alone", [](const std::string&) {}, true, "second"},
+        {"deleted", [](const std::string& path) { unlink(path.c_str()); }, true, "second"},
+        {"replaced by another file",
+         [](const std::string& path) {
+             WriteBytesToFile("stranger", 8, path + ".other");
+             rename((path + ".other").c_str(), path.c_str());
+         },
+         false, "stranger"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DeleteFileOrFolderRecursive(PathJoin(m_Folder, "game"));
+        PrefsFileLock lock;
+        ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+        std::string failure;
+        ASSERT_TRUE(lock.Save("first", m_Path + ".tmp", failure)) << failure;
+        PrefsFileLock other;
+        EXPECT_EQ(PrefsFileLock::kHeldElsewhere, other.Take(m_Path)) << "after a save";
+        row.change(m_Path);
+        EXPECT_EQ(row.saved, lock.Save("second", m_Path + ".tmp", failure)) << failure;
+        EXPECT_EQ(!row.saved, lock.IsDisplaced());
+        std::string data;
+        ASSERT_TRUE(ReadStringFromFile(data, m_Path));
+        EXPECT_EQ(row.kept, data);
+        EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+        if (row.saved)
+        {
+            EXPECT_EQ(PrefsFileLock::kHeldElsewhere, other.Take(m_Path)) << "after the second save";
+        }
+    }
+}
+
+// A file under two names is written in place: both names keep the saves,
+// and the lock stays on the one file.
+TEST_F(PrefsFileLockTest, AHardLinkedFileKeepsBothNamesThroughSaves)
+{
+    PrefsFileLock lock;
+    ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+    const std::string other = PathJoin(m_Folder, "other-name");
+    ASSERT_EQ(0, link(m_Path.c_str(), other.c_str()));
+    std::string failure;
+    ASSERT_TRUE(lock.Save("a longer first save", m_Path + ".tmp", failure)) << failure;
+    ASSERT_TRUE(lock.Save("second", m_Path + ".tmp", failure)) << failure;
+    std::string byPath, byOther;
+    ASSERT_TRUE(ReadStringFromFile(byPath, m_Path));
+    ASSERT_TRUE(ReadStringFromFile(byOther, other));
+    EXPECT_EQ("second", byPath);
+    EXPECT_EQ("second", byOther);
+    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    PrefsFileLock second;
+    EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
+}
+
+TEST_F(PrefsFileLockTest, AFolderInTheFilesPlaceCannotBeLocked)
+{
+    ASSERT_TRUE(CreatePlayerPrefsFolder(m_Path));
+    PrefsFileLock lock;
+    EXPECT_EQ(PrefsFileLock::kUnavailable, lock.Take(m_Path));
+    EXPECT_EQ("it is a folder", lock.GetFailure());
 }
 
 // The kernel drops the lock of a process that dies, however it dies.
@@ -84,7 +172,7 @@ TEST_F(PrefsFileLockTest, AFolderThatCannotBeMadeIsReported)
     const std::string file = PathJoin(m_Folder, "plain-file");
     ASSERT_TRUE(WriteBytesToFile("x", 1, file));
     PrefsFileLock lock;
-    EXPECT_EQ(PrefsFileLock::kUnavailable, lock.Take(PathJoin(file, "prefs")));
+    EXPECT_EQ(PrefsFileLock::kNoFolder, lock.Take(PathJoin(file, "prefs")));
     EXPECT_NE(std::string::npos, lock.GetFailure().find(file)) << lock.GetFailure();
 }
 } // namespace

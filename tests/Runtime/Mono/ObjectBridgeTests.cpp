@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Support/SanitizerSkips.h"
 
 namespace
 {
@@ -137,9 +138,12 @@ int CollectionsStartedByNativeAllocation()
 // The player's frame makes wrappers from native code (a message to a
 // script names its collider), on the thread that started the runtime and on
 // the loading thread: a collection started there must not abort the process
-// for the thread's state.
+// for the thread's state. Under ThreadSanitizer the collection's signal to
+// the thread that waits for the attached one is held back, and the
+// collection waits for it until the test's timeout.
 TEST(ManagedWrappers, ACollectionStartedByANativeAllocationStopsTheWorld)
 {
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     ASSERT_TRUE(EnsureManagedRuntime().started);
     EXPECT_GE(CollectionsStartedByNativeAllocation(), 2) << "on the thread that started the runtime";
 

@@ -65,12 +65,40 @@ namespace NivexGameTests.Progress
             record.bonusPoints = int.MaxValue;
             record.upgradeLevels[0] = 1;
             Check.Equal(int.MaxValue, record.TotalScore, "a saturated bonus and an upgrade: summed wide");
-            record.scoreTotal = int.MaxValue;
-            record.AddToScoreTotal(58);
-            Check.Equal(int.MaxValue, record.scoreTotal, "the score total saturates");
-            record.tallyTotal = int.MaxValue;
-            record.AddToTallyTotal(2);
-            Check.Equal(int.MaxValue, record.tallyTotal, "the guards counted saturate");
+        }
+
+        // Each total at the top, then a win: it stays there and says so once
+        // a run, however many wins follow and whichever record of the
+        // profile adds to it.
+        [Test]
+        public static void ATotalAtTheTopSaysSoOnce()
+        {
+            string[] fields = { "bonusPoints", "tallyTotal", "scoreTotal" };
+            for (int f = 0; f < fields.Length; ++f)
+            {
+                string name = "Top" + f;
+                List<string> log = new List<string>();
+                for (int win = 0; win < 2; ++win)
+                {
+                    ProgressRecord record = new ProgressRecord(name);
+                    record.bonusPoints = record.tallyTotal = record.scoreTotal = int.MaxValue;
+                    log.AddRange(LogRecorder.Capture(() =>
+                    {
+                        if (f == 0) record.AddBonusPoints(10);
+                        if (f == 1) record.AddToTallyTotal(2);
+                        if (f == 2) record.AddToScoreTotal(58);
+                    }));
+                    Check.Equal(int.MaxValue, f == 0 ? record.bonusPoints : f == 1 ? record.tallyTotal : record.scoreTotal,
+                                fields[f] + " stays at the top");
+                }
+                Check.Equal(1, log.Count, fields[f] + ": one line for two wins");
+                Check.Equal("Progress record " + name + ": " + fields[f] +
+                                " is at 2147483647, the most it holds; what is added to it is not counted",
+                            log.Count > 0 ? log[0] : "", fields[f] + ": the line");
+            }
+            ProgressRecord below = new ProgressRecord("Below");
+            below.scoreTotal = int.MaxValue - 58;
+            Check.Equal(0, LogRecorder.Capture(() => below.AddToScoreTotal(58)).Count, "reaching the top exactly: no line");
         }
     }
 }
