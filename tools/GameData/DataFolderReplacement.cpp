@@ -64,6 +64,20 @@ bool IsFileOfFinishedBuild(const GameFileDigests& list, const std::string& name)
     return IsManagedLayoutFileName(name.substr(kManaged.size()));
 }
 
+// Whether folder holds no file at any depth: only folders, such as the ones
+// a build system makes for the outputs it declares before the builder runs.
+bool HoldsNoFile(const fs::path& folder, std::error_code& failure)
+{
+    for (fs::recursive_directory_iterator entry(folder, failure), end; !failure && entry != end;
+         entry.increment(failure))
+    {
+        const fs::file_status status = entry->symlink_status(failure);
+        if (failure || !fs::is_directory(status))
+            return false;
+    }
+    return !failure;
+}
+
 // Why an existing folder is not one this builder may remove; empty when it is.
 std::string WhyNotTheBuildersFolder(const fs::path& folder, bool finished)
 {
@@ -73,8 +87,9 @@ std::string WhyNotTheBuildersFolder(const fs::path& folder, bool finished)
         return "is a symbolic link" + std::string(kRefusalAdvice);
     if (!fs::is_directory(status))
         return "is not a folder" + std::string(kRefusalAdvice);
-    if (fs::is_empty(folder, failure) && !failure)
+    if (HoldsNoFile(folder, failure))
         return "";
+    failure.clear();
     if (!fs::is_regular_file(fs::symlink_status(folder / kDataFolderMark, failure)))
         return "holds no " + std::string(kDataFolderMark) + ", so it is no data folder this builder wrote" +
                kRefusalAdvice;

@@ -136,14 +136,16 @@ TEST(DataFolderReplacementTest, AnOutThatIsNotTheBuildersOwnIsRefusedAndNothingI
     }
 }
 
-// A folder the builder made is replaced, and its own leftovers (an
-// interrupted build's DATA.tmp, an earlier DATA.old) go; the user's files
-// beside it stay. --managed takes the old folder's own Managed, copied.
+// A folder that holds no file, then one the builder made, is replaced, and
+// the builder's own leftovers (an interrupted build's DATA.tmp, an earlier
+// DATA.old) go; the user's files beside it stay. --managed takes the old folder's own Managed, copied.
 TEST(DataFolderReplacementTest, TheBuildersOwnFoldersAreReplaced)
 {
     const fs::path root = UsersFolder("replaced");
     const fs::path data = root / "my-game" / "data";
-    fs::create_directories(data);
+    // Empty folders alone, as a build system makes them for the outputs it
+    // declares before the builder first runs.
+    fs::create_directories(data / "Managed" / "mono");
     RunResult built = BuildInto(root, data.string(), root / "work");
     ASSERT_EQ(built.status, 0) << built.output;
     ASSERT_TRUE(fs::is_regular_file(data / "Managed" / "Assembly-CSharp.dll"));
