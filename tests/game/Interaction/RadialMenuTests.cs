@@ -1029,6 +1029,7 @@ namespace NivexGameTests.Interaction
                                         Check.True(DiscClear(own, rangeRadius, b),
                                                    what + ": the range circle r " + rangeRadius + " clear of " + button.name + " " + b);
                                     }
+                                    ExpectSkyOverTheTop(what);
                                     menu.Close(-1);
                                     Host.Frames(1);
                                     Check.True(view.position == before, what + ": the player's view back, " + view.position +
@@ -1049,6 +1050,34 @@ namespace NivexGameTests.Interaction
                 state.progress.tutorialPending = true;
                 RadialMenu.IsOpen = false;
                 RadialMenu.Current = null;
+            }
+        }
+
+        // The screen's top rows show the sky wherever the camera stands: at
+        // the sky's depth, the top corners' rays meet one of the sky's quads
+        // (the backdrop's pieces whose names begin with "Sky").
+        static void ExpectSkyOverTheTop(string what)
+        {
+            Camera camera = Camera.main;
+            List<Bounds> sky = new List<Bounds>();
+            foreach (Renderer piece in Object.FindObjectsOfType(typeof(Renderer)))
+            {
+                if (piece.gameObject.name.StartsWith("Sky") && piece.transform.parent != null &&
+                    piece.transform.parent.name == "Backdrop")
+                    sky.Add(piece.bounds);
+            }
+            Check.True(sky.Count > 0, what + ": the level has its sky");
+            foreach (float x in new[] {0f, Screen.width / 2f, Screen.width})
+            {
+                bool covered = false;
+                foreach (Bounds quad in sky)
+                {
+                    float depth = quad.center.z - camera.transform.position.z;
+                    Vector3 at = camera.ScreenToWorldPoint(new Vector3(x, Screen.height, depth));
+                    covered |= at.x >= quad.min.x && at.x <= quad.max.x && at.y >= quad.min.y && at.y <= quad.max.y;
+                }
+                Check.True(covered, what + ": the sky over the screen's top at x " + x + ", the camera at " +
+                                        camera.transform.position);
             }
         }
 
