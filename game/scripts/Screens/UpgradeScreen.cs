@@ -104,13 +104,14 @@ public class UpgradeScreen : ScreenBase
         if (pointsIcon != null)
             GUI.DrawTexture(pointsIconRect, pointsIcon);
         GUI.Label(pointsLabelRect, Number(points));
+        // The line as wide as its letters, the medal after it as far as the
+        // points' label stands from its own.
         string costLine = costCaption + UpgradeTexts.PriceJoin + Number(cost);
-        GUI.Label(costLabelRect, costLine);
+        float lineWidth = Mathf.Min(costLabelRect.width, GUI.skin.label.CalcSize(costLine, null).x);
+        GUI.Label(new Rect(costLabelRect.x, costLabelRect.y, lineWidth, costLabelRect.height), costLine);
         if (pointsIcon != null)
         {
-            // The medal follows the line as the points' label follows it.
-            float after = costLabelRect.x + GUI.skin.label.CalcSize(costLine, null).x +
-                          (pointsLabelRect.x - pointsIconRect.xMax);
+            float after = costLabelRect.x + lineWidth + (pointsLabelRect.x - pointsIconRect.xMax);
             GUI.DrawTexture(new Rect(after, pointsIconRect.y, pointsIconRect.width, pointsIconRect.height), pointsIcon);
         }
         if (levels == null || pending == null)
