@@ -522,15 +522,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DamagedGameDataTest,
     ::testing::Values(
         // Behind the digest list, the level's own checks (the file relisted).
-        DamagedFileCase{"level2_byte_13152_relisted", "level2", RewrittenAndRelisted(InvertByte(13152)), 0,
-                        "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of GameObject "
-                        "'MoneyIcon'. The level is not loaded.",
+        DamagedFileCase{"level2_byte_13352_relisted", "level2", RewrittenAndRelisted(InvertByte(13352)), 0,
+                        "The level file 'level2' is damaged: GameObject 'Path' lists the Transform of Transform "
+                        "'Pause'. The level is not loaded.",
                         false, true},
-        DamagedFileCase{"level2_byte_13504_relisted", "level2", RewrittenAndRelisted(InvertByte(13504)), 0,
-                        "The level file 'level2' is damaged: GameObject 'N04' lists GameObject 'Catalogue' as a "
-                        "component of class 114. The level is not loaded.",
+        DamagedFileCase{"level2_byte_13692_relisted", "level2", RewrittenAndRelisted(InvertByte(13692)), 0,
+                        "The level file 'level2' is damaged: GameObject 'N04' lists MonoBehaviour 'Tutorial' as a "
+                        "component of class 4. The level is not loaded.",
                         false, true},
-        DamagedFileCase{"level2_byte_1436_relisted", "level2", RewrittenAndRelisted(InvertByte(1436)), 0,
+        DamagedFileCase{"level2_byte_1444_relisted", "level2", RewrittenAndRelisted(InvertByte(1444)), 0,
                         "The level file 'level2' is damaged: the Transform of GameObject 'Backdrop' lists a child "
                         "of another parent. The level is not loaded.",
                         false, true},

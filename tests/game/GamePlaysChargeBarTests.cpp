@@ -2,7 +2,8 @@
 // (tutorial.play up to the archer's upgrade, its two fixed taps at this
 // size; Mountain Pass's bomber), the three crops set side by side against
 // tests/game/Goldens/charge-bar-states*.png; the armed sell slot beside the
-// slot before; and the bar as a fingertip's control at 480 x 320.
+// slot before; the bar as a fingertip's control at 480 x 320; and the
+// special's hint on its strip in each chapter (hint-strip-chapter*.png).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,4 +178,57 @@ TEST_F(ChargeBarPlayTest, AFingertipOnTheBarReleasesTheSpecialAndTheSpotStillOpe
     const size_t opened = run.output.find("Spot Spot1: Menu-Chapter00-Spot1-Special opened");
     ASSERT_NE(std::string::npos, opened) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("released at", opened)) << "the spot's tap released the special";
+}
+
+// The special's first line on its strip, at 480 x 320 in each chapter as
+// Pat: the HUD told a bar is charging, the strip is the box of the rows
+// where a hundred pixels or more turned its backdrop's navy (#182839; a
+// walker coming in changes a few), and that box, the backdrop with its
+// whole line and a rim of the chapter round it, is held against the
+// chapter's golden.
+TEST_F(ChargeBarPlayTest, TheSpecialsHintStandsOnItsStripInEachChapter)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    std::string play = "wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n";
+    const char* chapters[] = {"00", "01", "02"};
+    for (const char* chapter : chapters)
+        play += std::string("load-level ${scenes.chapterPrefix}") + chapter + "\nwait-log /^Wave 0 started/\nwait 2\n" +
+                "shot before-" + chapter + "\ninvoke HUD#HudDisplay.OnSpecialCharging\nwait 2\nshot hint-" +
+                chapter + "\n";
+    play += "expect-no-errors\n";
+    const std::string playPath = m_Folder + "/hint-strips.play";
+    WriteFileBytes(playPath, play);
+    const PlayerRun run = RunPlay(playPath, "480x320");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.output;
+    for (const char* chapter : chapters)
+    {
+        SCOPED_TRACE(chapter);
+        Picture before, hint;
+        ASSERT_TRUE(ReadShot(std::string("before-") + chapter, before));
+        ASSERT_TRUE(ReadShot(std::string("hint-") + chapter, hint));
+        // The rows the strip crosses: a hundred pixels or more newly navy.
+        int x0 = 480, y0 = 320, x1 = -1, y1 = -1;
+        for (int y = 0; y < 320; ++y)
+        {
+            int first = 480, last = -1, count = 0;
+            for (int x = 0; x < 480; ++x)
+                if (Near(hint.At(x, y), 0x18, 0x28, 0x39) && !Near(before.At(x, y), 0x18, 0x28, 0x39))
+                    first = std::min(first, x), last = std::max(last, x), ++count;
+            if (count >= 100)
+                x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        // A strip a line high or two, narrower than the screen.
+        ASSERT_GT(x1 - x0, 100) << "no strip shown";
+        EXPECT_LT(y1 - y0, 60) << "the strip is more than two lines high: " << x0 << "," << y0 << " to " << x1 << "," << y1;
+        // With 6 pixels of the chapter round it.
+        x0 = std::max(0, x0 - 6), y0 = std::max(0, y0 - 6), x1 = std::min(479, x1 + 6), y1 = std::min(319, y1 + 6);
+        const int width = x1 - x0 + 1, height = y1 - y0 + 1;
+        std::vector<unsigned char> crop(size_t(width * height * 4));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    crop[size_t(4 * (y * width + x) + k)] = hint.rgba[size_t(4 * ((y0 + y) * 480 + x0 + x) + k)];
+        EXPECT_TRUE(MatchesGolden(std::string(NIVEX_GAME_GOLDENS) + "/hint-strip-chapter" + chapter + ".png", width,
+                                  height, crop));
+    }
 }

@@ -54,6 +54,11 @@ public class HudDisplay : MonoBehaviour
     // sell slot, and the hint strip's backdrop.
     public GUIText priceText;
     public GUIText priceShadow;
+    // The build menu's prices, one per guard slot, written in the lower
+    // part of each slot's face under its glyph, in the face's own paper
+    // ink without a shadow (its fill is dark enough): copies of the upgrade
+    // price's text, made as a menu first needs them.
+    readonly List<GUIText> buildPriceTexts = new List<GUIText>();
     public GUITexture hintBackdrop;
     public Font smallFont;
     public Font largeFont;
@@ -635,11 +640,41 @@ public class HudDisplay : MonoBehaviour
         SetTexts(text, shadow, value);
     }
 
+    // What the build menu's guard slot costs, on the slot's face: the
+    // figures' middle at the viewport point.
+    public void ShowBuildPrice(int slot, Vector2 viewportPoint, int price)
+    {
+        while (buildPriceTexts.Count <= slot)
+            buildPriceTexts.Add(CopyOf(priceText));
+        ShowOnSlot(buildPriceTexts[slot], null, viewportPoint, Number(price));
+    }
+
+    // The build slot's price text (null before any was shown).
+    public GUIText BuildPriceText(int slot)
+    {
+        return slot < buildPriceTexts.Count ? buildPriceTexts[slot] : null;
+    }
+
+    // A copy centred on its point, in the slot figures' font.
+    static GUIText CopyOf(GUIText original)
+    {
+        if (original == null)
+            return null;
+        GameObject copy = (GameObject)Instantiate(original.gameObject);
+        copy.transform.parent = original.transform.parent;
+        GUIText text = copy.GetComponent<GUIText>();
+        text.anchor = TextAnchor.MiddleCenter;
+        text.font = original.font;
+        return text;
+    }
+
     // The menu's figures go with it.
     public void HideRefund()
     {
         SetTexts(refundText, refundShadow, string.Empty);
         SetTexts(priceText, priceShadow, string.Empty);
+        foreach (GUIText text in buildPriceTexts)
+            SetTexts(text, null, string.Empty);
     }
 
     // The first bar of the level to charge says what it is for, and the

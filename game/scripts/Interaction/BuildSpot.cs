@@ -380,15 +380,25 @@ public class BuildSpot : MonoBehaviour
         return 0f;
     }
 
-    // An occupied spot's menu says on its slots what each choice pays or
-    // costs before it is made: the refund on the sell slot, the upgrade's
-    // price on the upgrade slot (the special's slot costs nothing; a slot
-    // switched off offers nothing).
+    // A spot's menu says on its slots what each choice pays or costs before
+    // it is made: each guard's price on its build slot's face, the refund
+    // on the sell slot, the upgrade's price on the upgrade slot (the
+    // special's slot costs nothing; a slot switched off offers nothing).
     void ShowSlotFigures(HudDisplay hud)
     {
-        if (Guard == null || Menu == null)
+        if (Menu == null)
             return;
         Vector2 point;
+        if (Guard == null)
+        {
+            UnitCatalogue catalogue = UnitCatalogue.Instance;
+            for (int i = 0; i < Menu.ItemEnabled.Length && catalogue != null; ++i)
+            {
+                if (Menu.ItemEnabled[i] && FacePoint(i, null, out point))
+                    hud.ShowBuildPrice(i, point, catalogue.GetBaseUnit((UnitType)i).Cost);
+            }
+            return;
+        }
         if (Menu.ItemEnabled[SellItem] && SlotPoint(SellItem, hud.refundShadow, out point))
             hud.ShowRefund(point, (int)SelectionPrice(SellItem));
         if (!Guard.HasSpecial && Guard.IsUpgradable() && SlotPoint(UpgradeItem, hud.priceShadow, out point))
@@ -400,12 +410,25 @@ public class BuildSpot : MonoBehaviour
     // centred under it.
     bool SlotPoint(int index, GUIText shadowText, out Vector2 point)
     {
+        return ItemPoint(index, SlotFigureDrop, shadowText, out point);
+    }
+
+    // In the lower half of the slot's face, under the guard's glyph (the
+    // icon keeps that part clear for it).
+    bool FacePoint(int index, GUIText shadowText, out Vector2 point)
+    {
+        return ItemPoint(index, FacePriceDrop, shadowText, out point);
+    }
+
+    // The text and its shadow together centred the drop below the slot's middle.
+    bool ItemPoint(int index, float drop, GUIText shadowText, out Vector2 point)
+    {
         point = Vector2.zero;
         Camera view = Camera.main;
         GameObject item = Menu.ItemObjects != null && index < Menu.ItemObjects.Length ? Menu.ItemObjects[index] : null;
         if (view == null || item == null)
             return false;
-        Vector3 at = view.WorldToViewportPoint(item.transform.position + Vector3.down * SlotFigureDrop);
+        Vector3 at = view.WorldToViewportPoint(item.transform.position + Vector3.down * drop);
         Vector2 shadow = shadowText != null ? shadowText.pixelOffset : Vector2.zero;
         point = new Vector2(at.x - shadow.x / 2f / Screen.width, at.y - shadow.y / 2f / Screen.height);
         return true;
@@ -414,6 +437,10 @@ public class BuildSpot : MonoBehaviour
     // How far below a slot's middle its figure hangs, in world units: the
     // slot's half (it is 25 across) and a little room.
     const float SlotFigureDrop = 13.5f;
+    // Where a build slot's price stands: the middle of the icon's lower
+    // part, 8 of its 64 texels below the slot's middle (its glyph stands
+    // above the middle).
+    const float FacePriceDrop = 25f * 8f / 64f;
 
     // The sell item's first choice: its refund stays, now under the tick
     // that asks for the second.

@@ -291,7 +291,7 @@ public class OptionsScreen : ScreenBase
     void DrawSocialRow()
     {
         loggedIn = SocialClient.IsLoggedIn();
-        RowLabel(MenuLiterals.SocialLabel);
+        RowLabel(TextTable.GetText(DictKey.SocialLabel));
         bool pressed = GUIAutoLayout.Button(string.Empty, (GUIStyle)(loggedIn ? onStyleName : altStyleName));
         if (!Pressed(pressed))
             return;

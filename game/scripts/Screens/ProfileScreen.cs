@@ -431,7 +431,7 @@ public class ProfileScreen : ScreenBase
             GUI.Label(creationTextRect, tables.Line(creationTexts, 1, "creationTexts"), label);
             // The service's name is a plain label beside its switch, as on
             // the options page: a face of its own would read as a button.
-            GUI.Label(serviceLabelRect, MenuLiterals.SocialLabel, label);
+            GUI.Label(serviceLabelRect, TextTable.GetText(DictKey.SocialLabel), label);
             bool toggled = GUI.Button(connectToggleRect, string.Empty,
                                       (GUIStyle)(connected ? onStyleName : altStyleName));
             if (Pressed(toggled, SoundCue.Button))

@@ -15,7 +15,6 @@ public class UpgradeScreen : ScreenBase
     // The record's own table: what is booked shows at once.
     public int[] levels;
     public string costCaption;
-    public string pointsCaption;
     public string[] upgradeNames;
     public string resetCaption;
     public string title;
@@ -44,7 +43,6 @@ public class UpgradeScreen : ScreenBase
     {
         ProgressRecord record = Record();
         levels = record != null ? record.upgradeLevels : new int[upgrades.Length];
-        pointsCaption = ScreenText.Get(DictKey.Points);
         upgradeNames = TextTable.GetLines(DictKey.UpgradeNames);
         resetCaption = ScreenText.Get(DictKey.Reset);
         costCaption = ScreenText.Get(DictKey.Cost);
@@ -98,12 +96,24 @@ public class UpgradeScreen : ScreenBase
                 ScreenSwitcher.Instance.ShowScreen(ScreenId.MainMenuScreen);
         }
         // The page's name in the middle of its top row, the price of a
-        // level on its left and the points to spend on its right.
+        // level on its left, where the rows' names begin, and the points to
+        // spend on its right: each figure beside the points' medal, which
+        // names what both count (a level's price in words would reach
+        // under the title in the longer languages).
         GUI.Label(titleRect, title, OwnStyle(ScreenStyles.Title));
         if (pointsIcon != null)
             GUI.DrawTexture(pointsIconRect, pointsIcon);
         GUI.Label(pointsLabelRect, Number(points));
-        GUI.Label(costLabelRect, costCaption + UpgradeTexts.PriceJoin + Number(cost) + UpgradeTexts.Separator + pointsCaption);
+        // The line as wide as its letters, the medal after it as far as the
+        // points' label stands from its own.
+        string costLine = costCaption + UpgradeTexts.PriceJoin + Number(cost);
+        float lineWidth = Mathf.Min(costLabelRect.width, GUI.skin.label.CalcSize(costLine, null).x);
+        GUI.Label(new Rect(costLabelRect.x, costLabelRect.y, lineWidth, costLabelRect.height), costLine);
+        if (pointsIcon != null)
+        {
+            float after = costLabelRect.x + lineWidth + (pointsLabelRect.x - pointsIconRect.xMax);
+            GUI.DrawTexture(new Rect(after, pointsIconRect.y, pointsIconRect.width, pointsIconRect.height), pointsIcon);
+        }
         if (levels == null || pending == null)
             return;
         PersistentGameState state = PersistentGameState.Instance;

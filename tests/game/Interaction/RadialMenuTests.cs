@@ -561,43 +561,6 @@ namespace NivexGameTests.Interaction
             return new[] {hud.pauseButton, hud.normalSpeedButton, hud.fastForwardButton};
         }
 
-        // A guard's icon writes its price in its lower part, in the ink of
-        // its rim: the rows of that part holding ink, inside the rim, are
-        // the digits' height in texels of the built icon, and their pixel
-        // size follows the slot's. DejaVu's digits stand 0.73 of the font's
-        // size: an 11-pixel font's 8 pixels.
-        const float LeastDigitPixels = 8f;
-
-        static bool IsInk(Color c, Color rim)
-        {
-            return c.a > 0.5f && Mathf.Abs(c.r - rim.r) < 0.1f && Mathf.Abs(c.g - rim.g) < 0.1f &&
-                   Mathf.Abs(c.b - rim.b) < 0.1f;
-        }
-
-        // The digits' share of the icon's height: the rows from a sixth to
-        // a half of the texture up (the price's box) with ink in the middle
-        // columns, away from the rim at the sides and the foot.
-        static float PriceShare(XManPart look)
-        {
-            Texture2D icon = look.CurrentFrame.mainTexture as Texture2D;
-            int size = icon.height;
-            Color rim = icon.GetPixel(size / 2, 1);
-            int low = -1, high = -1;
-            for (int y = size / 6; y < size / 2; ++y)
-            {
-                for (int x = size * 5 / 16; x < size * 11 / 16; ++x)
-                {
-                    if (!IsInk(icon.GetPixel(x, y), rim))
-                        continue;
-                    if (low < 0)
-                        low = y;
-                    high = y;
-                    break;
-                }
-            }
-            return low < 0 ? 0f : (high - low + 1f) / size;
-        }
-
         // A chapter's menu opened at its spot, its ring framed by the
         // level's camera as the spot frames it.
         static RadialMenu OpenAt(BuildSpot spot, GameObject prefab)
@@ -655,19 +618,13 @@ namespace NivexGameTests.Interaction
                                                    button.name + " " + button.GetScreenRect(null));
                                 if (chapter != "00" || spot.name != "Spot1" || prefab == spot.SpecialMenuPrefab)
                                     continue;
-                                // The guards' own looks, with their prices.
-                                bool guards = prefab == spot.BuildMenuPrefab;
-                                if (guards)
+                                // The guards' own looks.
+                                if (prefab == spot.BuildMenuPrefab)
                                     menu.SetItemsEnabled(new[] {true, true, true, true, true, true});
                                 foreach (GameObject item in menu.ItemObjects)
                                 {
                                     Rect slot = ScreenSquare(LookOf(item));
                                     Check.True(slot.width >= 44f && slot.height >= 44f, what + ": slot " + slot);
-                                    if (!guards)
-                                        continue;
-                                    float digits = slot.height * PriceShare(LookOf(item));
-                                    Check.True(digits >= LeastDigitPixels, what + ": " + item.name + "'s price digits " +
-                                                                               digits + " px high");
                                 }
                             }
                             finally
@@ -838,6 +795,20 @@ namespace NivexGameTests.Interaction
         // slot: two texels of the 64.
         const float FaceMargin = 2f / 64f;
 
+        // How far above the slot's middle the guard's glyph ends, as a share
+        // of the slot: four texels of the 64.
+        const float GlyphClearance = 4f / 64f;
+
+        // Where a line of figures inks inside its drawn line box: from the
+        // baseline to the digits' cap (DejaVu's line is 1.164 em: 0.236 em
+        // of descent under the baseline, digits 0.729 em high).
+        static Rect DigitInk(Rect line)
+        {
+            float em = line.height / 1.164f;
+            float baseline = line.yMin + 0.236f * em;
+            return new Rect(line.xMin, baseline, line.width, 0.729f * em);
+        }
+
         // Whether every corner of the rectangle lies inside the disc.
         static bool InsideDisc(Rect r, Vector2 centre, float radius)
         {
@@ -850,37 +821,13 @@ namespace NivexGameTests.Interaction
             return true;
         }
 
-        // The texels a guard's icon writes its price with, below its glyph
-        // (which ends 37 texels down the 64): their bounds, in shares of the
-        // icon from its bottom left, or an empty rectangle for none.
-        static Rect PriceInk(Texture2D icon)
-        {
-            int size = icon.height;
-            Color rim = icon.GetPixel(size / 2, 1);
-            int glyphFoot = size - size * 37 / 64;
-            int xLo = size, xHi = -1, yLo = size, yHi = -1;
-            for (int y = 0; y < glyphFoot; ++y)
-            {
-                for (int x = 0; x < size; ++x)
-                {
-                    Vector2 fromMiddle = new Vector2(x + 0.5f - size / 2f, y + 0.5f - size / 2f);
-                    if (fromMiddle.magnitude > size / 2f * FaceShare - 1f || !IsInk(icon.GetPixel(x, y), rim))
-                        continue;
-                    xLo = Mathf.Min(xLo, x);
-                    xHi = Mathf.Max(xHi, x);
-                    yLo = Mathf.Min(yLo, y);
-                    yHi = Mathf.Max(yHi, y);
-                }
-            }
-            if (xHi < 0)
-                return new Rect(0f, 0f, 0f, 0f);
-            return Rect.MinMaxRect((float)xLo / size, (float)yLo / size, (xHi + 1f) / size, (yHi + 1f) / size);
-        }
-
         // Every slot of every chapter's menus says what it costs or pays
         // before it is chosen, at both screen sizes and with the fonts the
-        // game draws with: each guard's price, written into its icon inside
-        // the face a margin in from the rim; on an occupied spot, as soon as
+        // game draws with: on an empty spot, as soon as its menu opens, each
+        // guard's price on its slot's face, under the glyph, a margin in from
+        // the rim, in the slot figures' font (whose digits FontBakeFigures
+        // measures in the built atlas), for the guards the chapter offers and
+        // for every guard, and no price on a locked slot; on an occupied spot, as soon as
         // its menu opens, the sell slot's refund and the upgrade slot's price
         // (the special's slot costs nothing), each hung under its slot, clear
         // of its face (the armed slot's tick stays in view), on the screen
@@ -906,27 +853,57 @@ namespace NivexGameTests.Interaction
                         BuildSpot spot1 = GameObject.Find("Spot1").GetComponent<BuildSpot>();
                         Vector2 spot = OnScreen(spot1.transform.position);
 
-                        // The build menu with every guard's own look.
-                        RadialMenu build = OpenAt(spot1, spot1.BuildMenuPrefab);
+                        // The build menu as the spot opens it.
+                        UnitCatalogue catalogue = UnitCatalogue.Instance;
+                        bool[] locked = (bool[])catalogue.Locked.Clone();
+                        Font slotFont = size[0] < HudDisplay.LargeFontWidth ? hud.refundSmallFont : hud.refundLargeFont;
+                        Check.Equal(size[0] < HudDisplay.LargeFontWidth ? "SlotSmall" : "SlotLarge", slotFont.name,
+                                    "the slot figures' font" + at);
                         try
                         {
-                            build.SetItemsEnabled(new[] {true, true, true, true, true, true});
-                            foreach (GameObject item in build.ItemObjects)
+                            foreach (bool every in new[] {false, true})
                             {
-                                XManPart look = LookOf(item);
-                                Rect ink = PriceInk(look.CurrentFrame.mainTexture as Texture2D);
-                                Check.True(ink.width > 0f, item.name + at + ": a price is written");
-                                // The face less its margin.
-                                Check.True(InsideDisc(ink, new Vector2(0.5f, 0.5f), 0.5f * FaceShare - FaceMargin),
-                                           item.name + at + ": its price's ink " + ink + " stands inside the face");
+                                if (every)
+                                    catalogue.Locked = new bool[UnitCatalogue.TypeCount];
+                                string offered = chapter + (every ? " every guard" : " its guards") + at;
+                                spot1.OpenMenu();
+                                Host.Frames(1);
+                                RadialMenu build = RadialMenu.Current;
+                                Check.True(build != null, offered + ": the build menu is open");
+                                int shown = 0;
+                                for (int i = 0; i < build.ItemObjects.Length; ++i)
+                                {
+                                    GUIText text = hud.BuildPriceText(i);
+                                    if (!build.ItemEnabled[i])
+                                    {
+                                        Check.True(text == null || text.text == "", offered + ": locked slot " + i + " shows no price");
+                                        continue;
+                                    }
+                                    ++shown;
+                                    string what = offered + " " + build.ItemObjects[i].name;
+                                    Check.True(text != null, what + ": a price is written");
+                                    Check.Equal(catalogue.GetBaseUnit((UnitType)i).Cost.ToString(), text.text, what + ": its price");
+                                    Check.True(text.font == slotFont, what + ": in the slot figures' font");
+                                    Rect slot = ScreenSquare(LookOf(build.ItemObjects[i]));
+                                    Rect drawn = DigitInk(text.GetScreenRect(null));
+                                    Check.True(InsideDisc(drawn, Middle(slot), slot.width * (0.5f * FaceShare - FaceMargin)),
+                                               what + ": " + drawn + " on the face of " + slot);
+                                    Check.True(drawn.yMax <= Middle(slot).y + slot.width * GlyphClearance,
+                                               what + ": " + drawn + " under the glyph's foot");
+                                }
+                                Check.True(shown > 0, offered + ": a guard is offered");
+                                build.Close(-1);
+                                Host.Frames(1);
+                                for (int i = 0; i < build.ItemObjects.Length; ++i)
+                                    Check.True(hud.BuildPriceText(i) == null || hud.BuildPriceText(i).text == "",
+                                               offered + ": slot " + i + "'s price goes with the menu");
                             }
                         }
                         finally
                         {
-                            Dismiss(build);
+                            catalogue.Locked = locked;
                         }
 
-                        UnitCatalogue catalogue = UnitCatalogue.Instance;
                         for (int type = 0; type < UnitCatalogue.TypeCount; ++type)
                         {
                             if (!catalogue.IsAvailable((UnitType)type))
@@ -1052,6 +1029,7 @@ namespace NivexGameTests.Interaction
                                         Check.True(DiscClear(own, rangeRadius, b),
                                                    what + ": the range circle r " + rangeRadius + " clear of " + button.name + " " + b);
                                     }
+                                    ExpectSkyOverTheTop(what);
                                     menu.Close(-1);
                                     Host.Frames(1);
                                     Check.True(view.position == before, what + ": the player's view back, " + view.position +
@@ -1072,6 +1050,34 @@ namespace NivexGameTests.Interaction
                 state.progress.tutorialPending = true;
                 RadialMenu.IsOpen = false;
                 RadialMenu.Current = null;
+            }
+        }
+
+        // The screen's top rows show the sky wherever the camera stands: at
+        // the sky's depth, the top corners' rays meet one of the sky's quads
+        // (the backdrop's pieces whose names begin with "Sky").
+        static void ExpectSkyOverTheTop(string what)
+        {
+            Camera camera = Camera.main;
+            List<Bounds> sky = new List<Bounds>();
+            foreach (Renderer piece in Object.FindObjectsOfType(typeof(Renderer)))
+            {
+                if (piece.gameObject.name.StartsWith("Sky") && piece.transform.parent != null &&
+                    piece.transform.parent.name == "Backdrop")
+                    sky.Add(piece.bounds);
+            }
+            Check.True(sky.Count > 0, what + ": the level has its sky");
+            foreach (float x in new[] {0f, Screen.width / 2f, Screen.width})
+            {
+                bool covered = false;
+                foreach (Bounds quad in sky)
+                {
+                    float depth = quad.center.z - camera.transform.position.z;
+                    Vector3 at = camera.ScreenToWorldPoint(new Vector3(x, Screen.height, depth));
+                    covered |= at.x >= quad.min.x && at.x <= quad.max.x && at.y >= quad.min.y && at.y <= quad.max.y;
+                }
+                Check.True(covered, what + ": the sky over the screen's top at x " + x + ", the camera at " +
+                                        camera.transform.position);
             }
         }
 

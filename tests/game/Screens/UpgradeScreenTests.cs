@@ -107,8 +107,8 @@ namespace NivexGameTests.Screens
             for (int k = 0; k < rows.Length; ++k)
                 Check.True(Drawn.Shows(rows[k]), "row " + k + " reads " + rows[k]);
             Check.True(!Drawn.Shows(names[1] + " +0%"), "no row offers an effect of nothing");
-            Check.True(Drawn.Shows(TextTable.GetText(DictKey.Cost) + ": 50 " + TextTable.GetText(DictKey.Points)),
-                       "the price line");
+            // The price beside the points' medal, which stands for the word.
+            Check.True(Drawn.Shows(TextTable.GetText(DictKey.Cost) + ": 50"), "the price line");
 
             Drawn.WithStyle(ScreenStyles.BackButton)[0].Tap();
             Check.Equal("7", sounds.Heard, "the back button's sound");

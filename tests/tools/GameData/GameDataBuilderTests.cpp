@@ -311,13 +311,25 @@ TEST(GameDataBuilderTest, PaletteNamesAndRepeatedKeysAreChecked)
 
 // A radial item's price names its guard; a chapter whose catalogue builds
 // that type from a guard of another cost is refused, or the icon would
-// promise what the spot does not take. The game's own content with the
-// second chapter building its archers from a dearer copy.
+// promise what the spot does not take. The game's own content, its
+// archer's icon writing its price, with the second chapter building its
+// archers from a dearer copy.
 TEST(GameDataBuilderTest, APriceThatDisagreesWithAChaptersBuildCostIsRefused)
 {
     const fs::path content = fs::current_path() / "prices";
     fs::remove_all(content);
     fs::copy(NIVEX_GAME_CONTENT, content, fs::copy_options::recursive);
+    std::ifstream texturesIn(content / "textures.jsonc");
+    std::string textures((std::istreambuf_iterator<char>(texturesIn)), std::istreambuf_iterator<char>());
+    const std::string icon = "\"ItemArcher\": {";
+    const size_t iconAt = textures.find(icon);
+    ASSERT_NE(iconAt, std::string::npos);
+    const size_t iconEnd = textures.find("\"mipmaps\": true}", iconAt);
+    ASSERT_NE(iconEnd, std::string::npos);
+    textures.insert(iconEnd + std::string("\"mipmaps\": true").size(),
+                    ", \"overlay\": {\"price\": \"Guard-Archer-0\", \"font\": \"DejaVuSans-Bold.ttf\", \"size\": 17, \"color\": \"palette:paper\", "
+                    "\"box\": [10, 34, 44, 22]}");
+    WriteFile(content / "textures.jsonc", textures);
     std::ifstream guard(content / "prefabs" / "Guard-Archer-0.jsonc");
     std::string dearer((std::istreambuf_iterator<char>(guard)), std::istreambuf_iterator<char>());
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"Guard-Archer-0", "Guard-Longbow-0"},
