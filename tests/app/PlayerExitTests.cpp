@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -342,5 +344,102 @@ TEST_F(PlayerQuitWatchdogTest, EndsAQuitThatNeverEnds)
                                "Nivex's quit did not end within its time after the quit signal; it ends now.\n"),
               1u)
         << ended.output;
+}
+// ---------------------------------------------------------------------------
+// A script's Environment.Exit.
+
+const char kScriptExitScript[] = R"(
+using NivexEngine;
+
+public class ScriptExit : MonoBehaviour
+{
+    int frames;
+
+    void Update()
+    {
+        if (++frames < 3)
+            return;
+        PlayerPrefs.SetInt("beforeExit", 7);
+        System.Console.WriteLine("exiting");
+        System.Environment.Exit(3);
+        System.Console.WriteLine("still running after Exit");
+    }
+
+    void OnApplicationQuit()
+    {
+        System.Console.WriteLine("quit message");
+    }
+}
+)";
+
+class PlayerScriptExitTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerScriptExitTest() : ScriptedPlayerFixture("nivex-player-script-exit", "ScriptExit", kScriptExitScript) {}
+};
+
+// A script asking the process to end with a status gets the player's quit
+// (its quit message, the preferences saved, the threads stopped) and that
+// status: never the runtime's freeze in its own shutdown, an abort or a
+// thread dump. Ten players at once, then again with every core kept busy.
+TEST_F(PlayerScriptExitTest, EndsThePlayerInOrderWithTheScriptsStatus)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    for (bool loaded : {false, true})
+    {
+        SCOPED_TRACE(loaded ? "under load" : "idle");
+        std::vector<pid_t> spinners;
+        if (loaded)
+        {
+            for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            {
+                const pid_t spinner = fork();
+                if (spinner == 0)
+                {
+                    // Ends with the test, however the test ends.
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    for (volatile unsigned spins = 0;; ++spins)
+                    {
+                    }
+                }
+                spinners.push_back(spinner);
+            }
+        }
+        const int kPlayers = 10;
+        std::vector<std::unique_ptr<PlayerChild>> players;
+        std::vector<std::string> prefs;
+        for (int i = 0; i < kPlayers; ++i)
+        {
+            prefs.push_back(PathJoin(m_Folder, (loaded ? "loaded-prefs-" : "prefs-") + std::to_string(i)));
+            players.emplace_back(new PlayerChild());
+            ASSERT_TRUE(players.back()->Start(
+                {NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs.back(), data}, false));
+        }
+        for (int i = 0; i < kPlayers; ++i)
+        {
+            SCOPED_TRACE("player " + std::to_string(i));
+            // The start-up is most of this bound; the exit itself takes a
+            // fraction of a second.
+            Ended ended;
+            ended.inTime = players[i]->WaitWithin(std::chrono::seconds(60), ended.status);
+            ended.output = players[i]->Output();
+            EXPECT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << Describe(ended);
+            EXPECT_EQ(CountOccurrences(ended.output, "exiting\n"), 1u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "still running after Exit"), 0u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "Full thread dump"), 0u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "Assertion"), 0u) << ended.output;
+            EXPECT_NE(ReadFileBytes(prefs[i]).find("beforeExit"), std::string::npos) << ended.output;
+        }
+        for (pid_t spinner : spinners)
+        {
+            kill(spinner, SIGKILL);
+            waitpid(spinner, nullptr, 0);
+        }
+    }
 }
 } // namespace
