@@ -345,6 +345,55 @@ TEST_F(PlayerQuitWatchdogTest, EndsAQuitThatNeverEnds)
               1u)
         << ended.output;
 }
+// The watchdog's start failing at either step (a test's stand-in: neither
+// fails for real under root): the player says so once and plays on; its
+// frames run out and it quits as ever, and a quit signal still quits it.
+TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("watchdog-start"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    struct Row
+    {
+        const char* step;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"sem_init", "The quit's watchdog could not be set up (Function not implemented): a player whose frame or "
+                     "quit hangs after a quit signal needs a second one.\n"},
+        {"pthread_create", "The quit's watchdog did not start (Resource temporarily unavailable): a player whose "
+                           "frame or quit hangs after a quit signal needs a second one.\n"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        setenv("NIVEX_TEST_WATCHDOG_FAILURE", row.step, 1);
+        PlayerChild framed, signalled;
+        std::vector<std::string> framedArguments =
+            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string());
+        framedArguments.insert(framedArguments.begin() + 1, {"--frames", "20"});
+        ASSERT_TRUE(framed.Start(framedArguments, false));
+        ASSERT_TRUE(signalled.Start(
+            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("signalled-") + row.step)).string()),
+            false));
+        unsetenv("NIVEX_TEST_WATCHDOG_FAILURE");
+
+        Ended ended;
+        ended.inTime = framed.WaitWithin(std::chrono::seconds(120), ended.status);
+        ended.output = framed.Output();
+        ExpectAnOrderlyQuit(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+
+        ASSERT_TRUE(signalled.WaitForLine("-> applicationDidBecomeActive()\n")) << signalled.Output();
+        ASSERT_EQ(kill(signalled.Pid(), SIGTERM), 0);
+        ended.inTime = signalled.WaitWithin(std::chrono::seconds(30), ended.status);
+        ended.output = signalled.Output();
+        ExpectAnOrderlyQuit(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+    }
+    fs::remove_all(folder);
+}
+
 // ---------------------------------------------------------------------------
 // A script's Environment.Exit.
 
