@@ -2,6 +2,7 @@
 
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/ProcessExit.h"
 
@@ -9,14 +10,16 @@ namespace
 {
 void EnvironmentExit(int status)
 {
-    // The quit's messages run on the main thread, once: an exit asked for
-    // from another thread, or from a quit message (of this quit or of the
-    // player's own), ends the process at once, its threads still stopped.
-    static bool exiting = false;
-    if (IsMainThread() && !exiting && !IsPlayerStoppingForShutdown())
+    // The quit's messages and save are the main thread's: an exit asked for
+    // from another thread ends the process at once, its threads still
+    // stopped. One asked for from a quit message (of the player's own quit
+    // or of this one) gets the save that quit would have made after it.
+    if (IsMainThread())
     {
-        exiting = true;
-        PlayerStopForShutdown(true);
+        if (!IsPlayerStoppingForShutdown())
+            PlayerStopForShutdown(true);
+        else
+            PlayerPrefs::Sync();
     }
     ExitProcess(status);
 }

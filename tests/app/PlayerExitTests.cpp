@@ -402,10 +402,17 @@ using NivexEngine;
 
 public class ScriptExit : MonoBehaviour
 {
+    static readonly bool exitFromQuit = System.Environment.GetEnvironmentVariable("EXIT_FROM_QUIT") != null;
     int frames;
 
     void Update()
     {
+        if (exitFromQuit)
+        {
+            if (++frames == 3)
+                System.Console.WriteLine("playing");
+            return;
+        }
         if (++frames < 3)
             return;
         PlayerPrefs.SetInt("beforeExit", 7);
@@ -417,6 +424,11 @@ public class ScriptExit : MonoBehaviour
     void OnApplicationQuit()
     {
         System.Console.WriteLine("quit message");
+        if (exitFromQuit)
+        {
+            PlayerPrefs.SetInt("inQuit", 9);
+            System.Environment.Exit(4);
+        }
     }
 }
 )";
@@ -490,5 +502,33 @@ TEST_F(PlayerScriptExitTest, EndsThePlayerInOrderWithTheScriptsStatus)
             waitpid(spinner, nullptr, 0);
         }
     }
+}
+// An exit asked for from the quit message of a signal's quit: the quit's
+// message runs once, the preferences it set are saved, and the status is
+// the script's.
+TEST_F(PlayerScriptExitTest, AnExitFromTheQuitMessageKeepsTheQuitsSave)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    const std::string prefs = PathJoin(m_Folder, "prefs");
+    setenv("EXIT_FROM_QUIT", "1", 1);
+    PlayerChild player;
+    const bool started =
+        player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs, data}, false);
+    unsetenv("EXIT_FROM_QUIT");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(player.WaitForLine("playing\n")) << player.Output();
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    Ended ended;
+    ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
+    ended.output = player.Output();
+    ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 4) << Describe(ended);
+    EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "it ends now"), 0u) << ended.output;
+    EXPECT_NE(ReadFileBytes(prefs).find("inQuit"), std::string::npos) << ended.output;
 }
 } // namespace
