@@ -10,7 +10,7 @@
 
 // First in main: records the main thread, routes the engine's own exits
 // here, and stops the threads before the teardown of an exit() that
-// another library makes (the runtime's Environment.Exit).
+// another library makes.
 void InstallPlayerExit();
 
 // From any thread; on a thread other than main only the audio output's

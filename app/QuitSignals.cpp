@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Utilities/QuitHold.h"
@@ -40,7 +41,7 @@ std::atomic<bool> gQuitTakenUp{false};
 std::atomic<bool> gSignalsKept{false};
 // Posted by the handler (sem_post is safe there) to wake the watchdog.
 sem_t gWatchdogWake;
-bool gWatchdogStarted = false;
+std::atomic<bool> gWatchdogStarted{false};
 
 const char kFrameLine[] = "Nivex did not reach the end of its frame after the quit signal; it ends now.\n";
 const char kQuitLine[] = "Nivex's quit did not end within its time after the quit signal; it ends now.\n";
@@ -59,7 +60,8 @@ void NoteQuitSignal(int signalNumber)
 {
     if (gReceivedSignal.exchange(signalNumber) != 0)
         _exit(128 + signalNumber);
-    sem_post(&gWatchdogWake);
+    if (gWatchdogStarted.load())
+        sem_post(&gWatchdogWake);
 }
 
 timespec Now()
@@ -136,10 +138,23 @@ void* RunWatchdog(void*)
     EndProcess(kQuitLine, sizeof(kQuitLine) - 1);
 }
 
+// Which step of the watchdog's start a test has fail, by the environment's
+// NIVEX_TEST_WATCHDOG_FAILURE ("sem_init" or "pthread_create"): neither
+// fails for real in a test run as root, and the player must still run,
+// saying that it has no watchdog.
+bool TestAsksToFail(const char* step)
+{
+    const char* failing = std::getenv("NIVEX_TEST_WATCHDOG_FAILURE");
+    return failing != nullptr && std::strcmp(failing, step) == 0;
+}
+
 void StartWatchdog()
 {
-    if (sem_init(&gWatchdogWake, 0, 0) != 0)
+    const bool initFails = TestAsksToFail("sem_init");
+    if (initFails || sem_init(&gWatchdogWake, 0, 0) != 0)
     {
+        if (initFails)
+            errno = ENOSYS;
         std::fprintf(stderr, "The quit's watchdog could not be set up (%s): a player whose frame or quit hangs after "
                              "a quit signal needs a second one.\n",
                      std::strerror(errno));
@@ -156,11 +171,12 @@ void StartWatchdog()
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attributes, 64 * 1024);
     pthread_t thread;
-    const int failure = pthread_create(&thread, &attributes, &RunWatchdog, nullptr);
+    const int failure =
+        TestAsksToFail("pthread_create") ? EAGAIN : pthread_create(&thread, &attributes, &RunWatchdog, nullptr);
     pthread_attr_destroy(&attributes);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    gWatchdogStarted = failure == 0;
-    if (!gWatchdogStarted)
+    gWatchdogStarted.store(failure == 0);
+    if (failure != 0)
         std::fprintf(stderr, "The quit's watchdog did not start (%s): a player whose frame or quit hangs after a "
                              "quit signal needs a second one.\n",
                      std::strerror(failure));

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 ScratchBuffer::ScratchBuffer(size_t initialCapacity) : m_Data(nullptr), m_Capacity(0), m_Used(0)
 {
@@ -27,12 +28,25 @@ ScratchBuffer::~ScratchBuffer()
 
 size_t ScratchBuffer::Allocate(size_t bytes)
 {
-    if (m_Capacity < m_Used + bytes)
+    if (m_Capacity < m_Used + bytes || bytes > SIZE_MAX / 4 - m_Used)
     {
-        const size_t capacity = std::max(2 * m_Capacity, 2 * (m_Used + bytes));
-        uint8_t* data = static_cast<uint8_t*>(std::realloc(m_Data, capacity));
+        uint8_t* data = nullptr;
+        size_t capacity = 0;
+        if (bytes <= SIZE_MAX / 4 - m_Used)
+        {
+            capacity = std::max(2 * m_Capacity, 2 * (m_Used + bytes));
+            data = static_cast<uint8_t*>(std::realloc(m_Data, capacity));
+        }
         if (data == nullptr)
-            std::abort();
+        {
+            // Once: the render loop asks again every frame.
+            static bool reported = false;
+            if (!reported)
+                ErrorString("The memory for the lights of the drawn objects could not be had; objects are drawn "
+                            "with fewer lights.");
+            reported = true;
+            return kFailed;
+        }
         m_Data = data;
         m_Capacity = capacity;
     }
@@ -172,6 +186,8 @@ size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightm
                 continue;
         }
         const size_t offset = scratch.Allocate(sizeof(LightImportanceRecord));
+        if (offset == ScratchBuffer::kFailed)
+            break;
         LightImportanceRecord* record = reinterpret_cast<LightImportanceRecord*>(scratch.At(offset));
         record->light = light;
         record->importance = LightImportance(*light, object.worldAABB);
@@ -185,6 +201,11 @@ size_t LightManager::FindObjectLights(const LightCullObject& object, bool lightm
     const size_t n = std::min(found, size_t(DeviceLightCount()));
     const size_t listOffset =
         lightBuffer.Allocate(offsetof(ObjectLightList, lights) + std::max<size_t>(n, 1) * sizeof(Light*));
+    if (listOffset == ScratchBuffer::kFailed)
+    {
+        scratch.SetUsed(scratchStart);
+        return listOffset;
+    }
     ObjectLightList* list = reinterpret_cast<ObjectLightList*>(lightBuffer.At(listOffset));
     list->count = int(n);
     // The scratch buffer may not have moved since the records were sorted.

@@ -22,8 +22,11 @@ public:
     ScratchBuffer(const ScratchBuffer&) = delete;
     ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 
-    // The offset of k fresh bytes; grows to the larger of twice the capacity
-    // and twice what is needed.
+    // Where the memory to grow cannot be had: reported once, and nothing
+    // is allocated.
+    static constexpr size_t kFailed = SIZE_MAX;
+    // The offset of k fresh bytes, or kFailed; grows to the larger of twice
+    // the capacity and twice what is needed.
     size_t Allocate(size_t bytes);
     size_t GetUsed() const { return m_Used; }
     void SetUsed(size_t used) { m_Used = used; }
@@ -85,8 +88,13 @@ private:
     std::vector<LightEntry> m_Entries;
 };
 
+// The list at offset; an empty one for ScratchBuffer::kFailed (an object
+// whose list found no memory is drawn unlit).
 inline const ObjectLightList& GetObjectLightList(const ScratchBuffer& buffer, size_t offset)
 {
+    static const ObjectLightList kNoLights = {0, {nullptr}};
+    if (offset == ScratchBuffer::kFailed)
+        return kNoLights;
     return *reinterpret_cast<const ObjectLightList*>(buffer.At(offset));
 }
 

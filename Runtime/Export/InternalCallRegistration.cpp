@@ -1,5 +1,6 @@
 #include "Runtime/Export/InternalCallRegistration.h"
 
+#include "Runtime/Export/EnvironmentExit.h"
 #include "Runtime/Export/Generated/Graphics.h"
 #include "Runtime/Export/Generated/Mesh.h"
 #include "Runtime/Export/Generated/Particles.h"
@@ -24,6 +25,7 @@ void RegisterScriptBindings()
 void InstallInternalCalls()
 {
     RegisterEngineInternalCalls();
+    RegisterEnvironmentExit();
 }
 
 void AddEngineInternalCall(const char* name, const void* function)

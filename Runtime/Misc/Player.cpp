@@ -473,11 +473,23 @@ bool PlayerLoadFirstLevel()
     return loaded;
 }
 
+namespace
+{
+bool gStoppingForShutdown = false;
+}
+
+bool IsPlayerStoppingForShutdown()
+{
+    return gStoppingForShutdown;
+}
+
 bool PlayerStopForShutdown(bool force)
 {
     gPauseState = kPlayerPausedBySystem;
+    gStoppingForShutdown = true;
     if (!PlayerRequestQuit(force))
     {
+        gStoppingForShutdown = false;
         gPauseState = kPlayerRunning;
         return false;
     }

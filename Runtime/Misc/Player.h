@@ -42,6 +42,9 @@ bool PlayerRequestQuit(bool force);
 // to quit; unless one cancelled (not forced), stops preloading and saves the
 // preferences. False when cancelled, the player running again.
 bool PlayerStopForShutdown(bool force);
+// True from the start of the shutdown's first step: a script's exit asked
+// for from its quit message does not run that step a second time.
+bool IsPlayerStoppingForShutdown();
 
 // The level loaded last and the instance IDs of the objects that survive
 // level loads.

@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -342,5 +344,191 @@ TEST_F(PlayerQuitWatchdogTest, EndsAQuitThatNeverEnds)
                                "Nivex's quit did not end within its time after the quit signal; it ends now.\n"),
               1u)
         << ended.output;
+}
+// The watchdog's start failing at either step (a test's stand-in: neither
+// fails for real under root): the player says so once and plays on; its
+// frames run out and it quits as ever, and a quit signal still quits it.
+TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("watchdog-start"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    struct Row
+    {
+        const char* step;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"sem_init", "The quit's watchdog could not be set up (Function not implemented): a player whose frame or "
+                     "quit hangs after a quit signal needs a second one.\n"},
+        {"pthread_create", "The quit's watchdog did not start (Resource temporarily unavailable): a player whose "
+                           "frame or quit hangs after a quit signal needs a second one.\n"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        setenv("NIVEX_TEST_WATCHDOG_FAILURE", row.step, 1);
+        PlayerChild framed, signalled;
+        std::vector<std::string> framedArguments =
+            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string());
+        framedArguments.insert(framedArguments.begin() + 1, {"--frames", "20"});
+        ASSERT_TRUE(framed.Start(framedArguments, false));
+        ASSERT_TRUE(signalled.Start(
+            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("signalled-") + row.step)).string()),
+            false));
+        unsetenv("NIVEX_TEST_WATCHDOG_FAILURE");
+
+        Ended ended;
+        ended.inTime = framed.WaitWithin(std::chrono::seconds(120), ended.status);
+        ended.output = framed.Output();
+        ExpectAnOrderlyQuit(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+
+        ASSERT_TRUE(signalled.WaitForLine("-> applicationDidBecomeActive()\n")) << signalled.Output();
+        ASSERT_EQ(kill(signalled.Pid(), SIGTERM), 0);
+        ended.inTime = signalled.WaitWithin(std::chrono::seconds(30), ended.status);
+        ended.output = signalled.Output();
+        ExpectAnOrderlyQuit(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+    }
+    fs::remove_all(folder);
+}
+
+// ---------------------------------------------------------------------------
+// A script's Environment.Exit.
+
+const char kScriptExitScript[] = R"(
+using NivexEngine;
+
+public class ScriptExit : MonoBehaviour
+{
+    static readonly bool exitFromQuit = System.Environment.GetEnvironmentVariable("EXIT_FROM_QUIT") != null;
+    int frames;
+
+    void Update()
+    {
+        if (exitFromQuit)
+        {
+            if (++frames == 3)
+                System.Console.WriteLine("playing");
+            return;
+        }
+        if (++frames < 3)
+            return;
+        PlayerPrefs.SetInt("beforeExit", 7);
+        System.Console.WriteLine("exiting");
+        System.Environment.Exit(3);
+        System.Console.WriteLine("still running after Exit");
+    }
+
+    void OnApplicationQuit()
+    {
+        System.Console.WriteLine("quit message");
+        if (exitFromQuit)
+        {
+            PlayerPrefs.SetInt("inQuit", 9);
+            System.Environment.Exit(4);
+        }
+    }
+}
+)";
+
+class PlayerScriptExitTest : public ScriptedPlayerFixture
+{
+protected:
+    PlayerScriptExitTest() : ScriptedPlayerFixture("nivex-player-script-exit", "ScriptExit", kScriptExitScript) {}
+};
+
+// A script asking the process to end with a status gets the player's quit
+// (its quit message, the preferences saved, the threads stopped) and that
+// status: never the runtime's freeze in its own shutdown, an abort or a
+// thread dump. Ten players at once, then again with every core kept busy.
+TEST_F(PlayerScriptExitTest, EndsThePlayerInOrderWithTheScriptsStatus)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    for (bool loaded : {false, true})
+    {
+        SCOPED_TRACE(loaded ? "under load" : "idle");
+        std::vector<pid_t> spinners;
+        if (loaded)
+        {
+            for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            {
+                const pid_t spinner = fork();
+                if (spinner == 0)
+                {
+                    // Ends with the test, however the test ends.
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    for (volatile unsigned spins = 0;; ++spins)
+                    {
+                    }
+                }
+                spinners.push_back(spinner);
+            }
+        }
+        const int kPlayers = 10;
+        std::vector<std::unique_ptr<PlayerChild>> players;
+        std::vector<std::string> prefs;
+        for (int i = 0; i < kPlayers; ++i)
+        {
+            prefs.push_back(PathJoin(m_Folder, (loaded ? "loaded-prefs-" : "prefs-") + std::to_string(i)));
+            players.emplace_back(new PlayerChild());
+            ASSERT_TRUE(players.back()->Start(
+                {NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs.back(), data}, false));
+        }
+        for (int i = 0; i < kPlayers; ++i)
+        {
+            SCOPED_TRACE("player " + std::to_string(i));
+            // The start-up is most of this bound; the exit itself takes a
+            // fraction of a second.
+            Ended ended;
+            ended.inTime = players[i]->WaitWithin(std::chrono::seconds(60), ended.status);
+            ended.output = players[i]->Output();
+            EXPECT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << Describe(ended);
+            EXPECT_EQ(CountOccurrences(ended.output, "exiting\n"), 1u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "still running after Exit"), 0u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "Full thread dump"), 0u) << ended.output;
+            EXPECT_EQ(CountOccurrences(ended.output, "Assertion"), 0u) << ended.output;
+            EXPECT_NE(ReadFileBytes(prefs[i]).find("beforeExit"), std::string::npos) << ended.output;
+        }
+        for (pid_t spinner : spinners)
+        {
+            kill(spinner, SIGKILL);
+            waitpid(spinner, nullptr, 0);
+        }
+    }
+}
+// An exit asked for from the quit message of a signal's quit: the quit's
+// message runs once, the preferences it set are saved, and the status is
+// the script's.
+TEST_F(PlayerScriptExitTest, AnExitFromTheQuitMessageKeepsTheQuitsSave)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string data = PathJoin(m_Folder, "Data");
+    CreateDirectory(data);
+    ASSERT_TRUE(MakeManagedFolder(data));
+    ASSERT_TRUE(WriteMainData(data));
+    const std::string prefs = PathJoin(m_Folder, "prefs");
+    setenv("EXIT_FROM_QUIT", "1", 1);
+    PlayerChild player;
+    const bool started =
+        player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs, data}, false);
+    unsetenv("EXIT_FROM_QUIT");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(player.WaitForLine("playing\n")) << player.Output();
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    Ended ended;
+    ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
+    ended.output = player.Output();
+    ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 4) << Describe(ended);
+    EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
+    EXPECT_EQ(CountOccurrences(ended.output, "it ends now"), 0u) << ended.output;
+    EXPECT_NE(ReadFileBytes(prefs).find("inQuit"), std::string::npos) << ended.output;
 }
 } // namespace

@@ -258,7 +258,8 @@ void VertexRenderLoop::PrepareAndRun(RenderLoop& context, std::vector<RenderObje
         else
         {
             m_Objects.back().lightListOffset = m_LightBuffer.Allocate(sizeof(ObjectLightList));
-            reinterpret_cast<ObjectLightList*>(m_LightBuffer.At(m_Objects.back().lightListOffset))->count = 0;
+            if (m_Objects.back().lightListOffset != ScratchBuffer::kFailed)
+                reinterpret_cast<ObjectLightList*>(m_LightBuffer.At(m_Objects.back().lightListOffset))->count = 0;
         }
         Zelvik::SubShader& sub = *intShader->GetSubShaders()[size_t(subShader)];
         const int passCount = sub.GetPassCount();

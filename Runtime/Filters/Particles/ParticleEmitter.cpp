@@ -231,7 +231,8 @@ void ParticleEmitter::Emit(unsigned count, float inverseDeltaTime)
     size_t wanted = std::min(old + size_t(count), kMaxParticleCount);
     if (wanted <= old)
         return;
-    m_Particles.resize(wanted);
+    if (!m_Particles.resize(wanted))
+        return;
     Vector3f velocity;
     Matrix3x3f rotation;
     GetEmitterVelocityAndRotation(inverseDeltaTime, velocity, rotation);
@@ -278,7 +279,8 @@ void ParticleEmitter::EmitParticle(const Vector3f& position, const Vector3f& vel
     p.energy = energy;
     p.startEnergy = energy;
     p.color = color;
-    m_Particles.push_back(p);
+    if (!m_Particles.push_back(p))
+        return;
     m_Info.bounds.ExtendByPoint(position);
     UpdateListMembership();
 }
@@ -311,7 +313,11 @@ void ParticleEmitter::SetParticles(const ScriptParticle* source, int count)
     if (count < 0 || source == nullptr)
         count = 0;
     m_Info.EmptyBounds();
-    m_Particles.resize(size_t(count));
+    if (!m_Particles.resize(size_t(count)))
+    {
+        m_Particles.clear();
+        count = 0;
+    }
     size_t w = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 struct Particle
 {
@@ -35,7 +37,9 @@ const size_t kMaxParticleCount = 16250;
 // the count asked for; resizing past it from s records grows it to
 // s + max(s, added); pushing onto a full array doubles it (1 from 0);
 // clearing and shrinking keep it. Order has no meaning: removal moves the
-// last record into the slot.
+// last record into the slot. Where the memory for more records cannot be
+// had, growing fails (false), is reported once, and leaves the array as it
+// was: an emitter then emits fewer particles.
 class ParticleArray
 {
 public:
@@ -52,7 +56,8 @@ public:
         if (this == &other)
             return *this;
         m_Size = 0;
-        reserve(other.m_Size);
+        if (!reserve(other.m_Size))
+            return *this;
         if (other.m_Size != 0)
             std::memcpy(m_Data, other.m_Data, other.m_Size * sizeof(Particle));
         m_Size = other.m_Size;
@@ -73,30 +78,29 @@ public:
     const Particle& operator[](size_t i) const { return m_Data[i]; }
     Particle& back() { return m_Data[m_Size - 1]; }
 
-    void reserve(size_t count)
-    {
-        if (count > m_Capacity)
-            Reallocate(count);
-    }
+    bool reserve(size_t count) { return count <= m_Capacity || Reallocate(count); }
     // New records are value-initialised.
-    void resize(size_t count)
+    bool resize(size_t count)
     {
-        if (count > m_Capacity)
-            Reallocate(m_Size + std::max(m_Size, count - m_Size));
+        if (count > m_Capacity && !Reallocate(m_Size + std::max(m_Size, count - m_Size)))
+            return false;
         for (size_t i = m_Size; i < count; ++i)
             m_Data[i] = Particle();
         m_Size = count;
+        return true;
     }
-    void push_back(const Particle& p)
+    bool push_back(const Particle& p)
     {
         if (m_Size == m_Capacity)
         {
             Particle copy = p; // p may live in this array
-            Reallocate(m_Capacity == 0 ? 1 : m_Capacity * 2);
+            if (!Reallocate(m_Capacity == 0 ? 1 : m_Capacity * 2))
+                return false;
             m_Data[m_Size++] = copy;
-            return;
+            return true;
         }
         m_Data[m_Size++] = p;
+        return true;
     }
     void pop_back() { --m_Size; }
     void clear() { m_Size = 0; }
@@ -108,16 +112,27 @@ public:
     }
 
 private:
-    void Reallocate(size_t capacity)
+    bool Reallocate(size_t capacity)
     {
-        Particle* data = static_cast<Particle*>(std::malloc(capacity * sizeof(Particle)));
+        Particle* data = capacity <= std::numeric_limits<size_t>::max() / sizeof(Particle)
+                             ? static_cast<Particle*>(std::malloc(capacity * sizeof(Particle)))
+                             : nullptr;
         if (data == nullptr)
-            std::abort();
+        {
+            // Once: an emitter asks again every frame.
+            static bool reported = false;
+            if (!reported)
+                ErrorString("The memory for " + std::to_string(capacity) +
+                            " particles could not be had; emitters emit fewer particles.");
+            reported = true;
+            return false;
+        }
         if (m_Size != 0)
             std::memcpy(data, m_Data, m_Size * sizeof(Particle));
         std::free(m_Data);
         m_Data = data;
         m_Capacity = capacity;
+        return true;
     }
 
     Particle* m_Data = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LightingFixture.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -176,4 +177,18 @@ TEST_F(LightManagerTest, ScratchBuffersGrowAndKeepTheirContents)
     EXPECT_EQ(second, 4u);
     EXPECT_EQ(buffer.GetCapacity(), 28u);
     EXPECT_EQ(*reinterpret_cast<int*>(buffer.At(first)), 1234);
+
+    // More than memory can hold (here more than a size can count, so that
+    // no allocator is asked): reported once, nothing allocated, the buffer
+    // as it was; an object's list that found no memory reads as no lights.
+    LogCapture log;
+    EXPECT_EQ(buffer.Allocate(SIZE_MAX / 2), ScratchBuffer::kFailed);
+    EXPECT_EQ(buffer.Allocate(SIZE_MAX - 8), ScratchBuffer::kFailed);
+    EXPECT_EQ(buffer.GetUsed(), 14u);
+    EXPECT_EQ(*reinterpret_cast<int*>(buffer.At(first)), 1234);
+    EXPECT_EQ(log.Count("The memory for the lights of the drawn objects could not be had; objects are drawn with "
+                        "fewer lights."),
+              1u);
+    EXPECT_EQ(GetObjectLightList(buffer, ScratchBuffer::kFailed).count, 0);
+    EXPECT_EQ(buffer.Allocate(4), 14u);
 }

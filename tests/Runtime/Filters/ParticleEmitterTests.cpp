@@ -1,6 +1,10 @@
 // Emission counts, capacity, the script-facing record calls and the list
 // the player loop walks.
+#include <limits>
+#include <string>
+
 #include "ParticleTestSupport.h"
+#include "Support/LogCapture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -27,6 +31,28 @@ TEST(ParticleArrayTest, CapacityFollowsItsOwnRules)
     b.resize(5);
     EXPECT_EQ(b.capacity(), 5u); // 0 + max(0, 5)
     EXPECT_EQ(b[4].energy, 0.0f);
+}
+
+// Growth past what memory can hold (here past what a size can count, so
+// that no allocator is asked) fails, is reported once, and keeps the array.
+TEST(ParticleArrayTest, GrowthThatFindsNoMemoryFailsAndKeepsTheRecords)
+{
+    LogCapture log;
+    ParticleArray a;
+    Particle p;
+    p.energy = 3.0f;
+    ASSERT_TRUE(a.push_back(p));
+    const size_t tooMany = std::numeric_limits<size_t>::max() / sizeof(Particle) + 1;
+    EXPECT_FALSE(a.reserve(tooMany));
+    EXPECT_FALSE(a.resize(tooMany));
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a.capacity(), 1u);
+    EXPECT_EQ(a[0].energy, 3.0f);
+    EXPECT_EQ(log.Count("The memory for " + std::to_string(tooMany) +
+                        " particles could not be had; emitters emit fewer particles."),
+              1u);
+    EXPECT_TRUE(a.push_back(p));
+    EXPECT_EQ(a.size(), 2u);
 }
 
 TEST(Color32LerpTest, IntegerLanesFloorTowardsTheStart)
