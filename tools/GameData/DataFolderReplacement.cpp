@@ -1,7 +1,14 @@
 #include "tools/GameData/DataFolderReplacement.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 #include "Runtime/Startup/GameFileChecks.h"
 #include "Runtime/Utilities/GameFileDigests.h"
@@ -50,18 +57,21 @@ bool IsBuildFileName(const std::string& name)
     return IsSerializedGameFileName(name) || name == "constants.json" || name == kDataFolderMark;
 }
 
-// A finished build names what it wrote in its digest list. Files a list
-// may leave out below Managed (the runtime's configs and the assemblies'
-// debug symbols) are the layout's own names; an assembly is the build's
-// only when listed.
-bool IsFileOfFinishedBuild(const GameFileDigests& list, const std::string& name)
+// Files a list written before it covered all of Managed leaves out there
+// (the runtime's configs and the assemblies' debug symbols) are the
+// layout's own names; an assembly is the build's only when listed.
+bool IsUnlistedLayoutFileName(const std::string& name)
 {
-    if (list.Lists(name) || name == kGameFileDigestsPath)
-        return true;
     if (name.compare(0, kManaged.size(), kManaged) != 0 || name.size() < 4 ||
         name.compare(name.size() - 4, 4, ".dll") == 0)
         return false;
     return IsManagedLayoutFileName(name.substr(kManaged.size()));
+}
+
+// A finished build names what it wrote in its digest list.
+bool IsFileOfFinishedBuild(const GameFileDigests& list, const std::string& name)
+{
+    return list.Lists(name) || name == kGameFileDigestsPath || IsUnlistedLayoutFileName(name);
 }
 
 // Whether folder holds no file at any depth: only folders, such as the ones
@@ -147,6 +157,159 @@ std::string WhyNotAPlace(const fs::path& resolved, const DataFolderInputs& input
     }
     return "";
 }
+bool SameBytes(const fs::path& a, const fs::path& b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+// How the builder knows its own files in a folder it is about to remove.
+struct OwnFiles
+{
+    // Finished (DATA or DATA.old): only a file its own digest list names
+    // with the digest the file has now is the builder's, and the list
+    // itself. Unfinished (DATA.tmp): no list is written yet, so a file
+    // with a name a build writes is.
+    bool finished;
+    GameFileDigests list;
+    // The new build's folder: a file an older list leaves out is the
+    // builder's where it holds the bytes the new build wrote there.
+    fs::path newFolder;
+};
+
+// Why a file of a folder being removed is not the builder's; empty when it is.
+std::string WhyNotOwnFile(const OwnFiles& own, const fs::path& folder, const std::string& name)
+{
+    if (!own.finished)
+        return IsBuildFileName(name) ? "" : "named by no build";
+    if (!own.list.IsRead())
+        return "its folder's " + std::string(kGameFileDigestsPath) + " does not read";
+    if (name == kGameFileDigestsPath)
+        return "";
+    if (own.list.Lists(name))
+        return own.list.Check(name) == GameFileDigests::kDigestMatches ? "" : "changed since it was built";
+    if (IsUnlistedLayoutFileName(name) && !own.newFolder.empty() && SameBytes(folder / name, own.newFolder / name))
+        return "";
+    return "named in no digest list";
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// rename(2) that never replaces what is at to, even an empty folder.
+void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& failure)
+{
+    failure.clear();
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+    {
+        failure = std::error_code(errno, std::generic_category());
+        return;
+    }
+    // A file system without the flag: looked at first, a moment apart.
+    if (fs::exists(fs::symlink_status(to, failure)) || failure)
+    {
+        if (!failure)
+            failure = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    fs::rename(from, to, failure);
+}
+
+// Puts folder, with whatever of the user's it still holds, under the first
+// free name DATA.kept, DATA.kept-2, ...; empty when none can be had.
+std::string MoveToKeptFolder(const fs::path& folder, const std::string& target)
+{
+    for (int number = 1; number <= 100; ++number)
+    {
+        const std::string kept = target + ".kept" + (number == 1 ? std::string() : "-" + std::to_string(number));
+        std::error_code failure;
+        RenameNoReplace(folder, kept, failure);
+        if (!failure)
+            return kept;
+        if (failure != std::errc::file_exists && failure != std::errc::directory_not_empty)
+            return std::string();
+    }
+    return std::string();
+}
+
+// Removes from folder the files that are the builder's by own's rule, each
+// checked as it is removed, and then every folder left empty; a folder
+// that still holds anything (a file kept, or one put there meanwhile)
+// stays. What is left is moved beside target as DATA.kept and the notice
+// names it, what it came from and why its files stay.
+void RemoveOwnFiles(const fs::path& folder, const std::string& what, const OwnFiles& own, const std::string& target,
+                    std::vector<std::string>& notices)
+{
+    std::vector<fs::path> folders;
+    std::vector<std::string> kept;
+    std::error_code failure;
+    for (fs::recursive_directory_iterator entry(folder, failure), end; !failure && entry != end;
+         entry.increment(failure))
+    {
+        const std::string name = entry->path().lexically_relative(folder).generic_string();
+        struct stat before, after;
+        if (lstat(entry->path().c_str(), &before) != 0)
+            continue;
+        if (S_ISDIR(before.st_mode))
+        {
+            folders.push_back(entry->path());
+            continue;
+        }
+        std::string why = S_ISREG(before.st_mode) ? WhyNotOwnFile(own, folder, name) : "not a plain file";
+        // A file replaced or written while it was checked is not the one checked.
+        if (why.empty() && (lstat(entry->path().c_str(), &after) != 0 || !SameState(before, after)))
+            why = "changed while it was checked";
+        if (why.empty() && std::remove(entry->path().c_str()) != 0)
+            why = "cannot be removed: " + std::string(std::strerror(errno));
+        if (!why.empty())
+            kept.push_back(name + " (" + why + ")");
+    }
+    if (failure)
+        kept.push_back("what lies below a folder it cannot read (" + failure.message() + ")");
+    // Deepest first; a folder that is not empty stays with what it holds.
+    for (auto each = folders.rbegin(); each != folders.rend(); ++each)
+        fs::remove(*each, failure);
+    fs::remove(folder, failure);
+    if (!fs::exists(fs::symlink_status(folder, failure)))
+        return;
+    if (kept.empty())
+        kept.push_back("files put in it while it was removed");
+    const std::string keptFolder = MoveToKeptFolder(folder, target);
+    std::string line = (keptFolder.empty() ? folder.string() : keptFolder) + ": the files of " + what +
+                       " that this builder did not write are kept here" +
+                       (keptFolder.empty() ? " (no free name " + target + ".kept... could be had)" : "") + ": ";
+    const size_t shown = std::min<size_t>(kept.size(), 4);
+    for (size_t i = 0; i < shown; ++i)
+        line += (i == 0 ? "" : ", ") + kept[i];
+    if (kept.size() > shown)
+        line += " and " + std::to_string(kept.size() - shown) + " more";
+    notices.push_back(line + "; they are yours to move back or remove");
+}
+
+void RemoveUnfinished(const fs::path& folder, const std::string& target, std::vector<std::string>& notices)
+{
+    std::error_code failure;
+    if (fs::exists(fs::symlink_status(folder, failure)))
+        RemoveOwnFiles(folder, "the unfinished build folder " + folder.string(), OwnFiles{false, {}, {}}, target,
+                       notices);
+}
+
+// Removes a finished data folder (moved aside as DATA.old) by its own list.
+void RemoveFinished(const fs::path& folder, const std::string& what, const fs::path& newFolder,
+                    const std::string& target, std::vector<std::string>& notices)
+{
+    OwnFiles own{true, {}, newFolder};
+    own.list.Read(folder.string());
+    RemoveOwnFiles(folder, what, own, target, notices);
+}
 } // namespace
 
 std::string DataFolderOfOutOption(const std::string& out)
@@ -188,13 +351,15 @@ bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& in
     return true;
 }
 
-bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error)
+bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error,
+                           std::vector<std::string>& notices)
 {
     finished = target + ".tmp";
+    RemoveUnfinished(finished, target, notices);
     std::error_code failure;
-    fs::remove_all(finished, failure);
-    if (!failure)
-        fs::create_directories(finished, failure);
+    // Made here, not found: what another program put there meanwhile stays its own.
+    if (!fs::create_directory(finished, failure) && !failure)
+        failure = std::make_error_code(std::errc::file_exists);
     if (!failure && !(std::ofstream(fs::path(finished) / kDataFolderMark, std::ios::binary) << "{}\n"))
         failure = std::make_error_code(std::errc::io_error);
     if (failure)
@@ -202,42 +367,43 @@ bool StartUnfinishedFolder(const std::string& target, std::string& finished, std
     return !failure;
 }
 
+void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
+                             std::vector<std::string>& notices)
+{
+    RemoveUnfinished(finished, target, notices);
+}
+
 bool ReplaceDataFolder(const std::string& finished, const std::string& target, std::string& error,
-                       std::string& notice)
+                       std::vector<std::string>& notices)
 {
     const std::string old = target + ".old";
     std::error_code failure;
-    fs::remove_all(old, failure);
-    if (failure)
-    {
-        error = old + ": an earlier build's folder cannot be removed: " + failure.message() + "; " + target +
-                " is as it was";
-        return false;
-    }
+    // An earlier build stopped between its last two steps.
+    if (fs::exists(fs::symlink_status(old, failure)))
+        RemoveFinished(old, "an earlier build's old data folder " + old, finished, target, notices);
     const bool hadTarget = fs::exists(fs::symlink_status(target, failure));
     if (hadTarget)
     {
-        fs::rename(target, old, failure);
+        RenameNoReplace(target, old, failure);
         if (failure)
         {
             error = target + ": cannot be moved aside to " + old + ": " + failure.message() + "; it is as it was";
             return false;
         }
     }
-    fs::rename(finished, target, failure);
+    RenameNoReplace(finished, target, failure);
     if (failure)
     {
         error = "cannot put " + finished + " in place of " + target + ": " + failure.message();
         std::error_code restored;
         if (hadTarget)
-            fs::rename(old, target, restored);
+            RenameNoReplace(old, target, restored);
         error += restored ? "; the old data folder is whole as " + old + ": rename it back to " + target
                           : "; the old data folder is kept as it was";
         return false;
     }
-    fs::remove_all(old, failure);
-    if (failure)
-        notice = old + ": the earlier build's folder cannot be removed: " + failure.message() +
-                 " (the next build removes it)";
+    // Checked now, not at the start: what the user put in it during the build stays.
+    if (hadTarget)
+        RemoveFinished(old, "the old data folder " + target, target, target, notices);
     return true;
 }

@@ -1,12 +1,20 @@
 #pragma once
 // Where a build may put its data folder, and putting it there. The build
 // writes DATA.tmp beside DATA, then moves DATA aside as DATA.old, the new
-// folder in as DATA, and removes DATA.old: the builder removes or replaces
-// only what it made itself. DATA, DATA.tmp and DATA.old are each absent,
-// empty, or a folder of this builder's (its mark, build-manifest.json, and
-// nothing a build does not write), and none of them is the root, the
-// working folder or a folder above it, nor is, holds or lies inside a
-// content or scripts folder of the build.
+// folder in as DATA, and removes DATA.old. Before the build starts, DATA,
+// DATA.tmp and DATA.old are each absent, empty, or a folder of this
+// builder's (its mark, build-manifest.json, and only names a build
+// writes), and none of them is the root, the working folder or a folder
+// above it, nor is, holds or lies inside a content or scripts folder of
+// the build: else nothing is touched.
+//
+// A folder is removed file by file, each checked as it goes: in a finished
+// one only a file its own digest list names, with the digest it gives, is
+// the builder's (and the list); in an unfinished DATA.tmp, a file with a
+// name a build writes. Anything else, at any depth, and anything put there
+// during the build, stays: the folder holding it is moved to DATA.kept (or
+// DATA.kept-2, ...), and a notice names it and each file and why. The build
+// itself still succeeds.
 
 #include <string>
 #include <vector>
@@ -32,13 +40,20 @@ std::string DataFolderOfOutOption(const std::string& out);
 bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& inputs, std::string& error);
 
 // Makes DATA.tmp, marked as the builder's at once: a build stopped before
-// its end leaves a folder the next build knows as its own.
-bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error);
+// its end leaves a folder the next build knows as its own. An earlier
+// build's DATA.tmp is removed first, as above (notices).
+bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error,
+                           std::vector<std::string>& notices);
+
+// Removes a failed build's DATA.tmp, as above.
+void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
+                             std::vector<std::string>& notices);
 
 // Puts the finished folder in place of target (checked before by
-// CheckDataFolderTarget). False with the reason; the old data folder is
-// then whole under its own name (or, when even that could not be done, the
-// line says where it is). A DATA.old that cannot be removed after the new
-// folder is in place is only told of in notice.
+// CheckDataFolderTarget), then removes the old one as above. False with
+// the reason; the old data folder is then whole under its own name (or,
+// when even that could not be done, the line says where it is). No rename
+// replaces anything: a folder made meanwhile under DATA or DATA.old fails
+// the step instead.
 bool ReplaceDataFolder(const std::string& finished, const std::string& target, std::string& error,
-                       std::string& notice);
+                       std::vector<std::string>& notices);

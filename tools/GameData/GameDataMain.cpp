@@ -8,9 +8,11 @@
 //       builder), writes the data files and renames it over DIR. Any fault
 //       prints its lines and exits 1 with DIR untouched; so does a DIR (or
 //       DIR.tmp, DIR.old) that is not the builder's own
-//       (DataFolderReplacement.h). With --managed the scripts are taken as
-//       built in FOLDER, copied in. Managed/digests lists the SHA-256 of
-//       every file.
+//       (DataFolderReplacement.h), and a second build into DIR while one
+//       runs (DataFolderLock.h). Files of the old DIR that the builder did
+//       not write stay, in DIR.kept, named in a line. With --managed the
+//       scripts are taken as built in FOLDER, copied in. Managed/digests
+//       lists the SHA-256 of every file.
 //   nivex-game-data literals CONTENT --out DIR
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
@@ -18,6 +20,7 @@
 //       components show their script's fields.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,7 @@
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Threads/MainThread.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/DataFolderLock.h"
 #include "tools/GameData/DataFolderReplacement.h"
 #include "tools/GameData/GameDataBuilder.h"
 #include "tools/GameData/GameDataDump.h"
@@ -82,11 +86,26 @@ bool ParseArguments(int argc, char** argv, Arguments& out)
     return true;
 }
 
+void PrintLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 int PrintErrors(const std::vector<std::string>& errors)
 {
-    for (const std::string& error : errors)
-        std::fprintf(stderr, "%s\n", error.c_str());
+    PrintLines(errors);
     return 1;
+}
+
+// For the builder's own tests: a shell command run after the data is
+// built and before the old folder is replaced, so that what happens to
+// that folder meanwhile can be arranged without racing the build.
+void RunTestStepBeforeReplacing()
+{
+    const char* command = std::getenv("NIVEX_GAME_DATA_TEST_BEFORE_REPLACING");
+    if (command != nullptr && *command != '\0' && std::system(command) != 0)
+        std::fprintf(stderr, "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING: the command failed\n");
 }
 
 bool WriteText(const fs::path& path, const std::string& text)
@@ -156,6 +175,11 @@ int Build(const Arguments& arguments)
     std::string error;
     if (!CheckDataFolderTarget(target, places, error))
         return PrintErrors({error});
+    // Taken once the place is known to be one of a data folder, so that a
+    // refused --out is left without even the lock file.
+    DataFolderLock lock;
+    if (!lock.Take(target, error))
+        return PrintErrors({error});
 
     std::vector<std::string> errors;
     ContentDescription content;
@@ -165,13 +189,18 @@ int Build(const Arguments& arguments)
     // the managed runtime start.
     std::unique_ptr<TextureDrawingPool> texturesDrawnAhead = GameDataBuilder::DrawTexturesAhead(content);
     std::string finishedName;
-    if (!StartUnfinishedFolder(target, finishedName, error))
+    std::vector<std::string> notices;
+    const bool started = StartUnfinishedFolder(target, finishedName, error, notices);
+    PrintLines(notices);
+    if (!started)
         return PrintErrors({error});
     const fs::path finished = finishedName;
     std::error_code ignored;
     // Nothing of a failed build stays: the old folder is as it was.
     const auto failed = [&](const std::vector<std::string>& lines) {
-        fs::remove_all(finished, ignored);
+        notices.clear();
+        DiscardUnfinishedFolder(finished.string(), target, notices);
+        PrintLines(notices);
         return PrintErrors(lines);
     };
     const BuildInputs inputs{arguments.scripts, arguments.assemblies,
@@ -221,13 +250,17 @@ int Build(const Arguments& arguments)
         if (status == 0 && !WriteGameFileDigests(finished.string(), managedFolder,
                                                  (fs::path(managedFolder) / "digests").string(), error))
             status = PrintErrors({error + ": the game files' digests cannot be written"});
-        std::string notice;
-        if (status == 0 && !ReplaceDataFolder(finished.string(), target, error, notice))
+        if (status == 0)
+            RunTestStepBeforeReplacing();
+        // The files of the user's kept from the old folders are told of,
+        // and the build still succeeds: its data folder is whole and in
+        // place, and nothing of the user's is lost.
+        notices.clear();
+        if (status == 0 && !ReplaceDataFolder(finished.string(), target, error, notices))
             status = PrintErrors({error});
-        if (!notice.empty())
-            std::fprintf(stderr, "%s\n", notice.c_str());
         if (status != 0)
-            fs::remove_all(finished, ignored);
+            DiscardUnfinishedFolder(finished.string(), target, notices);
+        PrintLines(notices);
     }
     StopManagedToolRuntime(manager);
     return status;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Support/ShellCommand.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "tools/GameData/DataFolderReplacement.h"
 #include "tools/GameData/GameDataToolRun.h"
 
@@ -56,15 +57,45 @@ fs::path UsersFolder(const std::string& name)
     return root;
 }
 
-// The one command on the user's game, run from workingFolder.
-RunResult BuildInto(const fs::path& root, const std::string& out, const fs::path& workingFolder)
+// The one command on the user's game, run from workingFolder; with a
+// script, that script runs after the data is built and before the old
+// folder is replaced.
+RunResult BuildInto(const fs::path& root, const std::string& out, const fs::path& workingFolder,
+                    const fs::path& duringBuild = {})
 {
     RunResult result{-1, ""};
-    result.status = RunShellCommand("cd " + Quoted(workingFolder) + " && \"" NIVEX_GAME_DATA_TOOL "\" build " +
+    const std::string step =
+        duringBuild.empty() ? "" : "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING=" + Quoted("sh " + duringBuild.string()) + " ";
+    result.status = RunShellCommand("cd " + Quoted(workingFolder) + " && " + step + "\"" NIVEX_GAME_DATA_TOOL "\" build " +
                                         Quoted(root / "my-game" / "content") + " --scripts " +
                                         Quoted(root / "my-game" / "scripts") + " --out " + Quoted(out),
                                     result.output);
     return result;
+}
+
+// The builder's lines that name the folder where it kept files.
+std::vector<std::string> KeptLines(const std::string& output, const fs::path& kept)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(output))
+    {
+        if (line.rfind(kept.string() + ": ", 0) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+// One data folder built for real, shared by the tests that need an
+// earlier build whose digest list matches its files.
+const fs::path& RealEarlierBuild()
+{
+    static const fs::path data = [] {
+        const fs::path root = UsersFolder("earlier-build");
+        const RunResult built = BuildInto(root, (root / "data").string(), root / "work");
+        EXPECT_EQ(built.status, 0) << built.output;
+        return root / "data";
+    }();
+    return data;
 }
 } // namespace
 
@@ -151,10 +182,12 @@ TEST(DataFolderReplacementTest, TheBuildersOwnFoldersAreReplaced)
     ASSERT_TRUE(fs::is_regular_file(data / "Managed" / "Assembly-CSharp.dll"));
     const std::string assembly = ReadFile(data / "Managed" / "Assembly-CSharp.dll");
 
-    // An interrupted build and an earlier build's folder, both the builder's.
+    // An interrupted build (stopped as it wrote its list: every file a
+    // build writes, one half written) and an earlier build's folder, both
+    // the builder's.
     fs::copy(data, data.string() + ".old", fs::copy_options::recursive);
-    WriteFile(data.string() + ".tmp/build-manifest.json", "{}\n");
-    WriteFile(data.string() + ".tmp/Managed/NivexEngine.dll", ReadFile(data / "Managed" / "NivexEngine.dll"));
+    fs::copy(data, data.string() + ".tmp", fs::copy_options::recursive);
+    fs::rename(data.string() + ".tmp/Managed/digests", data.string() + ".tmp/Managed/digests.tmp");
     WriteFile(data.string() + ".tmp/level3", "half written");
     const std::map<std::string, std::string> usersFiles = {
         {"my-game/notes.txt", ReadFile(root / "my-game" / "notes.txt")},
@@ -165,6 +198,9 @@ TEST(DataFolderReplacementTest, TheBuildersOwnFoldersAreReplaced)
     EXPECT_TRUE(fs::is_regular_file(data / "mainData"));
     EXPECT_FALSE(fs::exists(data.string() + ".tmp"));
     EXPECT_FALSE(fs::exists(data.string() + ".old"));
+    EXPECT_FALSE(fs::exists(data.string() + ".kept")) << "a file the builder wrote was taken for the user's";
+    EXPECT_FALSE(fs::exists(data.string() + ".lock"));
+    EXPECT_TRUE(KeptLines(built.output, data.string() + ".kept").empty()) << built.output;
 
     const RunResult again =
         RunTool("build " + Quoted(root / "my-game" / "content") + " --managed " + Quoted(data / "Managed") +
@@ -186,11 +222,157 @@ TEST(DataFolderReplacementTest, AFailedLastStepLeavesTheOldFolderUnderItsName)
     const fs::path data = root / "data";
     WriteEarlierBuild(data);
     const std::map<std::string, std::string> before = Snapshot(root);
-    std::string error, notice;
+    std::string error;
+    std::vector<std::string> notices;
     // A finished folder that is not there: the last rename fails.
-    EXPECT_FALSE(ReplaceDataFolder((root / "gone.tmp").string(), data.string(), error, notice));
+    EXPECT_FALSE(ReplaceDataFolder((root / "gone.tmp").string(), data.string(), error, notices));
     EXPECT_EQ(error.rfind("cannot put " + (root / "gone.tmp").string() + " in place of " + data.string(), 0), 0u)
         << error;
     EXPECT_NE(error.find("the old data folder is kept as it was"), std::string::npos) << error;
     EXPECT_EQ(Snapshot(root), before);
+}
+
+// The old folder is checked file by file when it is replaced, against its
+// own digest list: a file the list does not name, or names with another
+// digest, is the user's, whenever it came; it stays, moved with its folders
+// into DATA.kept, and one line names that folder and the file. The build
+// itself succeeds: the new data folder is whole and in place.
+TEST(DataFolderReplacementTest, FilesOfTheUsersInTheOldFolderAreKeptWhenItIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        // Run on the old data folder before the build starts.
+        std::function<void(const fs::path&)> before;
+        // A shell step run on it after the data is built, before it is replaced.
+        std::string during;
+        std::map<std::string, std::string> usersFiles; // kept, with these bytes
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the user's own files beside a manifest and list copied from another build",
+         [](const fs::path& data) {
+             const fs::path other = data.parent_path() / "other-build";
+             WriteFile(other / "mainData", "another game's levels");
+             WriteFile(other / "level0", "another game's first level");
+             WriteFile(other / "build-manifest.json", "{}\n");
+             fs::create_directories(other / "Managed");
+             std::string error;
+             ASSERT_TRUE(WriteGameFileDigests(other.string(), (other / "Managed").string(),
+                                              (other / "Managed" / "digests").string(), error))
+                 << error;
+             fs::remove_all(data);
+             WriteFile(data / "mainData", "my own notes, named as I like\n");
+             WriteFile(data / "level0", "my first level, drawn by hand\n");
+             fs::copy_file(other / "build-manifest.json", data / "build-manifest.json");
+             fs::create_directories(data / "Managed");
+             fs::copy_file(other / "Managed" / "digests", data / "Managed" / "digests");
+         },
+         "",
+         {{"mainData", "my own notes, named as I like\n"}, {"level0", "my first level, drawn by hand\n"}},
+         "mainData (changed since it was built)"},
+        {"a file of an earlier build changed by hand before the build",
+         [](const fs::path& data) { WriteFile(data / "constants.json", "{\"tuned\": \"by hand\"}\n"); }, "",
+         {{"constants.json", "{\"tuned\": \"by hand\"}\n"}}, "constants.json (changed since it was built)"},
+        {"a file added at depth while the data is built", [](const fs::path&) {},
+         "mkdir -p \"$DATA/saves/2026\" && printf 'level 7\\n' > \"$DATA/saves/2026/slot1\"",
+         {{"saves/2026/slot1", "level 7\n"}}, "saves/2026/slot1 (named in no digest list)"},
+        {"a file of the earlier build rewritten while the data is built", [](const fs::path&) {},
+         "printf 'patched\\n' > \"$DATA/Managed/Assembly-CSharp.dll\"",
+         {{"Managed/Assembly-CSharp.dll", "patched\n"}}, "Managed/Assembly-CSharp.dll (changed since it was built)"},
+        {"a link put in while the data is built", [](const fs::path&) {}, "ln -s /etc/hostname \"$DATA/link\"",
+         {}, "link (not a plain file)"},
+    };
+    int index = 0;
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const fs::path root = UsersFolder("kept-" + std::to_string(index++));
+        const fs::path data = root / "data";
+        fs::copy(RealEarlierBuild(), data, fs::copy_options::recursive);
+        each.before(data);
+        fs::path during;
+        if (!each.during.empty())
+        {
+            during = root / "during-build.sh";
+            WriteFile(during, "DATA=" + Quoted(data) + "\n" + each.during + "\n");
+        }
+        const RunResult built = BuildInto(root, data.string(), root / "work", during);
+        EXPECT_EQ(built.status, 0) << built.output;
+
+        const fs::path kept = data.string() + ".kept";
+        const std::vector<std::string> lines = KeptLines(built.output, kept);
+        ASSERT_EQ(lines.size(), 1u) << built.output;
+        EXPECT_NE(lines[0].find("the files of the old data folder " + data.string() +
+                                " that this builder did not write are kept here"),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[0].find(each.why), std::string::npos) << lines[0];
+        for (const auto& [name, bytes] : each.usersFiles)
+        {
+            EXPECT_EQ(ReadFile(kept / name), bytes) << name;
+            EXPECT_NE(lines[0].find(name), std::string::npos) << name << ": " << lines[0];
+        }
+        // Only what is not the builder's was kept; the new folder is a whole build.
+        EXPECT_FALSE(fs::exists(kept / "Managed" / "NivexEngine.dll"));
+        EXPECT_FALSE(fs::exists(kept / "build-manifest.json"));
+        EXPECT_FALSE(fs::exists(data.string() + ".old"));
+        EXPECT_NE(ReadFile(data / "mainData"), ReadFile(kept / "mainData"));
+        GameFileDigests list;
+        ASSERT_EQ(list.Read(data.string()), GameFileDigests::kListRead);
+        std::string unlisted;
+        EXPECT_FALSE(list.FindUnlistedFile(unlisted)) << unlisted;
+        for (const std::string& name : list.ListedNames())
+            EXPECT_EQ(list.Check(name), GameFileDigests::kDigestMatches) << name;
+    }
+}
+
+// A kept folder already there is never replaced: the next takes DATA.kept-2.
+TEST(DataFolderReplacementTest, AnEarlierKeptFolderStaysAsItIs)
+{
+    const fs::path root = UsersFolder("kept-twice");
+    const fs::path data = root / "data";
+    fs::copy(RealEarlierBuild(), data, fs::copy_options::recursive);
+    WriteFile(data.string() + ".kept/saves/slot1", "kept the first time\n");
+    fs::create_directories(data.string() + ".kept-2"); // empty, yet not free
+    WriteFile(data / "constants.json", "kept the second time\n");
+    const RunResult built = BuildInto(root, data.string(), root / "work");
+    EXPECT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(ReadFile(data.string() + ".kept/saves/slot1"), "kept the first time\n");
+    EXPECT_TRUE(fs::is_empty(data.string() + ".kept-2"));
+    EXPECT_EQ(ReadFile(data.string() + ".kept-3/constants.json"), "kept the second time\n");
+    EXPECT_EQ(KeptLines(built.output, data.string() + ".kept-3").size(), 1u) << built.output;
+}
+
+// While a build into DATA runs, a second one into DATA is refused by the
+// lock beside it and changes nothing, while a build into a folder beside
+// DATA (a second game in the same build tree) runs. A file of the user's
+// that happens to bear the lock's name serves as the lock and stays.
+TEST(DataFolderReplacementTest, ASecondBuildIntoTheSameFolderIsRefusedWhileOneRuns)
+{
+    const fs::path root = UsersFolder("two-builds");
+    const fs::path data = root / "data", beside = root / "other-data";
+    fs::copy(RealEarlierBuild(), data, fs::copy_options::recursive);
+    WriteFile(data.string() + ".lock", "my own lock notes\n");
+    const std::string build = "\"" NIVEX_GAME_DATA_TOOL "\" build " + Quoted(root / "my-game" / "content") +
+                              " --scripts " + Quoted(root / "my-game" / "scripts") + " --out ";
+    WriteFile(root / "during-build.sh",
+              "unset NIVEX_GAME_DATA_TEST_BEFORE_REPLACING\n" + build + Quoted(data) + " > " +
+                  Quoted(root / "second.out") + " 2>&1; echo $? > " + Quoted(root / "second.status") + "\n" +
+                  build + Quoted(beside) + " > " + Quoted(root / "beside.out") + " 2>&1; echo $? > " +
+                  Quoted(root / "beside.status") + "\n");
+    const RunResult first = BuildInto(root, data.string(), root / "work", root / "during-build.sh");
+    EXPECT_EQ(first.status, 0) << first.output;
+
+    EXPECT_EQ(ReadFile(root / "second.status"), "1\n");
+    const std::vector<std::string> lines = Lines(ReadFile(root / "second.out"));
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(root / "second.out");
+    EXPECT_EQ(lines[0], data.string() + ".lock: another build into " + data.string() +
+                            " runs (it holds this file); this one stops and changes nothing");
+    EXPECT_EQ(ReadFile(root / "beside.status"), "0\n") << ReadFile(root / "beside.out");
+    EXPECT_TRUE(fs::is_regular_file(beside / "mainData"));
+    EXPECT_EQ(ReadFile(data.string() + ".lock"), "my own lock notes\n");
+    EXPECT_FALSE(fs::exists(data.string() + ".kept"));
+    EXPECT_FALSE(fs::exists(data.string() + ".old"));
+    EXPECT_FALSE(fs::exists(data.string() + ".tmp"));
 }

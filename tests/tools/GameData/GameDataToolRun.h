@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Support/ShellCommand.h"
 
 struct RunResult
@@ -47,14 +48,13 @@ inline std::vector<std::string> Lines(const std::string& text)
 }
 
 // A data folder as an earlier build left it, in small: the builder's mark,
-// a level file and an assembly, and the digest list naming them (the
-// digests are not checked by the builder, only the names).
+// a level file and an assembly, and the digest list naming them with their
+// digests.
 inline void WriteEarlierBuild(const std::filesystem::path& out)
 {
     WriteFile(out / "mainData", "old");
     WriteFile(out / "Managed" / "Assembly-CSharp.dll", "old assembly");
     WriteFile(out / "build-manifest.json", "{}\n");
-    const std::string digest(64, '0');
-    WriteFile(out / "Managed" / "digests", digest + "  Managed/Assembly-CSharp.dll\n" + digest +
-                                               "  build-manifest.json\n" + digest + "  mainData\n");
+    std::string error;
+    WriteGameFileDigests(out.string(), (out / "Managed").string(), (out / "Managed" / "digests").string(), error);
 }
