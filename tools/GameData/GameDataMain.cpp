@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/GL/EGLHeadlessSurface.h"
@@ -108,6 +110,53 @@ void RunTestStepBeforeReplacing()
         std::fprintf(stderr, "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING: the command failed\n");
 }
 
+// Why the literals may not replace the file at path; empty when there is
+// none, or it is theirs: a plain file that begins with their header line.
+std::string WhyNotGeneratedSource(const fs::path& path)
+{
+    std::error_code failure;
+    const fs::file_status status = fs::symlink_status(path, failure);
+    if (!fs::exists(status))
+        return std::string();
+    std::ifstream existing(path, std::ios::binary);
+    std::string first;
+    if (fs::is_regular_file(status) && std::getline(existing, first) && first + "\n" == kGeneratedSourceHeader)
+        return std::string();
+    return path.string() + ": not written by nivex-game-data literals (its first line is not \"" +
+           std::string(kGeneratedSourceHeader, std::strlen(kGeneratedSourceHeader) - 1) +
+           "\"): it is left as it is; give --out a folder of its own";
+}
+
+// Puts text at path in one step (a new file renamed over it, never a link's
+// target written through), checked again just before: a source of the
+// user's put there since the first check stays as it is.
+bool ReplaceGeneratedSource(const fs::path& path, const std::string& text, std::string& error)
+{
+    std::string written = path.string() + ".XXXXXX";
+    const int descriptor = mkstemp(written.data());
+    // As an ordinary new file would be, not mkstemp's owner-only mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool whole = descriptor >= 0 && fchmod(descriptor, 0666 & ~mask) == 0;
+    for (size_t done = 0; whole && done < text.size();)
+    {
+        const ssize_t count = write(descriptor, text.data() + done, text.size() - done);
+        whole = count > 0;
+        done += whole ? size_t(count) : 0;
+    }
+    if (descriptor >= 0 && close(descriptor) != 0)
+        whole = false;
+    error = whole ? WhyNotGeneratedSource(path) : path.string() + ": cannot be written: " + std::strerror(errno);
+    std::error_code failure;
+    if (error.empty())
+        fs::rename(written, path, failure);
+    if (failure)
+        error = path.string() + ": cannot be written: " + failure.message();
+    if (!error.empty() && descriptor >= 0)
+        fs::remove(written, failure);
+    return error.empty();
+}
+
 bool WriteText(const fs::path& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -134,22 +183,19 @@ int Literals(const Arguments& arguments)
     if (!errors.empty())
         return PrintErrors(errors);
     const fs::path folder = arguments.options.at("out");
-    // A source of the user's of either name is never overwritten: only
-    // files that begin as the literals' own do.
+    // Neither is written while either is a file of the user's.
     for (const char* name : {"GameLiterals.cs", "GameTexts.cs"})
     {
-        std::ifstream existing(folder / name, std::ios::binary);
-        std::string first;
-        if (existing && (!std::getline(existing, first) || first + "\n" != kGeneratedSourceHeader))
-            return PrintErrors({(folder / name).string() +
-                                ": not written by nivex-game-data literals (its first line is not \"" +
-                                std::string(kGeneratedSourceHeader, std::strlen(kGeneratedSourceHeader) - 1) +
-                                "\"): it is left as it is; give --out a folder of its own"});
+        const std::string why = WhyNotGeneratedSource(folder / name);
+        if (!why.empty())
+            return PrintErrors({why});
     }
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    if (!WriteText(folder / "GameLiterals.cs", literals) || !WriteText(folder / "GameTexts.cs", WriteGameTexts(keys)))
-        return PrintErrors({folder.string() + ": the literals cannot be written"});
+    std::string error;
+    if (!ReplaceGeneratedSource(folder / "GameLiterals.cs", literals, error) ||
+        !ReplaceGeneratedSource(folder / "GameTexts.cs", WriteGameTexts(keys), error))
+        return PrintErrors({error});
     return 0;
 }
 

@@ -325,6 +325,20 @@ TEST(GameBuildCommandTest, TheLiteralsOverwriteOnlyTheirOwnFiles)
         EXPECT_EQ(written.status, 0) << written.output;
         EXPECT_NE(ReadFile(out / "GameLiterals.cs").find("public const int Walk = 2;"), std::string::npos);
     }
+
+    // A link in place of one, to a file of the user's that begins as the
+    // literals' own: the link is no file they wrote, and its target is
+    // never written through.
+    const std::string linked = ReadFile(out / "GameTexts.cs") + "// the user's own addition\n";
+    WriteFile(game / "mine.cs", linked);
+    fs::remove(out / "GameTexts.cs");
+    fs::create_symlink(game / "mine.cs", out / "GameTexts.cs");
+    const RunResult throughLink = RunTool(command);
+    EXPECT_EQ(throughLink.status, 1) << throughLink.output;
+    EXPECT_EQ(Lines(throughLink.output).at(0).rfind((out / "GameTexts.cs").string() + ": not written by", 0), 0u)
+        << throughLink.output;
+    EXPECT_EQ(ReadFile(game / "mine.cs"), linked);
+    EXPECT_TRUE(fs::is_symlink(out / "GameTexts.cs"));
 }
 
 namespace
