@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,6 +44,9 @@ bool LockWhole(int descriptor)
 bool DataFolderLock::Take(const std::string& target, std::string& error)
 {
     const std::string path = target + ".lock";
+    // A data folder in folders not made yet: they are made for it.
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), failure);
     // A build that held the file and removed it as this one opened it
     // leaves this one locking a file without a name: open it again.
     for (int attempt = 0; attempt < 8; ++attempt)

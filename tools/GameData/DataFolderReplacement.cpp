@@ -357,6 +357,7 @@ bool StartUnfinishedFolder(const std::string& target, std::string& finished, std
     finished = target + ".tmp";
     RemoveUnfinished(finished, target, notices);
     std::error_code failure;
+    fs::create_directories(fs::path(target).parent_path(), failure);
     // Made here, not found: what another program put there meanwhile stays its own.
     if (!fs::create_directory(finished, failure) && !failure)
         failure = std::make_error_code(std::errc::file_exists);

@@ -213,6 +213,18 @@ TEST(DataFolderReplacementTest, TheBuildersOwnFoldersAreReplaced)
         EXPECT_EQ(ReadFile(root / name), bytes) << name;
 }
 
+// A data folder in folders that do not exist yet: they are made, and the
+// lock beside it is gone once the build ends.
+TEST(DataFolderReplacementTest, AFolderInFoldersNotMadeYetIsMade)
+{
+    const fs::path root = UsersFolder("new-parents");
+    const fs::path data = root / "out" / "games" / "data";
+    const RunResult built = BuildInto(root, data.string(), root / "work");
+    EXPECT_EQ(built.status, 0) << built.output;
+    EXPECT_TRUE(fs::is_regular_file(data / "mainData"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.parent_path()), fs::directory_iterator()), 1);
+}
+
 // When the new folder cannot be put in place, the old one is moved back
 // under its own name, and the line says so.
 TEST(DataFolderReplacementTest, AFailedLastStepLeavesTheOldFolderUnderItsName)
