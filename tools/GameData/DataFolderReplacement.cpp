@@ -157,6 +157,7 @@ std::string WhyNotAPlace(const fs::path& resolved, const DataFolderInputs& input
     }
     return "";
 }
+
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
     std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
@@ -248,6 +249,14 @@ std::string MoveToKeptFolder(const fs::path& folder, const std::string& target)
 void RemoveOwnFiles(const fs::path& folder, const std::string& what, const OwnFiles& own, const std::string& target,
                     std::vector<std::string>& notices)
 {
+    // A link put in its place is not walked through: the link stays, and
+    // what it points to is not the builder's to look at.
+    struct stat top;
+    if (lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode))
+    {
+        notices.push_back(folder.string() + ": " + what + " is no longer a folder; it is left as it is");
+        return;
+    }
     std::vector<fs::path> folders;
     std::vector<std::string> kept;
     std::error_code failure;
@@ -292,14 +301,6 @@ void RemoveOwnFiles(const fs::path& folder, const std::string& what, const OwnFi
     if (kept.size() > shown)
         line += " and " + std::to_string(kept.size() - shown) + " more";
     notices.push_back(line + "; they are yours to move back or remove");
-}
-
-void RemoveUnfinished(const fs::path& folder, const std::string& target, std::vector<std::string>& notices)
-{
-    std::error_code failure;
-    if (fs::exists(fs::symlink_status(folder, failure)))
-        RemoveOwnFiles(folder, "the unfinished build folder " + folder.string(), OwnFiles{false, {}, {}}, target,
-                       notices);
 }
 
 // Removes a finished data folder (moved aside as DATA.old) by its own list.
@@ -351,11 +352,20 @@ bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& in
     return true;
 }
 
+void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
+                             std::vector<std::string>& notices)
+{
+    std::error_code failure;
+    if (fs::exists(fs::symlink_status(finished, failure)))
+        RemoveOwnFiles(finished, "the unfinished build folder " + finished, OwnFiles{false, {}, {}}, target,
+                       notices);
+}
+
 bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error,
                            std::vector<std::string>& notices)
 {
     finished = target + ".tmp";
-    RemoveUnfinished(finished, target, notices);
+    DiscardUnfinishedFolder(finished, target, notices);
     std::error_code failure;
     fs::create_directories(fs::path(target).parent_path(), failure);
     // Made here, not found: what another program put there meanwhile stays its own.
@@ -366,12 +376,6 @@ bool StartUnfinishedFolder(const std::string& target, std::string& finished, std
     if (failure)
         error = finished + ": cannot be made: " + failure.message();
     return !failure;
-}
-
-void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
-                             std::vector<std::string>& notices)
-{
-    RemoveUnfinished(finished, target, notices);
 }
 
 bool ReplaceDataFolder(const std::string& finished, const std::string& target, std::string& error,

@@ -85,12 +85,13 @@ std::vector<std::string> KeptLines(const std::string& output, const fs::path& ke
     return found;
 }
 
-// One data folder built for real, shared by the tests that need an
-// earlier build whose digest list matches its files.
+// A data folder built for real, whose digest list matches its files, made
+// once for the test (tests may run side by side, each its own process).
 const fs::path& RealEarlierBuild()
 {
     static const fs::path data = [] {
-        const fs::path root = UsersFolder("earlier-build");
+        const fs::path root =
+            UsersFolder(std::string("earlier-build-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         const RunResult built = BuildInto(root, (root / "data").string(), root / "work");
         EXPECT_EQ(built.status, 0) << built.output;
         return root / "data";
