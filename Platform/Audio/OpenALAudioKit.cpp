@@ -530,7 +530,10 @@ public:
         m_Groups.clear();
         m_Groups.resize(1);
         m_Groups[0].used = true;
-        m_Clock = 0;
+        // The sound file's output goes on across a restart of the kit (a new
+        // speaker mode): its clock stays the file's position.
+        if (m_Output != kOutputRenderPCM16ByCall)
+            m_Clock = 0;
         m_Running = true;
         if (m_Output == kOutputAutoDetect)
             m_Worker = std::thread([this] { FeedLoop(); });

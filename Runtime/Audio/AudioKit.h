@@ -118,7 +118,7 @@ enum : int
     kOutputRenderByCall = 90,
     // Ours: likewise, made only when renderPCM16Frames is called, as 16-bit
     // stereo at 44100 Hz whatever the speaker mode: what a sound file holds.
-    // Its DSP clock counts the frames rendered.
+    // Its DSP clock counts the frames rendered, on across a close and init.
     kOutputRenderPCM16ByCall = 91,
 };
 

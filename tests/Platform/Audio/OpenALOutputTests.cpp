@@ -353,8 +353,9 @@ TEST(AudioKitRenderByCall, ScheduledStartsLandOnExactFrames)
 
 // The 16-bit output (the player's sound file) renders the float output's
 // mix as stereo samples whatever the speaker mode, dithered to within a
-// step; its clock counts the frames rendered, and the master group's wave
-// data are its samples. Each output answers only its own render call.
+// step; its clock counts the frames rendered, through a restart too, and
+// the master group's wave data are its samples. Each output answers only
+// its own render call.
 TEST(AudioKitRenderByCall, TheSixteenBitOutputRendersTheSameMixInStereo)
 {
     std::vector<unsigned char> level = MakeToneFile("wav", 0, 0.5, 44100);
@@ -410,6 +411,11 @@ TEST(AudioKitRenderByCall, TheSixteenBitOutputRendersTheSameMixInStereo)
     ASSERT_EQ(kResultOK, samples->groupGetWaveData(master, wave.data(), 4096, 0));
     for (int j = 0; j < 4096; ++j)
         ASSERT_FLOAT_EQ(wave[size_t(j)], pcm[size_t(frames - 4096 + j) * 2] / 32768.0f) << j;
+    // A restart of the kit (a new speaker mode) keeps the file's position.
+    ASSERT_EQ(kResultOK, samples->close());
+    ASSERT_EQ(kResultOK, samples->init(100, 0, nullptr));
+    samples->getDSPClock(&high, &low);
+    EXPECT_EQ(unsigned(frames), low);
     samples->release();
 }
 
