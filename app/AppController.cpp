@@ -101,8 +101,6 @@ int AppController::Run()
         PumpWebDownloads();
         Repaint();
         pacer.FrameDone();
-        if (!m_Options.soundFile.empty() && m_Options.fixedFrameTime > 0.0)
-            m_SoundFile.KeepUpWith(FrameTime());
     }
 }
 
@@ -129,10 +127,12 @@ bool AppController::StartNivex()
     }
     SocialClient::Get().Reset(m_Options.socialPolicy);
     SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
+    // Refused now, with nothing of the run opened yet; the file itself is
+    // made only once the start can go on.
     if (!m_Options.soundFile.empty())
     {
         std::string error;
-        if (!m_SoundFile.Open(m_Options.soundFile, error))
+        if (!m_SoundFile.Check(m_Options.soundFile, m_Options.fixedFrameTime, error))
         {
             PrintLine(("   " + error).c_str());
             return false;
@@ -151,6 +151,8 @@ bool AppController::StartNivex()
     startup.prefsFile = m_Options.prefsFile;
     startup.reviewAnswer = m_Options.reviewAnswer;
     startup.logOpenedURLs = m_Options.logOpenedURLs;
+    if (!m_Options.soundFile.empty())
+        startup.openSoundFile = [this](std::string& error) { return m_SoundFile.Open(error); };
     if (m_PlayRunner != nullptr)
         startup.keyboard = &m_PlayRunner->GetKeyboard();
     if (!ShellInitApplication(startup))
@@ -213,6 +215,8 @@ void AppController::Repaint()
         ++m_FramesRun;
         ++gFixedClockFrames;
     }
+    // The frame's share of the sound, mixed after its audio update.
+    m_SoundFile.EndFrame(gFixedClockFrames);
     // A run that stops before its play script is done fails that script.
     const bool frameLimit = m_Options.frameCount > 0 && m_FramesRun >= m_Options.frameCount;
     if ((quit || frameLimit) && m_PlayRunner != nullptr)

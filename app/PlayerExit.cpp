@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/ProcessExit.h"
 #include "app/PlayerShell.h"
+#include "app/SoundFileOutput.h"
 
 namespace
 {
@@ -44,6 +45,8 @@ void StopPlayerThreads()
         ShellStopThreads();
     else
         OpenALAudioKit::StopOutputThreads();
+    // Its sizes as the last frame left them, once nothing mixes any more.
+    SoundFileOutput::FinishAtExit();
     WriteHeldConsoleText();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -256,10 +256,10 @@ void PrintPlayerUsage(const char* program)
                 "                        post, application id, message, link, caption\n"
                 "                        (tab-separated; \\, tab, CR, LF escaped)\n"
                 "  --sound-file FILE.wav write the mixed sound to FILE.wav (16-bit stereo,\n"
-                "                        44100 Hz) in place of a sound card; with\n"
-                "                        --frame-time each frame waits for the file to reach\n"
-                "                        its time, so the file holds the game's sound at\n"
-                "                        game time\n"
+                "                        44100 Hz PCM) in place of a sound card, mixed\n"
+                "                        after each frame for that frame's time: with\n"
+                "                        --frame-time N frames make N x the frame time of\n"
+                "                        sound, the same file on every run of one play\n"
                 "  --help                show this text\n",
                 program);
     std::printf("\n"

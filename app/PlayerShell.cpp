@@ -315,8 +315,10 @@ bool ShellInitApplication(const ShellStartup& startup)
     // The network manager made from "mainData" takes its peer from this kit.
     static ENetNetKit networkKit;
     InstallNetKit(&networkKit);
-    // The audio manager made from "mainData" starts its system on this kit.
-    static OpenALAudioKit audioKit;
+    // The audio manager made from "mainData" starts its system on this kit;
+    // for a sound file on its 16-bit output, mixed when the frames ask.
+    static OpenALAudioKit audioKit(startup.openSoundFile ? AudioKit::kOutputRenderPCM16ByCall
+                                                         : AudioKit::kOutputAutoDetect);
     InstallAudioKit(&audioKit);
     // Images from downloads, bundles and scripts decode through libpng and libjpeg.
     InstallLibraryImageCodec();
@@ -373,6 +375,14 @@ bool ShellInitApplication(const ShellStartup& startup)
         gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
     if (!OpenPlayerPrefs())
         return false;
+    // Only a player that may run makes or empties its sound file: a refused
+    // one leaves the running one's recording as it is.
+    std::string soundFileError;
+    if (startup.openSoundFile && !startup.openSoundFile(soundFileError))
+    {
+        PrintFailure(("   " + soundFileError + "\n").c_str());
+        return false;
+    }
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {

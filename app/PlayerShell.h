@@ -3,6 +3,7 @@
 // one frame per repaint, pause and quit, and the rendering surface the
 // frames are drawn into and presented from.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,6 +38,11 @@ struct ShellStartup
     // Opened URLs are only logged ("Open URL: <url>"), never handed to the
     // desktop.
     bool logOpenedURLs = false;
+    // --sound-file, its path checked already: the mix is rendered by call
+    // for it, and this opens it once the preferences are locked (false,
+    // with the line to print, refuses the start). Empty for the desktop's
+    // device.
+    std::function<bool(std::string& error)> openSoundFile;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface

@@ -1,73 +1,224 @@
 #include "app/SoundFileOutput.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
+#include "Runtime/Audio/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Utilities/File.h"
 
-bool SoundFileOutput::Open(const std::string& path, std::string& error)
+// The samples go to the file as they lie in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "WAV samples are little-endian");
+
+namespace
 {
-    // The wave writer gives no reason when it cannot open its file (the
-    // player would only say it runs silent): the file is tried here first.
-    const std::string file = MakeAbsolutePath(path);
-    int probe = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (probe < 0)
-    {
-        error = "--sound-file: cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    close(probe);
+const int kChannels = 2;
+const uint32_t kBytesPerFrame = kChannels * sizeof(int16_t);
+const size_t kHeaderBytes = 44;
+// The header's sizes are 32-bit: about 6.7 hours of sound.
+const uint64_t kMaxDataBytes = (0xFFFFFFFFull - 36) / kBytesPerFrame * kBytesPerFrame;
+// Frames rendered at one call: a frame's share, unless a frame took long.
+const int kRenderChunkFrames = 4096;
 
-    // A configuration of the user's own stays in force (read first), but
-    // for the driver, the file and the format given here.
-    std::ostringstream config;
-    if (const char* own = std::getenv("ALSOFT_CONF"))
+std::atomic<SoundFileOutput*> gOpenFile{nullptr};
+
+std::string CannotWriteLine(const std::string& path, int error)
+{
+    return "--sound-file: cannot write " + path + ": " + std::strerror(error);
+}
+
+// The folder a new file of that name would be made in.
+std::string ParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Why the file cannot be written (an errno value), or 0, found without
+// making it or emptying it: an existing file is opened for writing as it
+// will be and closed untouched, a new one needs a folder that lets this
+// user make files in it.
+int CannotWriteReason(int folder, const std::string& path)
+{
+    struct stat status;
+    if (fstatat(folder, path.c_str(), &status, 0) == 0)
     {
-        std::ifstream ownFile(own);
-        config << ownFile.rdbuf() << "\n";
+        if (S_ISDIR(status.st_mode))
+            return EISDIR;
+        // Not blocking on a pipe without a reader.
+        const int file = openat(folder, path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0)
+            return errno;
+        close(file);
+        return 0;
     }
-    config << "[general]\ndrivers = wave\nfrequency = " << kRate
-           << "\nchannels = stereo\nsample-type = int16\nhrtf = false\n[wave]\nbformat = false\nfile = " << file
-           << "\n";
-    const std::string text = config.str();
-    m_ConfigFile = memfd_create("nivex-sound-file.conf", MFD_CLOEXEC);
-    if (m_ConfigFile < 0 || write(m_ConfigFile, text.data(), text.size()) != ssize_t(text.size()))
+    if (errno != ENOENT)
+        return errno;
+    // A name ending in '/' is a folder's, which writing a file cannot make.
+    if (path.back() == '/')
+        return EISDIR;
+    const std::string parent = ParentFolder(path);
+    if (fstatat(folder, parent.c_str(), &status, 0) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    if (faccessat(folder, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+void PutLE(unsigned char* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = (unsigned char)(value >> (8 * i));
+}
+
+// A plain PCM header (format 1) for this many data bytes.
+void MakeHeader(unsigned char* header, uint64_t dataBytes)
+{
+    std::memcpy(header, "RIFF", 4);
+    PutLE(header + 4, uint32_t(36 + dataBytes), 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLE(header + 16, 16, 4);
+    PutLE(header + 20, 1, 2);
+    PutLE(header + 22, kChannels, 2);
+    PutLE(header + 24, SoundFileOutput::kRate, 4);
+    PutLE(header + 28, SoundFileOutput::kRate * kBytesPerFrame, 4);
+    PutLE(header + 32, kBytesPerFrame, 2);
+    PutLE(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLE(header + 40, uint32_t(dataBytes), 4);
+}
+} // namespace
+
+bool SoundFileOutput::Check(const std::string& path, double fixedFrameTime, std::string& error)
+{
+    m_Path = path;
+    m_Clock = FrameSampleClock(fixedFrameTime, kRate);
+    m_Folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_Folder < 0)
+        m_Folder = AT_FDCWD;
+    const int reason = CannotWriteReason(m_Folder, path);
+    if (reason == 0)
+        return true;
+    error = CannotWriteLine(path, reason);
+    return false;
+}
+
+bool SoundFileOutput::Open(std::string& error)
+{
+    m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
+    if (m_File < 0)
     {
-        error = std::string("--sound-file: cannot set up the wave writer: ") + std::strerror(errno);
+        error = CannotWriteLine(m_Path, errno);
         return false;
     }
-    setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(m_ConfigFile)).c_str(), 1);
-    // Whatever driver list the environment names would go before the file.
-    unsetenv("ALSOFT_DRIVERS");
+    m_Opened = std::chrono::steady_clock::now();
+    gOpenFile = this;
+    unsigned char header[kHeaderBytes];
+    MakeHeader(header, 0);
+    WriteAll(header, sizeof(header));
     return true;
 }
 
-void SoundFileOutput::KeepUpWith(double gameSeconds)
+void SoundFileOutput::EndFrame(int64_t clockFrames)
 {
-    const int64_t target = int64_t(gameSeconds * kRate);
-    int64_t last = GetAudioOutputClock();
-    auto progressed = std::chrono::steady_clock::now();
-    for (int64_t clock = last; !m_Stalled && clock >= 0 && clock < target; clock = GetAudioOutputClock())
+    if (!IsOpen())
+        return;
+    const int64_t target =
+        m_Clock.IsFixed()
+            ? m_Clock.SamplesOfFrames(clockFrames)
+            : m_Clock.SamplesOfNanoseconds(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_Opened)
+                      .count());
+    if (target <= m_Rendered)
+        return;
+    RenderUpTo(target);
+    if (!m_Failed)
+        WriteHeader();
+}
+
+void SoundFileOutput::RenderUpTo(int64_t samples)
+{
+    AudioKit::System* system = GetAudioSystem();
+    while (m_Rendered < samples)
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (clock != last)
-        {
-            last = clock;
-            progressed = now;
-        }
-        else if (now - progressed > std::chrono::seconds(1))
-            m_Stalled = true;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int frames = int(std::min<int64_t>(kRenderChunkFrames, samples - m_Rendered));
+        m_Buffer.resize(size_t(frames) * kChannels);
+        // Without an audio system (a game without an audio manager, or a kit
+        // that did not start) the time passes in silence.
+        if (system == nullptr || system->renderPCM16Frames(m_Buffer.data(), frames) != AudioKit::kResultOK)
+            std::fill(m_Buffer.begin(), m_Buffer.end(), int16_t(0));
+        m_Rendered += frames;
+        if (m_Failed)
+            continue;
+        const uint64_t bytes = uint64_t(frames) * kBytesPerFrame;
+        if (m_DataBytes + bytes > kMaxDataBytes)
+            Fail(EFBIG);
+        else if (WriteAll(m_Buffer.data(), size_t(bytes)))
+            m_DataBytes += bytes;
     }
+}
+
+bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0)
+    {
+        const ssize_t written = write(m_File, at, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            Fail(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        at += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+void SoundFileOutput::WriteHeader()
+{
+    // Not seekable (a pipe): the first header stays.
+    if (!m_Seekable)
+        return;
+    unsigned char header[kHeaderBytes];
+    MakeHeader(header, m_DataBytes);
+    if (pwrite(m_File, header, sizeof(header), 0) == ssize_t(sizeof(header)))
+        return;
+    if (errno == ESPIPE)
+        m_Seekable = false;
+    else
+        Fail(errno);
+}
+
+void SoundFileOutput::Fail(int error)
+{
+    if (m_Failed)
+        return;
+    m_Failed = true;
+    std::printf("%s; the sound file ends here and the game plays on\n", CannotWriteLine(m_Path, error).c_str());
+    std::fflush(stdout);
+}
+
+void SoundFileOutput::FinishAtExit()
+{
+    SoundFileOutput* output = gOpenFile.load();
+    if (output == nullptr || !output->m_Seekable)
+        return;
+    // The sizes of the whole frames written, whatever failed after them.
+    unsigned char header[kHeaderBytes];
+    MakeHeader(header, output->m_DataBytes);
+    // Nothing is left to say it to.
+    const ssize_t written = pwrite(output->m_File, header, sizeof(header), 0);
+    (void)written;
 }

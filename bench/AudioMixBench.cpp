@@ -6,11 +6,19 @@
 // pan, spread and low-pass distance curves and a low-pass filter, plus the
 // same rendering, against the plain loop with a biquad per voice. Items are
 // voices mixed per frame of output, so items per second compare directly.
+// Last, that frame in the player with --sound-file against a sound card:
+// 1,000 frames through the 16-bit loopback output into a WAV file against
+// the same through OpenAL Soft's null device (items are frames).
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/OpenALAudioKit.h"
@@ -23,6 +31,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Support/EngineClasses.h"
 #include "Support/WavBytes.h"
+#include "app/SoundFileOutput.h"
 
 using namespace AudioKit;
 
@@ -31,6 +40,10 @@ namespace
 const int kVoices = 32;
 const int kRate = 44100;
 const int kFramesPerTick = kRate / 30;
+// The device benchmark's sound card is OpenAL Soft's null device, set before
+// the library reads its settings (at its first call), on a machine with a
+// card too.
+[[maybe_unused]] const bool kNullDriver = setenv("ALSOFT_DRIVERS", "null", 1) == 0;
 
 float Pitch(int voice)
 {
@@ -134,66 +147,146 @@ void SetRamp(AnimationCurve& curve, float nearValue, float farValue)
     curve.Assign(keys, keys + 2);
 }
 
+// The engine's audio over 32 playing 3D sources, each with pan, spread and
+// low-pass distance curves and a low-pass filter, its kit system on the
+// kit's output of the given kind.
+class FilteredSourcesScene
+{
+public:
+    explicit FilteredSourcesScene(int output) : m_Kit(output)
+    {
+        EnsureEngineClassRegistry();
+        InstallAudioKit(&m_Kit);
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->SetCaptureFramerate(30);
+        GetGlobalManagerTable().managers[kTimeManagerSlot] = m_Time;
+        m_Calls = Object::Produce<DelayedCallManager>();
+        GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = m_Calls;
+        m_Manager = Object::Produce<AudioManager>();
+        GetGlobalManagerTable().managers[kAudioManagerSlot] = m_Manager;
+        m_Manager->Awake(kDidLoadFromDisk);
+
+        m_Clip = Object::Produce<AudioClip>();
+        std::vector<unsigned char> wav = ToneWav();
+        m_Clip->m_AudioData.assign(wav.begin(), wav.end());
+        m_Clip->m_Type = kSoundTypeWAV;
+        m_Clip->m_3D = true;
+        m_Clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+        m_Objects.push_back(NewGameObjectWithComponents("listener", "Transform", "AudioListener", nullptr));
+        for (int v = 0; v < kVoices; ++v)
+        {
+            GameObject* go =
+                NewGameObjectWithComponents("source", "Transform", "AudioSource", "AudioLowPassFilter", nullptr);
+            m_Objects.push_back(go);
+            go->QueryComponent<Transform>()->SetPosition(Vector3f(float(v % 8) - 4.0f, 0, float(v / 8) + 1.0f));
+            AudioSource* source = go->QueryComponent<AudioSource>();
+            source->SetPlayOnAwake(false);
+            source->SetAudioClip(m_Clip);
+            source->SetLoop(true);
+            source->SetPitch(Pitch(v));
+            SetRamp(source->m_PanLevelCustomCurve, 0.2f, 1.0f);
+            SetRamp(source->m_SpreadCustomCurve, 0.5f, 0.0f);
+            SetRamp(go->QueryComponent<AudioLowPassFilter>()->m_LowpassLevelCustomCurve, 1.0f, 0.2f);
+            source->Play();
+        }
+    }
+    ~FilteredSourcesScene()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectImmediate(*it);
+        DeleteObject(m_Clip);
+        GetGlobalManagerTable().managers[kAudioManagerSlot] = nullptr;
+        DeleteObject(m_Manager);
+        GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = nullptr;
+        DeleteObject(m_Calls);
+        GetGlobalManagerTable().managers[kTimeManagerSlot] = nullptr;
+        DeleteObject(m_Time);
+        InstallAudioKit(nullptr);
+    }
+
+    // The frame's audio: the time step and the manager's update.
+    void Update()
+    {
+        m_Time->Update();
+        m_Manager->Update();
+    }
+    System* GetSystem() { return m_Manager->GetSystem(); }
+
+private:
+    OpenALAudioKit m_Kit;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    AudioManager* m_Manager = nullptr;
+    AudioClip* m_Clip = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+
 void ManagerUpdateWithFilteredSources(benchmark::State& state)
 {
-    EnsureEngineClassRegistry();
-    static OpenALAudioKit kit(kOutputRenderByCall);
-    InstallAudioKit(&kit);
-    TimeManager* time = Object::Produce<TimeManager>();
-    time->SetCaptureFramerate(30);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = time;
-    DelayedCallManager* calls = Object::Produce<DelayedCallManager>();
-    GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = calls;
-    AudioManager* manager = Object::Produce<AudioManager>();
-    GetGlobalManagerTable().managers[kAudioManagerSlot] = manager;
-    manager->Awake(kDidLoadFromDisk);
-
-    AudioClip* clip = Object::Produce<AudioClip>();
-    std::vector<unsigned char> wav = ToneWav();
-    clip->m_AudioData.assign(wav.begin(), wav.end());
-    clip->m_Type = kSoundTypeWAV;
-    clip->m_3D = true;
-    clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-
-    std::vector<GameObject*> objects;
-    objects.push_back(NewGameObjectWithComponents("listener", "Transform", "AudioListener", nullptr));
-    for (int v = 0; v < kVoices; ++v)
-    {
-        GameObject* go = NewGameObjectWithComponents("source", "Transform", "AudioSource", "AudioLowPassFilter", nullptr);
-        objects.push_back(go);
-        go->QueryComponent<Transform>()->SetPosition(Vector3f(float(v % 8) - 4.0f, 0, float(v / 8) + 1.0f));
-        AudioSource* source = go->QueryComponent<AudioSource>();
-        source->SetPlayOnAwake(false);
-        source->SetAudioClip(clip);
-        source->SetLoop(true);
-        source->SetPitch(Pitch(v));
-        SetRamp(source->m_PanLevelCustomCurve, 0.2f, 1.0f);
-        SetRamp(source->m_SpreadCustomCurve, 0.5f, 0.0f);
-        SetRamp(go->QueryComponent<AudioLowPassFilter>()->m_LowpassLevelCustomCurve, 1.0f, 0.2f);
-        source->Play();
-    }
-    System* system = manager->GetSystem();
+    FilteredSourcesScene scene(kOutputRenderByCall);
+    System* system = scene.GetSystem();
     std::vector<float> out(size_t(kFramesPerTick) * 2);
     for (auto _ : state)
     {
-        time->Update();
-        manager->Update();
+        scene.Update();
         system->renderFrames(out.data(), kFramesPerTick);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerTick * kVoices);
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        DestroyObjectImmediate(*it);
-    DeleteObject(clip);
-    GetGlobalManagerTable().managers[kAudioManagerSlot] = nullptr;
-    DeleteObject(manager);
-    GetGlobalManagerTable().managers[kDelayedCallManagerSlot] = nullptr;
-    DeleteObject(calls);
-    GetGlobalManagerTable().managers[kTimeManagerSlot] = nullptr;
-    DeleteObject(time);
-    InstallAudioKit(nullptr);
 }
 BENCHMARK(ManagerUpdateWithFilteredSources)->Unit(benchmark::kMicrosecond);
+
+// The player's frame with --sound-file against the same frame on a sound
+// card, per 1,000 frames of 1/30 s: the scene above, its frame's share
+// rendered after each update through the kit's 16-bit loopback output and
+// written to a WAV file (the player's own SoundFileOutput), against the
+// same mix through OpenAL Soft's null device, which mixes on its own thread
+// in real time and throws the sound away (the frames are paced at 1/30 s
+// for it). Both count the process's CPU time, every thread's.
+const int kFramesPerRun = 1000;
+
+void SoundFileFrames(benchmark::State& state)
+{
+    FilteredSourcesScene scene(kOutputRenderPCM16ByCall);
+    const std::string file =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-sound-file.wav").string();
+    for (auto _ : state)
+    {
+        SoundFileOutput output;
+        std::string error;
+        if (!output.Check(file, 1.0 / 30.0, error) || !output.Open(error))
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        for (int frame = 1; frame <= kFramesPerRun; ++frame)
+        {
+            scene.Update();
+            output.EndFrame(frame);
+        }
+    }
+    std::filesystem::remove(file);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerRun);
+}
+BENCHMARK(SoundFileFrames)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+
+void NullDeviceFrames(benchmark::State& state)
+{
+    FilteredSourcesScene scene(kOutputAutoDetect);
+    for (auto _ : state)
+    {
+        auto next = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFramesPerRun; ++frame)
+        {
+            scene.Update();
+            next += std::chrono::microseconds(1000000 / 30);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerRun);
+}
+BENCHMARK(NullDeviceFrames)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 // The plain loop with a low-pass biquad (direct form II transposed) per voice.
 void PlainResampleLoopWithBiquad(benchmark::State& state)

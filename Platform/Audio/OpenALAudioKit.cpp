@@ -317,7 +317,7 @@ public:
     {
         if (m_Device)
             return kResultAlreadyInitialized;
-        if (output != kOutputAutoDetect && output != kOutputNoSound && output != kOutputRenderByCall)
+        if (output != kOutputAutoDetect && output != kOutputNoSound && !IsRenderByCall(output))
             return kResultUnsupported;
         m_Output = output == kOutputAutoDetect ? m_AutoDetectOutput : output;
         return kResultOK;
@@ -328,7 +328,7 @@ public:
         if (!count)
             return kResultInvalidParam;
         *count = 0;
-        if (m_Output == kOutputRenderByCall && m_AutoDetectOutput == kOutputRenderByCall)
+        if (IsRenderByCall(m_Output) && m_Output == m_AutoDetectOutput)
         {
             *count = 1;
             return kResultOK;
@@ -442,14 +442,24 @@ public:
         }
         if (!m_Device)
         {
-            ALCint channels = LoopbackChannels();
+            // The 16-bit output is what a sound file holds: stereo whatever
+            // the speaker mode, as a stereo device would be.
+            const bool pcm16 = m_Output == kOutputRenderPCM16ByCall;
+            ALCint channels = pcm16 ? ALC_STEREO_SOFT : LoopbackChannels();
+            const ALCint sampleType = pcm16 ? ALC_SHORT_SOFT : ALC_FLOAT_SOFT;
             m_OutputChannels = channels == ALC_MONO_SOFT ? 1 : channels == ALC_QUAD_SOFT ? 4
                              : channels == ALC_5POINT1_SOFT ? 6 : channels == ALC_7POINT1_SOFT ? 8 : 2;
             m_Device = alcLoopbackOpenDeviceSOFT(nullptr);
             if (!m_Device)
                 return kResultOutputInit;
+            if (!alcIsRenderFormatSupportedSOFT(m_Device, kDefaultRate, channels, sampleType))
+            {
+                alcCloseDevice(m_Device);
+                m_Device = nullptr;
+                return kResultOutputInit;
+            }
             ALCint attributes[] = {ALC_FREQUENCY, kDefaultRate, ALC_FORMAT_CHANNELS_SOFT, channels,
-                                   ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_MAX_AUXILIARY_SENDS, 4,
+                                   ALC_FORMAT_TYPE_SOFT, sampleType, ALC_MAX_AUXILIARY_SENDS, 4,
                                    ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
             m_Context = alcCreateContext(m_Device, attributes);
             if (!m_Context)
@@ -520,7 +530,10 @@ public:
         m_Groups.clear();
         m_Groups.resize(1);
         m_Groups[0].used = true;
-        m_Clock = 0;
+        // The sound file's output goes on across a restart of the kit (a new
+        // speaker mode): its clock stays the file's position.
+        if (m_Output != kOutputRenderPCM16ByCall)
+            m_Clock = 0;
         m_Running = true;
         if (m_Output == kOutputAutoDetect)
             m_Worker = std::thread([this] { FeedLoop(); });
@@ -884,15 +897,11 @@ public:
 
     Result renderFrames(float* out, int frames) override
     {
-        if (!m_Device)
-            return kResultNotInitialized;
-        if (m_Output != kOutputRenderByCall)
-            return kResultUnsupported;
-        if (!out || frames < 0)
-            return kResultInvalidParam;
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        RenderFrames(out, frames);
-        return kResultOK;
+        return RenderByCall(kOutputRenderByCall, out, frames);
+    }
+    Result renderPCM16Frames(int16_t* out, int frames) override
+    {
+        return RenderByCall(kOutputRenderPCM16ByCall, out, frames);
     }
 
     // Sound.
@@ -1439,7 +1448,7 @@ public:
         if (channelOffset >= m_OutputChannels)
             return kResultInvalidParam;
         std::fill(data, data + count, 0.0f);
-        if (g == 0 && m_Output == kOutputRenderByCall)
+        if (g == 0 && IsRenderByCall(m_Output))
         {
             // The output itself.
             const int64_t size = int64_t(m_OutputHistory.size()) / m_OutputChannels;
@@ -2370,7 +2379,28 @@ private:
                 Feed(int(i));
     }
 
-    void RenderFrames(float* out, int frames)
+    static bool IsRenderByCall(int output)
+    {
+        return output == kOutputRenderByCall || output == kOutputRenderPCM16ByCall;
+    }
+
+    // The render call of one of the outputs mixed by call, in its samples.
+    template <typename Sample>
+    Result RenderByCall(int output, Sample* out, int frames)
+    {
+        if (!m_Device)
+            return kResultNotInitialized;
+        if (m_Output != output)
+            return kResultUnsupported;
+        if (!out || frames < 0)
+            return kResultInvalidParam;
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        RenderFrames(out, frames);
+        return kResultOK;
+    }
+
+    template <typename Sample>
+    void RenderFrames(Sample* out, int frames)
     {
         const int chunk = 256;
         while (frames > 0)
@@ -2386,7 +2416,10 @@ private:
         FeedAll();
     }
 
-    void KeepOutput(const float* out, int frames)
+    // The output's last frames, as floats whatever it renders, for the
+    // master group's wave data.
+    template <typename Sample>
+    void KeepOutput(const Sample* out, int frames)
     {
         const size_t stride = size_t(m_OutputChannels);
         if (m_OutputHistory.size() != size_t(kHistoryFrames) * stride)
@@ -2395,9 +2428,14 @@ private:
             m_OutputWritten = 0;
         }
         for (int f = 0; f < frames; ++f, ++m_OutputWritten)
-            memcpy(&m_OutputHistory[size_t(m_OutputWritten % kHistoryFrames) * stride], out + size_t(f) * stride,
-                   stride * sizeof(float));
+        {
+            float* kept = &m_OutputHistory[size_t(m_OutputWritten % kHistoryFrames) * stride];
+            for (size_t c = 0; c < stride; ++c)
+                kept[c] = SampleValue(out[size_t(f) * stride + c]);
+        }
     }
+    static float SampleValue(float sample) { return sample; }
+    static float SampleValue(int16_t sample) { return float(sample) / 32768.0f; }
 
     // Both loops read the running flag under the lock: once
     // StopOutputThread has taken the lock after clearing it, no block follows.

@@ -116,6 +116,10 @@ enum : int
     kOutputNoSound = 2,
     // Ours: no device; the mix is made only when renderFrames is called.
     kOutputRenderByCall = 90,
+    // Ours: likewise, made only when renderPCM16Frames is called, as 16-bit
+    // stereo at 44100 Hz whatever the speaker mode: what a sound file holds.
+    // Its DSP clock counts the frames rendered, on across a close and init.
+    kOutputRenderPCM16ByCall = 91,
 };
 
 // Channel indices of playSound.
@@ -335,6 +339,9 @@ public:
     // Render-by-call output only: mixes this many frames (interleaved stereo
     // floats) into out. Other outputs answer kResultUnsupported.
     virtual Result renderFrames(float* out, int frames) = 0;
+    // The 16-bit output only: mixes this many frames (interleaved left,
+    // right) into out. Other outputs answer kResultUnsupported.
+    virtual Result renderPCM16Frames(int16_t* out, int frames) = 0;
 
     // Sound.
     virtual Result soundRelease(Sound sound) = 0;

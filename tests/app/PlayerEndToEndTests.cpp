@@ -404,8 +404,7 @@ TEST_F(PlayerEndToEndTest, TheCommandLineIsExplainedAndCheckedBeforeStarting)
         EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << bad;
     }
     EXPECT_NE(Run("--social Accept").output.find("--social needs accept, deny or offline"), std::string::npos);
-    // A sound file that cannot be written is said before any frame, not
-    // left to the wave writer, which would only leave the game silent.
+    // A sound file that cannot be written is said before the start goes on.
     PlayerRun unwritable = Run("--headless --frames 2 --sound-file '" + m_Folder + "/no-folder/out.wav'");
     EXPECT_EQ(unwritable.status, 1) << unwritable.output;
     EXPECT_NE(unwritable.output.find("--sound-file: cannot write " + m_Folder +

@@ -6,13 +6,8 @@
 // lit cube, halved to 128 x 128).
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 
 #include "Platform/Image/PNGFile.h"
@@ -50,46 +45,6 @@ std::vector<unsigned char> HalvedSquare(const std::vector<unsigned char>& rgba, 
     return half;
 }
 
-// A 16-bit PCM WAV file's samples, channels interleaved.
-struct Wave
-{
-    int channels = 0, rate = 0, bits = 0;
-    std::vector<int16_t> samples;
-};
-
-bool ReadWave(const fs::path& path, Wave& wave)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-        return false;
-    const auto le = [&](size_t at, int size) {
-        uint32_t value = 0;
-        for (int i = size - 1; i >= 0; --i)
-            value = value << 8 | uint8_t(bytes[at + size_t(i)]);
-        return value;
-    };
-    for (size_t at = 12; at + 8 <= bytes.size();)
-    {
-        const std::string id = bytes.substr(at, 4);
-        const size_t size = le(at + 4, 4);
-        if (at + 8 + size > bytes.size())
-            return false;
-        if (id == "fmt ")
-        {
-            wave.channels = int(le(at + 10, 2));
-            wave.rate = int(le(at + 12, 4));
-            wave.bits = int(le(at + 22, 2));
-        }
-        else if (id == "data")
-        {
-            wave.samples.resize(size / 2);
-            std::memcpy(wave.samples.data(), bytes.data() + at + 8, wave.samples.size() * 2);
-        }
-        at += 8 + size + (size & 1);
-    }
-    return wave.channels > 0 && wave.bits == 16;
-}
 } // namespace
 
 TEST(FirstGamePlayTest, TheTemplateBuildsAndPlaysTwiceOnOnePreferencesFile)
@@ -127,72 +82,4 @@ TEST(FirstGamePlayTest, TheTemplateBuildsAndPlaysTwiceOnOnePreferencesFile)
     // and shaded faces, on the clear colour.
     EXPECT_TRUE(MatchesGolden(std::string(NIVEX_FIRST_GAME_GOLDENS) + "/first-game-480x320.png", 128, 128,
                               HalvedSquare(rgba, width, 110, 64)));
-}
-
-// --sound-file: the template's click sound (content/sounds.jsonc: 0.1 s of
-// 660 Hz peaking at -3 dBFS) written by the wave writer, headless on a fixed
-// frame time. The frames keep pace with the file, so the click lies where
-// its frame's time is and the file reaches the run's last frame.
-TEST(FirstGamePlayTest, ASoundFileHoldsTheClickAtItsFrame)
-{
-    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "first-game-sound";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    const fs::path data = work / "GameData";
-    const RunResult built = RunTool("build " + Quoted(kTemplate / "content") + " --scripts " +
-                                    Quoted(kTemplate / "scripts") + " --out " + Quoted(data));
-    ASSERT_EQ(built.status, 0) << built.output;
-    // The tap at frame 30 or after, the click heard, then 30 frames (1 s).
-    std::ofstream(work / "click.play") << "wait 30\n"
-                                          "tap-text \"Count a click\"\n"
-                                          "wait-log /^Clicks 1$/ max 10\n"
-                                          "wait 30\n"
-                                          "expect-no-errors\n";
-    const fs::path sound = work / "click.wav";
-    // A sound card named in the environment does not win over the file.
-    RunResult run{-1, ""};
-    run.status = RunShellCommand("ALSOFT_DRIVERS=null \"" NIVEX_PLAYER_PATH "\" --headless --size 480x320 "
-                                 "--frame-time 0.0333333 --prefs " +
-                                     Quoted(work / "prefs") + " --sound-file " + Quoted(sound) + " --play " +
-                                     Quoted(work / "click.play") + " " + Quoted(data),
-                                 run.output);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("runs silent"), std::string::npos) << run.output;
-    std::smatch tap, done;
-    ASSERT_TRUE(std::regex_search(run.output, tap, std::regex("click.play:2: frame (\\d+), [0-9.]+ s, audio clock (\\d+)")))
-        << run.output;
-    ASSERT_TRUE(std::regex_search(run.output, done, std::regex("done at frame (\\d+)"))) << run.output;
-
-    Wave wave;
-    ASSERT_TRUE(ReadWave(sound, wave)) << sound;
-    ASSERT_EQ(wave.channels, 2);
-    ASSERT_EQ(wave.rate, 44100);
-    long first = -1, last = -1;
-    int peak = 0;
-    for (size_t i = 0; i < wave.samples.size(); ++i)
-    {
-        const int level = std::abs(int(wave.samples[i]));
-        peak = std::max(peak, level);
-        if (level > 328)
-        {
-            last = long(i / 2);
-            if (first < 0)
-                first = last;
-        }
-    }
-    const double rate = wave.rate;
-    ASSERT_GE(first, 0) << "the file is silent";
-    // Its length is the clip's (the envelope's ends below the threshold take
-    // a few milliseconds off), and so is its loudest sample, as a mono sound
-    // reaches each side of a stereo mix: OpenAL Soft's stereo decoder gives
-    // a source straight ahead 0.596 of it (-4.5 dB).
-    EXPECT_NEAR((last - first) / rate, 0.1, 0.01);
-    EXPECT_NEAR(20 * std::log10(peak / 32768.0), -3.0 + 20 * std::log10(0.596), 0.3);
-    // It starts after the tap's frame, within a frame and the device's
-    // queue of it, and the file runs to the last frame's time.
-    const double tapSeconds = std::stoi(tap[1]) * 0.0333333;
-    EXPECT_GE(first / rate, tapSeconds - 0.05);
-    EXPECT_LE(first / rate, tapSeconds + 0.6);
-    EXPECT_GE(double(wave.samples.size() / 2) / rate, std::stoi(done[1]) * 0.0333333 - 0.1);
 }

@@ -351,6 +351,74 @@ TEST(AudioKitRenderByCall, ScheduledStartsLandOnExactFrames)
     system->release();
 }
 
+// The 16-bit output (the player's sound file) renders the float output's
+// mix as stereo samples whatever the speaker mode, dithered to within a
+// step; its clock counts the frames rendered, through a restart too, and
+// the master group's wave data are its samples. Each output answers only
+// its own render call.
+TEST(AudioKitRenderByCall, TheSixteenBitOutputRendersTheSameMixInStereo)
+{
+    std::vector<unsigned char> level = MakeToneFile("wav", 0, 0.5, 44100);
+    const int frames = 8820;
+    // A start within the rendering, panned left.
+    const auto play = [&](System* system) {
+        Channel channel;
+        ASSERT_EQ(kResultOK, system->playSound(kChannelFree, MakeSound(system, level, k2D), true, &channel));
+        system->channelSetPan(channel, -0.5f);
+        system->channelSetDelay(channel, kDelayTypeDSPClockStart, 0, 4410);
+        system->channelSetPaused(channel, false);
+    };
+
+    System* floats = MakeSystem(kOutputRenderByCall);
+    ASSERT_NE(floats, nullptr);
+    play(floats);
+    std::vector<float> mixed(size_t(frames) * 2);
+    ASSERT_EQ(kResultOK, floats->renderFrames(mixed.data(), frames));
+    std::vector<int16_t> unused(2);
+    EXPECT_EQ(kResultUnsupported, floats->renderPCM16Frames(unused.data(), 1));
+    floats->release();
+
+    static OpenALAudioKit kit;
+    System* samples = nullptr;
+    ASSERT_EQ(kResultOK, kit.createSystem(&samples));
+    ASSERT_EQ(kResultOK, samples->setOutput(kOutputRenderPCM16ByCall));
+    ASSERT_EQ(kResultOK, samples->setSpeakerMode(kSpeakerMode5Point1));
+    ASSERT_EQ(kResultOK, samples->init(100, 0, nullptr));
+    int rate = 0, channels = 0;
+    samples->getSoftwareFormat(&rate, &channels);
+    EXPECT_EQ(44100, rate);
+    EXPECT_EQ(2, channels);
+    play(samples);
+    std::vector<int16_t> pcm(size_t(frames) * 2);
+    ASSERT_EQ(kResultOK, samples->renderPCM16Frames(pcm.data(), frames));
+    float unusedFloat[2];
+    EXPECT_EQ(kResultUnsupported, samples->renderFrames(unusedFloat, 1));
+    unsigned high = 0, low = 0;
+    samples->getDSPClock(&high, &low);
+    EXPECT_EQ(unsigned(frames), low);
+
+    int worst = 0;
+    for (size_t i = 0; i < pcm.size(); ++i)
+        worst = std::max(worst, std::abs(int(pcm[i]) - int(std::lround(mixed[i] * 32767.0f))));
+    EXPECT_LE(worst, 2);
+    // Silent up to the start, but for the dither's last step.
+    for (size_t i = 0; i < 4410 * 2; ++i)
+        ASSERT_LE(std::abs(int(pcm[i])), 1) << i;
+    EXPECT_GT(std::abs(int(pcm[4420 * 2])), 1000);
+    std::vector<float> wave(4096);
+    ChannelGroup master;
+    samples->getMasterChannelGroup(&master);
+    ASSERT_EQ(kResultOK, samples->groupGetWaveData(master, wave.data(), 4096, 0));
+    for (int j = 0; j < 4096; ++j)
+        ASSERT_FLOAT_EQ(wave[size_t(j)], pcm[size_t(frames - 4096 + j) * 2] / 32768.0f) << j;
+    // A restart of the kit (a new speaker mode) keeps the file's position.
+    ASSERT_EQ(kResultOK, samples->close());
+    ASSERT_EQ(kResultOK, samples->init(100, 0, nullptr));
+    samples->getDSPClock(&high, &low);
+    EXPECT_EQ(unsigned(frames), low);
+    samples->release();
+}
+
 TEST(AudioKitRenderByCall, ChannelsEndWithTheirSoundAndAnswerInvalidHandle)
 {
     System* system = MakeSystem(kOutputRenderByCall);

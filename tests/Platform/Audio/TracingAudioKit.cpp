@@ -243,6 +243,7 @@ public:
         return m_Real->createReverb(reverb);
     }
     Result renderFrames(float* out, int frames) override { return m_Real->renderFrames(out, frames); }
+    Result renderPCM16Frames(int16_t* out, int frames) override { return m_Real->renderPCM16Frames(out, frames); }
 
     Result soundRelease(Sound sound) override
     {

@@ -1,0 +1,397 @@
+// --sound-file on the template's game (examples/first-game, built by the
+// build): its 0.1 s click (content/sounds.jsonc: 660 Hz peaking at
+// -3 dBFS) tapped at frame 30 of a headless run on a fixed frame time. The
+// file is rendered in step with the frames, so it is the same file however
+// loaded the machine is; its name is the path, whatever it holds; it is
+// opened only by a player that may run; and it is plain PCM that a player
+// killed mid-run leaves playable.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/SanitizerSkips.h"
+#include "Support/ShellCommand.h"
+#include "game/PlayerChild.h"
+#include "tools/GameData/GameDataToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kData = NIVEX_FIRST_GAME_DATA;
+const char* const kFrameTime = "0.0333333";
+const double kRate = 44100.0;
+const size_t kHeaderBytes = 44;
+const uint32_t kBytesPerFrame = 4;
+
+// The samples of the first k frames at 0.0333333 s: 1469.99853 a frame,
+// rounded once for the whole run.
+int64_t SamplesOfFrames(int64_t k)
+{
+    return (146999853 * k + 50000) / 100000;
+}
+
+// The tap at frame 30, the click heard, then 30 frames (a second).
+const char* const kClickPlay = "wait 30\n"
+                               "tap-text \"Count a click\"\n"
+                               "wait-log /^Clicks 1$/ max 10\n"
+                               "wait 30\n"
+                               "expect-no-errors\n";
+
+// The header as the file's reader meets it: exactly the 44 bytes of plain
+// PCM (format 1), 16-bit stereo at 44100 Hz, whose sizes are the file's.
+struct Header
+{
+    bool plainPCM = false;
+    uint32_t riffBytes = 0, dataBytes = 0;
+};
+
+uint32_t LE(const std::string& bytes, size_t at, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+Header ReadHeader(const std::string& bytes)
+{
+    Header header;
+    if (bytes.size() < kHeaderBytes)
+        return header;
+    header.riffBytes = LE(bytes, 4, 4);
+    header.dataBytes = LE(bytes, 40, 4);
+    header.plainPCM = bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 8, "WAVEfmt ") == 0 &&
+                      LE(bytes, 16, 4) == 16 && LE(bytes, 20, 2) == 1 && LE(bytes, 22, 2) == 2 &&
+                      LE(bytes, 24, 4) == 44100 && LE(bytes, 28, 4) == 44100 * kBytesPerFrame &&
+                      LE(bytes, 32, 2) == kBytesPerFrame && LE(bytes, 34, 2) == 16 &&
+                      bytes.compare(36, 4, "data") == 0 && header.riffBytes == 36 + header.dataBytes;
+    return header;
+}
+
+// What Python's wave module, which reads format 1 only, makes of the file:
+// "channels width rate frames", or its complaint.
+std::string PythonWaveReads(const fs::path& file)
+{
+    std::string output;
+    RunShellCommand("python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnchannels(), "
+                    "w.getsampwidth(), w.getframerate(), w.getnframes())' '" +
+                        file.string() + "'",
+                    output);
+    return output;
+}
+
+// The click in the file: the first and last frames louder than -40 dBFS
+// on either side, and the loudest sample.
+struct Click
+{
+    long first = -1, last = -1;
+    int peak = 0;
+};
+
+Click FindClick(const std::string& bytes)
+{
+    Click click;
+    const size_t samples = (bytes.size() - kHeaderBytes) / 2;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + kHeaderBytes + 2 * i, 2);
+        const int level = std::abs(int(sample));
+        click.peak = std::max(click.peak, level);
+        if (level > 328)
+        {
+            click.last = long(i / 2);
+            if (click.first < 0)
+                click.first = click.last;
+        }
+    }
+    return click;
+}
+
+// Busy processes on every core, for as long as this lives (two minutes at
+// most, should the test die first).
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                alarm(120);
+                for (volatile unsigned long spin = 0;; spin = spin + 1)
+                {
+                }
+            }
+            if (pid > 0)
+                m_Pids.push_back(pid);
+        }
+    }
+    ~BusyCores()
+    {
+        for (pid_t pid : m_Pids)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_Pids)
+            waitpid(pid, nullptr, 0);
+    }
+    size_t Count() const { return m_Pids.size(); }
+
+private:
+    std::vector<pid_t> m_Pids;
+};
+
+struct PlayerEnd
+{
+    int status = -1;
+    std::string output;
+};
+
+std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play)
+{
+    std::vector<std::string> arguments = {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320",
+                                          "--frame-time", kFrameTime, "--prefs", prefs.string(),
+                                          "--sound-file", soundFile};
+    if (play.empty())
+        arguments.insert(arguments.end(), {"--frames", "10"});
+    else
+        arguments.insert(arguments.end(), {"--play", play.string()});
+    arguments.push_back(kData.string());
+    return arguments;
+}
+
+// The player to its end, the sound file named exactly so (no shell between).
+PlayerEnd RunPlayer(const fs::path& prefs, const std::string& soundFile, const fs::path& play = fs::path())
+{
+    PlayerChild child;
+    PlayerEnd end;
+    if (!child.Start(PlayerArguments(prefs, soundFile, play), false))
+        return end;
+    const int status = child.Wait();
+    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.output = child.Output();
+    return end;
+}
+
+// Every file below the folder, by its path, with its bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        contents[entry.path().string()] = entry.is_directory() ? std::string("(folder)") : ReadFile(entry.path());
+    return contents;
+}
+
+class SoundFilePlayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Work = fs::current_path() / "sound-file" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_Work);
+        fs::create_directories(m_Work);
+        m_Play = m_Work / "click.play";
+        WriteFile(m_Play, kClickPlay);
+    }
+
+    // The click play to its end on fresh preferences of its own.
+    PlayerEnd PlayClick(const std::string& name, const fs::path& soundFile)
+    {
+        return RunPlayer(m_Work / ("prefs-" + name), soundFile.string(), m_Play);
+    }
+
+    fs::path m_Work;
+    fs::path m_Play;
+};
+} // namespace
+
+// Two runs of one play, the second beside busy processes on every core,
+// give the same bytes; the click lies at its frame's sample and lasts its
+// 0.1 s; the file ends with the last frame; the header is plain PCM.
+TEST_F(SoundFilePlayTest, TheClickIsAtItsFrameInTheSameFileQuietOrLoaded)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const PlayerEnd quiet = PlayClick("quiet", m_Work / "quiet.wav");
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    PlayerEnd loaded;
+    {
+        BusyCores busy;
+        ASSERT_GT(busy.Count(), 0u);
+        loaded = PlayClick("loaded", m_Work / "loaded.wav");
+    }
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    const std::string bytes = ReadFile(m_Work / "quiet.wav");
+    ASSERT_TRUE(bytes == ReadFile(m_Work / "loaded.wav")) << "the loaded run wrote other bytes";
+
+    const Header header = ReadHeader(bytes);
+    ASSERT_TRUE(header.plainPCM);
+    EXPECT_EQ(header.dataBytes, bytes.size() - kHeaderBytes);
+    EXPECT_EQ(PythonWaveReads(m_Work / "quiet.wav"),
+              "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
+
+    // The tap's stamp is the first sample of its frame; the button acts on
+    // the finger's lift a frame later, where the click's log line stands,
+    // and the click starts there.
+    std::smatch tap, heard, done;
+    ASSERT_TRUE(std::regex_search(quiet.output, tap,
+                                  std::regex("click.play:2: frame (\\d+), [0-9.]+ s, audio clock (\\d+)")))
+        << quiet.output;
+    ASSERT_TRUE(std::regex_search(quiet.output, heard,
+                                  std::regex("click.play:3: frame \\d+, [0-9.]+ s, audio clock (\\d+)")))
+        << quiet.output;
+    ASSERT_TRUE(std::regex_search(quiet.output, done, std::regex("done at frame (\\d+)"))) << quiet.output;
+    const int tapFrame = std::stoi(tap[1]);
+    EXPECT_EQ(std::stoll(tap[2]), SamplesOfFrames(tapFrame));
+    EXPECT_EQ(std::stoll(heard[1]), SamplesOfFrames(tapFrame + 1));
+
+    const Click click = FindClick(bytes);
+    ASSERT_GE(click.first, 0) << "the file is silent";
+    // Within the envelope's first 2 ms, which rise from silence.
+    EXPECT_GE(click.first, SamplesOfFrames(tapFrame + 1));
+    EXPECT_LE(click.first, SamplesOfFrames(tapFrame + 1) + long(0.002 * kRate));
+    EXPECT_NEAR((click.last - click.first) / kRate, 0.1, 0.002);
+    // A mono sound reaches each side of a stereo mix 4.5 dB down: OpenAL
+    // Soft's stereo decoder gives a source straight ahead 0.596 of it.
+    EXPECT_NEAR(20 * std::log10(click.peak / 32768.0), -3.0 + 20 * std::log10(0.596), 0.3);
+    // The file ends where the last frame does.
+    EXPECT_EQ(int64_t(header.dataBytes / kBytesPerFrame), SamplesOfFrames(std::stoi(done[1])));
+}
+
+// The name is the file's, whatever it holds; a name no file can have is
+// refused at start with its reason. Either way nothing else in its folder
+// changes: a file beside it that a name's first part names stays as it was.
+TEST_F(SoundFilePlayTest, EveryNameIsThePathAsGiven)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    struct Row
+    {
+        const char* name;
+        // Empty when the file is written.
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"take#2.wav", ""},
+        {"x$HOME.wav", ""},
+        {"a name with spaces.wav", ""},
+        {"new\nline.wav", ""},
+        {"not-yet-a-folder/", "Is a directory"},
+        {"a-folder", "Is a directory"},
+        {"no-folder/out.wav", "No such file or directory"},
+    };
+    for (const Row& row : rows)
+    {
+        const fs::path folder = m_Work / ("row-" + std::to_string(&row - rows));
+        fs::create_directories(folder / "a-folder");
+        for (const char* bystander : {"take", "x", "a", "new"})
+            WriteFile(folder / bystander, std::string("the user's own ") + bystander + "\n");
+        const std::map<std::string, std::string> before = FolderContents(folder);
+        const std::string path = folder.string() + "/" + row.name;
+
+        const PlayerEnd end = RunPlayer(m_Work / ("prefs-" + std::to_string(&row - rows)), path);
+        std::map<std::string, std::string> after = FolderContents(folder);
+        if (*row.refusal != '\0')
+        {
+            EXPECT_EQ(end.status, 1) << row.name << "\n" << end.output;
+            EXPECT_NE(end.output.find("   --sound-file: cannot write " + path + ": " + row.refusal + "\n"),
+                      std::string::npos)
+                << row.name << "\n" << end.output;
+            EXPECT_EQ(end.output.find("applicationDidBecomeActive"), std::string::npos) << row.name;
+            EXPECT_TRUE(after == before) << row.name << ": the folder changed";
+            continue;
+        }
+        EXPECT_EQ(end.status, 0) << row.name << "\n" << end.output;
+        ASSERT_EQ(after.count(path), 1u) << row.name << " was not written";
+        const Header header = ReadHeader(after[path]);
+        EXPECT_TRUE(header.plainPCM) << row.name;
+        // Ten frames of sound.
+        EXPECT_EQ(header.dataBytes, SamplesOfFrames(10) * kBytesPerFrame) << row.name;
+        EXPECT_EQ(header.dataBytes, after[path].size() - kHeaderBytes) << row.name;
+        after.erase(path);
+        EXPECT_TRUE(after == before) << row.name << ": more than the file changed";
+    }
+}
+
+// A second player on the same preferences file and the same sound file is
+// refused before it opens the file: the first one's recording goes on to
+// the same bytes as a run alone. Killed mid-run, a player leaves a file
+// whose header holds what it wrote up to its last frame.
+TEST_F(SoundFilePlayTest, ARefusedOrKilledPlayerLeavesAPlayableFile)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const PlayerEnd alone = PlayClick("alone", m_Work / "alone.wav");
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    const std::string aloneBytes = ReadFile(m_Work / "alone.wav");
+
+    const fs::path shared = m_Work / "shared.wav";
+    const fs::path prefs = m_Work / "prefs-shared";
+    PlayerChild first;
+    ASSERT_TRUE(first.Start(PlayerArguments(prefs, shared.string(), m_Play), false));
+    ASSERT_TRUE(first.WaitForLine("Clicks 1\n")) << first.Output();
+    // Held still while the second tries, so that nothing it writes hides
+    // what the second did.
+    kill(first.Pid(), SIGSTOP);
+    const std::string held = ReadFile(shared);
+    const PlayerEnd second = RunPlayer(prefs, shared.string(), m_Play);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("Another Nivex player is using the preferences file"), std::string::npos)
+        << second.output;
+    EXPECT_TRUE(ReadFile(shared) == held) << "the refused player changed the file";
+    kill(first.Pid(), SIGCONT);
+    const int status = first.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.Output();
+    EXPECT_TRUE(ReadFile(shared) == aloneBytes) << "the first player's file is not a whole run's";
+    EXPECT_EQ(PythonWaveReads(shared),
+              "2 2 44100 " + std::to_string((aloneBytes.size() - kHeaderBytes) / kBytesPerFrame) + "\n");
+
+    const fs::path killed = m_Work / "killed.wav";
+    PlayerChild victim;
+    ASSERT_TRUE(victim.Start(PlayerArguments(m_Work / "prefs-killed", killed.string(), m_Play), false));
+    ASSERT_TRUE(victim.WaitForLine("Clicks 1\n")) << victim.Output();
+    victim.Kill();
+    victim.Wait();
+    const std::string bytes = ReadFile(killed);
+    const Header header = ReadHeader(bytes);
+    ASSERT_TRUE(header.plainPCM);
+    // The header follows each frame's samples: at most the frame in hand
+    // lies beyond it.
+    const uint64_t onFile = bytes.size() - kHeaderBytes;
+    EXPECT_LE(header.dataBytes, onFile);
+    EXPECT_GE(header.dataBytes + 1471 * kBytesPerFrame, onFile);
+    EXPECT_GT(header.dataBytes, 0u);
+    EXPECT_EQ(header.dataBytes % kBytesPerFrame, 0u);
+    // What it holds is the run's sound so far.
+    EXPECT_TRUE(bytes.compare(kHeaderBytes, header.dataBytes, aloneBytes, kHeaderBytes, header.dataBytes) == 0);
+    EXPECT_EQ(PythonWaveReads(killed), "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
+}
+
+// A write that fails (a full device) is said once, and the game plays to
+// its end.
+TEST_F(SoundFilePlayTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const PlayerEnd end = PlayClick("full", "/dev/full");
+    EXPECT_EQ(end.status, 0) << end.output;
+    const std::string line = "--sound-file: cannot write /dev/full: No space left on device; the sound file ends "
+                             "here and the game plays on\n";
+    const size_t at = end.output.find(line);
+    ASSERT_NE(at, std::string::npos) << end.output;
+    EXPECT_EQ(end.output.find("--sound-file", at + line.size()), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find("click.play: done at frame"), std::string::npos) << end.output;
+}
