@@ -45,8 +45,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/DescriptionValues.h"
+#include "tools/GameData/BuildFault.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/FloatText.h"
+#include "tools/GameData/NearestPath.h"
 #include "tools/GameData/RoadMesh.h"
 #include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/ScriptUseRules.h"
@@ -173,14 +176,15 @@ struct GameDataBuilder::Impl
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
-    // A fault whose text holds kReported repeats one already given where
-    // its cause is described (a reference to an asset whose own faults were
-    // listed): it is not listed again, so each mistake is one line.
-    static constexpr const char* kReported = "\x01";
-    void Fault(const std::string& where, const std::string& message)
+    void Fault(const std::string& where, const std::string& message) { Fault(where, BuildFault{"", message}); }
+    // A fault that repeats one listed where its cause is described (a
+    // reference to an asset whose own faults were listed) is not listed
+    // again, so each mistake is one line.
+    void Fault(const std::string& where, BuildFault fault)
     {
-        if (message.find(kReported) == std::string::npos)
-            errors->push_back(where + ": " + message);
+        fault.where = where;
+        if (!fault.listed)
+            errors->push_back(fault.where + ": " + fault.message);
     }
 
     int LevelFile(int index) const { return 2 * index; }
@@ -427,8 +431,11 @@ struct GameDataBuilder::Impl
             return false;
         }
         const ReferenceResolver resolve = [&](const std::string& text, const std::string& typeName, int32_t& fileID,
-                                              int32_t& pathID, std::string& error) {
-            Object* target = ResolveReference(text, ReferencedClassName(typeName), scope, error);
+                                              int32_t& pathID, ValueError& error) {
+            BuildFault why;
+            Object* target = ResolveReference(text, ReferencedClassName(typeName), scope, why);
+            error.message = why.message;
+            error.listed = why.listed;
             fileID = target != nullptr ? target->GetInstanceID() : 0;
             pathID = 0;
             return target != nullptr;
@@ -436,7 +443,7 @@ struct GameDataBuilder::Impl
         std::vector<ValueError> valueErrors;
         ApplyJson(values, fields, resolve, className, valueErrors);
         for (const ValueError& error : valueErrors)
-            Fault(where + "." + error.path, error.message);
+            Fault(where + "." + error.path, BuildFault{"", error.message, error.listed});
         if (!valueErrors.empty())
             return false;
         WriteValues(values, bytes);
@@ -451,24 +458,24 @@ struct GameDataBuilder::Impl
     // References --------------------------------------------------------------
 
     Object* ResolveReference(const std::string& text, const std::string& wantedClass, Scope* scope,
-                             std::string& error)
+                             BuildFault& error)
     {
         Object* target = nullptr;
         if (StartsWith(text, kReferencePrefixScene))
-            target = SceneReference(text.substr(1), scope, error);
+            target = SceneReference(text.substr(1), scope, error.message);
         else if (StartsWith(text, kReferencePrefixAsset))
             target = RequestAsset(text.substr(std::strlen(kReferencePrefixAsset)), error);
         else if (StartsWith(text, kBuiltinReferencePrefix))
-            target = BuiltinReference(text.substr(std::strlen(kBuiltinReferencePrefix)), error);
+            target = BuiltinReference(text.substr(std::strlen(kBuiltinReferencePrefix)), error.message);
         else
-            error = "a reference is \"@/PATH#Class\", \"asset:KIND/NAME\" or \"builtin:NAME#Class\", not \"" + text +
-                    "\"";
+            error.message = "a reference is \"@/PATH#Class\", \"asset:KIND/NAME\" or \"builtin:NAME#Class\", not \"" +
+                            text + "\"";
         if (target == nullptr)
             return nullptr;
         const int wanted = Object::ClassIDForName(wantedClass.c_str());
         if (wanted != -1 && !Object::IsDerivedFrom(target, wanted))
         {
-            error = text + " is a " + Object::ClassName(target) + ", not a " + wantedClass;
+            error = BuildFault{"", text + " is a " + Object::ClassName(target) + ", not a " + wantedClass};
             return nullptr;
         }
         return target;
@@ -482,12 +489,7 @@ struct GameDataBuilder::Impl
         auto found = scope != nullptr ? scope->objects.find(path) : decltype(scope->objects.end())();
         if (scope == nullptr || found == scope->objects.end())
         {
-            // A shared prefab loads and resolves before any level's objects
-            // exist, so a path it names outside itself could never be met.
-            if (scope != nullptr && StartsWith(scope->file, "prefabs/"))
-                error = "no object " + path + " in this prefab: a prefab cannot point into a level";
-            else
-                error = "no object " + path + " in this scene";
+            error = MissingObject(path, hash == std::string::npos ? "" : text.substr(hash), scope);
             return nullptr;
         }
         GameObject& gameObject = *found->second;
@@ -506,6 +508,35 @@ struct GameDataBuilder::Impl
         }
         error = path + " has no " + className;
         return nullptr;
+    }
+
+    // The line for a path that names no object: the path, and the nearest
+    // path there is. A path into a level is said to be one only where it is
+    // the mistake: a shared prefab loads and resolves before any level's
+    // objects exist, so a path it names outside itself could never be met.
+    std::string MissingObject(const std::string& path, const std::string& classPart, const Scope* scope) const
+    {
+        const bool prefab = scope != nullptr && StartsWith(scope->file, "prefabs/");
+        std::string line = "no object " + path + " in this " + (prefab ? "prefab" : "scene");
+        std::vector<std::string> paths;
+        if (scope != nullptr)
+            for (const auto& entry : scope->objects)
+                paths.push_back(entry.first);
+        if (prefab)
+            for (const SceneDescription& scene : content.scenes)
+                if (DescribesPath(scene.roots, path))
+                    return line + ": " + path + " is an object of " + scene.file +
+                           ", and a prefab cannot point into a level";
+        const std::string nearest = NearestPath(path, paths);
+        return nearest.empty() ? line : line + "; did you mean @" + nearest + classPart + "?";
+    }
+
+    static bool DescribesPath(const std::vector<ObjectDescription>& objects, const std::string& path)
+    {
+        for (const ObjectDescription& object : objects)
+            if (object.path == path || DescribesPath(object.children, path))
+                return true;
+        return false;
     }
 
     // The file the build copies into the data folder, read at the first
@@ -573,31 +604,30 @@ struct GameDataBuilder::Impl
 
     // "textures/Sky" and the like: made on first use, into the shared assets
     // of the level being built.
-    Object* RequestAsset(const std::string& key, std::string& error)
+    Object* RequestAsset(const std::string& key, BuildFault& error)
     {
         auto known = assets.find(key);
         if (known != assets.end())
         {
             if (known->second == nullptr)
-                error = (faultedAssets.count(key) != 0 ? kReported : "") + std::string("the asset ") + key +
-                        " could not be made";
+                error = BuildFault{"", "the asset " + key + " could not be made", faultedAssets.count(key) != 0};
             return known->second;
         }
         const size_t slash = key.find('/');
         const std::string kind = key.substr(0, slash), name = slash == std::string::npos ? "" : key.substr(slash + 1);
         if (!assetsBeingMade.insert(key).second)
         {
-            error = "the asset " + key + " refers to itself";
+            error.message = "the asset " + key + " refers to itself";
             return nullptr;
         }
         const size_t faultsBefore = errors->size();
-        Object* asset = MakeAsset(kind, name, error);
+        Object* asset = MakeAsset(kind, name, error.message);
         assetsBeingMade.erase(key);
         assets[key] = asset;
         if (asset == nullptr && errors->size() != faultsBefore)
         {
             faultedAssets.insert(key);
-            error = kReported + error;
+            error.listed = true;
         }
         return asset;
     }
@@ -625,6 +655,12 @@ struct GameDataBuilder::Impl
         for (const std::string& message : messages)
             Fault(where, message);
         return messages.empty();
+    }
+
+    void ReportMakerFaults(const std::string& where, const std::vector<BuildFault>& faults)
+    {
+        for (const BuildFault& fault : faults)
+            Fault(where, fault);
     }
 
     // The constants' "texts" section: how the game reads its texts.
@@ -688,6 +724,8 @@ struct GameDataBuilder::Impl
         const std::string where = AssetFileName(kind) + (kind == "clips" || kind == "skins" ? name + ".jsonc: /"
                                                                                           : ": /" + name);
         std::vector<std::string> messages;
+        // Materials and skins tell the faults they only repeat.
+        std::vector<BuildFault> faults;
         Object* asset = nullptr;
         if (kind == "textures")
         {
@@ -745,18 +783,19 @@ struct GameDataBuilder::Impl
             }
         }
         else if (kind == "materials")
-            asset = MakeMaterial(name, *description, where, messages);
+            asset = MakeMaterial(name, *description, where, faults);
         else if (kind == "skins")
-            asset = MakeGameSkin(*description, where, messages);
+            asset = MakeGameSkin(*description, where, faults);
         else
         {
             error = "no kind of asset " + kind;
             return nullptr;
         }
         ReportMakerErrors(where, messages);
+        ReportMakerFaults(where, faults);
         if (asset == nullptr)
         {
-            if (messages.empty())
+            if (messages.empty() && faults.empty())
                 Fault(where, "could not be made");
             error = "the asset " + kind + "/" + name + " could not be made";
             return nullptr;
@@ -832,7 +871,7 @@ struct GameDataBuilder::Impl
         for (const auto& [stem, text] : content.shaders)
         {
             (void)text;
-            std::string ignored;
+            BuildFault ignored;
             Object* shader = RequestAsset("shaders/" + stem, ignored);
             if (shader != nullptr && name == shader->GetName())
                 return static_cast<Shader*>(shader);
@@ -845,7 +884,7 @@ struct GameDataBuilder::Impl
     // element drawn with its own material takes the glyphs from that
     // material's texture, so a text material names the font whose atlas it
     // draws.
-    Texture* MaterialTexture(const std::string& reference, std::string& error)
+    Texture* MaterialTexture(const std::string& reference, BuildFault& error)
     {
         Object* target = ResolveReference(reference, "", nullptr, error);
         if (target == nullptr)
@@ -854,25 +893,25 @@ struct GameDataBuilder::Impl
         {
             Texture* atlas = font->m_Texture;
             if (atlas == nullptr)
-                error = reference + " is a font without an atlas";
+                error.message = reference + " is a font without an atlas";
             return atlas;
         }
         if (!Object::IsDerivedFrom(target, Texture::kClassID))
         {
-            error = reference + " is a " + Object::ClassName(target) + ", not a Texture or a Font";
+            error.message = reference + " is a " + Object::ClassName(target) + ", not a Texture or a Font";
             return nullptr;
         }
         return static_cast<Texture*>(target);
     }
 
     Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
-                           std::vector<std::string>& messages)
+                           std::vector<BuildFault>& faults)
     {
         Description json = description;
         ResolveConstants(json, where);
         if (!json.is_object() || !json.contains("shader") || !json["shader"].is_string())
         {
-            messages.push_back("a material names its \"shader\"");
+            faults.push_back({"", "a material names its \"shader\""});
             return nullptr;
         }
         std::string error;
@@ -882,7 +921,7 @@ struct GameDataBuilder::Impl
                              : ShaderByName(shaderName, error);
         if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
         {
-            messages.push_back(error.empty() ? shaderName + " is no shader" : error);
+            faults.push_back({"", error.empty() ? shaderName + " is no shader" : error});
             return nullptr;
         }
         Shader& chosen = *static_cast<Shader*>(shader);
@@ -911,12 +950,12 @@ struct GameDataBuilder::Impl
                 continue;
             if (key != "textures" && key != "colors" && key != "floats")
             {
-                messages.push_back("unknown member \"" + key + "\" (a material has shader, textures, colors, floats)");
+                faults.push_back({"", "unknown member \"" + key + "\" (a material has shader, textures, colors, floats)"});
                 continue;
             }
             if (!values.is_object())
             {
-                messages.push_back(key + ": expected {\"PROPERTY\": value, ...}, got " + values.dump());
+                faults.push_back({"", key + ": expected {\"PROPERTY\": value, ...}, got " + values.dump()});
                 continue;
             }
             for (auto property = values.begin(); property != values.end(); ++property)
@@ -924,40 +963,45 @@ struct GameDataBuilder::Impl
                 const auto kind = declared.find(property.key());
                 if (kind == declared.end())
                 {
-                    messages.push_back(shaderLabel + " has no property " + property.key() + " (it has: " +
-                                       (names.empty() ? "none" : names) + ")");
+                    faults.push_back({"", shaderLabel + " has no property " + property.key() + " (it has: " +
+                                       (names.empty() ? "none" : names) + ")"});
                     continue;
                 }
                 if (kind->second != key)
                 {
-                    messages.push_back(key + "." + property.key() + ": " + shaderLabel + "'s " + property.key() +
-                                       " is set under \"" + kind->second + "\", not \"" + key + "\"");
+                    faults.push_back({"", key + "." + property.key() + ": " + shaderLabel + "'s " + property.key() +
+                                       " is set under \"" + kind->second + "\", not \"" + key + "\""});
                     continue;
                 }
                 const FastPropertyName name(property.key().c_str());
                 const Description& value = property.value();
+                ColourValue colour;
+                std::string colourError;
                 if (key == "floats" && value.is_number())
                     material->SetFloat(name, value.get<float>());
-                else if (key == "colors" && value.is_array() && value.size() == 4 &&
-                         std::all_of(value.begin(), value.end(), [](const Description& v) { return v.is_number(); }))
-                    material->SetColor(name, ColorRGBAf(value[0].get<float>(), value[1].get<float>(),
-                                                        value[2].get<float>(), value[3].get<float>()));
+                else if (key == "colors")
+                {
+                    if (ReadColourValue(PlainJson(value), colour, colourError))
+                        material->SetColor(name, ColorRGBAf(colour.r, colour.g, colour.b, colour.a));
+                    else
+                        faults.push_back({"", key + "." + property.key() + ": " + colourError});
+                }
                 else if (key == "textures" && value.is_string())
                 {
-                    Texture* texture = MaterialTexture(value.get<std::string>(), error);
+                    BuildFault why;
+                    Texture* texture = MaterialTexture(value.get<std::string>(), why);
                     if (texture == nullptr)
-                        messages.push_back(key + "." + property.key() + ": " + error);
+                        faults.push_back({"", key + "." + property.key() + ": " + why.message, why.listed});
                     else
                         material->SetTexture(name, texture);
                 }
                 else
-                    messages.push_back(key + "." + property.key() + ": expected " +
-                                       (key == "floats" ? "a number" : key == "colors" ? "[r, g, b, a]"
-                                                                                       : "a texture reference") +
-                                       ", got " + value.dump());
+                    faults.push_back({"", key + "." + property.key() + ": expected " +
+                                       (key == "floats" ? "a number" : "a texture reference") +
+                                       ", got " + value.dump()});
             }
         }
-        if (!messages.empty())
+        if (!faults.empty())
             return nullptr;
         return material;
     }
@@ -969,19 +1013,21 @@ struct GameDataBuilder::Impl
         return name.GetName();
     }
 
-    Object* MakeGameSkin(const Description& description, const std::string& where,
-                         std::vector<std::string>& messages)
+    Object* MakeGameSkin(const Description& description, const std::string& where, std::vector<BuildFault>& faults)
     {
         SkinInputs inputs;
         inputs.manager = manager;
         inputs.font = [this](const std::string& name) -> Font* {
-            std::string ignored;
+            BuildFault ignored;
             return dynamic_pptr_cast<Font>(RequestAsset("fonts/" + name, ignored));
         };
         inputs.texture = [this](const std::string& name) -> Texture2D* {
-            std::string ignored;
+            BuildFault ignored;
             return dynamic_pptr_cast<Texture2D>(RequestAsset("textures/" + name, ignored));
         };
+        // A font or texture the skin names that was not made has its own
+        // lines where it is described.
+        inputs.listed = [this](const std::string& key) { return faultedAssets.count(key) != 0; };
         if (const Description* styles = FindConstant(content.constants, "styles.names"))
         {
             for (const Description& style : *styles)
@@ -991,30 +1037,18 @@ struct GameDataBuilder::Impl
             }
         }
         Description whole;
-        if (!ExtendedSkinDescription(content, description, whole, messages) || !ResolvePalette(whole, where))
+        std::vector<std::string> messages;
+        const bool extended = ExtendedSkinDescription(content, description, whole, messages);
+        for (const std::string& message : messages)
+            faults.push_back({"", message});
+        if (!extended || !ResolvePalette(whole, where))
             return nullptr;
         // The face rule reads the styles this file writes itself: a chapter's
         // skin that gives a style a new face gives it all its states' faces.
         if (description.contains("styles"))
             inputs.ownStyles = PlainJson(description["styles"]);
         MonoBehaviour* skin = nullptr;
-        const size_t firstMessage = messages.size();
-        const bool madeSkin = MakeSkin(PlainJson(whole), content.folder, inputs, skin, messages);
-        // A font or texture the skin names that was not made has its own
-        // lines where it is described.
-        for (size_t i = firstMessage; i < messages.size(); ++i)
-        {
-            for (const char* kind : {"fonts", "textures"})
-            {
-                const std::string tail = std::string("\" is none of the game's ") + kind;
-                const size_t end = messages[i].rfind(tail);
-                const size_t start = end == std::string::npos ? end : messages[i].rfind('"', end - 1);
-                if (start != std::string::npos &&
-                    faultedAssets.count(std::string(kind) + "/" + messages[i].substr(start + 1, end - start - 1)) != 0)
-                    messages[i] = kReported + messages[i];
-            }
-        }
-        if (!madeSkin || skin == nullptr)
+        if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, faults) || skin == nullptr)
             return nullptr;
         made.push_back(skin);
         if (MonoScript* script = skin->GetScript())
@@ -1588,12 +1622,13 @@ struct GameDataBuilder::Impl
         roadObject->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh));
         if (road.contains("material"))
         {
-            std::string error;
+            BuildFault error;
             Object* material = road["material"].is_string()
                                    ? ResolveReference(road["material"].get<std::string>(), "Material", &scope, error)
                                    : nullptr;
             if (material == nullptr)
-                Fault(where + "/Road#MeshRenderer.m_Materials", error.empty() ? "expected a material reference" : error);
+                Fault(where + "/Road#MeshRenderer.m_Materials",
+                      error.message.empty() ? BuildFault{"", "expected a material reference"} : error);
             else
             {
                 MeshRenderer* renderer = roadObject->QueryComponent<MeshRenderer>();
@@ -1778,7 +1813,7 @@ struct GameDataBuilder::Impl
         for (const std::string& key : keys)
         {
             // The asset's own faults are reported where it is described.
-            std::string ignored;
+            BuildFault ignored;
             RequestAsset(key, ignored);
         }
         // The text table is what scripts load by its path (Resources.Load).
