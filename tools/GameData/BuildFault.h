@@ -15,7 +15,4 @@ struct BuildFault
     std::string where;
     std::string message;
     bool listed = false;
-
-    // The fault of a cause whose own faults were listed already.
-    static BuildFault Listed(std::string message) { return {"", std::move(message), true}; }
 };

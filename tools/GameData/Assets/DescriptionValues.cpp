@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "Runtime/Utilities/File.h"
 
@@ -148,7 +149,9 @@ bool ArrayColour(const nlohmann::json& value, ColourValue& out)
     float channels[4];
     for (size_t i = 0; i < 4; ++i)
     {
-        if (!value[i].is_number() || !std::isfinite(value[i].get<double>()))
+        // A float holds what it is given, not a number past its range.
+        if (!value[i].is_number() || !std::isfinite(value[i].get<double>()) ||
+            std::fabs(value[i].get<double>()) > double(std::numeric_limits<float>::max()))
             return false;
         channels[i] = value[i].get<float>();
     }
