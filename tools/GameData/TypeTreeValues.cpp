@@ -8,6 +8,7 @@
 
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/FloatText.h"
 
 namespace
@@ -212,6 +213,11 @@ public:
             value.children.front().bytes.assign(text.begin(), text.end());
             return;
         }
+        // Every colour, of floats or of bytes, reads the forms descriptions
+        // give colours; an object of a float colour's own fields ({"r": ...})
+        // names them as for any record.
+        if (IsColourType(type) && (!json.is_object() || (json.size() == 1 && json.contains("rgba"))))
+            return ApplyColour(value, json, path);
         if (json.is_object())
         {
             for (auto item = json.begin(); item != json.end(); ++item)
@@ -245,6 +251,47 @@ public:
     }
 
 private:
+    // "ColorRGBA": four floats r, g, b, a, or the packed word "rgba".
+    static bool IsColourType(const TypeTreeNode& type)
+    {
+        if (type.m_Type != "ColorRGBA")
+            return false;
+        if (type.m_Children.size() == 1)
+            return type.m_Children.front().m_Name == "rgba" && type.m_Children.front().m_ByteSize == 4;
+        if (type.m_Children.size() != 4)
+            return false;
+        for (const TypeTreeNode& channel : type.m_Children)
+            if (KindOf(channel) != LeafKind::kFloat || channel.m_ByteSize != 4)
+                return false;
+        return true;
+    }
+
+    void ApplyColour(ValueNode& value, const nlohmann::ordered_json& json, const std::string& path)
+    {
+        const nlohmann::json plain = nlohmann::json::parse(json.dump());
+        std::string error;
+        if (value.children.size() == 1)
+        {
+            RGBA8 bytes;
+            if (!ReadColourBytes(plain, bytes, error))
+                return Error(path, error);
+            const uint32_t word = uint32_t(bytes.r) | uint32_t(bytes.g) << 8 | uint32_t(bytes.b) << 16 |
+                                  uint32_t(bytes.a) << 24;
+            value.children[0].bytes.resize(4);
+            std::memcpy(value.children[0].bytes.data(), &word, 4);
+            return;
+        }
+        ColourValue colour;
+        if (!ReadColourValue(plain, colour, error))
+            return Error(path, error);
+        const float channels[4] = {colour.r, colour.g, colour.b, colour.a};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            value.children[i].bytes.resize(4);
+            std::memcpy(value.children[i].bytes.data(), &channels[i], 4);
+        }
+    }
+
     void ApplyArray(ValueNode& value, const nlohmann::ordered_json& json, const std::string& path)
     {
         if (!json.is_array())
@@ -276,9 +323,15 @@ private:
         int32_t fileID = 0, pathID = 0;
         if (json.is_string())
         {
-            std::string why;
+            ValueError why;
             if (!m_Resolve || !m_Resolve(json.get_ref<const std::string&>(), value.type->m_Type, fileID, pathID, why))
-                return Error(path, why.empty() ? "references cannot be set here" : why);
+            {
+                why.path = path;
+                if (why.message.empty())
+                    why.message = "references cannot be set here";
+                m_Errors.push_back(why);
+                return;
+            }
         }
         else if (!json.is_null())
             return Error(path, "expected a reference, got " + Describe(json));

@@ -48,18 +48,22 @@ ValueNode DefaultValue(const TypeTreeNode& type);
 // The element count of an array value.
 size_t ArrayLength(const ValueNode& array);
 
-// Turns the text of a reference field into (fileID, pathID) as the bytes hold
-// it; false with the reason in error. typeName is the field's "PPtr<Class>".
-typedef std::function<bool(const std::string& text, const std::string& typeName, int32_t& fileID, int32_t& pathID,
-                           std::string& error)>
-    ReferenceResolver;
-
 struct ValueError
 {
     // Dotted field path from the node the JSON was applied to ("m_Color.r").
     std::string path;
     std::string message;
+    // The reason repeats a fault listed already where its cause is
+    // described (a reference to an asset that could not be made).
+    bool listed = false;
 };
+
+// Turns the text of a reference field into (fileID, pathID) as the bytes hold
+// it; false with the reason in error's message (and listed). typeName is the
+// field's "PPtr<Class>".
+typedef std::function<bool(const std::string& text, const std::string& typeName, int32_t& fileID, int32_t& pathID,
+                           ValueError& error)>
+    ReferenceResolver;
 
 // Sets the value from JSON: an object names fields (every name must exist), an
 // array gives an array's elements or a small value type's fields in order

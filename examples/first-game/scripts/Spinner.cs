@@ -1,7 +1,8 @@
 using NivexEngine;
 
 // Turns its object about its up axis. A script is a class deriving from
-// MonoBehaviour, in a file of the class's own name; its public fields are
+// MonoBehaviour, in any file under scripts/: a scene names it by its class
+// ("script": "Spinner"), whatever the file is called. Its public fields are
 // set by the scene (content/scenes/Main.jsonc sets degreesPerSecond).
 public class Spinner : MonoBehaviour
 {

@@ -446,7 +446,8 @@ SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine textur
          "materials.jsonc: /Bad: textures._Cutoff: shader Game/Tinted's _Cutoff is set under \"floats\", not "
          "\"textures\""},
         {R"({"shader": "Game/Tinted", "colors": {"_Color": [1, 0, 0]}})",
-         "materials.jsonc: /Bad: colors._Color: expected [r, g, b, a], got [1,0,0]"},
+         "materials.jsonc: /Bad: colors._Color: expected a colour, [r, g, b, a] (0 to 1), \"#rrggbb\" or "
+         "\"#rrggbbaa\", got [1,0,0]"},
         {R"({"shader": "Game/Tinted", "floats": {"_Cutoff": "half"}})",
          "materials.jsonc: /Bad: floats._Cutoff: expected a number, got \"half\""},
         {R"({"shader": "Game/Tinted", "textures": {"_MainTex": "asset:materials/OnContent"}})",
@@ -606,7 +607,10 @@ TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
               R"({"Checker": {"size": [4, 4], "format": "RGBA32", "flat": "#808080", "wrapp": "repeat"}})");
     WriteFile(game / "content" / "constants.jsonc", R"({"light": {"intensty": 0.5}})");
     WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12, "bold": true}})");
-    WriteFile(game / "content" / "skins" / "Menu.jsonc", R"({"font": "Body"})");
+    // The skin names the faulty font and texture: their own lines stand for
+    // its faults too.
+    WriteFile(game / "content" / "skins" / "Menu.jsonc",
+              R"({"font": "Body", "styles": {"Panel": {"like": "box", "font": "Body", "background": "Checker"}}})");
     const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
                                      " --out " + Quoted(fs::current_path() / "build-command" / "once-out"));
     EXPECT_EQ(result.status, 1) << result.output;
@@ -616,4 +620,190 @@ TEST(GameBuildCommandTest, AMistakeIsListedOnceWhereItIsWritten)
                                                "scenes/t.jsonc: /Light#Light.m_Intensity: no constant light.intensity",
                                                "textures.jsonc: /Checker: no field \"wrapp\""}))
         << result.output;
+}
+
+namespace
+{
+// Builds the game into its "-out" folder; the status and lines.
+RunResult BuildGame(const fs::path& game)
+{
+    const fs::path out = fs::current_path() / "build-command" / (game.filename().string() + "-out");
+    fs::remove_all(out);
+    return RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") + " --out " +
+                   Quoted(out));
+}
+
+// The first dumped object of that class in the data file.
+nlohmann::json DumpedObject(const fs::path& file, const std::string& className)
+{
+    const RunResult dumped = RunTool("dump " + Quoted(file));
+    EXPECT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.at("class") == className)
+            return object.at("fields");
+    ADD_FAILURE() << "no " << className << " in " << file;
+    return nlohmann::json::object();
+}
+
+uint32_t Packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+} // namespace
+
+// A window is drawn "on" from the first click or drag in it: a window-like
+// style that sets its face sets the face it draws then, or the built-in dark
+// "window on" image comes back over it. Custom and restyled built-in
+// styles alike, one line naming the style.
+TEST(GameBuildCommandTest, AWindowsFaceComesWithTheFaceItDrawsFocused)
+{
+    const fs::path game = SmallGame("window-face", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Leaf": {"size": [4, 4], "format": "RGBA32", "flat": "#40a040"}})");
+    const struct
+    {
+        const char* skin;
+        const char* expected;  // empty when the skin builds
+    } cases[] = {
+        {R"({"font": "Body", "builtin": {"window": {"background": "Leaf"}}})",
+         "skins/S.jsonc: /: builtin.window: a face but no onNormal face: a focused window draws onNormal (the "
+         "built-in \"window on\" image otherwise)"},
+        {R"({"font": "Body", "styles": {"Garden": {"like": "window", "states": {"normal": {"background": "Leaf"}}}}})",
+         "skins/S.jsonc: /: styles.Garden: a face but no onNormal face: a focused window draws onNormal (the "
+         "built-in \"window on\" image otherwise)"},
+        {R"({"font": "Body", "styles": {"Garden": {"like": "window", "background": "Leaf",
+                                                     "states": {"onNormal": {"background": "Leaf"}}}}})",
+         ""},
+        // A window that keeps the built-in faces and changes its text only.
+        {R"({"font": "Body", "builtin": {"window": {"textColor": "#203020"}}})", ""},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.skin);
+        WriteFile(game / "content" / "skins" / "S.jsonc", each.skin);
+        const RunResult result = BuildGame(game);
+        if (each.expected[0] == '\0')
+        {
+            EXPECT_EQ(result.status, 0) << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// Every colour of a component reads the forms a description gives colours:
+// a particle animator's byte colours as a light's float colour, the packed
+// word of files written before among them. What the dump reads back is
+// what was written; a value of no colour form, or a byte colour given in
+// bytes, is one line.
+TEST(GameBuildCommandTest, EveryColourFieldReadsTheColourForms)
+{
+    const fs::path game = SmallGame("colours", R"([{"name": "Pollen", "components": [
+        {"class": "ParticleAnimator", "colorAnimation[0]": [1, 0.5, 0, 1], "colorAnimation[1]": "#ff8000",
+         "colorAnimation[2]": "#ff800080", "colorAnimation[3]": {"rgba": 16909060}, "colorAnimation[4]": [0, 0, 0, 0]},
+        {"class": "Light", "m_Color": "#ff800080"}]}])");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const fs::path level = fs::current_path() / "build-command" / "colours-out" / "mainData";
+    const nlohmann::json animator = DumpedObject(level, "ParticleAnimator");
+    const uint32_t expected[5] = {Packed(255, 128, 0, 255), Packed(255, 128, 0, 255), Packed(255, 128, 0, 128),
+                                  16909060, 0};
+    for (int key = 0; key < 5; ++key)
+        EXPECT_EQ(animator.at("colorAnimation[" + std::to_string(key) + "]").at("rgba"), expected[key])
+            << key << "\n" << animator.dump();
+    const nlohmann::json light = DumpedObject(level, "Light").at("m_Color");
+    EXPECT_FLOAT_EQ(light.at("r").get<float>(), 1.0f);
+    EXPECT_FLOAT_EQ(light.at("g").get<float>(), 128 / 255.0f);
+    EXPECT_FLOAT_EQ(light.at("b").get<float>(), 0.0f);
+    EXPECT_FLOAT_EQ(light.at("a").get<float>(), 128 / 255.0f);
+
+    const struct
+    {
+        const char* component;
+        const char* expected;
+    } refused[] = {
+        {R"({"class": "ParticleAnimator", "colorAnimation[2]": [255, 255, 255, 10]})",
+         "scenes/t.jsonc: /Pollen#ParticleAnimator.colorAnimation[2]: [255,255,255,10] is no colour: each of r, g, b "
+         "and a is 0 to 1"},
+        {R"({"class": "ParticleAnimator", "colorAnimation[2]": "yellow"})",
+         "scenes/t.jsonc: /Pollen#ParticleAnimator.colorAnimation[2]: expected a colour, [r, g, b, a] (0 to 1), "
+         "\"#rrggbb\" or \"#rrggbbaa\", got \"yellow\""},
+        {R"({"class": "Light", "m_Color": "#ff80"})",
+         "scenes/t.jsonc: /Pollen#Light.m_Color: expected a colour, [r, g, b, a] (0 to 1), \"#rrggbb\" or "
+         "\"#rrggbbaa\", got \"#ff80\""},
+    };
+    for (const auto& each : refused)
+    {
+        SCOPED_TRACE(each.component);
+        WriteFile(game / "content" / "scenes" / "t.jsonc",
+                  std::string(R"({"objects": [{"name": "Pollen", "components": [)") + each.component + "]}]}");
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// A path in a prefab starts at its root's name. A path that names nothing
+// says so and names the nearest path there is; a path into a level says
+// that it is one.
+TEST(GameBuildCommandTest, APrefabsPathsStartAtItsRootsName)
+{
+    const fs::path game = SmallGame("prefab-paths", R"([{"name": "Meadow"}])");
+    WriteFile(game / "scripts" / "Spreader.cs",
+              "using NivexEngine;\npublic class Spreader : MonoBehaviour { public GameObject pollen; }\n");
+    const auto prefab = [&](const std::string& reference) {
+        WriteFile(game / "content" / "prefabs" / "Flower.jsonc",
+                  R"({"name": "Flower", "components": [{"script": "Spreader", "pollen": ")" + reference +
+                      R"("}], "children": [{"name": "Bloom", "children": [{"name": "Pollen"}]}]})");
+    };
+    prefab("@/Flower/Bloom/Pollen");
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const struct
+    {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
+        {"@/Bloom/Pollen",
+         "prefabs/Flower.jsonc: /Flower#Spreader.pollen: no object /Bloom/Pollen in this prefab; did you mean "
+         "@/Flower/Bloom/Pollen?"},
+        {"@/Flower/Bloom/Polen#Transform",
+         "prefabs/Flower.jsonc: /Flower#Spreader.pollen: no object /Flower/Bloom/Polen in this prefab; did you mean "
+         "@/Flower/Bloom/Pollen#Transform?"},
+        {"@/Meadow",
+         "prefabs/Flower.jsonc: /Flower#Spreader.pollen: no object /Meadow in this prefab: /Meadow is an object of "
+         "scenes/t.jsonc, and a prefab cannot point into a level"},
+        {"@/Garden/Shed", "prefabs/Flower.jsonc: /Flower#Spreader.pollen: no object /Garden/Shed in this prefab"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.reference);
+        prefab(each.reference);
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// A scene names a script by its class, as the player's script component
+// finds it; the file's name is free.
+TEST(GameBuildCommandTest, AScriptIsNamedByItsClassWhateverItsFilesName)
+{
+    const fs::path game = SmallGame("script-file", R"([{"name": "Lamp", "components": [{"script": "PulseLight"}]}])");
+    WriteFile(game / "scripts" / "Pulse.cs", "using NivexEngine;\npublic class PulseLight : MonoBehaviour {}\n");
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const nlohmann::json script =
+        DumpedObject(fs::current_path() / "build-command" / "script-file-out" / "mainData", "MonoScript");
+    EXPECT_EQ(script.at("m_ClassName"), "PulseLight") << script.dump();
+
+    WriteFile(game / "content" / "scenes" / "t.jsonc",
+              R"({"objects": [{"name": "Lamp", "components": [{"script": "Pulse"}]}]})");
+    const RunResult byFile = BuildGame(game);
+    EXPECT_EQ(byFile.status, 1) << byFile.output;
+    EXPECT_EQ(Lines(byFile.output),
+              std::vector<std::string>{"scenes/t.jsonc: /Lamp#Pulse: no script class Pulse in Assembly-CSharp.dll or "
+                                       "Assembly-NivexScript.dll"});
 }

@@ -206,7 +206,8 @@ TEST(GameDataBuilderTest, APrefabPointingIntoItsLevelIsRefused)
     const RunResult result = BuildOverOldFolder(content);
     EXPECT_EQ(result.status, 1) << result.output;
     const std::string refusal = "prefabs/Menu.jsonc: /Menu/Ring#CameraFraming.Bounds: no object /Field in this "
-                                "prefab: a prefab cannot point into a level";
+                                "prefab: /Field is an object of scenes/t.jsonc, and a prefab cannot point into a "
+                                "level";
     const std::vector<std::string> lines = Lines(result.output);
     EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << result.output;
 }

@@ -93,7 +93,9 @@ TEST_F(TypeTreeValuesTest, FaultsNameTheFieldAndWhatIsWrong)
     } kCases[] = {
         {R"({"fieldOfVeiw": 60})", "fieldOfVeiw", "Camera has no serialized field fieldOfVeiw"},
         {R"({"field of view": "wide"})", "field of view", "expected a number, got \"wide\""},
-        {R"({"m_BackGroundColor": [1, 0]})", "m_BackGroundColor", "ColorRGBA takes 4 values, got 2"},
+        {R"({"m_BackGroundColor": [1, 0]})", "m_BackGroundColor",
+         "expected a colour, [r, g, b, a] (0 to 1), \"#rrggbb\" or \"#rrggbbaa\", got [1,0]"},
+        {R"({"m_NormalizedViewPortRect": [1, 0]})", "m_NormalizedViewPortRect", "Rectf takes 4 values, got 2"},
         {R"({"m_BackGroundColor": {"q": 1}})", "m_BackGroundColor.q", "ColorRGBA has no serialized field q"},
         {R"({"orthographic": 2})", "orthographic", "expected true or false, got 2"},
         {R"({"m_TargetTexture": 5})", "m_TargetTexture", "expected a reference, got 5"},
@@ -117,11 +119,11 @@ TEST_F(TypeTreeValuesTest, ReferencesGoThroughTheResolverWithTheFieldsClass)
     Camera& camera = *m_Object->QueryComponent<Camera>();
     std::string seenType;
     const ReferenceResolver resolve = [&](const std::string& text, const std::string& typeName, int32_t& fileID,
-                                          int32_t& pathID, std::string& error) {
+                                          int32_t& pathID, ValueError& error) {
         seenType = typeName;
         if (text != "@/Target")
         {
-            error = "no object " + text.substr(1) + " in this scene";
+            error.message = "no object " + text.substr(1) + " in this scene";
             return false;
         }
         fileID = m_Object->GetInstanceID();

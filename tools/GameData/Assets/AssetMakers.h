@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/GameData/BuildFault.h"
+
 class AnimationClip;
 class AudioClip;
 class Font;
@@ -82,6 +84,11 @@ struct SkinInputs
     // The game's textures by name (custom styles' backgrounds; null for a
     // name with no texture).
     std::function<Texture2D*(const std::string& name)> texture;
+    // Whether the asset "fonts/NAME" or "textures/NAME" that the skin names
+    // is described but could not be made, its faults listed where it is
+    // described: the skin fails with it and lists no line for it. Null when
+    // no asset was ever faulty.
+    std::function<bool(const std::string& key)> listed;
     // The custom style names the constants' "styles" list.
     std::vector<std::string> styleNames;
     // The styles the skin's own file writes, when the description is that
@@ -90,14 +97,17 @@ struct SkinInputs
     nlohmann::json ownStyles;
 };
 // The face rule over a skin's description (merged over the skin it
-// extends): a button-, toggle- or textfield-like style, or built-in style,
-// that sets a face sets its hover, active and focused faces too, judged on
-// ownStyles (the file's own styles; null for the description's). A line per
-// fault; false when there was any.
+// extends), judged on ownStyles (the file's own styles; null for the
+// description's): a button-, toggle-, textfield- or textarea-like style, or
+// built-in style, that sets a face sets its hover, active and focused faces
+// too (and with an onNormal face the on-states' ones); a window-like one
+// that sets a face sets its onNormal face, which it draws while focused. A
+// line per fault; false when there was any.
 bool CheckSkinFaces(const nlohmann::json& description, const nlohmann::json& ownStyles,
                     std::vector<std::string>& errors);
 // A file of skins/: a GUISkin script object made through the engine
 // assembly, its script (MonoScript "GUISkin") reachable through it. Null out
-// on failure.
+// on failure. Its faults are records without a place (the builder gives
+// them the file's), listed for a font or texture that inputs.listed names.
 bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
-              MonoBehaviour*& out, std::vector<std::string>& errors);
+              MonoBehaviour*& out, std::vector<BuildFault>& faults);

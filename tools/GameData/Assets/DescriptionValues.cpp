@@ -1,7 +1,9 @@
 #include "tools/GameData/Assets/DescriptionValues.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "Runtime/Utilities/File.h"
 
@@ -104,11 +106,18 @@ bool ReadChoice(const nlohmann::json& object, const char* field, std::initialize
     return false;
 }
 
-bool ParseColour(const nlohmann::json& value, RGBA8& out)
+const char* const kColourForms = "[r, g, b, a] (0 to 1), \"#rrggbb\" or \"#rrggbbaa\"";
+
+namespace
 {
-    if (!value.is_string())
-        return false;
-    const std::string text = value.get<std::string>();
+std::string ShortText(const nlohmann::json& value)
+{
+    std::string text = value.dump();
+    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+bool HexColour(const std::string& text, RGBA8& out)
+{
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
         return false;
     uint8_t channels[4] = {0, 0, 0, 255};
@@ -123,6 +132,84 @@ bool ParseColour(const nlohmann::json& value, RGBA8& out)
     return true;
 }
 
+bool PackedColour(const nlohmann::json& value, RGBA8& out)
+{
+    if (!value.is_object() || value.size() != 1 || !value.contains("rgba") || !value["rgba"].is_number_unsigned() ||
+        value["rgba"].get<uint64_t>() > 0xffffffffu)
+        return false;
+    const uint32_t word = uint32_t(value["rgba"].get<uint64_t>());
+    out = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    return true;
+}
+
+bool ArrayColour(const nlohmann::json& value, ColourValue& out)
+{
+    if (!value.is_array() || value.size() != 4)
+        return false;
+    float channels[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        // A float holds what it is given, not a number past its range.
+        if (!value[i].is_number() || !std::isfinite(value[i].get<double>()) ||
+            std::fabs(value[i].get<double>()) > double(std::numeric_limits<float>::max()))
+            return false;
+        channels[i] = value[i].get<float>();
+    }
+    out = {channels[0], channels[1], channels[2], channels[3]};
+    return true;
+}
+
+std::string NoColour(const nlohmann::json& value)
+{
+    return std::string("expected a colour, ") + kColourForms + ", got " + ShortText(value);
+}
+} // namespace
+
+bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error)
+{
+    RGBA8 bytes;
+    if ((value.is_string() && HexColour(value.get<std::string>(), bytes)) || PackedColour(value, bytes))
+    {
+        out = {bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f};
+        return true;
+    }
+    if (ArrayColour(value, out))
+        return true;
+    error = NoColour(value);
+    return false;
+}
+
+bool ReadColourBytes(const nlohmann::json& value, RGBA8& out, std::string& error)
+{
+    if ((value.is_string() && HexColour(value.get<std::string>(), out)) || PackedColour(value, out))
+        return true;
+    ColourValue colour;
+    if (!ArrayColour(value, colour))
+    {
+        error = NoColour(value);
+        return false;
+    }
+    uint8_t channels[4];
+    const float floats[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (!(floats[i] >= 0.0f && floats[i] <= 1.0f))
+        {
+            error = ShortText(value) + " is no colour: each of r, g, b and a is 0 to 1";
+            return false;
+        }
+        channels[i] = uint8_t(0.5f + floats[i] * 255.0f);
+    }
+    out = {channels[0], channels[1], channels[2], channels[3]};
+    return true;
+}
+
+bool ParseColour(const nlohmann::json& value, RGBA8& out)
+{
+    std::string ignored;
+    return ReadColourBytes(value, out, ignored);
+}
+
 bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std::vector<std::string>& errors)
 {
     if (!object.contains(field))
@@ -132,7 +219,7 @@ bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std
     }
     if (!ParseColour(object[field], out))
     {
-        errors.push_back(std::string(field) + " must be a colour \"#rrggbb\" or \"#rrggbbaa\"");
+        errors.push_back(std::string(field) + " must be a colour: " + kColourForms);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 // Reading the plain values of an asset description: numbers in a range,
-// names from a fixed list and "#rrggbb" / "#rrggbbaa" colours. Each reader
+// names from a fixed list and colours. Each reader
 // appends one bare message naming the field when the value is absent or
 // wrong, and leaves its result unchanged then.
 
@@ -30,7 +30,24 @@ bool ReadString(const nlohmann::json& object, const char* field, std::string& ou
 bool ReadChoice(const nlohmann::json& object, const char* field, std::initializer_list<const char*> names,
                 int fallback, int& out, std::vector<std::string>& errors);
 
-// "#rrggbb" (opaque) or "#rrggbbaa".
+// A colour as every description writes it, whatever it colours (a
+// component's field, a material, a skin, a texture): [r, g, b, a], "#rrggbb"
+// (opaque) or "#rrggbbaa", and the packed {"rgba": N} (r in the low byte)
+// of files written when a byte colour read only that.
+struct ColourValue
+{
+    float r = 0, g = 0, b = 0, a = 1;
+};
+// The forms, for the messages: "[r, g, b, a] (0 to 1), ...".
+extern const char* const kColourForms;
+// False with "expected a colour ..., got VALUE" in error. An array's numbers
+// are taken as they are (a float colour or a shader vector may leave 0..1).
+bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error);
+// The colour as bytes: each channel of an array 0 to 1, stored as
+// (unsigned)(0.5 + v * 255); a number outside is refused (255 for 1 is the
+// usual mistake), as in ReadColourValue otherwise.
+bool ReadColourBytes(const nlohmann::json& value, RGBA8& out, std::string& error);
+
 bool ParseColour(const nlohmann::json& value, RGBA8& out);
 bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std::vector<std::string>& errors);
 

@@ -36,8 +36,8 @@ class StyleReader
 {
 public:
     StyleReader(const SkinInputs& inputs, MonoClass* styleClass, const std::vector<MonoObject*>& images,
-                ManagedFieldWriter& fill, std::vector<std::string>& errors)
-        : m_Inputs(inputs), m_StyleClass(styleClass), m_Images(images), m_Fill(fill), m_Errors(errors)
+                ManagedFieldWriter& fill, std::vector<BuildFault>& faults)
+        : m_Inputs(inputs), m_StyleClass(styleClass), m_Images(images), m_Fill(fill), m_Faults(faults)
     {
     }
 
@@ -105,17 +105,23 @@ public:
         for (const std::string& fault : faults)
             Fault(fault);
         bool shadow = false;
-        if (ReadOptionalBool(description, "shadow", false, shadow, m_Errors) && shadow)
+        std::vector<std::string> shadowFaults;
+        const bool readShadow = ReadOptionalBool(description, "shadow", false, shadow, shadowFaults);
+        for (const std::string& fault : shadowFaults)
+            m_Faults.push_back({"", fault});
+        if (readShadow && shadow)
             MakeShadow(style, description);
         return style;
     }
 
 private:
-    MonoObject* Fault(const std::string& message)
+    MonoObject* Fault(const std::string& message, bool listed = false)
     {
-        m_Errors.push_back(m_Where + message);
+        m_Faults.push_back({"", m_Where + message, listed});
         return nullptr;
     }
+
+    bool Listed(const std::string& key) const { return m_Inputs.listed && m_Inputs.listed(key); }
 
     const DefaultSkinStyle* BaseStyle(const nlohmann::json& description)
     {
@@ -140,11 +146,11 @@ private:
 
     bool Colour(const nlohmann::json& value, const std::string& field, float colour[4])
     {
-        RGBA8 parsed;
-        if (!ParseColour(value, parsed))
-            return Fault(field + " must be a colour \"#rrggbb\" or \"#rrggbbaa\""), false;
-        colour[0] = parsed.r / 255.0f, colour[1] = parsed.g / 255.0f, colour[2] = parsed.b / 255.0f,
-        colour[3] = parsed.a / 255.0f;
+        ColourValue read;
+        std::string error;
+        if (!ReadColourValue(value, read, error))
+            return Fault(field + ": " + error), false;
+        colour[0] = read.r, colour[1] = read.g, colour[2] = read.b, colour[3] = read.a;
         return true;
     }
 
@@ -174,7 +180,7 @@ private:
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
         if (Font* font = m_Inputs.font ? m_Inputs.font(name) : nullptr)
             return m_Fill.SetObject(style, "m_Font", GetOrCreateManagedObject(font));
-        Fault("font \"" + name + "\" is none of the game's fonts");
+        Fault("font \"" + name + "\" is none of the game's fonts", Listed("fonts/" + name));
     }
 
     void SetBackground(MonoObject* state, const nlohmann::json& value, const std::string& field)
@@ -182,7 +188,7 @@ private:
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
         if (Texture2D* texture = m_Inputs.texture ? m_Inputs.texture(name) : nullptr)
             return m_Fill.SetObject(state, "m_Background", GetOrCreateManagedObject(texture));
-        Fault(field + " \"" + name + "\" is none of the game's textures");
+        Fault(field + " \"" + name + "\" is none of the game's textures", Listed("textures/" + name));
     }
 
     void SetStates(MonoObject* style, const nlohmann::json& states)
@@ -235,14 +241,9 @@ private:
     MonoClass* m_StyleClass;
     const std::vector<MonoObject*>& m_Images;
     ManagedFieldWriter& m_Fill;
-    std::vector<std::string>& m_Errors;
+    std::vector<BuildFault>& m_Faults;
     std::string m_Where;
 };
-// The built-in styles a pointer moves over and presses: the engine draws
-// their hover, active and focused states with the built-in images unless a
-// style gives those states faces of its own.
-const std::set<std::string> kPressedLikes = {"button", "toggle", "textfield"};
-
 bool SetsFace(const nlohmann::json& style, const char* state)
 {
     if (std::string(state) == "normal" && style.contains("background"))
@@ -251,29 +252,50 @@ bool SetsFace(const nlohmann::json& style, const char* state)
            style["states"][state].is_object() && style["states"][state].contains("background");
 }
 
-// A face set on a button-, toggle- or textfield-like style comes with its
-// hover, active and focused faces (and the on-states' ones when it sets an
-// on face) in the same file, or the pointer brings back the grey built-in
-// images over a coloured control.
+// The engine draws a style's other states with the built-in images unless
+// the style gives them faces of its own: a face set on a style like one of
+// these comes with the faces its rule needs, in the same file, or the
+// pointer, a press or the focus brings back a built-in image over the
+// style's own look.
+struct FaceRule
+{
+    std::set<std::string> likes;
+    // The face that calls for the others, and the others.
+    const char* face;
+    std::vector<const char*> needed;
+    // Why, when the state names alone do not say it.
+    const char* why;
+};
+const std::set<std::string> kPressedLikes = {"button", "toggle", "textfield", "textarea"};
+const FaceRule kFaceRules[] = {
+    {kPressedLikes, "normal", {"hover", "active", "focused"}, ""},
+    {kPressedLikes, "onNormal", {"onHover", "onActive", "onFocused"}, ""},
+    // A window is drawn "on" while it has the focus, from the first click
+    // or drag in it.
+    {{"window"}, "normal", {"onNormal"}, ": a focused window draws onNormal (the built-in \"window on\" image otherwise)"},
+    {{"horizontalsliderthumb", "verticalsliderthumb"}, "normal", {"hover", "active"}, ""},
+};
+
 void CheckFaces(const std::string& where, const nlohmann::json& own, const std::string& like,
                 std::vector<std::string>& errors)
 {
-    if (!own.is_object() || kPressedLikes.count(like) == 0)
+    if (!own.is_object())
         return;
-    for (const char* const* group : {kStateNames, kStateNames + 4})
+    for (const FaceRule& rule : kFaceRules)
     {
-        if (!SetsFace(own, group[0]))
+        if (rule.likes.count(like) == 0 || !SetsFace(own, rule.face))
             continue;
         std::vector<std::string> missing;
-        for (int i = 1; i < 4; ++i)
-            if (!SetsFace(own, group[i]))
-                missing.push_back(group[i]);
+        for (const char* state : rule.needed)
+            if (!SetsFace(own, state))
+                missing.push_back(state);
         if (missing.empty())
             continue;
         std::string list = missing[0];
         for (size_t i = 1; i < missing.size(); ++i)
             list += (i + 1 == missing.size() ? " or " : ", ") + missing[i];
-        errors.push_back(where + (group == kStateNames ? "a face" : "an on face") + " but no " + list + " face");
+        errors.push_back(where + (std::string(rule.face) == "normal" ? "a face" : "an on face") + " but no " + list +
+                         " face" + rule.why);
     }
 }
 
@@ -302,17 +324,24 @@ bool CheckSkinFaces(const nlohmann::json& description, const nlohmann::json& own
 }
 
 bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, const SkinInputs& inputs,
-              MonoBehaviour*& out, std::vector<std::string>& errors)
+              MonoBehaviour*& out, std::vector<BuildFault>& faults)
 {
     out = nullptr;
+    const size_t before = faults.size();
+    // The plain readers' bare messages, taken over as they come.
+    std::vector<std::string> errors;
+    const auto takeErrors = [&] {
+        for (const std::string& error : errors)
+            faults.push_back({"", error});
+        errors.clear();
+    };
     if (!ExpectObject(description, "a skin", errors))
-        return false;
+        return takeErrors(), false;
     if (inputs.manager == nullptr)
     {
-        errors.push_back("the managed runtime is not running: a skin cannot be made");
+        faults.push_back({"", "the managed runtime is not running: a skin cannot be made"});
         return false;
     }
-    const size_t before = errors.size();
     for (const auto& [member, value] : description.items())
     {
         (void)value;
@@ -329,6 +358,9 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
         font = inputs.font ? inputs.font(fontName) : nullptr;
         if (font == nullptr)
             errors.push_back("font \"" + fontName + "\" is none of the game's fonts");
+        takeErrors();
+        if (font == nullptr && inputs.listed && inputs.listed("fonts/" + fontName))
+            faults.back().listed = true;
     }
     std::vector<MonoObject*> images;
     for (size_t i = 0; i < kDefaultSkinTextureCount; ++i)
@@ -358,21 +390,22 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
     if (!builtin.is_object())
         errors.push_back("builtin must be an object of built-in styles by name");
     CheckSkinFaces(description, inputs.ownStyles, errors);
-    if (errors.size() != before)
+    takeErrors();
+    if (faults.size() != before)
         return false;
 
     std::string error;
     MonoBehaviour* skin = CreateDefaultStyledSkin(*inputs.manager, images, error);
     if (skin == nullptr)
     {
-        errors.push_back(error);
+        faults.push_back({"", error});
         return false;
     }
     MonoObject* instance = skin->GetInstance();
     MonoClass* styleClass = inputs.manager->FindEngineClass("GUIStyle", true);
     ManagedFieldWriter fill(error);
     fill.SetObject(instance, "m_Font", GetOrCreateManagedObject(font));
-    StyleReader reader(inputs, styleClass, images, fill, errors);
+    StyleReader reader(inputs, styleClass, images, fill, faults);
     // A built-in style restyled: read like a custom style that starts from
     // itself, then put in the built-in's place.
     for (const auto& [name, style] : builtin.items())
@@ -382,9 +415,9 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
                            kDefaultSkinStyles;
         if (row == kDefaultSkinStyleCount || !style.is_object() || style.contains("like"))
         {
-            errors.push_back("builtin." + name + ": " +
-                             (row == kDefaultSkinStyleCount ? "no built-in style of that name"
-                                                            : "a built-in style is an object that names no like"));
+            faults.push_back({"", "builtin." + name + ": " +
+                                      (row == kDefaultSkinStyleCount ? "no built-in style of that name"
+                                                                     : "a built-in style is an object that names no like")});
             continue;
         }
         nlohmann::json restyled = style;
@@ -397,8 +430,8 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
         mono_array_setref(custom, i, reader.Read(order[i], styles[order[i]]));
     fill.SetObject(instance, "m_CustomStyles", reinterpret_cast<MonoObject*>(custom));
     if (!error.empty())
-        errors.push_back(error);
-    if (errors.size() != before)
+        faults.push_back({"", error});
+    if (faults.size() != before)
     {
         DeleteObject(skin);
         return false;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Utilities/File.h"
+#include "tools/GameData/BuildFault.h"
 
 inline nlohmann::json ReadContentFile(const std::string& name)
 {
@@ -33,4 +34,19 @@ inline bool HasMessage(const std::vector<std::string>& messages, const std::stri
         if (message.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+inline std::vector<std::string> Messages(const std::vector<BuildFault>& faults)
+{
+    std::vector<std::string> messages;
+    for (const BuildFault& fault : faults)
+        messages.push_back(fault.message);
+    return messages;
+}
+
+inline std::string JoinMessages(const std::vector<BuildFault>& faults) { return JoinMessages(Messages(faults)); }
+
+inline bool HasMessage(const std::vector<BuildFault>& faults, const std::string& part)
+{
+    return HasMessage(Messages(faults), part);
 }

@@ -108,7 +108,7 @@ protected:
 TEST_F(SkinMaker, TheGameSkinHasTheBuiltinControlsTheBodyFontAndTheCustomStylesInOrder)
 {
     MonoBehaviour* skin = nullptr;
-    std::vector<std::string> errors;
+    std::vector<BuildFault> errors;
     ASSERT_TRUE(MakeSkin(kSkin, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
     ASSERT_NE(nullptr, skin);
     MonoObject* instance = skin->GetInstance();
@@ -180,7 +180,7 @@ TEST_F(SkinMaker, RefusesAStyleTheConstantsNameButTheSkinLacksAndStylesItCannotM
         nlohmann::json description = kSkin;
         description["styles"] = c.styles;
         MonoBehaviour* skin = nullptr;
-        std::vector<std::string> errors;
+        std::vector<BuildFault> errors;
         EXPECT_FALSE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << c.message;
         EXPECT_EQ(nullptr, skin);
         EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
@@ -196,7 +196,7 @@ TEST_F(SkinMaker, TheBuiltinSectionRestylesTheDefaultControls)
                             "focused": {"background": "Panel"}}},
       "box": {"background": "Panel", "textColor": "#00ff00"}})");
     MonoBehaviour* skin = nullptr;
-    std::vector<std::string> errors;
+    std::vector<BuildFault> errors;
     ASSERT_TRUE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
     MonoObject* instance = skin->GetInstance();
     MonoObject* button = Field(instance, "m_Button");
@@ -239,6 +239,14 @@ TEST_F(SkinMaker, TheFaceRuleHoldsEachFileToTheFacesItSets)
          "builtin.textfield: a face but no hover, active or focused face"},
         {{{"Title", {{"like", "label"}}}}, nullptr, {{"slider2", nlohmann::json::object()}},
          "builtin.slider2: no built-in style of that name"},
+        // The text area shares the text field's faces; a thumb is hovered
+        // and pressed; a window is drawn on while focused.
+        {{{"Title", {{"like", "textarea"}, {"background", "Panel"}}}}, nullptr, nullptr,
+         "styles.Title: a face but no hover, active or focused face"},
+        {{{"Title", {{"like", "label"}}}}, nullptr, {{"horizontalsliderthumb", {{"background", "Panel"}}}},
+         "builtin.horizontalsliderthumb: a face but no hover or active face"},
+        {{{"Title", {{"like", "window"}, {"background", "Panel"}}}}, nullptr, nullptr,
+         "styles.Title: a face but no onNormal face: a focused window draws onNormal"},
     };
     for (const Case& c : cases)
     {
@@ -249,7 +257,7 @@ TEST_F(SkinMaker, TheFaceRuleHoldsEachFileToTheFacesItSets)
         if (!c.builtin.is_null())
             description["builtin"] = c.builtin;
         MonoBehaviour* skin = nullptr;
-        std::vector<std::string> errors;
+        std::vector<BuildFault> errors;
         EXPECT_FALSE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << c.message;
         EXPECT_EQ(nullptr, skin);
         EXPECT_TRUE(HasMessage(errors, c.message)) << c.message << " not in\n" << JoinMessages(errors);
@@ -260,8 +268,35 @@ TEST_F(SkinMaker, TheFaceRuleHoldsEachFileToTheFacesItSets)
     description["styles"] = {{"Title", allFaces}, {"Panel", {{"like", "label"}, {"background", "Panel"}}}};
     m_Inputs.styleNames = {"Title", "Panel"};
     MonoBehaviour* skin = nullptr;
-    std::vector<std::string> errors;
+    std::vector<BuildFault> errors;
     EXPECT_TRUE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, errors)) << JoinMessages(errors);
     if (skin != nullptr)
         DeleteObject(skin);
+}
+
+// A font or texture the game describes but could not make has its own
+// lines: the skin fails with it, and its faults about it are records marked
+// as listed, whatever their wording, so no second line is printed for one
+// mistake. A name the game does not describe at all is the skin's own fault.
+TEST_F(SkinMaker, AFontOrTextureWhoseFaultsAreListedGivesListedFaults)
+{
+    m_Inputs.listed = [](const std::string& key) { return key == "fonts/Broken" || key == "textures/Broken"; };
+    m_Inputs.styleNames = {"Title", "Panel"};
+    nlohmann::json description = kSkin;
+    description["font"] = "Broken";
+    MonoBehaviour* skin = nullptr;
+    std::vector<BuildFault> faults;
+    EXPECT_FALSE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, faults));
+    ASSERT_EQ(faults.size(), 1u) << JoinMessages(faults);
+    EXPECT_TRUE(faults[0].listed) << faults[0].message;
+
+    description["font"] = "Body24";
+    description["styles"] = {{"Title", {{"like", "label"}, {"font", "Broken"}, {"background", "Broken"}}},
+                             {"Panel", {{"like", "box"}, {"background", "Nowhere"}}}};
+    faults.clear();
+    EXPECT_FALSE(MakeSkin(description, NIVEX_GAME_CONTENT, m_Inputs, skin, faults));
+    EXPECT_EQ(nullptr, skin);
+    ASSERT_EQ(faults.size(), 3u) << JoinMessages(faults);
+    for (const BuildFault& fault : faults)
+        EXPECT_EQ(fault.listed, fault.message.find("Nowhere") == std::string::npos) << fault.message;
 }

@@ -1,0 +1,572 @@
+// The builder's assets: each made on first use into the shared assets of
+// the level being built, by its maker or here (materials, skins, prefabs).
+#include "tools/GameData/GameDataBuilderImpl.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "External/zelvik/Library/IntShader.h"
+#include "External/zelvik/Library/ParserShader.h"
+#include "External/zelvik/Library/ShaderErrors.h"
+#include "External/zelvik/Library/ShaderParser.h"
+#include "External/zelvik/Library/ShaderProperties.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/GameData/Assets/AssetMakers.h"
+#include "tools/GameData/Assets/DescriptionValues.h"
+#include "tools/GameData/BuiltinResourceCatalog.h"
+
+// "textures/Sky" and the like: made on first use, into the shared assets
+// of the level being built.
+Object* GameDataBuilder::Impl::RequestAsset(const std::string& key, BuildFault& error)
+{
+    auto known = assets.find(key);
+    if (known != assets.end())
+    {
+        if (known->second == nullptr)
+            error = BuildFault{"", "the asset " + key + " could not be made", faultedAssets.count(key) != 0};
+        return known->second;
+    }
+    const size_t slash = key.find('/');
+    const std::string kind = key.substr(0, slash), name = slash == std::string::npos ? "" : key.substr(slash + 1);
+    if (!assetsBeingMade.insert(key).second)
+    {
+        error.message = "the asset " + key + " refers to itself";
+        return nullptr;
+    }
+    const size_t faultsBefore = errors->size();
+    Object* asset = MakeAsset(kind, name, error.message);
+    assetsBeingMade.erase(key);
+    assets[key] = asset;
+    if (asset == nullptr && errors->size() != faultsBefore)
+    {
+        faultedAssets.insert(key);
+        error.listed = true;
+    }
+    return asset;
+}
+
+const Description* GameDataBuilder::Impl::AssetDescription(const std::string& kind,
+                                                           const std::string& name) const
+{
+    auto table = content.assets.find(kind);
+    if (table == content.assets.end())
+        return nullptr;
+    auto entry = table->second.find(name);
+    return entry == table->second.end() ? nullptr : &entry->second;
+}
+
+std::string GameDataBuilder::Impl::AssetFileName(const std::string& kind) const
+{
+    if (kind == "clips" || kind == "skins")
+        return kind + "/";
+    return kind + ".jsonc";
+}
+
+bool GameDataBuilder::Impl::ReportMakerErrors(const std::string& where,
+                                              const std::vector<std::string>& messages)
+{
+    for (const std::string& message : messages)
+        Fault(where, message);
+    return messages.empty();
+}
+
+void GameDataBuilder::Impl::ReportMakerFaults(const std::string& where, const std::vector<BuildFault>& faults)
+{
+    for (const BuildFault& fault : faults)
+        Fault(where, fault);
+}
+
+// The constants' "texts" section: how the game reads its texts.
+Description GameDataBuilder::Impl::TextRules() const
+{
+    return content.constants.contains("texts") ? content.constants["texts"] : Description();
+}
+
+// A texture's description with its palette colours, constants (a label
+// may show a game literal, "const:menuLiterals.reviewTitle"), price and
+// road filled in; false after reporting a fault.
+bool GameDataBuilder::Impl::ResolveTexture(Description& json, const std::string& where)
+{
+    bool resolved = ResolvePalette(json, where) && ResolveConstants(json, where);
+    // Prices and roads are the bundled game's guards and paths.
+    if (json.contains("overlay") && content.gameRules)
+        resolved = ResolvePrice(json["overlay"], where + ".overlay.price") && resolved;
+    if (json.contains("road") && content.gameRules)
+        resolved = ResolveRoad(json["road"], where + ".road.scene") && resolved;
+    return resolved;
+}
+
+Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::string& name, std::string& error)
+{
+    const int shared = SharedFile(level);
+    if (kind == "prefabs")
+        return MakePrefab(name, error);
+    if (kind == "shaders")
+    {
+        Shader* shader = ContentShader(name, error);
+        if (shader != nullptr)
+        {
+            Place(shared, *shader);
+            CheckShaderText(name, *shader);
+        }
+        return shader;
+    }
+    if (kind == "texts" && name == "gametexts")
+    {
+        if (!content.hasTextTable)
+        {
+            error = "no text table texts/en.tsv";
+            return nullptr;
+        }
+        TextAsset* text = Produce<TextAsset>();
+        std::vector<std::string> messages;
+        const bool madeText = MakeTextTable({{"table", "texts/en.tsv"}, {"rules", TextRules()}}, content.folder,
+                                            *text, messages);
+        if (!ReportMakerErrors("texts/en.tsv: /", messages) || !madeText)
+            return nullptr;
+        text->SetName("gametexts");
+        Place(shared, *text);
+        return text;
+    }
+    const Description* description = AssetDescription(kind, name);
+    if (description == nullptr)
+    {
+        error = "no asset " + kind + "/" + name;
+        return nullptr;
+    }
+    const std::string where = AssetFileName(kind) + (kind == "clips" || kind == "skins" ? name + ".jsonc: /"
+                                                                                      : ": /" + name);
+    std::vector<std::string> messages;
+    // Materials and skins tell the faults they only repeat.
+    std::vector<BuildFault> faults;
+    Object* asset = nullptr;
+    if (kind == "textures")
+    {
+        Description json = *description;
+        if (!ResolveTexture(json, where))
+        {
+            error = "the asset textures/" + name + " could not be made";
+            return nullptr;
+        }
+        const nlohmann::json plain = PlainJson(json);
+        DrawnTexture drawn;
+        bool drawnAhead = false;
+        if (texturePool == nullptr || !texturePool->Take(name, plain, drawn, drawnAhead, messages))
+            drawnAhead = DrawTexture(plain, content.folder, drawn, messages);
+        Texture2D* texture = Produce<Texture2D>();
+        if (drawnAhead && StoreTexture(drawn, *texture, messages))
+            asset = texture;
+    }
+    else if (kind == "sounds")
+    {
+        AudioClip* clip = Produce<AudioClip>();
+        if (MakeSound(PlainJson(*description), content.folder, *clip, messages))
+            asset = clip;
+    }
+    else if (kind == "clips")
+    {
+        // Event texts name the game's constants ("const:events.deathDone"),
+        // so a clip relays what the scripts compare against.
+        Description json = *description;
+        if (!ResolveConstants(json, where))
+        {
+            error = "the asset clips/" + name + " could not be made";
+            return nullptr;
+        }
+        AnimationClip* clip = Produce<AnimationClip>();
+        if (MakeClip(PlainJson(json), content.folder, *clip, messages))
+            asset = clip;
+        CheckClipEventMethods(json, messages);
+    }
+    else if (kind == "fonts")
+    {
+        GameFont font;
+        if (MakeFont(PlainJson(*description), content.folder, font, messages) && font.font != nullptr)
+        {
+            for (Object* part : {static_cast<Object*>(font.texture), static_cast<Object*>(font.material)})
+            {
+                if (part != nullptr)
+                {
+                    made.push_back(part);
+                    Place(shared, *part);
+                }
+            }
+            made.push_back(font.font);
+            asset = font.font;
+        }
+    }
+    else if (kind == "materials")
+        asset = MakeMaterial(name, *description, where, faults);
+    else if (kind == "skins")
+        asset = MakeGameSkin(*description, where, faults);
+    else
+    {
+        error = "no kind of asset " + kind;
+        return nullptr;
+    }
+    ReportMakerErrors(where, messages);
+    ReportMakerFaults(where, faults);
+    if (asset == nullptr)
+    {
+        if (messages.empty() && faults.empty())
+            Fault(where, "could not be made");
+        error = "the asset " + kind + "/" + name + " could not be made";
+        return nullptr;
+    }
+    if (asset->GetName() == nullptr || asset->GetName()[0] == '\0')
+        asset->SetName(name.c_str());
+    Place(shared, *asset);
+    return asset;
+}
+
+Shader* GameDataBuilder::Impl::ContentShader(const std::string& stem, std::string& error)
+{
+    auto text = content.shaders.find(stem);
+    if (text == content.shaders.end())
+    {
+        error = "no shader shaders/" + stem + ".shader";
+        return nullptr;
+    }
+    Shader* shader = Produce<Shader>();
+    shader->SetScript(text->second, false);
+    return shader;
+}
+
+// A shader text that does not build draws everything magenta, and a
+// fallback is found by name at load: each is refused here, and a
+// fallback among the content's shaders is mapped, as the built-in ones
+// are, so the player finds it whatever names the global shaders list.
+void GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& shader)
+{
+    const std::string where = "shaders/" + stem + ".shader";
+    const std::string& text = content.shaders.at(stem);
+    Zelvik::ShaderErrors parseErrors;
+    std::unique_ptr<Zelvik::ParserShader> parsed(
+        Zelvik::ParseShaderText(text.data(), text.size(), Zelvik::kRendererKindGLES11, parseErrors));
+    if (parsed == nullptr)
+    {
+        for (const Zelvik::ShaderError& each : parseErrors.GetErrors())
+            if (!each.warning)
+                errors->push_back(where + ":" + std::to_string(each.line) + ": " + each.message);
+        if (!parseErrors.HasErrors())
+            Fault(where + ": /", "the shader text does not parse");
+        return;
+    }
+    if (!shader.IsSupported())
+    {
+        Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
+        return;
+    }
+    if (parsed->fallbackOff || parsed->fallbackName.empty())
+        return;
+    const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
+    ScriptMapper* mapper =
+        slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
+    if (mapper == nullptr || mapper->FindShader(parsed->fallbackName) != nullptr)
+        return;
+    std::string ignored;
+    Shader* fallback = ShaderByName(parsed->fallbackName, ignored);
+    if (fallback != nullptr)
+    {
+        mapper->AddShader(*fallback, parsed->fallbackName);
+        return;
+    }
+    std::string known;
+    for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+        known += (known.empty() ? "" : ", ") + entry.second;
+    Fault(where + ": /Fallback", "no shader named " + parsed->fallbackName +
+                                     " in shaders/ or the built-in resources (" + known + ")");
+}
+
+// The content shader whose text names it name ("Game/Sprite").
+Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string& error)
+{
+    for (const auto& [stem, text] : content.shaders)
+    {
+        (void)text;
+        BuildFault ignored;
+        Object* shader = RequestAsset("shaders/" + stem, ignored);
+        if (shader != nullptr && name == shader->GetName())
+            return static_cast<Shader*>(shader);
+    }
+    error = "no shader named " + name + " in shaders/";
+    return nullptr;
+}
+
+// A material's texture reference names a texture or a font: a text
+// element drawn with its own material takes the glyphs from that
+// material's texture, so a text material names the font whose atlas it
+// draws.
+Texture* GameDataBuilder::Impl::MaterialTexture(const std::string& reference, BuildFault& error)
+{
+    Object* target = ResolveReference(reference, "", nullptr, error);
+    if (target == nullptr)
+        return nullptr;
+    if (Font* font = dynamic_pptr_cast<Font>(target))
+    {
+        Texture* atlas = font->m_Texture;
+        if (atlas == nullptr)
+            error.message = reference + " is a font without an atlas";
+        return atlas;
+    }
+    if (!Object::IsDerivedFrom(target, Texture::kClassID))
+    {
+        error.message = reference + " is a " + Object::ClassName(target) + ", not a Texture or a Font";
+        return nullptr;
+    }
+    return static_cast<Texture*>(target);
+}
+
+Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Description& description,
+                                              const std::string& where, std::vector<BuildFault>& faults)
+{
+    Description json = description;
+    ResolveConstants(json, where);
+    if (!json.is_object() || !json.contains("shader") || !json["shader"].is_string())
+    {
+        faults.push_back({"", "a material names its \"shader\""});
+        return nullptr;
+    }
+    std::string error;
+    const std::string shaderName = json["shader"].get<std::string>();
+    Object* shader = StartsWith(shaderName, kBuiltinReferencePrefix)
+                         ? BuiltinReference(shaderName.substr(std::strlen(kBuiltinReferencePrefix)), error)
+                         : ShaderByName(shaderName, error);
+    if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
+    {
+        faults.push_back({"", error.empty() ? shaderName + " is no shader" : error});
+        return nullptr;
+    }
+    Shader& chosen = *static_cast<Shader*>(shader);
+    // What the shader's Properties block declares, by the member that
+    // sets each kind: a name it lacks would be saved and never drawn.
+    std::map<std::string, std::string> declared;
+    const Zelvik::ShaderProperties& defaults = chosen.GetIntShader()->GetDefaultProperties();
+    for (const auto& entry : defaults.GetFloats())
+        declared[PropertyName(entry.first)] = "floats";
+    for (const auto& entry : defaults.GetVectors())
+        declared[PropertyName(entry.first)] = "colors";
+    for (const auto& entry : defaults.GetTextures())
+        declared[PropertyName(entry.first)] = "textures";
+    std::string names;
+    for (const auto& entry : declared)
+        names += (names.empty() ? "" : ", ") + entry.first;
+    const std::string shaderLabel = std::string("shader ") + chosen.GetName();
+    Material* material = Material::CreateFromShader(&chosen, 0);
+    made.push_back(material);
+    material->SetName(name.c_str());
+    for (auto member = json.begin(); member != json.end(); ++member)
+    {
+        const std::string& key = member.key();
+        const Description& values = member.value();
+        if (key == "shader")
+            continue;
+        if (key != "textures" && key != "colors" && key != "floats")
+        {
+            faults.push_back({"", "unknown member \"" + key + "\" (a material has shader, textures, colors, floats)"});
+            continue;
+        }
+        if (!values.is_object())
+        {
+            faults.push_back({"", key + ": expected {\"PROPERTY\": value, ...}, got " + values.dump()});
+            continue;
+        }
+        for (auto property = values.begin(); property != values.end(); ++property)
+        {
+            const auto kind = declared.find(property.key());
+            if (kind == declared.end())
+            {
+                faults.push_back({"", shaderLabel + " has no property " + property.key() + " (it has: " +
+                                   (names.empty() ? "none" : names) + ")"});
+                continue;
+            }
+            if (kind->second != key)
+            {
+                faults.push_back({"", key + "." + property.key() + ": " + shaderLabel + "'s " + property.key() +
+                                   " is set under \"" + kind->second + "\", not \"" + key + "\""});
+                continue;
+            }
+            const FastPropertyName name(property.key().c_str());
+            const Description& value = property.value();
+            ColourValue colour;
+            std::string colourError;
+            if (key == "floats" && value.is_number())
+                material->SetFloat(name, value.get<float>());
+            else if (key == "colors")
+            {
+                if (ReadColourValue(PlainJson(value), colour, colourError))
+                    material->SetColor(name, ColorRGBAf(colour.r, colour.g, colour.b, colour.a));
+                else
+                    faults.push_back({"", key + "." + property.key() + ": " + colourError});
+            }
+            else if (key == "textures" && value.is_string())
+            {
+                BuildFault why;
+                Texture* texture = MaterialTexture(value.get<std::string>(), why);
+                if (texture == nullptr)
+                    faults.push_back({"", key + "." + property.key() + ": " + why.message, why.listed});
+                else
+                    material->SetTexture(name, texture);
+            }
+            else
+                faults.push_back({"", key + "." + property.key() + ": expected " +
+                                   (key == "floats" ? "a number" : "a texture reference") +
+                                   ", got " + value.dump()});
+        }
+    }
+    if (!faults.empty())
+        return nullptr;
+    return material;
+}
+
+std::string GameDataBuilder::Impl::PropertyName(int id)
+{
+    FastPropertyName name;
+    name.index = id;
+    return name.GetName();
+}
+
+Object* GameDataBuilder::Impl::MakeGameSkin(const Description& description, const std::string& where,
+                                            std::vector<BuildFault>& faults)
+{
+    SkinInputs inputs;
+    inputs.manager = manager;
+    inputs.font = [this](const std::string& name) -> Font* {
+        BuildFault ignored;
+        return dynamic_pptr_cast<Font>(RequestAsset("fonts/" + name, ignored));
+    };
+    inputs.texture = [this](const std::string& name) -> Texture2D* {
+        BuildFault ignored;
+        return dynamic_pptr_cast<Texture2D>(RequestAsset("textures/" + name, ignored));
+    };
+    // A font or texture the skin names that was not made has its own
+    // lines where it is described.
+    inputs.listed = [this](const std::string& key) { return faultedAssets.count(key) != 0; };
+    if (const Description* styles = FindConstant(content.constants, "styles.names"))
+    {
+        for (const Description& style : *styles)
+        {
+            if (style.is_string())
+                inputs.styleNames.push_back(style.get<std::string>());
+        }
+    }
+    Description whole;
+    std::vector<std::string> messages;
+    const bool extended = ExtendedSkinDescription(content, description, whole, messages);
+    for (const std::string& message : messages)
+        faults.push_back({"", message});
+    if (!extended || !ResolvePalette(whole, where))
+        return nullptr;
+    // The face rule reads the styles this file writes itself: a chapter's
+    // skin that gives a style a new face gives it all its states' faces.
+    if (description.contains("styles"))
+        inputs.ownStyles = PlainJson(description["styles"]);
+    MonoBehaviour* skin = nullptr;
+    if (!MakeSkin(PlainJson(whole), content.folder, inputs, skin, faults) || skin == nullptr)
+        return nullptr;
+    made.push_back(skin);
+    if (MonoScript* script = skin->GetScript())
+        scripts.emplace(script->GetScriptClassName(), script);
+    return skin;
+}
+
+Object* GameDataBuilder::Impl::MakePrefab(const std::string& name, std::string& error)
+{
+    auto prefab = content.prefabs.find(name);
+    if (prefab == content.prefabs.end())
+    {
+        error = "no prefab prefabs/" + name + ".jsonc";
+        return nullptr;
+    }
+    Scope scope;
+    scope.file = prefab->second.file;
+    scope.fileIndex = SharedFile(level);
+    std::vector<PendingFields> pending;
+    std::vector<GameObject*> roots;
+    const size_t errorsBefore = errors->size();
+    MakeObjects(prefab->second.roots, nullptr, scope, pending, roots);
+    CheckSaveableNames(scope, pending);
+    ApplyPending(pending, scope);
+    NoteClipPaths(scope);
+    CheckSavedArrays(scope);
+    if (errors->size() != errorsBefore || roots.empty())
+    {
+        error = "the prefab " + name + " could not be made";
+        return nullptr;
+    }
+    return roots.front();
+}
+
+void GameDataBuilder::Impl::MakeUnusedAssets()
+{
+    std::vector<std::string> keys;
+    for (const auto& [kind, table] : content.assets)
+    {
+        for (const auto& entry : table)
+            keys.push_back(kind + "/" + entry.first);
+    }
+    for (const auto& entry : content.shaders)
+        keys.push_back("shaders/" + entry.first);
+    for (const auto& entry : content.prefabs)
+        keys.push_back("prefabs/" + entry.first);
+    if (content.hasTextTable)
+        keys.push_back("texts/gametexts");
+    for (const std::string& key : keys)
+    {
+        // The asset's own faults are reported where it is described.
+        BuildFault ignored;
+        RequestAsset(key, ignored);
+    }
+    // The text table is what scripts load by its path (Resources.Load).
+    const auto manager = files[0].fixed.find(kResourceManagerSlot + 1);
+    ResourceManager* resources =
+        manager != files[0].fixed.end() ? dynamic_pptr_cast<ResourceManager>(manager->second) : nullptr;
+    const auto texts = assets.find("texts/gametexts");
+    if (resources != nullptr && texts != assets.end() && texts->second != nullptr)
+        resources->m_Container.insert({texts->first, PPtr<Object>(texts->second)});
+}
+
+// A shader names its fallback by the fallback's name, and the player
+// finds it through the script mapper, wherever the shader loads from: a
+// level, a prefab, a bundle or a primitive made at run time with the
+// built-in "Default-Diffuse.mat". So every data folder maps the built-in
+// resources file's shaders by their names ("VertexLit", "Diffuse"; the
+// hidden ones are the engine's own), before any shader of the build is
+// parsed. Local-ID order loads a fallback before the shaders naming it.
+void GameDataBuilder::Impl::MapBuiltinShaders(ScriptMapper& mapper)
+{
+    std::string error;
+    if (!OpenBuiltinCatalog(error))
+        return;
+    std::vector<BuiltinResource> shaders;
+    for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+    {
+        std::string ignored;
+        if (resource.classID == Shader::kClassID &&
+            builtinCatalog->LocalID(resource.name, "Shader", ignored) == resource.localID)
+            shaders.push_back(resource);
+    }
+    std::sort(shaders.begin(), shaders.end(),
+              [](const BuiltinResource& a, const BuiltinResource& b) { return a.localID < b.localID; });
+    for (const BuiltinResource& resource : shaders)
+    {
+        Shader* shader = ResourceManager::GetBuiltinResource<Shader>(resource.name);
+        if (shader != nullptr && !StartsWith(shader->GetName(), "Hidden/"))
+            mapper.AddShader(*shader, shader->GetName());
+    }
+}
