@@ -316,12 +316,11 @@ DataFolder ListedTwice(SecondLine second)
 }
 
 // The length of mainData's BuildSettings version string ("1.6.0", the last
-// string of the object) made to run past the object: its read takes the
-// padding, the digest-list mark and the mark's padding as letters, and one
-// more from the next object's bytes, and ends 4 bytes past the object with
-// the string's own padding. Written with its digest and, where a row says,
-// with the list gone (the mark, read as a letter, is not there to say
-// whether one was needed).
+// string of the object) made to run past the object: one letter more than
+// the padding, the digest-list mark and the mark's padding that follow it,
+// which a shorter string would take as letters of its own. Written with its
+// digest and, where a row says, with the list gone (the mark, past the
+// string, is not there to say whether one was needed).
 DataFolder BuildSettingsVersionRunsPast(bool keepList)
 {
     return [keepList](const std::string& data, const std::string& file) {
@@ -726,23 +725,24 @@ INSTANTIATE_TEST_SUITE_P(
                         RewrittenAndRelisted(SetByte(12, 23)), 0,
                         "The shared assets file 'sharedassets1.assets' of level 'level0' is damaged: its object",
                         false, true, nullptr, "The level file 'level0'"},
-        // mainData's BuildSettings read past its bytes: mainData is named
-        // damaged, whether or not the list is there to say it is needed.
+        // mainData's BuildSettings version string longer than the bytes
+        // left: mainData is named damaged, whether or not the list is there
+        // to say it is needed.
         DamagedFileCase{"build_settings_version_runs_past_relisted", "mainData", BuildSettingsVersionRunsPast(true), 1,
-                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
-                        "its byte size. The game cannot start.",
+                        "The level file 'mainData' is damaged: its object 12 does not read: an element count exceeds "
+                        "the bytes left. The game cannot start.",
                         false, false, nullptr, "digest list"},
         DamagedFileCase{"build_settings_version_runs_past_without_list", "mainData",
                         BuildSettingsVersionRunsPast(false), 1,
-                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
-                        "its byte size. The game cannot start.",
+                        "The level file 'mainData' is damaged: its object 12 does not read: an element count exceeds "
+                        "the bytes left. The game cannot start.",
                         false, false, nullptr, "digest list"},
         // Build settings that end at m_Version are whole, and need no digest
         // list: the folder plays as the build does.
         DamagedFileCase{"build_settings_ending_at_version_without_list", "mainData",
-                        BuildSettingsEndingAtVersion(false), 0, "", false, false, nullptr, "damaged"},
+                        BuildSettingsEndingAtVersion(false), 0, "", false, false, nullptr, "is damaged"},
         DamagedFileCase{"build_settings_ending_at_version_relisted", "mainData", BuildSettingsEndingAtVersion(true),
-                        0, "", false, false, nullptr, "damaged"},
+                        0, "", false, false, nullptr, "is damaged"},
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });
