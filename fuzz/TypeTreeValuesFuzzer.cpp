@@ -18,7 +18,8 @@
 namespace
 {
 const char* const kClasses[] = {"GameObject", "Transform", "Camera", "MeshRenderer", "BoxCollider",
-                                "Material", "Mesh", "TagManager", "InputManager", "AnimationClip"};
+                                "Material", "Mesh", "TagManager", "InputManager", "AnimationClip",
+                                "BuildSettings"};
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -30,8 +30,9 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(isDebugBuild, "isDebugBuild");
     transfer.Align();
     transfer.Transfer(m_Version, "m_Version");
-    transfer.Transfer(hasGameFileDigests, "hasGameFileDigests");
-    transfer.Align();
+    // The level list's stored form ends at m_Version: a mainData written
+    // without the digest list's mark reads as a folder without a list.
+    transfer.TransferOptionalTrailingField(hasGameFileDigests, "hasGameFileDigests");
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)

@@ -40,8 +40,10 @@ public:
     std::string m_Version;
     // VersionStringToNumber of m_Version.
     int numericVersion;
-    // Serialized: the data builder wrote the folder's digest list, so a
-    // folder without it, or with a file it does not list, is not the build.
+    // Serialized after m_Version, where the data builder stores it: the
+    // builder wrote the folder's digest list, so a folder without it, or
+    // with a file it does not list, is not the build. Data that ends at
+    // m_Version leaves it false: such a folder has no list to keep to.
     bool hasGameFileDigests;
 };
 

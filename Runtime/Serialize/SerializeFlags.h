@@ -37,6 +37,10 @@ enum TransferFieldFlags
     kAlignAfterField = 0x4000,
     kAnyChildAligned = 0x8000,
     kRecordedFieldFlag0x10000 = 0x10000,
+    // Type tree: a field stored after every field of the class's first
+    // stored form (TransferOptionalTrailingField). Data written before the
+    // field existed ends where the fields before it do, and is whole so.
+    kOptionalTrailingField = 0x100000,
 };
 
 // Flags of a RemapFunctorVectorMap itself.

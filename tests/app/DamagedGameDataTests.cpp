@@ -26,9 +26,13 @@
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "PlayerProcessFixture.h"
 #include "tests/game/GamePlayRun.h"
+#include "tools/lib/SerializedFileWriter.h"
 
 namespace
 {
@@ -312,10 +316,11 @@ DataFolder ListedTwice(SecondLine second)
 }
 
 // The length of mainData's BuildSettings version string ("1.6.0", the last
-// string of the object) made to run 4 bytes past the object: its read takes
-// the digest-list flag and the padding as letters, and the flag from the
-// next object's bytes. Written with its digest and, where a row says, with
-// the list gone (the flag then misread decides whether one was needed).
+// string of the object) made to run past the object: one letter more than
+// the padding, the digest-list mark and the mark's padding that follow it,
+// which a shorter string would take as letters of its own. Written with its
+// digest and, where a row says, with the list gone (the mark, past the
+// string, is not there to say whether one was needed).
 DataFolder BuildSettingsVersionRunsPast(bool keepList)
 {
     return [keepList](const std::string& data, const std::string& file) {
@@ -326,9 +331,53 @@ DataFolder BuildSettingsVersionRunsPast(bool keepList)
         const size_t at = bytes.find(version);
         ASSERT_NE(at, std::string::npos);
         ASSERT_EQ(bytes.find(version, at + 1), std::string::npos) << "one version string in mainData";
-        bytes[at] = 9;
+        bytes[at] = 5 + 3 + 4 + 1;
         ASSERT_EQ(unlink(path.c_str()), 0);
         WriteFileBytes(path, bytes);
+        if (keepList)
+            Relist(data);
+        else
+            ASSERT_EQ(unlink(PathJoin(data, kGameFileDigestsPath).c_str()), 0);
+    };
+}
+
+// mainData written again by the tests' serialized-file writer, each object
+// as the build stored it (the file comes out byte for byte the same) but
+// its BuildSettings, which ends at m_Version, as the level list's stored
+// form does: without the digest list's mark and the mark's padding. The
+// list is written anew for the file or, as a writer of that form alone
+// leaves a folder, not there at all.
+DataFolder BuildSettingsEndingAtVersion(bool keepList)
+{
+    return [keepList](const std::string& data, const std::string& file) {
+        LinkGameData(data);
+        const std::string path = PathJoin(data, file);
+        const std::string bytes = ReadFileBytes(path);
+        SerializedFile stored;
+        ASSERT_TRUE(stored.OpenFromFile(path, nullptr, nullptr, nullptr, kSerializedFileCacheBlockSize, 2, 0));
+        SerializedFileWriter writer;
+        writer.SetEngineVersion(stored.GetEngineVersion());
+        writer.SetUserString(stored.GetUserString());
+        for (const SerializedExternalRef& reference : stored.GetExternalRefs())
+            writer.AddExternalRef(reference);
+        std::vector<uint8_t> settings;
+        for (const SerializedObjectInfo& info : stored.GetObjectTable())
+        {
+            const auto start = bytes.begin() + info.byteStart;
+            std::vector<uint8_t> object(start, start + info.byteSize);
+            if (info.localID == kBuildSettingsSlot + 1)
+                settings = object;
+            writer.AddRawObject(info.localID, info.classID, std::move(object), info.isDestroyed != 0);
+        }
+        const std::vector<uint8_t> same = writer.WriteToMemory();
+        ASSERT_TRUE(std::string(same.begin(), same.end()) == bytes) << "mainData written again differs";
+        const std::string end = std::string("\x05\0\0\0", 4) + "1.6.0" + std::string("\0\0\0\x01\0\0\0", 7);
+        ASSERT_GE(settings.size(), end.size());
+        ASSERT_EQ(std::string(settings.end() - long(end.size()), settings.end()), end);
+        settings.resize(settings.size() - 4);
+        writer.AddRawObject(kBuildSettingsSlot + 1, BuildSettings::kClassID, settings);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_TRUE(writer.WriteToFile(path));
         if (keepList)
             Relist(data);
         else
@@ -676,17 +725,24 @@ INSTANTIATE_TEST_SUITE_P(
                         RewrittenAndRelisted(SetByte(12, 23)), 0,
                         "The shared assets file 'sharedassets1.assets' of level 'level0' is damaged: its object",
                         false, true, nullptr, "The level file 'level0'"},
-        // mainData's BuildSettings read past its bytes: mainData is named
-        // damaged, whether or not the list is there to say it is needed.
+        // mainData's BuildSettings version string longer than the bytes
+        // left: mainData is named damaged, whether or not the list is there
+        // to say it is needed.
         DamagedFileCase{"build_settings_version_runs_past_relisted", "mainData", BuildSettingsVersionRunsPast(true), 1,
-                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
-                        "its byte size. The game cannot start.",
+                        "The level file 'mainData' is damaged: its object 12 does not read: an element count exceeds "
+                        "the bytes left. The game cannot start.",
                         false, false, nullptr, "digest list"},
         DamagedFileCase{"build_settings_version_runs_past_without_list", "mainData",
                         BuildSettingsVersionRunsPast(false), 1,
-                        "The level file 'mainData' is damaged: its object 12 does not read: its read does not end at "
-                        "its byte size. The game cannot start.",
+                        "The level file 'mainData' is damaged: its object 12 does not read: an element count exceeds "
+                        "the bytes left. The game cannot start.",
                         false, false, nullptr, "digest list"},
+        // Build settings that end at m_Version are whole, and need no digest
+        // list: the folder plays as the build does.
+        DamagedFileCase{"build_settings_ending_at_version_without_list", "mainData",
+                        BuildSettingsEndingAtVersion(false), 0, "", false, false, nullptr, "is damaged"},
+        DamagedFileCase{"build_settings_ending_at_version_relisted", "mainData", BuildSettingsEndingAtVersion(true),
+                        0, "", false, false, nullptr, "is damaged"},
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });

@@ -90,6 +90,13 @@ public:
             size_t i = 0;
             for (const TypeTreeNode& child : type.m_Children)
             {
+                // Data written before a class gained its optional trailing
+                // fields ends where they start; its value has none of them.
+                if (IsOptionalTrailingStart(type, child) && m_Position == m_Size)
+                {
+                    out.children.resize(i);
+                    break;
+                }
                 if (!Parse(child, out.children[i++], depth + 1))
                     return false;
             }
@@ -104,6 +111,13 @@ public:
     size_t Position() const { return m_Position; }
 
 private:
+    // The field is optional and trailing and its father is not (the fields
+    // inside an optional one are all there when it is).
+    static bool IsOptionalTrailingStart(const TypeTreeNode& father, const TypeTreeNode& child)
+    {
+        return (child.m_MetaFlag & kOptionalTrailingField) != 0 && (father.m_MetaFlag & kOptionalTrailingField) == 0;
+    }
+
     bool ParseArray(const TypeTreeNode& type, ValueNode& out, int depth)
     {
         if (type.m_Children.size() != 2)

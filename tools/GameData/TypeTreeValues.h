@@ -35,7 +35,9 @@ bool IsPackedArray(const TypeTreeNode& type);
 bool IsReferenceType(const TypeTreeNode& type);
 
 // Parses bytes (one object's, from its start) by the tree; false, with the
-// reason in error, when they do not follow it or are left over.
+// reason in error, when they do not follow it or are left over. Bytes that
+// end where a class's optional trailing fields start are whole: the value
+// then holds none of them.
 bool ParseValues(const TypeTreeNode& root, const uint8_t* data, size_t size, ValueNode& out, std::string& error);
 // The same over the start of the bytes; consumed tells how many the tree took.
 bool ParseValuePrefix(const TypeTreeNode& root, const uint8_t* data, size_t size, ValueNode& out, size_t& consumed,

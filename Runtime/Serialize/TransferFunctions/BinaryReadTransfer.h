@@ -79,6 +79,20 @@ public:
         Transfer(data, name, metaFlags);
     }
 
+    // A field stored after every field of the class's first stored form,
+    // followed by alignment: data written before the field existed ends
+    // where the fields before it do, so the field is read only where the
+    // object's bytes go on, and keeps its value otherwise. Bytes that are
+    // there but do not hold the field still fail the object's byte size.
+    template <class T>
+    void TransferOptionalTrailingField(T& data, const char* name, int metaFlags = 0)
+    {
+        if (m_Cache.BytesLeftInRange() == 0)
+            return;
+        Transfer(data, name, metaFlags);
+        Align();
+    }
+
     void ReadDirect(void* buffer, size_t length) { m_Cache.Read(buffer, length); }
     void Align() { m_Cache.Align(); }
     void SetVersion(int) {}

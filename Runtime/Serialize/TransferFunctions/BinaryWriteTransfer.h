@@ -37,6 +37,15 @@ public:
         Transfer(data, name, metaFlags);
     }
 
+    // Always written, with the alignment after it: what is written now
+    // holds every field (BinaryReadTransfer reads it only where it is there).
+    template <class T>
+    void TransferOptionalTrailingField(T& data, const char* name, int metaFlags = 0)
+    {
+        Transfer(data, name, metaFlags);
+        Align();
+    }
+
     void Align() { m_Cache.Align(); }
     void SetVersion(int) {}
     void WriteDirect(const void* bytes, size_t length) { m_Cache.Write(bytes, length); }

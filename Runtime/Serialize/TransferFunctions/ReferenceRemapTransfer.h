@@ -56,6 +56,13 @@ public:
         Transfer(data, name, metaFlags);
     }
 
+    // An object in memory holds every field, the optional ones included.
+    template <class T>
+    void TransferOptionalTrailingField(T& data, const char* name, int metaFlags = 0)
+    {
+        Transfer(data, name, metaFlags);
+    }
+
     // The pushed value is the field's flags ORed with those in force.
     void PushMetaFlags(int flags) { m_MetaFlags.push_back(flags | GetMetaFlags()); }
     void PopMetaFlags() { m_MetaFlags.pop_back(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -33,6 +34,16 @@ public:
     void TransferWithFlags(T& data, const char* name, int metaFlags)
     {
         Transfer(data, name, metaFlags);
+    }
+
+    // Described as every field is, marked kOptionalTrailingField and
+    // followed by alignment, so that a reader of the tree takes data that
+    // ends before it as whole.
+    template <class T>
+    void TransferOptionalTrailingField(T& data, const char* name, int metaFlags = 0)
+    {
+        Transfer(data, name, metaFlags | kOptionalTrailingField);
+        Align();
     }
 
     void OpenNode(const char* name, const std::string& type, const void* address, int metaFlags);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Support/EngineClasses.h"
@@ -130,5 +131,11 @@ TEST_F(BuildSettingsTest, SerializedLayoutAndTypeTree)
     const TypeTreeNode* element = FindTypeTreeChild(root, "levels.Array.data");
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->m_Type, "string");
+    // The stored form ends at m_Version; the digest list's mark after it is
+    // optional, and padded as it always was.
+    const TypeTreeNode* mark = FindTypeTreeChild(root, "hasGameFileDigests");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->m_MetaFlag, kOptionalTrailingField | kAlignAfterField);
+    EXPECT_EQ(FindTypeTreeChild(root, "m_Version")->m_MetaFlag & kOptionalTrailingField, 0);
 }
 } // namespace

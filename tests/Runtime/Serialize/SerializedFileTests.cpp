@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,12 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfers.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
 #include "Support/EngineClasses.h"
@@ -808,4 +813,129 @@ TEST_F(SerializedFileTest, MemoryFileAtABaseOffset)
     EXPECT_EQ("p/x.txt", asset->GetPathName());
     DeleteObject(asset);
 }
+
+// ---------------------------------------------------------------------------
+// Fields stored after a class's first stored form
+
+// Every class that stores fields after those of its first stored form:
+// how to give the added fields values other than their defaults, whether
+// an object holds those values, and the bytes they take at the object's end.
+struct OptionalTrailingCase
+{
+    const char* name;
+    int classID;
+    std::function<void(Object&)> setAdded;
+    std::function<bool(const Object&)> holdsAdded;
+    size_t addedBytes;
+};
+
+void PrintTo(const OptionalTrailingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const OptionalTrailingCase kOptionalTrailingCases[] = {
+    // The digest list's mark and its padding after the version string.
+    {"BuildSettings", BuildSettings::kClassID,
+     [](Object& object) { static_cast<BuildSettings&>(object).hasGameFileDigests = true; },
+     [](const Object& object) { return static_cast<const BuildSettings&>(object).hasGameFileDigests; }, 4},
+};
+
+// Whether a node of the tree starts the optional trailing fields of its
+// father; fails the test when one is followed by a field of the first form.
+bool HasOptionalTrailingFields(const TypeTreeNode& node, const std::string& className)
+{
+    bool found = false;
+    bool optional = false;
+    for (const TypeTreeNode& child : node.m_Children)
+    {
+        const bool flagged = (child.m_MetaFlag & kOptionalTrailingField) != 0 &&
+                             (node.m_MetaFlag & kOptionalTrailingField) == 0;
+        EXPECT_FALSE(optional && !flagged) << className << "." << child.m_Name << " follows an optional field";
+        optional = optional || flagged;
+        found = found || flagged || HasOptionalTrailingFields(child, className);
+    }
+    return found;
+}
+
+TEST_F(SerializedFileTest, EveryClassWithOptionalTrailingFieldsHasARow)
+{
+    std::set<int> flagged;
+    for (const auto& entry : Object::GetRegisteredClasses())
+    {
+        if (entry.second.factory == nullptr || entry.second.isAbstract)
+            continue;
+        Object* object = Object::CreateObjectOfClass(entry.first);
+        if (object == nullptr)
+            continue;
+        TypeTreeNode tree;
+        GenerateTypeTree(*object, tree);
+        if (HasOptionalTrailingFields(tree, entry.second.className))
+            flagged.insert(entry.first);
+        DeleteObject(object);
+    }
+    std::set<int> rows;
+    for (const OptionalTrailingCase& row : kOptionalTrailingCases)
+        rows.insert(row.classID);
+    EXPECT_EQ(flagged, rows);
+}
+
+class OptionalTrailingFieldTest : public SerializedFileTest, public ::testing::WithParamInterface<OptionalTrailingCase>
+{
+protected:
+    // Reads the bytes as the file's one object: whether the file stays
+    // whole, and with out the object read (the caller deletes it).
+    bool ReadsWhole(const Bytes& bytes, Object*& out)
+    {
+        SerializedFileWriter writer;
+        writer.AddRawObject(1, int16_t(GetParam().classID), bytes);
+        MemoryFile memory;
+        EXPECT_TRUE(memory.Open(writer.WriteToMemory()));
+        out = Read<Object>(memory.file, 1);
+        EXPECT_NE(out, nullptr);
+        int32_t damagedID = 0;
+        std::string check;
+        return !memory.file.FindReadDamage(damagedID, check);
+    }
+};
+
+TEST_P(OptionalTrailingFieldTest, ReadsWithAndWithoutItsAddedFields)
+{
+    const OptionalTrailingCase& row = GetParam();
+    Object* source = Object::CreateObjectOfClass(row.classID);
+    ASSERT_NE(source, nullptr);
+    row.setAdded(*source);
+    Bytes bytes;
+    WriteObjectToMemory(*source, bytes, 0);
+    DeleteObject(source);
+    ASSERT_GT(bytes.size(), row.addedBytes);
+    const Bytes firstForm(bytes.begin(), bytes.end() - long(row.addedBytes));
+
+    Object* object = nullptr;
+    EXPECT_TRUE(ReadsWhole(bytes, object));
+    EXPECT_TRUE(object != nullptr && row.holdsAdded(*object)) << "the added fields as written";
+    DeleteObject(object);
+    EXPECT_TRUE(ReadsWhole(firstForm, object));
+    EXPECT_TRUE(object != nullptr && !row.holdsAdded(*object)) << "the added fields' defaults";
+    DeleteObject(object);
+
+    // Bytes that are there and are no added field, an added field cut
+    // short, and the first form's own fields cut short still damage the file.
+    Bytes longer = bytes;
+    longer.resize(bytes.size() + 4, 0);
+    const Bytes cutAdded(bytes.begin(), bytes.end() - 1);
+    const Bytes cutFirst(firstForm.begin(), firstForm.end() - 1);
+    const Bytes* const damagedForms[] = {&longer, &cutAdded, &cutFirst};
+    for (const Bytes* damaged : damagedForms)
+    {
+        LogCapture log;
+        EXPECT_FALSE(ReadsWhole(*damaged, object)) << damaged->size() << " of " << bytes.size() << " bytes";
+        DeleteObject(object);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, OptionalTrailingFieldTest, ::testing::ValuesIn(kOptionalTrailingCases),
+                         [](const ::testing::TestParamInfo<OptionalTrailingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -153,6 +154,33 @@ TEST_F(TypeTreeValuesTest, BytesThatDoNotFollowTheTreeAreRefused)
     error.clear();
     EXPECT_FALSE(ParseValues(m_Tree, huge.data(), huge.size(), values, error));
     EXPECT_NE(error.find("more elements than bytes remain"), std::string::npos) << error;
+}
+
+// Build settings written to their first stored form end at m_Version: the
+// values hold no digest list mark, write back the same bytes, and bytes cut
+// inside the version string are still refused.
+TEST_F(TypeTreeValuesTest, BytesEndingBeforeOptionalTrailingFieldsAreWhole)
+{
+    BuildSettings* settings = Object::Produce<BuildSettings>();
+    settings->hasGameFileDigests = true;
+    ValueNode values;
+    std::vector<uint8_t> bytes;
+    Parse(*settings, values, bytes);
+    DeleteObject(settings);
+    EXPECT_EQ(ValuesToJson(values)["hasGameFileDigests"], true);
+
+    const std::vector<uint8_t> firstForm(bytes.begin(), bytes.end() - 4);
+    std::string error;
+    ASSERT_TRUE(ParseValues(m_Tree, firstForm.data(), firstForm.size(), values, error)) << error;
+    const nlohmann::ordered_json json = ValuesToJson(values);
+    EXPECT_EQ(json["m_Version"], "1.6.0");
+    EXPECT_FALSE(json.contains("hasGameFileDigests")) << json.dump();
+    std::vector<uint8_t> written;
+    WriteValues(values, written);
+    EXPECT_EQ(written, firstForm);
+
+    const std::vector<uint8_t> cut(firstForm.begin(), firstForm.end() - 4);
+    EXPECT_FALSE(ParseValues(m_Tree, cut.data(), cut.size(), values, error));
 }
 
 TEST_F(TypeTreeValuesTest, DumpShowsValuesByName)
