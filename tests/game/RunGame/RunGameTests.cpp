@@ -343,12 +343,17 @@ TEST(RunGameScript, AProgramTheGameStartedDoesNotKeepTheNextLaunchOut)
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(AfterTheBuild(first.output), std::vector<std::string>{runs}) << first.output;
 
-    // The opener outlived the game, and the next launch plays.
+    // The opener outlived the game, and the next launch plays. The stop
+    // file is there from the start: the game quits in its first frame's
+    // update, before that frame is shown, and the script says so.
     const pid_t browser = ProcessesIn(openers).front();
     EXPECT_EQ(kill(browser, 0), 0);
     const ScriptRun next = launch();
     EXPECT_EQ(next.status, 0) << next.output;
-    EXPECT_EQ(AfterTheBuild(next.output), std::vector<std::string>{runs}) << next.output;
+    EXPECT_EQ(AfterTheBuild(next.output),
+              std::vector<std::string>{"data ended before its window showed a frame; its console: " + data.string() +
+                                       ".player.log"})
+        << next.output;
     for (pid_t opener : ProcessesIn(openers))
         kill(opener, SIGKILL);
 }
