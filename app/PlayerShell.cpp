@@ -21,6 +21,7 @@
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Prefs/PrefsFileLock.h"
 #include "Platform/Shell/OffscreenSurfaceStart.h"
+#include "Platform/Shell/SDLWindowSurface.h"
 #include "Platform/Shell/ShellSurface.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Device/MoviePlayback.h"
@@ -74,6 +75,10 @@ FFmpegMoviePlayer* gMoviePlayer = nullptr;
 // another one): a new wish rebuilds it once, a refused one is not retried.
 int gSurfaceSamplesWished = 0;
 MovieFrameDrawer gMovieDrawer;
+// Whether the window's first frame has been presented (and said).
+bool gFirstFrameShown = false;
+// A window was asked for and could not be made; its line is said.
+bool gWindowRefused = false;
 
 // Movies play over FFmpeg; their sound goes to the audio manager's system,
 // under its master group (the listener volume applies).
@@ -100,6 +105,24 @@ void PrintFailure(const char* message)
 }
 
 void WriteNumberedScreenshot(int frame);
+
+// Shows the drawn frame. The window's first one on screen is said once:
+// until then a launcher cannot tell a game in its window from one still
+// starting (tools/run-game.sh waits for the line).
+void PresentMainSurface()
+{
+    if (!gMainSurface->Present())
+    {
+        std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+        return;
+    }
+    if (gMainSurface->HasWindow() && !gFirstFrameShown)
+    {
+        gFirstFrameShown = true;
+        std::printf("The window on display '%s' shows its first frame.\n", WindowDisplayName().c_str());
+        std::fflush(stdout);
+    }
+}
 
 // The main surface's picture as a PNG file; false (reported) when it
 // cannot be read or written.
@@ -169,8 +192,21 @@ GfxDevice* ShellCreateGfxDevice()
     const ShellStartup& startup = gStartup;
     const GLSurfaceRequest request = MainSurfaceRequest();
     gSurfaceSamplesWished = request.samples;
+    std::string windowFailure;
     gMainSurface = gOffscreenSurfaceStart.IsBegun() ? gOffscreenSurfaceStart.Take()
-                                                    : CreateShellSurface(request, startup.headless);
+                                                    : CreateShellSurface(request, startup.headless, &windowFailure);
+    // A window asked for and not had ends the start with one line: the game
+    // never plays where nobody sees it.
+    if (gMainSurface == nullptr && !startup.headless)
+    {
+        gWindowRefused = true;
+        const std::string display = WindowDisplayName();
+        PrintFailure(("No window can be opened " +
+                      (display.empty() ? std::string("without a display") : "on display '" + display + "'") +
+                      " (" + windowFailure + "); run with --headless to play without one.\n")
+                         .c_str());
+        return nullptr;
+    }
     if (gMainSurface == nullptr)
         return nullptr;
 #ifdef NDEBUG
@@ -386,7 +422,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {
-        PrintFailure("   gfx device intialization failed\n");
+        if (!gWindowRefused)
+            PrintFailure("   gfx device intialization failed\n");
         return false;
     }
     if (!PlayerInitEngineGraphics())
@@ -481,8 +518,8 @@ void ShellRunMovieFrame()
                       frame != nullptr ? frame->height : 0, gMoviePlayer != nullptr ? gMoviePlayer->GetFrameSerial() : 0,
                       request.backgroundColor, request.scalingMode, gMainSurface->GetWidth(), gMainSurface->GetHeight());
     WriteNumberedScreenshot(gDrawnFrames);
-    if (gMainSurface->HasWindow() && !gMainSurface->Present())
-        std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+    if (gMainSurface->HasWindow())
+        PresentMainSurface();
 }
 
 void ShellQuit()
@@ -528,8 +565,7 @@ void ShellPresentFrame()
         gPresentedFrameStats = device->GetFrameStats().draw;
     if (gMainSurface == nullptr)
         return;
-    if (!gMainSurface->Present())
-        std::printf("Failed to %s. Called from %s\n", "swap renderbuffer", "PresentSurface");
+    PresentMainSurface();
     // The next frame renders with the quality level's sample count.
     const int wished = ShellMSAASampleCount(0);
     if (wished != gSurfaceSamplesWished)

@@ -2,10 +2,12 @@
 # Sets up the machine, builds the player and the game's data and plays the
 # game. With a display: a 960 x 640 window, played by mouse (arguments go to
 # the player; progress is kept in the user's data folder, beside the log of
-# the player's console, whose name is the one line printed). Without one: a
-# headless run of tests/game/plays/readme.play to the main menu and into the
-# first chapter, writing build/nivex-menu.png and build/nivex-level.png
-# (arguments go to that run); a failed play fails the script.
+# the player's console, whose name is the one line printed once the window
+# shows the game; where no window can be opened, the player's line saying
+# why). Without one: a headless run of tests/game/plays/readme.play to the
+# main menu and into the first chapter, writing build/nivex-menu.png and
+# build/nivex-level.png (arguments go to that run); a failed play fails the
+# script.
 #
 # bash tools/run-game.sh --data DATA [player arguments]: plays another
 # game's data folder (nivex-game-data build ... --out DATA) in the same
@@ -41,9 +43,12 @@ fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     # The player's console goes to a log (the bundled game's beside its
     # preferences), the previous run's kept as .1; the terminal gets one
-    # line, and the log's end when the player fails.
+    # line once the game's first frame is on screen (the player's line
+    # "The window on display ... shows its first frame."), the player's own
+    # line when no window can be opened, and the log's end when the player
+    # fails otherwise.
     if ! { mkdir -p "$console" && exec 9>>"$log.lock"; } 2>/dev/null; then
-        echo "$name runs in its window; $console cannot be written, so its console stays here:"
+        echo "$console cannot be written, so $name's console stays here:"
         exec "$player" --size 960x640 "$@" "$data"
     fi
     # The log belongs to one window at a time: a second launch beside a
@@ -56,16 +61,46 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         exit 1
     fi
     if ! { { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
-        echo "$name runs in its window; $console cannot be written, so its console stays here:"
+        echo "$console cannot be written, so $name's console stays here:"
         exec 9>&-
         exec "$player" --size 960x640 "$@" "$data"
     fi
-    echo "$name runs in its window; its console: $log"
+    # Watches the log while the player runs and says that the game runs in
+    # its window once the first frame is shown; its input, held by this
+    # script alone (never by the player, 8>&-), ends when the player has
+    # ended. Its status: 0 when it said so. The quit keys and signals that
+    # reach the player (Ctrl-C) leave it be: it ends with its input.
+    say_when_shown() {
+        trap '' INT QUIT TERM HUP
+        local ended=0 waited
+        while :; do
+            if grep -q "^The window on display '.*' shows its first frame\.$" "$log"; then
+                echo "$name runs in its window; its console: $log"
+                return 0
+            fi
+            [ "$ended" -eq 0 ] || return 1
+            waited=0
+            read -r -t 0.2 _ || waited=$?
+            # A timeout reads above 128; the input's end (the player's) 1.
+            [ "$waited" -gt 128 ] || ended=1
+        done
+    }
+    exec 8> >(say_when_shown)
+    watcher=$!
     status=0
-    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 9>&- || status=$?
+    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 8>&- 9>&- || status=$?
+    exec 8>&-
+    shown=0
+    wait "$watcher" && shown=1
+    if [ "$shown" -eq 0 ] && refusal="$(grep -m 1 '^No window can be opened' "$log")"; then
+        echo "$refusal" >&2
+        exit "$status"
+    fi
     if [ "$status" -ne 0 ]; then
         echo "$name ended with status $status; the last lines of its console:" >&2
         tail -n 20 "$log" >&2
+    elif [ "$shown" -eq 0 ]; then
+        echo "$name ended before its window showed a frame; its console: $log"
     fi
     exit "$status"
 fi

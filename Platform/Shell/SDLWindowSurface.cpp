@@ -4,12 +4,14 @@
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
 #include <SDL.h>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Platform/Device/SDLPlayerWindow.h"
 #include "Platform/GL/EGLConfigChoice.h"
+#include "Platform/Shell/StandardErrorCapture.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
 #include "Runtime/Utilities/Word.h"
@@ -71,8 +73,7 @@ SDL_Window* SDLWindowSurface::CreateWindowNearest(int samples)
             return window;
         }
     }
-    ErrorString(StringPrintf("Creating the %dx%d window failed: %s", m_Request.width, m_Request.height,
-                             SDL_GetError()));
+    Fail(StringPrintf("no %dx%d OpenGL ES 1.1 window: %s", m_Request.width, m_Request.height, SDL_GetError()));
     return nullptr;
 }
 
@@ -97,14 +98,80 @@ bool SDLWindowSurface::TakeWindowSurface(SDL_Window* window, void*& surface)
     return true;
 }
 
+namespace
+{
+const char* EnvironmentValue(const char* name)
+{
+    const char* value = getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// What standard error held, on one line: its lines joined, blanks dropped.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(start, end - start);
+        while (!part.empty() && isspace((unsigned char)part.back()))
+            part.pop_back();
+        size_t first = 0;
+        while (first < part.size() && isspace((unsigned char)part[first]))
+            ++first;
+        if (first < part.size())
+            line += (line.empty() ? "" : "; ") + part.substr(first);
+        start = end + 1;
+    }
+    return line;
+}
+} // namespace
+
+bool SDLWindowSurface::Fail(const std::string& reason)
+{
+    m_Failure = reason;
+    return false;
+}
+
+bool SDLWindowSurface::StartVideo()
+{
+    // Only the window systems the environment names: without this SDL tries
+    // each in turn and ends on its off-screen driver, a "window" nobody
+    // sees, after the Wayland library has complained of a missing runtime
+    // folder on an X desktop. A user's own SDL_VIDEODRIVER still wins.
+    const char* x11 = EnvironmentValue("DISPLAY");
+    const char* wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    if (x11 == nullptr && wayland == nullptr)
+        return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 != nullptr && wayland != nullptr ? "x11,wayland"
+                                      : x11 != nullptr                     ? "x11"
+                                                                           : "wayland");
+    // A refusing X server's own words are written to standard error by the
+    // connection library; they belong in the reason.
+    StandardErrorCapture capture;
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    if (started)
+    {
+        m_VideoInitialised = true;
+        return true;
+    }
+    std::string reason = SDL_GetError();
+    const std::string written = OneLine(capture.Take());
+    // SDL says only that its driver is not available when the display
+    // cannot be connected to; a server that answered has said why itself.
+    reason += ": " + (written.empty() ? std::string("no display server accepted the connection") : written);
+    return Fail(reason);
+}
+
 bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    {
-        ErrorString(StringPrintf("SDL could not start its video subsystem: %s", SDL_GetError()));
+    m_Failure.clear();
+    if (!StartVideo())
         return false;
-    }
-    m_VideoInitialised = true;
     m_Request = request;
 
     m_Window = CreateWindowNearest(request.samples);
@@ -112,15 +179,9 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
         return false;
     m_SDLContext = SDL_GL_CreateContext(m_Window);
     if (m_SDLContext == nullptr)
-    {
-        ErrorString(StringPrintf("Creating an OpenGL ES 1.1 context for the window failed: %s", SDL_GetError()));
-        return false;
-    }
+        return Fail(StringPrintf("no OpenGL ES 1.1 context for the window: %s", SDL_GetError()));
     if (SDL_GL_MakeCurrent(m_Window, m_SDLContext) != 0)
-    {
-        ErrorString(StringPrintf("Making the window's OpenGL ES context current failed: %s", SDL_GetError()));
-        return false;
-    }
+        return Fail(StringPrintf("the window's OpenGL ES context cannot be made current: %s", SDL_GetError()));
     // Where SDL renders through EGL and EGL makes contexts without a config,
     // the engine's context is one of those: a window of another sample count
     // can then take it over with everything made in it.
@@ -139,14 +200,13 @@ bool SDLWindowSurface::CreateInternal(const GLSurfaceRequest& request)
             SDL_GL_DeleteContext(m_SDLContext);
             m_SDLContext = nullptr;
             if (!eglMakeCurrent(display, m_EGLSurface, m_EGLSurface, context))
-            {
-                ErrorString(StringPrintf("Making the window's OpenGL ES context current failed (EGL error 0x%04X).",
+                return Fail(StringPrintf("the window's OpenGL ES context cannot be made current (EGL error 0x%04X)",
                                          eglGetError()));
-                return false;
-            }
         }
     }
-    if (!CheckContextVersion() || !ReadGrantedBuffers())
+    if (!CheckContextVersion())
+        return Fail("the window's context is not OpenGL ES 1.x");
+    if (!ReadGrantedBuffers())
         return false;
     SetSDLPlayerWindow(m_Window);
     return true;
@@ -165,17 +225,11 @@ bool SDLWindowSurface::ReadGrantedBuffers()
     glGetIntegerv(GL_SAMPLES, &samples);
     GLColorFormat granted;
     if (!GLColorFormatFromBits(red, green, blue, m_Request.colorFormat == kGLColorRGBA8888 ? alpha : 0, granted))
-    {
-        ErrorString(StringPrintf("The window's colour buffer has %d/%d/%d bits, neither RGB565 nor RGB888.", red,
+        return Fail(StringPrintf("the window's colour buffer has %d/%d/%d bits, neither RGB565 nor RGB888", red,
                                  green, blue));
-        return false;
-    }
     if (depth < m_Request.depthBits)
-    {
-        ErrorString(StringPrintf("The window's depth buffer has %d bits; %d were requested.", depth,
+        return Fail(StringPrintf("the window's depth buffer has %d bits; %d were requested", depth,
                                  m_Request.depthBits));
-        return false;
-    }
     m_ColorFormat = granted;
     m_DepthBits = depth;
     m_Samples = samples >= 2 ? samples : 0;
@@ -205,6 +259,8 @@ bool SDLWindowSurface::SetSampleCount(int samples)
     if ((samples >= 2 ? samples : 0) == m_Samples)
         return true;
     SDL_Window* window = CreateWindowNearest(samples);
+    if (window == nullptr)
+        ErrorString("The window cannot be rebuilt with other multisampling: " + m_Failure + ".");
     void* surface = EGL_NO_SURFACE;
     if (window == nullptr || !TakeWindowSurface(window, surface))
     {
@@ -221,7 +277,10 @@ bool SDLWindowSurface::SetSampleCount(int samples)
     const int width = m_Width;
     const int height = m_Height;
     if (!ReadGrantedBuffers())
+    {
+        ErrorString("The rebuilt window cannot be used: " + m_Failure + ".");
         return false;
+    }
     if (m_Width != width || m_Height != height)
         WarningString(StringPrintf("The rebuilt window is %dx%d pixels instead of %dx%d.", m_Width, m_Height, width,
                                    height));
@@ -412,15 +471,12 @@ void SDLWindowSurface::PollEvents(std::vector<ShellEvent>& events)
     }
 }
 
-bool IsDisplayAvailable()
+std::string WindowDisplayName()
 {
-    const char* x11 = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0'))
-        return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    const bool hasDisplay = SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return hasDisplay;
+    const char* x11 = EnvironmentValue("DISPLAY");
+    const char* wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (wayland != nullptr && (x11 == nullptr || (driver != nullptr && strcmp(driver, "wayland") == 0)))
+        return wayland;
+    return x11 != nullptr ? x11 : "";
 }

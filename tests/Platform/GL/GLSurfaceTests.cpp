@@ -554,7 +554,6 @@ protected:
         m_Display.reset(new XvfbDisplay());
         if (!m_Display->Running())
             GTEST_SKIP() << m_Display->Failure();
-        ASSERT_TRUE(IsDisplayAvailable());
     }
     void TearDown() override
     {

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace
 {
@@ -15,13 +17,41 @@ const char kXvfb[] = "/usr/bin/Xvfb";
 // Starting under a loaded machine can take a while; the display number is
 // written once the server accepts clients.
 const int kStartTimeoutMs = 60000;
+
+// One entry of an X authority file: a length-prefixed field, big-endian.
+void AppendField(std::string& out, const std::string& field)
+{
+    out += char((field.size() >> 8) & 0xFF);
+    out += char(field.size() & 0xFF);
+    out += field;
+}
+
+// An authority file holding one cookie for any host and display.
+bool WriteCookieFile(const std::string& path)
+{
+    std::string entry;
+    entry += char(0xFF); // FamilyWild
+    entry += char(0xFF);
+    AppendField(entry, "");
+    AppendField(entry, "");
+    AppendField(entry, "MIT-MAGIC-COOKIE-1");
+    AppendField(entry, "nivex-test-cookie");
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << entry;
+    return bool(file.flush());
+}
 } // namespace
 
-XvfbDisplay::XvfbDisplay() : m_Pid(-1), m_HadDisplay(false)
+XvfbDisplay::XvfbDisplay(const XvfbOptions& options) : m_Pid(-1), m_HadDisplay(false)
 {
     if (access(kXvfb, X_OK) != 0)
     {
         m_Failure = "Xvfb is not installed";
+        return;
+    }
+    if (!options.cookieFile.empty() && !WriteCookieFile(options.cookieFile))
+    {
+        m_Failure = "the cookie file " + options.cookieFile + " cannot be written";
         return;
     }
     int pipeFds[2];
@@ -49,8 +79,17 @@ XvfbDisplay::XvfbDisplay() : m_Pid(-1), m_HadDisplay(false)
             dup2(devNull, STDERR_FILENO);
         }
         const std::string fd = std::to_string(pipeFds[1]);
-        execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-              "-nolisten", "unix", "-nolock", "-noreset", static_cast<char*>(nullptr));
+        const std::string screen = "640x480x" + std::to_string(options.depth);
+        std::vector<const char*> arguments = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0",
+                                              screen.c_str(), "-nolisten", "tcp",     "-nolisten", "unix",
+                                              "-nolock",   "-noreset"};
+        if (!options.cookieFile.empty())
+        {
+            arguments.push_back("-auth");
+            arguments.push_back(options.cookieFile.c_str());
+        }
+        arguments.push_back(nullptr);
+        execv(kXvfb, const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     close(pipeFds[1]);

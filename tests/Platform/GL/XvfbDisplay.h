@@ -1,16 +1,27 @@
 #pragma once
 // A virtual X display of the test's own: Xvfb started on a free display
 // number (it names the one it took), DISPLAY pointed at it, and stopped
-// again, DISPLAY restored, when the object goes. It leaves no files: no lock
-// file, and it listens only on the abstract local socket.
+// again, DISPLAY restored, when the object goes. It leaves no files (but
+// the cookie file a refusing one is asked for): no lock file, and it
+// listens only on the abstract local socket.
 
 #include <string>
 #include <sys/types.h>
 
+struct XvfbOptions
+{
+    // Bits per pixel of the screen (8 offers no visual an OpenGL window can
+    // take).
+    int depth = 24;
+    // Where set, the server admits only the clients that hold the cookie it
+    // is started with, written to this file; every other one is refused.
+    std::string cookieFile;
+};
+
 class XvfbDisplay
 {
 public:
-    XvfbDisplay();
+    explicit XvfbDisplay(const XvfbOptions& options = XvfbOptions());
     ~XvfbDisplay();
 
     XvfbDisplay(const XvfbDisplay&) = delete;

@@ -3,7 +3,8 @@
 // tests/game/plays/readme.play headless and prints where its two pictures
 // are; a failed play fails the script. With one (a virtual display) it
 // prints one line, the name of the log that takes the player's console,
-// and the log's end when the player fails.
+// once the window shows the game's first frame; the player's own line when
+// no window can be opened; and the log's end when the player fails.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -52,17 +55,46 @@ std::string XvfbRun()
     return "xvfb-run -a -f '" + (fs::current_path() / "Xauthority").string() + "' ";
 }
 
+// The command as RunShellCommand runs it, each line of what it prints
+// handed to `onLine` as it comes.
+int RunShellCommandByLine(const std::string& command, std::string& output,
+                          const std::function<void(const std::string&)>& onLine)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::string line;
+    for (int c; (c = fgetc(pipe)) != EOF;)
+    {
+        output += char(c);
+        if (c != '\n')
+        {
+            line += char(c);
+            continue;
+        }
+        onLine(line);
+        line.clear();
+    }
+    const int status = pclose(pipe);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The script under a virtual display, playing tests/game/plays/window.play
-// with the user's data folder `dataHome`.
-ScriptRun RunInWindow(const std::string& dataHome, const std::string& arguments = "")
+// with the user's data folder `dataHome`; `onLine` sees each line as the
+// script prints it.
+ScriptRun RunInWindow(const std::string& dataHome, const std::string& arguments = "",
+                      const std::function<void(const std::string&)>& onLine = [](const std::string&) {})
 {
     ScriptRun run;
-    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + dataHome + "' " +
-                                     XvfbRun() + "bash tools/run-game.sh --play tests/game/plays/window.play " +
-                                     arguments,
-                                 run.output);
+    run.status = RunShellCommandByLine(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" + dataHome +
+                                           "' " + XvfbRun() +
+                                           "bash tools/run-game.sh --play tests/game/plays/window.play " + arguments,
+                                       run.output, onLine);
     return run;
 }
+
+// What the player says once its window shows the first frame.
+const char kFirstFrameLine[] = "shows its first frame.\n";
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -88,14 +120,21 @@ TEST(RunGameScript, InAWindowItPrintsOnlyTheNameOfItsConsole)
 {
     const fs::path dataHome = MakeScratchFolder("run-game-window");
     const fs::path log = dataHome / "nivex" / "Nivex" / "player.log";
-    const ScriptRun run = RunInWindow(dataHome.string());
+    const std::string runs = "Nivex runs in its window; its console: " + log.string();
+    // The game runs in its window once its first frame is shown, not
+    // before: the console says so by the time the script does.
+    std::string consoleWhenSaid = "(not said)";
+    const ScriptRun run = RunInWindow(dataHome.string(), "", [&](const std::string& line) {
+        if (line == runs)
+            consoleWhenSaid = ReadFileBytes(log);
+    });
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(AfterTheBuild(run.output),
-              std::vector<std::string>{"Nivex runs in its window; its console: " + log.string()})
-        << run.output;
+    EXPECT_EQ(AfterTheBuild(run.output), std::vector<std::string>{runs}) << run.output;
+    EXPECT_NE(consoleWhenSaid.find(kFirstFrameLine), std::string::npos) << consoleWhenSaid;
     // The launch says once that the player is active; the window's opening
     // events add nothing.
     const std::string console = ReadFileBytes(log);
+    EXPECT_EQ(CountOccurrences(console, kFirstFrameLine), 1u) << console;
     EXPECT_EQ(CountOccurrences(console, "-> applicationDidBecomeActive()\n"), 1u) << console;
     EXPECT_EQ(console.find("-> applicationWillEnterForeground()"), std::string::npos) << console;
 
@@ -111,6 +150,41 @@ TEST(RunGameScript, InAWindowItPrintsOnlyTheNameOfItsConsole)
     EXPECT_EQ(after.back(), tail.back()) << failed.output;
     EXPECT_LE(after.size(), 22u) << failed.output;
     EXPECT_EQ(ReadFileBytes(log.string() + ".1"), console);
+}
+
+// Where no window can be opened (no server on the display named, a server
+// that refuses this user), the script prints the player's line alone and
+// fails: it never says that the game runs.
+TEST(RunGameScript, WhereNoWindowCanBeOpenedItPrintsThePlayersLine)
+{
+    struct Row
+    {
+        const char* name;
+        // Before the script, in the source tree's root.
+        std::string prefix;
+        std::string reason;
+    };
+    const fs::path dataHome = MakeScratchFolder("run-game-no-window");
+    const std::string noCookies = (dataHome / "no-cookies").string();
+    for (const Row& row :
+         {Row{"no server", "env -u WAYLAND_DISPLAY DISPLAY=:4097 ",
+              "(x11 not available: no display server accepted the connection)"},
+          Row{"refusing server", XvfbRun() + "env -u WAYLAND_DISPLAY XAUTHORITY='" + noCookies + "' ",
+              "(x11 not available: Authorization required, but no authorization protocol specified)"}})
+    {
+        ScriptRun run;
+        run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" +
+                                         dataHome.string() + "' " + row.prefix + "bash tools/run-game.sh --frames 3",
+                                     run.output);
+        EXPECT_EQ(run.status, 1) << row.name << "\n" << run.output;
+        const std::vector<std::string> after = AfterTheBuild(run.output);
+        ASSERT_EQ(after.size(), 1u) << row.name << "\n" << run.output;
+        EXPECT_EQ(after[0].rfind("No window can be opened on display '", 0), 0u) << row.name << "\n" << after[0];
+        EXPECT_NE(after[0].find("' " + row.reason + "; run with --headless to play without one."),
+                  std::string::npos)
+            << row.name << "\n"
+            << after[0];
+    }
 }
 
 // A second launch beside a running game (here: its log's lock held by the
@@ -146,8 +220,7 @@ TEST(RunGameScript, AnUnwritableDataFolderLeavesTheConsoleInTheTerminal)
     EXPECT_NE(run.status, 0) << run.output;
     const std::vector<std::string> after = AfterTheBuild(run.output);
     ASSERT_FALSE(after.empty()) << run.output;
-    EXPECT_EQ(after[0], "Nivex runs in its window; " + (dataHome / "nivex" / "Nivex").string() +
-                            " cannot be written, so its console stays here:");
+    EXPECT_EQ(after[0], (dataHome / "nivex" / "Nivex").string() + " cannot be written, so Nivex's console stays here:");
     EXPECT_NE(run.output.find("-> applicationDidBecomeActive()"), std::string::npos) << run.output;
 }
 
@@ -270,12 +343,17 @@ TEST(RunGameScript, AProgramTheGameStartedDoesNotKeepTheNextLaunchOut)
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(AfterTheBuild(first.output), std::vector<std::string>{runs}) << first.output;
 
-    // The opener outlived the game, and the next launch plays.
+    // The opener outlived the game, and the next launch plays. The stop
+    // file is there from the start: the game quits in its first frame's
+    // update, before that frame is shown, and the script says so.
     const pid_t browser = ProcessesIn(openers).front();
     EXPECT_EQ(kill(browser, 0), 0);
     const ScriptRun next = launch();
     EXPECT_EQ(next.status, 0) << next.output;
-    EXPECT_EQ(AfterTheBuild(next.output), std::vector<std::string>{runs}) << next.output;
+    EXPECT_EQ(AfterTheBuild(next.output),
+              std::vector<std::string>{"data ended before its window showed a frame; its console: " + data.string() +
+                                       ".player.log"})
+        << next.output;
     for (pid_t opener : ProcessesIn(openers))
         kill(opener, SIGKILL);
 }
