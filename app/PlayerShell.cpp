@@ -238,8 +238,7 @@ bool OpenPlayerPrefs()
             PlayerPrefs::TurnOffSaving(gPrefsLock.GetFailure());
             break;
         case PrefsFileLock::kUnreadable:
-            PlayerPrefs::TurnOffSaving("the preferences file '" + path + "' could not be read (" +
-                                       gPrefsLock.GetFailure() + "), and it is left as it is");
+            LeavePlayerPrefsFileUnread(path, gPrefsLock.GetFailure());
             break;
         case PrefsFileLock::kHeldElsewhere:
             PrintFailure(("Another Nivex player is using the preferences file '" + path +

@@ -59,6 +59,25 @@ bool PathExists(const std::string& path)
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
+
+// The file's bytes, never a link's target; found is false when there is no
+// file (or a link) at the path.
+bool ReadFileNotLink(const std::string& path, std::string& data, bool& found, std::string& failure)
+{
+    found = false;
+    const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (handle < 0 && (errno == ENOENT || errno == ELOOP))
+        return true;
+    if (handle < 0)
+    {
+        failure = strerror(errno);
+        return false;
+    }
+    found = true;
+    const bool read = ReadPlayerPrefsData(handle, data, failure);
+    close(handle);
+    return read;
+}
 }
 
 std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries)
@@ -202,18 +221,10 @@ bool FilePrefsStore::Open(const std::string& path)
     std::string keptData;
     std::vector<PlayerPrefsFileEntry> keptEntries;
     std::string keptReason;
-    const int keptHandle = open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (keptHandle < 0 && errno != ENOENT && errno != ELOOP)
-        return LeaveUnread(kept, strerror(errno));
-    bool keptRead = true;
-    if (keptHandle >= 0)
-    {
-        keptRead = ReadPlayerPrefsData(keptHandle, keptData, failure);
-        close(keptHandle);
-    }
-    if (!keptRead)
+    bool keptFound = false;
+    if (!ReadFileNotLink(kept, keptData, keptFound, failure))
         return LeaveUnread(kept, failure);
-    const bool recovered = keptHandle >= 0 && ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
+    const bool recovered = keptFound && ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
     if (recovered)
         for (size_t i = 0; i < keptEntries.size(); ++i)
             m_Entries[keptEntries[i].key] = Entry{keptEntries[i].kind, keptEntries[i].text};
@@ -269,13 +280,18 @@ bool FilePrefsStore::Open(const std::string& path)
 
 bool FilePrefsStore::LeaveUnread(const std::string& file, const std::string& failure)
 {
-    // Not damage: what the file holds is unknown, so it is neither set aside
-    // nor saved over, and the run keeps no preferences of its own.
     m_Entries.clear();
     m_SavingDisabled = true;
+    LeavePlayerPrefsFileUnread(file, failure);
+    return false;
+}
+
+void LeavePlayerPrefsFileUnread(const std::string& file, const std::string& failure)
+{
+    // Not damage: what the file holds is unknown, so it is neither set aside
+    // nor saved over, and the run keeps no preferences of its own.
     PlayerPrefs::TurnOffSaving("the preferences file '" + file + "' could not be read (" + failure +
                                "), and it is left as it is");
-    return false;
 }
 
 bool FilePrefsStore::HasUnsavedChanges()

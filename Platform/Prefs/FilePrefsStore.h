@@ -74,6 +74,10 @@ private:
     bool m_Dirty;
 };
 
+// Saving off for the run, said once: the file could not be read (failure
+// says why), and is left as it is.
+void LeavePlayerPrefsFileUnread(const std::string& file, const std::string& failure);
+
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share; empty (reported) when neither is known.
 std::string GetUserDataFolder();

@@ -227,10 +227,20 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
             m_Failure = std::strerror(lockError);
             return kUnavailable;
         }
-        Hold(handle, info.st_dev, info.st_ino);
-        if (IsLockedFile(m_LockedPath))
+        struct stat atPath;
+        const bool found = stat(m_LockedPath.c_str(), &atPath) == 0;
+        if (found && atPath.st_dev == info.st_dev && atPath.st_ino == info.st_ino)
+        {
+            Hold(handle, info.st_dev, info.st_ino);
             return kTaken;
-        Release();
+        }
+        const int pathError = errno;
+        close(handle);
+        if (!found && pathError != ENOENT)
+        {
+            m_Failure = std::strerror(pathError);
+            return kUnreadable;
+        }
     }
     m_Failure = "it was replaced again at every try";
     return kUnavailable;
