@@ -124,6 +124,20 @@ std::string PatBonusStored(const fs::path& prefs)
 }
 
 
+// Waits for a player of win.play, which ends with status 0 and no save
+// refused: the bonus its win booked ("" when none was) and its output.
+std::string WaitForTheWin(PlayerChild& player, std::string& output)
+{
+    const int status = player.Wait();
+    output = player.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(std::string::npos, output.find("cannot be saved")) << output;
+    std::smatch booked;
+    if (!std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) ")))
+        return std::string();
+    return booked[1].str();
+}
+
 // What is done to the folder while the first player runs, and what the
 // second one (on `secondPrefs`, a name of the same file) meets.
 struct HeldRow
@@ -206,14 +220,11 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
     {
         SCOPED_TRACE(rows[i].what);
         RowRun& run = *runs[i];
-        const int firstStatus = run.first.Wait();
-        const std::string output = run.first.Output();
-        EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << output;
-        EXPECT_EQ(std::string::npos, output.find("cannot be saved")) << output;
-        std::smatch booked;
-        ASSERT_TRUE(std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) "))) << output;
-        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / "prefs")) << "the file holds the win";
-        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / rows[i].secondPrefs)) << "by either name";
+        std::string output;
+        const std::string bonus = WaitForTheWin(run.first, output);
+        ASSERT_FALSE(bonus.empty()) << output;
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / "prefs")) << "the file holds the win";
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / rows[i].secondPrefs)) << "by either name";
         run.second.reset(new PlayerChild);
         ASSERT_TRUE(run.second->Start(
             PlayerArguments(run.folder, run.folder / "idle.play", "prefs", rows[i].user, rows[i].environment), false));
@@ -489,13 +500,10 @@ TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
     {
         SCOPED_TRACE(rows[i].what);
         Run& run = *runs[i];
-        const int status = run.first.Wait();
-        const std::string output = run.first.Output();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_EQ(std::string::npos, output.find("cannot be saved")) << output;
-        std::smatch booked;
-        ASSERT_TRUE(std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) "))) << output;
-        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / rows[i].winFile)) << "the win is saved";
+        std::string output;
+        const std::string bonus = WaitForTheWin(run.first, output);
+        ASSERT_FALSE(bonus.empty()) << output;
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / rows[i].winFile)) << "the win is saved";
         const bool beside = std::string(rows[i].winFile) != "prefs";
         const std::string besideLine = "This run's preferences are saved to '" +
                                        (run.folder / "prefs.unsaved-1").string() + "' instead, which no start reads";

@@ -67,10 +67,15 @@ int flock(int handle, int operation)
     return locked;
 }
 
-static int OpenThrough(const char* name, const char* path, int flags, va_list list)
+int open(const char* path, int flags, ...)
 {
-    OpenFunction next = (OpenFunction)dlsym(RTLD_NEXT, name);
+    static OpenFunction next = NULL;
+    if (next == NULL)
+        next = (OpenFunction)dlsym(RTLD_NEXT, "open");
+    va_list list;
+    va_start(list, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(list, mode_t) : 0;
+    va_end(list);
     const int handle = next(path, flags, mode);
     if (!KeptOut(handle))
         return handle;
@@ -79,27 +84,14 @@ static int OpenThrough(const char* name, const char* path, int flags, va_list li
     return -1;
 }
 
-int open(const char* path, int flags, ...)
-{
-    va_list list;
-    va_start(list, flags);
-    const int handle = OpenThrough("open", path, flags, list);
-    va_end(list);
-    return handle;
-}
+/* One function on x86-64, whose file offsets are 64 bits wide either way. */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
-int open64(const char* path, int flags, ...)
+FILE* fopen(const char* path, const char* mode)
 {
-    va_list list;
-    va_start(list, flags);
-    const int handle = OpenThrough("open64", path, flags, list);
-    va_end(list);
-    return handle;
-}
-
-static FILE* FopenThrough(const char* name, const char* path, const char* mode)
-{
-    FopenFunction next = (FopenFunction)dlsym(RTLD_NEXT, name);
+    static FopenFunction next = NULL;
+    if (next == NULL)
+        next = (FopenFunction)dlsym(RTLD_NEXT, "fopen");
     FILE* file = next(path, mode);
     if (file == NULL || !KeptOut(fileno(file)))
         return file;
@@ -108,12 +100,4 @@ static FILE* FopenThrough(const char* name, const char* path, const char* mode)
     return NULL;
 }
 
-FILE* fopen(const char* path, const char* mode)
-{
-    return FopenThrough("fopen", path, mode);
-}
-
-FILE* fopen64(const char* path, const char* mode)
-{
-    return FopenThrough("fopen64", path, mode);
-}
+FILE* fopen64(const char* path, const char* mode) __attribute__((alias("fopen")));
