@@ -76,10 +76,11 @@ PrefsFileLock::SaveOutcome NotSaved(std::string& failure, const std::string& rea
 int WriteTemporary(const std::string& temporary, const std::string& data, bool lock, struct stat& made,
                    std::string& failure)
 {
-    if (unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        return NotSaved(failure, temporary + ": " + std::strerror(errno)), -1;
     const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    const int written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
+    int written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
+    // A file left by a save that stopped half-way, or a link: replaced.
+    if (written < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
+        written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
     if (written < 0)
         return NotSaved(failure, temporary + ": " + std::strerror(errno)), -1;
     if (fstat(written, &made) != 0)
