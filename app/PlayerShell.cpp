@@ -261,8 +261,9 @@ bool OpenPlayerPrefs()
     // kept out, and each would save over the other's wins: the player is
     // refused as a second one is, before it reads or writes anything, and
     // the line says how to run it on a file of its own. A folder that
-    // cannot be made holds no file to share or to lose: the player runs
-    // without saving, and says so once.
+    // cannot be made holds no file to share or to lose, and a file that
+    // does not answer must not be saved over: the player runs without
+    // saving, and says so once.
     bool locked = false;
     switch (gPrefsLock.Take(path))
     {
@@ -271,6 +272,9 @@ bool OpenPlayerPrefs()
             break;
         case PrefsFileLock::kNoFolder:
             PlayerPrefs::TurnOffSaving(gPrefsLock.GetFailure());
+            break;
+        case PrefsFileLock::kUnreadable:
+            LeavePlayerPrefsFileUnread(path, gPrefsLock.GetFailure());
             break;
         case PrefsFileLock::kHeldElsewhere:
             PrintFailure(("Another Nivex player is using the preferences file '" + path +
@@ -293,7 +297,10 @@ bool OpenPlayerPrefs()
     gPrefsStore = new FilePrefsStore();
     if (locked)
         gPrefsStore->SetLock(&gPrefsLock);
-    gPrefsStore->Open(path);
+    // Unlocked, the run saves nothing, and reads nothing either: whatever
+    // the file holds is left to a run that can save it.
+    if (locked)
+        gPrefsStore->Open(path);
     SetPlayerPrefsStore(gPrefsStore);
     return true;
 }

@@ -26,6 +26,8 @@ PACKAGES=(
   stress-ng
   # SHA-256 digests of the data folder's assemblies and the device identifier.
   libssl-dev
+  # A failing read of the preferences file in its tests, injected at the system call.
+  strace
 )
 
 missing=()

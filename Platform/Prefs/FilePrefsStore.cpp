@@ -59,6 +59,25 @@ bool PathExists(const std::string& path)
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
+
+// The file's bytes, never a link's target; found is false when there is no
+// file (or a link) at the path.
+bool ReadFileNotLink(const std::string& path, std::string& data, bool& found, std::string& failure)
+{
+    found = false;
+    const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (handle < 0 && (errno == ENOENT || errno == ELOOP))
+        return true;
+    if (handle < 0)
+    {
+        failure = strerror(errno);
+        return false;
+    }
+    found = true;
+    const bool read = ReadPlayerPrefsData(handle, data, failure);
+    close(handle);
+    return read;
+}
 }
 
 std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries)
@@ -156,7 +175,7 @@ bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEn
     return true;
 }
 
-FilePrefsStore::FilePrefsStore() : m_SavingDisabled(false), m_Dirty(false)
+FilePrefsStore::FilePrefsStore() : m_SavingDisabled(false), m_OwnFile(new PrefsFileLock), m_Dirty(false)
 {
 }
 
@@ -175,15 +194,20 @@ bool FilePrefsStore::Open(const std::string& path)
     m_Entries.clear();
     m_Dirty = false;
     m_SavingDisabled = false;
+    if (m_Lock == nullptr)
+        m_OwnFile->NameWithoutLock(path);
+    PrefsFileLock& file = m_Lock != nullptr ? *m_Lock : *m_OwnFile;
 
-    if (!PathExists(path))
-        return true;
     std::string data;
+    std::string failure;
+    bool missing = false;
+    if (!file.Read(data, missing, failure))
+        return LeaveUnread(path, failure);
     std::string reason;
     std::vector<PlayerPrefsFileEntry> entries;
-    if (!ReadStringFromFile(data, path))
-        reason = "it cannot be read";
-    else if (ParsePlayerPrefsFile(data, entries, reason))
+    if (missing)
+        return true;
+    if (ParsePlayerPrefsFile(data, entries, reason))
     {
         for (size_t i = 0; i < entries.size(); ++i)
             m_Entries[entries[i].key] = Entry{entries[i].kind, entries[i].text};
@@ -191,13 +215,16 @@ bool FilePrefsStore::Open(const std::string& path)
     }
 
     // The last save's data, complete, when it went into a file of several
-    // names in place and stopped half-way (PrefsFileLock::Save).
+    // names in place and stopped half-way (PrefsFileLock::Save). Never read
+    // through a link put in its place.
     const std::string kept = PlayerPrefsSavedFilePath(path) + ".tmp";
     std::string keptData;
     std::vector<PlayerPrefsFileEntry> keptEntries;
     std::string keptReason;
-    const bool recovered = PathExists(kept) && ReadStringFromFile(keptData, kept) &&
-                           ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
+    bool keptFound = false;
+    if (!ReadFileNotLink(kept, keptData, keptFound, failure))
+        return LeaveUnread(kept, failure);
+    const bool recovered = keptFound && ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
     if (recovered)
         for (size_t i = 0; i < keptEntries.size(); ++i)
             m_Entries[keptEntries[i].key] = Entry{keptEntries[i].kind, keptEntries[i].text};
@@ -211,13 +238,12 @@ bool FilePrefsStore::Open(const std::string& path)
     for (int n = 1; PathExists(aside) && n < 1000; ++n)
         aside = StringPrintf("%s.corrupt.%d", path.c_str(), n);
     bool movedAside = false;
-    if (m_Lock != nullptr && !PathExists(aside))
+    if (file.IsHeld() && !PathExists(aside))
     {
         // The locked file stays where it is, and the lock on it, so that no
-        // second player finds the name free: the damaged bytes are copied
-        // aside, and the next save replaces them.
-        const int handle = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        std::string failure;
+        // second player finds the name free: the damaged bytes, all of them
+        // as read, are copied aside, and the next save replaces them.
+        const int handle = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         movedAside = handle >= 0 && WritePlayerPrefsData(handle, data, failure);
         if (handle >= 0)
             close(handle);
@@ -233,7 +259,7 @@ bool FilePrefsStore::Open(const std::string& path)
         m_MovedAsidePath = aside;
         ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It was moved to '%s' and %s.",
                                  path.c_str(), reason.c_str(), aside.c_str(), start.c_str()));
-        if (m_Lock != nullptr)
+        if (file.IsHeld())
         {
             m_Dirty = true;
             SaveLocked();
@@ -250,6 +276,22 @@ bool FilePrefsStore::Open(const std::string& path)
         m_Entries.clear();
     }
     return false;
+}
+
+bool FilePrefsStore::LeaveUnread(const std::string& file, const std::string& failure)
+{
+    m_Entries.clear();
+    m_SavingDisabled = true;
+    LeavePlayerPrefsFileUnread(file, failure);
+    return false;
+}
+
+void LeavePlayerPrefsFileUnread(const std::string& file, const std::string& failure)
+{
+    // Not damage: what the file holds is unknown, so it is neither set aside
+    // nor saved over, and the run keeps no preferences of its own.
+    PlayerPrefs::TurnOffSaving("the preferences file '" + file + "' could not be read (" + failure +
+                               "), and it is left as it is");
 }
 
 bool FilePrefsStore::HasUnsavedChanges()
@@ -306,76 +348,67 @@ bool FilePrefsStore::Synchronize()
 
 bool FilePrefsStore::SaveLocked()
 {
+    // Each said once, when saving was turned off or found to be unsafe.
+    if (m_SavingDisabled || PlayerPrefs::IsSavingTurnedOff())
+        return false;
     if (m_Path.empty())
     {
         ErrorString("The player preferences cannot be saved: no preferences file was opened.");
         return false;
     }
-    if (m_SavingDisabled)
-    {
-        ErrorString(StringPrintf("The player preferences are not saved over the damaged file '%s'.", m_Path.c_str()));
-        return false;
-    }
-    // Said once, when saving was turned off.
-    if (PlayerPrefs::IsSavingTurnedOff())
-        return false;
-    // Said once, when another program's file was found in place.
-    if (m_LockLost)
-        return false;
-    const std::string savedFile = PlayerPrefsSavedFilePath(m_Path);
-    const std::string folder = PlayerPrefsFolderOf(savedFile);
+    // Without a lock, a link made since the file was opened is followed too.
+    if (m_Lock == nullptr)
+        m_OwnFile->NameWithoutLock(m_Path);
+    PrefsFileLock& file = m_Lock != nullptr ? *m_Lock : *m_OwnFile;
+    const std::string folder = PlayerPrefsFolderOf(file.GetLockedPath());
     if (!CreatePlayerPrefsFolder(folder))
     {
         ErrorString(StringPrintf("The player preferences cannot be saved: the folder '%s' cannot be created (%s).",
                                  folder.c_str(), strerror(errno)));
         return false;
     }
-
     std::vector<PlayerPrefsFileEntry> entries;
     for (EntryMap::const_iterator it = m_Entries.begin(); it != m_Entries.end(); ++it)
         entries.push_back(PlayerPrefsFileEntry{it->first, it->second.kind, it->second.text});
-    const std::string data = SerializePlayerPrefsFile(entries);
-
-    // The new contents reach the disk under a temporary name before they
-    // replace the old file, so the file is at every moment complete.
-    const std::string temporary = savedFile + ".tmp";
     std::string failure;
-    if (m_Lock != nullptr)
+    switch (file.Save(SerializePlayerPrefsFile(entries), failure))
     {
-        if (!m_Lock->Save(data, temporary, failure))
-        {
-            // Another program's file now stands where this player's was:
-            // saving over it would lose what that program keeps there.
-            m_LockLost = m_Lock->IsDisplaced();
-            ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s%s", m_Path.c_str(),
-                                     failure.c_str(), m_LockLost ? ". Nothing more is saved in this run." : ""));
+        case PrefsFileLock::kNotSaved:
+            ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", m_Path.c_str(),
+                                     failure.c_str()));
             return false;
-        }
-        m_Dirty = false;
-        return true;
+        case PrefsFileLock::kSavedBeside:
+            ErrorString(StringPrintf("The player preferences file '%s' was taken by another player or program while "
+                                     "this one ran, and is kept as it is. This run's preferences are saved to '%s' "
+                                     "instead, which no start reads: put it in the place of '%s' by hand to keep "
+                                     "them.",
+                                     m_Path.c_str(), file.GetLockedPath().c_str(), m_Path.c_str()));
+            break;
+        case PrefsFileLock::kSaved:
+            break;
     }
-    const int handle = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (handle < 0)
-    {
-        ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", temporary.c_str(),
-                                 strerror(errno)));
-        return false;
-    }
-    WritePlayerPrefsData(handle, data, failure);
-    if (close(handle) != 0 && failure.empty())
-        failure = strerror(errno);
-    if (failure.empty() && rename(temporary.c_str(), savedFile.c_str()) != 0)
-        failure = strerror(errno);
-    if (!failure.empty())
-    {
-        remove(temporary.c_str());
-        ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", m_Path.c_str(),
-                                 failure.c_str()));
-        return false;
-    }
-    SyncPlayerPrefsFolder(folder);
     m_Dirty = false;
     return true;
+}
+
+bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
+{
+    data.clear();
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = pread(handle, buffer, sizeof(buffer), off_t(data.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            failure = strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        data.append(buffer, size_t(got));
+    }
 }
 
 bool WritePlayerPrefsData(int handle, const std::string& data, std::string& failure)

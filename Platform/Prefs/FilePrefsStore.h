@@ -4,9 +4,10 @@
 // atomically (temporary file, flush to disk, rename): a crash at any moment
 // leaves either the previous file or the new one, never a half-written one.
 // A damaged file is reported, kept under another name and replaced by empty
-// preferences.
+// preferences. A file that cannot be read is left as it is, with saving off.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@ public:
 
     // Reads the preferences at path (creating nothing yet). A missing file
     // gives empty preferences and true. A damaged file is reported, renamed
-    // to the first free "<path>.corrupt", "<path>.corrupt.1", ... and gives
-    // empty preferences and false. Unsaved changes of an earlier file are
+    // (copied, under a lock) to the first free "<path>.corrupt",
+    // "<path>.corrupt.1", ... and gives empty preferences and false. A file
+    // that cannot be read is not damage: it is left as it is, saving is
+    // turned off for the run (PlayerPrefs::TurnOffSaving says why) and the
+    // preferences start empty; false. Unsaved changes of an earlier file are
     // written to that file first.
     bool Open(const std::string& path);
-    // The lock this process holds on the file, taken before Open: every
-    // save then goes through it (PrefsFileLock::Save) and keeps it.
+    // The lock this process holds on the file, taken before Open: the file
+    // is read through it and every save keeps it. Without one the store
+    // reads and saves the same way, with no lock.
     void SetLock(PrefsFileLock* lock) { m_Lock = lock; }
     const std::string& GetPath() const { return m_Path; }
     // Where Open moved a damaged file; empty when it found none.
@@ -53,14 +58,14 @@ private:
     typedef std::map<std::string, Entry> EntryMap;
 
     bool SaveLocked();
+    bool LeaveUnread(const std::string& file, const std::string& failure);
 
-    // Set when a damaged file could not be moved aside: it is then never
-    // overwritten, so nothing in it is lost.
+    // Set when a damaged file could not be moved aside, or a file could not
+    // be read: it is then never overwritten, so nothing in it is lost.
     bool m_SavingDisabled;
     PrefsFileLock* m_Lock = nullptr;
-    // Set when a save found another program's file in the locked one's
-    // place: that file is kept, and the refusal said once.
-    bool m_LockLost = false;
+    // The file of a store given no lock.
+    std::unique_ptr<PrefsFileLock> m_OwnFile;
 
     Mutex m_Mutex;
     std::string m_Path;
@@ -68,6 +73,10 @@ private:
     EntryMap m_Entries;
     bool m_Dirty;
 };
+
+// Saving off for the run, said once: the file could not be read (failure
+// says why), and is left as it is.
+void LeavePlayerPrefsFileUnread(const std::string& file, const std::string& failure);
 
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share; empty (reported) when neither is known.
@@ -87,6 +96,9 @@ std::string PlayerPrefsFolderOf(const std::string& file);
 // Creates the folder and those above it as needed, each readable by the
 // user alone; true when it exists.
 bool CreatePlayerPrefsFolder(const std::string& folder);
+// All of the open file from its start (pread: the descriptor's offset is
+// left alone); false with the reason when a read fails.
+bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure);
 // Writes all of data to the open file and flushes it to disk; false with
 // the reason of the first step that failed.
 bool WritePlayerPrefsData(int handle, const std::string& data, std::string& failure);

@@ -1,6 +1,7 @@
 #include "Platform/Prefs/PrefsFileLock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,13 +14,93 @@
 
 namespace
 {
+// 0 when the lock is taken; otherwise -1 with errno, EWOULDBLOCK when
+// another holds it.
 int LockNow(int handle)
 {
-    int locked;
-    do
-        locked = flock(handle, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    return locked;
+    for (;;)
+    {
+        if (flock(handle, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL)
+            return -1;
+        // No flock on this file system: a record lock over the whole file,
+        // owned by the open file description as a flock is (a classic
+        // fcntl lock would belong to the process, and a second descriptor
+        // of this process would take it again).
+        struct flock record = {};
+        record.l_type = F_WRLCK;
+        record.l_whence = SEEK_SET;
+        for (;;)
+        {
+            if (fcntl(handle, F_OFD_SETLK, &record) == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if (errno == EACCES || errno == EAGAIN)
+                errno = EWOULDBLOCK;
+            return -1;
+        }
+    }
+}
+
+// For the lock: read and write where the user may. A file this user may
+// read but not write is locked too (a save replaces it by a new one). Not
+// inherited by the programs the player starts (the URL opener): a child
+// outliving the player would hold its lock. Never waits for a writer of a
+// pipe put in its place, and never follows a link put there since the
+// path was resolved.
+int OpenForLock(const std::string& path)
+{
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    const int handle = open(path.c_str(), O_RDWR | flags);
+    if (handle >= 0 || (errno != EACCES && errno != EROFS))
+        return handle;
+    return open(path.c_str(), O_RDONLY | flags);
+}
+
+PrefsFileLock::SaveOutcome NotSaved(std::string& failure, const std::string& reason)
+{
+    if (failure.empty())
+        failure = reason;
+    return PrefsFileLock::kNotSaved;
+}
+
+// The complete data under the temporary name, flushed and closed (a network
+// file system reports a late write's failure at the close), opened again
+// and, when lock is set, locked: the descriptor on it, with its identity in
+// made; -1 with the reason. A link at the temporary name is replaced, its
+// target left alone.
+int WriteTemporary(const std::string& temporary, const std::string& data, bool lock, struct stat& made,
+                   std::string& failure)
+{
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
+    // A file left by a save that stopped half-way, or a link: replaced.
+    if (written < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
+        written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
+    if (written < 0)
+        return NotSaved(failure, temporary + ": " + std::strerror(errno)), -1;
+    if (fstat(written, &made) != 0)
+        failure = std::strerror(errno);
+    else
+        WritePlayerPrefsData(written, data, failure);
+    if (close(written) != 0 && failure.empty())
+        failure = std::strerror(errno);
+    int handle = failure.empty() ? open(temporary.c_str(), O_RDWR | flags) : -1;
+    struct stat opened;
+    if (failure.empty() && (handle < 0 || fstat(handle, &opened) != 0 || (lock && LockNow(handle) != 0)))
+        failure = temporary + ": " + std::strerror(errno);
+    else if (failure.empty() && (opened.st_dev != made.st_dev || opened.st_ino != made.st_ino))
+        failure = temporary + ": it was replaced while it was written";
+    if (failure.empty())
+        return handle;
+    if (handle >= 0)
+        close(handle);
+    unlink(temporary.c_str());
+    return -1;
 }
 } // namespace
 
@@ -33,6 +114,24 @@ void PrefsFileLock::Release()
     if (m_Handle >= 0)
         close(m_Handle);
     m_Handle = -1;
+    m_Device = 0;
+    m_Inode = 0;
+}
+
+void PrefsFileLock::Hold(int handle, dev_t device, ino_t inode)
+{
+    if (m_Handle >= 0 && m_Handle != handle)
+        close(m_Handle);
+    m_Handle = handle;
+    m_Device = device;
+    m_Inode = inode;
+}
+
+void PrefsFileLock::NameWithoutLock(const std::string& prefsPath)
+{
+    Release();
+    m_Failure.clear();
+    m_LockedPath = PlayerPrefsSavedFilePath(prefsPath);
 }
 
 bool PrefsFileLock::CreateLocked(bool& failed)
@@ -76,18 +175,13 @@ bool PrefsFileLock::CreateLocked(bool& failed)
         return false;
     }
     SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
-    m_Handle = handle;
-    m_Device = info.st_dev;
-    m_Inode = info.st_ino;
+    Hold(handle, info.st_dev, info.st_ino);
     return true;
 }
 
 PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
 {
-    Release();
-    m_Displaced = false;
-    m_Failure.clear();
-    m_LockedPath = PlayerPrefsSavedFilePath(prefsPath);
+    NameWithoutLock(prefsPath);
     const std::string folder = PlayerPrefsFolderOf(m_LockedPath);
     if (!CreatePlayerPrefsFolder(folder))
     {
@@ -100,19 +194,9 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
     // reach a file that stays.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        // Read-only is enough for the lock, and lets a file this user may
-        // read but not write be locked too (a save replaces it). Not
-        // inherited by the programs the player starts (the URL opener): a
-        // child outliving the player would hold its lock. Never waits for
-        // a writer of a pipe put in its place.
-        const int handle = open(m_LockedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (handle < 0)
+        const int handle = OpenForLock(m_LockedPath);
+        if (handle < 0 && errno == ENOENT)
         {
-            if (errno != ENOENT)
-            {
-                m_Failure = std::strerror(errno);
-                return kUnavailable;
-            }
             bool failed = false;
             if (CreateLocked(failed))
                 return kTaken;
@@ -120,144 +204,192 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
                 return kUnavailable;
             continue;
         }
-        struct stat info;
-        if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
+        if (handle < 0)
         {
-            m_Failure = S_ISDIR(info.st_mode) ? "it is a folder" : "it is no plain file";
+            const int error = errno;
+            m_Failure = error == EISDIR ? "it is a folder" : std::strerror(error);
+            return error == EIO ? kUnreadable : kUnavailable;
+        }
+        struct stat info;
+        const bool known = fstat(handle, &info) == 0;
+        const int error = errno;
+        if (!known || !S_ISREG(info.st_mode))
+        {
             close(handle);
-            return kUnavailable;
+            m_Failure = !known ? std::strerror(error) : S_ISDIR(info.st_mode) ? "it is a folder" : "it is no plain file";
+            return known ? kUnavailable : kUnreadable;
         }
         if (LockNow(handle) != 0)
         {
-            const int error = errno;
+            const int lockError = errno;
             close(handle);
-            if (error == EWOULDBLOCK)
+            if (lockError == EWOULDBLOCK)
                 return kHeldElsewhere;
-            m_Failure = std::strerror(error);
+            m_Failure = std::strerror(lockError);
             return kUnavailable;
         }
-        m_Handle = handle;
-        m_Device = info.st_dev;
-        m_Inode = info.st_ino;
-        bool absent = false;
-        if (IsLockedFileAtPath(absent))
+        struct stat atPath;
+        const bool found = stat(m_LockedPath.c_str(), &atPath) == 0;
+        if (found && atPath.st_dev == info.st_dev && atPath.st_ino == info.st_ino)
+        {
+            Hold(handle, info.st_dev, info.st_ino);
             return kTaken;
-        Release();
+        }
+        const int pathError = errno;
+        close(handle);
+        if (!found && pathError != ENOENT)
+        {
+            m_Failure = std::strerror(pathError);
+            return kUnreadable;
+        }
     }
     m_Failure = "it was replaced again at every try";
     return kUnavailable;
 }
 
-bool PrefsFileLock::IsLockedFileAtPath(bool& absent) const
+bool PrefsFileLock::IsLockedFile(const std::string& path) const
 {
     struct stat info;
-    absent = false;
-    if (stat(m_LockedPath.c_str(), &info) != 0)
-    {
-        absent = errno == ENOENT;
-        return false;
-    }
-    return info.st_dev == m_Device && info.st_ino == m_Inode;
+    return IsHeld() && stat(path.c_str(), &info) == 0 && info.st_dev == m_Device && info.st_ino == m_Inode;
 }
 
-bool PrefsFileLock::Save(const std::string& data, const std::string& temporary, std::string& failure)
+bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure) const
+{
+    missing = false;
+    if (IsHeld())
+        return ReadPlayerPrefsData(m_Handle, data, failure);
+    const int handle = open(m_LockedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (handle < 0)
+    {
+        missing = errno == ENOENT;
+        failure = std::strerror(errno);
+        return missing;
+    }
+    const bool read = ReadPlayerPrefsData(handle, data, failure);
+    close(handle);
+    return read;
+}
+
+PrefsFileLock::SaveOutcome PrefsFileLock::Save(const std::string& data, std::string& failure)
 {
     failure.clear();
-    if (m_Handle < 0)
-    {
-        failure = "its lock is not held";
-        return false;
-    }
-    bool absent = false;
-    if (!IsLockedFileAtPath(absent) && !absent)
-    {
-        failure = "another program put a file of its own in its place while this player ran, and that file is "
-                  "kept as it is";
-        m_Displaced = true;
-        Release();
-        return false;
-    }
     struct stat held;
-    if (fstat(m_Handle, &held) != 0)
+    if (IsHeld() && fstat(m_Handle, &held) != 0)
+        return NotSaved(failure, std::strerror(errno));
+    const std::string temporary = m_LockedPath + ".tmp";
+    struct stat made;
+    const int handle = WriteTemporary(temporary, data, IsHeld(), made, failure);
+    if (handle < 0)
+        return kNotSaved;
+    SaveOutcome outcome = kSaved;
+    if (!IsHeld())
     {
-        failure = std::strerror(errno);
-        return false;
+        if (rename(temporary.c_str(), m_LockedPath.c_str()) != 0)
+        {
+            outcome = NotSaved(failure, std::strerror(errno));
+            unlink(temporary.c_str());
+        }
     }
-    // Written and closed, then opened again for the lock: the file is
-    // complete on disk, and locked, before it takes the old one's place.
-    const int written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (written < 0)
-    {
-        failure = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    WritePlayerPrefsData(written, data, failure);
-    if (close(written) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    const int handle = failure.empty() ? open(temporary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (failure.empty() && (handle < 0 || LockNow(handle) != 0))
-        failure = temporary + ": " + std::strerror(errno);
-    if (!failure.empty())
-    {
-        if (handle >= 0)
-            close(handle);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (failure.empty() && !absent && held.st_nlink > 1)
-    {
-        // Each name of the file keeps it: written in place, through a
-        // handle of its own on the locked file. A crash half-way leaves the
-        // complete data in temporary, which the next start reads.
-        const int file = open(m_LockedPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        struct stat info;
-        if (file < 0 || fstat(file, &info) != 0 || info.st_dev != m_Device || info.st_ino != m_Inode)
-            failure = file < 0 ? std::string(std::strerror(errno)) : std::string("it was replaced meanwhile");
-        else if (ftruncate(file, 0) != 0)
-            failure = std::strerror(errno);
-        else
-            WritePlayerPrefsData(file, data, failure);
-        if (file >= 0)
-            close(file);
+    else if (held.st_nlink > 1 && IsLockedFile(m_LockedPath))
+        outcome = WriteInPlace(data, temporary, failure);
+    else if ((outcome = PutInPlace(temporary, failure)) != kNotSaved)
+        Hold(handle, made.st_dev, made.st_ino);
+    if (m_Handle != handle)
         close(handle);
-        if (failure.empty())
+    if (outcome != kNotSaved)
+        SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
+    return outcome;
+}
+
+// Each name of the file keeps it: written in place, through the lock's own
+// descriptor, so always into the locked file. A crash or a failure half-way
+// leaves the complete data in the temporary file, which the next start reads.
+PrefsFileLock::SaveOutcome PrefsFileLock::WriteInPlace(const std::string& data, const std::string& temporary,
+                                                      std::string& failure)
+{
+    if (ftruncate(m_Handle, 0) != 0 || lseek(m_Handle, 0, SEEK_SET) != 0)
+        return NotSaved(failure, std::strerror(errno));
+    if (!WritePlayerPrefsData(m_Handle, data, failure))
+        return kNotSaved;
+    unlink(temporary.c_str());
+    return kSaved;
+}
+
+// One step puts the new file, locked already, in place and shows what it
+// replaced: the two names are exchanged, and the file now under the
+// temporary name is the one that stood in place. When that is not the
+// locked one, another player or program holds the name: its file goes back
+// at once, and this save beside it. Where the file system exchanges no
+// names (a network one), the file in place is checked, then renamed over.
+PrefsFileLock::SaveOutcome PrefsFileLock::PutInPlace(const std::string& temporary, std::string& failure)
+{
+    const char* path = m_LockedPath.c_str();
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) == 0)
+    {
+        if (IsLockedFile(temporary))
         {
             unlink(temporary.c_str());
-            SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
+            return kSaved;
         }
-        return failure.empty();
+        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) == 0)
+            return PutBeside(temporary, failure);
+        return NotSaved(failure, "the file that stood in its place is now '" + temporary + "' (" +
+                                     std::strerror(errno) + ")");
     }
-    // The new file, locked already, takes the old one's place; a deleted
-    // file is made again, unless another program made one meanwhile.
-    if (failure.empty() && absent)
+    if (errno == ENOENT)
+        return MakeAgain(temporary, failure);
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
     {
-        if (link(temporary.c_str(), m_LockedPath.c_str()) != 0)
+        if (IsLockedFile(m_LockedPath))
         {
-            m_Displaced = errno == EEXIST;
-            failure = m_Displaced ? std::string("another program made a file of its own in its place while this "
-                                                "player ran, and that file is kept as it is")
-                                  : std::string(std::strerror(errno));
+            if (rename(temporary.c_str(), path) == 0)
+                return kSaved;
         }
+        else if (access(path, F_OK) == 0 || errno != ENOENT)
+            return PutBeside(temporary, failure);
         else
-            unlink(temporary.c_str());
+            return MakeAgain(temporary, failure);
     }
-    else if (failure.empty() && rename(temporary.c_str(), m_LockedPath.c_str()) != 0)
-        failure = std::strerror(errno);
-    struct stat info;
-    if (failure.empty() && fstat(handle, &info) != 0)
-        failure = std::strerror(errno);
-    if (!failure.empty())
+    NotSaved(failure, std::strerror(errno));
+    unlink(temporary.c_str());
+    return kNotSaved;
+}
+
+// The file, deleted meanwhile, is made again, unless another made one first.
+PrefsFileLock::SaveOutcome PrefsFileLock::MakeAgain(const std::string& temporary, std::string& failure)
+{
+    if (link(temporary.c_str(), m_LockedPath.c_str()) == 0)
     {
-        close(handle);
         unlink(temporary.c_str());
-        if (m_Displaced)
-            Release();
-        return false;
+        return kSaved;
     }
-    SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
-    close(m_Handle);
-    m_Handle = handle;
-    m_Device = info.st_dev;
-    m_Inode = info.st_ino;
-    return true;
+    if (errno == EEXIST)
+        return PutBeside(temporary, failure);
+    NotSaved(failure, std::strerror(errno));
+    unlink(temporary.c_str());
+    return kNotSaved;
+}
+
+// The first free "<file>.unsaved-N" takes this save and the later ones:
+// linked, so that it never replaces a file of that name.
+PrefsFileLock::SaveOutcome PrefsFileLock::PutBeside(const std::string& temporary, std::string& failure)
+{
+    for (int number = 1; number < 1000; ++number)
+    {
+        const std::string beside = m_LockedPath + ".unsaved-" + std::to_string(number);
+        if (link(temporary.c_str(), beside.c_str()) == 0)
+        {
+            unlink(temporary.c_str());
+            m_LockedPath = beside;
+            return kSavedBeside;
+        }
+        if (errno != EEXIST)
+        {
+            NotSaved(failure, beside + ": " + std::strerror(errno));
+            break;
+        }
+    }
+    NotSaved(failure, "every name up to '" + m_LockedPath + ".unsaved-999' is taken");
+    unlink(temporary.c_str());
+    return kNotSaved;
 }

@@ -1,14 +1,22 @@
 #pragma once
 // One player per preferences file. A player keeps the whole file in memory
 // and writes it whole, so two players on one file would each save over what
-// the other saved. The player holds an advisory lock (flock) on the
-// preferences file itself, from before it reads it to the end of its run:
-// there is no lock file beside it for a user tidying files to delete, or for
-// a folder or another user's file to take the place of. Every name of the
-// file (a symbolic link, a hard link) reaches the one locked file. A save
-// locks the new file before it takes the old one's place, so the lock passes
-// from file to file with no moment unlocked. The kernel drops the lock when
-// the process ends, also when it is killed, so a lock is never left behind.
+// the other saved. The player holds an advisory lock on the preferences file
+// itself, from before it reads it to the end of its run: there is no lock
+// file beside it for a user tidying files to delete, or for a folder or
+// another user's file to take the place of. Every name of the file (a
+// symbolic link, a hard link) reaches the one locked file. A save locks the
+// new file before it takes the old one's place, so the lock passes from file
+// to file with no moment unlocked. The kernel drops the lock when the
+// process ends, also when it is killed, so a lock is never left behind.
+//
+// The lock is a flock, taken through a descriptor open for reading and
+// writing (an NFS client refuses an exclusive flock on one open for reading
+// only); where the file system has no flock at all, an open file
+// description's fcntl record lock over the whole file, which belongs to the
+// descriptor as a flock does. The file is read through the same descriptor,
+// so a file system whose lock keeps other descriptors out (SMB) still lets
+// the holder read it.
 
 #include <string>
 #include <sys/types.h>
@@ -22,11 +30,26 @@ public:
         // Another process holds the lock: another player runs on the file.
         kHeldElsewhere,
         // The file cannot be opened or locked (GetFailure says why): it is a
-        // folder, or another user's file this one cannot read.
+        // folder, another user's file this one cannot read, or on a file
+        // system that has neither lock.
         kUnavailable,
+        // The file is there but does not answer (GetFailure says why): it
+        // cannot be read, so it must not be saved over either.
+        kUnreadable,
         // Its folder cannot be made (GetFailure says why): no file can be
         // there, for this player to save or for another to share.
         kNoFolder,
+    };
+
+    enum SaveOutcome
+    {
+        kSaved,
+        // The file in place is no longer the locked one: another player or
+        // program holds the name. It is kept as it is, and this save and
+        // every later one go to a file of their own beside it
+        // (GetLockedPath names it), which no start reads.
+        kSavedBeside,
+        kNotSaved,
     };
 
     PrefsFileLock() = default;
@@ -41,20 +64,24 @@ public:
     // for another player to find. Creates the folder as needed. A lock held
     // before is released first.
     Outcome Take(const std::string& prefsPath);
+    // Names the file without locking it, for a store that shares its file
+    // with no other process (tools, tests): it reads and saves the same way
+    // as a holder, with nothing to keep out.
+    void NameWithoutLock(const std::string& prefsPath);
     void Release();
     bool IsHeld() const { return m_Handle >= 0; }
 
-    // Saves data, complete, in the locked file's place, keeping the lock.
-    // temporary is a free name in the file's folder. Refuses (false, the
-    // reason in failure) and leaves the file as it is when the file there is
-    // no longer the locked one: another program put a file of its own in
-    // its place. A file deleted meanwhile is made again. A file under
-    // several names (hard links) is written in place, so that all its names
-    // keep it, with the data kept complete in temporary until then.
-    bool Save(const std::string& data, const std::string& temporary, std::string& failure);
-    // Set when a save found another program's file in the locked one's
-    // place; the lock is released then.
-    bool IsDisplaced() const { return m_Displaced; }
+    // The whole file; missing when there is none (only without the lock).
+    // False with the reason when a read fails.
+    bool Read(std::string& data, bool& missing, std::string& failure) const;
+
+    // Saves data, complete, in the file's place, keeping the lock: written
+    // to "<file>.tmp", flushed, locked, then put in place in one step that
+    // also shows whether the file it replaced was still the locked one. A
+    // file deleted meanwhile is made again. A file under several names
+    // (hard links) is written in place, so that all its names keep it, with
+    // the data kept complete in the temporary file until then.
+    SaveOutcome Save(const std::string& data, std::string& failure);
 
     // The preferences file the lock is on.
     const std::string& GetLockedPath() const { return m_LockedPath; }
@@ -64,10 +91,14 @@ private:
     // Makes the missing file with the lock already on it; false when
     // another made it first (then nothing is held) or with m_Failure set.
     bool CreateLocked(bool& failed);
-    bool IsLockedFileAtPath(bool& absent) const;
+    bool IsLockedFile(const std::string& path) const;
+    void Hold(int handle, dev_t device, ino_t inode);
+    SaveOutcome WriteInPlace(const std::string& data, const std::string& temporary, std::string& failure);
+    SaveOutcome PutInPlace(const std::string& temporary, std::string& failure);
+    SaveOutcome MakeAgain(const std::string& temporary, std::string& failure);
+    SaveOutcome PutBeside(const std::string& temporary, std::string& failure);
 
     int m_Handle = -1;
-    bool m_Displaced = false;
     dev_t m_Device = 0;
     ino_t m_Inode = 0;
     std::string m_LockedPath;

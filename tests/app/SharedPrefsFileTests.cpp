@@ -47,13 +47,33 @@ enum class User
     kNobody,
 };
 
+// The environment of a player on a file system the machine lacks, or
+// meeting a fault it never has: the shim preloaded, set by `settings`.
+std::vector<std::string> ShimmedEnvironment(const std::vector<std::string>& settings)
+{
+    const char* asan = getenv("ASAN_OPTIONS");
+    // A sanitizer build's runtime would refuse to come after the shim.
+    std::vector<std::string> environment = {
+        std::string("LD_PRELOAD=") + NIVEX_PREFS_FAULT_SHIM,
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
 std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path& play,
-                                         const std::string& prefsName = "prefs", User user = User::kSame)
+                                         const std::string& prefsName = "prefs", User user = User::kSame,
+                                         const std::vector<std::string>& environment = {})
 {
     std::vector<std::string> arguments;
+    if (user == User::kNobody || !environment.empty())
+        arguments.push_back("/usr/bin/env");
+    arguments.insert(arguments.end(), environment.begin(), environment.end());
     if (user == User::kNobody)
-        arguments = {"/usr/bin/env", "HOME=" + folder.string(), "/usr/bin/setpriv", "--reuid=65534",
-                     "--regid=65534", "--clear-groups", "--"};
+    {
+        arguments.push_back("HOME=" + folder.string());
+        for (const char* argument : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"})
+            arguments.push_back(argument);
+    }
     for (const std::string& argument :
          {std::string(NIVEX_PLAYER_PATH), std::string("--headless"), std::string("--size"), std::string("480x320"),
           std::string("--frame-time"), std::string("0.0333333"), std::string("--seed"), std::string("1"),
@@ -86,11 +106,11 @@ std::string CannotLockLine(const fs::path& prefs, const std::string& reason)
            "--prefs FILE.\n";
 }
 
-std::string PatBonusStored(const fs::path& prefs)
+std::string PatBonusOf(const std::string& data)
 {
     std::vector<PlayerPrefsFileEntry> entries;
     std::string reason;
-    if (!ParsePlayerPrefsFile(ReadFileBytes(prefs), entries, reason))
+    if (!ParsePlayerPrefsFile(data, entries, reason))
         return "(unreadable: " + reason + ")";
     for (const PlayerPrefsFileEntry& entry : entries)
         if (entry.key == "Pat|Progress|0|f0|bonusPoints")
@@ -98,6 +118,25 @@ std::string PatBonusStored(const fs::path& prefs)
     return "(none)";
 }
 
+std::string PatBonusStored(const fs::path& prefs)
+{
+    return PatBonusOf(ReadFileBytes(prefs));
+}
+
+
+// Waits for a player of win.play, which ends with status 0 and no save
+// refused: the bonus its win booked ("" when none was) and its output.
+std::string WaitForTheWin(PlayerChild& player, std::string& output)
+{
+    const int status = player.Wait();
+    output = player.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(std::string::npos, output.find("cannot be saved")) << output;
+    std::smatch booked;
+    if (!std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) ")))
+        return std::string();
+    return booked[1].str();
+}
 
 // What is done to the folder while the first player runs, and what the
 // second one (on `secondPrefs`, a name of the same file) meets.
@@ -110,6 +149,8 @@ struct HeldRow
     // Done while it runs, stopped, before the second starts.
     std::function<void(const fs::path& folder)> during;
     const char* secondPrefs;
+    // Of every player of the row.
+    std::vector<std::string> environment = {};
 };
 
 struct RowRun
@@ -145,7 +186,8 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
             for (const fs::path& path : {run.folder, run.folder / "shots"})
                 GiveToNobody(path);
         row.before(run.folder);
-        ASSERT_TRUE(run.first.Start(PlayerArguments(run.folder, run.folder / "win.play", "prefs", row.user), false));
+        ASSERT_TRUE(run.first.Start(
+            PlayerArguments(run.folder, run.folder / "win.play", "prefs", row.user, row.environment), false));
     }
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -157,8 +199,9 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
         rows[i].during(run.folder);
         run.before = ReadFileBytes(run.folder / "prefs");
         run.second.reset(new PlayerChild);
-        ASSERT_TRUE(run.second->Start(
-            PlayerArguments(run.folder, run.folder / "idle.play", rows[i].secondPrefs, rows[i].user), false));
+        ASSERT_TRUE(run.second->Start(PlayerArguments(run.folder, run.folder / "idle.play", rows[i].secondPrefs,
+                                                      rows[i].user, rows[i].environment),
+                                      false));
     }
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -177,16 +220,14 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
     {
         SCOPED_TRACE(rows[i].what);
         RowRun& run = *runs[i];
-        const int firstStatus = run.first.Wait();
-        const std::string output = run.first.Output();
-        EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << output;
-        std::smatch booked;
-        ASSERT_TRUE(std::regex_search(output, booked, std::regex("\nResults: won True .* bonus ([0-9]+) "))) << output;
-        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / "prefs")) << "the file holds the win";
-        EXPECT_EQ(booked[1].str(), PatBonusStored(run.folder / rows[i].secondPrefs)) << "by either name";
+        std::string output;
+        const std::string bonus = WaitForTheWin(run.first, output);
+        ASSERT_FALSE(bonus.empty()) << output;
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / "prefs")) << "the file holds the win";
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / rows[i].secondPrefs)) << "by either name";
         run.second.reset(new PlayerChild);
-        ASSERT_TRUE(run.second->Start(PlayerArguments(run.folder, run.folder / "idle.play", "prefs", rows[i].user),
-                                      false));
+        ASSERT_TRUE(run.second->Start(
+            PlayerArguments(run.folder, run.folder / "idle.play", "prefs", rows[i].user, rows[i].environment), false));
     }
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -285,5 +326,204 @@ TEST(SharedPrefsFileTest, AnotherUsersFilesLoseNoWin)
     EXPECT_EQ(stored, ReadFileBytes(folder / "prefs")) << "left as it was, not moved aside as damaged";
     EXPECT_FALSE(fs::exists(folder / "prefs.corrupt"));
     fs::remove_all(folder);
+}
+// Network homes: an NFS client refuses an exclusive flock through a
+// descriptor open for reading only, and some file systems have no flock at
+// all. On each, as on a local disk, the first player's win is saved, a
+// second player on the file is refused, and a third finds the win.
+TEST(SharedPrefsFileTest, NetworkHomesKeepOnePlayerPerFileAndEveryWin)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    CheckFirstPlayerKeepsItsWin({
+        {"an NFS home", User::kSame, kNothing, kNothing, "prefs", ShimmedEnvironment({"NIVEX_SHIM_FLOCK=nfs"})},
+        {"a home without flock, locked by fcntl", User::kSame, kNothing, kNothing, "prefs",
+         ShimmedEnvironment({"NIVEX_SHIM_FLOCK=missing"})},
+    });
+}
+
+// Pat's file as a won game leaves it, made once for the rows that need one.
+const std::string& WonPrefs()
+{
+    static const std::string bytes = [] {
+        const fs::path folder(MakeScratchFolder("won-prefs"));
+        WriteFileBytes(folder / "win.play", OneWinPlay());
+        fs::create_directory(folder / "shots");
+        std::string output;
+        const int status = RunPlayer(folder, folder / "win.play", output);
+        const std::string won = status == 0 ? ReadFileBytes(folder / "prefs") : std::string();
+        fs::remove_all(folder);
+        return won;
+    }();
+    return bytes;
+}
+
+// A read of the file that fails is no damage: nothing is set aside or
+// saved, the line says so once, and the file is left byte for byte. A lock
+// that keeps other descriptors out costs no read: the file is read through
+// the lock's own.
+TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
+    struct Row
+    {
+        const char* what;
+        // What the player runs under.
+        std::function<std::vector<std::string>(const fs::path& prefs)> wrapper;
+        // Whether the player reads Pat's record.
+        bool read;
+    };
+    const Row rows[] = {
+        {"one read failing",
+         [](const fs::path& prefs) {
+             return std::vector<std::string>{"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null",
+                                             "-P", prefs.string(), "-e", "trace=read,pread64,readv,preadv,preadv2",
+                                             "-e", "inject=read,pread64,readv,preadv,preadv2:error=EIO:when=1", "--"};
+         },
+         false},
+        {"a lock that keeps other descriptors out (SMB)",
+         [](const fs::path&) {
+             std::vector<std::string> wrapper = ShimmedEnvironment({"NIVEX_SHIM_SMB=1"});
+             wrapper.insert(wrapper.begin(), "/usr/bin/env");
+             return wrapper;
+         },
+         true},
+    };
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path folder(MakeScratchFolder("unread-prefs"));
+        ASSERT_FALSE(folder.empty());
+        const fs::path prefs = fs::absolute(folder / "prefs");
+        WriteFileBytes(prefs, WonPrefs());
+        WriteFileBytes(folder / "idle.play", "wait 5\n");
+        fs::create_directory(folder / "shots");
+        std::vector<std::string> arguments = row.wrapper(prefs);
+        const std::vector<std::string> player = PlayerArguments(folder, folder / "idle.play");
+        arguments.insert(arguments.end(), player.begin(), player.end());
+        PlayerChild child;
+        ASSERT_TRUE(child.Start(arguments, false));
+        const int status = child.Wait();
+        const std::string output = child.Output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        const std::string unread = "The player preferences are not saved in this run: the preferences file '" +
+                                   prefs.string() + "' could not be read (Input/output error), and it is left as "
+                                                    "it is.";
+        EXPECT_EQ(row.read ? 0u : 1u, CountOccurrences(output, unread)) << output;
+        EXPECT_EQ(row.read, output.find("\nProfile loaded: Pat\n") != std::string::npos) << output;
+        EXPECT_EQ(std::string::npos, output.find("damaged")) << output;
+        if (row.read)
+        {
+            EXPECT_EQ(PatBonusOf(WonPrefs()), PatBonusStored(prefs));
+        }
+        else
+        {
+            EXPECT_TRUE(WonPrefs() == ReadFileBytes(prefs)) << "byte for byte as it was";
+        }
+        for (const char* left : {"prefs.corrupt", "prefs.tmp"})
+            EXPECT_FALSE(fs::exists(folder / left)) << left;
+        fs::remove_all(folder);
+    }
+}
+
+// The file deleted, or a link put at the save's temporary name, while the
+// first player runs: its win is saved all the same, in the file when nobody
+// holds the name, beside it (a file named in the line, which no start
+// reads) when a second player does. That player's file is kept as it is,
+// and a link's target is never written.
+TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    struct Row
+    {
+        const char* what;
+        std::function<void(const fs::path& folder)> before;
+        // Done while the first player is stopped; may start a second one.
+        std::function<void(const fs::path& folder, PlayerChild& second)> during;
+        // Where the first player's win is found.
+        const char* winFile;
+    };
+    const auto deleteFile = [](const fs::path& folder) { fs::remove(folder / "prefs"); };
+    const Row rows[] = {
+        {"deleted, nobody on the name", kNothing, [&](const fs::path& folder, PlayerChild&) { deleteFile(folder); },
+         "prefs"},
+        {"deleted, then a second player on the name", kNothing,
+         [&](const fs::path& folder, PlayerChild& second) {
+             deleteFile(folder);
+             ASSERT_TRUE(second.Start(PlayerArguments(folder, folder / "hold.play"), false));
+             ASSERT_TRUE(second.WaitForLine("-> applicationDidBecomeActive()")) << second.Output();
+             ASSERT_EQ(0, kill(second.Pid(), SIGSTOP));
+         },
+         "prefs.unsaved-1"},
+        {"the temporary name a link to a file of the user's",
+         [](const fs::path& folder) {
+             WriteFileBytes(folder / "precious", "the user's own");
+             fs::create_symlink(folder / "precious", folder / "prefs.tmp");
+         },
+         [](const fs::path&, PlayerChild&) {}, "prefs"},
+    };
+    const std::string winPlay = OneWinPlay();
+    ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    struct Run
+    {
+        fs::path folder;
+        PlayerChild first;
+        PlayerChild second;
+        std::string secondsFile;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Row& row : rows)
+    {
+        runs.emplace_back(new Run);
+        Run& run = *runs.back();
+        run.folder = fs::absolute(MakeScratchFolder("displaced-prefs"));
+        WriteFileBytes(run.folder / "win.play", winPlay);
+        WriteFileBytes(run.folder / "hold.play", "wait 100000\n");
+        fs::create_directory(run.folder / "shots");
+        row.before(run.folder);
+        ASSERT_TRUE(run.first.Start(PlayerArguments(run.folder, run.folder / "win.play"), false));
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        Run& run = *runs[i];
+        ASSERT_TRUE(run.first.WaitForLine("\nProfile loaded: Pat\n")) << run.first.Output();
+        ASSERT_EQ(0, kill(run.first.Pid(), SIGSTOP));
+        rows[i].during(run.folder, run.second);
+        if (fs::exists(run.folder / "prefs"))
+            run.secondsFile = ReadFileBytes(run.folder / "prefs");
+        ASSERT_EQ(0, kill(run.first.Pid(), SIGCONT));
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        Run& run = *runs[i];
+        std::string output;
+        const std::string bonus = WaitForTheWin(run.first, output);
+        ASSERT_FALSE(bonus.empty()) << output;
+        EXPECT_EQ(bonus, PatBonusStored(run.folder / rows[i].winFile)) << "the win is saved";
+        const bool beside = std::string(rows[i].winFile) != "prefs";
+        const std::string besideLine = "This run's preferences are saved to '" +
+                                       (run.folder / "prefs.unsaved-1").string() + "' instead, which no start reads";
+        EXPECT_EQ(beside ? 1u : 0u, CountOccurrences(output, besideLine)) << output;
+        if (beside)
+        {
+            EXPECT_TRUE(run.secondsFile == ReadFileBytes(run.folder / "prefs")) << "the second player's file is kept";
+        }
+        if (fs::exists(run.folder / "precious"))
+        {
+            EXPECT_EQ("the user's own", ReadFileBytes(run.folder / "precious"));
+        }
+        EXPECT_FALSE(fs::exists(run.folder / "prefs.tmp"));
+        EXPECT_FALSE(fs::exists(run.folder / "prefs.corrupt"));
+    }
+    for (std::unique_ptr<Run>& run : runs)
+    {
+        const fs::path folder = run->folder;
+        run.reset();
+        fs::remove_all(folder);
+    }
 }
 } // namespace

@@ -377,7 +377,7 @@ public:
     PrefsFolderWatch(const fs::path& folder, uint32_t killEvent) : m_KillEvent(killEvent)
     {
         m_Fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (m_Fd >= 0 && inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE) < 0)
+        if (m_Fd >= 0 && inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE | IN_DELETE | IN_CLOSE_WRITE) < 0)
         {
             close(m_Fd);
             m_Fd = -1;
@@ -407,6 +407,14 @@ public:
                     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     at += ssize_t(sizeof(inotify_event) + event->len);
                     if (event->len == 0 || std::string(event->name) != "prefs.tmp")
+                        continue;
+                    // After a save's rename the name holds the file it
+                    // replaced, which is deleted; the lock's descriptor on
+                    // it, open for writing, closes after that, under the
+                    // same name: no close of the save's own writing.
+                    if ((event->mask & (IN_CREATE | IN_DELETE)) != 0)
+                        m_TemporaryMade = (event->mask & IN_CREATE) != 0;
+                    if ((event->mask & IN_CLOSE_WRITE) != 0 && !m_TemporaryMade)
                         continue;
                     if ((event->mask & m_KillEvent) != 0 && m_Armed && !m_Killed)
                     {
@@ -449,6 +457,8 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Closes = 0;
+    // Whether the temporary file was made and not yet deleted.
+    bool m_TemporaryMade = false;
 };
 
 // The path a stopped rename call moves from (x86-64: rename's first

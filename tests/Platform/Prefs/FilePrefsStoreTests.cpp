@@ -176,6 +176,49 @@ TEST_F(FilePrefsStoreTest, ADamagedFileIsReportedKeptAsideAndReplacedByEmptyPref
     EXPECT_TRUE(FileExists(m_Path + ".corrupt"));
 }
 
+// A file that is there but cannot be read is no damaged file: nothing is
+// set aside or saved over it, and the line says so once.
+TEST_F(FilePrefsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWithSavingOff)
+{
+    struct Row
+    {
+        const char* what;
+        bool (*make)(const std::string& path);
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }, "Illegal seek"},
+        {"a folder", [](const std::string& path) { return CreateDirectory(path); }, "Is a directory"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DeleteFileOrFolderRecursive(m_DataFolder + "/nivex");
+        ASSERT_TRUE(CreateDirectoryRecursive(m_DataFolder + "/nivex/Test Game"));
+        ASSERT_TRUE(row.make(m_Path));
+        struct stat before;
+        ASSERT_EQ(0, lstat(m_Path.c_str(), &before));
+        LogCapture log;
+        EXPECT_FALSE(Restart());
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("The player preferences are not saved in this run: the preferences file '" + m_Path +
+                      "' could not be read (" + row.reason + "), and it is left as it is.",
+                  log.Entries()[0].message);
+        PlayerPrefs::SetInt("coins", 3);
+        EXPECT_FALSE(m_Store->Synchronize());
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset();
+        EXPECT_EQ(1u, log.Entries().size()) << "said once";
+        struct stat after;
+        ASSERT_EQ(0, lstat(m_Path.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_FALSE(FileExists(m_Path + ".corrupt"));
+        EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+        PlayerPrefs::TurnSavingBackOnForTests();
+    }
+}
+
 // A save into a file of two names goes in place, its data kept complete in
 // the temporary file until then: a crash half-way leaves the file damaged,
 // and the next start reads the temporary file's data. The damaged bytes are

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -62,27 +63,42 @@ TEST_F(PrefsFileLockTest, OneHolderAtATimeByEveryNameAndFreeOnceReleased)
 
 // Every save moves the lock onto the file that takes the old one's place,
 // before it is there: no moment lets a second holder in. Each row is a
-// change made to the file by hand while the first holder runs.
-TEST_F(PrefsFileLockTest, SavesKeepTheLockAndRefuseOverAnotherProgramsFile)
+// change made to the folder by hand while the first holder runs; a file
+// another player or program put in the place is kept, and the save goes
+// beside it.
+TEST_F(PrefsFileLockTest, SavesKeepTheLockAndGoBesideAnotherProgramsFile)
 {
     struct Row
     {
         const char* what;
         // Done to the folder before the second save.
-        void (*change)(const std::string& path);
-        bool saved;
+        std::function<void(const std::string& path, PrefsFileLock& other)> change;
+        PrefsFileLock::SaveOutcome outcome;
         // The file's bytes afterwards: the second save's or the stranger's.
-        const char* kept;
+        std::string kept;
     };
-    const Row rows[] = {
-        {"left alone", [](const std::string&) {}, true, "second"},
-        {"deleted", [](const std::string& path) { unlink(path.c_str()); }, true, "second"},
+    const std::string emptyPrefs = SerializePlayerPrefsFile(std::vector<PlayerPrefsFileEntry>());
+    const std::vector<Row> rows = {
+        {"left alone", [](const std::string&, PrefsFileLock&) {}, PrefsFileLock::kSaved, "second"},
+        {"deleted", [](const std::string& path, PrefsFileLock&) { unlink(path.c_str()); }, PrefsFileLock::kSaved,
+         "second"},
         {"replaced by another file",
-         [](const std::string& path) {
+         [](const std::string& path, PrefsFileLock&) {
              WriteBytesToFile("stranger", 8, path + ".other");
              rename((path + ".other").c_str(), path.c_str());
          },
-         false, "stranger"},
+         PrefsFileLock::kSavedBeside, "stranger"},
+        {"deleted, then made and held by another holder",
+         [](const std::string& path, PrefsFileLock& other) {
+             unlink(path.c_str());
+             ASSERT_EQ(PrefsFileLock::kTaken, other.Take(path)) << other.GetFailure();
+         },
+         PrefsFileLock::kSavedBeside, emptyPrefs},
+        {"a link at the temporary name",
+         [](const std::string& path, PrefsFileLock&) {
+             ASSERT_EQ(0, symlink((path + ".precious").c_str(), (path + ".tmp").c_str()));
+         },
+         PrefsFileLock::kSaved, "second"},
     };
     for (const Row& row : rows)
     {
@@ -90,22 +106,48 @@ TEST_F(PrefsFileLockTest, SavesKeepTheLockAndRefuseOverAnotherProgramsFile)
         DeleteFileOrFolderRecursive(PathJoin(m_Folder, "game"));
         PrefsFileLock lock;
         ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+        ASSERT_TRUE(WriteBytesToFile("precious", 8, m_Path + ".precious"));
         std::string failure;
-        ASSERT_TRUE(lock.Save("first", m_Path + ".tmp", failure)) << failure;
+        ASSERT_EQ(PrefsFileLock::kSaved, lock.Save("first", failure)) << failure;
         PrefsFileLock other;
         EXPECT_EQ(PrefsFileLock::kHeldElsewhere, other.Take(m_Path)) << "after a save";
-        row.change(m_Path);
-        EXPECT_EQ(row.saved, lock.Save("second", m_Path + ".tmp", failure)) << failure;
-        EXPECT_EQ(!row.saved, lock.IsDisplaced());
+        row.change(m_Path, other);
+        EXPECT_EQ(row.outcome, lock.Save("second", failure)) << failure;
         std::string data;
         ASSERT_TRUE(ReadStringFromFile(data, m_Path));
         EXPECT_EQ(row.kept, data);
+        ASSERT_TRUE(ReadStringFromFile(data, m_Path + ".precious"));
+        EXPECT_EQ("precious", data) << "a link's target is never written";
         EXPECT_FALSE(FileExists(m_Path + ".tmp"));
-        if (row.saved)
-        {
-            EXPECT_EQ(PrefsFileLock::kHeldElsewhere, other.Take(m_Path)) << "after the second save";
-        }
+        const std::string beside = m_Path + ".unsaved-1";
+        EXPECT_EQ(row.outcome == PrefsFileLock::kSavedBeside ? beside : m_Path, lock.GetLockedPath());
+        EXPECT_EQ(row.outcome == PrefsFileLock::kSavedBeside, FileExists(beside));
+        // Later saves go where the last one went, under the lock.
+        ASSERT_EQ(PrefsFileLock::kSaved, lock.Save("third", failure)) << failure;
+        ASSERT_TRUE(ReadStringFromFile(data, lock.GetLockedPath()));
+        EXPECT_EQ("third", data);
+        PrefsFileLock third;
+        EXPECT_EQ(PrefsFileLock::kHeldElsewhere, third.Take(lock.GetLockedPath())) << "after the saves";
     }
+}
+
+// A save beside a taken name takes the first free number.
+TEST_F(PrefsFileLockTest, ASaveBesideTakesTheFirstFreeName)
+{
+    PrefsFileLock lock;
+    ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+    ASSERT_TRUE(WriteBytesToFile("kept", 4, m_Path + ".unsaved-1"));
+    ASSERT_EQ(0, unlink(m_Path.c_str()));
+    PrefsFileLock other;
+    ASSERT_EQ(PrefsFileLock::kTaken, other.Take(m_Path)) << other.GetFailure();
+    std::string failure;
+    EXPECT_EQ(PrefsFileLock::kSavedBeside, lock.Save("mine", failure)) << failure;
+    EXPECT_EQ(m_Path + ".unsaved-2", lock.GetLockedPath());
+    std::string data;
+    ASSERT_TRUE(ReadStringFromFile(data, m_Path + ".unsaved-1"));
+    EXPECT_EQ("kept", data);
+    ASSERT_TRUE(ReadStringFromFile(data, m_Path + ".unsaved-2"));
+    EXPECT_EQ("mine", data);
 }
 
 // A file under two names is written in place: both names keep the saves,
@@ -117,8 +159,8 @@ TEST_F(PrefsFileLockTest, AHardLinkedFileKeepsBothNamesThroughSaves)
     const std::string other = PathJoin(m_Folder, "other-name");
     ASSERT_EQ(0, link(m_Path.c_str(), other.c_str()));
     std::string failure;
-    ASSERT_TRUE(lock.Save("a longer first save", m_Path + ".tmp", failure)) << failure;
-    ASSERT_TRUE(lock.Save("second", m_Path + ".tmp", failure)) << failure;
+    ASSERT_EQ(PrefsFileLock::kSaved, lock.Save("a longer first save", failure)) << failure;
+    ASSERT_EQ(PrefsFileLock::kSaved, lock.Save("second", failure)) << failure;
     std::string byPath, byOther;
     ASSERT_TRUE(ReadStringFromFile(byPath, m_Path));
     ASSERT_TRUE(ReadStringFromFile(byOther, other));
