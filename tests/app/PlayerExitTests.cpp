@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -195,43 +197,76 @@ void ExpectAnOrderlyQuit(const Ended& ended)
 
 // Each moment's four signals go to four players started together; the
 // players' own starts are the load. Each ends within 10 s of its signal.
+void SignalEachAtAMoment(const std::string& round,
+                         const std::function<std::chrono::steady_clock::time_point(
+                             std::vector<std::unique_ptr<PlayerChild>>&)>& start,
+                         int milliseconds)
+{
+    std::vector<std::unique_ptr<PlayerChild>> players;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i)
+        players.emplace_back(new PlayerChild());
+    const std::chrono::steady_clock::time_point from = start(players);
+    std::this_thread::sleep_until(from + std::chrono::milliseconds(milliseconds));
+    for (size_t i = 0; i < players.size(); ++i)
+        ASSERT_EQ(kill(players[i]->Pid(), kQuitSignals[i]), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        SCOPED_TRACE(std::string(strsignal(kQuitSignals[i])) + " at " + std::to_string(milliseconds) + " ms " + round);
+        Ended ended;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
+        ended.inTime = players[i]->WaitWithin(std::max(left, std::chrono::milliseconds(0)), ended.status);
+        ended.output = players[i]->Output();
+        ExpectAnOrderlyQuit(ended);
+    }
+}
+
+// The moments run from the players' start, the signals held for them until
+// their first line. Then with the watchdog's thread made slowly (a test's
+// stand-in for a loaded machine), nothing held by the test: each moment
+// runs from the players' line that the making has begun, so the signals
+// come while it is made, and wait for the handler and the watchdog instead
+// of ending the player or leaving a core.
 TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("signal-table"));
     ASSERT_FALSE(folder.empty());
     setenv("ALSOFT_DRIVERS", "null", 1);
-    for (int milliseconds : {10, 30, 60, 100, 200, 400})
-    {
-        std::vector<std::unique_ptr<PlayerChild>> players;
-        std::chrono::steady_clock::time_point spawned;
-        {
-            QuitSignalsHeldForChildren held;
-            spawned = std::chrono::steady_clock::now();
-            for (int signalNumber : kQuitSignals)
-            {
-                players.emplace_back(new PlayerChild());
-                const std::string name = std::to_string(milliseconds) + "-" + std::to_string(signalNumber);
-                ASSERT_TRUE(players.back()->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
-                                                                  (folder / ("prefs-" + name)).string()),
-                                                  false));
-            }
-        }
-        std::this_thread::sleep_until(spawned + std::chrono::milliseconds(milliseconds));
-        for (size_t i = 0; i < players.size(); ++i)
-            ASSERT_EQ(kill(players[i]->Pid(), kQuitSignals[i]), 0);
-        const auto signalled = std::chrono::steady_clock::now();
+    const int kMoments[] = {10, 30, 60, 100, 200, 400};
+    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round) {
         for (size_t i = 0; i < players.size(); ++i)
         {
-            SCOPED_TRACE(std::string(strsignal(kQuitSignals[i])) + " at " + std::to_string(milliseconds) + " ms");
-            Ended ended;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
-            ended.inTime = players[i]->WaitWithin(std::max(left, std::chrono::milliseconds(0)), ended.status);
-            ended.output = players[i]->Output();
-            ExpectAnOrderlyQuit(ended);
+            const std::string prefs = "prefs-" + round + "-" + std::to_string(kQuitSignals[i]);
+            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string()), false))
+                ADD_FAILURE() << "the player did not start";
         }
-    }
+    };
+    for (int milliseconds : kMoments)
+        SignalEachAtAMoment(
+            "from the start",
+            [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
+                QuitSignalsHeldForChildren held;
+                const auto spawned = std::chrono::steady_clock::now();
+                startEach(players, "start-" + std::to_string(milliseconds));
+                return spawned;
+            },
+            milliseconds);
+
+    setenv("NIVEX_TEST_WATCHDOG_SLOW_START", "1000", 1);
+    for (int milliseconds : kMoments)
+        SignalEachAtAMoment(
+            "into the watchdog's slow start",
+            [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
+                startEach(players, "slow-" + std::to_string(milliseconds));
+                for (const std::unique_ptr<PlayerChild>& player : players)
+                    EXPECT_TRUE(player->WaitForLine("The quit's watchdog is made slowly, for a test.\n"))
+                        << player->Output();
+                return std::chrono::steady_clock::now();
+            },
+            milliseconds);
+    unsetenv("NIVEX_TEST_WATCHDOG_SLOW_START");
     fs::remove_all(folder);
 }
 
@@ -390,6 +425,44 @@ TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
         ended.output = signalled.Output();
         ExpectAnOrderlyQuit(ended);
         EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+    }
+    fs::remove_all(folder);
+}
+
+// The main thread stuck at the quit inside a lock the process's orderly end
+// takes (a test's stand-in: it takes the lock once the signal has come and
+// never returns): the watchdog still ends the player, with its line and the
+// signal's status, since its own end waits for no lock.
+TEST(PlayerQuitWatchdogEnd, EndsAPlayerStuckInsideALock)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("watchdog-stuck"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const char* lock : {"stdout", "stderr", "log"})
+    {
+        SCOPED_TRACE(lock);
+        setenv("NIVEX_TEST_STICK_AT_QUIT", lock, 1);
+        PlayerChild player;
+        const bool started =
+            player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("prefs-") + lock)).string()),
+                         false);
+        unsetenv("NIVEX_TEST_STICK_AT_QUIT");
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(player.WaitForLine("-> applicationDidBecomeActive()\n")) << player.Output();
+        ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+        // The watchdog's count is 5 s of wall time; the bound leaves room
+        // for a busy machine.
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(20), ended.status);
+        ended.output = player.Output();
+        ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 128 + SIGTERM)
+            << Describe(ended);
+        EXPECT_EQ(CountOccurrences(ended.output,
+                                   "Nivex did not reach the end of its frame after the quit signal; it ends now.\n"),
+                  1u)
+            << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 0u) << ended.output;
     }
     fs::remove_all(folder);
 }
