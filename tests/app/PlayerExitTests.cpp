@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -271,50 +272,98 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
 }
 
 // A listed file whose check the test keeps going: a pipe, which the
-// digest check reads to its end. The check started (the player opened the
-// pipe), each signal comes; the test holds the check past the watchdog's
-// count, then ends it (the pipe's empty content is the listed digest). The
-// quit waits for the check, then runs: status 0 within 10 s of the check's
-// end, and the watchdog never ends the player meanwhile.
+// digest check reads to its end, at start-up (a file of Managed, checked
+// there) or at the first open of the first level's shared assets (a
+// resource image of theirs, listed: the start-up checks it too, the
+// loading thread again when it opens them). The check begun (the player
+// opened the pipe), each signal comes; the test holds the check past the
+// watchdog's count, then ends it (the pipe's empty content is the listed
+// digest), and lets every later check of the pipe through at once. The
+// quit waits for the check, then runs: status 0 within 10 s of the
+// check's end, the watchdog never ends the player meanwhile, and the
+// quit's save (the screen's settings of the start-up, saved first by the
+// quit) is in the preferences file.
 TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("signal-digest-check"));
     ASSERT_FALSE(folder.empty());
-    const std::string data = (folder / "Data").string();
-    LinkGameDataDamaging(data, "");
-    const std::string slowName = "Managed/slow-check";
-    const std::string slowPath = PathJoin(data, slowName);
-    ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
-    const std::string list = PathJoin(data, kGameFileDigestsPath);
-    std::string text = ReadFileBytes(list);
-    ASSERT_EQ(unlink(list.c_str()), 0);
-    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + slowName + "\n";
-    WriteFileBytes(list, text);
     setenv("ALSOFT_DRIVERS", "null", 1);
-
-    for (int signalNumber : kQuitSignals)
+    const struct
     {
-        SCOPED_TRACE(strsignal(signalNumber));
-        PlayerChild player;
-        ASSERT_TRUE(player.Start(
-            PlayerArguments(data, (folder / ("prefs-" + std::to_string(signalNumber))).string()), false));
-        // The check has begun once the player's read end is open.
-        int pipe = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(pipe, 0) << "the check never began\n" << player.Output();
-        ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
-        // Past the watchdog's five seconds.
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        int status = 0;
-        ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
-        close(pipe);
-        Ended ended;
-        ended.inTime = player.WaitWithin(std::chrono::seconds(10), ended.status);
-        ended.output = player.Output();
-        ExpectAnOrderlyQuit(ended);
+        const char* name;
+        const char* pipeName;
+        int checkSignalled;
+    } rows[] = {{"start-up", "Managed/slow-check", 1},
+                {"first open", "sharedassets0.assets.resourceImage", 2}};
+    for (const auto& row : rows)
+    {
+        const std::string data = (folder / ("Data-" + std::to_string(row.checkSignalled))).string();
+        LinkGameDataDamaging(data, "");
+        const std::string slowPath = PathJoin(data, row.pipeName);
+        ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
+        const std::string list = PathJoin(data, kGameFileDigestsPath);
+        std::string text = ReadFileBytes(list);
+        ASSERT_EQ(unlink(list.c_str()), 0);
+        text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + std::string(row.pipeName) + "\n";
+        WriteFileBytes(list, text);
+
+        for (int signalNumber : kQuitSignals)
+        {
+            SCOPED_TRACE(std::string(row.name) + ", " + strsignal(signalNumber));
+            const std::string prefs = (folder / (std::string("prefs-") + std::to_string(row.checkSignalled) + "-" +
+                                                 std::to_string(signalNumber)))
+                                          .string();
+            PlayerChild player;
+            ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
+            // A check has begun once the player's read end is open; the
+            // checks before the signalled one end at once.
+            auto openedByACheck = [&](std::chrono::seconds within) {
+                int pipe = -1;
+                const auto limit = std::chrono::steady_clock::now() + within;
+                while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                       std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return pipe;
+            };
+            int pipe = -1;
+            for (int check = 1; check <= row.checkSignalled; ++check)
+            {
+                if (pipe >= 0)
+                {
+                    close(pipe);
+                    // The check before reads its end and closes the pipe.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                pipe = openedByACheck(std::chrono::seconds(60));
+                ASSERT_GE(pipe, 0) << "check " << check << " never began\n" << player.Output();
+            }
+            ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
+            // Past the watchdog's five seconds.
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            int status = 0;
+            ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
+            close(pipe);
+            std::atomic<bool> ended{false};
+            std::thread laterChecks([&] {
+                while (!ended.load())
+                {
+                    const int later = openedByACheck(std::chrono::seconds(1));
+                    if (later >= 0)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        close(later);
+                    }
+                }
+            });
+            Ended quit;
+            quit.inTime = player.WaitWithin(std::chrono::seconds(10), quit.status);
+            ended.store(true);
+            laterChecks.join();
+            quit.output = player.Output();
+            ExpectAnOrderlyQuit(quit);
+            EXPECT_NE(ReadFileBytes(prefs).find("Screenmanager Resolution Width"), std::string::npos) << quit.output;
+        }
     }
     fs::remove_all(folder);
 }
