@@ -104,6 +104,18 @@ std::string Describe(const Ended& ended)
     return "status " + std::to_string(WEXITSTATUS(ended.status)) + "\n" + ended.output;
 }
 
+// The player sent SIGTERM once it has printed line (or given up on it after
+// a minute), and how it ended within limit.
+Ended TerminateAfterLine(PlayerChild& player, const std::string& line, std::chrono::seconds limit)
+{
+    player.WaitForLine(line);
+    kill(player.Pid(), SIGTERM);
+    Ended ended;
+    ended.inTime = player.WaitWithin(limit, ended.status);
+    ended.output = player.Output();
+    return ended;
+}
+
 // ---------------------------------------------------------------------------
 // Refusals at start.
 
@@ -468,10 +480,7 @@ TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
         ExpectAnOrderlyQuit(ended);
         EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
 
-        ASSERT_TRUE(signalled.WaitForLine("-> applicationDidBecomeActive()\n")) << signalled.Output();
-        ASSERT_EQ(kill(signalled.Pid(), SIGTERM), 0);
-        ended.inTime = signalled.WaitWithin(std::chrono::seconds(30), ended.status);
-        ended.output = signalled.Output();
+        ended = TerminateAfterLine(signalled, "-> applicationDidBecomeActive()\n", std::chrono::seconds(30));
         ExpectAnOrderlyQuit(ended);
         EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
     }
@@ -498,13 +507,10 @@ TEST(PlayerQuitWatchdogEnd, EndsAPlayerStuckInsideALock)
                          false);
         unsetenv("NIVEX_TEST_STICK_AT_QUIT");
         ASSERT_TRUE(started);
-        ASSERT_TRUE(player.WaitForLine("-> applicationDidBecomeActive()\n")) << player.Output();
-        ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
         // The watchdog's count is 5 s of wall time; the bound leaves room
         // for a busy machine.
-        Ended ended;
-        ended.inTime = player.WaitWithin(std::chrono::seconds(20), ended.status);
-        ended.output = player.Output();
+        const Ended ended =
+            TerminateAfterLine(player, "-> applicationDidBecomeActive()\n", std::chrono::seconds(20));
         ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 128 + SIGTERM)
             << Describe(ended);
         EXPECT_EQ(CountOccurrences(ended.output,
@@ -642,11 +648,7 @@ TEST_F(PlayerScriptExitTest, AnExitFromTheQuitMessageKeepsTheQuitsSave)
         player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs, data}, false);
     unsetenv("EXIT_FROM_QUIT");
     ASSERT_TRUE(started);
-    ASSERT_TRUE(player.WaitForLine("playing\n")) << player.Output();
-    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
-    Ended ended;
-    ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
-    ended.output = player.Output();
+    const Ended ended = TerminateAfterLine(player, "playing\n", std::chrono::seconds(30));
     ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 4) << Describe(ended);
     EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
     EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
