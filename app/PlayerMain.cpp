@@ -15,9 +15,10 @@
 // Every way out ends in ExitPlayer, which stops the threads of ours first.
 int main(int argc, char** argv)
 {
-    // A quit signal from here on is held until the quit can run.
-    InstallPlayerExit();
+    // A quit signal from here on is held until the quit can run: the
+    // signals are blocked on this first line, before anything else runs.
     InstallQuitSignals();
+    InstallPlayerExit();
     PlayerOptions options;
     std::string error;
     if (!ParsePlayerOptions(argc, argv, NIVEX_SAMPLE_DATA_FOLDER, options, error))

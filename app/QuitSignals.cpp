@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuitHold.h"
-#include "app/PlayerExit.h"
 
 // The C library's own entry, under the name it exports beside sigaction.
 extern "C" int __sigaction(int, const struct sigaction*, struct sigaction*);
@@ -39,9 +39,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler's flag must be
 std::atomic<bool> gQuitTakenUp{false};
 // Set once the player's handlers are in place: from then on they stay.
 std::atomic<bool> gSignalsKept{false};
-// Posted by the handler (sem_post is safe there) to wake the watchdog.
+// Posted by the handler (sem_post is safe there) to wake the watchdog; set
+// up before the handler is installed.
 sem_t gWatchdogWake;
-std::atomic<bool> gWatchdogStarted{false};
+std::atomic<bool> gWatchdogWakeReady{false};
 
 const char kFrameLine[] = "Nivex did not reach the end of its frame after the quit signal; it ends now.\n";
 const char kQuitLine[] = "Nivex's quit did not end within its time after the quit signal; it ends now.\n";
@@ -58,10 +59,13 @@ SigactionFunction NextSigaction()
 
 void NoteQuitSignal(int signalNumber)
 {
+    const int savedErrno = errno;
     if (gReceivedSignal.exchange(signalNumber) != 0)
         _exit(128 + signalNumber);
-    if (gWatchdogStarted.load())
+    // Counted even before the watchdog's thread runs: it finds the post.
+    if (gWatchdogWakeReady.load())
         sem_post(&gWatchdogWake);
+    errno = savedErrno;
 }
 
 timespec Now()
@@ -90,11 +94,28 @@ void Nap()
     nanosleep(&step, nullptr);
 }
 
+void WriteAll(int fd, const char* bytes, size_t length)
+{
+    while (length > 0)
+    {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        length -= size_t(written);
+    }
+}
+
+// The watchdog's end makes no call that can wait for another thread: the
+// main thread it ends is stuck, maybe inside stdio, the log or a kit, with
+// their locks held. Its line is a constant, written straight to the
+// descriptor; _exit runs no library's teardown, so the audio output's
+// threads, still mixing, meet none (they end with the process).
 [[noreturn]] void EndProcess(const char* line, size_t length)
 {
-    ssize_t written = write(STDERR_FILENO, line, length);
-    (void)written;
-    StopPlayerThreads();
+    WriteAll(STDERR_FILENO, line, length);
     _exit(128 + gReceivedSignal.load());
 }
 
@@ -148,7 +169,77 @@ bool TestAsksToFail(const char* step)
     return failing != nullptr && std::strcmp(failing, step) == 0;
 }
 
-void StartWatchdog()
+// A test's slow machine: NIVEX_TEST_WATCHDOG_SLOW_START holds the making of
+// the watchdog's thread that many milliseconds, after a line that tells the
+// test its signals now come while the thread is made.
+void HoldForTestBeforeWatchdogThread()
+{
+    const char* hold = std::getenv("NIVEX_TEST_WATCHDOG_SLOW_START");
+    const long milliseconds = hold != nullptr ? std::strtol(hold, nullptr, 10) : 0;
+    if (milliseconds <= 0)
+        return;
+    std::fprintf(stderr, "The quit's watchdog is made slowly, for a test.\n");
+    timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000 * 1000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// A test's main thread stuck at the quit with a lock held, for the
+// watchdog to end: NIVEX_TEST_STICK_AT_QUIT names the lock ("stdout",
+// "stderr" or "log": the console text the log holds for later), and the
+// main thread, once a quit signal has come, takes it and never returns.
+enum StickAtQuit
+{
+    kDoNotStick,
+    kStickInStdout,
+    kStickInStderr,
+    kStickInLog
+};
+StickAtQuit gStickAtQuit = kDoNotStick;
+
+void ReadTestStickAtQuit()
+{
+    const char* lock = std::getenv("NIVEX_TEST_STICK_AT_QUIT");
+    if (lock == nullptr)
+        return;
+    if (std::strcmp(lock, "stdout") == 0)
+        gStickAtQuit = kStickInStdout;
+    else if (std::strcmp(lock, "stderr") == 0)
+        gStickAtQuit = kStickInStderr;
+    else if (std::strcmp(lock, "log") == 0)
+        gStickAtQuit = kStickInLog;
+}
+
+[[noreturn]] void StickForever()
+{
+    for (;;)
+        pause();
+}
+
+void StickAtQuitForTest()
+{
+    switch (gStickAtQuit)
+    {
+        case kDoNotStick: return;
+        case kStickInStdout: flockfile(stdout); break;
+        case kStickInStderr: flockfile(stderr); break;
+        case kStickInLog: RunWithHeldConsoleTextLockedForTests(&StickForever); break;
+    }
+    StickForever();
+}
+
+sigset_t QuitSignalSet()
+{
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    for (int signalNumber : kQuitSignals)
+        sigaddset(&quitSignals, signalNumber);
+    return quitSignals;
+}
+
+// The semaphore the handler posts; false when there is none.
+bool SetUpWatchdogWake()
 {
     const bool initFails = TestAsksToFail("sem_init");
     if (initFails || sem_init(&gWatchdogWake, 0, 0) != 0)
@@ -158,24 +249,28 @@ void StartWatchdog()
         std::fprintf(stderr, "The quit's watchdog could not be set up (%s): a player whose frame or quit hangs after "
                              "a quit signal needs a second one.\n",
                      std::strerror(errno));
-        return;
+        return false;
     }
-    // The signals go to the other threads: the watchdog only waits.
-    sigset_t quitSignals, previous;
-    sigemptyset(&quitSignals);
-    for (int signalNumber : kQuitSignals)
-        sigaddset(&quitSignals, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &quitSignals, &previous);
+    gWatchdogWakeReady.store(true);
+    return true;
+}
+
+void StartWatchdogThread()
+{
+    HoldForTestBeforeWatchdogThread();
+    // The watchdog keeps the four signals blocked whatever the caller's
+    // mask: the handler runs on the threads that play, the watchdog only
+    // waits for its post.
+    const sigset_t quitSignals = QuitSignalSet();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setsigmask_np(&attributes, &quitSignals);
     pthread_t thread;
     const int failure =
         TestAsksToFail("pthread_create") ? EAGAIN : pthread_create(&thread, &attributes, &RunWatchdog, nullptr);
     pthread_attr_destroy(&attributes);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    gWatchdogStarted.store(failure == 0);
     if (failure != 0)
         std::fprintf(stderr, "The quit's watchdog did not start (%s): a player whose frame or quit hangs after a "
                              "quit signal needs a second one.\n",
@@ -201,23 +296,27 @@ void InstallQuitSignals()
 {
     if (gSignalsKept.load())
         return;
-    StartWatchdog();
+    // Blocked first: a signal from here on waits, pending, until the
+    // handler and the watchdog stand (however slow the watchdog's start),
+    // and never meets the default action (an end, or a core for SIGQUIT).
+    // Threads made meanwhile start with them blocked too.
+    const sigset_t quitSignals = QuitSignalSet();
+    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+    const bool watchdogCanWake = SetUpWatchdogWake();
     struct sigaction action = {};
     action.sa_handler = &NoteQuitSignal;
     sigemptyset(&action.sa_mask);
     // The frame's waits and reads go on; the frame's end looks at the flag.
     action.sa_flags = SA_RESTART;
-    sigset_t quitSignals;
-    sigemptyset(&quitSignals);
     for (int signalNumber : kQuitSignals)
-    {
         NextSigaction()(signalNumber, &action, nullptr);
-        sigaddset(&quitSignals, signalNumber);
-    }
     gSignalsKept.store(true);
-    // A parent that blocked them (a launcher, a test holding a signal
-    // until the player can take it) must not keep them from the player:
-    // one pending now is taken at once, by the handler above.
+    if (watchdogCanWake)
+        StartWatchdogThread();
+    ReadTestStickAtQuit();
+    // Unblocked here also when a parent blocked them (a launcher, a test
+    // holding a signal until the player can take it): one pending now is
+    // taken at once, by the handler above.
     pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 
@@ -225,6 +324,9 @@ int TakeUpQuitSignal()
 {
     const int signalNumber = gReceivedSignal.load();
     if (signalNumber != 0)
+    {
+        StickAtQuitForTest();
         gQuitTakenUp.store(true);
+    }
     return signalNumber;
 }

@@ -22,9 +22,10 @@ enum
 };
 
 // First in main, before any library starts a thread or puts a handler of
-// its own on the signals: installs the handlers, starts the watchdog, and
-// unblocks the signals a parent may have blocked (a signal held so far is
-// noted now). From then on the player keeps the four signals: a library's
+// its own on the signals: blocks the four signals, installs the handlers,
+// starts the watchdog (its thread keeps them blocked), then unblocks them,
+// also where a parent blocked them: a signal that came meanwhile, or
+// before main, is noted now. No signal meets the default action. From then on the player keeps the four signals: a library's
 // later sigaction for one of them (the script runtime puts a thread dump on
 // SIGQUIT, which with its collector can stop the world for good) leaves
 // the player's handler in place.

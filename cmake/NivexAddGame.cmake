@@ -39,7 +39,7 @@ function(nivex_add_game target)
   endif()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND nivex-game-data ${arguments}
+    COMMAND ${NIVEX_TOOL_LAUNCHER} $<TARGET_FILE:nivex-game-data> ${arguments}
     DEPENDS nivex-game-data ${content_files} ${script_files} ${GAME_ASSEMBLIES} ${GAME_DEPENDS}
             ${CMAKE_BINARY_DIR}/Data/Managed/NivexEngine.dll ${libraries}
             "${CMAKE_BINARY_DIR}/Data/nivex default resources" nivex_managed nivex_default_resources

@@ -25,11 +25,8 @@ else
         thread) build="$root/build-tsan" ;;
         *) echo "run-tests.sh: --sanitize takes address,undefined or thread, not '$sanitize'" >&2; exit 2 ;;
     esac
-    # The build runs its own tools (the game-data builder) too; they read the
-    # same options, and their reports reach the build's output.
-    # shellcheck source=sanitizers/environment.sh
-    source "$root/tools/sanitizers/environment.sh"
-    nivex_sanitizer_environment
+    # The build passes the sanitizers' options (tools/sanitizers) to its own
+    # tools' runs and to every test itself.
     # Line tables are all a report needs: a third less to compile and store.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIVEX_SANITIZE="$sanitize" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null

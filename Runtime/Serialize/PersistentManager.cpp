@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/LoadStepTimes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformClock.h"
+#include "Runtime/Utilities/QuitHold.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -232,6 +233,10 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     // A file its digest refused stays refused: its line is said once.
     if (m_Streams[fileIndex].failedCheck == kGameFileDigestCheck)
         return m_Streams[fileIndex];
+    // A quit signal waits for the whole first open, its digest check and
+    // its read alike: on a slow disk the read after a slow check is slow
+    // too, and cut short the file's frame would never reach the quit.
+    QuitHold opening;
     std::string realPath = RemapPath(path);
     if (!FileExists(realPath))
     {

@@ -279,3 +279,9 @@ void ResetConsoleBindingForTests()
     s_PendingText.clear();
     s_ConsoleBound.store(false);
 }
+
+void RunWithHeldConsoleTextLockedForTests(void (*body)())
+{
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    body();
+}

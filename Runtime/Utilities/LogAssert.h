@@ -74,6 +74,9 @@ bool IsConsoleBound();
 void WriteHeldConsoleText();
 // Returns the console to its unbound state; for tests.
 void ResetConsoleBindingForTests();
+// Runs body with the lock of the console text held for later taken; for
+// tests of an end that must not wait for it.
+void RunWithHeldConsoleTextLockedForTests(void (*body)());
 
 #define NIVEX_REPORT(message, mode) ReportMessageString((message), 0, __FILE__, __LINE__, (mode))
 #define NIVEX_REPORT_OBJ(message, mode, instanceID)                                                          \

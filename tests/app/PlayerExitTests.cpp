@@ -16,10 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -99,6 +102,18 @@ std::string Describe(const Ended& ended)
         return std::string("ended by ") + strsignal(WTERMSIG(ended.status)) +
                (WCOREDUMP(ended.status) ? " (core dumped)\n" : "\n") + ended.output;
     return "status " + std::to_string(WEXITSTATUS(ended.status)) + "\n" + ended.output;
+}
+
+// The player sent SIGTERM once it has printed line (or given up on it after
+// a minute), and how it ended within limit.
+Ended TerminateAfterLine(PlayerChild& player, const std::string& line, std::chrono::seconds limit)
+{
+    player.WaitForLine(line);
+    kill(player.Pid(), SIGTERM);
+    Ended ended;
+    ended.inTime = player.WaitWithin(limit, ended.status);
+    ended.output = player.Output();
+    return ended;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,91 +210,172 @@ void ExpectAnOrderlyQuit(const Ended& ended)
 
 // Each moment's four signals go to four players started together; the
 // players' own starts are the load. Each ends within 10 s of its signal.
+void SignalEachAtAMoment(const std::string& round,
+                         const std::function<std::chrono::steady_clock::time_point(
+                             std::vector<std::unique_ptr<PlayerChild>>&)>& start,
+                         int milliseconds)
+{
+    std::vector<std::unique_ptr<PlayerChild>> players;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i)
+        players.emplace_back(new PlayerChild());
+    const std::chrono::steady_clock::time_point from = start(players);
+    std::this_thread::sleep_until(from + std::chrono::milliseconds(milliseconds));
+    for (size_t i = 0; i < players.size(); ++i)
+        ASSERT_EQ(kill(players[i]->Pid(), kQuitSignals[i]), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        SCOPED_TRACE(std::string(strsignal(kQuitSignals[i])) + " at " + std::to_string(milliseconds) + " ms " + round);
+        Ended ended;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
+        ended.inTime = players[i]->WaitWithin(std::max(left, std::chrono::milliseconds(0)), ended.status);
+        ended.output = players[i]->Output();
+        ExpectAnOrderlyQuit(ended);
+    }
+}
+
+// The moments run from the players' start, the signals held for them until
+// their first line. Then with the watchdog's thread made slowly (a test's
+// stand-in for a loaded machine), nothing held by the test: each moment
+// runs from the players' line that the making has begun, so the signals
+// come while it is made, and wait for the handler and the watchdog instead
+// of ending the player or leaving a core.
 TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("signal-table"));
     ASSERT_FALSE(folder.empty());
     setenv("ALSOFT_DRIVERS", "null", 1);
-    for (int milliseconds : {10, 30, 60, 100, 200, 400})
-    {
-        std::vector<std::unique_ptr<PlayerChild>> players;
-        std::chrono::steady_clock::time_point spawned;
-        {
-            QuitSignalsHeldForChildren held;
-            spawned = std::chrono::steady_clock::now();
-            for (int signalNumber : kQuitSignals)
-            {
-                players.emplace_back(new PlayerChild());
-                const std::string name = std::to_string(milliseconds) + "-" + std::to_string(signalNumber);
-                ASSERT_TRUE(players.back()->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
-                                                                  (folder / ("prefs-" + name)).string()),
-                                                  false));
-            }
-        }
-        std::this_thread::sleep_until(spawned + std::chrono::milliseconds(milliseconds));
-        for (size_t i = 0; i < players.size(); ++i)
-            ASSERT_EQ(kill(players[i]->Pid(), kQuitSignals[i]), 0);
-        const auto signalled = std::chrono::steady_clock::now();
+    const int kMoments[] = {10, 30, 60, 100, 200, 400};
+    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round) {
         for (size_t i = 0; i < players.size(); ++i)
         {
-            SCOPED_TRACE(std::string(strsignal(kQuitSignals[i])) + " at " + std::to_string(milliseconds) + " ms");
-            Ended ended;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
-            ended.inTime = players[i]->WaitWithin(std::max(left, std::chrono::milliseconds(0)), ended.status);
-            ended.output = players[i]->Output();
-            ExpectAnOrderlyQuit(ended);
+            const std::string prefs = "prefs-" + round + "-" + std::to_string(kQuitSignals[i]);
+            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string()), false))
+                ADD_FAILURE() << "the player did not start";
         }
-    }
+    };
+    for (int milliseconds : kMoments)
+        SignalEachAtAMoment(
+            "from the start",
+            [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
+                QuitSignalsHeldForChildren held;
+                const auto spawned = std::chrono::steady_clock::now();
+                startEach(players, "start-" + std::to_string(milliseconds));
+                return spawned;
+            },
+            milliseconds);
+
+    setenv("NIVEX_TEST_WATCHDOG_SLOW_START", "1000", 1);
+    for (int milliseconds : kMoments)
+        SignalEachAtAMoment(
+            "into the watchdog's slow start",
+            [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
+                startEach(players, "slow-" + std::to_string(milliseconds));
+                for (const std::unique_ptr<PlayerChild>& player : players)
+                    EXPECT_TRUE(player->WaitForLine("The quit's watchdog is made slowly, for a test.\n"))
+                        << player->Output();
+                return std::chrono::steady_clock::now();
+            },
+            milliseconds);
+    unsetenv("NIVEX_TEST_WATCHDOG_SLOW_START");
     fs::remove_all(folder);
 }
 
 // A listed file whose check the test keeps going: a pipe, which the
-// digest check reads to its end. The check started (the player opened the
-// pipe), each signal comes; the test holds the check past the watchdog's
-// count, then ends it (the pipe's empty content is the listed digest). The
-// quit waits for the check, then runs: status 0 within 10 s of the check's
-// end, and the watchdog never ends the player meanwhile.
+// digest check reads to its end, at start-up (a file of Managed, checked
+// there) or at the first open of the first level's shared assets (a
+// resource image of theirs, listed: the start-up checks it too, the
+// loading thread again when it opens them). The check begun (the player
+// opened the pipe), each signal comes; the test holds the check past the
+// watchdog's count, then ends it (the pipe's empty content is the listed
+// digest), and lets every later check of the pipe through at once. The
+// quit waits for the check, then runs: status 0 within 10 s of the
+// check's end, the watchdog never ends the player meanwhile, and the
+// quit's save (the screen's settings of the start-up, saved first by the
+// quit) is in the preferences file.
 TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path folder(MakeScratchFolder("signal-digest-check"));
     ASSERT_FALSE(folder.empty());
-    const std::string data = (folder / "Data").string();
-    LinkGameDataDamaging(data, "");
-    const std::string slowName = "Managed/slow-check";
-    const std::string slowPath = PathJoin(data, slowName);
-    ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
-    const std::string list = PathJoin(data, kGameFileDigestsPath);
-    std::string text = ReadFileBytes(list);
-    ASSERT_EQ(unlink(list.c_str()), 0);
-    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + slowName + "\n";
-    WriteFileBytes(list, text);
     setenv("ALSOFT_DRIVERS", "null", 1);
-
-    for (int signalNumber : kQuitSignals)
+    const struct
     {
-        SCOPED_TRACE(strsignal(signalNumber));
-        PlayerChild player;
-        ASSERT_TRUE(player.Start(
-            PlayerArguments(data, (folder / ("prefs-" + std::to_string(signalNumber))).string()), false));
-        // The check has begun once the player's read end is open.
-        int pipe = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(pipe, 0) << "the check never began\n" << player.Output();
-        ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
-        // Past the watchdog's five seconds.
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        int status = 0;
-        ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
-        close(pipe);
-        Ended ended;
-        ended.inTime = player.WaitWithin(std::chrono::seconds(10), ended.status);
-        ended.output = player.Output();
-        ExpectAnOrderlyQuit(ended);
+        const char* name;
+        const char* pipeName;
+        int checkSignalled;
+    } rows[] = {{"start-up", "Managed/slow-check", 1},
+                {"first open", "sharedassets0.assets.resourceImage", 2}};
+    for (const auto& row : rows)
+    {
+        const std::string data = (folder / ("Data-" + std::to_string(row.checkSignalled))).string();
+        LinkGameDataDamaging(data, "");
+        const std::string slowPath = PathJoin(data, row.pipeName);
+        ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
+        const std::string list = PathJoin(data, kGameFileDigestsPath);
+        std::string text = ReadFileBytes(list);
+        ASSERT_EQ(unlink(list.c_str()), 0);
+        text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + std::string(row.pipeName) + "\n";
+        WriteFileBytes(list, text);
+
+        for (int signalNumber : kQuitSignals)
+        {
+            SCOPED_TRACE(std::string(row.name) + ", " + strsignal(signalNumber));
+            const std::string prefs = (folder / (std::string("prefs-") + std::to_string(row.checkSignalled) + "-" +
+                                                 std::to_string(signalNumber)))
+                                          .string();
+            PlayerChild player;
+            ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
+            // A check has begun once the player's read end is open; the
+            // checks before the signalled one end at once.
+            auto openedByACheck = [&](std::chrono::seconds within) {
+                int pipe = -1;
+                const auto limit = std::chrono::steady_clock::now() + within;
+                while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                       std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return pipe;
+            };
+            int pipe = -1;
+            for (int check = 1; check <= row.checkSignalled; ++check)
+            {
+                if (pipe >= 0)
+                {
+                    close(pipe);
+                    // The check before reads its end and closes the pipe.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                pipe = openedByACheck(std::chrono::seconds(60));
+                ASSERT_GE(pipe, 0) << "check " << check << " never began\n" << player.Output();
+            }
+            ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
+            // Past the watchdog's five seconds.
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            int status = 0;
+            ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
+            close(pipe);
+            std::atomic<bool> ended{false};
+            std::thread laterChecks([&] {
+                while (!ended.load())
+                {
+                    const int later = openedByACheck(std::chrono::seconds(1));
+                    if (later >= 0)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        close(later);
+                    }
+                }
+            });
+            Ended quit;
+            quit.inTime = player.WaitWithin(std::chrono::seconds(10), quit.status);
+            ended.store(true);
+            laterChecks.join();
+            quit.output = player.Output();
+            ExpectAnOrderlyQuit(quit);
+            EXPECT_NE(ReadFileBytes(prefs).find("Screenmanager Resolution Width"), std::string::npos) << quit.output;
+        }
     }
     fs::remove_all(folder);
 }
@@ -384,12 +480,44 @@ TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
         ExpectAnOrderlyQuit(ended);
         EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
 
-        ASSERT_TRUE(signalled.WaitForLine("-> applicationDidBecomeActive()\n")) << signalled.Output();
-        ASSERT_EQ(kill(signalled.Pid(), SIGTERM), 0);
-        ended.inTime = signalled.WaitWithin(std::chrono::seconds(30), ended.status);
-        ended.output = signalled.Output();
+        ended = TerminateAfterLine(signalled, "-> applicationDidBecomeActive()\n", std::chrono::seconds(30));
         ExpectAnOrderlyQuit(ended);
         EXPECT_EQ(CountOccurrences(ended.output, row.line), 1u) << ended.output;
+    }
+    fs::remove_all(folder);
+}
+
+// The main thread stuck at the quit inside a lock the process's orderly end
+// takes (a test's stand-in: it takes the lock once the signal has come and
+// never returns): the watchdog still ends the player, with its line and the
+// signal's status, since its own end waits for no lock.
+TEST(PlayerQuitWatchdogEnd, EndsAPlayerStuckInsideALock)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("watchdog-stuck"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const char* lock : {"stdout", "stderr", "log"})
+    {
+        SCOPED_TRACE(lock);
+        setenv("NIVEX_TEST_STICK_AT_QUIT", lock, 1);
+        PlayerChild player;
+        const bool started =
+            player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("prefs-") + lock)).string()),
+                         false);
+        unsetenv("NIVEX_TEST_STICK_AT_QUIT");
+        ASSERT_TRUE(started);
+        // The watchdog's count is 5 s of wall time; the bound leaves room
+        // for a busy machine.
+        const Ended ended =
+            TerminateAfterLine(player, "-> applicationDidBecomeActive()\n", std::chrono::seconds(20));
+        ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 128 + SIGTERM)
+            << Describe(ended);
+        EXPECT_EQ(CountOccurrences(ended.output,
+                                   "Nivex did not reach the end of its frame after the quit signal; it ends now.\n"),
+                  1u)
+            << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 0u) << ended.output;
     }
     fs::remove_all(folder);
 }
@@ -520,11 +648,7 @@ TEST_F(PlayerScriptExitTest, AnExitFromTheQuitMessageKeepsTheQuitsSave)
         player.Start({NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.02", "--prefs", prefs, data}, false);
     unsetenv("EXIT_FROM_QUIT");
     ASSERT_TRUE(started);
-    ASSERT_TRUE(player.WaitForLine("playing\n")) << player.Output();
-    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
-    Ended ended;
-    ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
-    ended.output = player.Output();
+    const Ended ended = TerminateAfterLine(player, "playing\n", std::chrono::seconds(30));
     ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 4) << Describe(ended);
     EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 1u) << ended.output;
     EXPECT_EQ(CountOccurrences(ended.output, "quit message\n"), 1u) << ended.output;
