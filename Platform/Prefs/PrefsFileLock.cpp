@@ -5,47 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Runtime/Utilities/FileLock.h"
 
 namespace
 {
-// 0 when the lock is taken; otherwise -1 with errno, EWOULDBLOCK when
-// another holds it.
-int LockNow(int handle)
-{
-    for (;;)
-    {
-        if (flock(handle, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL)
-            return -1;
-        // No flock on this file system: a record lock over the whole file,
-        // owned by the open file description as a flock is (a classic
-        // fcntl lock would belong to the process, and a second descriptor
-        // of this process would take it again).
-        struct flock record = {};
-        record.l_type = F_WRLCK;
-        record.l_whence = SEEK_SET;
-        for (;;)
-        {
-            if (fcntl(handle, F_OFD_SETLK, &record) == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno == EACCES || errno == EAGAIN)
-                errno = EWOULDBLOCK;
-            return -1;
-        }
-    }
-}
-
 // For the lock: read and write where the user may. A file this user may
 // read but not write is locked too (a save replaces it by a new one). Not
 // inherited by the programs the player starts (the URL opener): a child
@@ -91,7 +59,7 @@ int WriteTemporary(const std::string& temporary, const std::string& data, bool l
         failure = std::strerror(errno);
     int handle = failure.empty() ? open(temporary.c_str(), O_RDWR | flags) : -1;
     struct stat opened;
-    if (failure.empty() && (handle < 0 || fstat(handle, &opened) != 0 || (lock && LockNow(handle) != 0)))
+    if (failure.empty() && (handle < 0 || fstat(handle, &opened) != 0 || (lock && !LockWholeFileNow(handle))))
         failure = temporary + ": " + std::strerror(errno);
     else if (failure.empty() && (opened.st_dev != made.st_dev || opened.st_ino != made.st_ino))
         failure = temporary + ": it was replaced while it was written";
@@ -149,7 +117,7 @@ bool PrefsFileLock::CreateLocked(bool& failed)
         return false;
     }
     std::string failure;
-    if (LockNow(handle) != 0)
+    if (!LockWholeFileNow(handle))
         failure = std::strerror(errno);
     else
         WritePlayerPrefsData(handle, SerializePlayerPrefsFile(std::vector<PlayerPrefsFileEntry>()), failure);
@@ -219,7 +187,7 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
             m_Failure = !known ? std::strerror(error) : S_ISDIR(info.st_mode) ? "it is a folder" : "it is no plain file";
             return known ? kUnavailable : kUnreadable;
         }
-        if (LockNow(handle) != 0)
+        if (!LockWholeFileNow(handle))
         {
             const int lockError = errno;
             close(handle);

@@ -1,10 +1,11 @@
 #include "tools/GameData/DataFolderLock.h"
 
+#include "Runtime/Utilities/FileLock.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,20 +25,6 @@ bool HoldsLockLine(int descriptor)
     char bytes[sizeof(kLockLine)];
     const ssize_t count = pread(descriptor, bytes, sizeof(bytes), 0);
     return count == ssize_t(sizeof(kLockLine) - 1) && std::memcmp(bytes, kLockLine, sizeof(kLockLine) - 1) == 0;
-}
-// An exclusive lock on the whole file, at once or not at all; false with
-// errno EWOULDBLOCK (or EACCES) while another build holds it. Where flock
-// is not supported, a record lock stands in.
-bool LockWhole(int descriptor)
-{
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL)
-        return false;
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return fcntl(descriptor, F_SETLK, &whole) == 0;
 }
 } // namespace
 
@@ -68,11 +55,11 @@ bool DataFolderLock::Take(const std::string& target, std::string& error)
             close(opened);
             return false;
         }
-        if (!LockWhole(opened))
+        if (!LockWholeFileNow(opened))
         {
             const int failure = errno;
             close(opened);
-            error = path + (failure == EWOULDBLOCK || failure == EACCES
+            error = path + (failure == EWOULDBLOCK
                                 ? ": another build into " + target + " runs (it holds this file); this one stops "
                                   "and changes nothing"
                                 : ": the build's lock file cannot be locked: " + std::string(std::strerror(failure)));
