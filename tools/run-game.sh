@@ -68,14 +68,24 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     # Watches the log while the player runs and says that the game runs in
     # its window once the first frame is shown; its input, held by this
     # script alone (never by the player, 8>&-), ends when the player has
-    # ended. Its status: 0 when it said so. The quit keys and signals that
-    # reach the player (Ctrl-C) leave it be: it ends with its input.
+    # ended. Its status: 0 when it said so, 2 when it also said that the
+    # run keeps no progress, 1 when the player ended first. The quit keys
+    # and signals that reach the player (Ctrl-C) leave it be: it ends with
+    # its input.
+    # The player's lines that say a run's progress is not kept where it
+    # belongs: saving off from the start, a save refused, a save put beside
+    # a file another program took.
+    not_saved='^The player preferences are not saved in this run: '
+    save_lost="^The player preferences cannot be saved to |^The player preferences file '.*' was taken by another"
     say_when_shown() {
         trap '' INT QUIT TERM HUP
         local ended=0 waited
         while :; do
             if grep -q "^The window on display '.*' shows its first frame\.$" "$log"; then
                 echo "$name runs in its window; its console: $log"
+                # Progress this run will not keep matters to whoever plays
+                # it: said here as well as in the console.
+                grep -m 1 "$not_saved" "$log" >&2 && return 2
                 return 0
             fi
             [ "$ended" -eq 0 ] || return 1
@@ -91,7 +101,10 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 8>&- 9>&- || status=$?
     exec 8>&-
     shown=0
-    wait "$watcher" && shown=1
+    said=0
+    wait "$watcher" || said=$?
+    [ "$said" -eq 1 ] || shown=1
+    { [ "$said" -eq 2 ] || grep -m 1 "$not_saved" "$log"; grep -m 1 -E "$save_lost" "$log"; } >&2 || true
     if [ "$shown" -eq 0 ] && refusal="$(grep -m 1 '^No window can be opened' "$log")"; then
         echo "$refusal" >&2
         exit "$status"

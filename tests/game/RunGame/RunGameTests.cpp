@@ -152,6 +152,26 @@ TEST(RunGameScript, InAWindowItPrintsOnlyTheNameOfItsConsole)
     EXPECT_EQ(ReadFileBytes(log.string() + ".1"), console);
 }
 
+// A run that keeps no progress says so in the terminal too, once, beside
+// the line that the game runs: whoever plays it must not learn it from the
+// log after a won level.
+TEST(RunGameScript, ARunThatSavesNothingSaysSoInTheTerminal)
+{
+    const fs::path dataHome = MakeScratchFolder("run-game-not-saved");
+    const fs::path log = dataHome / "nivex" / "Nivex" / "player.log";
+    ScriptRun run;
+    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" +
+                                     dataHome.string() + "' " + XvfbRun() +
+                                     "bash tools/run-game.sh --frames 5 --prefs /dev/null/nivex/prefs",
+                                 run.output);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> expected{
+        "Nivex runs in its window; its console: " + log.string(),
+        "The player preferences are not saved in this run: the folder '/dev/null/nivex' cannot be created (Not a "
+        "directory)."};
+    EXPECT_EQ(AfterTheBuild(run.output), expected) << run.output;
+}
+
 // Where no window can be opened (no server on the display named, a server
 // that refuses this user), the script prints the player's line alone and
 // fails: it never says that the game runs.
