@@ -6,7 +6,8 @@
 // The managed runtime's collector (Boehm's) stops the other threads with
 // signals, which ThreadSanitizer holds back until the receiving thread next
 // enters an intercepted call: a collection forced while a download, audio or
-// level-loading thread runs may wait for them for ever.
+// level-loading thread runs, or while the runtime's own finalizer thread
+// waits for the collector's lock, may wait for them for ever.
 #if defined(__SANITIZE_THREAD__)
 #define NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER()                                                   \
     GTEST_SKIP() << "skipped under ThreadSanitizer: the managed collector's stop-the-world signals hang here"

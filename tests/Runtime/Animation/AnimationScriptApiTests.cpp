@@ -13,6 +13,7 @@
 #include "Runtime/Export/Generated/Animations.h"
 #include "Runtime/Export/InternalCallRegistration.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Support/SanitizerSkips.h"
 #include "Runtime/Mono/MonoObjectBridge.h"
 #include "Runtime/Mono/RecordedException.h"
 #include "Support/LogCapture.h"
@@ -101,12 +102,15 @@ TEST_F(AnimationScriptApiTest, StatesTakeTimesSpeedsLayersNamesAndWeights)
 
 TEST_F(AnimationScriptApiTest, HandlersReadTheirEventAndMayNotWriteIt)
 {
+    // The event records' release is checked through forced collections.
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     EXPECT_EQ("", Run("HandlersReadTheirEvent"));
     EXPECT_EQ("", Run("ScriptEventsFreeTheirRecordOnce"));
 }
 
 TEST_F(AnimationScriptApiTest, ClipsKeepWhatScriptsGaveThemAfterCollection)
 {
+    NIVEX_SKIP_FORCED_COLLECTIONS_UNDER_THREAD_SANITIZER();
     EXPECT_EQ("", Run("ClipsKeepCopiesOfDroppedCurvesAndEvents"));
     EXPECT_EQ("", Run("ClipsAtRunTime"));
 }
