@@ -99,11 +99,12 @@ private:
             out["error"] = why;
             return out;
         }
-        if (isScript && consumed < stored.bytes.size())
+        if (isScript && (consumed < stored.bytes.size() || m_Manager != nullptr))
         {
             // The script's own fields follow the component's: parse them by
             // the script class when it can be found, and say why not when
-            // it cannot.
+            // it cannot (with the data folder, also of a script without
+            // fields: the folder does not hold what the file names).
             MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object.get());
             ScriptIdentity identity;
             MonoScript* script = ScriptOf(values, identity, why);
@@ -129,7 +130,8 @@ private:
                       mismatch;
             }
             out["fields"] = ValuesToJson(values);
-            out["scriptBytes"] = stored.bytes.size() - consumed;
+            if (consumed < stored.bytes.size())
+                out["scriptBytes"] = stored.bytes.size() - consumed;
             out["scriptFieldsNotShown"] = why;
             if (!m_DataFolder.empty())
                 m_Unshown.push_back(PathLastComponent(m_Path) + ": object " + std::to_string(stored.localID) +

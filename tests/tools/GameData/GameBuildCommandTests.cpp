@@ -872,6 +872,10 @@ fs::path TableGame(const std::string& name)
               R"({"Board": {"size": [4, 4], "format": "RGBA32", "flat": "#808080"}})");
     WriteFile(game / "content" / "prefabs" / "Puck.jsonc", R"({"name": "Puck", "components": [{"class": "Rigidbody"}]})");
     WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(kRightTableFields));
+    // The table is the second level, level0, whose script assets are
+    // mainData's.
+    WriteFile(game / "content" / "global.jsonc", R"({"levels": ["start", "t"]})");
+    WriteFile(game / "content" / "scenes" / "start.jsonc", R"({"objects": []})");
     return game;
 }
 
@@ -946,7 +950,7 @@ TEST(GameBuildCommandTest, TheDumpShowsEveryScriptsFieldsOrSaysWhyNot)
     const std::string data = fs::relative(out, elsewhere).string();
     RunResult dumped{-1, ""};
     dumped.status = RunShellCommand("cd " + Quoted(elsewhere) + " && \"" + NIVEX_GAME_DATA_TOOL + "\" dump " +
-                                        Quoted(fs::path(data) / "mainData") + " --data " + Quoted(data),
+                                        Quoted(fs::path(data) / "level0") + " --data " + Quoted(data),
                                     dumped.output);
     ASSERT_EQ(dumped.status, 0) << dumped.output;
     const nlohmann::json dump = nlohmann::json::parse(dumped.output);
@@ -973,7 +977,7 @@ TEST(GameBuildCommandTest, TheDumpShowsEveryScriptsFieldsOrSaysWhyNot)
                   other / "Managed" / "Assembly-CSharp.dll", fs::copy_options::overwrite_existing);
     RunResult lacking{-1, ""};
     const std::string dumpOther =
-        "\"" + std::string(NIVEX_GAME_DATA_TOOL) + "\" dump " + Quoted(other / "mainData") + " --data " + Quoted(other);
+        "\"" + std::string(NIVEX_GAME_DATA_TOOL) + "\" dump " + Quoted(other / "level0") + " --data " + Quoted(other);
     lacking.status = RunShellCommand("(" + dumpOther + " 2>/dev/null)", lacking.output);
     EXPECT_EQ(lacking.status, 1);
     const nlohmann::json unresolved = DumpedFields(nlohmann::json::parse(lacking.output), "TableGame");
@@ -986,7 +990,7 @@ TEST(GameBuildCommandTest, TheDumpShowsEveryScriptsFieldsOrSaysWhyNot)
     EXPECT_EQ(said.status, 1);
     // Score, Bumper and TableGame: a line each.
     EXPECT_EQ(Lines(said.output).size(), 3u) << said.output;
-    EXPECT_TRUE(HasLineContaining(said.output, "mainData: object ")) << said.output;
+    EXPECT_TRUE(HasLineContaining(said.output, "level0: object ")) << said.output;
     EXPECT_TRUE(HasLineContaining(said.output, " (TableGame of Assembly-CSharp.dll): the script's fields are not "
                                                "shown: no class TableGame in "))
         << said.output;
