@@ -75,6 +75,17 @@ const std::vector<std::string>& GameDataBuilder::Impl::AssetKinds()
     return kinds;
 }
 
+bool GameDataBuilder::Impl::HasAsset(const std::string& kind, const std::string& name) const
+{
+    if (kind == "prefabs")
+        return content.prefabs.count(name) != 0;
+    if (kind == "shaders")
+        return content.shaders.count(name) != 0;
+    if (kind == "texts")
+        return content.hasTextTable && name == "gametexts";
+    return AssetDescription(kind, name) != nullptr;
+}
+
 std::vector<std::string> GameDataBuilder::Impl::AssetNames(const std::string& kind) const
 {
     std::vector<std::string> names;
@@ -116,7 +127,7 @@ std::string GameDataBuilder::Impl::MissingAsset(const std::string& kind, const s
     if (nearKind.empty())
         return line;
     const std::vector<std::string> names = AssetNames(nearKind);
-    const bool knownName = std::find(names.begin(), names.end(), name) != names.end();
+    const bool knownName = HasAsset(nearKind, name);
     const std::string nearName = knownName ? name : NearestPath(name, names);
     if (nearName.empty() || (knownKind && knownName))
         return line;
@@ -177,8 +188,7 @@ bool GameDataBuilder::Impl::ResolveTexture(Description& json, const std::string&
 Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::string& name, std::string& error)
 {
     const int shared = SharedFile(level);
-    const std::vector<std::string> names = AssetNames(kind);
-    if (std::find(names.begin(), names.end(), name) == names.end() && !(kind == "texts" && name == "gametexts"))
+    if (!HasAsset(kind, name) && !(kind == "texts" && name == "gametexts"))
     {
         error = MissingAsset(kind, name);
         return nullptr;

@@ -172,6 +172,7 @@ struct GameDataBuilder::Impl
     Object* RequestAsset(const std::string& key, BuildFault& error);
     const Description* AssetDescription(const std::string& kind, const std::string& name) const;
     static const std::vector<std::string>& AssetKinds();
+    bool HasAsset(const std::string& kind, const std::string& name) const;
     std::vector<std::string> AssetNames(const std::string& kind) const;
     std::string MissingAsset(const std::string& kind, const std::string& name) const;
     std::string AssetFileName(const std::string& kind) const;
