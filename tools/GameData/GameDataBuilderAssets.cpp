@@ -568,6 +568,11 @@ Object* GameDataBuilder::Impl::MakeGameSkin(const Description& description, cons
     // A font or texture the skin names that was not made has its own
     // lines where it is described.
     inputs.listed = [this](const std::string& key) { return faultedAssets.count(key) != 0; };
+    inputs.nearest = [this](const std::string& key) {
+        const size_t slash = key.find('/');
+        const std::string kind = key.substr(0, slash), name = key.substr(slash + 1);
+        return HasAsset(kind, name) ? std::string() : NearestPath(name, AssetNames(kind));
+    };
     if (const Description* styles = FindConstant(content.constants, "styles.names"))
     {
         for (const Description& style : *styles)

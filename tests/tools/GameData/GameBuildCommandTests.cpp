@@ -997,8 +997,8 @@ TEST(GameBuildCommandTest, TheDumpShowsEveryScriptsFieldsOrSaysWhyNot)
 }
 
 // A reference that names nothing names the nearest there is, by the rule
-// an object path's slip gets: an asset's kind or name, a prefab's and a
-// built-in resource's name.
+// an object path's slip gets: an asset's kind or name, a prefab's name, and
+// a skin's font and texture names.
 TEST(GameBuildCommandTest, AReferenceNamingNothingNamesTheNearestThereIs)
 {
     const fs::path game = TableGame("reference-slips");
@@ -1031,6 +1031,28 @@ TEST(GameBuildCommandTest, AReferenceNamingNothingNamesTheNearestThereIs)
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
     }
+    // A skin names the game's fonts and textures by name.
+    WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(kRightTableFields));
+    const struct
+    {
+        const char* skin;
+        const char* expected;
+    } skins[] = {
+        {R"({"font": "Bdy"})", "skins/Felt.jsonc: /: font \"Bdy\" is none of the game's fonts; did you mean Body?"},
+        {R"({"font": "Body", "styles": {"Rail": {"like": "box", "background": "Bord"}}})",
+         "skins/Felt.jsonc: /: styles.Rail: background \"Bord\" is none of the game's textures; did you mean Board?"},
+        {R"({"font": "Headline"})", "skins/Felt.jsonc: /: font \"Headline\" is none of the game's fonts"},
+    };
+    for (const auto& each : skins)
+    {
+        SCOPED_TRACE(each.skin);
+        WriteFile(game / "content" / "skins" / "Felt.jsonc", each.skin);
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+    WriteFile(game / "content" / "skins" / "Felt.jsonc", R"({"font": "Body"})");
+
     // One slip used twice is told the same at both.
     WriteFile(game / "content" / "scenes" / "t.jsonc",
               R"({"objects": [{"name": "Game", "components": [{"script": "TableGame", "skin": "asset:skins/Fel"}]},
