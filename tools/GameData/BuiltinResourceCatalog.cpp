@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializeFlags.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "tools/GameData/NearestPath.h"
 
 bool BuiltinResourceCatalog::Open(const std::string& path, std::string& error)
 {
@@ -48,8 +50,20 @@ int BuiltinResourceCatalog::LocalID(const std::string& name, const std::string& 
     }
     const std::string list = " (its names: the built-in resources of docs/CONTENT-FORMAT.md)";
     if (heldAs.empty())
+    {
+        // The nearest name it holds as that class, by the rule "@/" paths
+        // are mended by.
+        std::vector<std::string> names;
+        for (const BuiltinResource& resource : known)
+        {
+            const auto held = m_ClassIDs.find(resource.localID);
+            if (resource.classID == wantedClassID && held != m_ClassIDs.end() && held->second == resource.classID)
+                names.push_back(resource.name);
+        }
+        const std::string nearest = NearestPath(name, names);
         error = "builtin:" + name + "#" + className + ": the built-in resources file " + m_Path + " holds no " + name +
-                list;
+                list + (nearest.empty() ? "" : "; did you mean builtin:" + nearest + "#" + className + "?");
+    }
     else
         error = "builtin:" + name + "#" + className + ": the built-in resources file " + m_Path + " holds " + name +
                 " as " + heldAs + ", not as " + className + list;

@@ -1,6 +1,7 @@
 #include "tools/GameData/GameDataBuilder.h"
 #include "tools/GameData/GameDataBuilderImpl.h"
 
+#include <cstring>
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -8,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -20,6 +22,22 @@
 
 std::string LevelFileName(int level) { return level == 0 ? "mainData" : "level" + std::to_string(level - 1); }
 std::string SharedAssetsFileName(int level) { return "sharedassets" + std::to_string(level) + ".assets"; }
+
+const char* const GameDataBuilder::Impl::kGameAssembly = "Assembly-CSharp.dll";
+const char* const GameDataBuilder::Impl::kShowcaseAssembly = "Assembly-NivexScript.dll";
+const char* const GameDataBuilder::Impl::kReferencePrefixScene = "@";
+const char* const GameDataBuilder::Impl::kReferencePrefixAsset = "asset:";
+const char* const GameDataBuilder::Impl::kReferencePrefixConstant = "const:";
+const char* const GameDataBuilder::Impl::kReferencePrefixPalette = "palette:";
+const char* const GameDataBuilder::Impl::kSaveableScript = "PrefsStore";
+const char* const GameDataBuilder::Impl::kSaveManagerScript = "SceneSaveManager";
+const char* const GameDataBuilder::Impl::kSavesMember = "saves";
+const float GameDataBuilder::Impl::kNodeTolerance = 0.001f;
+
+bool GameDataBuilder::Impl::StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 namespace
 {
@@ -301,21 +319,116 @@ Object* GameDataBuilder::Impl::ResolveReference(const std::string& text, const s
     if (StartsWith(text, kReferencePrefixScene))
         target = SceneReference(text.substr(1), scope, error.message);
     else if (StartsWith(text, kReferencePrefixAsset))
-        target = RequestAsset(text.substr(std::strlen(kReferencePrefixAsset)), error);
+        target = AssetReference(text.substr(std::strlen(kReferencePrefixAsset)), error);
     else if (StartsWith(text, kBuiltinReferencePrefix))
         target = BuiltinReference(text.substr(std::strlen(kBuiltinReferencePrefix)), error.message);
     else
         error.message = "a reference is \"@/PATH#Class\", \"asset:KIND/NAME\" or \"builtin:NAME#Class\", not \"" +
                         text + "\"";
-    if (target == nullptr)
-        return nullptr;
-    const int wanted = Object::ClassIDForName(wantedClass.c_str());
-    if (wanted != -1 && !Object::IsDerivedFrom(target, wanted))
+    if (target == nullptr || HoldsClass(*target, wantedClass))
+        return target;
+    std::string line = text + " is " + WithArticle(ClassOfTarget(*target)) + ", not " +
+                       WithArticle(StartsWith(wantedClass, "$") ? wantedClass.substr(1) : wantedClass);
+    const std::string fix = OneStepFix(text, *target, wantedClass);
+    error = BuildFault{"", fix.empty() ? line : line + "; write " + fix};
+    return nullptr;
+}
+
+// An engine field holds "PPtr<Class>" of an engine class; a script's field
+// "PPtr<$Class>" of a managed class by its name. The player stores a
+// script's reference only into a field whose class the object's managed
+// class is or derives from, and null otherwise: so the build holds both to
+// that one rule.
+bool GameDataBuilder::Impl::HoldsClass(Object& target, const std::string& wantedClass) const
+{
+    const bool managed = StartsWith(wantedClass, "$");
+    const std::string name = managed ? wantedClass.substr(1) : wantedClass;
+    MonoClass* klass = managed ? ManagedClassOf(target) : nullptr;
+    if (klass == nullptr)
     {
-        error = BuildFault{"", text + " is a " + Object::ClassName(target) + ", not a " + wantedClass};
-        return nullptr;
+        const int classID = Object::ClassIDForName(name.c_str());
+        return classID == -1 || Object::IsDerivedFrom(&target, classID);
     }
-    return target;
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+        if (name == mono_class_get_name(klass))
+            return true;
+    return false;
+}
+
+// The managed class the player wraps the object in: a script component's
+// script class, else the engine class's managed twin.
+MonoClass* GameDataBuilder::Impl::ManagedClassOf(Object& target) const
+{
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&target);
+    if (behaviour != nullptr && behaviour->GetScript() != nullptr && behaviour->GetScript()->GetClass() != nullptr)
+        return behaviour->GetScript()->GetClass();
+    return manager != nullptr ? manager->GetManagedClassForClassID(target.ClassID()) : nullptr;
+}
+
+// What a reference names, as a reference names it: a script component by
+// its script's class.
+std::string GameDataBuilder::Impl::ClassOfTarget(Object& target)
+{
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&target);
+    if (behaviour != nullptr && behaviour->GetScript() != nullptr)
+        return behaviour->GetScript()->GetScriptClassName();
+    return Object::ClassName(&target);
+}
+
+std::string GameDataBuilder::Impl::WithArticle(const std::string& name)
+{
+    const bool vowel = !name.empty() && std::strchr("AEIOU", name.front()) != nullptr;
+    return (vowel ? "an " : "a ") + name;
+}
+
+// The reference that names what was meant, when it is one step away: the
+// game object of a component for a field that holds game objects, or the
+// one component of the wanted class on the object named. Empty otherwise.
+std::string GameDataBuilder::Impl::OneStepFix(const std::string& text, Object& target,
+                                              const std::string& wantedClass) const
+{
+    if (!StartsWith(text, kReferencePrefixScene) && text.rfind(std::string(kReferencePrefixAsset) + "prefabs/", 0) != 0)
+        return std::string();
+    const std::string base = text.substr(0, text.find('#'));
+    GameObject* owner = dynamic_pptr_cast<GameObject>(&target);
+    if (owner == nullptr)
+    {
+        Component* component = dynamic_pptr_cast<Component>(&target);
+        owner = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        if (owner != nullptr && HoldsClass(*owner, wantedClass))
+            return base;
+    }
+    if (owner == nullptr)
+        return std::string();
+    Component* fit = nullptr;
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+    {
+        Component* component = owner->GetComponentPtrAtIndex(i);
+        if (!HoldsClass(*component, wantedClass))
+            continue;
+        if (fit != nullptr)
+            return std::string();
+        fit = component;
+    }
+    return fit != nullptr ? base + "#" + ClassOfTarget(*fit) : std::string();
+}
+
+// A component named by its engine class (or one derived from it) or its
+// script's class; null when the object has none.
+Component* GameDataBuilder::Impl::ComponentOf(GameObject& gameObject, const std::string& className)
+{
+    const int classID = Object::ClassIDForName(className.c_str());
+    for (int i = 0; i < gameObject.ComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (classID != -1 && Object::IsDerivedFrom(component, classID))
+            return component;
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+        if (classID == -1 && behaviour != nullptr && behaviour->GetScript() != nullptr &&
+            behaviour->GetScript()->GetScriptClassName() == className)
+            return component;
+    }
+    return nullptr;
 }
 
 Object* GameDataBuilder::Impl::SceneReference(const std::string& text, Scope* scope, std::string& error)
@@ -332,18 +445,27 @@ Object* GameDataBuilder::Impl::SceneReference(const std::string& text, Scope* sc
     GameObject& gameObject = *found->second;
     if (className == "GameObject")
         return &gameObject;
-    const int classID = Object::ClassIDForName(className.c_str());
-    for (int i = 0; i < gameObject.ComponentCount(); ++i)
-    {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (classID != -1 && Object::IsDerivedFrom(component, classID))
-            return component;
-        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
-        if (classID == -1 && behaviour != nullptr && behaviour->GetScript() != nullptr &&
-            behaviour->GetScript()->GetScriptClassName() == className)
-            return component;
-    }
+    if (Component* component = ComponentOf(gameObject, className))
+        return component;
     error = path + " has no " + className;
+    return nullptr;
+}
+
+// "prefabs/NAME#Class" names a component of the prefab's root, for a
+// field of a component's class; every other asset is named whole.
+Object* GameDataBuilder::Impl::AssetReference(const std::string& key, BuildFault& error)
+{
+    const std::string prefabs = "prefabs/";
+    const size_t hash = key.find('#');
+    if (hash == std::string::npos || key.rfind(prefabs, 0) != 0 || content.prefabs.count(key.substr(prefabs.size())))
+        return RequestAsset(key, error);
+    GameObject* root = dynamic_pptr_cast<GameObject>(RequestAsset(key.substr(0, hash), error));
+    if (root == nullptr)
+        return nullptr;
+    const std::string className = key.substr(hash + 1);
+    if (Component* component = ComponentOf(*root, className))
+        return component;
+    error.message = "the root of " + key.substr(0, hash) + " has no " + className;
     return nullptr;
 }
 

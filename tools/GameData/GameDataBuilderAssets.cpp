@@ -29,6 +29,7 @@
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
+#include "tools/GameData/NearestPath.h"
 
 // "textures/Sky" and the like: made on first use, into the shared assets
 // of the level being built.
@@ -37,8 +38,12 @@ Object* GameDataBuilder::Impl::RequestAsset(const std::string& key, BuildFault& 
     auto known = assets.find(key);
     if (known != assets.end())
     {
+        // A name that names nothing is told so at each use.
+        auto missing = missingAssets.find(key);
         if (known->second == nullptr)
-            error = BuildFault{"", "the asset " + key + " could not be made", faultedAssets.count(key) != 0};
+            error = BuildFault{"", missing != missingAssets.end() ? missing->second
+                                                                  : "the asset " + key + " could not be made",
+                               faultedAssets.count(key) != 0};
         return known->second;
     }
     const size_t slash = key.find('/');
@@ -57,7 +62,76 @@ Object* GameDataBuilder::Impl::RequestAsset(const std::string& key, BuildFault& 
         faultedAssets.insert(key);
         error.listed = true;
     }
+    else if (asset == nullptr)
+        missingAssets[key] = error.message;
     return asset;
+}
+
+// What "asset:KIND/NAME" may name, by kind.
+const std::vector<std::string>& GameDataBuilder::Impl::AssetKinds()
+{
+    static const std::vector<std::string> kinds = {"textures", "materials", "fonts",   "sounds", "clips",
+                                                   "skins",    "shaders",   "prefabs", "texts"};
+    return kinds;
+}
+
+bool GameDataBuilder::Impl::HasAsset(const std::string& kind, const std::string& name) const
+{
+    if (kind == "prefabs")
+        return content.prefabs.count(name) != 0;
+    if (kind == "shaders")
+        return content.shaders.count(name) != 0;
+    if (kind == "texts")
+        return content.hasTextTable && name == "gametexts";
+    return AssetDescription(kind, name) != nullptr;
+}
+
+std::vector<std::string> GameDataBuilder::Impl::AssetNames(const std::string& kind) const
+{
+    std::vector<std::string> names;
+    if (kind == "prefabs")
+        for (const auto& entry : content.prefabs)
+            names.push_back(entry.first);
+    else if (kind == "shaders")
+        for (const auto& entry : content.shaders)
+            names.push_back(entry.first);
+    else if (kind == "texts" && content.hasTextTable)
+        names.push_back("gametexts");
+    else if (const auto table = content.assets.find(kind); table != content.assets.end())
+        for (const auto& entry : table->second)
+            names.push_back(entry.first);
+    return names;
+}
+
+// The line for an asset reference that names nothing: what it names, and
+// the nearest reference there is (NearestPath's rule, as for "@/" paths),
+// the kind and the name each mended when slipped.
+std::string GameDataBuilder::Impl::MissingAsset(const std::string& kind, const std::string& name) const
+{
+    const std::vector<std::string>& kinds = AssetKinds();
+    const bool knownKind = std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    std::string line;
+    if (!knownKind)
+    {
+        line = "no kind of asset " + kind + " (asset:KIND/NAME takes";
+        for (const std::string& each : kinds)
+            line += " " + each + (&each == &kinds.back() ? ")" : ",");
+    }
+    else if (kind == "prefabs")
+        line = "no prefab prefabs/" + name + ".jsonc";
+    else if (kind == "shaders")
+        line = "no shader shaders/" + name + ".shader";
+    else
+        line = "no asset " + kind + "/" + name;
+    const std::string nearKind = knownKind ? kind : NearestPath(kind, kinds);
+    if (nearKind.empty())
+        return line;
+    const std::vector<std::string> names = AssetNames(nearKind);
+    const bool knownName = HasAsset(nearKind, name);
+    const std::string nearName = knownName ? name : NearestPath(name, names);
+    if (nearName.empty() || (knownKind && knownName))
+        return line;
+    return line + "; did you mean asset:" + nearKind + "/" + nearName + "?";
 }
 
 const Description* GameDataBuilder::Impl::AssetDescription(const std::string& kind,
@@ -114,6 +188,11 @@ bool GameDataBuilder::Impl::ResolveTexture(Description& json, const std::string&
 Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::string& name, std::string& error)
 {
     const int shared = SharedFile(level);
+    if (!HasAsset(kind, name) && !(kind == "texts" && name == "gametexts"))
+    {
+        error = MissingAsset(kind, name);
+        return nullptr;
+    }
     if (kind == "prefabs")
         return MakePrefab(name, error);
     if (kind == "shaders")
@@ -293,9 +372,12 @@ void GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
                                      " in shaders/ or the built-in resources (" + known + ")");
 }
 
-// The content shader whose text names it name ("Game/Sprite").
-Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string& error)
+// The content shader whose text names it name ("Game/Sprite"). The line
+// for a name no shader has lists the shaders there are; where a built-in
+// one may be named (a material's shader), as its reference.
+Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string& error, bool builtinByReference)
 {
+    std::vector<std::string> names;
     for (const auto& [stem, text] : content.shaders)
     {
         (void)text;
@@ -303,8 +385,37 @@ Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string
         Object* shader = RequestAsset("shaders/" + stem, ignored);
         if (shader != nullptr && name == shader->GetName())
             return static_cast<Shader*>(shader);
+        if (shader != nullptr)
+            names.push_back(shader->GetName());
     }
-    error = "no shader named " + name + " in shaders/";
+    // The built-in shaders a material may name: their names and references.
+    std::map<std::string, std::string> builtins;
+    std::string ignored;
+    if (builtinByReference && OpenBuiltinCatalog(ignored))
+        for (const BuiltinResource& resource : GetBuiltinResourceManager().GetResources())
+        {
+            Shader* shader = resource.classID == Shader::kClassID &&
+                                     builtinCatalog->LocalID(resource.name, "Shader", ignored) == resource.localID
+                                 ? ResourceManager::GetBuiltinResource<Shader>(resource.name)
+                                 : nullptr;
+            if (shader != nullptr && !StartsWith(shader->GetName(), "Hidden/"))
+                builtins[shader->GetName()] = std::string(kBuiltinReferencePrefix) + resource.name + "#Shader";
+        }
+    std::string there;
+    for (const std::string& each : names)
+        there += (there.empty() ? "" : ", ") + each;
+    for (const auto& [builtinName, reference] : builtins)
+        there += (there.empty() ? "" : ", ") + reference;
+    error = "no shader named " + name + " in shaders/ (the shaders there are: " + (there.empty() ? "none" : there) + ")";
+    std::vector<std::string> candidates = names;
+    for (const auto& entry : builtins)
+        candidates.push_back(entry.first);
+    const std::string nearest = NearestPath(name, candidates);
+    auto builtin = builtins.find(nearest);
+    if (builtin != builtins.end() && std::find(names.begin(), names.end(), nearest) == names.end())
+        error += "; did you mean " + builtin->second + "?";
+    else if (!nearest.empty())
+        error += "; did you mean " + nearest + "?";
     return nullptr;
 }
 
@@ -346,7 +457,7 @@ Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Des
     const std::string shaderName = json["shader"].get<std::string>();
     Object* shader = StartsWith(shaderName, kBuiltinReferencePrefix)
                          ? BuiltinReference(shaderName.substr(std::strlen(kBuiltinReferencePrefix)), error)
-                         : ShaderByName(shaderName, error);
+                         : ShaderByName(shaderName, error, true);
     if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
     {
         faults.push_back({"", error.empty() ? shaderName + " is no shader" : error});
@@ -457,6 +568,11 @@ Object* GameDataBuilder::Impl::MakeGameSkin(const Description& description, cons
     // A font or texture the skin names that was not made has its own
     // lines where it is described.
     inputs.listed = [this](const std::string& key) { return faultedAssets.count(key) != 0; };
+    inputs.nearest = [this](const std::string& key) {
+        const size_t slash = key.find('/');
+        const std::string kind = key.substr(0, slash), name = key.substr(slash + 1);
+        return HasAsset(kind, name) ? std::string() : NearestPath(name, AssetNames(kind));
+    };
     if (const Description* styles = FindConstant(content.constants, "styles.names"))
     {
         for (const Description& style : *styles)

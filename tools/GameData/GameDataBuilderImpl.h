@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "tools/GameData/BuildFault.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/GameDataBuilder.h"
@@ -26,27 +27,25 @@ class Texture;
 class Transform;
 struct Vector3f;
 
-namespace
-{
-const char* const kGameAssembly = "Assembly-CSharp.dll";
-// The showcase's assembly, compiled against the engine alone.
-const char* const kShowcaseAssembly = "Assembly-NivexScript.dll";
-const char* const kReferencePrefixScene = "@";
-const char* const kReferencePrefixAsset = "asset:";
-const char* const kReferencePrefixConstant = "const:";
-const char* const kReferencePrefixPalette = "palette:";
-// The game's save system, as the builder lays out its scene data.
-const char* const kSaveableScript = "PrefsStore";
-const char* const kSaveManagerScript = "SceneSaveManager";
-const char* const kSavesMember = "saves";
-// How far an object carrying a path node may stand from the node's point.
-const float kNodeTolerance = 0.001f;
-
-inline bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-} // namespace
-
 struct GameDataBuilder::Impl
 {
+    // Defined once, in GameDataBuilder.cpp.
+    static const char* const kGameAssembly;
+    // The showcase's assembly, compiled against the engine alone.
+    static const char* const kShowcaseAssembly;
+    static const char* const kReferencePrefixScene;
+    static const char* const kReferencePrefixAsset;
+    static const char* const kReferencePrefixConstant;
+    static const char* const kReferencePrefixPalette;
+    // The game's save system, as the builder lays out its scene data.
+    static const char* const kSaveableScript;
+    static const char* const kSaveManagerScript;
+    static const char* const kSavesMember;
+    // How far an object carrying a path node may stand from the node's point.
+    static const float kNodeTolerance;
+
+    static bool StartsWith(const std::string& text, const char* prefix);
+
     // An object file being filled: its objects in local-ID order from firstLocalID.
     struct File
     {
@@ -111,6 +110,8 @@ struct GameDataBuilder::Impl
     // The assets that were not made, their faults listed where they are
     // described.
     std::set<std::string> faultedAssets;
+    // The line of each asset reference that named no asset, by its key.
+    std::map<std::string, std::string> missingAssets;
     std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
@@ -153,7 +154,14 @@ struct GameDataBuilder::Impl
 
     Object* ResolveReference(const std::string& text, const std::string& wantedClass, Scope* scope,
                              BuildFault& error);
+    bool HoldsClass(Object& target, const std::string& wantedClass) const;
+    MonoClass* ManagedClassOf(Object& target) const;
+    static std::string ClassOfTarget(Object& target);
+    static std::string WithArticle(const std::string& name);
+    std::string OneStepFix(const std::string& text, Object& target, const std::string& wantedClass) const;
+    static Component* ComponentOf(GameObject& gameObject, const std::string& className);
     Object* SceneReference(const std::string& text, Scope* scope, std::string& error);
+    Object* AssetReference(const std::string& key, BuildFault& error);
     std::string MissingObject(const std::string& path, const std::string& classPart, const Scope* scope) const;
     static bool DescribesPath(const std::vector<ObjectDescription>& objects, const std::string& path);
     bool OpenBuiltinCatalog(std::string& error);
@@ -163,6 +171,10 @@ struct GameDataBuilder::Impl
 
     Object* RequestAsset(const std::string& key, BuildFault& error);
     const Description* AssetDescription(const std::string& kind, const std::string& name) const;
+    static const std::vector<std::string>& AssetKinds();
+    bool HasAsset(const std::string& kind, const std::string& name) const;
+    std::vector<std::string> AssetNames(const std::string& kind) const;
+    std::string MissingAsset(const std::string& kind, const std::string& name) const;
     std::string AssetFileName(const std::string& kind) const;
     nlohmann::json PlainJson(const Description& json) const { return nlohmann::json::parse(json.dump()); }
 
@@ -173,7 +185,7 @@ struct GameDataBuilder::Impl
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error);
     Shader* ContentShader(const std::string& stem, std::string& error);
     void CheckShaderText(const std::string& stem, Shader& shader);
-    Shader* ShaderByName(const std::string& name, std::string& error);
+    Shader* ShaderByName(const std::string& name, std::string& error, bool builtinByReference = false);
     Texture* MaterialTexture(const std::string& reference, BuildFault& error);
     Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
                            std::vector<BuildFault>& faults);

@@ -1,6 +1,7 @@
 #include "tools/GameData/GameDataDump.h"
 
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -98,31 +99,45 @@ private:
             out["error"] = why;
             return out;
         }
-        if (isScript && consumed < stored.bytes.size())
+        if (isScript && (consumed < stored.bytes.size() || m_Manager != nullptr))
         {
             // The script's own fields follow the component's: parse them by
-            // the script class when it can be found.
+            // the script class when it can be found, and say why not when
+            // it cannot (with the data folder, also of a script without
+            // fields: the folder does not hold what the file names).
             MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object.get());
-            MonoScript* script = ScriptOf(values);
+            ScriptIdentity identity;
+            MonoScript* script = ScriptOf(values, identity, why);
+            if (!identity.className.empty())
+            {
+                out["script"] = identity.className;
+                out["assembly"] = identity.assembly;
+            }
             if (script != nullptr)
             {
                 behaviour->SetScript(PPtr<MonoScript>(script));
-                out["script"] = script->GetScriptClassName();
                 GenerateTypeTree(*behaviour, tree);
-                why.clear();
-                if (ParseValues(tree, stored.bytes.data(), stored.bytes.size(), values, why))
+                ValueNode whole;
+                std::string mismatch;
+                const bool parsed = ParseValues(tree, stored.bytes.data(), stored.bytes.size(), whole, mismatch);
+                behaviour->SetScript(PPtr<MonoScript>());
+                if (parsed)
                 {
-                    out["fields"] = ValuesToJson(values);
-                    behaviour->SetScript(PPtr<MonoScript>());
+                    out["fields"] = ValuesToJson(whole);
                     return out;
                 }
-                behaviour->SetScript(PPtr<MonoScript>());
-                ParseValuePrefix(tree, stored.bytes.data(), stored.bytes.size(), values, consumed, why);
-                GenerateTypeTree(*object, tree);
-                ParseValuePrefix(tree, stored.bytes.data(), stored.bytes.size(), values, consumed, why);
+                why = "its bytes do not follow the class " + identity.className + " of " + identity.assembly + ": " +
+                      mismatch;
             }
             out["fields"] = ValuesToJson(values);
-            out["scriptBytes"] = stored.bytes.size() - consumed;
+            if (consumed < stored.bytes.size())
+                out["scriptBytes"] = stored.bytes.size() - consumed;
+            out["scriptFieldsNotShown"] = why;
+            if (!m_DataFolder.empty())
+                m_Unshown.push_back(PathLastComponent(m_Path) + ": object " + std::to_string(stored.localID) +
+                                    (identity.className.empty() ? "" : " (" + identity.className + " of " +
+                                                                           identity.assembly + ")") +
+                                    ": the script's fields are not shown: " + why);
             return out;
         }
         if (consumed != stored.bytes.size())
@@ -134,26 +149,54 @@ private:
         return out;
     }
 
+    struct ScriptIdentity
+    {
+        std::string className;
+        std::string nameSpace;
+        std::string assembly;
+    };
+
     // The script a component's m_Script names, made from the stored script
-    // asset (in this file or another of the data folder).
-    MonoScript* ScriptOf(const ValueNode& values)
+    // asset (in this file or another of the data folder); null with the
+    // reason, and what the asset names when it was read.
+    MonoScript* ScriptOf(const ValueNode& values, ScriptIdentity& identity, std::string& why)
     {
         if (m_Manager == nullptr)
+        {
+            why = "no data folder is given (--data DIR) to find its script class in";
             return nullptr;
+        }
         ValueNode* reference = FindValue(const_cast<ValueNode&>(values), "m_Script");
         if (reference == nullptr)
+        {
+            why = "the component stores no m_Script";
             return nullptr;
+        }
         const int32_t fileID = ReadInt(*reference, "m_FileID"), pathID = ReadInt(*reference, "m_PathID");
+        if (fileID == 0 && pathID == 0)
+        {
+            why = "its m_Script is null";
+            return nullptr;
+        }
         std::vector<StoredObject> others;
         const std::vector<StoredObject>* objects = &m_Objects;
+        std::string file = PathLastComponent(m_Path);
         if (fileID > 0)
         {
-            if (size_t(fileID) > m_Externals.size() || m_DataFolder.empty())
+            if (size_t(fileID) > m_Externals.size())
+            {
+                why = "its m_Script names file " + std::to_string(fileID) + ", and the file lists " +
+                      std::to_string(m_Externals.size()) + " others";
                 return nullptr;
+            }
+            file = m_Externals[size_t(fileID - 1)];
             std::vector<std::string> ignored;
             std::string error;
-            if (!ReadStoredObjects(PathJoin(m_DataFolder, m_Externals[size_t(fileID - 1)]), others, ignored, error))
+            if (!ReadStoredObjects(PathJoin(m_DataFolder, file), others, ignored, error))
+            {
+                why = "its script is in " + error;
                 return nullptr;
+            }
             objects = &others;
         }
         for (const StoredObject& stored : *objects)
@@ -166,26 +209,45 @@ private:
             ValueNode script;
             std::string error;
             if (!ParseValues(tree, stored.bytes.data(), stored.bytes.size(), script, error))
+            {
+                why = "its script, object " + std::to_string(pathID) + " of " + file + ", does not read: " + error;
                 return nullptr;
-            const std::string className = ReadString(script, "m_ClassName");
-            auto known = m_Scripts.find(className);
+            }
+            identity.className = ReadString(script, "m_ClassName");
+            identity.nameSpace = ReadString(script, "m_Namespace");
+            identity.assembly = ReadString(script, "m_AssemblyName");
+            const std::string key = identity.assembly + ":" + identity.nameSpace + "." + identity.className;
+            auto known = m_Scripts.find(key);
+            MonoScript* made = nullptr;
             if (known != m_Scripts.end())
-                return known->second;
-            MonoClass* klass = m_Manager->FindClassInAssembly(className, ReadString(script, "m_Namespace"),
-                                                              ReadString(script, "m_AssemblyName"));
-            MonoScript* made = klass != nullptr ? CreateMonoScriptForClass(klass) : nullptr;
-            m_Scripts[className] = made;
+                made = known->second;
+            else
+            {
+                MonoClass* klass =
+                    m_Manager->FindClassInAssembly(identity.className, identity.nameSpace, identity.assembly);
+                made = klass != nullptr ? CreateMonoScriptForClass(klass) : nullptr;
+                m_Scripts[key] = made;
+            }
+            if (made == nullptr)
+                why = "no class " + (identity.nameSpace.empty() ? "" : identity.nameSpace + ".") +
+                      identity.className + " in " + PathJoin(PathJoin(m_DataFolder, "Managed"), identity.assembly);
             return made;
         }
+        why = "its m_Script names object " + std::to_string(pathID) + " of " + file + ", which is no script";
         return nullptr;
     }
 
+public:
+    const std::vector<std::string>& Unshown() const { return m_Unshown; }
+
+private:
     std::string m_Path;
     std::string m_DataFolder;
     MonoManager* m_Manager;
     std::vector<StoredObject> m_Objects;
     std::vector<std::string> m_Externals;
     std::map<std::string, MonoScript*> m_Scripts;
+    std::vector<std::string> m_Unshown;
 };
 } // namespace
 
@@ -220,9 +282,13 @@ bool ReadStoredObjects(const std::string& path, std::vector<StoredObject>& objec
 }
 
 nlohmann::ordered_json DumpDataFile(const std::string& path, const std::string& dataFolder, MonoManager* manager,
-                                    std::string& error)
+                                    std::string& error, std::vector<std::string>* unshown)
 {
-    return FileDumper(path, dataFolder, manager).Dump(error);
+    FileDumper dumper(path, dataFolder, manager);
+    nlohmann::ordered_json dump = dumper.Dump(error);
+    if (unshown != nullptr)
+        *unshown = dumper.Unshown();
+    return dump;
 }
 
 bool RoundTripsThroughValues(const StoredObject& stored, std::string& error)

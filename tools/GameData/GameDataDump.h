@@ -26,10 +26,15 @@ bool ReadStoredObjects(const std::string& path, std::vector<StoredObject>& objec
                        std::string& error);
 
 // {"file", "externals", "objects": [{"id", "class", "fields"} ...]}; an object
-// whose bytes do not parse gets "error" in place of "fields". dataFolder may
-// be empty (scripts' own fields are then shown as "scriptBytes").
+// whose bytes do not parse gets "error" in place of "fields". A script
+// component shows its "script" class and "assembly" and its script's fields
+// among its own; when those cannot be read (no data folder given, a script
+// class the folder's assemblies lack, bytes of another version of the
+// class) it shows their count as "scriptBytes" and why in
+// "scriptFieldsNotShown", and with a data folder given, unshown gets a line
+// for it. dataFolder is absolute, or empty.
 nlohmann::ordered_json DumpDataFile(const std::string& path, const std::string& dataFolder, MonoManager* manager,
-                                    std::string& error);
+                                    std::string& error, std::vector<std::string>* unshown = nullptr);
 
 // Whether the bytes parse by the class's tree and write back byte for byte;
 // false with the reason. Of a script component the component's own fields

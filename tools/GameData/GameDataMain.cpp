@@ -17,7 +17,8 @@
 //       Writes GameLiterals.cs and GameTexts.cs into DIR.
 //   nivex-game-data dump FILE [--data DIR]
 //       Prints a data file's objects as JSON; with the data folder, script
-//       components show their script's fields.
+//       components show their script's fields, and one whose fields cannot
+//       be read is named in a line and exits 1.
 
 #include <cstdio>
 #include <cstdlib>
@@ -316,22 +317,32 @@ int Dump(const Arguments& arguments)
 {
     if (!StartHeadlessDevice())
         return PrintErrors({"no headless graphics context: materials cannot be read"});
-    const std::string dataFolder = arguments.options.count("data") ? arguments.options.at("data") : std::string();
+    // Absolute, as the file is: the runtime sets its own base directory.
+    const std::string dataFolder = arguments.options.count("data") && !arguments.options.at("data").empty()
+                                       ? fs::absolute(arguments.options.at("data")).lexically_normal().string()
+                                       : std::string();
     MonoManager* manager = nullptr;
     std::string error;
     if (!dataFolder.empty())
     {
-        const std::string managedFolder = (fs::absolute(dataFolder) / "Managed").string();
-        manager = StartManagedToolRuntime(fs::absolute(dataFolder).string(), ScriptAssemblyList(managedFolder), error);
+        const std::string managedFolder = (fs::path(dataFolder) / "Managed").string();
+        manager = StartManagedToolRuntime(dataFolder, ScriptAssemblyList(managedFolder), error);
         if (manager == nullptr)
             return PrintErrors({error});
     }
-    const nlohmann::ordered_json dump = DumpDataFile(arguments.input, dataFolder, manager, error);
+    std::vector<std::string> unshown;
+    const nlohmann::ordered_json dump = DumpDataFile(arguments.input, dataFolder, manager, error, &unshown);
     int status = 0;
     if (dump.is_null())
         status = PrintErrors({error});
     else
+    {
         std::cout << dump.dump(2) << "\n";
+        // A script component whose fields the folder cannot read is shown
+        // without them, and the dump fails: nothing is left out in silence.
+        if (!unshown.empty())
+            status = PrintErrors(unshown);
+    }
     if (manager != nullptr)
         StopManagedToolRuntime(manager);
     return status;

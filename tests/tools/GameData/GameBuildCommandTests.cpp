@@ -200,6 +200,9 @@ TEST(GameBuildCommandTest, BuiltinReferencesNeedTheirNameAndClassInTheResourcesF
          ""},
         {"unknown-mesh", meshObject("builtin:Plane.fbx#Mesh"), "",
          "scenes/t.jsonc: /A#MeshFilter.m_Mesh: builtin:Plane.fbx#Mesh: " + file + "no Plane.fbx" + list},
+        {"slipped-mesh", meshObject("builtin:Cube.fb#Mesh"), "",
+         "scenes/t.jsonc: /A#MeshFilter.m_Mesh: builtin:Cube.fb#Mesh: " + file + "no Cube.fb" + list +
+             "; did you mean builtin:Cube.fbx#Mesh?"},
         {"mesh-as-material", meshObject("builtin:New-Plane.fbx#Material"), "",
          "scenes/t.jsonc: /A#MeshFilter.m_Mesh: builtin:New-Plane.fbx#Material: " + file +
              "New-Plane.fbx as Mesh, not as Material" + list},
@@ -455,7 +458,14 @@ SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine textur
          "Font"},
         {R"({"shader": "Game/Tinted", "colours": {"_Color": [1, 0, 0, 1]}})",
          "materials.jsonc: /Bad: unknown member \"colours\" (a material has shader, textures, colors, floats)"},
-        {R"({"shader": "Game/Tinter"})", "materials.jsonc: /Bad: no shader named Game/Tinter in shaders/"},
+        {R"({"shader": "Game/Tinter"})",
+         "materials.jsonc: /Bad: no shader named Game/Tinter in shaders/ (the shaders there are: Game/Tinted, "
+         "builtin:Normal-Diffuse.shader#Shader, builtin:Font.shader#Shader, builtin:Particle Add.shader#Shader, "
+         "builtin:Normal-VertexLit.shader#Shader); did you mean Game/Tinted?"},
+        {R"({"shader": "Difuse"})", "materials.jsonc: /Bad: no shader named Difuse in shaders/ (the shaders there "
+                                    "are: Game/Tinted, builtin:Normal-Diffuse.shader#Shader, builtin:Font.shader#Shader, "
+                                    "builtin:Particle Add.shader#Shader, builtin:Normal-VertexLit.shader#Shader); did "
+                                    "you mean builtin:Normal-Diffuse.shader#Shader?"},
         {R"({"shader": "builtin:Normal-Difuse.shader#Shader"})",
          "materials.jsonc: /Bad: builtin:Normal-Difuse.shader#Shader: the built-in resources file "},
         {R"({"textures": {"_MainTex": "asset:textures/Checker"}})",
@@ -806,4 +816,251 @@ TEST(GameBuildCommandTest, AScriptIsNamedByItsClassWhateverItsFilesName)
     EXPECT_EQ(Lines(byFile.output),
               std::vector<std::string>{"scenes/t.jsonc: /Lamp#Pulse: no script class Pulse in Assembly-CSharp.dll or "
                                        "Assembly-NivexScript.dll"});
+}
+
+namespace
+{
+// A table game whose script holds a reference of each kind: engine
+// components, a skin, script classes, an array of them, and references in
+// a nested record and in an array of records.
+const char* const kTableScripts = R"(using NivexEngine;
+public class Score : MonoBehaviour {}
+public class Bumper : MonoBehaviour {}
+[System.Serializable] public class Slot { public Transform spot; }
+public class TableGame : MonoBehaviour
+{
+    public Transform target;
+    public AudioSource music;
+    public ParticleEmitter burst;
+    public GUISkin skin;
+    public Score score;
+    public Score[] scores;
+    public Slot slot;
+    public Slot[] slots;
+    public GameObject board;
+    public Rigidbody puck;
+}
+)";
+
+// The scene of the table game, its TableGame's fields given by members.
+std::string TableScene(const std::string& members)
+{
+    return R"({"objects": [
+        {"name": "Table"},
+        {"name": "Music", "components": [{"class": "AudioSource"}]},
+        {"name": "Burst", "components": [{"class": "EllipsoidParticleEmitter"}]},
+        {"name": "Keeper", "components": [{"script": "Score"}]},
+        {"name": "Post", "components": [{"script": "Bumper"}]},
+        {"name": "Game", "components": [{"script": "TableGame")" +
+           (members.empty() ? "" : ", " + members) + "}]}]}";
+}
+
+const char* const kRightTableFields =
+    R"("target": "@/Table#Transform", "music": "@/Music#AudioSource", "burst": "@/Burst#EllipsoidParticleEmitter",
+       "skin": "asset:skins/Felt", "score": "@/Keeper#Score", "scores": ["@/Keeper#Score", null],
+       "slot": {"spot": "@/Table#Transform"}, "slots": [{"spot": "@/Music#Transform"}], "board": "@/Table",
+       "puck": "asset:prefabs/Puck#Rigidbody")";
+
+fs::path TableGame(const std::string& name)
+{
+    const fs::path game = SmallGame(name, "[]");
+    WriteFile(game / "scripts" / "TableGame.cs", kTableScripts);
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})");
+    WriteFile(game / "content" / "skins" / "Felt.jsonc", R"({"font": "Body"})");
+    WriteFile(game / "content" / "materials.jsonc", R"({"Ball": {"shader": "builtin:Normal-Diffuse.shader#Shader"}})");
+    WriteFile(game / "content" / "textures.jsonc",
+              R"({"Board": {"size": [4, 4], "format": "RGBA32", "flat": "#808080"}})");
+    WriteFile(game / "content" / "prefabs" / "Puck.jsonc", R"({"name": "Puck", "components": [{"class": "Rigidbody"}]})");
+    WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(kRightTableFields));
+    // The table is the second level, level0, whose script assets are
+    // mainData's.
+    WriteFile(game / "content" / "global.jsonc", R"({"levels": ["start", "t"]})");
+    WriteFile(game / "content" / "scenes" / "start.jsonc", R"({"objects": []})");
+    return game;
+}
+
+// The named object's fields in a dump.
+nlohmann::json DumpedFields(const nlohmann::json& dump, const std::string& script)
+{
+    for (const nlohmann::json& object : dump.at("objects"))
+        if (object.value("script", "") == script)
+            return object;
+    return nlohmann::json();
+}
+} // namespace
+
+// A script's reference field takes what the player stores in it: an
+// object whose class is the field's or derives from it. Any other is
+// refused as an engine field's is, with the file, the field's path, the
+// class wanted and what was given, and the reference to write when it is
+// one step away; arrays and records of the script are held alike.
+TEST(GameBuildCommandTest, AScriptsReferenceOfTheWrongClassIsRefusedWithTheOneToWrite)
+{
+    const fs::path game = TableGame("script-references");
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const std::string at = "scenes/t.jsonc: /Game#TableGame.";
+    const struct
+    {
+        const char* members;
+        std::string expected;
+    } cases[] = {
+        {R"("target": "@/Table")", at + "target: @/Table is a GameObject, not a Transform; write @/Table#Transform"},
+        {R"("music": "@/Music")", at + "music: @/Music is a GameObject, not an AudioSource; write @/Music#AudioSource"},
+        {R"("burst": "@/Burst")",
+         at + "burst: @/Burst is a GameObject, not a ParticleEmitter; write @/Burst#EllipsoidParticleEmitter"},
+        {R"("burst": "@/Table")", at + "burst: @/Table is a GameObject, not a ParticleEmitter"},
+        {R"("skin": "asset:materials/Ball")", at + "skin: asset:materials/Ball is a Material, not a GUISkin"},
+        {R"("score": "@/Post#Bumper")", at + "score: @/Post#Bumper is a Bumper, not a Score"},
+        {R"("score": "@/Keeper")", at + "score: @/Keeper is a GameObject, not a Score; write @/Keeper#Score"},
+        {R"("scores": ["@/Keeper#Score", "@/Post#Bumper"])",
+         at + "scores[1]: @/Post#Bumper is a Bumper, not a Score"},
+        {R"("slot": {"spot": "@/Music#AudioSource"})",
+         at + "slot.spot: @/Music#AudioSource is an AudioSource, not a Transform; write @/Music#Transform"},
+        {R"("slots": [{"spot": "@/Table#Transform"}, {"spot": "asset:skins/Felt"}])",
+         at + "slots[1].spot: asset:skins/Felt is a GUISkin, not a Transform"},
+        {R"("board": "@/Keeper#Score")", at + "board: @/Keeper#Score is a Score, not a GameObject; write @/Keeper"},
+        {R"("puck": "asset:prefabs/Puck")",
+         at + "puck: asset:prefabs/Puck is a GameObject, not a Rigidbody; write asset:prefabs/Puck#Rigidbody"},
+        {R"("puck": "asset:prefabs/Puck#Transform")",
+         at + "puck: asset:prefabs/Puck#Transform is a Transform, not a Rigidbody; write asset:prefabs/Puck#Rigidbody"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.members);
+        WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(each.members));
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// dump takes --data relative to the working folder, as every path, and
+// shows a script component's class and fields; a script whose class the
+// folder's assemblies lack is shown with its class, why its fields are not,
+// a line, and status 1.
+TEST(GameBuildCommandTest, TheDumpShowsEveryScriptsFieldsOrSaysWhyNot)
+{
+    const fs::path game = TableGame("dump-scripts");
+    ASSERT_EQ(BuildGame(game).status, 0);
+    const fs::path out = fs::current_path() / "build-command" / "dump-scripts-out";
+    const fs::path elsewhere = fs::current_path() / "build-command" / "dump-scripts-elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string data = fs::relative(out, elsewhere).string();
+    RunResult dumped{-1, ""};
+    dumped.status = RunShellCommand("cd " + Quoted(elsewhere) + " && \"" + NIVEX_GAME_DATA_TOOL + "\" dump " +
+                                        Quoted(fs::path(data) / "level0") + " --data " + Quoted(data),
+                                    dumped.output);
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    const nlohmann::json tableGame = DumpedFields(dump, "TableGame");
+    ASSERT_TRUE(tableGame.is_object()) << dumped.output;
+    EXPECT_EQ(tableGame.at("assembly"), "Assembly-CSharp.dll");
+    EXPECT_FALSE(tableGame.contains("scriptBytes")) << tableGame.dump();
+    const nlohmann::json& fields = tableGame.at("fields");
+    for (const char* field : {"target", "music", "burst", "skin", "score", "board", "puck"})
+        EXPECT_NE(fields.at(field).at("m_PathID"), 0) << field << "\n" << fields.dump();
+    EXPECT_NE(fields.at("slot").at("spot").at("m_PathID"), 0) << fields.dump();
+    ASSERT_EQ(fields.at("scores").size(), 2u) << fields.dump();
+    EXPECT_NE(fields.at("scores")[0].at("m_PathID"), 0) << fields.dump();
+    EXPECT_EQ(fields.at("scores")[1].at("m_PathID"), 0) << fields.dump();
+
+    // The same file read with a data folder whose assembly lacks the class.
+    const fs::path other = fs::current_path() / "build-command" / "dump-scripts-other";
+    fs::remove_all(other);
+    fs::copy(out, other, fs::copy_options::recursive);
+    const fs::path bare = SmallGame("dump-scripts-bare", "[]");
+    WriteFile(bare / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    ASSERT_EQ(BuildGame(bare).status, 0);
+    fs::copy_file(fs::current_path() / "build-command" / "dump-scripts-bare-out" / "Managed" / "Assembly-CSharp.dll",
+                  other / "Managed" / "Assembly-CSharp.dll", fs::copy_options::overwrite_existing);
+    RunResult lacking{-1, ""};
+    const std::string dumpOther =
+        "\"" + std::string(NIVEX_GAME_DATA_TOOL) + "\" dump " + Quoted(other / "level0") + " --data " + Quoted(other);
+    lacking.status = RunShellCommand("(" + dumpOther + " 2>/dev/null)", lacking.output);
+    EXPECT_EQ(lacking.status, 1);
+    const nlohmann::json unresolved = DumpedFields(nlohmann::json::parse(lacking.output), "TableGame");
+    ASSERT_TRUE(unresolved.is_object()) << lacking.output;
+    EXPECT_EQ(unresolved.at("assembly"), "Assembly-CSharp.dll");
+    EXPECT_EQ(unresolved.at("scriptFieldsNotShown"),
+              "no class TableGame in " + (other / "Managed" / "Assembly-CSharp.dll").string());
+    RunResult said{-1, ""};
+    said.status = RunShellCommand("(" + dumpOther + " >/dev/null)", said.output);
+    EXPECT_EQ(said.status, 1);
+    // Score, Bumper and TableGame: a line each.
+    EXPECT_EQ(Lines(said.output).size(), 3u) << said.output;
+    EXPECT_TRUE(HasLineContaining(said.output, "level0: object ")) << said.output;
+    EXPECT_TRUE(HasLineContaining(said.output, " (TableGame of Assembly-CSharp.dll): the script's fields are not "
+                                               "shown: no class TableGame in "))
+        << said.output;
+}
+
+// A reference that names nothing names the nearest there is, by the rule
+// an object path's slip gets: an asset's kind or name, a prefab's name, and
+// a skin's font and texture names.
+TEST(GameBuildCommandTest, AReferenceNamingNothingNamesTheNearestThereIs)
+{
+    const fs::path game = TableGame("reference-slips");
+    const std::string at = "scenes/t.jsonc: /Game#TableGame.";
+    const std::string kinds =
+        " (asset:KIND/NAME takes textures, materials, fonts, sounds, clips, skins, shaders, prefabs, texts)";
+    const struct
+    {
+        const char* members;
+        std::string expected;
+    } cases[] = {
+        {R"("board": "asset:prefab/Puck")", at + "board: no kind of asset prefab" + kinds +
+                                                "; did you mean asset:prefabs/Puck?"},
+        {R"("board": "asset:prefab/Pck")", at + "board: no kind of asset prefab" + kinds +
+                                               "; did you mean asset:prefabs/Puck?"},
+        {R"("board": "asset:sprites/Puck")", at + "board: no kind of asset sprites" + kinds},
+        {R"("board": "asset:prefabs/Pukc")", at + "board: no prefab prefabs/Pukc.jsonc; did you mean "
+                                                 "asset:prefabs/Puck?"},
+        {R"("skin": "asset:skins/Fel")", at + "skin: no asset skins/Fel; did you mean asset:skins/Felt?"},
+        {R"("skin": "asset:skins/Velvet")", at + "skin: no asset skins/Velvet"},
+        {R"("board": "asset:textures/Bord")", at + "board: no asset textures/Bord; did you mean asset:textures/Board?"},
+        {R"("target": "@/Tabel#Transform")",
+         at + "target: no object /Tabel in this scene; did you mean @/Table#Transform?"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.members);
+        WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(each.members));
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+    // A skin names the game's fonts and textures by name.
+    WriteFile(game / "content" / "scenes" / "t.jsonc", TableScene(kRightTableFields));
+    const struct
+    {
+        const char* skin;
+        const char* expected;
+    } skins[] = {
+        {R"({"font": "Bdy"})", "skins/Felt.jsonc: /: font \"Bdy\" is none of the game's fonts; did you mean Body?"},
+        {R"({"font": "Body", "styles": {"Rail": {"like": "box", "background": "Bord"}}})",
+         "skins/Felt.jsonc: /: styles.Rail: background \"Bord\" is none of the game's textures; did you mean Board?"},
+        {R"({"font": "Headline"})", "skins/Felt.jsonc: /: font \"Headline\" is none of the game's fonts"},
+    };
+    for (const auto& each : skins)
+    {
+        SCOPED_TRACE(each.skin);
+        WriteFile(game / "content" / "skins" / "Felt.jsonc", each.skin);
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+    WriteFile(game / "content" / "skins" / "Felt.jsonc", R"({"font": "Body"})");
+
+    // One slip used twice is told the same at both.
+    WriteFile(game / "content" / "scenes" / "t.jsonc",
+              R"({"objects": [{"name": "Game", "components": [{"script": "TableGame", "skin": "asset:skins/Fel"}]},
+                              {"name": "Again", "components": [{"script": "TableGame", "skin": "asset:skins/Fel"}]}]})");
+    const RunResult twice = BuildGame(game);
+    EXPECT_EQ(twice.status, 1) << twice.output;
+    EXPECT_EQ(Lines(twice.output),
+              (std::vector<std::string>{at + "skin: no asset skins/Fel; did you mean asset:skins/Felt?",
+                                        "scenes/t.jsonc: /Again#TableGame.skin: no asset skins/Fel; did you mean "
+                                        "asset:skins/Felt?"}));
 }

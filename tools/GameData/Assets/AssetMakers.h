@@ -89,6 +89,10 @@ struct SkinInputs
     // described: the skin fails with it and lists no line for it. Null when
     // no asset was ever faulty.
     std::function<bool(const std::string& key)> listed;
+    // The name of the game's fonts or textures nearest the one of
+    // "fonts/NAME" or "textures/NAME" that names none, for the line that
+    // refuses it; empty when none is near, or null.
+    std::function<std::string(const std::string& key)> nearest;
     // The custom style names the constants' "styles" list.
     std::vector<std::string> styleNames;
     // The styles the skin's own file writes, when the description is that

@@ -32,6 +32,14 @@ const std::set<std::string> kStyleFields = {
 const float kShadowColour[4] = {0, 0, 0, 1};
 const float kShadowOffset[2] = {2, 2};
 
+// "; did you mean NAME?" for the nearest name the game has to the one key
+// names; empty when none is near.
+std::string DidYouMean(const SkinInputs& inputs, const std::string& key)
+{
+    const std::string nearest = inputs.nearest ? inputs.nearest(key) : std::string();
+    return nearest.empty() ? std::string() : "; did you mean " + nearest + "?";
+}
+
 class StyleReader
 {
 public:
@@ -180,7 +188,8 @@ private:
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
         if (Font* font = m_Inputs.font ? m_Inputs.font(name) : nullptr)
             return m_Fill.SetObject(style, "m_Font", GetOrCreateManagedObject(font));
-        Fault("font \"" + name + "\" is none of the game's fonts", Listed("fonts/" + name));
+        Fault("font \"" + name + "\" is none of the game's fonts" + DidYouMean(m_Inputs, "fonts/" + name),
+              Listed("fonts/" + name));
     }
 
     void SetBackground(MonoObject* state, const nlohmann::json& value, const std::string& field)
@@ -188,7 +197,8 @@ private:
         const std::string name = value.is_string() ? value.get<std::string>() : std::string();
         if (Texture2D* texture = m_Inputs.texture ? m_Inputs.texture(name) : nullptr)
             return m_Fill.SetObject(state, "m_Background", GetOrCreateManagedObject(texture));
-        Fault(field + " \"" + name + "\" is none of the game's textures", Listed("textures/" + name));
+        Fault(field + " \"" + name + "\" is none of the game's textures" + DidYouMean(m_Inputs, "textures/" + name),
+              Listed("textures/" + name));
     }
 
     void SetStates(MonoObject* style, const nlohmann::json& states)
@@ -357,7 +367,8 @@ bool MakeSkin(const nlohmann::json& description, const std::string& contentDir, 
     {
         font = inputs.font ? inputs.font(fontName) : nullptr;
         if (font == nullptr)
-            errors.push_back("font \"" + fontName + "\" is none of the game's fonts");
+            errors.push_back("font \"" + fontName + "\" is none of the game's fonts" +
+                             DidYouMean(inputs, "fonts/" + fontName));
         takeErrors();
         if (font == nullptr && inputs.listed && inputs.listed("fonts/" + fontName))
             faults.back().listed = true;
