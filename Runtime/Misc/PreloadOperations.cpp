@@ -1,5 +1,7 @@
 #include "Runtime/Misc/PreloadOperations.h"
 
+#include <optional>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectLinkCheck.h"
@@ -109,7 +111,16 @@ void PreloadLevelOperation::Perform()
     const bool timed = LoadStepTimes::IsEnabled();
     const double start = timed ? LoadStepTimes::Now() : 0.0;
     const double producedBefore = timed ? LoadStepTimes::Seconds(kLoadStepProduce) : 0.0;
-    PerformLoad();
+    {
+        // A level's read names its damaged file in its one line, the
+        // shared assets' included (a preload alone names none).
+        std::optional<ReadDamageSaidByCaller> levelSaid, sharedSaid;
+        if (!m_LevelPath.empty())
+            levelSaid.emplace(m_LevelPath);
+        if (!m_LevelPath.empty() && !m_SharedAssetsPath.empty())
+            sharedSaid.emplace(m_SharedAssetsPath);
+        PerformLoad();
+    }
     if (timed)
         LoadStepTimes::Add(kLoadStepRead, LoadStepTimes::Now() - start -
                                               (LoadStepTimes::Seconds(kLoadStepProduce) - producedBefore));

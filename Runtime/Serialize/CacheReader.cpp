@@ -428,7 +428,8 @@ CacheWrapReader::CacheWrapReader()
       m_BlockSize(0),
       m_RangeBegin(0),
       m_RangeEnd(0),
-      m_OutOfRange(false)
+      m_OutOfRange(false),
+      m_HoldRangeReports(false)
 {
 }
 
@@ -484,19 +485,13 @@ bool CacheWrapReader::CheckRange(size_t position, size_t length)
     if (m_OutOfRange)
         return false;
     const size_t end = position + length;
-    if (m_Store->TotalSize() < end)
+    const bool failed[] = {m_Store->TotalSize() < end, m_RangeEnd < end, position < m_RangeBegin};
+    for (const bool each : failed)
     {
-        ReportCorruptedFile(m_Store->SourceName());
-        m_OutOfRange = true;
-    }
-    if (m_RangeEnd < end)
-    {
-        ReportCorruptedFile(m_Store->SourceName());
-        m_OutOfRange = true;
-    }
-    if (position < m_RangeBegin)
-    {
-        ReportCorruptedFile(m_Store->SourceName());
+        if (!each)
+            continue;
+        if (!m_HoldRangeReports)
+            ReportCorruptedFile(m_Store->SourceName());
         m_OutOfRange = true;
     }
     return !m_OutOfRange;

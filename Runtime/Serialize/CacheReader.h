@@ -214,6 +214,10 @@ public:
     // Bytes from the position to the end of the readable range and of the store.
     size_t BytesLeftInRange() const;
     bool IsOutOfRange() const { return m_OutOfRange; }
+    // A read outside the range sets the flag without a message: the owner
+    // of the range (a serialized file reading one of its objects) names the
+    // damage once, with what it knows of the object.
+    void HoldRangeReports() { m_HoldRangeReports = true; }
     CacheBase* GetStore() const { return m_Store; }
     std::string SourceName() const;
 
@@ -230,6 +234,7 @@ private:
     size_t m_RangeBegin;
     size_t m_RangeEnd;
     bool m_OutOfRange;
+    bool m_HoldRangeReports;
 };
 
 // A file of bulk data kept beside a serialized file. A streaming image keeps

@@ -529,6 +529,49 @@ void PersistentManager::RaiseHighestInstanceID()
     ResetRuntimeInstanceIDCounter();
 }
 
+namespace
+{
+// The paths whose damage this thread's callers say (ReadDamageSaidByCaller).
+thread_local std::vector<std::string> tClaimedDamagePaths;
+} // namespace
+
+ReadDamageSaidByCaller::ReadDamageSaidByCaller(const std::string& path)
+{
+    tClaimedDamagePaths.push_back(path);
+}
+
+ReadDamageSaidByCaller::~ReadDamageSaidByCaller()
+{
+    tClaimedDamagePaths.pop_back();
+}
+
+bool ReadDamageSaidByCaller::IsClaimed(const std::string& path)
+{
+    // Paths name files whatever their case, as the file table does.
+    return std::any_of(tClaimedDamagePaths.begin(), tClaimedDamagePaths.end(),
+                       [&](const std::string& claimed) { return StrICmp(claimed, path) == 0; });
+}
+
+void PersistentManager::SayReadDamage(SerializedFile& file)
+{
+    int32_t localID = 0;
+    std::string check;
+    if (!file.FindReadDamage(localID, check))
+        return;
+    std::string path;
+    {
+        Mutex::AutoLock lock(m_StreamMutex);
+        if (!m_ActiveFileStack.empty())
+            path = PathForFileIndex(m_ActiveFileStack.back());
+    }
+    // The caller's line says it; so does nobody after it.
+    const bool claimed = ReadDamageSaidByCaller::IsClaimed(path);
+    if (file.TakeReadDamageToSay() && !claimed)
+        ErrorString(StringPrintf("The game file '%s' is damaged: its object %d does not read: %s; reinstall the "
+                                 "game data.",
+                                 path.c_str(), int(localID), check.c_str()));
+}
+
 void PersistentManager::PushActiveFile(int fileIndex)
 {
     Mutex::AutoLock lock(m_StreamMutex);
@@ -708,6 +751,7 @@ Object* PersistentManager::LoadObjectIfNeeded(int instanceID)
     Object* object = nullptr;
     PushActiveFile(key.serializedFileIndex);
     file->ProduceAndReadObject(key.localIdentifierInFile, instanceID, kCreateObjectDefault, true, nullptr, object);
+    SayReadDamage(*file);
     PopActiveFile();
     if (object != nullptr)
         AwakeObject(*object, kDidLoadFromDisk);
@@ -750,6 +794,7 @@ Object* PersistentManager::ReadThreadLoadedObject(SerializedFile& file, int loca
     ThreadLoadedRecord* record = AddThreadLoadedRecord(instanceID);
     file.ProduceAndReadObject(localID, instanceID, kCreateObjectFromNonMainThread, persistent, nullptr,
                               record->loadedObject);
+    SayReadDamage(file);
     CompleteThreadLoad(*record);
     return record->loadedObject;
 }
@@ -1147,6 +1192,7 @@ bool PersistentManager::RereadObjectFromFile(Object& object)
     PushActiveFile(key.serializedFileIndex);
     file->ProduceAndReadObject(key.localIdentifierInFile, object.GetInstanceID(), kCreateObjectDefault, true, nullptr,
                                target);
+    SayReadDamage(*file);
     PopActiveFile();
     AwakeObject(object, kDidLoadFromDisk);
     return true;

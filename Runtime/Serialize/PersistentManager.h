@@ -42,6 +42,22 @@
 class Object;
 class ResourceImage;
 
+// While one lives on a thread, an object of the file at path (as the
+// persistent manager names it: "mainData", a level's path) that reads off
+// its bytes is the caller's to name: the level loader and start-up say, in
+// their one line, what the damage means for the level or the game. Any
+// other read names a damaged file itself, once.
+class ReadDamageSaidByCaller
+{
+public:
+    explicit ReadDamageSaidByCaller(const std::string& path);
+    ~ReadDamageSaidByCaller();
+    ReadDamageSaidByCaller(const ReadDamageSaidByCaller&) = delete;
+    ReadDamageSaidByCaller& operator=(const ReadDamageSaidByCaller&) = delete;
+
+    static bool IsClaimed(const std::string& path);
+};
+
 class PersistentManager : public PersistentObjectProvider
 {
 public:
@@ -189,6 +205,10 @@ protected:
     void AddStreamSlot();
 
 private:
+    // After a read of the file's objects: its damage, the first time it is
+    // met outside a ReadDamageSaidByCaller of its path, in one line.
+    void SayReadDamage(SerializedFile& file);
+
     struct ThreadLoadedRecord
     {
         explicit ThreadLoadedRecord(int id) : instanceID(id), loadedObject(nullptr), isReady(false) {}

@@ -396,6 +396,8 @@ void SerializedFile::ProduceAndReadObject(int32_t localID, int instanceID, Objec
 
     const size_t start = size_t(m_BaseOffset) + uint32_t(info->byteStart);
     BinaryReadTransfer transfer(options);
+    // Damage is noted below, and named once by whoever reads the file.
+    transfer.HoldDamageReports();
     transfer.SetResourceImages(m_ResourceImages[kGPUResourceImage], m_ResourceImages[kResourceImage],
                                m_ResourceImages[kStreamingResourceImage]);
     transfer.Attach(*m_Store, start, uint32_t(info->byteSize));
@@ -428,6 +430,15 @@ void SerializedFile::NoteReadDamage(int32_t localID, const char* check)
         return;
     m_DamagedLocalID = localID;
     m_DamageCheck = check;
+}
+
+bool SerializedFile::TakeReadDamageToSay()
+{
+    std::lock_guard<std::mutex> lock(m_DamageMutex);
+    if (m_DamageCheck == nullptr || m_DamageSaid)
+        return false;
+    m_DamageSaid = true;
+    return true;
 }
 
 bool SerializedFile::FindReadDamage(int32_t& localID, std::string& check) const

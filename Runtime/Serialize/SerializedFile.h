@@ -136,6 +136,10 @@ public:
     // while there is none. A file is read by one thread at a time, but the
     // damage may be asked for from another.
     bool FindReadDamage(int32_t& localID, std::string& check) const;
+    // True once for a damaged file, for the one who says it: the damage is
+    // named in one line, whoever meets it first and however many objects
+    // read off their bytes.
+    bool TakeReadDamageToSay();
 
 private:
     bool FinishOpen(int options);
@@ -170,4 +174,5 @@ private:
     mutable std::mutex m_DamageMutex;
     int32_t m_DamagedLocalID;
     const char* m_DamageCheck;
+    bool m_DamageSaid = false;
 };

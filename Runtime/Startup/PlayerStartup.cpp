@@ -12,6 +12,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderSystem.h"
@@ -102,7 +103,11 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData");
     if (failedCheck != nullptr && failedCheck != kGameFileDigestCheck)
         PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
-    std::string message = PreloadGlobalManagerSettings("mainData");
+    std::string message;
+    {
+        ReadDamageSaidByCaller said("mainData");
+        message = PreloadGlobalManagerSettings("mainData");
+    }
     if (!CheckManagersRead("mainData"))
         return false;
     if (!message.empty())
@@ -120,7 +125,11 @@ bool PlayerInitEngineGraphics()
         PrintStartupFailure("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    std::string message = PlayerLoadGlobalManagers("mainData");
+    std::string message;
+    {
+        ReadDamageSaidByCaller said("mainData");
+        message = PlayerLoadGlobalManagers("mainData");
+    }
     if (!CheckManagersRead("mainData"))
         return false;
     if (!message.empty())

@@ -343,13 +343,14 @@ DataFolder BuildSettingsVersionRunsPast(bool keepList)
 
 // mainData written again by the tests' serialized-file writer, each object
 // as the build stored it (the file comes out byte for byte the same) but
-// its BuildSettings, which ends at m_Version, as the level list's stored
-// form does: without the digest list's mark and the mark's padding. The
-// list is written anew for the file or, as a writer of that form alone
+// its BuildSettings, cut by cutBytes of the 4 after m_Version: all 4, it
+// ends at m_Version, as the level list's stored form does, without the
+// digest list's mark and the mark's padding; fewer, the mark is cut short.
+// The list is written anew for the file or, as a writer of that form alone
 // leaves a folder, not there at all.
-DataFolder BuildSettingsEndingAtVersion(bool keepList)
+DataFolder BuildSettingsCutAfterVersion(size_t cutBytes, bool keepList)
 {
-    return [keepList](const std::string& data, const std::string& file) {
+    return [cutBytes, keepList](const std::string& data, const std::string& file) {
         LinkGameData(data);
         const std::string path = PathJoin(data, file);
         const std::string bytes = ReadFileBytes(path);
@@ -374,7 +375,7 @@ DataFolder BuildSettingsEndingAtVersion(bool keepList)
         const std::string end = std::string("\x05\0\0\0", 4) + "1.6.0" + std::string("\0\0\0\x01\0\0\0", 7);
         ASSERT_GE(settings.size(), end.size());
         ASSERT_EQ(std::string(settings.end() - long(end.size()), settings.end()), end);
-        settings.resize(settings.size() - 4);
+        settings.resize(settings.size() - cutBytes);
         writer.AddRawObject(kBuildSettingsSlot + 1, BuildSettings::kClassID, settings);
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_TRUE(writer.WriteToFile(path));
@@ -548,6 +549,8 @@ const char kGameScriptsDamaged[] =
 const char kEngineScriptsDamaged[] =
     "The game's script file Managed/NivexEngine.dll is damaged or missing; reinstall the game data.";
 const char kResources[] = "nivex default resources";
+const char kBuildSettingsMarkCut[] = "The level file 'mainData' is damaged: its object 12 does not read: its read "
+                                     "does not end at its byte size. The game cannot start.";
 
 // Pat chooses Easy on Meadow Road from the main menu; Chapter00's file is
 // gone, and the loading screen gives the menu back.
@@ -740,9 +743,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Build settings that end at m_Version are whole, and need no digest
         // list: the folder plays as the build does.
         DamagedFileCase{"build_settings_ending_at_version_without_list", "mainData",
-                        BuildSettingsEndingAtVersion(false), 0, "", false, false, nullptr, "is damaged"},
-        DamagedFileCase{"build_settings_ending_at_version_relisted", "mainData", BuildSettingsEndingAtVersion(true),
+                        BuildSettingsCutAfterVersion(4, false), 0, "", false, false, nullptr, "is damaged"},
+        DamagedFileCase{"build_settings_ending_at_version_relisted", "mainData", BuildSettingsCutAfterVersion(4, true),
                         0, "", false, false, nullptr, "is damaged"},
+        // The mark cut to 1, 2 or 3 of its 4 bytes: one line, the level
+        // file's, and no line of the read's own before it.
+        DamagedFileCase{"build_settings_mark_cut_to_1_relisted", "mainData", BuildSettingsCutAfterVersion(3, true), 1,
+                        kBuildSettingsMarkCut, false, false, nullptr, "is corrupted"},
+        DamagedFileCase{"build_settings_mark_cut_to_2_relisted", "mainData", BuildSettingsCutAfterVersion(2, true), 1,
+                        kBuildSettingsMarkCut, false, false, nullptr, "is corrupted"},
+        DamagedFileCase{"build_settings_mark_cut_to_3_without_list", "mainData",
+                        BuildSettingsCutAfterVersion(1, false), 1, kBuildSettingsMarkCut, false, false, nullptr,
+                        "is corrupted"},
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });

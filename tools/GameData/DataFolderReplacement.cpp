@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -323,26 +324,29 @@ std::string DataFolderOfOutOption(const std::string& out)
     return target.string();
 }
 
-bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& inputs, std::string& error)
+namespace
+{
+struct Place
+{
+    fs::path path;
+    bool finished; // written through to its digest list
+    bool removed;  // removed once the build is done, or before it starts
+};
+
+// DATA, DATA.tmp and DATA.old, each checked by check (empty when it may be
+// used); false with the first one's line.
+bool CheckPlaces(const std::string& target, std::string& error,
+                 const std::function<std::string(const Place&)>& check)
 {
     if (target.empty())
     {
         error = "--out: the data folder has no name";
         return false;
     }
-    struct Place
-    {
-        fs::path path;
-        bool finished; // written through to its digest list
-        bool removed;  // removed once the build is done, or before it starts
-    };
     const Place places[] = {{target, true, false}, {target + ".tmp", false, true}, {target + ".old", true, true}};
     for (const Place& place : places)
     {
-        std::string why = WhyNotAPlace(Resolved(place.path), inputs, place.removed);
-        std::error_code failure;
-        if (why.empty() && fs::exists(fs::symlink_status(place.path, failure)))
-            why = WhyNotTheBuildersFolder(place.path, place.finished);
+        const std::string why = check(place);
         if (!why.empty())
         {
             error = place.path.string() + ": " + why;
@@ -351,30 +355,49 @@ bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& in
     }
     return true;
 }
+} // namespace
 
-void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
+bool CheckDataFolderPlace(const std::string& target, const DataFolderInputs& inputs, std::string& error)
+{
+    return CheckPlaces(target, error, [&](const Place& place) {
+        return WhyNotAPlace(Resolved(place.path), inputs, place.removed);
+    });
+}
+
+bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& inputs, std::string& error)
+{
+    return CheckPlaces(target, error, [&](const Place& place) {
+        std::string why = WhyNotAPlace(Resolved(place.path), inputs, place.removed);
+        std::error_code failure;
+        if (why.empty() && fs::exists(fs::symlink_status(place.path, failure)))
+            why = WhyNotTheBuildersFolder(place.path, place.finished);
+        return why;
+    });
+}
+
+void DiscardUnfinishedFolder(const std::string& unfinished, const std::string& target,
                              std::vector<std::string>& notices)
 {
     std::error_code failure;
-    if (fs::exists(fs::symlink_status(finished, failure)))
-        RemoveOwnFiles(finished, "the unfinished build folder " + finished, OwnFiles{false, {}, {}}, target,
+    if (fs::exists(fs::symlink_status(unfinished, failure)))
+        RemoveOwnFiles(unfinished, "the unfinished build folder " + unfinished, OwnFiles{false, {}, {}}, target,
                        notices);
 }
 
-bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error,
+bool StartUnfinishedFolder(const std::string& target, std::string& unfinished, std::string& error,
                            std::vector<std::string>& notices)
 {
-    finished = target + ".tmp";
-    DiscardUnfinishedFolder(finished, target, notices);
+    unfinished = target + ".tmp";
+    DiscardUnfinishedFolder(unfinished, target, notices);
     std::error_code failure;
     fs::create_directories(fs::path(target).parent_path(), failure);
     // Made here, not found: what another program put there meanwhile stays its own.
-    if (!fs::create_directory(finished, failure) && !failure)
+    if (!fs::create_directory(unfinished, failure) && !failure)
         failure = std::make_error_code(std::errc::file_exists);
-    if (!failure && !(std::ofstream(fs::path(finished) / kDataFolderMark, std::ios::binary) << "{}\n"))
+    if (!failure && !(std::ofstream(fs::path(unfinished) / kDataFolderMark, std::ios::binary) << "{}\n"))
         failure = std::make_error_code(std::errc::io_error);
     if (failure)
-        error = finished + ": cannot be made: " + failure.message();
+        error = unfinished + ": cannot be made: " + failure.message();
     return !failure;
 }
 

@@ -35,18 +35,27 @@ struct DataFolderInputs
 // trailing separator).
 std::string DataFolderOfOutOption(const std::string& out);
 
-// False with one line naming the folder and why it may not be written;
-// nothing is touched either way.
+// The part of the check that looks at the three paths alone (the root, the
+// working folder, the content and scripts folders), never at what the
+// folders hold: a place no build may use is refused before anything, even
+// the build's lock beside it, is made. False with one line.
+bool CheckDataFolderPlace(const std::string& target, const DataFolderInputs& inputs, std::string& error);
+
+// The whole check: the place, then what DATA, DATA.tmp and DATA.old hold.
+// A build makes it while it holds the lock, as what they hold is what
+// another build into DATA changes while it runs. False with one line
+// naming the folder and why it may not be written; nothing is touched
+// either way.
 bool CheckDataFolderTarget(const std::string& target, const DataFolderInputs& inputs, std::string& error);
 
 // Makes DATA.tmp, marked as the builder's at once: a build stopped before
 // its end leaves a folder the next build knows as its own. An earlier
 // build's DATA.tmp is removed first, as above (notices).
-bool StartUnfinishedFolder(const std::string& target, std::string& finished, std::string& error,
+bool StartUnfinishedFolder(const std::string& target, std::string& unfinished, std::string& error,
                            std::vector<std::string>& notices);
 
 // Removes a failed build's DATA.tmp, as above.
-void DiscardUnfinishedFolder(const std::string& finished, const std::string& target,
+void DiscardUnfinishedFolder(const std::string& unfinished, const std::string& target,
                              std::vector<std::string>& notices);
 
 // Puts the finished folder in place of target (checked before by

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "External/zelvik/Library/IntShader.h"
 #include "External/zelvik/Library/ParserShader.h"
@@ -443,6 +444,26 @@ Texture* GameDataBuilder::Impl::MaterialTexture(const std::string& reference, Bu
     return static_cast<Texture*>(target);
 }
 
+namespace
+{
+// The shader's properties declared Vector: under a material's "colors" a
+// vector takes any numbers, a Color 0 to 1. The engine keeps both kinds as
+// one, so they are read from the shader's text.
+std::set<std::string> VectorPropertyNames(const Shader& shader)
+{
+    std::set<std::string> names;
+    const std::string& text = shader.GetScript();
+    Zelvik::ShaderErrors ignored;
+    std::unique_ptr<Zelvik::ParserShader> parsed(
+        Zelvik::ParseShaderText(text.data(), text.size(), Zelvik::kRendererKindGLES11, ignored));
+    if (parsed != nullptr)
+        for (const Zelvik::ParserProperty& property : parsed->properties)
+            if (property.type == Zelvik::ParserProperty::kVector)
+                names.insert(property.name);
+    return names;
+}
+} // namespace
+
 Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Description& description,
                                               const std::string& where, std::vector<BuildFault>& faults)
 {
@@ -474,6 +495,7 @@ Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Des
         declared[PropertyName(entry.first)] = "colors";
     for (const auto& entry : defaults.GetTextures())
         declared[PropertyName(entry.first)] = "textures";
+    const std::set<std::string> vectors = VectorPropertyNames(chosen);
     std::string names;
     for (const auto& entry : declared)
         names += (names.empty() ? "" : ", ") + entry.first;
@@ -520,7 +542,9 @@ Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Des
                 material->SetFloat(name, value.get<float>());
             else if (key == "colors")
             {
-                if (ReadColourValue(PlainJson(value), colour, colourError))
+                const ColourRange range =
+                    vectors.count(property.key()) != 0 ? ColourRange::kFloat : ColourRange::kUnit;
+                if (ReadColourValue(PlainJson(value), colour, colourError, range))
                     material->SetColor(name, ColorRGBAf(colour.r, colour.g, colour.b, colour.a));
                 else
                     faults.push_back({"", key + "." + property.key() + ": " + colourError});

@@ -111,6 +111,11 @@ void RunTestStepBeforeReplacing()
         std::fprintf(stderr, "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING: the command failed\n");
 }
 
+// The file-creation mask, read as main starts, before any thread: reading
+// it means setting it for a moment, and a file another thread made in that
+// moment would get the wrong mode.
+mode_t gFileCreationMask = 022;
+
 // Why the literals may not replace the file at path; empty when there is
 // none, or it is theirs: a plain file that begins with their header line.
 std::string WhyNotGeneratedSource(const fs::path& path)
@@ -136,9 +141,7 @@ bool ReplaceGeneratedSource(const fs::path& path, const std::string& text, std::
     std::string written = path.string() + ".XXXXXX";
     const int descriptor = mkstemp(written.data());
     // As an ordinary new file would be, not mkstemp's owner-only mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool whole = descriptor >= 0 && fchmod(descriptor, 0666 & ~mask) == 0;
+    bool whole = descriptor >= 0 && fchmod(descriptor, 0666 & ~gFileCreationMask) == 0;
     for (size_t done = 0; whole && done < text.size();)
     {
         const ssize_t count = write(descriptor, text.data() + done, text.size() - done);
@@ -169,7 +172,10 @@ int Literals(const Arguments& arguments)
 {
     std::vector<std::string> errors;
     ContentDescription content;
-    LoadContentDescription(arguments.input, content, errors);
+    // What is read of content that does not describe a game whole would
+    // only add lines of its own to the description's.
+    if (!LoadContentDescription(arguments.input, content, errors))
+        return PrintErrors(errors);
     std::string literals;
     WriteGameLiterals(content.constants, literals, errors);
     std::vector<std::string> keys;
@@ -220,12 +226,13 @@ int Build(const Arguments& arguments)
             places.readInputs.push_back(arguments.options.at(option));
     }
     std::string error;
-    if (!CheckDataFolderTarget(target, places, error))
+    // A place no build may use is refused before the lock is made beside it;
+    // what the folders hold is looked at under the lock, as another build
+    // into them changes it while it runs.
+    if (!CheckDataFolderPlace(target, places, error))
         return PrintErrors({error});
-    // Taken once the place is known to be one of a data folder, so that a
-    // refused --out is left without even the lock file.
     DataFolderLock lock;
-    if (!lock.Take(target, error))
+    if (!lock.Take(target, error) || !CheckDataFolderTarget(target, places, error))
         return PrintErrors({error});
 
     std::vector<std::string> errors;
@@ -351,6 +358,8 @@ int Dump(const Arguments& arguments)
 
 int main(int argc, char** argv)
 {
+    gFileCreationMask = umask(0);
+    umask(gFileCreationMask);
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
     {
         std::printf("%s", kGameDataHelp);

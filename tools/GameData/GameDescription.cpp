@@ -726,21 +726,31 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         errors.push_back(folder + ": no content folder");
         return false;
     }
+    // A file that does not read (its syntax, a key given twice) is its one
+    // line: what the other files say about it, or what would be missing
+    // from it, is checked once it reads, not reported as faults of their own.
+    bool unreadable = false;
+    // False when the file is there and does not read.
     const auto readFile = [&](const std::string& name, Description& into, bool required) {
         if (!fs::exists(root / name))
         {
             if (required)
                 errors.push_back(name + ": missing");
             into = Description::object();
-            return;
+            return true;
         }
         if (!ReadJsoncFile((root / name).string(), name, into, errors))
+        {
+            unreadable = true;
             into = Description::object();
-        else if (!into.is_object())
+            return false;
+        }
+        if (!into.is_object())
         {
             errors.push_back(name + ": /: the file holds one {...}");
             into = Description::object();
         }
+        return true;
     };
     // A game without named values has no constants file.
     readFile("constants.jsonc", out.constants, false);
@@ -749,8 +759,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         if (!section->is_object())
             errors.push_back("constants.jsonc: /" + section.key() + ": a section holds named values");
     }
-    readFile("global.jsonc", out.global, true);
-    ReadContentRules(out, errors);
+    if (readFile("global.jsonc", out.global, true))
+        ReadContentRules(out, errors);
     readFile("palette.jsonc", out.palette, false);
     for (auto colour = out.palette.begin(); colour != out.palette.end(); ++colour)
     {
@@ -775,6 +785,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
             Description json;
             if (ReadJsoncFile(path.string(), name, json, errors))
                 out.assets[kind][Stem(path)] = json;
+            else
+                unreadable = true;
         }
     }
     for (const fs::path& path : FilesIn(root / "shaders", ".shader"))
@@ -787,8 +799,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     }
     out.hasTextTable = fs::exists(root / "texts" / "en.tsv");
     out.hasRunTimeScripts = fs::exists(root / kRunTimeScriptsFile);
-    readFile(kRunTimeScriptsFile, out.runTimeScripts, false);
-    CheckRunTimeScriptList(out.runTimeScripts, errors);
+    if (readFile(kRunTimeScriptsFile, out.runTimeScripts, false))
+        CheckRunTimeScriptList(out.runTimeScripts, errors);
 
     std::map<std::string, Description> templates;
     for (const fs::path& path : FilesIn(root / "templates", ".jsonc"))
@@ -796,7 +808,13 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         Description json;
         if (ReadJsoncFile(path.string(), "templates/" + path.filename().string(), json, errors))
             templates[Stem(path)] = json;
+        else
+            unreadable = true;
     }
+    // The objects of prefabs and scenes name templates and constants; the
+    // levels are global.jsonc's. None is read past a file that does not.
+    if (unreadable)
+        return false;
     for (const fs::path& path : FilesIn(root / "prefabs", ".jsonc"))
     {
         std::string text;
@@ -839,18 +857,21 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         }
         // A scene file no level builds would keep its faults, and its
         // objects, to itself: it is a level, or the base a level extends.
+        // A level that does not read may be what extends one.
         std::set<std::string> bases;
+        bool levelsRead = true;
         for (const std::string& name : seen)
         {
             Description json;
             std::vector<std::string> ignored;
-            if (ReadJsoncFile((root / "scenes" / (name + ".jsonc")).string(), name, json, ignored) &&
-                json.is_object() && json.contains("extends") && json["extends"].is_string())
+            if (!ReadJsoncFile((root / "scenes" / (name + ".jsonc")).string(), name, json, ignored))
+                levelsRead = levelsRead && !fs::exists(root / "scenes" / (name + ".jsonc"));
+            else if (json.is_object() && json.contains("extends") && json["extends"].is_string())
                 bases.insert(json["extends"].get<std::string>());
         }
         for (const fs::path& path : FilesIn(root / "scenes", ".jsonc"))
         {
-            if (seen.count(Stem(path)) == 0 && bases.count(Stem(path)) == 0)
+            if (levelsRead && seen.count(Stem(path)) == 0 && bases.count(Stem(path)) == 0)
                 errors.push_back("scenes/" + path.filename().string() + ": /: no level builds this scene: list " +
                                  Stem(path) + " in global.jsonc's levels, or extend it from a level");
         }

@@ -296,7 +296,7 @@ private:
             return;
         }
         ColourValue colour;
-        if (!ReadColourValue(plain, colour, error))
+        if (!ReadColourValue(plain, colour, error, ColourRange::kFloat))
             return Error(path, error);
         const float channels[4] = {colour.r, colour.g, colour.b, colour.a};
         for (size_t i = 0; i < 4; ++i)

@@ -68,8 +68,9 @@ bool BinaryReadTransfer::AcceptElementCount(int32_t count, size_t minimumElement
     const size_t left = m_Cache.BytesLeftInRange();
     if (count > 0 && uint64_t(count) * uint64_t(minimumElementBytes) <= uint64_t(left))
         return true;
-    ErrorString(StringPrintf("Serialized element count %d exceeds the %zu bytes left in '%s'; reading it as empty",
-                             count, left, m_Cache.SourceName().c_str()));
+    if (!m_HoldDamageReports)
+        ErrorString(StringPrintf("Serialized element count %d exceeds the %zu bytes left in '%s'; reading it as empty",
+                                 count, left, m_Cache.SourceName().c_str()));
     m_Failed = true;
     return false;
 }

@@ -40,6 +40,13 @@ public:
     // True once an element count was refused: the data cannot be what the
     // class expects, and the object should not be used.
     bool HasFailed() const { return m_Failed; }
+    // A refused count and a read outside the range say nothing of their
+    // own: the reader of the object names its damage once.
+    void HoldDamageReports()
+    {
+        m_HoldDamageReports = true;
+        m_Cache.HoldRangeReports();
+    }
 
     void SetResourceImages(ResourceImage* gpu, ResourceImage* main, ResourceImage* streaming);
     // Makes one of the three images active (a class whose bulk data stays in it).
@@ -176,6 +183,7 @@ private:
     ResourceImage* m_ActiveResourceImage;
     int m_Options;
     bool m_Failed;
+    bool m_HoldDamageReports = false;
 };
 
 // The reader of big-endian objects. No class of the player reads swapped

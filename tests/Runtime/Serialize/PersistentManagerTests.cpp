@@ -732,3 +732,46 @@ TEST_F(PersistentManagerTest, ABatchEntersTheInstanceIDMapAllAtOnce)
     for (int id : ids)
         EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id));
 }
+
+// An object read off its bytes makes its file damaged, named in one line
+// however many of its objects read so and whichever read meets it first;
+// under a caller that says it in a line of its own (the level loader, the
+// start-up), in none, and in none after it.
+TEST_F(PersistentManagerTest, ADamagedFileIsNamedOnceByWhoeverMeetsItFirst)
+{
+    // Two probes cut inside their reference.
+    const auto writeCut = [&](const std::string& name) {
+        SerializedFileWriter writer;
+        for (int32_t localID : {1, 2})
+            writer.AddRawObject(localID, int16_t(PersistentProbe::kClassID), std::vector<uint8_t>(6, 0));
+        EXPECT_TRUE(writer.WriteToFile(PathOf(name)));
+        return PathOf(name);
+    };
+    const std::string said = writeCut("level1"), claimed = writeCut("level2");
+    {
+        LogCapture log;
+        for (int32_t localID : {1, 2})
+            EXPECT_NE(nullptr, Probe(m_Manager->InstanceIDForPathAndLocalID(said, localID)));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, "The game file '" + said +
+                                                 "' is damaged: its object 1 does not read: its read does not end at "
+                                                 "its byte size; reinstall the game data.");
+    }
+    {
+        LogCapture log;
+        // As a level is read: on the loading thread, the caller's claim on it.
+        RunOnLoadingThread([&] {
+            ReadDamageSaidByCaller caller(claimed);
+            std::vector<int> ids;
+            const int32_t first = 1;
+            EXPECT_EQ(m_Manager->LoadFileObjects(claimed, &first, 1, ids, false), 0);
+        });
+        m_Manager->IntegrateThreadLoadedObjects();
+        EXPECT_NE(nullptr, Probe(m_Manager->InstanceIDForPathAndLocalID(claimed, 2)));
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+        int32_t localID = 0;
+        std::string check;
+        ASSERT_TRUE(m_Manager->SerializedFileForPath(claimed)->FindReadDamage(localID, check));
+        EXPECT_EQ(localID, 1);
+    }
+}

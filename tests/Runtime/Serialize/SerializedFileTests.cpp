@@ -760,12 +760,28 @@ TEST_F(SerializedFileTest, ReadFailuresAreReported)
         DeleteObject(asset);
     }
     {
+        // A read past the object's bytes says nothing of its own: the file
+        // notes its damage, and whoever reads the file names it once.
         LogCapture log;
         TextAsset* asset = Read<TextAsset>(memory.file, 3);
         ASSERT_NE(nullptr, asset);
-        EXPECT_FALSE(log.Entries().empty());
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
         DeleteObject(asset);
     }
+    MemoryFile cutOnly;
+    ASSERT_TRUE(cutOnly.Open([&] {
+        SerializedFileWriter one;
+        one.AddRawObject(3, 49, Bytes(text.begin(), text.begin() + 6));
+        return one.WriteToMemory();
+    }()));
+    LogCapture log;
+    TextAsset* asset = Read<TextAsset>(cutOnly.file, 3);
+    ASSERT_NE(nullptr, asset);
+    DeleteObject(asset);
+    EXPECT_TRUE(log.Entries().empty());
+    ASSERT_TRUE(cutOnly.file.FindReadDamage(damagedID, check));
+    EXPECT_EQ(3, damagedID);
+    EXPECT_EQ("its read does not end at its byte size", check);
 }
 
 TEST_F(SerializedFileTest, ReadsIntoAnExistingObjectAndFromDisk)
@@ -923,13 +939,20 @@ TEST_P(OptionalTrailingFieldTest, ReadsWithAndWithoutItsAddedFields)
     // short, and the first form's own fields cut short still damage the file.
     Bytes longer = bytes;
     longer.resize(bytes.size() + 4, 0);
-    const Bytes cutAdded(bytes.begin(), bytes.end() - 1);
     const Bytes cutFirst(firstForm.begin(), firstForm.end() - 1);
-    const Bytes* const damagedForms[] = {&longer, &cutAdded, &cutFirst};
+    std::vector<const Bytes*> damagedForms = {&longer, &cutFirst};
+    // The added fields cut to each length short of whole (1 to 3 bytes of 4).
+    std::vector<Bytes> cutAdded;
+    for (size_t left = 1; left < row.addedBytes; ++left)
+        cutAdded.emplace_back(bytes.begin(), bytes.end() - long(row.addedBytes - left));
+    for (const Bytes& cut : cutAdded)
+        damagedForms.push_back(&cut);
     for (const Bytes* damaged : damagedForms)
     {
+        // Noted for the file's reader to name once, with no line of the read's own.
         LogCapture log;
         EXPECT_FALSE(ReadsWhole(*damaged, object)) << damaged->size() << " of " << bytes.size() << " bytes";
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
         DeleteObject(object);
     }
 }

@@ -4,11 +4,15 @@
 // its own DATA.tmp and DATA.old) is replaced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include "Support/ShellCommand.h"
+#include "Runtime/Utilities/FileLock.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "tools/GameData/DataFolderReplacement.h"
 #include "tools/GameData/GameDataToolRun.h"
@@ -388,4 +392,43 @@ TEST(DataFolderReplacementTest, ASecondBuildIntoTheSameFolderIsRefusedWhileOneRu
     EXPECT_FALSE(fs::exists(data.string() + ".kept"));
     EXPECT_FALSE(fs::exists(data.string() + ".old"));
     EXPECT_FALSE(fs::exists(data.string() + ".tmp"));
+}
+
+// The lock is taken before what the folders hold is looked at: while
+// another build holds it, DATA.old may be half removed and DATA.tmp half
+// written, and a second build says that another build runs, not what it
+// would have found in them. A place no build may use is still refused
+// before any lock is made beside it.
+TEST(DataFolderReplacementTest, ASecondBuildSaysTheLockBeforeWhatTheFoldersHold)
+{
+    const fs::path root = UsersFolder("lock-first");
+    const fs::path data = root / "data";
+    fs::copy(RealEarlierBuild(), data, fs::copy_options::recursive);
+    // The first build's old folder as it removes it: the digest list gone first.
+    fs::copy(RealEarlierBuild(), data.string() + ".old", fs::copy_options::recursive);
+    fs::remove(data.string() + ".old/" + kGameFileDigestsPath);
+    const int held = open((data.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(LockWholeFileNow(held));
+    const std::map<std::string, std::string> before = Snapshot(root);
+
+    const RunResult refused = BuildInto(root, data.string(), root / "work");
+    close(held);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(Lines(refused.output), std::vector<std::string>{data.string() + ".lock: another build into " +
+                                                              data.string() +
+                                                              " runs (it holds this file); this one stops and "
+                                                              "changes nothing"});
+    EXPECT_TRUE(Snapshot(root) == before) << "a file changed";
+
+    // With nobody holding it, the same old folder is the refusal's.
+    const RunResult unlocked = BuildInto(root, data.string(), root / "work");
+    EXPECT_EQ(unlocked.status, 1) << unlocked.output;
+    ASSERT_EQ(Lines(unlocked.output).size(), 1u) << unlocked.output;
+    EXPECT_EQ(Lines(unlocked.output)[0].rfind(data.string() + ".old: has no readable", 0), 0u) << unlocked.output;
+
+    // The content folder as --out: refused, and no lock file made inside it.
+    const RunResult inside = BuildInto(root, (root / "my-game" / "content" / "data").string(), root / "work");
+    EXPECT_EQ(inside.status, 1) << inside.output;
+    EXPECT_FALSE(fs::exists(root / "my-game" / "content" / "data.lock"));
 }

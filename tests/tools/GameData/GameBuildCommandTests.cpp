@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -342,6 +343,15 @@ TEST(GameBuildCommandTest, TheLiteralsOverwriteOnlyTheirOwnFiles)
         << throughLink.output;
     EXPECT_EQ(ReadFile(game / "mine.cs"), linked);
     EXPECT_TRUE(fs::is_symlink(out / "GameTexts.cs"));
+
+    // Written with the mode an ordinary new file gets under the user's mask.
+    fs::remove(out / "GameTexts.cs");
+    std::string output;
+    EXPECT_EQ(RunShellCommand("umask 027 && \"" NIVEX_GAME_DATA_TOOL "\" " + command, output), 0) << output;
+    for (const char* name : {"GameLiterals.cs", "GameTexts.cs"})
+        EXPECT_EQ(fs::status(out / name).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << name;
 }
 
 namespace
@@ -752,6 +762,128 @@ TEST(GameBuildCommandTest, EveryColourFieldReadsTheColourForms)
         const RunResult result = BuildGame(game);
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// A colour of a material, a texture or a skin reads as every colour does and
+// takes no number outside 0 to 1 (bytes written as numbers are the usual
+// slip, and would draw white): one line naming the file, the entry and the
+// field, as a particle colour's. A shader's Vector property set under a
+// material's "colors" is no colour, and keeps any number.
+TEST(GameBuildCommandTest, AnAssetsColourTakesNoNumberPastOne)
+{
+    const fs::path game = SmallGame("asset-colours", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "shaders" / "Wavy.shader", R"(Shader "Game/Wavy" {
+Properties {
+  _Color ("Tint", Color) = (1,1,1,1)
+  _Wind ("Wind", Vector) = (0,0,0,0)
+}
+SubShader { Pass { Color [_Color] } }
+}
+)");
+    WriteFile(game / "content" / "fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})");
+    const std::string material = R"({"Grass": {"shader": "Game/Wavy", "colors": {"_Color": COLOUR, "_Wind": [2, -3, 0, 10]}}})";
+    const std::string texture = R"({"Leaf": {"size": [4, 4], "format": "RGBA32", SOURCE}})";
+    const std::string skin = R"({"font": "Body", "styles": {"Note": {"textColor": COLOUR}}})";
+    const auto fill = [](std::string text, const std::string& hole, const std::string& value) {
+        return text.replace(text.find(hole), hole.size(), value);
+    };
+    const auto write = [&](const std::string& materialColour, const std::string& textureSource,
+                           const std::string& skinColour) {
+        WriteFile(game / "content" / "materials.jsonc", fill(material, "COLOUR", materialColour));
+        WriteFile(game / "content" / "textures.jsonc", fill(texture, "SOURCE", textureSource));
+        WriteFile(game / "content" / "skins" / "S.jsonc", fill(skin, "COLOUR", skinColour));
+    };
+    write("[1, 0.5, 0.25, 1]", R"("flat": [0, 1, 0, 1])", "[1, 1, 1, 0.5]");
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped =
+        RunTool("dump " + Quoted(fs::current_path() / "build-command" / "asset-colours-out" / "sharedassets0.assets"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const std::map<std::string, std::string> grass = SavedProperties(nlohmann::json::parse(dumped.output), "Grass");
+    EXPECT_EQ(grass.at("_Wind"), "2.0,-3.0,0.0,10.0");
+    EXPECT_EQ(grass.at("_Color"), "1.0,0.5,0.25,1.0");
+
+    const std::string past = " is no colour: each of r, g, b and a is 0 to 1";
+    const struct
+    {
+        const char* name;
+        std::string material, texture, skin;
+        std::string expected;
+    } cases[] = {
+        {"material in bytes", "[153, 153, 178, 255]", R"("flat": "#00ff00")", R"("#ffffff80")",
+         "materials.jsonc: /Grass: colors._Color: [153,153,178,255]" + past},
+        {"material below 0", "[1, -0.5, 0, 1]", R"("flat": "#00ff00")", R"("#ffffff80")",
+         "materials.jsonc: /Grass: colors._Color: [1,-0.5,0,1]" + past},
+        {"flat texture", "[1, 1, 1, 1]", R"("flat": [0, 255, 0, 255])", R"("#ffffff80")",
+         "textures.jsonc: /Leaf: flat: [0,255,0,255]" + past},
+        {"gradient stop", "[1, 1, 1, 1]", R"("gradient": {"stops": [[0, "#000000"], [1, [1, 1, 2, 1]]]})",
+         R"("#ffffff80")", "textures.jsonc: /Leaf: gradient.stops: [1,1,2,1]" + past},
+        {"label", "[1, 1, 1, 1]",
+         R"("label": {"text": "A", "font": "DejaVuSans.ttf", "size": 8, "color": [255, 255, 255, 255]})",
+         R"("#ffffff80")", "textures.jsonc: /Leaf: color: [255,255,255,255]" + past},
+        {"skin text", "[1, 1, 1, 1]", R"("flat": "#00ff00")", "[1, 1, 1, 1.5]",
+         "skins/S.jsonc: /: styles.Note: textColor: [1,1,1,1.5]" + past},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        write(each.material, each.texture, each.skin);
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected});
+    }
+}
+
+// A description file that does not read is one line: its place and what is
+// wrong there, with no line after it about what the other files would
+// have found in it (the levels global.jsonc lists, a constant, a template,
+// the scene a level extends). Every kind of description file alike.
+TEST(GameBuildCommandTest, ADescriptionThatDoesNotReadIsOneLine)
+{
+    const fs::path game = SmallGame("syntax", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const std::map<std::string, std::string> files = {
+        {"global.jsonc", R"({"levels": ["t"]})"},
+        {"constants.jsonc", R"({"light": {"intensity": 0.5}})"},
+        {"palette.jsonc", R"({"Sky": "#203060"})"},
+        {"textures.jsonc", R"({"Sky": {"size": [4, 4], "format": "RGBA32", "flat": "palette:Sky"}})"},
+        {"materials.jsonc", R"({"Plain": {"shader": "builtin:Normal-Diffuse.shader#Shader"}})"},
+        {"fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})"},
+        {"sounds.jsonc", R"({})"},
+        {"runTimeScripts.jsonc", R"({"Idle": "the game adds it at run time"})"},
+        {"clips/fall.jsonc", R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}]})"},
+        {"skins/S.jsonc", R"({"font": "Body"})"},
+        {"templates/Named.jsonc", R"({"name": "${name}"})"},
+        {"prefabs/Ball.jsonc", R"({"name": "Ball"})"},
+        {"scenes/Base.jsonc", R"({"objects": [{"use": "Named", "with": {"name": "Lamp"}},
+            {"name": "Light", "components": [{"class": "Light", "m_Intensity": "const:light.intensity"}]}]})"},
+        {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Ball"}]})"},
+    };
+    const auto writeAll = [&] {
+        fs::remove_all(game / "content");
+        for (const auto& [file, text] : files)
+            WriteFile(game / "content" / file, text);
+    };
+    writeAll();
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    for (const auto& [file, text] : files)
+    {
+        SCOPED_TRACE(file);
+        writeAll();
+        // A trailing comma, the usual slip, before the file's last brace.
+        std::string broken = text;
+        broken.insert(broken.rfind('}'), ",");
+        WriteFile(game / "content" / file, broken);
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output;
+        // "FILE:LINE:COLUMN: what the reader met there".
+        EXPECT_EQ(lines[0].rfind(file + ":", 0), 0u) << lines[0];
+        EXPECT_TRUE(lines[0].size() > file.size() + 1 && std::isdigit(lines[0][file.size() + 1])) << lines[0];
     }
 }
 

@@ -165,7 +165,7 @@ std::string NoColour(const nlohmann::json& value)
 }
 } // namespace
 
-bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error)
+bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error, ColourRange range)
 {
     RGBA8 bytes;
     if ((value.is_string() && HexColour(value.get<std::string>(), bytes)) || PackedColour(value, bytes))
@@ -173,41 +173,35 @@ bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string&
         out = {bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f};
         return true;
     }
-    if (ArrayColour(value, out))
-        return true;
-    error = NoColour(value);
-    return false;
-}
-
-bool ReadColourBytes(const nlohmann::json& value, RGBA8& out, std::string& error)
-{
-    if ((value.is_string() && HexColour(value.get<std::string>(), out)) || PackedColour(value, out))
-        return true;
     ColourValue colour;
     if (!ArrayColour(value, colour))
     {
         error = NoColour(value);
         return false;
     }
-    uint8_t channels[4];
-    const float floats[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (size_t i = 0; i < 4; ++i)
+    for (const float channel : {colour.r, colour.g, colour.b, colour.a})
     {
-        if (!(floats[i] >= 0.0f && floats[i] <= 1.0f))
+        if (range == ColourRange::kUnit && !(channel >= 0.0f && channel <= 1.0f))
         {
             error = ShortText(value) + " is no colour: each of r, g, b and a is 0 to 1";
             return false;
         }
-        channels[i] = uint8_t(0.5f + floats[i] * 255.0f);
     }
-    out = {channels[0], channels[1], channels[2], channels[3]};
+    out = colour;
     return true;
 }
 
-bool ParseColour(const nlohmann::json& value, RGBA8& out)
+bool ReadColourBytes(const nlohmann::json& value, RGBA8& out, std::string& error)
 {
-    std::string ignored;
-    return ReadColourBytes(value, out, ignored);
+    // A colour text or word is its bytes as they are.
+    if ((value.is_string() && HexColour(value.get<std::string>(), out)) || PackedColour(value, out))
+        return true;
+    ColourValue colour;
+    if (!ReadColourValue(value, colour, error, ColourRange::kUnit))
+        return false;
+    const auto byte = [](float channel) { return uint8_t(0.5f + channel * 255.0f); };
+    out = {byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+    return true;
 }
 
 bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std::vector<std::string>& errors)
@@ -217,9 +211,10 @@ bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std
         errors.push_back(std::string("no ") + field);
         return false;
     }
-    if (!ParseColour(object[field], out))
+    std::string error;
+    if (!ReadColourBytes(object[field], out, error))
     {
-        errors.push_back(std::string(field) + " must be a colour: " + kColourForms);
+        errors.push_back(std::string(field) + ": " + error);
         return false;
     }
     return true;

@@ -40,15 +40,25 @@ struct ColourValue
 };
 // The forms, for the messages: "[r, g, b, a] (0 to 1), ...".
 extern const char* const kColourForms;
-// False with "expected a colour ..., got VALUE" in error. An array's numbers
-// are taken as they are (a float colour or a shader vector may leave 0..1).
-bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error);
-// The colour as bytes: each channel of an array 0 to 1, stored as
-// (unsigned)(0.5 + v * 255); a number outside is refused (255 for 1 is the
-// usual mistake), as in ReadColourValue otherwise.
+// What an array's numbers may be. A colour of a material, a texture or a
+// skin, and every colour stored in bytes, takes 0 to 1 (255 for 1 is the
+// usual mistake, and would draw white); a component's float colour (a light
+// brighter than white) and a shader's Vector property take any number a
+// float holds.
+enum class ColourRange
+{
+    kUnit,
+    kFloat,
+};
+// False with "expected a colour ..., got VALUE" in error, or, for a number
+// outside the range, "VALUE is no colour: each of r, g, b and a is 0 to 1".
+bool ReadColourValue(const nlohmann::json& value, ColourValue& out, std::string& error,
+                     ColourRange range = ColourRange::kUnit);
+// The colour as bytes, each channel of an array stored as
+// (unsigned)(0.5 + v * 255), read as ReadColourValue reads a 0 to 1 colour.
 bool ReadColourBytes(const nlohmann::json& value, RGBA8& out, std::string& error);
 
-bool ParseColour(const nlohmann::json& value, RGBA8& out);
+// The field's colour as bytes; a fault is "FIELD: " and ReadColourBytes' message.
 bool ReadColour(const nlohmann::json& object, const char* field, RGBA8& out, std::vector<std::string>& errors);
 
 // A font file named by a description ("DejaVuSans-Bold.ttf"): one of the

@@ -54,6 +54,23 @@ bool ReadSize(const nlohmann::json& description, int& width, int& height, std::v
     return true;
 }
 
+// A gradient's stop, [position, colour]: the colour read as every colour is.
+bool ReadColourStop(const nlohmann::json& stop, const char* list, RGBA8& colour, std::vector<std::string>& errors)
+{
+    if (!stop.is_array() || stop.size() != 2 || !stop[0].is_number())
+    {
+        errors.push_back(std::string(list) + ": each stop is [position, \"#rrggbb\"]");
+        return false;
+    }
+    std::string error;
+    if (!ReadColourBytes(stop[1], colour, error))
+    {
+        errors.push_back(std::string(list) + ": " + error);
+        return false;
+    }
+    return true;
+}
+
 bool DrawFlat(const nlohmann::json& description, std::vector<RGBA8>& texels, std::vector<std::string>& errors)
 {
     RGBA8 colour;
@@ -85,11 +102,8 @@ bool DrawGradient(const nlohmann::json& description, int width, int height, std:
     for (const nlohmann::json& stop : *stops)
     {
         RGBA8 colour;
-        if (!stop.is_array() || stop.size() != 2 || !stop[0].is_number() || !ParseColour(stop[1], colour))
-        {
-            errors.push_back("gradient.stops: each stop is [position, \"#rrggbb\"]");
+        if (!ReadColourStop(stop, "gradient.stops", colour, errors))
             return false;
-        }
         const double position = stop[0].get<double>();
         if (position < 0 || position > 1 || (!points.empty() && position < points.back().first))
         {
@@ -302,11 +316,8 @@ bool DrawRoad(const nlohmann::json& description, int width, int height, std::vec
         for (const nlohmann::json& stop : stops.is_array() ? stops : nlohmann::json::array())
         {
             RGBA8 colour;
-            if (!stop.is_array() || stop.size() != 2 || !stop[0].is_number() || !ParseColour(stop[1], colour))
-            {
-                errors.push_back("road.backdrop: each stop is [position, \"#rrggbb\"]");
+            if (!ReadColourStop(stop, "road.backdrop", colour, errors))
                 return false;
-            }
             svg += "<stop offset=\"" + number(stop[0].get<double>()) + "\"" + SvgPaint("stop", colour) + "/>";
         }
         svg += "</linearGradient></defs><rect width=\"" + number(canvas[0]) + "\" height=\"" + number(canvas[1]) +

@@ -214,7 +214,7 @@ TEST_F(TextureMaker, RefusesWhatTheBuildMustNotAccept)
         {{{"size", {8, 8}}, {"format", "ETC1"}, {"flat", "#ffffff"}, {"mipmaps", true}}, "format ETC1 is for pictures"},
         {{{"size", {8, 8}}, {"format", "RGBA4444"}, {"flat", "#ffffff"}, {"dither", true}}, "dither is for format RGB565"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#fff"}, {"gradient", {}}}, "exactly one source"},
-        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "red"}}, "flat must be a colour"},
+        {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "red"}}, "flat: expected a colour"},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"flat", "#ffffff"}, {"colour", 1}}, "no field \"colour\""},
         {{{"size", {8, 8}}, {"format", "RGBA32"}, {"gradient", {{"stops", {{1, "#000000"}, {0, "#ffffff"}}}}}},
          "positions must rise"},
