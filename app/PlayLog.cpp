@@ -28,10 +28,12 @@ void PlayLog::Observe(const std::string& message, LogType type)
     PlayLog* log = gListening.load();
     if (log == nullptr)
         return;
-    // The audio manager is the main thread's to read.
-    const int64_t audioClock = IsMainThread() ? GetAudioOutputClock() : -1;
+    // The audio manager and the frame are the main thread's to read.
+    const bool mainThread = IsMainThread();
+    const int64_t audioClock = mainThread ? GetAudioOutputClock() : -1;
+    const int frame = mainThread ? log->m_Frame : -1;
     std::lock_guard<std::mutex> lock(log->m_PendingMutex);
-    log->m_Pending.push_back(PlayLogLine{message, type, SecondsSinceStartup(), audioClock});
+    log->m_Pending.push_back(PlayLogLine{message, type, SecondsSinceStartup(), audioClock, frame});
 }
 
 void PlayLog::TakeNewLines()
@@ -42,6 +44,8 @@ void PlayLog::TakeNewLines()
     {
         if (line.audioClock < 0)
             line.audioClock = audioClock;
+        if (line.frame < 0)
+            line.frame = m_Frame;
         m_Lines.push_back(std::move(line));
     }
     m_Pending.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // The run's log as a play script reads it: every reported message from the
-// moment it starts listening (before start-up), in order, with its type.
-// Messages come from any thread; the driver takes them over on the main
-// thread before each frame.
+// moment it starts listening (before start-up), in order, with its type and
+// the frame it was reported in. Messages come from any thread; the driver
+// takes them over on the main thread before each frame.
 
 #include <cstdint>
 #include <mutex>
@@ -21,6 +21,11 @@ struct PlayLogLine
     // sound. A line reported off the main thread is given the clock when the
     // main thread takes it over, before the next frame.
     int64_t audioClock = -1;
+    // The frame it was reported in, numbered as Time.frameCount numbers
+    // them (the first frame is 1): the frame running, or the one about to
+    // run when it was reported between frames. A line reported off the main
+    // thread is given the frame the main thread takes it over before.
+    int frame = -1;
 
     // Errors, failed assertions and exceptions.
     bool IsError() const { return type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException; }
@@ -33,6 +38,10 @@ public:
     void Listen();
     void StopListening();
 
+    // The frame that runs from now until the next call (from 1); lines
+    // reported before the first call are the first frame's.
+    void SetFrame(int frame) { m_Frame = frame; }
+
     // Moves the messages reported since the last call into the lines.
     void TakeNewLines();
     const std::vector<PlayLogLine>& GetLines() const { return m_Lines; }
@@ -41,6 +50,8 @@ private:
     static void Observe(const std::string& message, LogType type);
 
     std::vector<PlayLogLine> m_Lines;
+    // Read and written on the main thread only.
+    int m_Frame = 1;
     std::mutex m_PendingMutex;
     std::vector<PlayLogLine> m_Pending;
 };

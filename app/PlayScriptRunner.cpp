@@ -148,6 +148,8 @@ PlayScriptRunner::State PlayScriptRunner::BeforeFrame(int frame, double time, To
     m_Frame = frame;
     m_Time = time;
     m_Touches = &touches;
+    // What the log reports from here to the next call is the coming frame's.
+    m_Log.SetFrame(frame + 1);
     // The phone answers an opened keyboard once it has slid in.
     if (KeyboardIsActive() && !KeyboardIsVisible())
     {
@@ -203,13 +205,13 @@ void PlayScriptRunner::Fail(const PlayCommand& command, const std::string& why)
     std::fflush(stdout);
 }
 
-void PlayScriptRunner::Stamp(const PlayCommand& command, double seconds, int64_t audioClock)
+void PlayScriptRunner::Stamp(const PlayCommand& command, int frame, double seconds, int64_t audioClock)
 {
     if (audioClock >= 0)
-        std::printf("play %s:%d: frame %d, %.3f s, audio clock %lld\n", m_ScriptName.c_str(), command.line, m_Frame,
+        std::printf("play %s:%d: frame %d, %.3f s, audio clock %lld\n", m_ScriptName.c_str(), command.line, frame,
                     seconds, static_cast<long long>(audioClock));
     else
-        std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, m_Frame, seconds);
+        std::printf("play %s:%d: frame %d, %.3f s\n", m_ScriptName.c_str(), command.line, frame, seconds);
     std::fflush(stdout);
 }
 
@@ -239,7 +241,7 @@ PlayScriptRunner::Step PlayScriptRunner::WaitLog(const PlayCommand& command, std
         {
             // Each line satisfies one wait: the next looks after it.
             m_LogCursor = i + 1;
-            Stamp(command, lines[i].seconds, lines[i].audioClock);
+            Stamp(command, lines[i].frame, lines[i].seconds, lines[i].audioClock);
             return kFinished;
         }
     }
@@ -259,7 +261,7 @@ PlayScriptRunner::Step PlayScriptRunner::LoadLevel(const PlayCommand& command, s
 {
     if (m_Phase == 0)
     {
-        Stamp(command, SecondsSinceStartup(), GetAudioOutputClock());
+        Stamp(command, m_Frame + 1, SecondsSinceStartup(), GetAudioOutputClock());
         std::string levelPath, sharedAssetsPath;
         int levelIndex = -1;
         if (!GetLevelFilePaths(command.text, -1, levelPath, sharedAssetsPath, levelIndex))
@@ -349,7 +351,7 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 {
     if (m_Phase == 0)
     {
-        Stamp(m_Script.commands[m_Current], SecondsSinceStartup(), GetAudioOutputClock());
+        Stamp(m_Script.commands[m_Current], m_Frame + 1, SecondsSinceStartup(), GetAudioOutputClock());
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
         m_Phase = 1;

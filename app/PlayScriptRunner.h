@@ -57,12 +57,14 @@ public:
     // window's.
     ScriptedKeyboardPlatform& GetKeyboard() { return m_Keyboard; }
 
-    // Before frame `frame` (from 0) reads its input; `time` is the touch
-    // clock's seconds. Prints "play NAME: done at frame N" once the last
-    // command is done, or the failed line and the last repaint's entries.
+    // Before the next frame reads its input, `frame` frames having run;
+    // `time` is the touch clock's seconds. What it prints numbers frames as
+    // Time.frameCount does: the coming frame is frame + 1. Prints "play
+    // NAME: done at frame N" (N frames run) once the last command is done,
+    // or the failed line and the last repaint's entries.
     State BeforeFrame(int frame, double time, TouchTracker& touches);
-    // The run stops at this frame (its frame limit) while the script is
-    // still running: the current line fails.
+    // The run stops after this many frames (its frame limit) while the
+    // script is still running: the current line fails.
     void RunEnded(int frame);
     State GetState() const { return m_State; }
 
@@ -129,13 +131,15 @@ private:
     void Fail(const PlayCommand& command, const std::string& why);
     // Prints "play NAME:LINE: frame F, T s" for a tap going down, a level
     // load being asked for or a wait-log's match, so that what a run did can
-    // be found in what it recorded (and how long a load took): T is the
-    // wall-clock seconds since start-up of the tap or the request, or of the
-    // matched line's report (a slow frame may pass before the match). While
-    // sound is on, ", audio clock N" follows: the frames the audio output had
-    // mixed by then, which places the moment in what it played (a wave
-    // file's writer falls behind the wall clock on a busy machine).
-    void Stamp(const PlayCommand& command, double seconds, int64_t audioClock);
+    // be found in what it recorded (and how long a load took). F is the
+    // frame the tap is down in or the load is asked before, or the frame
+    // that reported the matched line, as Time.frameCount reads in it; T is
+    // the wall-clock seconds since start-up of the tap or the request, or of
+    // the matched line's report (a slow frame may pass before the match).
+    // While sound is on, ", audio clock N" follows: the frames the audio
+    // output had mixed by then, which places the moment in what it played (a
+    // wave file's writer falls behind the wall clock on a busy machine).
+    void Stamp(const PlayCommand& command, int frame, double seconds, int64_t audioClock);
 
     PlayScript m_Script;
     std::string m_ScriptName;

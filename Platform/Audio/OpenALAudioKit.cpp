@@ -323,6 +323,14 @@ public:
         return kResultOK;
     }
 
+    Result getOutput(int* output) override
+    {
+        if (!output)
+            return kResultInvalidParam;
+        *output = m_Output;
+        return kResultOK;
+    }
+
     Result getNumDrivers(int* count) override
     {
         if (!count)

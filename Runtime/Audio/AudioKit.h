@@ -311,6 +311,9 @@ public:
     // System.
     virtual Result release() = 0;
     virtual Result setOutput(int output) = 0;
+    // The output in use: once init has run, kOutputNoSound when no device
+    // could be opened for the auto-detected one.
+    virtual Result getOutput(int* output) = 0;
     virtual Result getNumDrivers(int* count) = 0;
     virtual Result getDriver(int* driver) = 0;
     virtual Result setDriver(int driver) = 0;

@@ -71,8 +71,11 @@ AudioKit::System* GetAudioSystem()
 int64_t GetAudioOutputClock()
 {
     AudioKit::System* system = GetAudioSystem();
+    int output = kOutputNoSound;
+    if (system == nullptr || system->getOutput(&output) != kResultOK || output == kOutputNoSound)
+        return -1;
     unsigned high = 0, low = 0;
-    if (system == nullptr || system->getDSPClock(&high, &low) != kResultOK)
+    if (system->getDSPClock(&high, &low) != kResultOK)
         return -1;
     return int64_t((uint64_t(high) << 32) | low);
 }

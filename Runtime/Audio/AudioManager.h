@@ -130,6 +130,8 @@ AudioManager* AudioManagerInstanceIfExists();
 // The running kit system of the audio manager; null without one.
 AudioKit::System* GetAudioSystem();
 // The running kit's output clock: the frames its output has mixed so far
-// (for a device, since it opened; for a wave-file device, the file's
-// position). -1 without a running kit. Main thread.
+// (for a device, since it opened; for a wave-file device or a sound file,
+// the file's position). -1 without a running kit, and on a silent output (no
+// device found): its mix goes nowhere, paced by the wall clock, so its count
+// places nothing a run made. Main thread.
 int64_t GetAudioOutputClock();

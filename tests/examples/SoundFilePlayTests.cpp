@@ -1,16 +1,18 @@
 // --sound-file on the template's game (examples/first-game, built by the
 // build): its 0.1 s click (content/sounds.jsonc: 660 Hz peaking at
-// -3 dBFS) tapped at frame 30 of a headless run on a fixed frame time. The
+// -3 dBFS) tapped in frame 31 of a headless run on a fixed frame time. The
 // file is rendered in step with the frames, so it is the same file however
 // loaded the machine is; its name is the path, whatever it holds; it is
 // opened only by a player that may run; and it is plain PCM that a player
-// killed mid-run leaves playable.
+// killed mid-run leaves playable. A small game of tests/examples starts
+// sounds from a collision and a tap, each at its frame's sample.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -44,7 +46,7 @@ int64_t SamplesOfFrames(int64_t k)
     return (146999853 * k + 50000) / 100000;
 }
 
-// The tap at frame 30, the click heard, then 30 frames (a second).
+// The tap after 30 frames, the click heard, then 30 frames (a second).
 const char* const kClickPlay = "wait 30\n"
                                "tap-text \"Count a click\"\n"
                                "wait-log /^Clicks 1$/ max 10\n"
@@ -94,19 +96,22 @@ std::string PythonWaveReads(const fs::path& file)
     return output;
 }
 
-// The click in the file: the first and last frames louder than -40 dBFS
-// on either side, and the loudest sample.
+// A click in the file: the first and last frames louder than -40 dBFS on
+// either side, and the loudest sample; among the frames from `from` to
+// `to` (the file's end when negative).
 struct Click
 {
     long first = -1, last = -1;
     int peak = 0;
 };
 
-Click FindClick(const std::string& bytes)
+Click FindClick(const std::string& bytes, long from = 0, long to = -1)
 {
     Click click;
-    const size_t samples = (bytes.size() - kHeaderBytes) / 2;
-    for (size_t i = 0; i < samples; ++i)
+    size_t samples = (bytes.size() - kHeaderBytes) / 2;
+    if (to >= 0)
+        samples = std::min(samples, size_t(to) * 2);
+    for (size_t i = size_t(std::max(0L, from)) * 2; i < samples; ++i)
     {
         int16_t sample;
         std::memcpy(&sample, bytes.data() + kHeaderBytes + 2 * i, 2);
@@ -163,7 +168,8 @@ struct PlayerEnd
     std::string output;
 };
 
-std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play)
+std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play,
+                                         const fs::path& data = kData)
 {
     std::vector<std::string> arguments = {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320",
                                           "--frame-time", kFrameTime, "--prefs", prefs.string(),
@@ -172,16 +178,17 @@ std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::strin
         arguments.insert(arguments.end(), {"--frames", "10"});
     else
         arguments.insert(arguments.end(), {"--play", play.string()});
-    arguments.push_back(kData.string());
+    arguments.push_back(data.string());
     return arguments;
 }
 
 // The player to its end, the sound file named exactly so (no shell between).
-PlayerEnd RunPlayer(const fs::path& prefs, const std::string& soundFile, const fs::path& play = fs::path())
+PlayerEnd RunPlayer(const fs::path& prefs, const std::string& soundFile, const fs::path& play = fs::path(),
+                    const fs::path& data = kData)
 {
     PlayerChild child;
     PlayerEnd end;
-    if (!child.Start(PlayerArguments(prefs, soundFile, play), false))
+    if (!child.Start(PlayerArguments(prefs, soundFile, play, data), false))
         return end;
     const int status = child.Wait();
     end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -246,26 +253,29 @@ TEST_F(SoundFilePlayTest, TheClickIsAtItsFrameInTheSameFileQuietOrLoaded)
     EXPECT_EQ(PythonWaveReads(m_Work / "quiet.wav"),
               "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
 
-    // The tap's stamp is the first sample of its frame; the button acts on
-    // the finger's lift a frame later, where the click's log line stands,
-    // and the click starts there.
+    // Frame F begins at (F - 1) x the frame time: the tap's stamp is the
+    // first sample of its frame; the button acts on the finger's lift a
+    // frame later, where the click's log line stands, and the click starts
+    // there.
     std::smatch tap, heard, done;
     ASSERT_TRUE(std::regex_search(quiet.output, tap,
                                   std::regex("click.play:2: frame (\\d+), [0-9.]+ s, audio clock (\\d+)")))
         << quiet.output;
     ASSERT_TRUE(std::regex_search(quiet.output, heard,
-                                  std::regex("click.play:3: frame \\d+, [0-9.]+ s, audio clock (\\d+)")))
+                                  std::regex("click.play:3: frame (\\d+), [0-9.]+ s, audio clock (\\d+)")))
         << quiet.output;
     ASSERT_TRUE(std::regex_search(quiet.output, done, std::regex("done at frame (\\d+)"))) << quiet.output;
     const int tapFrame = std::stoi(tap[1]);
-    EXPECT_EQ(std::stoll(tap[2]), SamplesOfFrames(tapFrame));
-    EXPECT_EQ(std::stoll(heard[1]), SamplesOfFrames(tapFrame + 1));
+    EXPECT_EQ(tapFrame, 31);
+    EXPECT_EQ(std::stoll(tap[2]), SamplesOfFrames(tapFrame - 1));
+    EXPECT_EQ(std::stoi(heard[1]), tapFrame + 1);
+    EXPECT_EQ(std::stoll(heard[2]), SamplesOfFrames(tapFrame));
 
     const Click click = FindClick(bytes);
     ASSERT_GE(click.first, 0) << "the file is silent";
     // Within the envelope's first 2 ms, which rise from silence.
-    EXPECT_GE(click.first, SamplesOfFrames(tapFrame + 1));
-    EXPECT_LE(click.first, SamplesOfFrames(tapFrame + 1) + long(0.002 * kRate));
+    EXPECT_GE(click.first, SamplesOfFrames(tapFrame));
+    EXPECT_LE(click.first, SamplesOfFrames(tapFrame) + long(0.002 * kRate));
     EXPECT_NEAR((click.last - click.first) / kRate, 0.1, 0.002);
     // A mono sound reaches each side of a stereo mix 4.5 dB down: OpenAL
     // Soft's stereo decoder gives a source straight ahead 0.596 of it.
@@ -394,4 +404,105 @@ TEST_F(SoundFilePlayTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
     ASSERT_NE(at, std::string::npos) << end.output;
     EXPECT_EQ(end.output.find("--sound-file", at + line.size()), std::string::npos) << end.output;
     EXPECT_NE(end.output.find("click.play: done at frame"), std::string::npos) << end.output;
+}
+
+// A game of tests/examples (collision-sound-game): a ball lands on a floor
+// and clacks from OnCollisionEnter, then a tap beeps from Update. Built by
+// the one command into the test's folder; its data folder.
+fs::path BuildCollisionSoundGame(const fs::path& work)
+{
+    const fs::path game = fs::path(NIVEX_EXAMPLE_GAMES) / "collision-sound-game";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path data = work / "GameData";
+    const RunResult built = RunTool("build \"" + (game / "content").string() + "\" --scripts \"" +
+                                    (game / "scripts").string() + "\" --out \"" + data.string() + "\"");
+    EXPECT_EQ(built.status, 0) << built.output;
+    return built.status == 0 ? data : fs::path();
+}
+
+const fs::path kLandAndTap = fs::path(NIVEX_EXAMPLE_GAMES) / "collision-sound-game" / "plays" / "land-and-tap.play";
+
+// Each sound starts at (F - 1) x the frame time, to the sample (within its
+// 2 ms rise from silence), where F is the frame its stamp names and the
+// Time.frameCount its script logged as it started it; nothing sounds a frame
+// before. The speed the ball fell at is its velocity in the last FixedUpdate
+// before the contact; the collision's relative velocity is taken after the
+// contact is resolved, far below it.
+TEST(SoundFileFramesTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path work = fs::current_path() / "sound-file" / "collision-sound-game";
+    const fs::path data = BuildCollisionSoundGame(work);
+    ASSERT_FALSE(data.empty());
+    const PlayerEnd end = RunPlayer(work / "prefs", (work / "run.wav").string(), kLandAndTap, data);
+    ASSERT_EQ(end.status, 0) << end.output;
+
+    std::smatch landed, clackStamp, tapStamp, beep, beepStamp;
+    ASSERT_TRUE(std::regex_search(
+        end.output, landed,
+        std::regex("\nclack in frame (\\d+): fell at (\\d+) cm/s, relative velocity (\\d+) cm/s\n")))
+        << end.output;
+    ASSERT_TRUE(std::regex_search(end.output, beep, std::regex("\nbeep in frame (\\d+)\n"))) << end.output;
+    // By the play's line: 3 the clack's wait-log, 5 the tap, 6 the beep's wait-log.
+    const std::regex stamp("land-and-tap.play:(\\d): frame (\\d+), [0-9.]+ s, audio clock (\\d+)\n");
+    std::map<int, std::pair<int, int64_t>> stamps;
+    for (std::sregex_iterator it(end.output.begin(), end.output.end(), stamp), last; it != last; ++it)
+        stamps[std::stoi((*it)[1])] = {std::stoi((*it)[2]), std::stoll((*it)[3])};
+    ASSERT_EQ(stamps.size(), 3u) << end.output;
+
+    // The clack's line: its wait-log's stamp is the frame that logged it.
+    const int clackFrame = std::stoi(landed[1]);
+    EXPECT_EQ(stamps[3].first, clackFrame);
+    EXPECT_EQ(stamps[3].second, SamplesOfFrames(clackFrame - 1));
+    // The tap is down in the frame its stamp names, where the script sees
+    // the button go down; the beep's line is that frame's too.
+    const int tapFrame = stamps[5].first;
+    EXPECT_EQ(std::stoi(beep[1]), tapFrame);
+    EXPECT_EQ(stamps[5].second, SamplesOfFrames(tapFrame - 1));
+    EXPECT_EQ(stamps[6].first, tapFrame);
+    ASSERT_GT(tapFrame, clackFrame + 5);
+
+    const std::string bytes = ReadFile(work / "run.wav");
+    ASSERT_TRUE(ReadHeader(bytes).plainPCM);
+    const long rise = long(0.002 * kRate);
+    const Click clack = FindClick(bytes, 0, long(SamplesOfFrames(tapFrame - 2)));
+    ASSERT_GE(clack.first, 0) << "no clack";
+    EXPECT_GE(clack.first, SamplesOfFrames(clackFrame - 1));
+    EXPECT_LE(clack.first, SamplesOfFrames(clackFrame - 1) + rise);
+    const Click beeped = FindClick(bytes, long(SamplesOfFrames(tapFrame - 2)));
+    ASSERT_GE(beeped.first, 0) << "no beep";
+    EXPECT_GE(beeped.first, SamplesOfFrames(tapFrame - 1));
+    EXPECT_LE(beeped.first, SamplesOfFrames(tapFrame - 1) + rise);
+
+    // 1.5 m down at 9.81 m/s2: 5.42 m/s, give or take a fixed step's
+    // 0.2 m/s (the last one may carry the ball into the floor).
+    const int fell = std::stoi(landed[2]), relative = std::stoi(landed[3]);
+    EXPECT_GE(fell, 500) << landed[0];
+    EXPECT_LE(fell, 580) << landed[0];
+    EXPECT_LT(relative, fell / 2) << landed[0];
+}
+
+// Without sound output (OpenAL Soft given no backend it knows, and no
+// --sound-file) the run says it is silent, and its stamps carry their
+// frames and no audio clock: a silent output's count, paced by the wall
+// clock, places nothing.
+TEST(SoundFileFramesTest, ASilentRunsStampsCarryNoAudioClock)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path work = fs::current_path() / "sound-file" / "collision-sound-game-silent";
+    const fs::path data = BuildCollisionSoundGame(work);
+    ASSERT_FALSE(data.empty());
+    std::string output;
+    const int status = RunShellCommand("ALSOFT_DRIVERS=none \"" NIVEX_PLAYER_PATH "\" --headless --size 480x320 "
+                                       "--frame-time " + std::string(kFrameTime) + " --prefs \"" +
+                                           (work / "prefs").string() + "\" --play \"" + kLandAndTap.string() + "\" \"" +
+                                           data.string() + "\"",
+                                       output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\nSound: no output device; the game runs silent.\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("audio clock"), std::string::npos) << output;
+    const std::regex stamp("land-and-tap.play:\\d: frame \\d+, [0-9.]+ s\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), stamp), std::sregex_iterator()), 3)
+        << output;
 }

@@ -4,6 +4,11 @@
 //
 //   mono ScriptingApiDoc.exe NivexEngine.dll SOURCE_ROOT OUT.md
 //
+// A type or member that carries a doc comment (/// <summary>) in
+// managed/engine gets its text on the page: the compiler writes the
+// comments beside the assembly (NivexEngine.xml), and a comment that names
+// nothing the page lists fails the tool.
+//
 // The messages are described in the table below; the engine's own lists of
 // them (Runtime/BaseClasses/MessageIdentifier.cpp, the fixed methods of
 // Runtime/Mono/MonoScript.cpp, the mouse messages of
@@ -166,10 +171,25 @@ static class ScriptingApiDoc
                 Console.Error.WriteLine(fault);
             return 1;
         }
+        string docFile = Path.ChangeExtension(args[0], ".xml");
+        if (!File.Exists(docFile))
+        {
+            Console.Error.WriteLine(docFile + ": no doc comments beside the assembly (mcs -doc)");
+            return 1;
+        }
+        Summaries = ReadSummaries(docFile);
         var page = new StringBuilder();
         WriteIntroduction(page);
         WriteMessages(page);
         WriteTypes(page, assembly);
+        foreach (string unused in Summaries.Keys.Where(k => !UsedSummaries.Contains(k)).OrderBy(k => k, StringComparer.Ordinal))
+            faults.Add(docFile + ": the doc comment of " + unused + " names nothing the page lists");
+        if (faults.Count > 0)
+        {
+            foreach (string fault in faults)
+                Console.Error.WriteLine(fault);
+            return 1;
+        }
         File.WriteAllText(args[2], page.ToString().Replace("\r", ""), new UTF8Encoding(false));
         return 0;
     }
@@ -257,6 +277,70 @@ static class ScriptingApiDoc
     }
 
     // ------------------------------------------------------------------
+    // The doc comments, by the compiler's member names ("T:NivexEngine.Collision",
+    // "P:NivexEngine.Collision.relativeVelocity"): each summary as one line.
+
+    static Dictionary<string, string> Summaries = new Dictionary<string, string>();
+    static readonly HashSet<string> UsedSummaries = new HashSet<string>();
+
+    static Dictionary<string, string> ReadSummaries(string file)
+    {
+        var summaries = new Dictionary<string, string>();
+        var document = new System.Xml.XmlDocument();
+        document.Load(file);
+        foreach (System.Xml.XmlElement member in document.SelectNodes("/doc/members/member"))
+        {
+            var summary = member.SelectSingleNode("summary") as System.Xml.XmlElement;
+            if (summary == null)
+                continue;
+            string text = Regex.Replace(summary.InnerXml, "<c>(.*?)</c>", "`$1`");
+            text = Regex.Replace(text, "<[^>]*>", "");
+            text = System.Net.WebUtility.HtmlDecode(Regex.Replace(text, "\\s+", " ").Trim());
+            if (text.Length > 0)
+                summaries[member.GetAttribute("name")] = text;
+        }
+        return summaries;
+    }
+
+    // The summary of the member of that compiler name, or null.
+    static string Summary(string name)
+    {
+        string text;
+        if (name == null || !Summaries.TryGetValue(name, out text))
+            return null;
+        UsedSummaries.Add(name);
+        return text;
+    }
+
+    static string DocTypeName(Type type)
+    {
+        return type.FullName.Replace('+', '.');
+    }
+
+    static string DocName(MemberInfo member)
+    {
+        string owner = DocTypeName(member.DeclaringType);
+        if (member is PropertyInfo && ((PropertyInfo)member).GetIndexParameters().Length == 0)
+            return "P:" + owner + "." + member.Name;
+        if (member is FieldInfo)
+            return "F:" + owner + "." + member.Name;
+        if (member is EventInfo)
+            return "E:" + owner + "." + member.Name;
+        var method = member as MethodBase;
+        if (method == null || method.IsGenericMethodDefinition || method.DeclaringType.IsGenericType)
+            return null;
+        ParameterInfo[] parameters = method.GetParameters();
+        if (parameters.Any(p => p.ParameterType.ContainsGenericParameters))
+            return null;
+        string name = method is ConstructorInfo ? (method.IsStatic ? "#cctor" : "#ctor") : method.Name;
+        string list = parameters.Length == 0 ? "" :
+            "(" + string.Join(",", parameters.Select(p => p.ParameterType.IsByRef
+                                                              ? DocTypeName(p.ParameterType.GetElementType()) + "@"
+                                                              : DocTypeName(p.ParameterType))) + ")";
+        return "M:" + owner + "." + name + list;
+    }
+
+    // ------------------------------------------------------------------
     // The page.
 
     static void WriteIntroduction(StringBuilder page)
@@ -330,13 +414,26 @@ static class ScriptingApiDoc
     {
         page.Append("\n### ").Append(QualifiedName(type)).Append("\n\n");
         page.Append("`").Append(Declaration(type)).Append("`\n");
+        string typeSummary = Summary("T:" + DocTypeName(type));
+        if (typeSummary != null)
+            page.Append("\n").Append(typeSummary).Append("\n");
         var lines = new List<string>();
+        // The doc comment's text of a line's member.
+        var notes = new Dictionary<string, string>();
+        Action<string, MemberInfo> note = (line, member) => {
+            string text = Summary(DocName(member));
+            if (text != null)
+                notes[line] = text;
+        };
         const BindingFlags declared = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance |
                                       BindingFlags.Static | BindingFlags.DeclaredOnly;
         if (type.IsEnum)
         {
             foreach (FieldInfo field in type.GetFields(BindingFlags.Public | BindingFlags.Static))
+            {
                 lines.Add(field.Name + " = " + Convert.ToInt64(field.GetRawConstantValue()));
+                note(lines.Last(), field);
+            }
         }
         else if (typeof(Delegate).IsAssignableFrom(type))
         {
@@ -346,38 +443,58 @@ static class ScriptingApiDoc
         else
         {
             foreach (ConstructorInfo constructor in type.GetConstructors(declared).Where(Visible))
+            {
                 lines.Add(Prefix(constructor) + TypeName(type).Split('<')[0] + "(" + Parameters(constructor) + ")");
+                note(lines.Last(), constructor);
+            }
             foreach (FieldInfo field in type.GetFields(declared).Where(f => Visible(f) && !IsCompilerGenerated(f)))
+            {
                 lines.Add(FieldLine(field));
+                note(lines.Last(), field);
+            }
             foreach (PropertyInfo property in type.GetProperties(declared))
             {
                 string line = PropertyLine(property);
-                if (line != null)
-                    lines.Add(line);
+                if (line == null)
+                    continue;
+                lines.Add(line);
+                note(line, property);
             }
             foreach (EventInfo e in type.GetEvents(declared))
             {
                 MethodInfo add = e.GetAddMethod(true);
-                if (add != null && Visible(add))
-                    lines.Add(Prefix(add) + "event " + TypeName(e.EventHandlerType) + " " + e.Name);
+                if (add == null || !Visible(add))
+                    continue;
+                lines.Add(Prefix(add) + "event " + TypeName(e.EventHandlerType) + " " + e.Name);
+                note(lines.Last(), e);
             }
             // Finalize is the destructor, which no script calls.
             foreach (MethodInfo method in type.GetMethods(declared).Where(m => Visible(m) && m.Name != "Finalize" &&
                                                                               (!m.IsSpecialName || m.Name.StartsWith("op_"))))
+            {
                 lines.Add(MethodLine(method));
+                note(lines.Last(), method);
+            }
         }
         if (lines.Count == 0)
             return;
         page.Append("\n");
         // Constructors first, then by text, so that the page stays put.
+        Action<string> write = line => {
+            string text;
+            page.Append("- `").Append(line).Append("`");
+            if (notes.TryGetValue(line, out text))
+                page.Append(": ").Append(text);
+            page.Append("\n");
+        };
         foreach (string line in type.IsEnum ? lines : lines.Take(0).ToList())
-            page.Append("- `").Append(line).Append("`\n");
+            write(line);
         if (!type.IsEnum)
         {
             string constructorName = TypeName(type).Split('<')[0] + "(";
             foreach (string line in lines.Where(l => IsConstructorLine(l, constructorName)).OrderBy(l => l, StringComparer.Ordinal)
                          .Concat(lines.Where(l => !IsConstructorLine(l, constructorName)).OrderBy(SortKey, StringComparer.Ordinal)))
-                page.Append("- `").Append(line).Append("`\n");
+                write(line);
         }
     }
 

@@ -27,7 +27,17 @@ namespace NivexEngine
         internal Collider m_Collider;
         internal ContactPoint[] m_Contacts;
 
+        /// <summary>
+        /// the other party's velocity minus this one's (a party without a moving rigid body counts
+        /// as at rest), as the two bodies move when the physics step reports the contact: after the
+        /// step has resolved it. A ball that lands on a floor reads what is left of its speed (its
+        /// bounce, or little), not the speed it hit at, so a threshold for a hard hit belongs on
+        /// that speed instead: keep the body's <c>Rigidbody.velocity</c> in each <c>FixedUpdate</c>;
+        /// in <c>OnCollisionEnter</c> the value kept in the last <c>FixedUpdate</c> is the
+        /// velocity it came in at.
+        /// </summary>
         public Vector3 relativeVelocity { get { return m_RelativeVelocity; } }
+        /// <summary>the same as <c>relativeVelocity</c></summary>
         public Vector3 relativeVelocityAlias { get { return m_RelativeVelocity; } }
         // Kept for scripts written against an older record; it carries nothing.
         public Vector3 legacyVector { get { return Vector3.zero; } }

@@ -56,6 +56,11 @@ public:
         m_OutputSet = true;
         return m_Real->setOutput(output == kOutputAutoDetect ? m_Kit.output : output);
     }
+    Result getOutput(int* output) override
+    {
+        Record("getOutput()");
+        return m_Real->getOutput(output);
+    }
     Result getNumDrivers(int* count) override
     {
         Record("getNumDrivers()");
