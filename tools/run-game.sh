@@ -151,9 +151,9 @@ if [ "$headless" -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-
     exit "$status"
 fi
 
-# Headless: without a display, or asked for. Another game's data folder
-# has no play of its own here to end the run, so the line names the
-# player's command that plays one.
+# Headless: without a display, or asked for. Only the bundled game has a
+# play here that ends the run; another game's data folder plays headless
+# under a play of its own, by the player's command the line names.
 found=""
 [ "$headless" -eq 1 ] || found="No display found: "
 if [ "$data" != "$build/GameData" ]; then
