@@ -4,10 +4,14 @@
 # the player; progress is kept in the user's data folder, beside the log of
 # the player's console, whose name is the one line printed once the window
 # shows the game; where no window can be opened, the player's line saying
-# why). Without one: a headless run of tests/game/plays/readme.play to the
-# main menu and into the first chapter, writing build/nivex-menu.png and
-# build/nivex-level.png (arguments go to that run); a failed play fails the
-# script.
+# why, its advice naming this script's headless run). Without one, or with
+# --headless among the arguments whatever DISPLAY holds: a headless run at
+# 480 x 320 of tests/game/plays/readme.play to the main menu and into the
+# first chapter, writing build/nivex-menu.png and build/nivex-level.png, or
+# of the play that --play FILE names (further arguments go to that run). Its
+# console goes to build/run-game/player.log, beside the run's own fresh
+# preferences; the terminal gets where the log and the pictures are, and the
+# log's last lines when the play fails, which fails the script.
 #
 # bash tools/run-game.sh --data DATA [player arguments]: plays another
 # game's data folder (nivex-game-data build ... --out DATA) in the same
@@ -23,6 +27,26 @@ if [ "${1:-}" = "--data" ]; then
     data="$(cd "$2" && pwd)"
     shift 2
 fi
+# --headless is this script's, not passed on: the headless run gives the
+# player its own. The play a --play names replaces the README's.
+headless=0
+play=""
+arguments=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --headless) headless=1 ;;
+        --play)
+            arguments+=("$1")
+            if [ $# -gt 1 ]; then
+                play="$2"
+                arguments+=("$2")
+                shift
+            fi
+            ;;
+        *) arguments+=("$1") ;;
+    esac
+    shift
+done
 bash "$root/tools/install-deps.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -39,8 +63,15 @@ else
     console="${XDG_DATA_HOME:-$HOME/.local/share}/nivex/Nivex"
     log="$console/player.log"
 fi
+# The headless run that works from here: this script's for the bundled
+# game, the player's own with a play for another game's data.
+if [ "$data" = "$build/GameData" ]; then
+    headless_run="bash $0 --headless"
+else
+    headless_run="$player --headless --play FILE $data"
+fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$headless" -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     # The player's console goes to a log (the bundled game's beside its
     # preferences), the previous run's kept as .1; the terminal gets one
     # line once the game's first frame is on screen (the player's line
@@ -49,7 +80,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     # fails otherwise.
     if ! { mkdir -p "$console" && exec 9>>"$log.lock"; } 2>/dev/null; then
         echo "$console cannot be written, so $name's console stays here:"
-        exec "$player" --size 960x640 "$@" "$data"
+        exec "$player" --size 960x640 "${arguments[@]}" "$data"
     fi
     # The log belongs to one window at a time: a second launch beside a
     # running game must not move that game's console aside. This script
@@ -63,7 +94,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     if ! { { [ ! -e "$log" ] || mv -f "$log" "$log.1"; } && : >"$log"; } 2>/dev/null; then
         echo "$console cannot be written, so $name's console stays here:"
         exec 9>&-
-        exec "$player" --size 960x640 "$@" "$data"
+        exec "$player" --size 960x640 "${arguments[@]}" "$data"
     fi
     # Watches the log while the player runs and says that the game runs in
     # its window once the first frame is shown; its input, held by this
@@ -98,15 +129,17 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec 8> >(say_when_shown)
     watcher=$!
     status=0
-    "$player" --size 960x640 "$@" "$data" >"$log" 2>&1 8>&- 9>&- || status=$?
+    "$player" --size 960x640 "${arguments[@]}" "$data" >"$log" 2>&1 8>&- 9>&- || status=$?
     exec 8>&-
     shown=0
     said=0
     wait "$watcher" || said=$?
     [ "$said" -eq 1 ] || shown=1
     { [ "$said" -eq 2 ] || grep -m 1 "$not_saved" "$log"; grep -m 1 -E "$save_lost" "$log"; } >&2 || true
+    # The player's line ends with the advice of its own option; from here
+    # the headless run that works is the one this script names.
     if [ "$shown" -eq 0 ] && refusal="$(grep -m 1 '^No window can be opened' "$log")"; then
-        echo "$refusal" >&2
+        echo "${refusal%%; run with --headless*}; run $headless_run to play without one." >&2
         exit "$status"
     fi
     if [ "$status" -ne 0 ]; then
@@ -118,26 +151,47 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exit "$status"
 fi
 
+# Headless: without a display, or asked for. Only the bundled game has a
+# play here that ends the run; another game's data folder plays headless
+# under a play of its own, by the player's command the line names.
+found=""
+[ "$headless" -eq 1 ] || found="No display found: "
 if [ "$data" != "$build/GameData" ]; then
-    echo "No display found: $data plays in a window; play it headless with $player --headless --play FILE $data" >&2
+    echo "$found$data plays in a window; run $headless_run to play it headless" >&2
     exit 1
 fi
 
-# No display: a fresh preferences file of its own, so each run starts alike.
-rm -rf "$build/run-game"
-mkdir -p "$build/run-game"
+# A fresh preferences file of its own, so each run starts alike, and the
+# console's log beside it.
+run="$build/run-game"
+rm -rf "$run"
+mkdir -p "$run"
+log="$run/player.log"
 menu="$build/nivex-menu.png"
 level="$build/nivex-level.png"
-rm -f "$menu" "$level"
-if ! "$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$build/run-game/prefs" --shots "$build" \
-        --play "$root/tests/game/plays/readme.play" "$@" "$data"; then
-    echo "No display found: the headless play of tests/game/plays/readme.play failed (above)" >&2
-    exit 1
+readme=()
+if [ -z "$play" ]; then
+    play="tests/game/plays/readme.play"
+    readme=(--shots "$build" --play "$root/$play")
+    rm -f "$menu" "$level"
+fi
+status=0
+"$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$run/prefs" "${readme[@]}" "${arguments[@]}" \
+    "$data" >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "${found}the headless play of $play ended with status $status; the last lines of its console, $log:" >&2
+    tail -n 20 "$log" >&2
+    exit "$status"
+fi
+if [ ${#readme[@]} -eq 0 ]; then
+    echo "${found}$name played $play headless; its console: $log"
+    exit 0
 fi
 if [ ! -f "$menu" ] || [ ! -f "$level" ]; then
-    echo "No display found: the headless play ended without writing both pictures" >&2
+    echo "${found}the headless play of $play ended without writing both pictures; its console: $log" >&2
     exit 1
 fi
-echo "No display found: played headless to the main menu and into the first chapter:"
+echo "${found}$name played headless to the main menu and into the first chapter:"
 echo "  $menu"
 echo "  $level"
+echo "Its console: $log"

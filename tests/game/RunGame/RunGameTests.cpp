@@ -1,9 +1,11 @@
 // tools/run-game.sh as a newcomer runs it, from the source tree's root on
-// the build folder it sets up (build/): without a display it plays
-// tests/game/plays/readme.play headless and prints where its two pictures
-// are; a failed play fails the script. With one (a virtual display) it
-// prints one line, the name of the log that takes the player's console,
-// once the window shows the game's first frame; the player's own line when
+// the build folder it sets up (build/): without a display, or with
+// --headless whatever DISPLAY holds, it plays tests/game/plays/readme.play
+// headless, its console in a log, and prints where its two pictures and
+// the log are; a failed play fails the script and shows the log's end.
+// With a display (a virtual one) it prints one line, the name of the log
+// that takes the player's console, once the window shows the game's first
+// frame; the player's own line, its advice naming the headless run, when
 // no window can be opened; and the log's end when the player fails.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/GoldenImage.h"
 #include "Support/TestWorkingDirectory.h"
 
 #include "../GamePlayRun.h"
@@ -36,14 +40,27 @@ struct ScriptRun
     std::string output;
 };
 
+// The script in the source tree's root with the environment's changes
+// before it (env's words) and its arguments. The user's data folder is a
+// scratch one: a run that takes the window's way keeps its log and
+// preferences there.
+ScriptRun RunScript(const std::string& environment, const std::string& arguments)
+{
+    ScriptRun run;
+    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && env " + environment + " XDG_DATA_HOME='" +
+                                     MakeScratchFolder("run-game-home") + "' bash tools/run-game.sh " + arguments,
+                                 run.output);
+    return run;
+}
+
+const char kNoDisplay[] = "-u DISPLAY -u WAYLAND_DISPLAY";
+// A display named where no server listens.
+const char kNoServer[] = "-u WAYLAND_DISPLAY DISPLAY=:4097";
+
 // The script without a display, with further arguments for the play's run.
 ScriptRun RunHeadless(const std::string& arguments = "")
 {
-    ScriptRun run;
-    run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT +
-                                     "' && env -u DISPLAY -u WAYLAND_DISPLAY bash tools/run-game.sh " + arguments,
-                                 run.output);
-    return run;
+    return RunScript(kNoDisplay, arguments);
 }
 
 // xvfb-run with its X authority file in the test's own folder: left to
@@ -174,7 +191,9 @@ TEST(RunGameScript, ARunThatSavesNothingSaysSoInTheTerminal)
 
 // Where no window can be opened (no server on the display named, a server
 // that refuses this user), the script prints the player's line alone and
-// fails: it never says that the game runs.
+// fails: it never says that the game runs. The line's advice names the
+// headless run that works from here: this script's with --headless for the
+// bundled game, the player's own with a play for another game's data.
 TEST(RunGameScript, WhereNoWindowCanBeOpenedItPrintsThePlayersLine)
 {
     struct Row
@@ -182,26 +201,37 @@ TEST(RunGameScript, WhereNoWindowCanBeOpenedItPrintsThePlayersLine)
         const char* name;
         // Before the script, in the source tree's root.
         std::string prefix;
+        std::string arguments;
         std::string reason;
+        std::string advice;
     };
     const fs::path dataHome = MakeScratchFolder("run-game-no-window");
     const std::string noCookies = (dataHome / "no-cookies").string();
+    const std::string noServer = "(x11 not available: no display server accepted the connection)";
+    const fs::path data = fs::path(NIVEX_SOURCE_ROOT) / "build" / "examples" / "first-game" / "GameData";
     for (const Row& row :
-         {Row{"no server", "env -u WAYLAND_DISPLAY DISPLAY=:4097 ",
-              "(x11 not available: no display server accepted the connection)"},
-          Row{"refusing server", XvfbRun() + "env -u WAYLAND_DISPLAY XAUTHORITY='" + noCookies + "' ",
-              "(x11 not available: Authorization required, but no authorization protocol specified)"}})
+         {Row{"no server", "env -u WAYLAND_DISPLAY DISPLAY=:4097 ", "", noServer,
+              "run bash tools/run-game.sh --headless to play without one."},
+          Row{"refusing server", XvfbRun() + "env -u WAYLAND_DISPLAY XAUTHORITY='" + noCookies + "' ", "",
+              "(x11 not available: Authorization required, but no authorization protocol specified)",
+              "run bash tools/run-game.sh --headless to play without one."},
+          Row{"another game's data, no server", "env -u WAYLAND_DISPLAY DISPLAY=:4097 ",
+              "--data '" + data.string() + "' ", noServer,
+              "run " + std::string(NIVEX_PLAYER_PATH) + " --headless --play FILE " + data.string() +
+                  " to play without one."}})
     {
         ScriptRun run;
         run.status = RunShellCommand(std::string("cd '") + NIVEX_SOURCE_ROOT + "' && XDG_DATA_HOME='" +
-                                         dataHome.string() + "' " + row.prefix + "bash tools/run-game.sh --frames 3",
+                                         dataHome.string() + "' " + row.prefix + "bash tools/run-game.sh " +
+                                         row.arguments + "--frames 3",
                                      run.output);
         EXPECT_EQ(run.status, 1) << row.name << "\n" << run.output;
         const std::vector<std::string> after = AfterTheBuild(run.output);
         ASSERT_EQ(after.size(), 1u) << row.name << "\n" << run.output;
         EXPECT_EQ(after[0].rfind("No window can be opened on display '", 0), 0u) << row.name << "\n" << after[0];
-        EXPECT_NE(after[0].find("' " + row.reason + "; run with --headless to play without one."),
-                  std::string::npos)
+        const std::string ending = "' " + row.reason + "; " + row.advice;
+        EXPECT_TRUE(after[0].size() > ending.size() &&
+                    after[0].compare(after[0].size() - ending.size(), ending.size(), ending) == 0)
             << row.name << "\n"
             << after[0];
     }
@@ -378,31 +408,112 @@ TEST(RunGameScript, AProgramTheGameStartedDoesNotKeepTheNextLaunchOut)
         kill(opener, SIGKILL);
 }
 
+const fs::path kBuild = fs::path(NIVEX_SOURCE_ROOT) / "build";
+const fs::path kHeadlessLog = kBuild / "run-game" / "player.log";
+
+// What the README's headless run prints once it played: the two pictures
+// and its console's log, nothing of the console itself.
+std::vector<std::string> PicturesLines(const std::string& found)
+{
+    return {found + "Nivex played headless to the main menu and into the first chapter:",
+            "  " + (kBuild / "nivex-menu.png").string(), "  " + (kBuild / "nivex-level.png").string(),
+            "Its console: " + kHeadlessLog.string()};
+}
+
+// The README's pictures are the game as a player sees it: the main menu
+// once the idle time has shown its captions (the game's own golden of Pat's
+// menu at this size), and the first chapter once its HUD stands. Each is
+// held to its golden within 3 per channel, 0.5 % of the pixels allowed
+// past it.
 TEST(RunGameScript, WithoutADisplayItPlaysToTheMenuAndIntoTheFirstChapter)
 {
     const ScriptRun run = RunHeadless();
     ASSERT_EQ(run.status, 0) << run.output;
-    const fs::path build = fs::path(NIVEX_SOURCE_ROOT) / "build";
-    for (const char* name : {"nivex-menu.png", "nivex-level.png"})
+    EXPECT_EQ(AfterTheBuild(run.output), PicturesLines("No display found: ")) << run.output;
+    const std::string goldens = NIVEX_GAME_GOLDENS;
+    const struct
     {
-        const fs::path shot = build / name;
-        EXPECT_NE(run.output.find("  " + shot.string() + "\n"), std::string::npos) << run.output;
+        const char* shot;
+        std::string golden;
+    } shots[] = {{"nivex-menu.png", goldens + "/look-menu-start-480x320.png"},
+                 {"nivex-level.png", goldens + "/readme-level-480x320.png"}};
+    for (const auto& shot : shots)
+    {
         Picture picture;
-        ASSERT_TRUE(picture.Read(shot)) << shot;
-        EXPECT_EQ(picture.width, 480);
-        EXPECT_EQ(picture.height, 320);
-        EXPECT_TRUE(HasNoMagenta(picture)) << shot;
+        ASSERT_TRUE(picture.Read(kBuild / shot.shot)) << shot.shot;
+        ASSERT_EQ(picture.width, 480);
+        ASSERT_EQ(picture.height, 320);
+        EXPECT_TRUE(HasNoMagenta(picture)) << shot.shot;
+        EXPECT_TRUE(MatchesGolden(shot.golden, picture.width, picture.height, picture.rgba)) << shot.shot;
     }
     Picture level;
-    ASSERT_TRUE(level.Read(build / "nivex-level.png"));
+    ASSERT_TRUE(level.Read(kBuild / "nivex-level.png"));
     EXPECT_TRUE(ShowsChapter00sSkyAndRoad(level));
+    // The console went to the log, the play's own lines with it.
+    const std::string console = ReadFileBytes(kHeadlessLog);
+    EXPECT_NE(console.find("Profile loaded: Pat\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("readme.play:"), std::string::npos) << console;
 }
 
+// A failed play fails the script and ends with the log's last lines.
 TEST(RunGameScript, AFailedPlayFailsTheScript)
 {
     // The play cannot reach the menu in 3 frames.
     const ScriptRun run = RunHeadless("--frames 3");
     EXPECT_NE(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("readme.play failed"), std::string::npos) << run.output;
+    const std::vector<std::string> after = AfterTheBuild(run.output);
+    ASSERT_GE(after.size(), 2u) << run.output;
+    EXPECT_EQ(after[0], "No display found: the headless play of tests/game/plays/readme.play ended with status " +
+                            std::to_string(run.status) + "; the last lines of its console, " +
+                            kHeadlessLog.string() + ":")
+        << run.output;
+    const std::vector<std::string> log = Lines(ReadFileBytes(kHeadlessLog));
+    const size_t shown = std::min<size_t>(log.size(), 20);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+              std::vector<std::string>(log.end() - long(shown), log.end()))
+        << run.output;
+}
+
+// --headless plays headless whatever DISPLAY holds: the README's play, or
+// the play --play names; another game's data folder is refused with the
+// line that says how to play it headless. Every run here is bound to 1800
+// frames, so a run that would go on unseen ends within the test.
+TEST(RunGameScript, HeadlessPlaysHeadlessWhateverTheDisplayHolds)
+{
+    const fs::path scratch = MakeScratchFolder("run-game-headless");
+    const fs::path play = scratch / "short.play";
+    WriteFileBytes(play, "wait 1\nexpect-no-errors\n");
+    const fs::path data = kBuild / "examples" / "first-game" / "GameData";
+    const std::string refused = data.string() + " plays in a window; run " + NIVEX_PLAYER_PATH +
+                                " --headless --play FILE " + data.string() + " to play it headless";
+    struct Row
+    {
+        const char* name;
+        const char* environment;
+        std::string arguments;
+        int status;
+        std::vector<std::string> lines;
+        // What the console's log holds after the run; nullptr where none is played.
+        const char* console;
+    };
+    for (const Row& row :
+         {Row{"no display", kNoDisplay, "--headless", 0, PicturesLines(""), "readme.play:"},
+          Row{"a display with no server", kNoServer, "--headless", 0, PicturesLines(""), "readme.play:"},
+          Row{"a play of its own", kNoServer, "--play '" + play.string() + "' --headless", 0,
+              {"Nivex played " + play.string() + " headless; its console: " + kHeadlessLog.string()}, "short.play:"},
+          Row{"another game's data", kNoServer, "--data '" + data.string() + "' --headless", 1, {refused}, nullptr},
+          Row{"another game's data, no display", kNoDisplay, "--data '" + data.string() + "'", 1,
+              {"No display found: " + refused}, nullptr}})
+    {
+        fs::remove(kHeadlessLog);
+        const ScriptRun run = RunScript(row.environment, row.arguments + " --frames 1800");
+        EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
+        EXPECT_EQ(AfterTheBuild(run.output), row.lines) << row.name << "\n" << run.output;
+        const std::string console = ReadFileBytes(kHeadlessLog);
+        if (row.console != nullptr)
+            EXPECT_NE(console.find(row.console), std::string::npos) << row.name << "\n" << console;
+        else
+            EXPECT_EQ(console, "") << row.name;
+    }
 }
 } // namespace
