@@ -210,7 +210,10 @@ public class ChargeBar : MonoBehaviour
         {
             int walkers = HudDisplay.Instance != null ? HudDisplay.Instance.AliveCount : 0;
             Debug.Log(string.Format(CultureInfo.InvariantCulture, SpotLog.ChargeBarTapped, walkers));
-            if (PointerRay.Hits(collider))
+            // A gold bar with no walker left to meet it keeps its charge: the
+            // tap that ends a wave, or the practice, is not a release into an
+            // empty field.
+            if (PointerRay.Hits(collider) && TargetsPresent())
                 Activate();
         }
     }
