@@ -91,6 +91,9 @@ public class HudDisplay : MonoBehaviour
     private bool specialHintSaid;
     private bool chargingHintSaid;
     private bool pausedLineShown;
+    // The practice's last line, said at the start of the run it handed
+    // over to: it stays until the first guard stands or walkers come.
+    private string handoverLine;
     // The level ends once: later kills and escapes change the counts only.
     private bool levelEnded;
 
@@ -232,6 +235,22 @@ public class HudDisplay : MonoBehaviour
         }
         if (state != null && state.progress != null)
             option4Copy = state.progress.option4On;
+        string handover = Tutorial.TakeHandoverLine();
+        if (handover != null && !levelControllerPresent && !GuardStands())
+        {
+            ShowHint(handover, false);
+            handoverLine = hintText != null ? hintText.text : null;
+        }
+    }
+
+    static bool GuardStands()
+    {
+        foreach (Object found in FindObjectsOfType(typeof(BuildSpot)))
+        {
+            if (((BuildSpot)found).Guard != null)
+                return true;
+        }
+        return false;
     }
 
     // Indexed by the walkers' own wave numbers, which go on from the wave the
@@ -263,6 +282,13 @@ public class HudDisplay : MonoBehaviour
         {
             hintEnds = -1f;
             SetTexts(hintText, hintShadow, string.Empty);
+        }
+        if (handoverLine != null && (aliveCount > 0 || GuardStands()))
+        {
+            // Unless another hint took the strip since.
+            if (hintText != null && hintText.text == handoverLine)
+                SetTexts(hintText, hintShadow, string.Empty);
+            handoverLine = null;
         }
         // The camera pans under the strip: it moves clear of what comes
         // beneath it.
@@ -307,6 +333,20 @@ public class HudDisplay : MonoBehaviour
             RequestSound(SoundCue.Button);
             SetNormalSpeed();
         }
+    }
+
+    // Whether a press at the screen point is the HUD's alone: on a shown
+    // button, or any press while the game is paused (the pause menu's).
+    public bool TakesPress(Vector3 screenPoint)
+    {
+        if (paused)
+            return true;
+        foreach (GUIElement button in Buttons())
+        {
+            if (Hit(button, screenPoint))
+                return true;
+        }
+        return false;
     }
 
     // A hidden button is no button: the element's own test ignores whether
@@ -679,12 +719,14 @@ public class HudDisplay : MonoBehaviour
 
     // The first bar of the level to charge says what it is for, and the
     // first usable special how to release it; later ones say nothing.
+    // The tutorial's line may say it already: the strip does not repeat it.
     public void OnSpecialCharging()
     {
         if (chargingHintSaid)
             return;
         chargingHintSaid = true;
-        ShowHint(TextTable.GetText(DictKey.SpecialCharging));
+        if (!Tutorial.LineSays(DictKey.SpecialCharging))
+            ShowHint(TextTable.GetText(DictKey.SpecialCharging));
     }
 
     public void OnSpecialUsable()

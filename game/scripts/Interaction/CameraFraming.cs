@@ -157,7 +157,21 @@ public class CameraFraming : MonoBehaviour
             rig.position -= TouchInput.WorldDrag;
         if (!paused)
             rig.Translate(0f, 0f, TouchInput.ZoomDelta * ZoomSpeed);
+        KeepInField();
+    }
 
+    // The level camera held in the field at once, where the camera's parent
+    // was just moved (the tutorial's glide): the frame drawn next shows the
+    // view where it comes to rest, not a step outside the field first.
+    public static void HoldInField()
+    {
+        if (current != null && current.Bounds != null && current.view != null && !current.framing)
+            current.KeepInField();
+    }
+
+    void KeepInField()
+    {
+        Transform rig = transform;
         Bounds box = Bounds.bounds;
         Vector3 p = rig.position;
         float nearFace = box.min.z;

@@ -183,15 +183,23 @@ public class ChargeBar : MonoBehaviour
     }
 
     // The ability is worth releasing once there is something to release it
-    // on: any walker in play for a bomber, walkers in its spot's area for
-    // the others.
+    // on: any walker in play for a bomber, living walkers in its spot's
+    // area for the others.
     bool TargetsPresent()
     {
         if (Guard == null)
             return false;
         if (Guard.Type == UnitType.Bomber)
             return HudDisplay.Instance != null && HudDisplay.Instance.AliveCount > 0;
-        return Guard.Spot != null && Guard.Spot.Walkers.Count > 0;
+        if (Guard.Spot == null)
+            return false;
+        // The spot's list drops its dead only while its guard is idle.
+        foreach (Unit walker in Guard.Spot.Walkers)
+        {
+            if (walker != null && !walker.IsDead)
+                return true;
+        }
+        return false;
     }
 
     void Update()
@@ -210,7 +218,10 @@ public class ChargeBar : MonoBehaviour
         {
             int walkers = HudDisplay.Instance != null ? HudDisplay.Instance.AliveCount : 0;
             Debug.Log(string.Format(CultureInfo.InvariantCulture, SpotLog.ChargeBarTapped, walkers));
-            if (PointerRay.Hits(collider))
+            // A gold bar with no walker left on the field keeps its charge:
+            // the tap that ends a wave, or the practice, is not a release
+            // into an empty field.
+            if (PointerRay.Hits(collider) && (walkers > 0 || TargetsPresent()))
                 Activate();
         }
     }

@@ -46,10 +46,15 @@ public class Tutorial : MonoBehaviour
     public int Stop;
     public TutorialStep Step;
     public bool SawWalkers;
-    // Set while the camera glides to a stop: the step's tap waits for the
-    // camera to stand still, so what the player aims at does not move.
+    // Set while the camera glides to a stop. A press during the glide ends
+    // it at once, the camera standing at its stop, and counts as the
+    // step's tap: the line on show asks for it.
     public bool Gliding;
     bool buildSpotOffered;
+    Vector3 glideTarget;
+    // Set by the practice's last tap: the run it hands over to says the
+    // practice's last line at its start, before its first guard.
+    static bool handedOver;
 
     void Awake()
     {
@@ -177,28 +182,45 @@ public class Tutorial : MonoBehaviour
         switch (Step)
         {
         case TutorialStep.LookAtSpawn:
-            PointAt(SpawnTarget(), ArrowDistance);
-            if (Input.GetMouseButtonDown(0) && !Gliding)
+            if (GoOnTapped())
             {
                 EnterStep(TutorialStep.LookAtGoal);
                 Stop += 1;
-                StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
+                StartGlide();
             }
+            if (Step == TutorialStep.LookAtSpawn)
+                PointAtSpawn();
+            else
+                PointAt(Goal.transform.position, ArrowDistance);
             break;
         case TutorialStep.LookAtGoal:
-            PointAt(Goal.transform.position, ArrowDistance);
-            if (Input.GetMouseButtonDown(0) && !Gliding)
+            if (GoOnTapped())
             {
+                EndGlide();
                 EnterStep(TutorialStep.OpenBuildMenu);
-                PointAt(Spot.transform.position, ArrowDistance);
                 Stop += 1;
-                StopAllCoroutines();
-                Gliding = false;
-                StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
+                StartGlide();
                 Spot.MenuOpened += OnSpotMenuOpened;
+                PointAt(Spot.transform.position, ArrowDistance);
             }
+            else
+                PointAt(Goal.transform.position, ArrowDistance);
             break;
         case TutorialStep.OpenBuildMenu:
+            if (Gliding && GoOnTapped())
+            {
+                // The press that ends the glide is the spot's when it lands
+                // on the spot as the last frame drew it: its release opens
+                // the menu, as on a camera standing still.
+                SpotTapDetector detector = Spot.TapDetector;
+                bool onSpot = detector != null && PointerRay.Hits(detector.collider);
+                EndGlide();
+                if (onSpot)
+                {
+                    detector.Pressed = true;
+                    detector.PressPosition = Input.mousePosition;
+                }
+            }
             if (!Gliding)
                 OfferBuildSpot();
             PointAt(Spot.transform.position, ArrowDistance);
@@ -219,7 +241,7 @@ public class Tutorial : MonoBehaviour
             WatchWave();
             break;
         case TutorialStep.Finish:
-            if (Input.GetMouseButtonDown(0) && !Gliding)
+            if (GoOnTapped())
             {
                 PersistentGameState state = PersistentGameState.Instance;
                 if (state != null && state.progress != null)
@@ -238,10 +260,43 @@ public class Tutorial : MonoBehaviour
                 }
                 else
                     Application.LoadLevelAsync(Application.loadedLevelName);
+                handedOver = true;
                 EnterStep(TutorialStep.Leaving);
             }
             break;
         }
+    }
+
+    // A press that is the step's tap: not one the HUD takes (its buttons,
+    // or any press while the game is paused, the pause menu's), which
+    // does the HUD's thing alone.
+    static bool GoOnTapped()
+    {
+        if (!Input.GetMouseButtonDown(0))
+            return false;
+        HudDisplay hud = HudDisplay.Instance;
+        return hud == null || !hud.TakesPress(Input.mousePosition);
+    }
+
+    // The practice's last line, said once by the run the practice handed
+    // over to (null when there is none to say).
+    public static string TakeHandoverLine()
+    {
+        if (!handedOver)
+            return null;
+        handedOver = false;
+        string[] lines = StepTexts();
+        return (int)TutorialStep.Leaving < lines.Length ? lines[(int)TutorialStep.Leaving] : null;
+    }
+
+    // Whether the line on show already says what the HUD's hint of the key
+    // would: the strip leaves it out, one message at a time.
+    public static bool LineSays(DictKey hint)
+    {
+        Tutorial shown = (Tutorial)FindFirstObjectOfType(typeof(Tutorial));
+        if (shown == null || !shown.enabled || !shown.gameObject.active)
+            return false;
+        return shown.Step == TutorialStep.SecondWave && hint == DictKey.SpecialCharging;
     }
 
     // A wave step ends once walkers were seen in play and none is left.
@@ -389,6 +444,16 @@ public class Tutorial : MonoBehaviour
         PlaceArrow(target - direction * distance, Quaternion.LookRotation(direction, Vector3.forward));
     }
 
+    // The spawn's arrow comes down onto the road where walkers come into
+    // view: from the view's middle it would point along the road out of the
+    // screen, at the road's end beyond it.
+    void PointAtSpawn()
+    {
+        Vector3 target = SpawnTarget();
+        Vector3 down = new Vector3(0f, -1f, 0f);
+        PlaceArrow(target - down * ArrowDistance, Quaternion.LookRotation(down, Vector3.forward));
+    }
+
     // Where the walkers come into view: the spawner itself when it stands
     // on the screen, else the point of the road's first stretch where it
     // crosses into the view (a margin in from its edge), so that the arrow
@@ -506,6 +571,36 @@ public class Tutorial : MonoBehaviour
         PlaceArrow(from, Quaternion.LookRotation((to - from).normalized, Vector3.forward));
     }
 
+    void StartGlide()
+    {
+        StartCoroutine(GlideCamera(CameraStops[Stop], CameraMoveTime));
+    }
+
+    // The glide's end at once: the rig at its stop and the camera held in
+    // the field there, as the glide's last frame leaves them.
+    void EndGlide()
+    {
+        if (!Gliding)
+            return;
+        // The glide is the tutorial's only coroutine.
+        StopAllCoroutines();
+        Transform rig = Rig();
+        if (rig != null)
+            rig.position = glideTarget;
+        Arrive();
+    }
+
+    void Arrive()
+    {
+        Gliding = false;
+        CameraFraming.HoldInField();
+        if (Step == TutorialStep.OpenBuildMenu)
+            OfferBuildSpot();
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.GlideDone, Stop));
+    }
+
+    // Each frame of the glide is drawn with the camera held in the field,
+    // so the view comes to rest where the glide ends, with no step after.
     public IEnumerator GlideCamera(Vector3 target, float seconds)
     {
         Transform rig = Rig();
@@ -514,17 +609,16 @@ public class Tutorial : MonoBehaviour
         Vector3 start = rig.position;
         float t = 0f;
         Gliding = true;
+        glideTarget = target;
         while (Vector3.Distance(rig.position, target) > GlideArrival && t < 1f)
         {
             rig.position = Vector3.Lerp(start, target, t);
+            CameraFraming.HoldInField();
             t += Time.deltaTime / seconds;
             yield return null;
         }
         rig.position = target;
-        Gliding = false;
-        if (Step == TutorialStep.OpenBuildMenu)
-            OfferBuildSpot();
-        Debug.Log(string.Format(CultureInfo.InvariantCulture, TutorialLog.GlideDone, Stop));
+        Arrive();
     }
 
     // The 960 x 640 layout scaled to the screen.
@@ -552,7 +646,8 @@ public class Tutorial : MonoBehaviour
     void OnGUI()
     {
         int line = (int)Step;
-        if (Texts == null || line < 0 || line >= Texts.Length)
+        // Leaving shows nothing: its line is the next run's to say.
+        if (Texts == null || line < 0 || line >= Texts.Length || Step == TutorialStep.Leaving)
         {
             RadialMenu.ClearPassiveRect(this);
             return;

@@ -85,10 +85,7 @@ namespace NivexGameTests.Interaction
 
                 Tap();
                 Check.Equal(TutorialStep.LookAtGoal, tutorial.Step, "a tap: the goal");
-                // The camera glides to the goal's stop: a tap waits until it
-                // stands still, where what the player aims at stays put.
-                Tap();
-                Check.True(tutorial.Gliding && tutorial.Step == TutorialStep.LookAtGoal, "a tap while gliding waits");
+                Check.True(tutorial.Gliding, "the camera glides to the goal's stop");
                 for (int frame = 0; frame < 200 && tutorial.Gliding; ++frame)
                     Host.Frames(1);
                 Check.True(!tutorial.Gliding, "the glide ends");
@@ -330,6 +327,215 @@ namespace NivexGameTests.Interaction
             return tutorial;
         }
 
+        // The first level on a new profile at its first tip, its glides
+        // cut to a few frames.
+        static Tutorial FirstLevelAtTheFirstTip()
+        {
+            PersistentGameState.Instance.CreateProfile("Pat");
+            PersistentGameState.Instance.progress.tutorialPending = true;
+            Host.LoadLevel(Scenes.ChapterPrefix + "00");
+            Host.Frames(1);
+            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
+            Check.True(tutorial != null && tutorial.enabled, "the first level's tutorial runs");
+            tutorial.CameraMoveTime = 0.3f;
+            return tutorial;
+        }
+
+        static void WaitForTheGlide(Tutorial tutorial)
+        {
+            for (int frame = 0; frame < 200 && tutorial.Gliding; ++frame)
+                Host.Frames(1);
+            Check.True(!tutorial.Gliding, "the glide ends");
+        }
+
+        static int Count(List<string> log, string line)
+        {
+            return log.FindAll(l => l == line).Count;
+        }
+
+        // A press and its release at a screen point, the log they leave.
+        static List<string> TapAt(Vector3 at)
+        {
+            return LogRecorder.Capture(() =>
+            {
+                Host.TouchDown(0, at.x, at.y);
+                Host.Frames(1);
+                Host.TouchUp(0, at.x, at.y);
+                Host.Frames(1);
+            });
+        }
+
+        // A tap at any moment of a glide ends it there and is the step's own
+        // tap, once: the camera stands where the glide would have left it
+        // and keeps there. In the glide to the gate's stop ("Tap to go on")
+        // the tap goes on to the spot's step, whose glide starts from the
+        // gate's stop; in the glide to the spot's stop a tap on the spot as
+        // drawn opens its menu, and one on the box opens nothing.
+        [Test]
+        public static void ATapAtAnyMomentOfAGlideEndsItAndIsTheStepsTapOnce()
+        {
+            var rows = new[] {
+                new { glide = 1, onSpot = false },
+                new { glide = 2, onSpot = true },
+                new { glide = 2, onSpot = false },
+            };
+            foreach (var row in rows)
+            {
+                // Where the glide, left alone, leaves the camera; it keeps
+                // there while the step's tip shows.
+                Tutorial tutorial = FirstLevelAtTheFirstTip();
+                Tap();
+                WaitForTheGlide(tutorial);
+                if (row.glide == 2)
+                {
+                    Tap();
+                    WaitForTheGlide(tutorial);
+                }
+                Vector3 rest = Camera.main.transform.position;
+                Host.Frames(10);
+                Check.True(Vector3.Distance(rest, Camera.main.transform.position) < 0.001f,
+                           "glide " + row.glide + ": the field moves after the glide: " + rest + " then " +
+                               Camera.main.transform.position);
+
+                int moments = 0;
+                for (int moment = 0;; ++moment)
+                {
+                    string what = "glide " + row.glide + (row.onSpot ? ", on the spot" : "") + ", frame " + moment;
+                    tutorial = FirstLevelAtTheFirstTip();
+                    BuildSpot spot = tutorial.Spot;
+                    Transform rig = Camera.main.transform.parent;
+                    Tap();
+                    if (row.glide == 2)
+                    {
+                        WaitForTheGlide(tutorial);
+                        Tap();
+                    }
+                    Host.Frames(moment);
+                    if (!tutorial.Gliding)
+                        break;
+                    moments += 1;
+                    Vector3 at = row.onSpot
+                                     ? Camera.main.WorldToScreenPoint(spot.TapDetector.collider.bounds.center)
+                                     : new Vector3(Screen.width / 2f, 4f, 0f);
+                    List<string> log = TapAt(at);
+                    string trace = string.Join(" / ", log.ToArray());
+                    string arrived = string.Format(TutorialLog.GlideDone, row.glide);
+                    Check.Equal(1, Count(log, arrived), what + ": the glide ends once: " + trace);
+                    if (row.glide == 1)
+                    {
+                        Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, what + ": the tap goes on");
+                        Check.Equal(1, Count(log, "Tutorial step 2"), what + ": once: " + trace);
+                        Check.True(log.IndexOf(arrived) < log.IndexOf("Tutorial step 2"),
+                                   what + ": at the gate's stop first: " + trace);
+                        Check.True(tutorial.Gliding, what + ": the glide to the spot's stop runs");
+                        continue;
+                    }
+                    Check.True(!tutorial.Gliding && Vector3.Distance(rig.position, tutorial.CameraStops[2]) < 0.001f,
+                               what + ": the camera stands at the spot's stop");
+                    Check.True(row.onSpot || Vector3.Distance(rest, Camera.main.transform.position) < 0.001f,
+                               what + ": where the glide leaves it: " + Camera.main.transform.position);
+                    Check.Equal(row.onSpot ? TutorialStep.ChooseGuard : TutorialStep.OpenBuildMenu, tutorial.Step,
+                                what + ": " + trace);
+                    Check.Equal(row.onSpot ? 1 : 0, Count(log, "Tutorial step 3"), what + ": " + trace);
+                    Check.True(spot.TapDetector.enabled || row.onSpot, what + ": the spot takes the next tap");
+                    if (spot.Menu != null)
+                        spot.Menu.Close(-1);
+                }
+                Check.True(moments >= 5, "glide " + row.glide + ": tapped at " + moments + " moments");
+            }
+        }
+
+        // The practice's end, each moment ending in what its screen shows,
+        // once: while the second wave's walkers are near, a tap on the gold
+        // bar releases the special; once "Practice over" shows, a tap on the
+        // gold bar begins the run and keeps the bar gold, a second tap does
+        // nothing more, and a tap on pause pauses and begins nothing. The
+        // tutorial's line on the special stands alone, with no strip
+        // saying it again; the run begun says the practice's last line
+        // until its first guard stands.
+        [Test]
+        public static void EachMomentOfThePracticesEndEndsInWhatItsScreenShows()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            string charging = TextTable.GetText(DictKey.SpecialCharging);
+            var rows = new[] {
+                new { step = TutorialStep.SecondWave, tap = "bar", released = true, next = TutorialStep.SecondWave },
+                new { step = TutorialStep.Finish, tap = "bar", released = false, next = TutorialStep.Leaving },
+                new { step = TutorialStep.Finish, tap = "pause", released = false, next = TutorialStep.Finish },
+            };
+            try
+            {
+                foreach (var row in rows)
+                {
+                    string what = row.step + ", a tap on the " + row.tap;
+                    Tutorial tutorial = FirstLevelAtTheFirstTip();
+                    string level = Application.loadedLevelName;
+                    BuildSpot spot = tutorial.Spot;
+                    HudDisplay hud = HudDisplay.Instance;
+                    tutorial.Step = TutorialStep.SecondWave;
+                    spot.PlaceGuard(UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 1), BuildSpot.PlaceRestore);
+                    Host.Frames(2);
+                    ChargeBar bar = spot.ChargeBar;
+                    Check.True(bar != null && bar.State == ChargeBar.Charging, what + ": the bar charges");
+                    Check.True(hud.hintText.text != charging, what + ": the strip repeats the tutorial's line");
+                    Check.True(NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == tutorial.Texts[(int)TutorialStep.SecondWave]),
+                               what + ": the tutorial's line on the special shows");
+                    GameObject walker = new GameObject("Walker");
+                    try
+                    {
+                        if (row.step == TutorialStep.SecondWave)
+                            spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
+                        else
+                            tutorial.Step = row.step;
+                        bar.Progress = 1f;
+                        bar.SetState(ChargeBar.Usable);
+                        Host.Frames(1);
+                        Rect pause = hud.pauseButton.GetScreenRect(null);
+                        Vector3 at = row.tap == "bar" ? Camera.main.WorldToScreenPoint(bar.collider.bounds.center)
+                                                      : new Vector3(pause.x + pause.width / 2f, pause.y + pause.height / 2f, 0f);
+                        List<string> log = TapAt(at);
+                        string trace = string.Join(" / ", log.ToArray());
+                        Check.Equal(row.next, tutorial.Step, what + ": " + trace);
+                        Check.Equal(row.released, log.Exists(l => l.StartsWith("Special of ")), what + ": released: " + trace);
+                        Check.Equal(row.released ? ChargeBar.InUse : ChargeBar.Usable, bar.State, what + ": the bar");
+                        Check.Equal(row.tap == "pause", hud.paused, what + ": paused");
+                        if (row.next != TutorialStep.Leaving)
+                            continue;
+                        Check.True(log.Exists(l => l.StartsWith("Charge bar tapped")), what + ": the bar saw the tap");
+                        Check.True(!NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == tutorial.Texts[(int)TutorialStep.Leaving]),
+                                   what + ": the box says nothing while the run loads");
+                        List<string> again = TapAt(new Vector3(Screen.width / 2f, 4f, 0f));
+                        Check.True(!again.Contains("Tutorial step 9"), what + ": a second tap: " + string.Join(" / ", again.ToArray()));
+                    }
+                    finally
+                    {
+                        Object.DestroyImmediate(walker);
+                    }
+                    // The run begun, through the loading screen: the first
+                    // guard's line on its strip, gone once a guard stands.
+                    string handover = TextTable.GetLines(DictKey.TutorialSteps)[(int)TutorialStep.Leaving];
+                    // The load runs on its own thread beside the frames, which
+                    // come fast: the bound is generous.
+                    for (int frame = 0; frame < 20000 && (Application.loadedLevelName != level || HudDisplay.Instance == null ||
+                                                         HudDisplay.Instance.spawners.Length == 0); ++frame)
+                        Host.Frames(1);
+                    Host.Frames(2);
+                    hud = HudDisplay.Instance;
+                    Check.Equal(level, Application.loadedLevelName, "the run begins");
+                    Check.Equal(handover, hud.hintText.text.Replace("\n", " "), "the run's start says the first guard's line");
+                    GameObject.Find("Spot2").GetComponent<BuildSpot>().PlaceGuard(
+                        UnitCatalogue.Instance.GetPrefab(UnitType.Archer, 0), BuildSpot.PlaceRestore);
+                    Host.Frames(1);
+                    Check.Equal("", hud.hintText.text, "the line goes once a guard stands");
+                }
+            }
+            finally
+            {
+                state.progress.tutorialPending = true;
+                Time.timeScale = 1f;
+            }
+        }
+
         // Each step's text stands inside the first level's box, a margin in
         // from the screen's sides, and its wrapped lines fit the box's
         // height: the longest step once ran from one edge to the other.
@@ -513,6 +719,17 @@ namespace NivexGameTests.Interaction
             Vector2 middle, along;
             float half;
             DrawnArrow(tutorial, out middle, out half, out along);
+            // The whole arrow on the screen, above the tutorial's box.
+            Rect box = tutorial.ScreenBoxRect();
+            float boxTop = box.yMax * CanvasScale();
+            Vector2 across = new Vector2(-along.y, along.x);
+            foreach (Vector2 corner in new[] { middle + (along + across) * half, middle + (along - across) * half,
+                                               middle - (along + across) * half, middle - (along - across) * half })
+            {
+                Check.True(corner.x >= 0f && corner.x <= ScreenBase.CanvasWidth && corner.y >= boxTop &&
+                               corner.y <= ScreenBase.CanvasWidth * Screen.height / Screen.width,
+                           what + ": the arrow reaches " + corner + ", off the screen or under the box");
+            }
             Vector2 to = target.At - middle;
             float ahead = Vector2.Dot(to, along);
             float off = Mathf.Abs(along.x * to.y - along.y * to.x);
@@ -539,6 +756,55 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // Where the arrow's line meets the road walked from the spawner: the
+        // place on the screen walkers come from (the spawner itself lies
+        // past the screen's edge); it must lie on the screen.
+        static Mark RoadEntryMark(Tutorial tutorial)
+        {
+            Vector2 middle, along;
+            float half;
+            DrawnArrow(tutorial, out middle, out half, out along);
+            PathNode node = tutorial.Spawner.GetComponent<PathNode>();
+            PathNode cameFrom = null;
+            for (int hops = 0; node != null && hops < 8; ++hops)
+            {
+                PathNode next = null;
+                foreach (PathNode link in node.Links)
+                {
+                    if (link != null && link != cameFrom)
+                        next = link;
+                }
+                if (next == null)
+                    break;
+                Vector2 a = CanvasPoint(node.transform.position), b = CanvasPoint(next.transform.position);
+                // The ray middle + along * s against the stretch a + (b - a) * u.
+                Vector2 ab = b - a;
+                float denominator = along.x * ab.y - along.y * ab.x;
+                if (Mathf.Abs(denominator) > 1e-6f)
+                {
+                    Vector2 am = a - middle;
+                    float s = (am.x * ab.y - am.y * ab.x) / denominator;
+                    float u = (am.x * along.y - am.y * along.x) / denominator;
+                    if (s > 0f && u >= 0f && u <= 1f)
+                    {
+                        // Across the road ahead of its tip: an arrow along
+                        // the road leads the eye to its end off the screen.
+                        Vector2 met = middle + along * s;
+                        Check.True(s >= half && Mathf.Abs(denominator) / ab.magnitude >= 0.5f,
+                                   "the spawn's arrow runs along the road, not onto it: " + along + " at " + met);
+                        Check.True(met.x > 0f && met.x < ScreenBase.CanvasWidth && met.y > 0f &&
+                                       met.y < ScreenBase.CanvasWidth * Screen.height / Screen.width,
+                                   "the spawn's arrow leads to the road at " + met + ", off the screen");
+                        return new Mark("the road where walkers come in", new Rect(met.x, met.y, 0f, 0f), 0f);
+                    }
+                }
+                cameFrom = node;
+                node = next;
+            }
+            Check.True(false, "the spawn's arrow leads to no stretch of the road");
+            return new Mark("nothing", new Rect(0f, 0f, 0f, 0f), 0f);
+        }
+
         // Every step that shows an arrow leads the eye to what its line
         // names: the spawn, the gate, the spot, the archer slot, the spot
         // again and the upgrade slot, on the phone's 480 x 320 and on
@@ -558,7 +824,7 @@ namespace NivexGameTests.Interaction
                 Host.Frames(2);
                 string at = " at " + size[0] + " x " + size[1];
                 Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
-                ExpectArrowLeadsTo(tutorial, PointMark("the spawn", tutorial.Spawner.transform.position), at);
+                ExpectArrowLeadsTo(tutorial, RoadEntryMark(tutorial), at);
                 Tap();
                 Host.Frames(120);
                 ExpectArrowLeadsTo(tutorial, PointMark("the gate", tutorial.Goal.transform.position), at);
