@@ -60,9 +60,26 @@ void LinkGameDataDamaging(const std::string& data, const std::string& file)
     fs::last_write_time(path, time);
 }
 
-std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs)
+// program: the player users run, or the tests' build of it, for the
+// moments of the quit that only it can bring about.
+// The built game linked into `data`, with a named pipe at pipeName listed
+// in its digest list (as an empty file's digest): a check of it reads for
+// as long as a test holds the pipe's other end open.
+void LinkGameDataWithPipeListed(const std::string& data, const std::string& pipeName)
 {
-    return {NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.0333333", "--seed", "1", "--prefs", prefs, data};
+    LinkGameDataDamaging(data, "");
+    ASSERT_EQ(mkfifo(PathJoin(data, pipeName).c_str(), 0600), 0);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + pipeName + "\n";
+    WriteFileBytes(list, text);
+}
+
+std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs,
+                                         const char* program = NIVEX_PLAYER_PATH)
+{
+    return {program, "--headless", "--frame-time", "0.0333333", "--seed", "1", "--prefs", prefs, data};
 }
 
 // The four quit signals blocked in the calling thread while it starts a
@@ -248,11 +265,13 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
     ASSERT_FALSE(folder.empty());
     setenv("ALSOFT_DRIVERS", "null", 1);
     const int kMoments[] = {10, 30, 60, 100, 200, 400};
-    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round) {
+    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round,
+                         const char* program) {
         for (size_t i = 0; i < players.size(); ++i)
         {
             const std::string prefs = "prefs-" + round + "-" + std::to_string(kQuitSignals[i]);
-            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string()), false))
+            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string(), program),
+                                   false))
                 ADD_FAILURE() << "the player did not start";
         }
     };
@@ -262,7 +281,7 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
             [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
                 QuitSignalsHeldForChildren held;
                 const auto spawned = std::chrono::steady_clock::now();
-                startEach(players, "start-" + std::to_string(milliseconds));
+                startEach(players, "start-" + std::to_string(milliseconds), NIVEX_PLAYER_PATH);
                 return spawned;
             },
             milliseconds);
@@ -272,7 +291,7 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
         SignalEachAtAMoment(
             "into the watchdog's slow start",
             [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
-                startEach(players, "slow-" + std::to_string(milliseconds));
+                startEach(players, "slow-" + std::to_string(milliseconds), NIVEX_TEST_HOOKS_PLAYER_PATH);
                 for (const std::unique_ptr<PlayerChild>& player : players)
                     EXPECT_TRUE(player->WaitForLine("The quit's watchdog is made slowly, for a test.\n"))
                         << player->Output();
@@ -311,14 +330,8 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
     for (const auto& row : rows)
     {
         const std::string data = (folder / ("Data-" + std::to_string(row.checkSignalled))).string();
-        LinkGameDataDamaging(data, "");
+        LinkGameDataWithPipeListed(data, row.pipeName);
         const std::string slowPath = PathJoin(data, row.pipeName);
-        ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
-        const std::string list = PathJoin(data, kGameFileDigestsPath);
-        std::string text = ReadFileBytes(list);
-        ASSERT_EQ(unlink(list.c_str()), 0);
-        text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + std::string(row.pipeName) + "\n";
-        WriteFileBytes(list, text);
 
         for (int signalNumber : kQuitSignals)
         {
@@ -374,8 +387,73 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
             laterChecks.join();
             quit.output = player.Output();
             ExpectAnOrderlyQuit(quit);
+            EXPECT_EQ(CountOccurrences(quit.output, "The quit waits for the check of the game file '" +
+                                                        std::string(row.pipeName) +
+                                                        "'; a second quit signal ends Nivex at once.\n"),
+                      1u)
+                << quit.output;
             EXPECT_NE(ReadFileBytes(prefs).find("Screenmanager Resolution Width"), std::string::npos) << quit.output;
         }
+    }
+    fs::remove_all(folder);
+}
+
+// A check the quit waits for that never ends (a read of a hung mount: the
+// test holds the pipe's other end open and writes nothing): the line says
+// what the quit waits for; then either the watchdog's bound on an
+// unchanging hold ends the player with its line and the first signal's
+// status (the tests' build shortens the bound to 2 s), or, long before the
+// bound, a second signal ends it at once with its own.
+TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("signal-hung-read"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string data = (folder / "Data").string();
+    const std::string pipeName = "Managed/hung-read";
+    LinkGameDataWithPipeListed(data, pipeName);
+    const std::string waiting = "The quit waits for the check of the game file '" + pipeName +
+                                "'; a second quit signal ends Nivex at once.\n";
+    const struct
+    {
+        const char* name;
+        int secondSignal; // 0: none, the bound ends the player
+        const char* boundSeconds;
+    } rows[] = {{"the bound", 0, "2"}, {"a second signal", SIGINT, "600"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        setenv("NIVEX_TEST_QUIT_HOLD_SECONDS", row.boundSeconds, 1);
+        PlayerChild player;
+        const bool started = player.Start(
+            PlayerArguments(data, (folder / (std::string("prefs-") + row.name)).string(), NIVEX_TEST_HOOKS_PLAYER_PATH),
+            false);
+        unsetenv("NIVEX_TEST_QUIT_HOLD_SECONDS");
+        ASSERT_TRUE(started);
+        int pipe = -1;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((pipe = open(PathJoin(data, pipeName).c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GE(pipe, 0) << "the check never began\n" << player.Output();
+        ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(player.WaitForLine(waiting)) << player.Output();
+        if (row.secondSignal != 0)
+            ASSERT_EQ(kill(player.Pid(), row.secondSignal), 0);
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
+        ended.output = player.Output();
+        close(pipe);
+        const int status = row.secondSignal != 0 ? 128 + row.secondSignal : 128 + SIGTERM;
+        ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == status)
+            << Describe(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, waiting), 1u) << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "Nivex's quit waited 2 s for the check of the game file '" + pipeName +
+                                                     "', which did not end; it ends now.\n"),
+                  row.secondSignal != 0 ? 0u : 1u)
+            << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 0u) << ended.output;
     }
     fs::remove_all(folder);
 }
@@ -465,13 +543,14 @@ TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
         SCOPED_TRACE(row.step);
         setenv("NIVEX_TEST_WATCHDOG_FAILURE", row.step, 1);
         PlayerChild framed, signalled;
-        std::vector<std::string> framedArguments =
-            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string());
+        std::vector<std::string> framedArguments = PlayerArguments(
+            NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string(), NIVEX_TEST_HOOKS_PLAYER_PATH);
         framedArguments.insert(framedArguments.begin() + 1, {"--frames", "20"});
         ASSERT_TRUE(framed.Start(framedArguments, false));
-        ASSERT_TRUE(signalled.Start(
-            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("signalled-") + row.step)).string()),
-            false));
+        ASSERT_TRUE(signalled.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
+                                                    (folder / (std::string("signalled-") + row.step)).string(),
+                                                    NIVEX_TEST_HOOKS_PLAYER_PATH),
+                                    false));
         unsetenv("NIVEX_TEST_WATCHDOG_FAILURE");
 
         Ended ended;
@@ -502,9 +581,10 @@ TEST(PlayerQuitWatchdogEnd, EndsAPlayerStuckInsideALock)
         SCOPED_TRACE(lock);
         setenv("NIVEX_TEST_STICK_AT_QUIT", lock, 1);
         PlayerChild player;
-        const bool started =
-            player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("prefs-") + lock)).string()),
-                         false);
+        const bool started = player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
+                                                          (folder / (std::string("prefs-") + lock)).string(),
+                                                          NIVEX_TEST_HOOKS_PLAYER_PATH),
+                                          false);
         unsetenv("NIVEX_TEST_STICK_AT_QUIT");
         ASSERT_TRUE(started);
         // The watchdog's count is 5 s of wall time; the bound leaves room

@@ -7,7 +7,9 @@
 // killed mid-run leaves playable.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 #include "Support/SanitizerSkips.h"
@@ -394,4 +397,128 @@ TEST_F(SoundFilePlayTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
     ASSERT_NE(at, std::string::npos) << end.output;
     EXPECT_EQ(end.output.find("--sound-file", at + line.size()), std::string::npos) << end.output;
     EXPECT_NE(end.output.find("click.play: done at frame"), std::string::npos) << end.output;
+}
+
+// A start refused at any of its steps, or ended before its first frame,
+// leaves a recording already at the name byte for byte (the name with
+// blanks, '#' and '$HOME' in it): no window on the display, a damaged
+// first level (refused as the level's file is first read, after the
+// window stands), a quit signal during the start (the quit runs before the
+// first frame) and a kill during it. No other file appears beside it.
+TEST_F(SoundFilePlayTest, ARefusedOrEndedStartLeavesTheEarlierRecording)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    // The first level's file written anew with one byte inverted.
+    const fs::path damaged = m_Work / "damaged-data";
+    ASSERT_EQ(std::system(("cp -al '" + kData.string() + "' '" + damaged.string() + "'").c_str()), 0);
+    std::string level = ReadFile(damaged / "level0");
+    ASSERT_FALSE(level.empty());
+    fs::remove(damaged / "level0");
+    level[level.size() / 2] = char(~level[level.size() / 2]);
+    WriteFile(damaged / "level0", level);
+
+    struct Row
+    {
+        const char* name;
+        bool headless;
+        fs::path data;
+        int endAfterFirstLine; // 0: the start refuses itself; else the signal sent
+        const char* line;
+    };
+    const Row rows[] = {
+        {"no window", false, kData, 0, "No window can be opened without a display"},
+        {"damaged first level", true, damaged, 0, "The game file 'level0' is damaged"},
+        {"a quit signal", true, kData, SIGTERM, "-> applicationWillTerminate()"},
+        {"a kill", true, kData, SIGKILL, "-> applicationDidFinishLaunching()"},
+    };
+    const std::string recording = "RIFF an earlier recording, not to be lost\n";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = m_Work / row.name;
+        fs::create_directories(folder);
+        const fs::path soundFile = folder / "take #1 of $HOME.wav";
+        WriteFile(soundFile, recording);
+        const std::map<std::string, std::string> before = FolderContents(folder);
+
+        std::vector<std::string> arguments = PlayerArguments(m_Work / ("prefs-" + std::string(row.name)),
+                                                             soundFile.string(), fs::path());
+        arguments.back() = row.data.string();
+        if (!row.headless)
+            arguments.erase(arguments.begin() + 1);
+        const char* display = getenv("DISPLAY");
+        const std::string kept = display != nullptr ? display : "";
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        PlayerChild child;
+        const bool started = child.Start(arguments, false);
+        if (!kept.empty())
+            setenv("DISPLAY", kept.c_str(), 1);
+        ASSERT_TRUE(started);
+        if (row.endAfterFirstLine != 0)
+        {
+            ASSERT_TRUE(child.WaitForLine("-> applicationDidFinishLaunching()\n")) << child.Output();
+            kill(child.Pid(), row.endAfterFirstLine);
+        }
+        int status = 0;
+        ASSERT_TRUE(child.WaitWithin(std::chrono::seconds(120), status)) << child.Output();
+        const std::string output = child.Output();
+        EXPECT_NE(output.find(row.line), std::string::npos) << output;
+        EXPECT_EQ(output.find("-> applicationDidBecomeActive()"), std::string::npos) << output;
+        EXPECT_TRUE(FolderContents(folder) == before) << "the folder changed\n" << output;
+    }
+}
+
+// A named pipe is a stream: with its reader there at start, the header
+// (its sizes unknown, 0xFFFFFFFF) and every frame's samples arrive, and
+// the player ends as ever; with none, the start is refused at once with a
+// line saying why, never left waiting.
+TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path pipePath = m_Work / "a pipe #1.wav";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+
+    PlayerChild refused;
+    ASSERT_TRUE(refused.Start(PlayerArguments(m_Work / "prefs-refused", pipePath.string(), fs::path()), false));
+    int status = 0;
+    ASSERT_TRUE(refused.WaitWithin(std::chrono::seconds(60), status)) << "waits for a reader\n" << refused.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused.Output();
+    EXPECT_NE(refused.Output().find("   --sound-file: cannot write " + pipePath.string() +
+                                    ": no program reads this pipe (start the one that reads it first)\n"),
+              std::string::npos)
+        << refused.Output();
+
+    // The reader first, as a shell's `aplay PIPE &` would be.
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    PlayerChild streaming;
+    ASSERT_TRUE(streaming.Start(PlayerArguments(m_Work / "prefs-streaming", pipePath.string(), fs::path()), false));
+    std::atomic<bool> ended{false};
+    std::string bytes;
+    std::thread reading([&] {
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t got = read(reader, buffer, sizeof(buffer));
+            if (got > 0)
+                bytes.append(buffer, size_t(got));
+            else if (got == 0 && ended.load())
+                return;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool inTime = streaming.WaitWithin(std::chrono::seconds(120), status);
+    ended.store(true);
+    reading.join();
+    close(reader);
+    ASSERT_TRUE(inTime) << streaming.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << streaming.Output();
+    ASSERT_GE(bytes.size(), kHeaderBytes);
+    EXPECT_EQ(LE(bytes, 4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(LE(bytes, 40, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
+    // Ten frames of sound.
+    EXPECT_EQ(bytes.size() - kHeaderBytes, uint64_t(SamplesOfFrames(10)) * kBytesPerFrame);
 }
