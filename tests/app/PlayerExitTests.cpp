@@ -212,6 +212,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "The game file 'sharedassets0.assets' is damaged"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// A start refused at any of its steps, or ended before its first frame,
+// leaves a recording already at the --sound-file name byte for byte (the
+// name with blanks, '#' and '$HOME' in it): no window on the display, the
+// first level's shared assets damaged (refused as they are first read,
+// after the window stands), a quit signal during the start (the quit runs
+// before the first frame) and a kill during it. Nothing else appears
+// beside it.
+TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("refusal-sound-file"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string damaged = (folder / "Data").string();
+    LinkGameDataDamaging(damaged, "sharedassets0.assets");
+    struct Row
+    {
+        const char* name;
+        bool headless;
+        std::string data;
+        int signalAfterFirstLine; // 0: the start refuses itself
+        const char* line;
+    };
+    const Row rows[] = {
+        {"no window", false, NIVEX_GAME_DATA_FOLDER, 0, "No window can be opened without a display"},
+        {"damaged first level", true, damaged, 0, "The game file 'sharedassets0.assets' is damaged"},
+        {"a quit signal", true, NIVEX_GAME_DATA_FOLDER, SIGTERM, "-> applicationWillTerminate()"},
+        {"a kill", true, NIVEX_GAME_DATA_FOLDER, SIGKILL, "-> applicationDidFinishLaunching()"},
+    };
+    const std::string recording = "RIFF an earlier recording, not to be lost\n";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path beside = folder / row.name;
+        fs::create_directories(beside);
+        const fs::path soundFile = beside / "take #1 of $HOME.wav";
+        WriteFileBytes(soundFile, recording);
+
+        std::vector<std::string> arguments = PlayerArguments(row.data, (folder / ("prefs-" + std::string(row.name))).string());
+        arguments.insert(arguments.begin() + 1, {"--sound-file", soundFile.string()});
+        if (!row.headless)
+            arguments.erase(std::find(arguments.begin(), arguments.end(), "--headless"));
+        const char* display = getenv("DISPLAY");
+        const std::string kept = display != nullptr ? display : "";
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        PlayerChild player;
+        const bool started = player.Start(arguments, false);
+        if (!kept.empty())
+            setenv("DISPLAY", kept.c_str(), 1);
+        ASSERT_TRUE(started);
+        if (row.signalAfterFirstLine != 0)
+        {
+            ASSERT_TRUE(player.WaitForLine("-> applicationDidFinishLaunching()\n")) << player.Output();
+            ASSERT_EQ(kill(player.Pid(), row.signalAfterFirstLine), 0);
+        }
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(120), ended.status);
+        ended.output = player.Output();
+        ASSERT_TRUE(ended.inTime) << Describe(ended);
+        EXPECT_NE(ended.output.find(row.line), std::string::npos) << ended.output;
+        EXPECT_EQ(ended.output.find("-> applicationDidBecomeActive()"), std::string::npos) << ended.output;
+        EXPECT_EQ(ReadFileBytes(soundFile.string()), recording) << ended.output;
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(beside))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{soundFile.filename().string()});
+    }
+    fs::remove_all(folder);
+}
+
 // ---------------------------------------------------------------------------
 // Quit signals during the start-up.
 
