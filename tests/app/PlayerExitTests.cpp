@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A start refused at any of its steps, or ended before its first frame,
 // leaves a recording already at the --sound-file name byte for byte (the
-// name with blanks, '#' and '$HOME' in it): no window on the display, the
-// first level's shared assets damaged (refused as they are first read,
+// name with blanks, '#' and '$HOME' in it): no window on the display, no
+// graphics (Mesa finds no driver), the first level's shared assets damaged (refused as they are first read,
 // after the window stands), a quit signal during the start (the quit runs
 // before the first frame) and a kill during it. Nothing else appears
 // beside it.
@@ -234,9 +234,12 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         std::string data;
         int signalAfterFirstLine; // 0: the start refuses itself
         const char* line;
+        const char* mesaDrivers = nullptr; // where Mesa looks for its drivers
     };
     const Row rows[] = {
         {"no window", false, NIVEX_GAME_DATA_FOLDER, 0, "No window can be opened without a display"},
+        {"a graphics failure", true, NIVEX_GAME_DATA_FOLDER, 0, "   gfx device intialization failed\n",
+         "/no-drivers-here"},
         {"damaged first level", true, damaged, 0, "The game file 'sharedassets0.assets' is damaged"},
         {"a quit signal", true, NIVEX_GAME_DATA_FOLDER, SIGTERM, "-> applicationWillTerminate()"},
         {"a kill", true, NIVEX_GAME_DATA_FOLDER, SIGKILL, "-> applicationDidFinishLaunching()"},
@@ -258,8 +261,11 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         const std::string kept = display != nullptr ? display : "";
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        if (row.mesaDrivers != nullptr)
+            setenv("LIBGL_DRIVERS_PATH", row.mesaDrivers, 1);
         PlayerChild player;
         const bool started = player.Start(arguments, false);
+        unsetenv("LIBGL_DRIVERS_PATH");
         if (!kept.empty())
             setenv("DISPLAY", kept.c_str(), 1);
         ASSERT_TRUE(started);
