@@ -1,10 +1,7 @@
 #include "app/SoundFileOutput.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,7 +172,6 @@ void SoundFileOutput::EndFrame(int64_t clockFrames)
         m_Started = true;
         Open();
     }
-
     const int64_t target = TargetSamples(clockFrames);
     if (target <= m_Rendered)
         return;
@@ -217,15 +213,10 @@ void SoundFileOutput::RenderUpTo(int64_t samples)
 
 bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
 {
-    // A pipe whose reader has gone answers EPIPE, and raises SIGPIPE, whose
-    // default would end the game: held back on this thread for the write,
-    // and taken from it unhandled.
-    sigset_t brokenPipe, previous;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+    // A pipe whose reader has gone answers EPIPE: the player runs with
+    // SIGPIPE ignored (the script runtime ignores it as it starts, before
+    // the first frame writes), so a stream's end is a failed write.
     const char* at = static_cast<const char*>(bytes);
-    int failure = 0;
     while (size > 0)
     {
         const ssize_t written = write(m_File, at, size);
@@ -233,23 +224,13 @@ bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
             continue;
         if (written <= 0)
         {
-            failure = written < 0 ? errno : ENOSPC;
-            break;
+            Fail(written < 0 ? errno : ENOSPC);
+            return false;
         }
         at += written;
         size -= size_t(written);
     }
-    if (failure == EPIPE && !sigismember(&previous, SIGPIPE))
-    {
-        const timespec now = {0, 0};
-        while (sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR)
-        {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (failure != 0)
-        Fail(failure);
-    return failure == 0;
+    return true;
 }
 
 void SoundFileOutput::WriteHeader()

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -420,7 +421,7 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
         << refused.Output();
 
     // The reader first, as a shell's `aplay PIPE &` would be.
-    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     PlayerChild streaming;
     ASSERT_TRUE(streaming.Start(PlayerArguments(m_Work / "prefs-streaming", pipePath.string(), fs::path()), false));
@@ -451,4 +452,33 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
     EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
     // Ten frames of sound.
     EXPECT_EQ(bytes.size() - kHeaderBytes, uint64_t(SamplesOfFrames(10)) * kBytesPerFrame);
+
+    // A reader that goes away mid-stream (more than the pipe holds is still
+    // to come): said once, and the game plays to its end.
+    const int leaving = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leaving, 0);
+    std::vector<std::string> arguments = PlayerArguments(m_Work / "prefs-leaving", pipePath.string(), fs::path());
+    *std::find(arguments.begin(), arguments.end(), "10") = "90";
+    PlayerChild left;
+    ASSERT_TRUE(left.Start(arguments, false));
+    char first[kHeaderBytes];
+    size_t got = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got < sizeof(first) && std::chrono::steady_clock::now() < limit)
+    {
+        const ssize_t n = read(leaving, first + got, sizeof(first) - got);
+        if (n > 0)
+            got += size_t(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(leaving);
+    ASSERT_EQ(got, sizeof(first)) << left.Output();
+    ASSERT_TRUE(left.WaitWithin(std::chrono::seconds(120), status)) << left.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << left.Output();
+    const std::string line =
+        "--sound-file: cannot write " + pipePath.string() + ": Broken pipe; the sound file ends here and the game plays on\n";
+    const std::string output = left.Output();
+    EXPECT_NE(output.find(line), std::string::npos) << output;
+    EXPECT_EQ(output.find(line), output.rfind(line)) << output;
 }
