@@ -76,6 +76,65 @@ void LinkGameDataWithPipeListed(const std::string& data, const std::string& pipe
     WriteFileBytes(list, text);
 }
 
+// The writing end of such a pipe, for the test to hold a check of it: a
+// check has begun once the player's read end is open, and it ends when
+// the test closes the writing end (the empty content matches the list).
+class PipeChecks
+{
+public:
+    explicit PipeChecks(std::string path) : m_Path(std::move(path)) {}
+    ~PipeChecks()
+    {
+        Release();
+        m_Passing.store(false);
+        if (m_Passer.joinable())
+            m_Passer.join();
+    }
+
+    // Holds the next check to begin; false when none begins within `within`.
+    bool HoldNext(std::chrono::milliseconds within)
+    {
+        const auto limit = std::chrono::steady_clock::now() + within;
+        while ((m_Held = open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return m_Held >= 0;
+    }
+
+    void Release()
+    {
+        if (m_Held >= 0)
+            close(m_Held);
+        m_Held = -1;
+    }
+
+    // From here on every check ends at once.
+    void PassAll()
+    {
+        Release();
+        m_Passing.store(true);
+        m_Passer = std::thread([this] {
+            while (m_Passing.load())
+            {
+                const int later = open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (later < 0)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                close(later);
+            }
+        });
+    }
+
+private:
+    std::string m_Path;
+    int m_Held = -1;
+    std::atomic<bool> m_Passing{false};
+    std::thread m_Passer;
+};
+
 std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs,
                                          const char* program = NIVEX_PLAYER_PATH)
 {
@@ -216,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
 // leaves a recording already at the --sound-file name byte for byte (the
 // name with blanks, '#' and '$HOME' in it): no window on the display, no
 // graphics (Mesa finds no driver), the first level's shared assets damaged (refused as they are first read,
-// after the window stands), a quit signal during the start (the quit runs
-// before the first frame) and a kill during it. Nothing else appears
-// beside it.
+// after the window stands), and, while the first level loads, a quit
+// signal (the quit runs before the first frame) or a kill. Nothing else
+// appears beside it.
 TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
@@ -227,12 +286,18 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
     setenv("ALSOFT_DRIVERS", "null", 1);
     const std::string damaged = (folder / "Data").string();
     LinkGameDataDamaging(damaged, "sharedassets0.assets");
+    // The first level's resource image a pipe, whose check at the level's
+    // first open the test holds while it sends the signal: the run is then
+    // surely before its first frame.
+    const std::string held = (folder / "Data-held").string();
+    const std::string heldPipe = PathJoin(held, "sharedassets0.assets.resourceImage");
+    LinkGameDataWithPipeListed(held, "sharedassets0.assets.resourceImage");
     struct Row
     {
         const char* name;
         bool headless;
         std::string data;
-        int signalAfterFirstLine; // 0: the start refuses itself
+        int signal; // sent during the first level's load; 0: the start refuses itself
         const char* line;
         const char* mesaDrivers = nullptr; // where Mesa looks for its drivers
     };
@@ -241,8 +306,8 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         {"a graphics failure", true, NIVEX_GAME_DATA_FOLDER, 0, "   gfx device intialization failed\n",
          "/no-drivers-here"},
         {"damaged first level", true, damaged, 0, "The game file 'sharedassets0.assets' is damaged"},
-        {"a quit signal", true, NIVEX_GAME_DATA_FOLDER, SIGTERM, "-> applicationWillTerminate()"},
-        {"a kill", true, NIVEX_GAME_DATA_FOLDER, SIGKILL, "-> applicationDidFinishLaunching()"},
+        {"a quit signal", true, held, SIGTERM, "-> applicationWillTerminate()"},
+        {"a kill", true, held, SIGKILL, "Creating OpenGLES1.x graphics device"},
     };
     const std::string recording = "RIFF an earlier recording, not to be lost\n";
     for (const Row& row : rows)
@@ -269,10 +334,18 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         if (!kept.empty())
             setenv("DISPLAY", kept.c_str(), 1);
         ASSERT_TRUE(started);
-        if (row.signalAfterFirstLine != 0)
+        // Sent with the preferences locked and the device made, while the
+        // first level's check is held: the start-up's own check of the
+        // image ends at once, the level's waits for the signal.
+        PipeChecks checks(heldPipe);
+        if (row.signal != 0)
         {
-            ASSERT_TRUE(player.WaitForLine("-> applicationDidFinishLaunching()\n")) << player.Output();
-            ASSERT_EQ(kill(player.Pid(), row.signalAfterFirstLine), 0);
+            ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << player.Output();
+            checks.Release();
+            ASSERT_TRUE(player.WaitForLine("Creating OpenGLES1.x graphics device\n")) << player.Output();
+            ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << player.Output();
+            ASSERT_EQ(kill(player.Pid(), row.signal), 0);
+            checks.PassAll();
         }
         Ended ended;
         ended.inTime = player.WaitWithin(std::chrono::seconds(120), ended.status);
@@ -418,50 +491,27 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
                                           .string();
             PlayerChild player;
             ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
-            // A check has begun once the player's read end is open; the
-            // checks before the signalled one end at once.
-            auto openedByACheck = [&](std::chrono::seconds within) {
-                int pipe = -1;
-                const auto limit = std::chrono::steady_clock::now() + within;
-                while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-                       std::chrono::steady_clock::now() < limit)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return pipe;
-            };
-            int pipe = -1;
+            // The checks before the signalled one end at once.
+            PipeChecks checks(slowPath);
             for (int check = 1; check <= row.checkSignalled; ++check)
             {
-                if (pipe >= 0)
+                if (check > 1)
                 {
-                    close(pipe);
+                    checks.Release();
                     // The check before reads its end and closes the pipe.
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
-                pipe = openedByACheck(std::chrono::seconds(60));
-                ASSERT_GE(pipe, 0) << "check " << check << " never began\n" << player.Output();
+                ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60)))
+                    << "check " << check << " never began\n" << player.Output();
             }
             ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
             // Past the watchdog's five seconds.
             std::this_thread::sleep_for(std::chrono::seconds(6));
             int status = 0;
             ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
-            close(pipe);
-            std::atomic<bool> ended{false};
-            std::thread laterChecks([&] {
-                while (!ended.load())
-                {
-                    const int later = openedByACheck(std::chrono::seconds(1));
-                    if (later >= 0)
-                    {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        close(later);
-                    }
-                }
-            });
+            checks.PassAll();
             Ended quit;
             quit.inTime = player.WaitWithin(std::chrono::seconds(10), quit.status);
-            ended.store(true);
-            laterChecks.join();
             quit.output = player.Output();
             ExpectAnOrderlyQuit(quit);
             EXPECT_EQ(CountOccurrences(quit.output, "The quit waits for the check of the game file '" +
@@ -508,12 +558,8 @@ TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
             false);
         unsetenv("NIVEX_TEST_QUIT_HOLD_SECONDS");
         ASSERT_TRUE(started);
-        int pipe = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((pipe = open(PathJoin(data, pipeName).c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_GE(pipe, 0) << "the check never began\n" << player.Output();
+        PipeChecks checks(PathJoin(data, pipeName));
+        ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << "the check never began\n" << player.Output();
         ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
         ASSERT_TRUE(player.WaitForLine(waiting)) << player.Output();
         if (row.secondSignal != 0)
@@ -521,7 +567,6 @@ TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
         Ended ended;
         ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
         ended.output = player.Output();
-        close(pipe);
         const int status = row.secondSignal != 0 ? 128 + row.secondSignal : 128 + SIGTERM;
         ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == status)
             << Describe(ended);
