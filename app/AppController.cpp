@@ -128,7 +128,7 @@ bool AppController::StartNivex()
     SocialClient::Get().Reset(m_Options.socialPolicy);
     SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
     // Refused now, with nothing of the run opened yet; the file itself is
-    // made only once the start can go on.
+    // made only by the first frame.
     if (!m_Options.soundFile.empty())
     {
         std::string error;
@@ -151,8 +151,7 @@ bool AppController::StartNivex()
     startup.prefsFile = m_Options.prefsFile;
     startup.reviewAnswer = m_Options.reviewAnswer;
     startup.logOpenedURLs = m_Options.logOpenedURLs;
-    if (!m_Options.soundFile.empty())
-        startup.openSoundFile = [this](std::string& error) { return m_SoundFile.Open(error); };
+    startup.rendersSoundByCall = !m_Options.soundFile.empty();
     if (m_PlayRunner != nullptr)
         startup.keyboard = &m_PlayRunner->GetKeyboard();
     if (!ShellInitApplication(startup))

@@ -260,7 +260,11 @@ void PrintPlayerUsage(const char* program)
                 "                        44100 Hz PCM) in place of a sound card, mixed\n"
                 "                        after each frame for that frame's time: with\n"
                 "                        --frame-time N frames make N x the frame time of\n"
-                "                        sound, the same file on every run of one play\n"
+                "                        sound, the same file on every run of one play;\n"
+                "                        made or emptied by the first frame (a refused\n"
+                "                        start leaves it as it was); a named pipe is\n"
+                "                        streamed to (sizes unknown, 0xFFFFFFFF) and needs\n"
+                "                        its reader there at start\n"
                 "  --help                show this text\n",
                 program);
     std::printf("\n"

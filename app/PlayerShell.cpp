@@ -344,7 +344,7 @@ bool ShellInitApplication(const ShellStartup& startup)
     // machine (the watchdog does not count meanwhile); not for the first
     // level, whose scripts may never return.
     std::optional<QuitHold> startingUp;
-    startingUp.emplace();
+    startingUp.emplace("the start-up's engine steps");
     gScreenshots = startup.screenshots;
     gStartup = startup;
     CreateScreenManager();
@@ -360,8 +360,8 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallNetKit(&networkKit);
     // The audio manager made from "mainData" starts its system on this kit;
     // for a sound file on its 16-bit output, mixed when the frames ask.
-    static OpenALAudioKit audioKit(startup.openSoundFile ? AudioKit::kOutputRenderPCM16ByCall
-                                                         : AudioKit::kOutputAutoDetect);
+    static OpenALAudioKit audioKit(startup.rendersSoundByCall ? AudioKit::kOutputRenderPCM16ByCall
+                                                              : AudioKit::kOutputAutoDetect);
     InstallAudioKit(&audioKit);
     // Images from downloads, bundles and scripts decode through libpng and libjpeg.
     InstallLibraryImageCodec();
@@ -418,14 +418,6 @@ bool ShellInitApplication(const ShellStartup& startup)
         gOffscreenSurfaceStart.Begin(MainSurfaceRequest());
     if (!OpenPlayerPrefs())
         return false;
-    // Only a player that may run makes or empties its sound file: a refused
-    // one leaves the running one's recording as it is.
-    std::string soundFileError;
-    if (startup.openSoundFile && !startup.openSoundFile(soundFileError))
-    {
-        PrintFailure(("   " + soundFileError + "\n").c_str());
-        return false;
-    }
     SetShellCreateGfxDeviceFunction(&ShellCreateGfxDevice);
     if (!InitializeGfxDevice())
     {

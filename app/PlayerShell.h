@@ -38,11 +38,9 @@ struct ShellStartup
     // Opened URLs are only logged ("Open URL: <url>"), never handed to the
     // desktop.
     bool logOpenedURLs = false;
-    // --sound-file, its path checked already: the mix is rendered by call
-    // for it, and this opens it once the preferences are locked (false,
-    // with the line to print, refuses the start). Empty for the desktop's
-    // device.
-    std::function<bool(std::string& error)> openSoundFile;
+    // --sound-file: the mix is rendered by call, for the file the frames
+    // write; false for the desktop's device.
+    bool rendersSoundByCall = false;
 };
 
 // Start-up: managed runtime, engine without graphics, preferences, surface

@@ -110,35 +110,113 @@ void WriteAll(int fd, const char* bytes, size_t length)
 
 // The watchdog's end makes no call that can wait for another thread: the
 // main thread it ends is stuck, maybe inside stdio, the log or a kit, with
-// their locks held. Its line is a constant, written straight to the
-// descriptor; _exit runs no library's teardown, so the audio output's
-// threads, still mixing, meet none (they end with the process).
+// their locks held. Its lines are constants, or made in its own buffers,
+// written straight to the descriptor; _exit runs no library's teardown, so
+// the audio output's threads, still mixing, meet none (they end with the
+// process).
 [[noreturn]] void EndProcess(const char* line, size_t length)
 {
     WriteAll(STDERR_FILENO, line, length);
     _exit(128 + gReceivedSignal.load());
 }
 
+// A line of the watchdog's, made in its own buffer and written at once, so
+// that no other thread's output lands inside it.
+class WatchdogLine
+{
+public:
+    WatchdogLine& operator<<(const char* text)
+    {
+        for (; *text != '\0' && m_Length < sizeof(m_Bytes); ++text)
+            m_Bytes[m_Length++] = *text;
+        return *this;
+    }
+    WatchdogLine& operator<<(int number)
+    {
+        char digits[16];
+        int count = 0;
+        do
+        {
+            digits[count++] = char('0' + number % 10);
+            number /= 10;
+        } while (number > 0 && count < int(sizeof(digits)));
+        while (count > 0 && m_Length < sizeof(m_Bytes))
+            m_Bytes[m_Length++] = digits[--count];
+        return *this;
+    }
+    void Write() const { WriteAll(STDERR_FILENO, m_Bytes, m_Length); }
+    [[noreturn]] void WriteAndEnd() const { EndProcess(m_Bytes, m_Length); }
+
+private:
+    char m_Bytes[kQuitHoldTextBytes + 128];
+    size_t m_Length = 0;
+};
+
+// The seconds the watchdog lets holds stand unchanged.
+int gQuitHoldSeconds = kQuitHoldWatchdogSeconds;
+// The watchdog's own copy of what holds the quit.
+char gHoldText[kQuitHoldTextBytes];
+bool gHoldSaid = false;
+
+// Once, when the quit first waits for a hold: what it waits for, and the
+// way out for a user who will not wait.
+void SayWhatHoldsTheQuit()
+{
+    if (gHoldSaid || !CopyNewestQuitHoldText(gHoldText))
+        return;
+    gHoldSaid = true;
+    (WatchdogLine() << "The quit waits for " << gHoldText << "; a second quit signal ends Nivex at once.\n").Write();
+}
+
+[[noreturn]] void EndHeldQuit()
+{
+    if (!CopyNewestQuitHoldText(gHoldText))
+        std::strcpy(gHoldText, "work on the game's files");
+    (WatchdogLine() << "Nivex's quit waited " << gQuitHoldSeconds << " s for " << gHoldText
+                    << ", which did not end; it ends now.\n")
+        .WriteAndEnd();
+}
+
 // Counts `seconds` of time during which nothing holds the quit (a hold
 // starts the count again once it ends); true when the quit was taken up
-// first, when `untilTakenUp`.
+// first, when `untilTakenUp`. Holds that stand unchanged for
+// gQuitHoldSeconds (a read that never returns) end the process.
 bool CountsOut(int seconds, bool untilTakenUp)
 {
     bool counting = false;
     timespec deadline = {};
+    bool holdCounting = false;
+    timespec holdDeadline = {};
+    unsigned long holdChanges = 0;
     for (;;)
     {
         if (untilTakenUp && gQuitTakenUp.load())
             return false;
         if (IsQuitHeld())
-            counting = false;
-        else if (!counting)
         {
-            deadline = SecondsFromNow(seconds);
-            counting = true;
+            counting = false;
+            SayWhatHoldsTheQuit();
+            const unsigned long changes = QuitHoldChanges();
+            if (!holdCounting || changes != holdChanges)
+            {
+                holdDeadline = SecondsFromNow(gQuitHoldSeconds);
+                holdChanges = changes;
+                holdCounting = true;
+            }
+            else if (IsPast(holdDeadline))
+                EndHeldQuit();
         }
-        else if (IsPast(deadline))
-            return true;
+        else
+        {
+            holdCounting = false;
+            if (!counting)
+            {
+                deadline = SecondsFromNow(seconds);
+                counting = true;
+            }
+            else if (IsPast(deadline))
+                return true;
+        }
         Nap();
     }
 }
@@ -159,19 +237,24 @@ void* RunWatchdog(void*)
     EndProcess(kQuitLine, sizeof(kQuitLine) - 1);
 }
 
-// Which step of the watchdog's start a test has fail, by the environment's
-// NIVEX_TEST_WATCHDOG_FAILURE ("sem_init" or "pthread_create"): neither
-// fails for real in a test run as root, and the player must still run,
-// saying that it has no watchdog.
+#ifdef NIVEX_PLAYER_TEST_HOOKS
+// The test build's moments, which no test can bring about in the player
+// users run (the build users run has none of this):
+// NIVEX_TEST_WATCHDOG_FAILURE ("sem_init" or "pthread_create") fails that
+// step of the watchdog's start, which never fails for real in a test run
+// as root; NIVEX_TEST_WATCHDOG_SLOW_START holds the making of the
+// watchdog's thread that many milliseconds, after a line that tells the
+// test its signals now come while the thread is made;
+// NIVEX_TEST_STICK_AT_QUIT names a lock ("stdout", "stderr" or "log": the
+// console text the log holds for later) that the main thread, once a quit
+// signal has come, takes and never gives back; NIVEX_TEST_QUIT_HOLD_SECONDS
+// shortens the watchdog's bound on a quit that waits.
 bool TestAsksToFail(const char* step)
 {
     const char* failing = std::getenv("NIVEX_TEST_WATCHDOG_FAILURE");
     return failing != nullptr && std::strcmp(failing, step) == 0;
 }
 
-// A test's slow machine: NIVEX_TEST_WATCHDOG_SLOW_START holds the making of
-// the watchdog's thread that many milliseconds, after a line that tells the
-// test its signals now come while the thread is made.
 void HoldForTestBeforeWatchdogThread()
 {
     const char* hold = std::getenv("NIVEX_TEST_WATCHDOG_SLOW_START");
@@ -185,10 +268,6 @@ void HoldForTestBeforeWatchdogThread()
     }
 }
 
-// A test's main thread stuck at the quit with a lock held, for the
-// watchdog to end: NIVEX_TEST_STICK_AT_QUIT names the lock ("stdout",
-// "stderr" or "log": the console text the log holds for later), and the
-// main thread, once a quit signal has come, takes it and never returns.
 enum StickAtQuit
 {
     kDoNotStick,
@@ -198,17 +277,18 @@ enum StickAtQuit
 };
 StickAtQuit gStickAtQuit = kDoNotStick;
 
-void ReadTestStickAtQuit()
+void ReadTestSettings()
 {
     const char* lock = std::getenv("NIVEX_TEST_STICK_AT_QUIT");
-    if (lock == nullptr)
-        return;
-    if (std::strcmp(lock, "stdout") == 0)
+    if (lock != nullptr && std::strcmp(lock, "stdout") == 0)
         gStickAtQuit = kStickInStdout;
-    else if (std::strcmp(lock, "stderr") == 0)
+    else if (lock != nullptr && std::strcmp(lock, "stderr") == 0)
         gStickAtQuit = kStickInStderr;
-    else if (std::strcmp(lock, "log") == 0)
+    else if (lock != nullptr && std::strcmp(lock, "log") == 0)
         gStickAtQuit = kStickInLog;
+    const char* holdSeconds = std::getenv("NIVEX_TEST_QUIT_HOLD_SECONDS");
+    if (holdSeconds != nullptr && std::atoi(holdSeconds) > 0)
+        gQuitHoldSeconds = std::atoi(holdSeconds);
 }
 
 [[noreturn]] void StickForever()
@@ -228,6 +308,15 @@ void StickAtQuitForTest()
     }
     StickForever();
 }
+#else
+bool TestAsksToFail(const char*)
+{
+    return false;
+}
+void HoldForTestBeforeWatchdogThread() {}
+void ReadTestSettings() {}
+void StickAtQuitForTest() {}
+#endif
 
 sigset_t QuitSignalSet()
 {
@@ -302,6 +391,7 @@ void InstallQuitSignals()
     // Threads made meanwhile start with them blocked too.
     const sigset_t quitSignals = QuitSignalSet();
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+    ReadTestSettings();
     const bool watchdogCanWake = SetUpWatchdogWake();
     struct sigaction action = {};
     action.sa_handler = &NoteQuitSignal;
@@ -309,11 +399,19 @@ void InstallQuitSignals()
     // The frame's waits and reads go on; the frame's end looks at the flag.
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kQuitSignals)
+    {
+        // One the parent left ignored stays so (nohup's SIGHUP, a shell's
+        // SIGINT for a job in the background), as every program started
+        // that way expects; a signal of it pending meanwhile was dropped.
+        struct sigaction inherited = {};
+        if (NextSigaction()(signalNumber, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO) &&
+            inherited.sa_handler == SIG_IGN)
+            continue;
         NextSigaction()(signalNumber, &action, nullptr);
+    }
     gSignalsKept.store(true);
     if (watchdogCanWake)
         StartWatchdogThread();
-    ReadTestStickAtQuit();
     // Unblocked here also when a parent blocked them (a launcher, a test
     // holding a signal until the player can take it): one pending now is
     // taken at once, by the handler above.

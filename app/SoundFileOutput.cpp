@@ -41,22 +41,33 @@ std::string ParentFolder(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+const char kNoReaderLine[] = "no program reads this pipe (start the one that reads it first)";
+
 // Why the file cannot be written (an errno value), or 0, found without
 // making it or emptying it: an existing file is opened for writing as it
 // will be and closed untouched, a new one needs a folder that lets this
-// user make files in it.
-int CannotWriteReason(int folder, const std::string& path)
+// user make files in it. A pipe is opened for good here (*pipe): a reader
+// that met its writer's close would take it for the stream's end.
+int CannotWriteReason(int folder, const std::string& path, int* pipe)
 {
     struct stat status;
     if (fstatat(folder, path.c_str(), &status, 0) == 0)
     {
         if (S_ISDIR(status.st_mode))
             return EISDIR;
-        // Not blocking on a pipe without a reader.
+        // Not blocking on a pipe without a reader: that is refused.
         const int file = openat(folder, path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (file < 0)
             return errno;
-        close(file);
+        if (!S_ISFIFO(status.st_mode))
+        {
+            close(file);
+            return 0;
+        }
+        // Its writes wait for a slow reader, as a slow disk's do: the
+        // stream loses no sample.
+        fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        *pipe = file;
         return 0;
     }
     if (errno != ENOENT)
@@ -74,17 +85,27 @@ int CannotWriteReason(int folder, const std::string& path)
     return 0;
 }
 
+bool IsPipe(int folder, const std::string& path)
+{
+    struct stat status;
+    return fstatat(folder, path.c_str(), &status, 0) == 0 && S_ISFIFO(status.st_mode);
+}
+
 void PutLE(unsigned char* at, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         at[i] = (unsigned char)(value >> (8 * i));
 }
 
-// A plain PCM header (format 1) for this many data bytes.
+// The sizes of a stream, which no header written first can know.
+const uint64_t kUnknownSize = 0xFFFFFFFFull;
+
+// A plain PCM header (format 1) for this many data bytes, or for a stream
+// of unknown length.
 void MakeHeader(unsigned char* header, uint64_t dataBytes)
 {
     std::memcpy(header, "RIFF", 4);
-    PutLE(header + 4, uint32_t(36 + dataBytes), 4);
+    PutLE(header + 4, dataBytes == kUnknownSize ? uint32_t(kUnknownSize) : uint32_t(36 + dataBytes), 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
     PutLE(header + 16, 16, 4);
     PutLE(header + 20, 1, 2);
@@ -105,44 +126,67 @@ bool SoundFileOutput::Check(const std::string& path, double fixedFrameTime, std:
     m_Folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_Folder < 0)
         m_Folder = AT_FDCWD;
-    const int reason = CannotWriteReason(m_Folder, path);
+    const int reason = CannotWriteReason(m_Folder, path, &m_File);
     if (reason == 0)
+    {
+        m_Checked = true;
         return true;
-    error = CannotWriteLine(path, reason);
+    }
+    // A pipe's open finds no reader as ENXIO, whose own text names a device.
+    error = reason == ENXIO && IsPipe(m_Folder, path) ? "--sound-file: cannot write " + path + ": " + kNoReaderLine
+                                                       : CannotWriteLine(path, reason);
     return false;
 }
 
-bool SoundFileOutput::Open(std::string& error)
+void SoundFileOutput::Open()
 {
-    m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
+    m_Opened = std::chrono::steady_clock::now();
+    if (m_File < 0)
+        m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
     if (m_File < 0)
     {
-        error = CannotWriteLine(m_Path, errno);
-        return false;
+        // The check at start passed; the file went meanwhile.
+        Fail(errno);
+        return;
     }
-    m_Opened = std::chrono::steady_clock::now();
-    gOpenFile = this;
+    struct stat status;
+    // Only a file's header can be written again once its sizes are known;
+    // a pipe's or a device's stream says they are unknown.
+    m_Seekable = fstat(m_File, &status) == 0 && S_ISREG(status.st_mode);
+    if (m_Seekable)
+        gOpenFile = this;
     unsigned char header[kHeaderBytes];
-    MakeHeader(header, 0);
+    MakeHeader(header, m_Seekable ? 0 : kUnknownSize);
     WriteAll(header, sizeof(header));
-    return true;
 }
 
 void SoundFileOutput::EndFrame(int64_t clockFrames)
 {
-    if (!IsOpen())
+    if (!m_Checked)
         return;
-    const int64_t target =
-        m_Clock.IsFixed()
-            ? m_Clock.SamplesOfFrames(clockFrames)
-            : m_Clock.SamplesOfNanoseconds(
-                  std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_Opened)
-                      .count());
+    // Made, or emptied, only now that the run plays: a start refused at
+    // any step, or ended before its first frame, leaves an earlier
+    // recording as it was.
+    if (!m_Started)
+    {
+        m_Started = true;
+        Open();
+    }
+    const int64_t target = TargetSamples(clockFrames);
     if (target <= m_Rendered)
         return;
     RenderUpTo(target);
     if (!m_Failed)
         WriteHeader();
+}
+
+int64_t SoundFileOutput::TargetSamples(int64_t clockFrames) const
+{
+    return m_Clock.IsFixed()
+               ? m_Clock.SamplesOfFrames(clockFrames)
+               : m_Clock.SamplesOfNanoseconds(
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_Opened)
+                         .count());
 }
 
 void SoundFileOutput::RenderUpTo(int64_t samples)
@@ -169,6 +213,9 @@ void SoundFileOutput::RenderUpTo(int64_t samples)
 
 bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
 {
+    // A pipe whose reader has gone answers EPIPE: the player runs with
+    // SIGPIPE ignored (the script runtime ignores it as it starts, before
+    // the first frame writes), so a stream's end is a failed write.
     const char* at = static_cast<const char*>(bytes);
     while (size > 0)
     {
@@ -188,16 +235,12 @@ bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
 
 void SoundFileOutput::WriteHeader()
 {
-    // Not seekable (a pipe): the first header stays.
+    // A stream's first header, with its sizes unknown, stays.
     if (!m_Seekable)
         return;
     unsigned char header[kHeaderBytes];
     MakeHeader(header, m_DataBytes);
-    if (pwrite(m_File, header, sizeof(header), 0) == ssize_t(sizeof(header)))
-        return;
-    if (errno == ESPIPE)
-        m_Seekable = false;
-    else
+    if (pwrite(m_File, header, sizeof(header), 0) != ssize_t(sizeof(header)))
         Fail(errno);
 }
 

@@ -6,7 +6,12 @@
 // so that the file follows the game's clock, not the machine's speed. The
 // file is plain PCM (a 44-byte header, format 1) whose sizes are written
 // after every frame and at the process's end: a player killed mid-run leaves
-// a file that plays up to its last frame.
+// a file that plays up to its last frame. The file is made, or emptied,
+// only at the end of the run's first frame: a start refused at any step,
+// or ended before it plays, leaves an earlier recording byte for byte. A
+// named pipe is streamed to: its reader must be there at start (else the
+// start is refused with a line, never left waiting for one), and its
+// header gives the sizes as unknown (0xFFFFFFFF).
 
 #include <atomic>
 #include <chrono>
@@ -25,18 +30,16 @@ public:
     // At start, before anything of the run is opened: whether the file
     // named `path`, exactly as given (relative to the folder the player was
     // started in), can be written. An existing file is left as it is, and
-    // nothing is made. False, with the line to print, when it cannot.
+    // nothing is made; a pipe is opened, without waiting, and kept. False,
+    // with the line to print, when it cannot.
     // fixedFrameTime: the seconds a frame advances the clock by, or 0.
     bool Check(const std::string& path, double fixedFrameTime, std::string& error);
-    // Once the start can go on: makes the file, or empties the one there,
-    // and writes its header. False, with the line to print, when it cannot
-    // be opened after all.
-    bool Open(std::string& error);
-    bool IsOpen() const { return m_File >= 0; }
 
-    // After each frame: the mix up to the frame's end appended and the
-    // header's sizes written. clockFrames: the frames the fixed clock has
-    // counted (unused when frames follow real time).
+    // After each frame: the first makes the file, or empties the one there,
+    // and writes its header (a failure is said once, and the game plays
+    // on); each appends the mix up to the frame's end and writes the
+    // header's sizes. clockFrames: the frames the fixed clock has counted
+    // (unused when frames follow real time).
     void EndFrame(int64_t clockFrames);
 
     // The last header of the open file, from the process's end on whatever
@@ -44,6 +47,8 @@ public:
     static void FinishAtExit();
 
 private:
+    void Open();
+    int64_t TargetSamples(int64_t clockFrames) const;
     void RenderUpTo(int64_t samples);
     bool WriteAll(const void* bytes, size_t size);
     void WriteHeader();
@@ -56,6 +61,10 @@ private:
     // from whatever the process's folder is later.
     int m_Folder = -1;
     int m_File = -1;
+    // Check passed: the run writes the file.
+    bool m_Checked = false;
+    // The first frame has opened it.
+    bool m_Started = false;
     FrameSampleClock m_Clock{0.0, kRate};
     std::chrono::steady_clock::time_point m_Opened;
     // Frames of sound rendered so far.
@@ -64,7 +73,7 @@ private:
     // process's end from another thread too.
     std::atomic<uint64_t> m_DataBytes{0};
     bool m_Failed = false;
-    // False for a pipe, whose first header stays.
+    // False for a pipe or a device, whose first header stays.
     std::atomic<bool> m_Seekable{true};
     std::vector<int16_t> m_Buffer;
 };

@@ -255,7 +255,8 @@ void SoundFileFrames(benchmark::State& state)
     {
         SoundFileOutput output;
         std::string error;
-        if (!output.Check(file, 1.0 / 30.0, error) || !output.Open(error))
+        // The first frame opens the file.
+        if (!output.Check(file, 1.0 / 30.0, error))
         {
             state.SkipWithError(error.c_str());
             break;

@@ -236,8 +236,8 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     // A quit signal waits for the whole first open, its digest check and
     // its read alike: on a slow disk the read after a slow check is slow
     // too, and cut short the file's frame would never reach the quit.
-    QuitHold opening;
     std::string realPath = RemapPath(path);
+    QuitHold opening(("the first read of the file '" + realPath + "'").c_str());
     if (!FileExists(realPath))
     {
         // A file of the game's own is refused as a damaged one is: a level

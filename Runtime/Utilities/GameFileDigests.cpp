@@ -216,7 +216,7 @@ GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name) const
     std::string hex, error;
     // A quit signal meanwhile waits for the check: cut short, the file
     // would be half read and its frame would never reach the quit.
-    QuitHold hold;
+    QuitHold hold(("the check of the game file '" + name + "'").c_str());
     if (!Sha256HexOfFile(PathJoin(m_DataFolder, name), hex, error) || hex != line->hex)
         return kDigestDiffers;
     return kDigestMatches;

@@ -60,9 +60,85 @@ void LinkGameDataDamaging(const std::string& data, const std::string& file)
     fs::last_write_time(path, time);
 }
 
-std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs)
+// program: the player users run, or the tests' build of it, for the
+// moments of the quit that only it can bring about.
+// The built game linked into `data`, with a named pipe at pipeName listed
+// in its digest list (as an empty file's digest): a check of it reads for
+// as long as a test holds the pipe's other end open.
+void LinkGameDataWithPipeListed(const std::string& data, const std::string& pipeName)
 {
-    return {NIVEX_PLAYER_PATH, "--headless", "--frame-time", "0.0333333", "--seed", "1", "--prefs", prefs, data};
+    LinkGameDataDamaging(data, "");
+    ASSERT_EQ(mkfifo(PathJoin(data, pipeName).c_str(), 0600), 0);
+    const std::string list = PathJoin(data, kGameFileDigestsPath);
+    std::string text = ReadFileBytes(list);
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + pipeName + "\n";
+    WriteFileBytes(list, text);
+}
+
+// The writing end of such a pipe, for the test to hold a check of it: a
+// check has begun once the player's read end is open, and it ends when
+// the test closes the writing end (the empty content matches the list).
+class PipeChecks
+{
+public:
+    explicit PipeChecks(std::string path) : m_Path(std::move(path)) {}
+    ~PipeChecks()
+    {
+        Release();
+        m_Passing.store(false);
+        if (m_Passer.joinable())
+            m_Passer.join();
+    }
+
+    // Holds the next check to begin; false when none begins within `within`.
+    bool HoldNext(std::chrono::milliseconds within)
+    {
+        const auto limit = std::chrono::steady_clock::now() + within;
+        while ((m_Held = open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return m_Held >= 0;
+    }
+
+    void Release()
+    {
+        if (m_Held >= 0)
+            close(m_Held);
+        m_Held = -1;
+    }
+
+    // From here on every check ends at once.
+    void PassAll()
+    {
+        Release();
+        m_Passing.store(true);
+        m_Passer = std::thread([this] {
+            while (m_Passing.load())
+            {
+                const int later = open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (later < 0)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                close(later);
+            }
+        });
+    }
+
+private:
+    std::string m_Path;
+    int m_Held = -1;
+    std::atomic<bool> m_Passing{false};
+    std::thread m_Passer;
+};
+
+std::vector<std::string> PlayerArguments(const std::string& data, const std::string& prefs,
+                                         const char* program = NIVEX_PLAYER_PATH)
+{
+    return {program, "--headless", "--frame-time", "0.0333333", "--seed", "1", "--prefs", prefs, data};
 }
 
 // The four quit signals blocked in the calling thread while it starts a
@@ -195,6 +271,97 @@ INSTANTIATE_TEST_SUITE_P(
                     "The game file 'sharedassets0.assets' is damaged"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// A start refused at any of its steps, or ended before its first frame,
+// leaves a recording already at the --sound-file name byte for byte (the
+// name with blanks, '#' and '$HOME' in it): no window on the display, no
+// graphics (Mesa finds no driver), the first level's shared assets damaged (refused as they are first read,
+// after the window stands), and, while the first level loads, a quit
+// signal (the quit runs before the first frame) or a kill. Nothing else
+// appears beside it.
+TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("refusal-sound-file"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string damaged = (folder / "Data").string();
+    LinkGameDataDamaging(damaged, "sharedassets0.assets");
+    // The first level's resource image a pipe, whose check at the level's
+    // first open the test holds while it sends the signal: the run is then
+    // surely before its first frame.
+    const std::string held = (folder / "Data-held").string();
+    const std::string heldPipe = PathJoin(held, "sharedassets0.assets.resourceImage");
+    LinkGameDataWithPipeListed(held, "sharedassets0.assets.resourceImage");
+    struct Row
+    {
+        const char* name;
+        bool headless;
+        std::string data;
+        int signal; // sent during the first level's load; 0: the start refuses itself
+        const char* line;
+        const char* mesaDrivers = nullptr; // where Mesa looks for its drivers
+    };
+    const Row rows[] = {
+        {"no window", false, NIVEX_GAME_DATA_FOLDER, 0, "No window can be opened without a display"},
+        {"a graphics failure", true, NIVEX_GAME_DATA_FOLDER, 0, "   gfx device intialization failed\n",
+         "/no-drivers-here"},
+        {"damaged first level", true, damaged, 0, "The game file 'sharedassets0.assets' is damaged"},
+        {"a quit signal", true, held, SIGTERM, "-> applicationWillTerminate()"},
+        {"a kill", true, held, SIGKILL, "Creating OpenGLES1.x graphics device"},
+    };
+    const std::string recording = "RIFF an earlier recording, not to be lost\n";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path beside = folder / row.name;
+        fs::create_directories(beside);
+        const fs::path soundFile = beside / "take #1 of $HOME.wav";
+        WriteFileBytes(soundFile, recording);
+
+        std::vector<std::string> arguments = PlayerArguments(row.data, (folder / ("prefs-" + std::string(row.name))).string());
+        arguments.insert(arguments.begin() + 1, {"--sound-file", soundFile.string()});
+        if (!row.headless)
+            arguments.erase(std::find(arguments.begin(), arguments.end(), "--headless"));
+        const char* display = getenv("DISPLAY");
+        const std::string kept = display != nullptr ? display : "";
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (row.mesaDrivers != nullptr)
+            setenv("LIBGL_DRIVERS_PATH", row.mesaDrivers, 1);
+        PlayerChild player;
+        const bool started = player.Start(arguments, false);
+        unsetenv("LIBGL_DRIVERS_PATH");
+        if (!kept.empty())
+            setenv("DISPLAY", kept.c_str(), 1);
+        ASSERT_TRUE(started);
+        // Sent with the preferences locked and the device made, while the
+        // first level's check is held: the start-up's own check of the
+        // image ends at once, the level's waits for the signal.
+        PipeChecks checks(heldPipe);
+        if (row.signal != 0)
+        {
+            ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << player.Output();
+            checks.Release();
+            ASSERT_TRUE(player.WaitForLine("Creating OpenGLES1.x graphics device\n")) << player.Output();
+            ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << player.Output();
+            ASSERT_EQ(kill(player.Pid(), row.signal), 0);
+            checks.PassAll();
+        }
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(120), ended.status);
+        ended.output = player.Output();
+        ASSERT_TRUE(ended.inTime) << Describe(ended);
+        EXPECT_NE(ended.output.find(row.line), std::string::npos) << ended.output;
+        EXPECT_EQ(ended.output.find("-> applicationDidBecomeActive()"), std::string::npos) << ended.output;
+        EXPECT_EQ(ReadFileBytes(soundFile.string()), recording) << ended.output;
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(beside))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{soundFile.filename().string()});
+    }
+    fs::remove_all(folder);
+}
+
 // ---------------------------------------------------------------------------
 // Quit signals during the start-up.
 
@@ -248,11 +415,13 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
     ASSERT_FALSE(folder.empty());
     setenv("ALSOFT_DRIVERS", "null", 1);
     const int kMoments[] = {10, 30, 60, 100, 200, 400};
-    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round) {
+    auto startEach = [&](std::vector<std::unique_ptr<PlayerChild>>& players, const std::string& round,
+                         const char* program) {
         for (size_t i = 0; i < players.size(); ++i)
         {
             const std::string prefs = "prefs-" + round + "-" + std::to_string(kQuitSignals[i]);
-            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string()), false))
+            if (!players[i]->Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / prefs).string(), program),
+                                   false))
                 ADD_FAILURE() << "the player did not start";
         }
     };
@@ -262,7 +431,7 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
             [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
                 QuitSignalsHeldForChildren held;
                 const auto spawned = std::chrono::steady_clock::now();
-                startEach(players, "start-" + std::to_string(milliseconds));
+                startEach(players, "start-" + std::to_string(milliseconds), NIVEX_PLAYER_PATH);
                 return spawned;
             },
             milliseconds);
@@ -272,7 +441,7 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
         SignalEachAtAMoment(
             "into the watchdog's slow start",
             [&](std::vector<std::unique_ptr<PlayerChild>>& players) {
-                startEach(players, "slow-" + std::to_string(milliseconds));
+                startEach(players, "slow-" + std::to_string(milliseconds), NIVEX_TEST_HOOKS_PLAYER_PATH);
                 for (const std::unique_ptr<PlayerChild>& player : players)
                     EXPECT_TRUE(player->WaitForLine("The quit's watchdog is made slowly, for a test.\n"))
                         << player->Output();
@@ -311,14 +480,8 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
     for (const auto& row : rows)
     {
         const std::string data = (folder / ("Data-" + std::to_string(row.checkSignalled))).string();
-        LinkGameDataDamaging(data, "");
+        LinkGameDataWithPipeListed(data, row.pipeName);
         const std::string slowPath = PathJoin(data, row.pipeName);
-        ASSERT_EQ(mkfifo(slowPath.c_str(), 0600), 0);
-        const std::string list = PathJoin(data, kGameFileDigestsPath);
-        std::string text = ReadFileBytes(list);
-        ASSERT_EQ(unlink(list.c_str()), 0);
-        text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + std::string(row.pipeName) + "\n";
-        WriteFileBytes(list, text);
 
         for (int signalNumber : kQuitSignals)
         {
@@ -328,54 +491,91 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
                                           .string();
             PlayerChild player;
             ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
-            // A check has begun once the player's read end is open; the
-            // checks before the signalled one end at once.
-            auto openedByACheck = [&](std::chrono::seconds within) {
-                int pipe = -1;
-                const auto limit = std::chrono::steady_clock::now() + within;
-                while ((pipe = open(slowPath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-                       std::chrono::steady_clock::now() < limit)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return pipe;
-            };
-            int pipe = -1;
+            // The checks before the signalled one end at once.
+            PipeChecks checks(slowPath);
             for (int check = 1; check <= row.checkSignalled; ++check)
             {
-                if (pipe >= 0)
+                if (check > 1)
                 {
-                    close(pipe);
+                    checks.Release();
                     // The check before reads its end and closes the pipe.
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
-                pipe = openedByACheck(std::chrono::seconds(60));
-                ASSERT_GE(pipe, 0) << "check " << check << " never began\n" << player.Output();
+                ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60)))
+                    << "check " << check << " never began\n" << player.Output();
             }
             ASSERT_EQ(kill(player.Pid(), signalNumber), 0);
             // Past the watchdog's five seconds.
             std::this_thread::sleep_for(std::chrono::seconds(6));
             int status = 0;
             ASSERT_EQ(waitpid(player.Pid(), &status, WNOHANG), 0) << "ended during the check\n" << player.Output();
-            close(pipe);
-            std::atomic<bool> ended{false};
-            std::thread laterChecks([&] {
-                while (!ended.load())
-                {
-                    const int later = openedByACheck(std::chrono::seconds(1));
-                    if (later >= 0)
-                    {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        close(later);
-                    }
-                }
-            });
+            checks.PassAll();
             Ended quit;
             quit.inTime = player.WaitWithin(std::chrono::seconds(10), quit.status);
-            ended.store(true);
-            laterChecks.join();
             quit.output = player.Output();
             ExpectAnOrderlyQuit(quit);
+            EXPECT_EQ(CountOccurrences(quit.output, "The quit waits for the check of the game file '" +
+                                                        std::string(row.pipeName) +
+                                                        "'; a second quit signal ends Nivex at once.\n"),
+                      1u)
+                << quit.output;
             EXPECT_NE(ReadFileBytes(prefs).find("Screenmanager Resolution Width"), std::string::npos) << quit.output;
         }
+    }
+    fs::remove_all(folder);
+}
+
+// A check the quit waits for that never ends (a read of a hung mount: the
+// test holds the pipe's other end open and writes nothing): the line says
+// what the quit waits for; then either the watchdog's bound on an
+// unchanging hold ends the player with its line and the first signal's
+// status (the tests' build shortens the bound to 2 s), or, long before the
+// bound, a second signal ends it at once with its own.
+TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("signal-hung-read"));
+    ASSERT_FALSE(folder.empty());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string data = (folder / "Data").string();
+    const std::string pipeName = "Managed/hung-read";
+    LinkGameDataWithPipeListed(data, pipeName);
+    const std::string waiting = "The quit waits for the check of the game file '" + pipeName +
+                                "'; a second quit signal ends Nivex at once.\n";
+    const struct
+    {
+        const char* name;
+        int secondSignal; // 0: none, the bound ends the player
+        const char* boundSeconds;
+    } rows[] = {{"the bound", 0, "2"}, {"a second signal", SIGINT, "600"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        setenv("NIVEX_TEST_QUIT_HOLD_SECONDS", row.boundSeconds, 1);
+        PlayerChild player;
+        const bool started = player.Start(
+            PlayerArguments(data, (folder / (std::string("prefs-") + row.name)).string(), NIVEX_TEST_HOOKS_PLAYER_PATH),
+            false);
+        unsetenv("NIVEX_TEST_QUIT_HOLD_SECONDS");
+        ASSERT_TRUE(started);
+        PipeChecks checks(PathJoin(data, pipeName));
+        ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << "the check never began\n" << player.Output();
+        ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(player.WaitForLine(waiting)) << player.Output();
+        if (row.secondSignal != 0)
+            ASSERT_EQ(kill(player.Pid(), row.secondSignal), 0);
+        Ended ended;
+        ended.inTime = player.WaitWithin(std::chrono::seconds(30), ended.status);
+        ended.output = player.Output();
+        const int status = row.secondSignal != 0 ? 128 + row.secondSignal : 128 + SIGTERM;
+        ASSERT_TRUE(ended.inTime && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == status)
+            << Describe(ended);
+        EXPECT_EQ(CountOccurrences(ended.output, waiting), 1u) << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "Nivex's quit waited 2 s for the check of the game file '" + pipeName +
+                                                     "', which did not end; it ends now.\n"),
+                  row.secondSignal != 0 ? 0u : 1u)
+            << ended.output;
+        EXPECT_EQ(CountOccurrences(ended.output, "-> applicationWillTerminate()"), 0u) << ended.output;
     }
     fs::remove_all(folder);
 }
@@ -465,13 +665,14 @@ TEST(PlayerQuitWatchdogStart, AFailedStartIsSaidOnceAndThePlayerStillRuns)
         SCOPED_TRACE(row.step);
         setenv("NIVEX_TEST_WATCHDOG_FAILURE", row.step, 1);
         PlayerChild framed, signalled;
-        std::vector<std::string> framedArguments =
-            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string());
+        std::vector<std::string> framedArguments = PlayerArguments(
+            NIVEX_GAME_DATA_FOLDER, (folder / (std::string("framed-") + row.step)).string(), NIVEX_TEST_HOOKS_PLAYER_PATH);
         framedArguments.insert(framedArguments.begin() + 1, {"--frames", "20"});
         ASSERT_TRUE(framed.Start(framedArguments, false));
-        ASSERT_TRUE(signalled.Start(
-            PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("signalled-") + row.step)).string()),
-            false));
+        ASSERT_TRUE(signalled.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
+                                                    (folder / (std::string("signalled-") + row.step)).string(),
+                                                    NIVEX_TEST_HOOKS_PLAYER_PATH),
+                                    false));
         unsetenv("NIVEX_TEST_WATCHDOG_FAILURE");
 
         Ended ended;
@@ -502,9 +703,10 @@ TEST(PlayerQuitWatchdogEnd, EndsAPlayerStuckInsideALock)
         SCOPED_TRACE(lock);
         setenv("NIVEX_TEST_STICK_AT_QUIT", lock, 1);
         PlayerChild player;
-        const bool started =
-            player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER, (folder / (std::string("prefs-") + lock)).string()),
-                         false);
+        const bool started = player.Start(PlayerArguments(NIVEX_GAME_DATA_FOLDER,
+                                                          (folder / (std::string("prefs-") + lock)).string(),
+                                                          NIVEX_TEST_HOOKS_PLAYER_PATH),
+                                          false);
         unsetenv("NIVEX_TEST_STICK_AT_QUIT");
         ASSERT_TRUE(started);
         // The watchdog's count is 5 s of wall time; the bound leaves room

@@ -168,6 +168,48 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"sighup_window", SIGHUP, true}, SignalCase{"sigquit_window", SIGQUIT, true}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+// Started as nohup starts it, with SIGHUP ignored: a SIGHUP (sent while
+// the player is stopped, so that a caught one would be taken as it goes
+// on, and the quit run within that frame) leaves the game playing: thirty
+// frames later the play goes on. A SIGTERM then quits it with its save.
+TEST(PlayerIgnoredSignalTest, AHangUpItsParentIgnoredLeavesItPlaying)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path folder(MakeScratchFolder("signal-ignored-hangup"));
+    ASSERT_FALSE(folder.empty());
+    std::string play = kQuitPlay;
+    play.insert(play.rfind("wait 100000\n"), "wait 30\ninvoke Game#ProgressStore.GetCurrentProfile\n");
+    PlayerChild player;
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &previous);
+    const bool started = StartPlayer(player, folder, play, false);
+    sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(player.WaitForLine(kQuitPlayReady)) << player.Output();
+    ASSERT_EQ(kill(player.Pid(), SIGSTOP), 0);
+    int stopped = 0;
+    ASSERT_EQ(waitpid(player.Pid(), &stopped, WUNTRACED), player.Pid());
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    ASSERT_EQ(kill(player.Pid(), SIGHUP), 0);
+    ASSERT_EQ(kill(player.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(player.WaitForLines({kQuitPlayReady, kQuitPlayReady})) << player.Output();
+    EXPECT_EQ(CountOccurrences(player.Output(), "-> applicationWillTerminate()"), 0u) << player.Output();
+
+    ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(player.WaitWithin(std::chrono::seconds(30), status)) << player.Output();
+    const std::string output = player.Output();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_EQ(CountOccurrences(output, "ProgressStore: application quit"), 1u) << output;
+    WriteFileBytes(folder / "relaunch.play", "wait 1\nwait-log /^Profile loaded: Rich$/\n"
+                                             "expect-prefs Rich|Progress|0|f0|bonusPoints 70\nexpect-no-errors\n");
+    const GamePlayRun relaunch = RunGamePlay((folder / "relaunch.play").string(), folder / "relaunch-shots",
+                                             "0.0333333", "--prefs \"" + (folder / "prefs").string() + "\"");
+    EXPECT_TRUE(relaunch.passed) << relaunch.output;
+    fs::remove_all(folder);
+}
+
 // Both signals reach the player while it is stopped, so neither is handled
 // before the other has come: the quit never starts, and the status names
 // whichever of the two was taken second.

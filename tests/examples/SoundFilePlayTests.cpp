@@ -8,7 +8,9 @@
 // sounds from a collision and a tap, each at its frame's sample.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 #include "Support/SanitizerSkips.h"
@@ -505,4 +508,87 @@ TEST(SoundFileFramesTest, ASilentRunsStampsCarryNoAudioClock)
     const std::regex stamp("land-and-tap.play:\\d: frame \\d+, [0-9.]+ s\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), stamp), std::sregex_iterator()), 3)
         << output;
+}
+
+// A named pipe is a stream: with its reader there at start, the header
+// (its sizes unknown, 0xFFFFFFFF) and every frame's samples arrive, and
+// the player ends as ever; with none, the start is refused at once with a
+// line saying why, never left waiting.
+TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path pipePath = m_Work / "a pipe #1.wav";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+
+    PlayerChild refused;
+    ASSERT_TRUE(refused.Start(PlayerArguments(m_Work / "prefs-refused", pipePath.string(), fs::path()), false));
+    int status = 0;
+    ASSERT_TRUE(refused.WaitWithin(std::chrono::seconds(60), status)) << "waits for a reader\n" << refused.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused.Output();
+    EXPECT_NE(refused.Output().find("   --sound-file: cannot write " + pipePath.string() +
+                                    ": no program reads this pipe (start the one that reads it first)\n"),
+              std::string::npos)
+        << refused.Output();
+
+    // The reader first, as a shell's `aplay PIPE &` would be.
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    PlayerChild streaming;
+    ASSERT_TRUE(streaming.Start(PlayerArguments(m_Work / "prefs-streaming", pipePath.string(), fs::path()), false));
+    std::atomic<bool> ended{false};
+    std::string bytes;
+    std::thread reading([&] {
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t got = read(reader, buffer, sizeof(buffer));
+            if (got > 0)
+                bytes.append(buffer, size_t(got));
+            else if (got == 0 && ended.load())
+                return;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool inTime = streaming.WaitWithin(std::chrono::seconds(120), status);
+    ended.store(true);
+    reading.join();
+    close(reader);
+    ASSERT_TRUE(inTime) << streaming.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << streaming.Output();
+    ASSERT_GE(bytes.size(), kHeaderBytes);
+    EXPECT_EQ(LE(bytes, 4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(LE(bytes, 40, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
+    // Ten frames of sound.
+    EXPECT_EQ(bytes.size() - kHeaderBytes, uint64_t(SamplesOfFrames(10)) * kBytesPerFrame);
+
+    // A reader that goes away mid-stream (more than the pipe holds is still
+    // to come): said once, and the game plays to its end.
+    const int leaving = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leaving, 0);
+    std::vector<std::string> arguments = PlayerArguments(m_Work / "prefs-leaving", pipePath.string(), fs::path());
+    *std::find(arguments.begin(), arguments.end(), "10") = "90";
+    PlayerChild left;
+    ASSERT_TRUE(left.Start(arguments, false));
+    char first[kHeaderBytes];
+    size_t got = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got < sizeof(first) && std::chrono::steady_clock::now() < limit)
+    {
+        const ssize_t n = read(leaving, first + got, sizeof(first) - got);
+        if (n > 0)
+            got += size_t(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(leaving);
+    ASSERT_EQ(got, sizeof(first)) << left.Output();
+    ASSERT_TRUE(left.WaitWithin(std::chrono::seconds(120), status)) << left.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << left.Output();
+    const std::string line =
+        "--sound-file: cannot write " + pipePath.string() + ": Broken pipe; the sound file ends here and the game plays on\n";
+    const std::string output = left.Output();
+    EXPECT_NE(output.find(line), std::string::npos) << output;
+    EXPECT_EQ(output.find(line), output.rfind(line)) << output;
 }

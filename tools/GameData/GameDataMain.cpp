@@ -101,14 +101,17 @@ int PrintErrors(const std::vector<std::string>& errors)
     return 1;
 }
 
-// For the builder's own tests: a shell command run after the data is
-// built and before the old folder is replaced, so that what happens to
-// that folder meanwhile can be arranged without racing the build.
+// Only in the tests' build of the builder: a shell command run after the
+// data is built and before the old folder is replaced, so that what
+// happens to that folder meanwhile can be arranged without racing the
+// build. The builder users run has no such step.
 void RunTestStepBeforeReplacing()
 {
+#ifdef NIVEX_GAME_DATA_TEST_HOOKS
     const char* command = std::getenv("NIVEX_GAME_DATA_TEST_BEFORE_REPLACING");
     if (command != nullptr && *command != '\0' && std::system(command) != 0)
         std::fprintf(stderr, "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING: the command failed\n");
+#endif
 }
 
 // The file-creation mask, read as main starts, before any thread: reading

@@ -62,15 +62,16 @@ fs::path UsersFolder(const std::string& name)
 }
 
 // The one command on the user's game, run from workingFolder; with a
-// script, that script runs after the data is built and before the old
-// folder is replaced.
+// script, the tests' build of the builder runs that script after the data
+// is built and before the old folder is replaced.
 RunResult BuildInto(const fs::path& root, const std::string& out, const fs::path& workingFolder,
                     const fs::path& duringBuild = {})
 {
     RunResult result{-1, ""};
     const std::string step =
         duringBuild.empty() ? "" : "NIVEX_GAME_DATA_TEST_BEFORE_REPLACING=" + Quoted("sh " + duringBuild.string()) + " ";
-    result.status = RunShellCommand("cd " + Quoted(workingFolder) + " && " + step + "\"" NIVEX_GAME_DATA_TOOL "\" build " +
+    const std::string builder = duringBuild.empty() ? NIVEX_GAME_DATA_TOOL : NIVEX_TEST_HOOKS_GAME_DATA_TOOL;
+    result.status = RunShellCommand("cd " + Quoted(workingFolder) + " && " + step + Quoted(builder) + " build " +
                                         Quoted(root / "my-game" / "content") + " --scripts " +
                                         Quoted(root / "my-game" / "scripts") + " --out " + Quoted(out),
                                     result.output);
@@ -374,7 +375,7 @@ TEST(DataFolderReplacementTest, ASecondBuildIntoTheSameFolderIsRefusedWhileOneRu
     const std::string build = "\"" NIVEX_GAME_DATA_TOOL "\" build " + Quoted(root / "my-game" / "content") +
                               " --scripts " + Quoted(root / "my-game" / "scripts") + " --out ";
     WriteFile(root / "during-build.sh",
-              "unset NIVEX_GAME_DATA_TEST_BEFORE_REPLACING\n" + build + Quoted(data) + " > " +
+              build + Quoted(data) + " > " +
                   Quoted(root / "second.out") + " 2>&1; echo $? > " + Quoted(root / "second.status") + "\n" +
                   build + Quoted(beside) + " > " + Quoted(root / "beside.out") + " 2>&1; echo $? > " +
                   Quoted(root / "beside.status") + "\n");
