@@ -131,10 +131,10 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
     ExpectShotMatchesGolden("s3-help-page-2");
 }
 
-// Sound off, music off, then Pseudo: the page is drawn in Pseudo with no
+// Sound off, music off, then German: the page is drawn in German with no
 // text missing; the menu's music is heard before the switches and nothing
 // once the music's switch has muted it.
-TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
+TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToGerman)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
@@ -144,7 +144,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 
     EXPECT_EQ(RecordField(prefs, "Pat", "soundEffectsOn"), "0");
     EXPECT_EQ(RecordField(prefs, "Pat", "musicOn"), "0");
-    EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Pseudo");
+    EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Deutsch");
 
     const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
     const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 198,90"));
@@ -166,7 +166,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     ASSERT_GT(wave.Seconds(), silent + 1.0) << "the run ended too soon after the music's switch";
     EXPECT_LT(wave.PeakDbfs(silent, wave.Seconds()), -50.0) << "from " << silent << " s to " << wave.Seconds() << " s";
 
-    ExpectShotMatchesGolden("s4-options-pseudo");
+    ExpectShotMatchesGolden("s4-options-german");
 }
 
 // A profile created and deleted again leaves the list as it was, in order

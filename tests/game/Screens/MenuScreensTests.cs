@@ -256,7 +256,10 @@ namespace NivexGameTests.Screens
                 MenuKit.Screen<OptionsScreen>().ShareResult();
                 MenuKit.Screen<OptionsScreen>().ShareResult();
             });
+            // The continue picture is the chapter's the button opens: the menu
+            // reads the tampered chapter as soon as it draws.
             string[] expected = {
+                "MainMenuScreen: chosenChapter is 7, outside its table of 3",
                 "ProfileScreen: lastAchievement is 99, outside its table of 15",
                 "LevelSelectScreen: completedStages[0] is 9, outside its table of 4",
                 "OptionsScreen: lastAchievement is 99, outside its table of 15",

@@ -35,7 +35,7 @@ namespace NivexGameTests.Screens
         [Test]
         public static void TheFirstLaunchCreatesAProfileWithItsTutorial()
         {
-            MenuKit.State.CurrentData = Language.Pseudo;
+            MenuKit.State.CurrentData = Language.Deutsch;
             try
             {
                 FirstLaunch();
@@ -65,7 +65,7 @@ namespace NivexGameTests.Screens
             Check.Equal("Ann", record.profileName, "Ann is current");
             Check.True(record.achievements[0] && record.lastAchievement == 0, "with her first award");
             Check.True(record.showTutorial, "and the tutorial to do");
-            Check.Equal(Language.Pseudo, record.language, "in the language of before");
+            Check.Equal(Language.Deutsch, record.language, "in the language of before");
             OptionsScreen options = MenuKit.Screen<OptionsScreen>();
             Check.True(MenuKit.Current == options && options.page == OptionsPage.SubTutorial, "the options' tutorial");
             Check.Equal("Ann", string.Join(",", PersistentGameState.GetProfileNames().ToArray()), "listed");
