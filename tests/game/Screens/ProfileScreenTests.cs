@@ -130,6 +130,42 @@ namespace NivexGameTests.Screens
             Check.Equal(0, Drawn.WithText("NameCaret").Count, "no caret on the connect step");
         }
 
+        // The caret says typing goes into the field: on arrival, on the first
+        // launch's forced page as on one opened from the menu, letters typed
+        // before any tap go in, and Return takes them on; after a refused
+        // Return typing still goes there; the connect step has no keyboard.
+        [Test]
+        public static void TheNameIsTypedOnArrivalWithoutATap()
+        {
+            foreach (bool firstLaunch in new[] { true, false })
+            {
+                string what = firstLaunch ? "first launch: " : "from the menu: ";
+                Host.ResetForTest("TheNameIsTypedOnArrivalWithoutATap " + firstLaunch);
+                ProfileScreen screen;
+                if (firstLaunch)
+                {
+                    MenuKit.Open();
+                    screen = Screen;
+                    Check.True(MenuKit.Current == screen && screen.state == ProfileScreen.StateCreate, what + "the creation page");
+                }
+                else
+                    screen = OpenCreation();
+                Check.Equal(1, Drawn.WithText("NameCaret").Count, what + "the caret on arrival");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(!screen.connectStep && MenuKit.IsDrawn("Type a name first."), what + "an empty Return gets the hint");
+                Check.Equal(1, Drawn.WithText("NameCaret").Count, what + "and the caret stays");
+                Host.TypeOnKeyboard("Bob");
+                Host.Frames(2);
+                Check.Equal("Bob", screen.nameInput, what + "typed without a tap");
+                Check.True(Drawn.All().Exists(d => d.Text == "Bob" && d.Pressable), what + "shown in the field");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(screen.connectStep && screen.nameInput == "Bob", what + "Return took Bob on");
+                Check.True(!iPhoneKeyboard.visible && Drawn.WithText("NameCaret").Count == 0, what + "no keyboard and no caret on the connect step");
+            }
+        }
+
         // OK on a name that cannot be a new profile's stays on the name step
         // and says why in the page's hint line, where the prompt stood; a
         // changed name takes the prompt back.
