@@ -257,13 +257,13 @@ public class ProfileScreen : ScreenBase
 
     void DrawOverviewColumn()
     {
-        GUIStyle label = labelStyleName;
         GUIAutoLayout.Label(overviewHeading, (GUIStyle)headingStyleName);
+        // The counts are figures, drawn as large as the HUD's, and the name
+        // above them in their letters: one card.
+        GUIStyle figure = MenuStyles.Figure;
         // A name from a tampered file may be of any length: cut as a typed
         // one is, it keeps its line and the column below it in place.
-        GUIAutoLayout.Label(MenuLiterals.OverviewName + KeptName(record.profileName), label);
-        // The counts are figures, drawn as large as the HUD's.
-        GUIStyle figure = MenuStyles.Figure;
+        GUIAutoLayout.Label(MenuLiterals.OverviewName + KeptName(record.profileName), figure);
         GUIAutoLayout.Label(MenuLiterals.OverviewChapters + record.CountReachedLevels(), figure);
         GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
                             MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
