@@ -35,6 +35,10 @@ public class ProfileScreen : ScreenBase
     public string okCaption;
     public string cancelCaption;
     public string pointsCaption;
+    // The overview's other captions, in the table's language as the rest.
+    public string nameCaption;
+    public string chaptersCaption;
+    public string bestCaption;
     public string[] creationTexts;
     public Rect areaRect;
     public int gap;
@@ -143,6 +147,9 @@ public class ProfileScreen : ScreenBase
         okCaption = TextTable.GetText(DictKey.Ok);
         cancelCaption = TextTable.GetText(DictKey.Cancel);
         pointsCaption = TextTable.GetText(DictKey.Points);
+        nameCaption = TextTable.GetText(DictKey.ProfileName);
+        chaptersCaption = TextTable.GetText(DictKey.ChaptersReached);
+        bestCaption = TextTable.GetText(DictKey.StageBest);
         creationTexts = TextTable.GetLines(DictKey.CreationTexts);
     }
 
@@ -263,12 +270,12 @@ public class ProfileScreen : ScreenBase
         GUIStyle figure = MenuStyles.Figure;
         // A name from a tampered file may be of any length: cut as a typed
         // one is, it keeps its line and the column below it in place.
-        GUIAutoLayout.Label(MenuLiterals.OverviewName + KeptName(record.profileName), figure);
-        GUIAutoLayout.Label(MenuLiterals.OverviewChapters + record.CountReachedLevels(), figure);
-        GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
-                            MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
+        GUIAutoLayout.Label(nameCaption + MenuLiterals.ProfileSeparator + KeptName(record.profileName), figure);
+        GUIAutoLayout.Label(MenuDrawing.Captioned(chaptersCaption, MenuLiterals.ProfileSeparator,
+                                                  record.CountReachedLevels()), figure);
+        GUIAutoLayout.Label(MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
                             figure);
-        GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.ShownBestScore.ToString(CultureInfo.InvariantCulture),
+        GUIAutoLayout.Label(MenuDrawing.Captioned(bestCaption, MenuLiterals.ProfileSeparator, record.ShownBestScore),
                             figure);
         GUIAutoLayout.Gap(gap);
         if (Pressed(Button(profileMenuCaption), SoundCue.Button))

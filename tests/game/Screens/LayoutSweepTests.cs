@@ -286,6 +286,16 @@ namespace NivexGameTests.Screens
                 if (size.x > a.width + Slack || size.y > a.height + Slack)
                     faults.Add(page + ": " + Describe(drawn[i]) + " needs " + Math.Round(size.x) + "x" +
                                Math.Round(size.y));
+                // A wrapping style breaks a word too long for its line inside
+                // the word ("Überspringe" over "n"): each word fits a line.
+                if (style.wordWrap)
+                    foreach (string word in drawn[i].Text.Split(' ', '\n'))
+                    {
+                        float wordWidth = style.CalcSize(new GUIControlContent(word)).x;
+                        if (wordWidth > a.width + Slack)
+                            faults.Add(page + ": " + Describe(drawn[i]) + " breaks its word '" + word + "' (" +
+                                       Math.Round(wordWidth) + " wide)");
+                    }
                 faults.AddRange(PlaceFaults(page, drawn[i], a, style, content));
                 if (IsFigure(drawn[i].Text) && DigitPixels(style) < LeastDigitPixels)
                     faults.Add(page + ": the figure " + Describe(drawn[i]) + " has digits " +
