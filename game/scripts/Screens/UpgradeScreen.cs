@@ -140,8 +140,8 @@ public class UpgradeScreen : ScreenBase
                 GUIAutoLayout.Gap(plus.fixedWidth + plus.margin.left + plus.margin.right);
                 float height = plus.fixedHeight + plus.margin.top + plus.margin.bottom - label.margin.top -
                                label.margin.bottom;
-                GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowFigureStyle),
-                                    GUIAutoLayout.WidthOption(levelWidth), GUIAutoLayout.HeightOption(height));
+                GUIAutoLayout.Label(Number(levels[k] + pending[k]), label, GUIAutoLayout.WidthOption(levelWidth),
+                                    GUIAutoLayout.HeightOption(height));
                 GUIAutoLayout.EndRow();
                 continue;
             }
@@ -159,7 +159,7 @@ public class UpgradeScreen : ScreenBase
                     points -= cost;
                 }
             }
-            GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowFigureStyle),
+            GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowLabelStyle),
                                 GUIAutoLayout.WidthOption(levelWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.MinusStyle)))
             {

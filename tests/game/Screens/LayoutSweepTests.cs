@@ -307,11 +307,11 @@ namespace NivexGameTests.Screens
         // A figure's digits on the screen, as the HUD's stand.
         const float LeastDigitPixels = 11f;
         static readonly System.Text.RegularExpressions.Regex FigurePattern =
-            new System.Text.RegularExpressions.Regex("^[^0-9]*[0-9][0-9,.]*$");
+            new System.Text.RegularExpressions.Regex("^[^0-9]*[+-]?[0-9][0-9,.]*%?$");
 
         // A value the page shows: a number alone or ending its caption's
-        // line ("Score: 72"); digits inside a sentence ("1/8 Welcome", "500
-        // points in all") are words of the sentence.
+        // line ("Score: 72", "Damage +10%"); digits inside a sentence ("1/8
+        // Welcome", "500 points in all") are words of the sentence.
         static bool IsFigure(string text)
         {
             return FigurePattern.IsMatch(text);
