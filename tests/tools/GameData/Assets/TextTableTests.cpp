@@ -6,6 +6,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "Runtime/BaseClasses/TextAsset.h"
@@ -139,11 +140,12 @@ TEST(GameTextTable, TheGameTableBecomesASectionPerLanguageAndReadsBackByTheGameR
     const auto german = LoadSection(text, "Deutsch");
     EXPECT_EQ("Options", english.at("OptionsTitle"));
     EXPECT_EQ("Optionen", german.at("OptionsTitle"));
-    // Every text the players read is written for them: only "OK" and the
-    // unused keys read alike.
+    // Every text the players read is written for them: only the unused keys
+    // and the words German shares with English read alike.
+    const std::set<std::string> shared = {"-", "OK", "Name"};
     for (const auto& [key, line] : english)
     {
-        if (line != "-" && line != "OK")
+        if (shared.count(line) == 0)
         {
             EXPECT_NE(line, german.at(key)) << key << " is not translated";
         }
