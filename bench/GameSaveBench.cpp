@@ -52,14 +52,13 @@ const GameManagedRuntime* Runtime()
 const std::string& BuiltTexts()
 {
     static const std::string text = [] {
-        std::string tsv;
         TextTableRules rules;
-        std::vector<TextTableEntry> entries;
+        std::vector<TextTableSection> sections;
         std::vector<std::string> errors;
         if (!ReadContentTextRules(NIVEX_GAME_CONTENT, rules, errors) ||
-            !ReadStringFromFile(tsv, NIVEX_GAME_CONTENT "/texts/en.tsv") || !ReadTextTable(tsv, rules, entries, errors))
+            !ReadTextTableSections(NIVEX_GAME_CONTENT, kTextTableLanguages[0].file, rules, sections, errors))
             return std::string();
-        return WriteTextTableAsset(entries, rules);
+        return WriteTextTableAsset(sections, rules);
     }();
     return text;
 }

@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<TextTableEntry> entries;
     std::vector<std::string> errors;
     if (ReadTextTable(tsv, rules, entries, errors))
-        WriteTextTableAsset(entries, rules);
+    {
+        // A table read as a translation of itself has every key it needs.
+        if (!CheckTranslation(entries, entries, "fuzz", errors))
+            __builtin_trap();
+        WriteTextTableAsset({{"English", entries}}, rules);
+    }
     return 0;
 }

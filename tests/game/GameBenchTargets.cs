@@ -54,7 +54,7 @@ namespace NivexGameTests
                 probe.place = new Vector3(i, -i, 0.5f);
                 probe.tint = new Color(0.1f, 0.2f, 0.3f, 1f);
                 probe.turn = Quaternion.identity;
-                probe.language = Language.Pseudo;
+                probe.language = Language.Deutsch;
             }
             s_SaveManager.Save("B", 0);
             List<string> keys = new List<string>();

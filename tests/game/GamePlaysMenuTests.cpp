@@ -131,10 +131,10 @@ TEST_F(GamePlaysMenuTest, S3QuittingFromThePauseMenuSavesTheSlotAndTheMenuRuns)
     ExpectShotMatchesGolden("s3-help-page-2");
 }
 
-// Sound off, music off, then Pseudo: the page is drawn in Pseudo with no
+// Sound off, music off, then German: the page is drawn in German with no
 // text missing; the menu's music is heard before the switches and nothing
 // once the music's switch has muted it.
-TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
+TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToGerman)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     PlayerRun run;
@@ -144,7 +144,7 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
 
     EXPECT_EQ(RecordField(prefs, "Pat", "soundEffectsOn"), "0");
     EXPECT_EQ(RecordField(prefs, "Pat", "musicOn"), "0");
-    EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Pseudo");
+    EXPECT_EQ(RecordField(prefs, "Pat", "language"), "Deutsch");
 
     const double menu = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "wait-log /^Screen MainMenuScreen$/"));
     const double soundSwitch = WaveSecondsOfLine(run, "s4-options", LineOf("s4-options", "tap 198,90"));
@@ -166,7 +166,38 @@ TEST_F(GamePlaysMenuTest, S4TheOptionsSilenceTheGameAndSwitchToPseudo)
     ASSERT_GT(wave.Seconds(), silent + 1.0) << "the run ended too soon after the music's switch";
     EXPECT_LT(wave.PeakDbfs(silent, wave.Seconds()), -50.0) << "from " << silent << " s to " << wave.Seconds() << " s";
 
-    ExpectShotMatchesGolden("s4-options-pseudo");
+    ExpectShotMatchesGolden("s4-options-german");
+}
+
+// The game closed in a level of another chapter than the one the menu's look
+// follows, then opened again: a stage looked at on the level selection and
+// left unstarted changes nothing; the continue tile shows the closed
+// level's picture and Continue opens that level, the stage it was in.
+TEST_F(GamePlaysMenuTest, ContinueAfterClosingInALevelOpensThatLevelUnderItsPicture)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    PlayerRun closed;
+    PrefsMap prefs;
+    ASSERT_TRUE(Played("continue-close", closed, prefs));
+    EXPECT_EQ(RecordField(prefs, "Ace", "runPending"), "1");
+    EXPECT_EQ(RecordField(prefs, "Ace", "chosenChapter"), "1");
+    EXPECT_EQ(RecordField(prefs, "Ace", "completedStages"), "1\t0\t0");
+    // The same preferences and shots: only the play differs.
+    const PlayerRun reopened = Run("--headless --size 480x320 --frame-time 0.0333333 --seed 1 --prefs '" + PrefsPath() +
+                                   "' --shots '" + ShotsFolder() + "' --play '" + ScenarioPath("continue-reopen") +
+                                   "' '" + NIVEX_GAME_DATA_FOLDER + "'");
+    ASSERT_TRUE(reopened.exited && reopened.status == 0) << reopened.output;
+    const auto walkers = [](const PlayerRun& run) {
+        const std::string mark = "invoke HUD#HudDisplay.EnemiesLeft -> ";
+        const size_t at = run.output.find(mark);
+        return at == std::string::npos ? std::string("(none)")
+                                        : run.output.substr(at + mark.size(), run.output.find('\n', at) - at - mark.size());
+    };
+    ASSERT_NE(walkers(closed), "(none)") << closed.output;
+    EXPECT_EQ(walkers(reopened), walkers(closed)) << "Continue opened another level than the one closed";
+    std::printf("walkers to beat in the closed level and the continued one: %s, %s\n", walkers(closed).c_str(),
+                walkers(reopened).c_str());
+    ExpectShotMatchesGolden("continue-reopen-menu");
 }
 
 // A profile created and deleted again leaves the list as it was, in order

@@ -55,7 +55,7 @@ TEST(MenuPlayTest, AFirstStartMakesTwoProfilesKeepsOneAndReachesTheFirstChapter)
     EXPECT_EQ(2, std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), created),
                                std::sregex_iterator()))
         << run.output;
-    ExpectShots(folder / "shots", {"creation", "pseudo-options", "question"});
+    ExpectShots(folder / "shots", {"creation", "german-options", "question"});
 }
 
 TEST(MenuPlayTest, TwoRunsAreBookedSharedIntoTheRecordAndReviewed)

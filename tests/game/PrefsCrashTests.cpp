@@ -293,19 +293,19 @@ INSTANTIATE_TEST_SUITE_P(
                          "wait 1\nwait-log /^Profile loaded: Quiet$/\nexpect-no-errors\n", nullptr},
         // The options booked as they are chosen: Pat turns the music off
         // (the middle of its switch, canvas 684 to 860 across and 137 to
-        // 225 down) and picks Pseudo, and
+        // 225 down) and picks Deutsch, and
         // is killed with the page still open.
         BetweenSavesCase{"options",
                          Play("wait 1\nload-level ${scenes.presets}\nwait-log /^Profile loaded: Pat$/\n"
                               "load-level ${scenes.menu}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
                               "tap-style ${screenStyles.secondaryButton}\nwait-drawn \"Options\"\nwait 2\n"
-                              "tap 392,90\nwait 2\ntap-text \"Pseudo\"\nwait 2\n"
-                              // The page's title in Pseudo, then a tap on it (a
+                              "tap 392,90\nwait 2\ntap-text \"Deutsch\"\nwait 2\n"
+                              // The page's title in German, then a tap on it (a
                               // label: it does nothing) whose stamp the kill waits for.
-                              "wait-drawn \"\u00ab\u00d6pt\u00ee\u00f6ns\u00bb\"\n"
-                              "tap-text \"\u00ab\u00d6pt\u00ee\u00f6ns\u00bb\"\nwait 100000\n"),
+                              "wait-drawn \"Optionen\"\n"
+                              "tap-text \"Optionen\"\nwait 100000\n"),
                          {"hold.play:15: frame"},
-                         Entries({{"Pat|Progress|0|f0|musicOn", "0"}, {"Pat|Progress|0|f0|language", "Pseudo"}}),
+                         Entries({{"Pat|Progress|0|f0|musicOn", "0"}, {"Pat|Progress|0|f0|language", "Deutsch"}}),
                          "wait 1\nwait-log /^Profile loaded: Pat$/\nexpect-no-errors\n", nullptr},
         // Upgrades bought: booked and saved as the screen closes.
         BetweenSavesCase{"upgrades",
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "invoke Game#PersistentGameState.DeleteProfile \"Ace\"\n"
                                  "load-level ${scenes.menu}\nwait-log /^Screen MainMenuScreen$/\nwait 2\n"
                                  "tap-style ${screenStyles.secondaryButton}\nwait-log /^Screen OptionsScreen$/\nwait 2\n"
-                                 "tap-style Pseudo\nwait 2\ntap-style ${screenStyles.backButton}\n"
+                                 "tap-style Deutsch\nwait 2\ntap-style ${screenStyles.backButton}\n"
                                  "wait-log /^Screen MainMenuScreen$/\nwait 2\n"
                                  "tap-style ${menuStyles.profilesButton}\nwait-log /^Screen ProfileScreen$/\nwait 2\n"
                                  // The profile menu, then its second entry: create.
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "True\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\t"
                                    "False\tFalse\tFalse\tFalse\tFalse"},
                                   {"Bob|Progress|0|f0|lastAchievement", "0"},
-                                  {"Bob|Progress|0|f0|language", "Pseudo"},
+                                  {"Bob|Progress|0|f0|language", "Deutsch"},
                                   {"Bob|Progress|0|f0|showTutorial", "0"}}),
                          "wait 1\nwait-log /^Profile loaded: Bob$/\nexpect-no-errors\n", nullptr},
         // A won level: booked and saved as the menu opens after it.

@@ -198,8 +198,8 @@ std::string ProfileOverview(const std::string& shownName)
 {
     return "tap-style ${menuStyles.profilesButton}\n"
            "wait-drawn \"Name: " + shownName + "\"\n"
-           "expect-drawn \"Name: " + shownName + "\" rect 85,48.5,231,17\n"
-           "expect-drawn \"Profiles\" rect 87,151.5,227,44\n";
+           "expect-drawn \"Name: " + shownName + "\" rect 85,48.5,231,21.5\n"
+           "expect-drawn \"Profiles\" rect 87,169.5,227,44\n";
 }
 
 // Ann's `bonusPoints` as the line that names it.
@@ -255,6 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "/Klingon/", false, {"Profile loaded: Ann"},
                      {"PrefsStore: Ann|Progress|0|f0|language holds 'Klingon', which is no name of Language"}, false, "",
                      kEnglishMenu},
+        // A language an earlier version offered: no damage, no error; the
+        // record reads it as English and says so once.
+        TamperedCase{"LanguageRetired",
+                     [](Entries& entries) {
+                         Set(entries, std::string(kAnn) + "|language", 's', "Pseudo");
+                         return Whole(entries);
+                     },
+                     "", false, {"Profile loaded: Ann"},
+                     {"PrefsStore: Ann|Progress|0|f0|language holds the language 'Pseudo', which is no longer "
+                      "offered; English is used"},
+                     false, "", kEnglishMenu},
         TamperedCase{"LanguageSeven",
                      [](Entries& entries) {
                          Set(entries, std::string(kAnn) + "|language", 's', "7");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 
+#include "tools/GameData/Assets/TextTable.h"
 #include "tools/GameData/FloatText.h"
 
 const char* const kGeneratedSourceHeader = "// Made by nivex-game-data from game/content; changes here are lost.\n";
@@ -157,6 +158,9 @@ std::string WriteGameTexts(const std::vector<std::string>& keys)
             name += IsIdentifierPart(c) ? c : '_';
         source += "    " + name + " = " + std::to_string(i + 1) + ",\n";
     }
-    source += "}\n\npublic enum Language\n{\n    English,\n    Pseudo,\n}\n";
+    source += "}\n\npublic enum Language\n{\n";
+    for (size_t i = 0; i < kTextTableLanguageCount; ++i)
+        source += std::string("    ") + kTextTableLanguages[i].name + ",\n";
+    source += "}\n";
     return source;
 }

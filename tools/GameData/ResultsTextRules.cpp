@@ -129,7 +129,7 @@ public:
     }
 
     void Check(const std::string& file, const ObjectDescription& object, const Description& screen,
-               const std::vector<TextTableEntry>& table)
+               const std::vector<TextTableEntry>& table, const std::string& language, bool named)
     {
         Description skin;
         if (!ScreensSkin(skin))
@@ -151,22 +151,21 @@ public:
                 if (const Description* separator = FindConstant(m_Content.constants, text.separator))
                     suffix = separator->get<std::string>() + kWidestValue;
             for (size_t i = 0; i < entry->lines.size(); ++i)
-                for (bool pseudo : {false, true})
-                {
-                    const std::string line = (pseudo ? PseudoLocalizeLine(entry->lines[i]) : entry->lines[i]) + suffix;
-                    float needWidth = 0, needHeight = 0;
-                    if (!Measure(line, style, width, needWidth, needHeight))
-                        continue;
-                    if (needWidth <= width + kSlack && needHeight <= height + kSlack)
-                        continue;
-                    m_Errors.push_back(file + ": " + object.path + "#ResultsScreen." + text.rect + ": text key " +
-                                       std::to_string(entry->number) + " (" + entry->name + ")" +
-                                       (entry->lines.size() > 1 ? " line " + std::to_string(i + 1) : "") +
-                                       (pseudo ? " in Pseudo" : "") + " \"" + line + "\" needs " +
-                                       Number(needWidth) + " x " + Number(needHeight) + " units, over its " +
-                                       Number(width) + " x " + Number(height) +
-                                       " on the results page at 480 x 320 and 960 x 640");
-                }
+            {
+                const std::string line = entry->lines[i] + suffix;
+                float needWidth = 0, needHeight = 0;
+                if (!Measure(line, style, width, needWidth, needHeight))
+                    continue;
+                if (needWidth <= width + kSlack && needHeight <= height + kSlack)
+                    continue;
+                m_Errors.push_back(file + ": " + object.path + "#ResultsScreen." + text.rect + ": text key " +
+                                   std::to_string(entry->number) + " (" + entry->name + ")" +
+                                   (entry->lines.size() > 1 ? " line " + std::to_string(i + 1) : "") +
+                                   (named ? " in " + language : std::string()) + " \"" + line + "\" needs " +
+                                   Number(needWidth) + " x " + Number(needHeight) + " units, over its " +
+                                   Number(width) + " x " + Number(height) +
+                                   " on the results page at 480 x 320 and 960 x 640");
+            }
         }
     }
 
@@ -333,15 +332,16 @@ bool CheckResultsTexts(const ContentDescription& content, std::vector<std::strin
         return true;
     TextTableRules rules;
     std::vector<std::string> ignored;
-    std::ifstream in(content.folder + "/texts/en.tsv", std::ios::binary);
-    std::ostringstream tsv;
-    tsv << in.rdbuf();
-    std::vector<TextTableEntry> table;
-    // A table that does not read is the text table's own fault, named there.
-    if (!ReadContentTextRules(content.folder, rules, ignored) || !ReadTextTable(tsv.str(), rules, table, ignored))
+    std::vector<TextTableSection> sections;
+    // A table that does not read is the text table's own fault, named there;
+    // the languages that read are checked.
+    if (!ReadContentTextRules(content.folder, rules, ignored))
         return true;
+    ReadTextTableSections(content.folder, kTextTableLanguages[0].file, rules, sections, ignored);
     ResultsTextChecker checker(content, errors);
     for (size_t i = 0; i < screens.size(); ++i)
-        checker.Check(files[i], *screens[i].first, *screens[i].second, table);
+        for (const TextTableSection& section : sections)
+            checker.Check(files[i], *screens[i].first, *screens[i].second, section.entries, section.language,
+                          section.language != kTextTableLanguages[0].name);
     return errors.size() == before;
 }

@@ -3,7 +3,7 @@
 // table that the page draws (the titles, the captioned values with the
 // widest number, the award names, the share notes, the review button and
 // its thanks, the chapters' ends, the final story and the continue button),
-// in English and in Pseudo, fits the ResultsScreen rectangle it is drawn in
+// in every language of the table, fits the ResultsScreen rectangle it is drawn in
 // with the style it is drawn in: a wrapping style's lines stand in its
 // height, any other's one line in its width. The canvas is scaled whole, so
 // a line that fits on the 960 x 640 canvas fits at 480 x 320 too; both are

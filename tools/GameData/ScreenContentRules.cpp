@@ -810,7 +810,7 @@ const LaidOutStyle kLaidOutPressableStyles[] = {
     {"ToggleOff", "OptionsScreen on page 0"},
     {"ToggleAlt", "OptionsScreen on page 0"},
     {"English", "StoryScreen on the language page, OptionsScreen on page 0"},
-    {"Pseudo", "StoryScreen on the language page, OptionsScreen on page 0"},
+    {"Deutsch", "StoryScreen on the language page, OptionsScreen on page 0"},
     {"Plus", "UpgradeScreen on the upgrades page"},
     {"Minus", "UpgradeScreen on the upgrades page"},
     {"AchievementButton", "AchievementsScreen on the awards page"},

@@ -134,9 +134,16 @@ public partial class PrefsStore
     }
 
     // Only a name of the type itself: Enum.Parse also takes "1",
-    // "English,Pseudo" and " Pseudo ", none of which the game writes.
+    // "English,Deutsch" and " Deutsch ", none of which the game writes. A
+    // language an earlier version offered is the first one now.
     static object EnumFromName(string key, string name, Type type)
     {
+        if (type == typeof(Language) && name != null && Array.IndexOf(Texts.RetiredLanguages, name) >= 0)
+        {
+            Language first = (Language)Enum.GetValues(type).GetValue(0);
+            Debug.LogWarning(string.Format(Texts.RetiredLanguage, key, name, first));
+            return first;
+        }
         if (name == null || Array.IndexOf(Enum.GetNames(type), name) < 0)
             throw new RefusedSaveText(string.Format(SaveLog.BadEnumName, key, name ?? "", type.Name));
         return Enum.Parse(type, name);

@@ -41,6 +41,11 @@ public class LevelSelectScreen : ScreenBase
     public bool atChapterList;
     public int selectedChapter;
 
+    // The stage the start page would start; the record takes it, with the
+    // chapter, only when the level is started: looking at a stage must not
+    // change the level the menu's continue opens.
+    int selectedStage;
+
     ScreenTables tables;
 
     public LevelSelectScreen()
@@ -181,8 +186,7 @@ public class LevelSelectScreen : ScreenBase
                                     tables.Entry(stageImages, i, "stageImages"));
             if (GUI.Button(where, tables.Line(stageNames, i, "stageNames"), (GUIStyle)listButtonStyleName))
             {
-                if (record != null)
-                    record.chosenStage = i;
+                selectedStage = i;
                 RequestSound(SoundCue.Advance);
                 showStartPage = true;
             }
@@ -200,15 +204,15 @@ public class LevelSelectScreen : ScreenBase
         MenuDrawing.Picture(new Rect(card.xMax - mark - 12f, card.y + 12f, mark, mark), stageWonMark);
         if (best <= 0)
             return;
-        GUI.Label(new Rect(card.x + 12f, card.yMax - 92f, card.width - 24f, 44f),
-                  MenuDrawing.Captioned(stageBestCaption, MenuLiterals.ResultSeparator, best), (GUIStyle)textStyleName);
+        // Two lines' room: a caption of a longer language puts its figure
+        // on the second.
+        GUI.Label(new Rect(card.x + 12f, card.yMax - 136f, card.width - 24f, 88f),
+                  MenuDrawing.Captioned(stageBestCaption, MenuLiterals.ResultSeparator, best),
+                  (GUIStyle)MenuStyles.FigureCentered);
     }
 
     public void DrawStartPage()
     {
-        ProgressRecord record = PersistentGameState.CurrentProgress;
-        if (record != null)
-            record.chosenChapter = selectedChapter;
         string levelName = MainMenuScreen.LevelName(selectedChapter);
         GUIStyle description = skin != null ? skin.GetStyle(descriptionStyleName) : (GUIStyle)descriptionStyleName;
         GUI.Label(descriptionRect, tables.Line(chapterDescriptions, selectedChapter, "chapterDescriptions"),
@@ -216,6 +220,12 @@ public class LevelSelectScreen : ScreenBase
         GUI.Label(guardNoteRect, GuardNote(), description);
         if (GUI.Button(startButtonRect, TextTable.GetText(DictKey.Ok)))
         {
+            ProgressRecord record = PersistentGameState.CurrentProgress;
+            if (record != null)
+            {
+                record.chosenChapter = selectedChapter;
+                record.chosenStage = selectedStage;
+            }
             RequestSound(SoundCue.Advance);
             ScreenSwitcher.Instance.StartLevel(levelName, false);
             return;

@@ -135,7 +135,9 @@ public class MainMenuScreen : ScreenBase
         ProgressRecord record = PersistentGameState.CurrentProgress;
         if (record != null && record.runPending)
         {
-            MenuDrawing.Picture(continueImageRect, tables.Entry(continueImages, chapterIndex, "continueImages"));
+            // The picture is the level the button opens, which need not be
+            // the chapter the menu's look follows.
+            MenuDrawing.Picture(continueImageRect, tables.Entry(continueImages, ContinueChapter(record), "continueImages"));
             if (CaptionButton(continueButtonRect, continueCaption, MenuStyles.ContinueButton, SoundCue.Play))
             {
                 ContinueLevel(record);
@@ -156,10 +158,15 @@ public class MainMenuScreen : ScreenBase
         return true;
     }
 
+    // The chapter of the run still without a result.
+    int ContinueChapter(ProgressRecord record)
+    {
+        return tables.Clamp("chosenChapter", record.chosenChapter, ScreenTables.ChapterCount);
+    }
+
     void ContinueLevel(ProgressRecord record)
     {
-        int chapter = tables.Clamp("chosenChapter", record.chosenChapter, ScreenTables.ChapterCount);
-        ScreenSwitcher.Instance.StartLevel(LevelName(chapter), false);
+        ScreenSwitcher.Instance.StartLevel(LevelName(ContinueChapter(record)), false);
     }
 
     // The level of a chapter: "Chapter" and its number in two digits.
@@ -174,7 +181,7 @@ public class MainMenuScreen : ScreenBase
         if (record != null)
             bonusPoints = record.bonusPoints;
         MenuDrawing.Picture(bonusIconRect, bonusIcon);
-        GUI.Label(bonusLabelRect, bonusPoints.ToString(CultureInfo.InvariantCulture));
+        GUI.Label(bonusLabelRect, bonusPoints.ToString(CultureInfo.InvariantCulture), GUI.skin.GetStyle(MenuStyles.Figure));
     }
 
     public IEnumerator HintDelay(float seconds)

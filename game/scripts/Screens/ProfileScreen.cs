@@ -35,6 +35,10 @@ public class ProfileScreen : ScreenBase
     public string okCaption;
     public string cancelCaption;
     public string pointsCaption;
+    // The overview's other captions, in the table's language as the rest.
+    public string nameCaption;
+    public string chaptersCaption;
+    public string bestCaption;
     public string[] creationTexts;
     public Rect areaRect;
     public int gap;
@@ -64,6 +68,13 @@ public class ProfileScreen : ScreenBase
     // stands in the field; null while it has not failed.
     public string nameHint;
     string refusedName;
+    // The name step's keyboard, opened as the step shows, so that what is
+    // typed before any tap goes into the field; a tap on the field opens
+    // the field's own on the same text. Null off the name step.
+    iPhoneKeyboard nameKeyboard;
+    // The keyboard's text as last read: a change is typing, to be taken.
+    string nameKeyboardText;
+    bool nameKeyboardWasOpen;
 
     // Canvas units between the overview's column and the award button.
     const float AwardClearance = 8f;
@@ -95,6 +106,11 @@ public class ProfileScreen : ScreenBase
     void OnEnable()
     {
         Prepare();
+    }
+
+    void OnDisable()
+    {
+        CloseNameKeyboard();
     }
 
     public void Prepare()
@@ -131,12 +147,17 @@ public class ProfileScreen : ScreenBase
         okCaption = TextTable.GetText(DictKey.Ok);
         cancelCaption = TextTable.GetText(DictKey.Cancel);
         pointsCaption = TextTable.GetText(DictKey.Points);
+        nameCaption = TextTable.GetText(DictKey.ProfileName);
+        chaptersCaption = TextTable.GetText(DictKey.ChaptersReached);
+        bestCaption = TextTable.GetText(DictKey.StageBest);
         creationTexts = TextTable.GetLines(DictKey.CreationTexts);
     }
 
     public override void OnGUI()
     {
         base.OnGUI();
+        if (state != StateCreate || connectStep)
+            CloseNameKeyboard();
         if (profileNames.Count > 0 && showBackButton && DrawBackButton(backButtonRect))
         {
             RequestSound(SoundCue.Switch);
@@ -243,17 +264,19 @@ public class ProfileScreen : ScreenBase
 
     void DrawOverviewColumn()
     {
-        GUIStyle label = labelStyleName;
         GUIAutoLayout.Label(overviewHeading, (GUIStyle)headingStyleName);
+        // The counts are figures, drawn as large as the HUD's, and the name
+        // above them in their letters: one card.
+        GUIStyle figure = MenuStyles.Figure;
         // A name from a tampered file may be of any length: cut as a typed
         // one is, it keeps its line and the column below it in place.
-        GUIAutoLayout.Label(MenuLiterals.OverviewName + KeptName(record.profileName), label);
-        GUIAutoLayout.Label(MenuLiterals.OverviewChapters + record.CountReachedLevels(), label);
-        GUIAutoLayout.Label(MenuLiterals.OverviewPoints +
-                            MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
-                            label);
-        GUIAutoLayout.Label(MenuLiterals.OverviewBest + record.ShownBestScore.ToString(CultureInfo.InvariantCulture),
-                            label);
+        GUIAutoLayout.Label(nameCaption + MenuLiterals.ProfileSeparator + KeptName(record.profileName), figure);
+        GUIAutoLayout.Label(MenuDrawing.Captioned(chaptersCaption, MenuLiterals.ProfileSeparator,
+                                                  record.CountReachedLevels()), figure);
+        GUIAutoLayout.Label(MenuDrawing.Captioned(pointsCaption, MenuLiterals.ProfileSeparator, record.bonusPoints),
+                            figure);
+        GUIAutoLayout.Label(MenuDrawing.Captioned(bestCaption, MenuLiterals.ProfileSeparator, record.ShownBestScore),
+                            figure);
         GUIAutoLayout.Gap(gap);
         if (Pressed(Button(profileMenuCaption), SoundCue.Button))
         {
@@ -393,12 +416,59 @@ public class ProfileScreen : ScreenBase
         return name.Length > MenuLiterals.MostNameLength ? name.Substring(0, MenuLiterals.KeptNameLength) : name;
     }
 
+    // Opens the name step's keyboard on its first pass, and again after a
+    // Return that did not end the step (a refused name), and takes what was
+    // typed into `nameInput`; a name set otherwise (filtered, emptied) goes
+    // back into the keyboard. True when the keyboard's Return ended its
+    // typing since the last pass.
+    bool KeepNameKeyboard()
+    {
+        if (nameKeyboard == null)
+        {
+            nameKeyboard = iPhoneKeyboard.Open(nameInput, iPhoneKeyboardType.Default, false, false, false);
+            nameKeyboardText = nameInput;
+            nameKeyboardWasOpen = nameKeyboard.active;
+            return false;
+        }
+        bool open = nameKeyboard.active;
+        bool returned = nameKeyboardWasOpen && !open && nameKeyboard.done;
+        string text = nameKeyboard.text ?? string.Empty;
+        if (text != nameKeyboardText)
+            nameInput = FilterName(text);
+        else if (text != nameInput && open)
+            nameKeyboard.text = nameInput;
+        nameKeyboardText = open ? nameKeyboard.text ?? string.Empty : text;
+        nameKeyboardWasOpen = open;
+        return returned;
+    }
+
+    // After a Return the step still shows: typing goes on in the field.
+    void ReopenNameKeyboard()
+    {
+        if (nameKeyboard == null || nameKeyboard.active)
+            return;
+        nameKeyboard.text = nameInput;
+        nameKeyboard.active = true;
+        nameKeyboardText = nameInput;
+        nameKeyboardWasOpen = nameKeyboard.active;
+    }
+
+    void CloseNameKeyboard()
+    {
+        if (nameKeyboard == null)
+            return;
+        if (nameKeyboard.active)
+            nameKeyboard.active = false;
+        nameKeyboard = null;
+    }
+
     // The field takes its letters from the keyboard and draws no cursor of
-    // its own: a caret after the last letter says that typing goes there.
+    // its own: a caret after the last letter says that typing goes there,
+    // so it is drawn only while a keyboard is open for the name.
     void DrawCaret(Rect field, string text)
     {
         GUIStyle style = GUI.skin.textField;
-        if (nameCaret == null || style == null)
+        if (nameCaret == null || style == null || nameKeyboard == null || !nameKeyboard.active)
             return;
         string shown = text ?? string.Empty;
         Vector2 at = style.GetCursorPixelPosition(field, shown, shown.Length);
@@ -415,6 +485,7 @@ public class ProfileScreen : ScreenBase
             GUI.Label(creationTextRect, nameHint ?? tables.Line(creationTexts, 0, "creationTexts"), label);
             // The keyboard's Return ends the field as a change; it stands
             // for the OK beside it.
+            bool keyboardReturned = KeepNameKeyboard();
             bool changedBefore = GUI.changed;
             GUI.changed = false;
             nameInput = FilterName(GUI.TextField(nameFieldRect, nameInput));
@@ -423,8 +494,12 @@ public class ProfileScreen : ScreenBase
             GUI.changed = changedBefore || returned;
             if (nameInput != refusedName)
                 nameHint = null;
-            if (GUI.Button(nameOkRect, okCaption) || returned)
+            if (GUI.Button(nameOkRect, okCaption) || returned || keyboardReturned)
+            {
                 TakeName();
+                if (!connectStep)
+                    ReopenNameKeyboard();
+            }
         }
         else
         {

@@ -259,26 +259,26 @@ public class ResultsScreen : ScreenBase
         {
             background = wonBackground;
             GUI.Label(titleRect, TextTable.GetText(DictKey.WonTitle), (GUIStyle)titleStyleName);
-            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, score));
-            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore));
+            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, score), (GUIStyle)MenuStyles.Figure);
+            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore), (GUIStyle)MenuStyles.Figure);
             DrawNewAchievement();
-            GUI.Label(pointsRect, MenuDrawing.Captioned(pointsCaption, MenuLiterals.PointsSeparator, rewardPoints));
+            GUI.Label(pointsRect, MenuDrawing.Captioned(pointsCaption, MenuLiterals.PointsSeparator, rewardPoints), (GUIStyle)MenuStyles.Figure);
             DrawReview();
         }
         else if (!gameCompleted)
         {
             background = lostBackground;
             GUI.Label(titleRect, TextTable.GetText(DictKey.LostTitle), (GUIStyle)titleStyleName);
-            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, halfScore));
-            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore));
+            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, halfScore), (GUIStyle)MenuStyles.Figure);
+            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore), (GUIStyle)MenuStyles.Figure);
         }
         else
         {
             background = completedBackground;
             GUI.Label(titleRect, TextTable.GetText(DictKey.CompletedTitle), (GUIStyle)titleStyleName);
-            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore));
-            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, score));
-            GUI.Label(pointsRect, MenuDrawing.Captioned(pointsCaption, MenuLiterals.PointsSeparator, rewardPoints));
+            GUI.Label(bestRect, MenuDrawing.Captioned(bestCaption, MenuLiterals.ResultSeparator, shownBestScore), (GUIStyle)MenuStyles.Figure);
+            GUI.Label(scoreRect, MenuDrawing.Captioned(scoreCaption, MenuLiterals.ResultSeparator, score), (GUIStyle)MenuStyles.Figure);
+            GUI.Label(pointsRect, MenuDrawing.Captioned(pointsCaption, MenuLiterals.PointsSeparator, rewardPoints), (GUIStyle)MenuStyles.Figure);
             DrawNewAchievement();
         }
         DrawShare();

@@ -103,12 +103,13 @@ public class UpgradeScreen : ScreenBase
         GUI.Label(titleRect, title, OwnStyle(ScreenStyles.Title));
         if (pointsIcon != null)
             GUI.DrawTexture(pointsIconRect, pointsIcon);
-        GUI.Label(pointsLabelRect, Number(points));
+        GUIStyle figure = OwnStyle(MenuStyles.Figure);
+        GUI.Label(pointsLabelRect, Number(points), figure);
         // The line as wide as its letters, the medal after it as far as the
         // points' label stands from its own.
         string costLine = costCaption + UpgradeTexts.PriceJoin + Number(cost);
-        float lineWidth = Mathf.Min(costLabelRect.width, GUI.skin.label.CalcSize(costLine, null).x);
-        GUI.Label(new Rect(costLabelRect.x, costLabelRect.y, lineWidth, costLabelRect.height), costLine);
+        float lineWidth = Mathf.Min(costLabelRect.width, figure.CalcSize(costLine, null).x);
+        GUI.Label(new Rect(costLabelRect.x, costLabelRect.y, lineWidth, costLabelRect.height), costLine, figure);
         if (pointsIcon != null)
         {
             float after = costLabelRect.x + lineWidth + (pointsLabelRect.x - pointsIconRect.xMax);

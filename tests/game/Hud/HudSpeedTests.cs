@@ -260,7 +260,7 @@ namespace NivexGameTests.Hud
             try
             {
                 foreach (int[] size in new[] { new[] { 480, 320 }, new[] { 960, 640 } })
-                    foreach (Language language in new[] { Language.English, Language.Pseudo })
+                    foreach (Language language in new[] { Language.English, Language.Deutsch })
                         foreach (string chapter in new[] { "00", "01", "02" })
                             foreach (bool tutorial in chapter == "00" ? new[] { false, true } : new[] { false })
                             {

@@ -75,11 +75,11 @@ namespace NivexGameTests.Progress
                 new Row("texts", Text("a^b"), p => Same(new[] { "a", "b" }, p.texts), 0, "a circumflex splits strings"),
                 new Row("flags", Text(" true \tFALSE"), p => Same(new[] { true, false }, p.flags), 0, "bool words"),
                 new Row("flags", Text("True\tyes"), p => Same(new[] { false, false, true }, p.flags), 1, "a word neither true nor false"),
-                new Row("language", Text("pseudo"), p => p.language == Language.English, 1, "a name in the wrong case"),
+                new Row("language", Text("deutsch"), p => p.language == Language.English, 1, "a name in the wrong case"),
                 new Row("language", Text("1"), p => p.language == Language.English, 1, "a number for a name"),
-                new Row("language", Text("English,Pseudo"), p => p.language == Language.English, 1, "two names"),
+                new Row("language", Text("English,Deutsch"), p => p.language == Language.English, 1, "two names"),
                 new Row("language", Absent(), p => p.language == Language.English, 1, "no stored name"),
-                new Row("language", Text("Pseudo"), p => p.language == Language.Pseudo, 0, "a name"),
+                new Row("language", Text("Deutsch"), p => p.language == Language.Deutsch, 0, "a name"),
                 new Row("numbers", Absent(), p => Same(new[] { 4f }, p.numbers), 1, "no stored numbers"),
                 new Row("texts", Absent(), p => Same(new[] { "" }, p.texts), 0, "no stored strings"),
                 new Row("turn", Absent(), p => p.turn == Quaternion.identity, 0, "no stored quaternion"),
@@ -96,6 +96,32 @@ namespace NivexGameTests.Progress
                 Check.Equal(row.errors, log.Count, row.what + ": errors logged (" + string.Join(" / ", log.ToArray()) + ")");
                 Saveables.Destroy(probe);
             }
+        }
+
+        // A language an earlier version offered and this one does not is no
+        // damage: the record reads it as English, with a warning, no error.
+        [Test]
+        public static void ARetiredLanguageLoadsAsEnglishWithAWarning()
+        {
+            SaveProbe probe;
+            PrefsStore store = Probe(out probe, "language", "count");
+            probe.language = Language.Deutsch;
+            probe.count = 5;
+            store.SaveState(Profile, 0, Record);
+            // Sorted: count f0, language f1.
+            const string languageKey = "T|Codec|0|f1";
+            Check.Equal("Deutsch", PlayerPrefs.GetString(languageKey), "the language stored by its name");
+            PlayerPrefs.SetString(languageKey, "Pseudo");
+            probe.language = Language.Deutsch;
+            probe.count = 0;
+            List<string> errors = null;
+            List<string> log = LogRecorder.Capture(() => errors = LogRecorder.CaptureErrors(() => store.LoadState(Profile, 0, Record)));
+            Check.Equal(Language.English, probe.language, "read as English");
+            Check.Equal(5, probe.count, "the rest of the record loads");
+            Check.Equal(0, errors.Count, "no error: " + string.Join(" / ", errors.ToArray()));
+            Check.Equal("PrefsStore: " + languageKey + " holds the language 'Pseudo', which is no longer offered; English is used",
+                        string.Join(" / ", log.ToArray()), "one warning");
+            Saveables.Destroy(probe);
         }
 
         // A text the codec refuses costs its member alone. Any other failure
@@ -133,7 +159,7 @@ namespace NivexGameTests.Progress
                                      "turn", "numbers", "counts", "flags", "texts", "tints", "offsets", "places", "turns");
             probe.number = 0.1f;
             probe.count = -7;
-            probe.language = Language.Pseudo;
+            probe.language = Language.Deutsch;
             probe.flag = true;
             probe.text = "tab\tand^hat";
             probe.tint = new Color(0.25f, 0.5f, 0.75f, 1f);
@@ -158,7 +184,7 @@ namespace NivexGameTests.Progress
             Check.Equal(0, log.Count, "errors");
             Check.Equal(0.1f, loaded.number, "float");
             Check.Equal(-7, loaded.count, "int");
-            Check.Equal(Language.Pseudo, loaded.language, "enum");
+            Check.Equal(Language.Deutsch, loaded.language, "enum");
             Check.True(loaded.flag, "bool");
             Check.Equal("tab\tand^hat", loaded.text, "string");
             Check.Equal(new Color(0.25f, 0.5f, 0.75f, 1f), loaded.tint, "colour");
@@ -186,15 +212,15 @@ namespace NivexGameTests.Progress
         {
             SaveProbe probe;
             PrefsStore store = Probe(out probe, "anyEnums", "detail", "languages", "spot");
-            probe.languages = new Language[] { Language.Pseudo };
-            probe.anyEnums = new Enum[] { Language.Pseudo, DayOfWeek.Monday };
+            probe.languages = new Language[] { Language.Deutsch };
+            probe.anyEnums = new Enum[] { Language.Deutsch, DayOfWeek.Monday };
             probe.spot = probe.transform;
             probe.detail = new SaveProbeDetail();
             probe.detail.weight = 2f;
             probe.detail.language = Language.English;
             store.SaveState(Profile, 0, Record);
             // Sorted: anyEnums f0, detail f1, languages f2, spot f3.
-            Check.Equal("Pseudo^Monday", PlayerPrefs.GetString("T|Codec|0|f0"), "an enumeration-base array is written by name");
+            Check.Equal("Deutsch^Monday", PlayerPrefs.GetString("T|Codec|0|f0"), "an enumeration-base array is written by name");
             Check.Equal(2f, PlayerPrefs.GetFloat("T|Codec|0|f1|weight"), "a composite's float");
             Check.Equal(3, PlayerPrefs.GetInt("T|Codec|0|f1|steps"), "a composite's int");
             Check.True(!PlayerPrefs.HasKey("T|Codec|0|f1|inner") && !PlayerPrefs.HasKey("T|Codec|0|f1|inner|depth"), "a nested composite writes nothing");
@@ -213,7 +239,7 @@ namespace NivexGameTests.Progress
             Check.True(probe.languages == null, "an enum array is no array kind: it reads as null");
             Check.True(probe.detail != null && probe.detail.weight == 2f, "a composite comes back");
             Check.Equal(3, probe.detail.steps, "a composite's int comes back");
-            Check.Equal(Language.Pseudo, probe.detail.language, "a composite's field that does not decode keeps the constructor's value");
+            Check.Equal(Language.Deutsch, probe.detail.language, "a composite's field that does not decode keeps the constructor's value");
             Check.True(probe.detail.inner == null, "a nested composite reads back as null");
             Check.Equal(1, log.Count, "errors (" + string.Join(" / ", log.ToArray()) + ")");
             Saveables.Destroy(probe);

@@ -54,7 +54,7 @@ namespace NivexGameTests.Progress
     {
         public float weight = 7f;
         public int steps = 3;
-        public Language language = Language.Pseudo;
+        public Language language = Language.Deutsch;
         public SaveProbeInner inner = new SaveProbeInner();
     }
 

@@ -57,8 +57,8 @@ namespace NivexGameTests.Progress
             Check.Equal(1, TextTable.GetLines(DictKey.Back).Length, "one empty line");
             Check.True(!TextTable.HasText(DictKey.ChapterNames), "no other key");
 
-            TextTable.Load(Language.Pseudo);
-            Check.Equal("pseudo start", TextTable.GetText(DictKey.Start), "the other section");
+            TextTable.Load(Language.Deutsch);
+            Check.Equal("deutsch start", TextTable.GetText(DictKey.Start), "the other section");
             Check.True(!TextTable.HasText(DictKey.Back), "a load starts a new table");
         }
 
@@ -74,8 +74,8 @@ namespace NivexGameTests.Progress
                 LogRecorder.Capture(() => TextTable.Load(Language.English));
                 Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), shown + ": Start");
                 Check.Equal("", TextTable.GetText(DictKey.Back), shown + ": Back");
-                TextTable.Load(Language.Pseudo);
-                Check.Equal("pseudo start", TextTable.GetText(DictKey.Start), shown + ": Pseudo's Start");
+                TextTable.Load(Language.Deutsch);
+                Check.Equal("deutsch start", TextTable.GetText(DictKey.Start), shown + ": Deutsch's Start");
             }
         }
 
@@ -95,7 +95,7 @@ namespace NivexGameTests.Progress
         {
             Forget();
             UseResource("tests/english-only", Fixture("english-only.txt"));
-            TextTable.Load(Language.Pseudo);
+            TextTable.Load(Language.Deutsch);
             string text = "not asked";
             string[] lines = null;
             List<string> log = LogRecorder.Capture(() =>
@@ -103,8 +103,8 @@ namespace NivexGameTests.Progress
                 text = TextTable.GetText(DictKey.Start);
                 lines = TextTable.GetLines(DictKey.Start);
             });
-            Check.True(text == null && lines == null, "no section for Pseudo: " + text + ", " + Show(lines));
-            Check.Equal("Text table: no text for Start in Pseudo / Text table: no text for Start in Pseudo",
+            Check.True(text == null && lines == null, "no section for Deutsch: " + text + ", " + Show(lines));
+            Check.Equal("Text table: no text for Start in Deutsch / Text table: no text for Start in Deutsch",
                         string.Join(" / ", log.ToArray()), "one error per lookup");
 
             // Bytes that are no UTF-8 read as no text at all.
@@ -141,7 +141,7 @@ namespace NivexGameTests.Progress
             UseResource("tests/english-only", Fixture("english-only.txt"));
             TextTable.CurrentLanguage = Language.English;
             Check.Equal("l1\nl2\nl3", TextTable.GetText(DictKey.Start), "the same language does not reload");
-            TextTable.CurrentLanguage = Language.Pseudo;
+            TextTable.CurrentLanguage = Language.Deutsch;
             Check.True(!TextTable.HasText(DictKey.Start), "another language has reloaded when the setter returns");
             TextTable.CurrentLanguage = Language.English;
             Check.Equal("english only", TextTable.GetText(DictKey.Start), "and back");
@@ -158,8 +158,8 @@ namespace NivexGameTests.Progress
             log = LogRecorder.Capture(() => complete = TextTable.CheckAllTexts());
             Check.True(complete, "CheckAllTexts: " + string.Join(" / ", log.ToArray()));
             Check.Equal(0, log.Count, "nothing logged");
-            Check.Equal(Language.Pseudo, TextTable.CurrentLanguage, "the last language stays current");
-            Check.Equal("«Öptîöns»", TextTable.GetText(DictKey.OptionsTitle), "a Pseudo text");
+            Check.Equal(Language.Deutsch, TextTable.CurrentLanguage, "the last language stays current");
+            Check.Equal("Optionen", TextTable.GetText(DictKey.OptionsTitle), "a German text");
 
             TextTable.CurrentLanguage = Language.English;
             Check.Equal("Skip story", TextTable.GetText(DictKey.Start), "an English text");
@@ -169,7 +169,7 @@ namespace NivexGameTests.Progress
             log = LogRecorder.Capture(() => complete = TextTable.CheckAllTexts());
             Check.True(!complete, "a table with gaps");
             Check.True(log.Contains("Text table: English lacks ChapterNames"), "a gap in English named");
-            Check.True(log.Contains("Text table: Pseudo lacks Start"), "a gap in Pseudo named");
+            Check.True(log.Contains("Text table: Deutsch lacks Start"), "a gap in Deutsch named");
         }
     }
 }

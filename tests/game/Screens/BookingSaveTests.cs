@@ -58,7 +58,7 @@ namespace NivexGameTests.Screens
             foreach (bool tutorialDone in new[] { false, true })
             {
                 Host.ResetForTest("ANewProfileIsSavedWholeAndAgainOnceItsTutorialIsDone " + tutorialDone);
-                MenuKit.State.CurrentData = Language.Pseudo;
+                MenuKit.State.CurrentData = Language.Deutsch;
                 try
                 {
                     MenuKit.Open();
@@ -78,7 +78,7 @@ namespace NivexGameTests.Screens
                     ProgressRecord record = AfterACrash("Bob");
                     Check.Equal("Bob", record.profileName, what + "his record was saved");
                     Check.True(record.achievements[0] && record.lastAchievement == 0, what + "with his first award");
-                    Check.Equal(Language.Pseudo, record.language, what + "in the language kept");
+                    Check.Equal(Language.Deutsch, record.language, what + "in the language kept");
                     Check.Equal(!tutorialDone, record.showTutorial, what + "the tutorial switch");
                 }
                 finally
@@ -134,7 +134,7 @@ namespace NivexGameTests.Screens
                     for (int frames = 0; frames < 20 && story.stage != 2; ++frames)
                         Host.Frames(1);
                     Host.Frames(1);
-                    Drawn.WithText(Language.Pseudo.ToString())[0].Tap();
+                    Drawn.WithText(Language.Deutsch.ToString())[0].Tap();
                     if (skipped)
                     {
                         Host.Frames(5);
@@ -142,7 +142,7 @@ namespace NivexGameTests.Screens
                     }
                     string what = skipped ? "skipped: " : "chosen: ";
                     ProgressRecord record = AfterACrash(Profiles.Guest);
-                    Check.Equal(Language.Pseudo, record.language, what + "the language");
+                    Check.Equal(Language.Deutsch, record.language, what + "the language");
                     Check.Equal(!skipped, record.introStoryOn, what + "the story switch");
                 }
                 finally

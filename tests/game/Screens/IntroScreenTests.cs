@@ -71,11 +71,11 @@ namespace NivexGameTests.Screens
             intro.languageAreaRect = new Rect(0f, 0f, 400f, 200f);
             Host.Frames(1);
             Check.True(Drawn.Shows(IntroAnimation.ChooserLabel), "the chooser's label");
-            Drawn.WithText("Pseudo")[0].Tap();
+            Drawn.WithText("Deutsch")[0].Tap();
             try
             {
-                Check.Equal(Language.Pseudo, PersistentGameState.Instance.progress.language, "the record's language");
-                Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], intro.languageTitle[0], "the title in Pseudo");
+                Check.Equal(Language.Deutsch, PersistentGameState.Instance.progress.language, "the record's language");
+                Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], intro.languageTitle[0], "the title in German");
             }
             finally
             {

@@ -6,14 +6,15 @@ using NivexTests;
 namespace NivexGameTests.Screens
 {
     // Every page of the menu's screens, of a level's pause menu and of the
-    // intro's story as drawn, in English and in Pseudo: no two drawn controls
+    // intro's story as drawn, in English and in German: no two drawn controls
     // overlap (a text over its shadow, a control at a picture's own place, a
     // picture round what it holds and a button's face drawn on it excepted), each text fits its rectangle
     // at its style's size, each switch stands level with its label, and every
     // control a finger presses is drawn a fingertip's size, inside its tap box
     // and apart from the next, no text stands within 8 units of the page's
-    // edge and every title stands in the page's middle, at the phone's size
-    // and the canvas's own.
+    // edge, every title stands in the page's middle and every figure (a
+    // value alone or after its caption) has digits 11 px high at least, as
+    // the HUD's are, at the phone's size and the canvas's own.
     public static class LayoutSweepTests
     {
         // How far a switch's middle may stand from its label's, in canvas units.
@@ -32,7 +33,7 @@ namespace NivexGameTests.Screens
             public Action Show;
         }
 
-        static readonly Language[] Languages = { Language.English, Language.Pseudo };
+        static readonly Language[] Languages = { Language.English, Language.Deutsch };
         // The phone's screen and the canvas's own size.
         static readonly int[][] Sizes = { new[] { 480, 320 }, new[] { 960, 640 } };
 
@@ -285,9 +286,43 @@ namespace NivexGameTests.Screens
                 if (size.x > a.width + Slack || size.y > a.height + Slack)
                     faults.Add(page + ": " + Describe(drawn[i]) + " needs " + Math.Round(size.x) + "x" +
                                Math.Round(size.y));
+                // A wrapping style breaks a word too long for its line inside
+                // the word ("Überspringe" over "n"): each word fits a line.
+                if (style.wordWrap)
+                    foreach (string word in drawn[i].Text.Split(' ', '\n'))
+                    {
+                        float wordWidth = style.CalcSize(new GUIControlContent(word)).x;
+                        if (wordWidth > a.width + Slack)
+                            faults.Add(page + ": " + Describe(drawn[i]) + " breaks its word '" + word + "' (" +
+                                       Math.Round(wordWidth) + " wide)");
+                    }
                 faults.AddRange(PlaceFaults(page, drawn[i], a, style, content));
+                if (IsFigure(drawn[i].Text) && DigitPixels(style) < LeastDigitPixels)
+                    faults.Add(page + ": the figure " + Describe(drawn[i]) + " has digits " +
+                               Math.Round(DigitPixels(style), 1) + " px high, under " + LeastDigitPixels);
             }
             return faults;
+        }
+
+        // A figure's digits on the screen, as the HUD's stand.
+        const float LeastDigitPixels = 11f;
+        static readonly System.Text.RegularExpressions.Regex FigurePattern =
+            new System.Text.RegularExpressions.Regex("^[^0-9]*[+-]?[0-9][0-9,.]*%?$");
+
+        // A value the page shows: a number alone or ending its caption's
+        // line ("Score: 72", "Damage +10%"); digits inside a sentence ("1/8
+        // Welcome", "500 points in all") are words of the sentence.
+        static bool IsFigure(string text)
+        {
+            return FigurePattern.IsMatch(text);
+        }
+
+        // How high the style's digits stand in window pixels: DejaVu's line
+        // is 1.164 em, its digits 0.729 em, on a canvas drawn at the
+        // window's scale.
+        static float DigitPixels(GUIStyle style)
+        {
+            return style.lineHeight / 1.164f * 0.729f * NivexEngine.Screen.height / ScreenBase.CanvasHeight;
         }
 
         // Where the letters of a text stand in its rectangle: the text's own
@@ -606,11 +641,16 @@ namespace NivexGameTests.Screens
             return pages;
         }
 
-        // Pseudo's texts are marked: a sweep in Pseudo that drew English
-        // would measure the wrong widths.
-        static void InLanguage(Language language, string text, string what)
+        // A sweep in German that drew English would measure the wrong
+        // widths: the text must be its key's in the language, not English.
+        static void InLanguage(Language language, DictKey key, string text, string what)
         {
-            Check.True(language != Language.Pseudo || text.StartsWith("«"), what + " in " + language + ": " + text);
+            Language was = TextTable.CurrentLanguage;
+            TextTable.Load(Language.English);
+            string english = TextTable.GetText(key);
+            TextTable.Load(was);
+            Check.True(language == Language.English || (text != english && text == TextTable.GetText(key)),
+                       what + " in " + language + ": " + text);
         }
 
         static List<string> Sweep(string language, List<Page> pages, Func<GUISkin> skin)
@@ -714,7 +754,7 @@ namespace NivexGameTests.Screens
                     Host.SetScreenSize(size[0], size[1]);
                     TextTable.Load(language);
                     PauseMenu menu = Paused();
-                    InLanguage(language, menu.menuTitle, "the pause menu's title");
+                    InLanguage(language, DictKey.PausedTitle, menu.menuTitle, "the pause menu's title");
                     faults.AddRange(Sweep(name, PausePages(menu), () => menu.skin));
 
                     Host.ResetForTest("EveryPausePageAndStoryPageKeepsItsControlsApartAndItsTextsInside story " + name);
@@ -723,7 +763,7 @@ namespace NivexGameTests.Screens
                     Host.Frames(1);
                     TextTable.Load(language);
                     StoryScreen story = StoryScreen.Instance;
-                    InLanguage(language, TextTable.GetLines(DictKey.StoryCaptions)[0], "the story's first caption");
+                    InLanguage(language, DictKey.StoryCaptions, TextTable.GetText(DictKey.StoryCaptions), "the story's captions");
                     faults.AddRange(Sweep(name, StoryPages(story), () => story.skin));
                 }
             }

@@ -98,6 +98,16 @@ namespace NivexGameTests.Screens
             PressAt(new Rect(canvas.x * sx, canvas.y * sy, canvas.width * sx, canvas.height * sy));
         }
 
+        // Whether a drawn screen rectangle is the canvas rectangle (not
+        // inside an area), to a pixel.
+        public static bool SameCanvasRect(Rect drawn, Rect canvas)
+        {
+            float sx = NivexEngine.Screen.width / ScreenBase.CanvasWidth;
+            float sy = NivexEngine.Screen.height / ScreenBase.CanvasHeight;
+            return Math.Abs(drawn.x - canvas.x * sx) <= 1f && Math.Abs(drawn.y - canvas.y * sy) <= 1f &&
+                   Math.Abs(drawn.width - canvas.width * sx) <= 1f && Math.Abs(drawn.height - canvas.height * sy) <= 1f;
+        }
+
         // A tap in the middle of a screen rectangle, then a frame to draw the
         // outcome.
         public static void PressAt(Rect where)

@@ -127,6 +127,55 @@ namespace NivexGameTests.Screens
             Check.Equal("Chapter01", MenuKit.State.nextLevelName, "the saved chapter's level");
         }
 
+        // The continue picture is the chapter Continue opens, whichever
+        // chapter's look the menu wears; a stage looked at on the level
+        // selection and left unstarted changes neither.
+        [Test]
+        public static void TheContinuePictureIsTheLevelContinueOpens()
+        {
+            MenuKit.Profile("Ann");
+            int[][] rows = { new[] { 1, 0 }, new[] { 3, 0 }, new[] { 2, 1 }, new[] { 3, 2 } };
+            foreach (int[] row in rows)
+            {
+                MenuKit.Open();
+                MainMenuScreen menu = MenuKit.Screen<MainMenuScreen>();
+                // The record as the level left it: a load may have read it anew.
+                ProgressRecord record = MenuKit.State.progress;
+                int reached = row[0], chosen = row[1];
+                record.completedStages = new int[3];
+                for (int c = 0; c < reached; ++c)
+                    record.completedStages[c] = 1;
+                record.chosenChapter = chosen;
+                record.runPending = true;
+                Show(ScreenId.MainMenuScreen);
+                string what = reached + " chapters reached, chapter " + chosen + " pending: ";
+                Check.Equal(reached - 1, menu.chapterIndex, what + "the menu's look");
+                Rect at = menu.continueImageRect;
+                List<Drawn> pictures = Drawn.WithStyle(MenuKit.Textures).FindAll(d => d.Text == menu.continueImages[chosen].name);
+                Check.True(pictures.Exists(d => MenuKit.SameCanvasRect(d.Where, at)), what + "its picture at the continue tile");
+                MenuKit.PressStyle(MenuStyles.ContinueButton);
+                Check.Equal(MainMenuScreen.LevelName(chosen), MenuKit.State.nextLevelName, what + "the level continue opens");
+            }
+
+            MenuKit.Open();
+            ProgressRecord pending = MenuKit.State.progress;
+            pending.completedStages = new[] { 2, 1, 0 };
+            pending.chosenChapter = 0;
+            pending.chosenStage = 1;
+            pending.runPending = true;
+            Show(ScreenId.LevelSelectScreen);
+            LevelSelectScreen select = MenuKit.Screen<LevelSelectScreen>();
+            MenuKit.Press(select.chapterNames[1]);
+            MenuKit.Press(select.stageNames[0]);
+            Check.True(select.showStartPage, "River Crossing's start page looked at");
+            MenuKit.Press(TextTable.GetText(DictKey.Cancel));
+            Check.True(pending.chosenChapter == 0 && pending.chosenStage == 1, "looking changes nothing: " +
+                       pending.chosenChapter + "/" + pending.chosenStage);
+            Show(ScreenId.MainMenuScreen);
+            MenuKit.PressStyle(MenuStyles.ContinueButton);
+            Check.Equal(MainMenuScreen.LevelName(0), MenuKit.State.nextLevelName, "continue opens the pending level still");
+        }
+
         static int ButtonsOf(string[] names)
         {
             int drawn = 0;
@@ -256,7 +305,10 @@ namespace NivexGameTests.Screens
                 MenuKit.Screen<OptionsScreen>().ShareResult();
                 MenuKit.Screen<OptionsScreen>().ShareResult();
             });
+            // The continue picture is the chapter's the button opens: the menu
+            // reads the tampered chapter as soon as it draws.
             string[] expected = {
+                "MainMenuScreen: chosenChapter is 7, outside its table of 3",
                 "ProfileScreen: lastAchievement is 99, outside its table of 15",
                 "LevelSelectScreen: completedStages[0] is 9, outside its table of 4",
                 "OptionsScreen: lastAchievement is 99, outside its table of 15",

@@ -133,6 +133,21 @@ namespace NivexGameTests.Screens
             }
         }
 
+        // Every text and every line of the table's current language.
+        static HashSet<string> TableTexts()
+        {
+            HashSet<string> texts = new HashSet<string>();
+            foreach (DictKey key in System.Enum.GetValues(typeof(DictKey)))
+            {
+                if (key == DictKey.None || !TextTable.HasText(key))
+                    continue;
+                texts.Add(TextTable.GetText(key));
+                foreach (string line in TextTable.GetLines(key))
+                    texts.Add(line);
+            }
+            return texts;
+        }
+
         static void LanguageButtons(OptionsScreen options)
         {
             string[] fields = { "textLines1", "textLines2", "tutorialLines", "reviewMessage", "textsTitle1", "backCaption",
@@ -142,18 +157,20 @@ namespace NivexGameTests.Screens
             Dictionary<string, string> english = new Dictionary<string, string>();
             foreach (string field in fields)
                 english[field] = Value(options, field);
-            MenuKit.Press("Pseudo");
-            Check.Equal(Language.Pseudo, MenuKit.State.progress.language, "the record's language");
+            MenuKit.Press("Deutsch");
+            Check.Equal(Language.Deutsch, MenuKit.State.progress.language, "the record's language");
+            HashSet<string> germanTexts = TableTexts();
             foreach (string field in fields)
             {
                 string now = Value(options, field);
-                Check.True(now != english[field] && now.StartsWith("«"), field + " in Pseudo: " + now);
+                Check.True(now != english[field] && Array.TrueForAll(now.Split('|'), germanTexts.Contains),
+                           field + " in German: " + now);
             }
             foreach (string text in MenuKit.Texts())
             {
-                if (text == "English" || text == "Pseudo" || text == "Social")
+                if (text == "English" || text == "Deutsch")
                     continue;
-                Check.True(text.StartsWith("«") && text.EndsWith("»"), "drawn in Pseudo: " + text);
+                Check.True(germanTexts.Contains(text), "drawn in German: " + text);
             }
             MenuKit.Press("English");
             Check.Equal(english["optionsTitle"], options.optionsTitle, "English again");

@@ -35,7 +35,7 @@ namespace NivexGameTests.Screens
         [Test]
         public static void TheFirstLaunchCreatesAProfileWithItsTutorial()
         {
-            MenuKit.State.CurrentData = Language.Pseudo;
+            MenuKit.State.CurrentData = Language.Deutsch;
             try
             {
                 FirstLaunch();
@@ -65,7 +65,7 @@ namespace NivexGameTests.Screens
             Check.Equal("Ann", record.profileName, "Ann is current");
             Check.True(record.achievements[0] && record.lastAchievement == 0, "with her first award");
             Check.True(record.showTutorial, "and the tutorial to do");
-            Check.Equal(Language.Pseudo, record.language, "in the language of before");
+            Check.Equal(Language.Deutsch, record.language, "in the language of before");
             OptionsScreen options = MenuKit.Screen<OptionsScreen>();
             Check.True(MenuKit.Current == options && options.page == OptionsPage.SubTutorial, "the options' tutorial");
             Check.Equal("Ann", string.Join(",", PersistentGameState.GetProfileNames().ToArray()), "listed");
@@ -128,6 +128,42 @@ namespace NivexGameTests.Screens
             screen.connectStep = true;
             Host.Frames(2);
             Check.Equal(0, Drawn.WithText("NameCaret").Count, "no caret on the connect step");
+        }
+
+        // The caret says typing goes into the field: on arrival, on the first
+        // launch's forced page as on one opened from the menu, letters typed
+        // before any tap go in, and Return takes them on; after a refused
+        // Return typing still goes there; the connect step has no keyboard.
+        [Test]
+        public static void TheNameIsTypedOnArrivalWithoutATap()
+        {
+            foreach (bool firstLaunch in new[] { true, false })
+            {
+                string what = firstLaunch ? "first launch: " : "from the menu: ";
+                Host.ResetForTest("TheNameIsTypedOnArrivalWithoutATap " + firstLaunch);
+                ProfileScreen screen;
+                if (firstLaunch)
+                {
+                    MenuKit.Open();
+                    screen = Screen;
+                    Check.True(MenuKit.Current == screen && screen.state == ProfileScreen.StateCreate, what + "the creation page");
+                }
+                else
+                    screen = OpenCreation();
+                Check.Equal(1, Drawn.WithText("NameCaret").Count, what + "the caret on arrival");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(!screen.connectStep && MenuKit.IsDrawn("Type a name first."), what + "an empty Return gets the hint");
+                Check.Equal(1, Drawn.WithText("NameCaret").Count, what + "and the caret stays");
+                Host.TypeOnKeyboard("Bob");
+                Host.Frames(2);
+                Check.Equal("Bob", screen.nameInput, what + "typed without a tap");
+                Check.True(Drawn.All().Exists(d => d.Text == "Bob" && d.Pressable), what + "shown in the field");
+                Host.PressKeyboardDone();
+                Host.Frames(2);
+                Check.True(screen.connectStep && screen.nameInput == "Bob", what + "Return took Bob on");
+                Check.True(!iPhoneKeyboard.visible && Drawn.WithText("NameCaret").Count == 0, what + "no keyboard and no caret on the connect step");
+            }
         }
 
         // OK on a name that cannot be a new profile's stays on the name step

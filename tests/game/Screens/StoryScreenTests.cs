@@ -81,7 +81,7 @@ namespace NivexGameTests.Screens
             Check.True(log.Contains("Story stage 1") && log.Contains("Story stage 2"), "each stage logged");
             Check.Equal(1, log.FindAll(l => l.StartsWith("Story stage")).Count - 1, "each change logged once");
             Host.Frames(1);
-            Check.True(Drawn.Shows("English") && Drawn.Shows("Pseudo"), "the language row on the third picture");
+            Check.True(Drawn.Shows("English") && Drawn.Shows("Deutsch"), "the language row on the third picture");
             Drawn.TapAt(20f, 20f);
             Host.Frames(3);
             Check.Equal(2, story.stage, "a tap beside the buttons does nothing");
@@ -95,10 +95,10 @@ namespace NivexGameTests.Screens
                 // The fade's steps for a one-second fade, whatever the scene
                 // sets: 0.375 s frames step it by 0.375 each way.
                 story.fadeSeconds = 1f;
-                Drawn.WithText("Pseudo")[0].Tap();
-                Check.Equal(Language.Pseudo, PersistentGameState.Instance.progress.language, "the record's language");
-                Check.Equal(Language.Pseudo, TextTable.CurrentLanguage, "the table's");
-                Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], story.captions[0], "the captions in Pseudo");
+                Drawn.WithText("Deutsch")[0].Tap();
+                Check.Equal(Language.Deutsch, PersistentGameState.Instance.progress.language, "the record's language");
+                Check.Equal(Language.Deutsch, TextTable.CurrentLanguage, "the table's");
+                Check.Equal(TextTable.GetLines(DictKey.StoryCaptions)[0], story.captions[0], "the captions in German");
                 Check.True(story.busy, "a fade runs");
                 float[] alphas = { 1f, 0.625f, 0.25f, -0.125f, 0f, 0.375f, 0.75f, 1.125f };
                 for (int frame = 0; frame < alphas.Length;)

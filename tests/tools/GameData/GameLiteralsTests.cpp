@@ -59,7 +59,7 @@ TEST(GameLiteralsTest, TextKeysAreNumberedFromOne)
     EXPECT_NE(source.find("public enum DictKey\n{\n    None = 0,\n    ChapterNames = 1,\n    Options = 2,\n}"),
               std::string::npos)
         << source;
-    EXPECT_NE(source.find("public enum Language\n{\n    English,\n    Pseudo,\n}"), std::string::npos);
+    EXPECT_NE(source.find("public enum Language\n{\n    English,\n    Deutsch,\n}"), std::string::npos);
 }
 
 TEST(RoadMeshTest, StripsAlongLinksAndDiscsAtNodesFaceTheCamera)

@@ -605,7 +605,7 @@ TEST(ResultsTextRulesTest, ALineThatOverflowsItsRectangleOnTheResultsPageIsRefus
         << ::testing::PrintToString(errors);
     EXPECT_TRUE(has(where + "titleRect: text key 43 (CompletedTitle) \"Every chapter cleared!\" needs "))
         << ::testing::PrintToString(errors);
-    EXPECT_TRUE(has(where + "titleRect: text key 45 (WonTitle) in Pseudo ")) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(has(where + "titleRect: text key 45 (WonTitle) in Deutsch ")) << ::testing::PrintToString(errors);
     for (const std::string& error : errors)
         EXPECT_TRUE(error.find("achievementNameRect: text key 57 ") != std::string::npos ||
                     error.find("titleRect: text key ") != std::string::npos)

@@ -68,7 +68,7 @@ bool MakeClip(const nlohmann::json& description, const std::string& contentDir, 
 
 // The text table: description is {"table": "texts/en.tsv", "rules": the
 // constants' "texts" section}; out is the text asset "texts/gametexts" with
-// English and the generated Pseudo.
+// a section per language of kTextTableLanguages (TextTable.h).
 bool MakeTextTable(const nlohmann::json& description, const std::string& contentDir, TextAsset& out,
                    std::vector<std::string>& errors);
 // The table's key names in number order (index 0 is key 1), for GameTexts.cs.

@@ -11,6 +11,12 @@
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
 
+const TextTableLanguage kTextTableLanguages[] = {
+    {"English", "texts/en.tsv"},
+    {"Deutsch", "texts/de.tsv"},
+};
+const size_t kTextTableLanguageCount = sizeof kTextTableLanguages / sizeof kTextTableLanguages[0];
+
 namespace
 {
 // The texts the screens split into lines, and how many lines each reads.
@@ -93,23 +99,18 @@ std::string CheckLine(const std::string& line, const TextTableRules& rules)
 }
 
 bool ReadTableFile(const nlohmann::json& description, const std::string& contentDir, TextTableRules& rules,
-                   std::vector<TextTableEntry>& entries, std::vector<std::string>& errors)
+                   std::vector<TextTableSection>& sections, std::vector<std::string>& errors)
 {
     std::string file;
     if (!ExpectObject(description, "a text table", errors) || !ReadString(description, "table", file, errors))
         return false;
-    std::string tsv;
-    if (file.find("..") != std::string::npos || !ReadStringFromFile(tsv, PathJoin(contentDir, file)))
-    {
-        errors.push_back("table \"" + file + "\" cannot be read");
-        return false;
-    }
     if (!description.contains("rules") || description["rules"].is_null())
     {
         errors.push_back("no rules to read the table by (the \"texts\" section of constants.jsonc)");
         return false;
     }
-    return ReadTextTableRules(description["rules"], rules, errors) && ReadTextTable(tsv, rules, entries, errors);
+    return ReadTextTableRules(description["rules"], rules, errors) &&
+           ReadTextTableSections(contentDir, file, rules, sections, errors);
 }
 
 bool ReadPattern(const nlohmann::json& texts, const char* member, std::regex& pattern, std::vector<std::string>& errors)
@@ -223,32 +224,74 @@ size_t TextTableLineCount(int number)
     return counted != kLineCounts.end() ? counted->second : 0;
 }
 
-std::string PseudoLocalizeLine(const std::string& line)
+bool CheckTranslation(const std::vector<TextTableEntry>& english, const std::vector<TextTableEntry>& translation,
+                      const std::string& file, std::vector<std::string>& errors)
 {
-    static const std::map<char, const char*> kAccented = {
-        {'a', "à"}, {'e', "é"}, {'i', "î"}, {'o', "ö"}, {'u', "ü"},
-        {'A', "À"}, {'E', "É"}, {'I', "Î"}, {'O', "Ö"}, {'U', "Ü"},
-    };
-    std::string out = "«";
-    for (char c : line)
+    const size_t before = errors.size();
+    std::map<int, const TextTableEntry*> translated;
+    for (const TextTableEntry& entry : translation)
+        translated[entry.number] = &entry;
+    for (const TextTableEntry& key : english)
     {
-        const auto found = kAccented.find(c);
-        out += found != kAccented.end() ? found->second : std::string(1, c);
+        const std::string where = file + ": key " + std::to_string(key.number) + " " + key.name;
+        const auto found = translated.find(key.number);
+        if (found == translated.end())
+        {
+            errors.push_back(where + " is missing");
+            continue;
+        }
+        const TextTableEntry& entry = *found->second;
+        if (entry.name != key.name)
+            errors.push_back(where + " is named " + entry.name + " here");
+        else if (entry.lines.size() != key.lines.size())
+            errors.push_back(where + " has " + std::to_string(entry.lines.size()) + " lines; the English has " +
+                             std::to_string(key.lines.size()));
     }
-    return out + "»";
+    return errors.size() == before;
 }
 
-std::string WriteTextTableAsset(const std::vector<TextTableEntry>& entries, const TextTableRules& rules)
+bool ReadTextTableSections(const std::string& contentDir, const std::string& englishFile,
+                           const TextTableRules& rules, std::vector<TextTableSection>& sections,
+                           std::vector<std::string>& errors)
+{
+    const size_t before = errors.size();
+    sections.clear();
+    for (size_t i = 0; i < kTextTableLanguageCount; ++i)
+    {
+        const std::string file = i == 0 ? englishFile : kTextTableLanguages[i].file;
+        std::string tsv;
+        if (file.find("..") != std::string::npos || !ReadStringFromFile(tsv, PathJoin(contentDir, file)))
+        {
+            errors.push_back("table \"" + file + "\" cannot be read");
+            continue;
+        }
+        TextTableSection section;
+        section.language = kTextTableLanguages[i].name;
+        std::vector<std::string> faults;
+        if (!ReadTextTable(tsv, rules, section.entries, faults))
+        {
+            for (const std::string& fault : faults)
+                errors.push_back(i == 0 ? fault : file + ": " + fault);
+            continue;
+        }
+        if (i > 0 && !sections.empty() && sections[0].language == kTextTableLanguages[0].name)
+            CheckTranslation(sections[0].entries, section.entries, file, errors);
+        sections.push_back(std::move(section));
+    }
+    return errors.size() == before;
+}
+
+std::string WriteTextTableAsset(const std::vector<TextTableSection>& sections, const TextTableRules& rules)
 {
     std::string text;
-    for (const bool pseudo : {false, true})
+    for (const TextTableSection& section : sections)
     {
-        text += rules.section + (pseudo ? "Pseudo" : "English") + "\n";
-        for (const TextTableEntry& entry : entries)
+        text += rules.section + section.language + "\n";
+        for (const TextTableEntry& entry : section.entries)
         {
             text += "[" + entry.name + "]\n";
             for (const std::string& line : entry.lines)
-                text += (pseudo ? PseudoLocalizeLine(line) : line) + "\n";
+                text += line + "\n";
         }
     }
     return text;
@@ -257,23 +300,23 @@ std::string WriteTextTableAsset(const std::vector<TextTableEntry>& entries, cons
 bool MakeTextTable(const nlohmann::json& description, const std::string& contentDir, TextAsset& out,
                    std::vector<std::string>& errors)
 {
-    std::vector<TextTableEntry> entries;
+    std::vector<TextTableSection> sections;
     TextTableRules rules;
-    if (!ReadTableFile(description, contentDir, rules, entries, errors))
+    if (!ReadTableFile(description, contentDir, rules, sections, errors))
         return false;
-    out.SetScript(WriteTextTableAsset(entries, rules));
+    out.SetScript(WriteTextTableAsset(sections, rules));
     return true;
 }
 
 bool TextTableKeys(const nlohmann::json& description, const std::string& contentDir, std::vector<std::string>& keys,
                    std::vector<std::string>& errors)
 {
-    std::vector<TextTableEntry> entries;
+    std::vector<TextTableSection> sections;
     TextTableRules rules;
-    if (!ReadTableFile(description, contentDir, rules, entries, errors))
+    if (!ReadTableFile(description, contentDir, rules, sections, errors))
         return false;
     keys.clear();
-    for (const TextTableEntry& entry : entries)
+    for (const TextTableEntry& entry : sections[0].entries)
         keys.push_back(entry.name);
     return true;
 }

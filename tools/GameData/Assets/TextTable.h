@@ -1,10 +1,10 @@
 #pragma once
-// The game's text table: texts/en.tsv read into its 89 keys, and the text
-// asset the game's TextTable loads, with an "::English" section and a
-// generated "::Pseudo" one that shows at a glance which texts are drawn
-// from the table (accented vowels, each line wrapped in « »).
+// The game's text table: texts/en.tsv read into its keys, each other
+// language's file (texts/de.tsv) translating every one of them, and the
+// text asset the game's TextTable loads, a section per language
+// ("::English", "::Deutsch").
 //
-// en.tsv holds one row per key: number, tab, name, tab, text, with "\n"
+// Each file holds one row per key: number, tab, name, tab, text, with "\n"
 // between the lines of a text and "-" for the texts no screen reads. Blank
 // lines and lines starting with "#" are notes for the writer.
 
@@ -24,6 +24,25 @@ struct TextTableEntry
 enum
 {
     kTextTableKeyCount = 90
+};
+
+// The game's languages in the order of its Language enumeration: each
+// one's name (the member's, its section's and its language button's
+// caption, so written as a speaker of it writes it) and its table below the
+// content folder. The first names the keys; every other translates them all.
+struct TextTableLanguage
+{
+    const char* name;
+    const char* file;
+};
+extern const TextTableLanguage kTextTableLanguages[];
+extern const size_t kTextTableLanguageCount;
+
+// One language's texts in number order.
+struct TextTableSection
+{
+    std::string language;
+    std::vector<TextTableEntry> entries;
 };
 
 // How the game's TextTable reads a line of the asset: the constants'
@@ -54,9 +73,20 @@ bool ReadTextTable(const std::string& tsv, const TextTableRules& rules, std::vec
 // text it reads whole.
 size_t TextTableLineCount(int number);
 
-// The accented, « »-wrapped form of one text line.
-std::string PseudoLocalizeLine(const std::string& line);
+// False with a message per fault (each starting with `file`) when the
+// translation is not the English table's keys, by number and name, each
+// text with as many lines as the English one: the screens split and index
+// every language's texts alike.
+bool CheckTranslation(const std::vector<TextTableEntry>& english, const std::vector<TextTableEntry>& translation,
+                      const std::string& file, std::vector<std::string>& errors);
 
-// The asset's text: the section line of English ("::English"), then per
-// key "[Name]" and its lines, then Pseudo's section likewise.
-std::string WriteTextTableAsset(const std::vector<TextTableEntry>& entries, const TextTableRules& rules);
+// Every language's table, read and checked, in kTextTableLanguages order;
+// the first file is englishFile (the description's "table"), the others
+// the languages' own. False with a message per fault, each naming its file.
+bool ReadTextTableSections(const std::string& contentDir, const std::string& englishFile,
+                           const TextTableRules& rules, std::vector<TextTableSection>& sections,
+                           std::vector<std::string>& errors);
+
+// The asset's text: per section its line ("::English"), then per key
+// "[Name]" and its lines.
+std::string WriteTextTableAsset(const std::vector<TextTableSection>& sections, const TextTableRules& rules);

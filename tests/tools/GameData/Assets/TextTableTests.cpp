@@ -1,10 +1,12 @@
-// The text table: the game's own en.tsv into the text asset, read back by the
-// game loader's rules, and the faults the builder must refuse.
+// The text table: the game's own en.tsv and its translations into the text
+// asset, read back by the game loader's rules, and the faults the builder
+// must refuse.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "Runtime/BaseClasses/TextAsset.h"
@@ -109,7 +111,7 @@ std::string TableWith(const std::map<int, std::string>& rows, const std::vector<
 }
 } // namespace
 
-TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRules)
+TEST(GameTextTable, TheGameTableBecomesASectionPerLanguageAndReadsBackByTheGameRules)
 {
     EnsureEngineClassRegistry();
     TextAsset* asset = Object::Produce<TextAsset>();
@@ -119,30 +121,70 @@ TEST(GameTextTable, TheGameTableBecomesEnglishThenPseudoAndReadsBackByTheGameRul
     DeleteObject(asset);
     EXPECT_EQ(0u, text.rfind("::English\n[ChapterNames]\n", 0));
 
-    std::string tsv;
-    ASSERT_TRUE(ReadStringFromFile(tsv, std::string(NIVEX_GAME_CONTENT) + "/texts/en.tsv"));
-    std::vector<TextTableEntry> entries;
-    ASSERT_TRUE(ReadTextTable(tsv, GameRules(), entries, errors));
-    const auto english = LoadSection(text, "English");
-    const auto pseudo = LoadSection(text, "Pseudo");
-    ASSERT_EQ(size_t(kTextTableKeyCount), english.size());
-    ASSERT_EQ(size_t(kTextTableKeyCount), pseudo.size());
-    for (const TextTableEntry& entry : entries)
+    ASSERT_EQ(2u, kTextTableLanguageCount);
+    for (size_t i = 0; i < kTextTableLanguageCount; ++i)
     {
-        EXPECT_EQ(Join(entry.lines), english.at(entry.name)) << entry.name;
-        std::vector<std::string> accented;
-        for (const std::string& line : entry.lines)
-            accented.push_back(PseudoLocalizeLine(line));
-        EXPECT_EQ(Join(accented), pseudo.at(entry.name)) << entry.name;
+        const std::string language = kTextTableLanguages[i].name;
+        std::string tsv;
+        ASSERT_TRUE(ReadStringFromFile(tsv, std::string(NIVEX_GAME_CONTENT) + "/" + kTextTableLanguages[i].file));
+        std::vector<TextTableEntry> entries;
+        ASSERT_TRUE(ReadTextTable(tsv, GameRules(), entries, errors)) << language << ": " << JoinMessages(errors);
+        const auto section = LoadSection(text, language);
+        ASSERT_EQ(size_t(kTextTableKeyCount), section.size()) << language;
+        for (const TextTableEntry& entry : entries)
+            EXPECT_EQ(Join(entry.lines), section.at(entry.name)) << language << " " << entry.name;
+        EXPECT_EQ(15, std::count(section.at("AchievementNames").begin(), section.at("AchievementNames").end(), '\n') + 1)
+            << language;
     }
-    EXPECT_EQ("«Öptîöns»", pseudo.at("OptionsTitle"));
-    EXPECT_EQ(15, std::count(pseudo.at("AchievementNames").begin(), pseudo.at("AchievementNames").end(), '\n') + 1);
+    const auto english = LoadSection(text, "English");
+    const auto german = LoadSection(text, "Deutsch");
+    EXPECT_EQ("Options", english.at("OptionsTitle"));
+    EXPECT_EQ("Optionen", german.at("OptionsTitle"));
+    // Every text the players read is written for them: only the unused keys
+    // and the words German shares with English read alike.
+    const std::set<std::string> shared = {"-", "OK", "Name"};
+    for (const auto& [key, line] : english)
+    {
+        if (shared.count(line) == 0)
+        {
+            EXPECT_NE(line, german.at(key)) << key << " is not translated";
+        }
+    }
 
     std::vector<std::string> keys;
     ASSERT_TRUE(TextTableKeys(GameTableDescription(), NIVEX_GAME_CONTENT, keys, errors));
     ASSERT_EQ(size_t(kTextTableKeyCount), keys.size());
     EXPECT_EQ("ChapterNames", keys[0]);
     EXPECT_EQ("OptionsTitle", keys[67]);
+}
+
+// A translation answers for every key of the English table, by number and
+// name, each text with as many lines: the screens split every language's
+// texts alike.
+TEST(GameTextTable, RefusesATranslationThatLacksAKeyOrALine)
+{
+    std::vector<TextTableEntry> english = {{1, "ChapterNames", {"A", "B", "C"}}, {2, "HelpTitle", {"Help"}}};
+    const struct
+    {
+        const char* what;
+        std::vector<TextTableEntry> translation;
+        std::vector<std::string> faults;
+    } rows[] = {
+        {"whole", {{1, "ChapterNames", {"a", "b", "c"}}, {2, "HelpTitle", {"Hilfe"}}}, {}},
+        {"a key missing", {{1, "ChapterNames", {"a", "b", "c"}}}, {"texts/de.tsv: key 2 HelpTitle is missing"}},
+        {"a key named otherwise",
+         {{1, "ChapterNames", {"a", "b", "c"}}, {2, "Hilfe", {"Hilfe"}}},
+         {"texts/de.tsv: key 2 HelpTitle is named Hilfe here"}},
+        {"a line short",
+         {{1, "ChapterNames", {"a", "b"}}, {2, "HelpTitle", {"Hilfe"}}},
+         {"texts/de.tsv: key 1 ChapterNames has 2 lines; the English has 3"}},
+    };
+    for (const auto& row : rows)
+    {
+        std::vector<std::string> errors;
+        EXPECT_EQ(row.faults.empty(), CheckTranslation(english, row.translation, "texts/de.tsv", errors)) << row.what;
+        EXPECT_EQ(row.faults, errors) << row.what;
+    }
 }
 
 // The key after the table's last, and the line the builder refuses it with
@@ -218,7 +260,7 @@ TEST(GameTextTable, RefusesByTheRulesTheConstantsGive)
             EXPECT_TRUE(HasMessage(errors, c.fault)) << c.text << ": " << JoinMessages(errors);
         }
     }
-    EXPECT_EQ(0u, WriteTextTableAsset({}, rules).rfind("==English\n", 0));
+    EXPECT_EQ(0u, WriteTextTableAsset({{"English", {}}}, rules).rfind("==English\n", 0));
 
     errors.clear();
     EXPECT_FALSE(ReadTextTableRules({{"keyPattern", "(["}, {"skipPattern", "^$"}, {"section", "::"}}, rules, errors));
