@@ -5,6 +5,9 @@
 #include <string>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,7 +224,7 @@ TEST_F(FilePrefsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWithSavingOff)
 
 // A save into a file of two names goes in place, its data kept complete in
 // the temporary file until then: a crash half-way leaves the file damaged,
-// and the next start reads the temporary file's data. The damaged bytes are
+// and the next start reads the newest temporary file's data. The damaged bytes are
 // kept aside, and the lock stays on the file under both names.
 TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFromItsTemporaryFile)
 {
@@ -251,8 +254,19 @@ TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFr
     const std::string other = m_DataFolder + "/other-name";
     const std::string next = FileContents(m_Path);
     EXPECT_EQ(next, FileContents(other)) << "saved in place: both names hold it";
-    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), m_Path + ".tmp"));
+    // Left by the run that stopped half-way, beside an older save's.
+    const std::string kept = m_Path + ".tmp-k3pT00";
+    const std::string older = m_Path + ".tmp";
+    const std::string olderData = SerializePlayerPrefsFile({{"progress", 'i', "40"}});
+    ASSERT_TRUE(WriteBytesToFile(olderData.data(), olderData.size(), older));
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), kept));
     ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path));
+    const time_t now = time(nullptr);
+    for (const auto& left : {std::make_pair(older, now - 7200), std::make_pair(kept, now - 3600)})
+    {
+        const struct timespec times[2] = {{left.second, 0}, {left.second, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, left.first.c_str(), times, 0));
+    }
 
     PrefsFileLock lock;
     LogCapture log;
@@ -260,13 +274,13 @@ TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFr
     EXPECT_FALSE(intact);
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_NE(std::string::npos, log.Entries()[0].message.find("the preferences of its last save, kept complete in '" +
-                                                               m_Path + ".tmp', are read instead"))
+                                                               kept + "', are read instead"))
         << log.Entries()[0].message;
     EXPECT_EQ(42, PlayerPrefs::GetInt("progress"));
     EXPECT_EQ(next.substr(0, next.size() / 2), FileContents(m_Store->GetMovedAsidePath()));
     EXPECT_EQ(next, FileContents(m_Path)) << "written again at once";
     EXPECT_EQ(next, FileContents(other));
-    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty()) << "the leftovers are gone once saved";
     PrefsFileLock second;
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
 }
@@ -332,7 +346,7 @@ TEST_F(FilePrefsStoreTest, AShortWriteNamesItsOwnReason)
     EXPECT_FALSE(saved);
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_NE(log.Entries()[0].message.find(strerror(EFBIG)), std::string::npos) << log.Entries()[0].message;
-    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
     EXPECT_TRUE(m_Store->Synchronize());
 }
 
