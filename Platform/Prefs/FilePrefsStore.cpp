@@ -554,9 +554,16 @@ std::string PlayerPrefsSavedFilePath(const std::string& path)
         struct stat info;
         if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             break;
-        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096), '\0');
-        const ssize_t length = readlink(file.c_str(), &target[0], target.size());
-        if (length <= 0)
+        // A link replaced by a longer one since lstat fills the buffer: its
+        // target is read again into a larger one, never taken cut short.
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        ssize_t length = readlink(file.c_str(), &target[0], target.size());
+        while (length >= ssize_t(target.size()) && target.size() < 65536)
+        {
+            target.resize(target.size() * 2);
+            length = readlink(file.c_str(), &target[0], target.size());
+        }
+        if (length <= 0 || length >= ssize_t(target.size()))
             break;
         target.resize(size_t(length));
         file = target[0] == '/' ? target : PlayerPrefsFolderOf(file) + "/" + target;

@@ -112,7 +112,8 @@ public:
     // The preferences file the lock is on.
     const std::string& GetLockedPath() const { return m_LockedPath; }
     const std::string& GetFailure() const { return m_Failure; }
-    // The temporary file of the last save.
+    // The temporary name of the last save; after kSavedBesideTemporary,
+    // the one where something else stood.
     const std::string& GetTemporaryPath() const { return m_TemporaryPath; }
 
 private:

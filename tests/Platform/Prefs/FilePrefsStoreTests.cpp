@@ -5,6 +5,8 @@
 #include <string>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <functional>
 #include <ctime>
 #include <fcntl.h>
 #include <utility>
@@ -18,6 +20,24 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+namespace
+{
+// What another program does to a link just before the store reads it.
+std::function<void(const std::string& link)> gBeforeReadlink;
+} // namespace
+
+extern "C" ssize_t readlink(const char* path, char* buffer, size_t size)
+{
+    typedef ssize_t (*Readlink)(const char*, char*, size_t);
+    static const Readlink next = reinterpret_cast<Readlink>(dlsym(RTLD_NEXT, "readlink"));
+    if (auto before = std::move(gBeforeReadlink))
+    {
+        gBeforeReadlink = nullptr;
+        before(path);
+    }
+    return next(path, buffer, size);
+}
 
 namespace
 {
@@ -366,6 +386,23 @@ TEST_F(FilePrefsStoreTest, ALinkedFileIsSavedThroughItsTarget)
     EXPECT_TRUE(FileExists(m_DataFolder + "/kept/prefs"));
     ASSERT_TRUE(Restart());
     EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
+}
+
+// A link replaced by one with a longer target between the look at it and
+// the read of its target: the save names the whole new target, never one
+// cut to the old one's length.
+TEST_F(FilePrefsStoreTest, ALinkReplacedAsItIsReadNamesItsWholeTarget)
+{
+    const std::string link = m_DataFolder + "/linked-prefs";
+    const std::string longer = m_DataFolder + "/kept/a-much-longer-name-for-the-preferences-file";
+    ASSERT_EQ(0, symlink("kept/p", link.c_str()));
+    gBeforeReadlink = [&](const std::string& path) {
+        ASSERT_EQ(link, path);
+        ASSERT_EQ(0, unlink(link.c_str()));
+        ASSERT_EQ(0, symlink(longer.c_str(), link.c_str()));
+    };
+    EXPECT_EQ(longer, PlayerPrefsSavedFilePath(link));
+    gBeforeReadlink = nullptr;
 }
 
 TEST(PlayerPrefsPathTest, FollowsTheUserDataFolderAndKeepsTheNameInside)
