@@ -263,7 +263,9 @@ bool OpenPlayerPrefs()
     // the line says how to run it on a file of its own. A folder that
     // cannot be made holds no file to share or to lose, and a file that
     // does not answer must not be saved over: the player runs without
-    // saving, and says so once.
+    // saving, and says so once. A file no save of this player can replace
+    // (immutable, or read-only where only writable files lock) is refused
+    // with its true reason and how to mend it.
     bool locked = false;
     switch (gPrefsLock.Take(path))
     {
@@ -279,6 +281,11 @@ bool OpenPlayerPrefs()
         case PrefsFileLock::kHeldElsewhere:
             PrintFailure(("Another Nivex player is using the preferences file '" + path +
                           "'; close it first, or give each player a file of its own with --prefs FILE.\n")
+                             .c_str());
+            return false;
+        case PrefsFileLock::kNotWritable:
+            PrintFailure(("The preferences file '" + path + "' " + gPrefsLock.GetFailure() +
+                          ", or give this player a file of its own with --prefs FILE.\n")
                              .c_str());
             return false;
         case PrefsFileLock::kUnavailable:

@@ -205,26 +205,35 @@ bool FilePrefsStore::Open(const std::string& path)
         return LeaveUnread(path, failure);
     std::string reason;
     std::vector<PlayerPrefsFileEntry> entries;
-    if (missing)
-        return true;
-    if (ParsePlayerPrefsFile(data, entries, reason))
+    if (missing || ParsePlayerPrefsFile(data, entries, reason))
     {
         for (size_t i = 0; i < entries.size(); ++i)
             m_Entries[entries[i].key] = Entry{entries[i].kind, entries[i].text};
+        file.RemoveLeftovers();
         return true;
     }
 
     // The last save's data, complete, when it went into a file of several
-    // names in place and stopped half-way (PrefsFileLock::Save). Never read
-    // through a link put in its place.
-    const std::string kept = PlayerPrefsSavedFilePath(path) + ".tmp";
-    std::string keptData;
+    // names in place and stopped half-way (PrefsFileLock::Save): the newest
+    // of the temporary files that holds a complete save. Never read through
+    // a link put in their place.
+    std::string kept;
     std::vector<PlayerPrefsFileEntry> keptEntries;
-    std::string keptReason;
-    bool keptFound = false;
-    if (!ReadFileNotLink(kept, keptData, keptFound, failure))
-        return LeaveUnread(kept, failure);
-    const bool recovered = keptFound && ParsePlayerPrefsFile(keptData, keptEntries, keptReason);
+    for (const std::string& temporary : FindPlayerPrefsTemporaries(PlayerPrefsSavedFilePath(path)))
+    {
+        std::string keptData;
+        std::vector<PlayerPrefsFileEntry> readEntries;
+        std::string keptReason;
+        bool keptFound = false;
+        if (!ReadFileNotLink(temporary, keptData, keptFound, failure))
+            return LeaveUnread(temporary, failure);
+        if (keptFound && ParsePlayerPrefsFile(keptData, readEntries, keptReason))
+        {
+            kept = temporary;
+            keptEntries.swap(readEntries);
+        }
+    }
+    const bool recovered = !kept.empty();
     if (recovered)
         for (size_t i = 0; i < keptEntries.size(); ++i)
             m_Entries[keptEntries[i].key] = Entry{keptEntries[i].kind, keptEntries[i].text};
@@ -241,8 +250,15 @@ bool FilePrefsStore::Open(const std::string& path)
     if (file.IsHeld() && !PathExists(aside))
     {
         // The locked file stays where it is, and the lock on it, so that no
-        // second player finds the name free: the damaged bytes, all of them
-        // as read, are copied aside, and the next save replaces them.
+        // second player finds the name free: the damaged bytes are copied
+        // aside, and the next save replaces them. The copy is the whole
+        // file as it stands, read again and checked against its size: one
+        // that reads otherwise now is no file to judge, and is left as it is.
+        std::string again;
+        if (!file.Read(again, missing, failure))
+            return LeaveUnread(path, failure);
+        if (again != data)
+            return LeaveUnread(path, "it changed while it was read");
         const int handle = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         movedAside = handle >= 0 && WritePlayerPrefsData(handle, data, failure);
         if (handle >= 0)
@@ -259,13 +275,20 @@ bool FilePrefsStore::Open(const std::string& path)
         m_MovedAsidePath = aside;
         ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It was moved to '%s' and %s.",
                                  path.c_str(), reason.c_str(), aside.c_str(), start.c_str()));
+        // A temporary file that holds the data read is kept until a save
+        // has it.
         if (file.IsHeld())
         {
             m_Dirty = true;
-            SaveLocked();
+            if (SaveLocked() || !recovered)
+                file.RemoveLeftovers();
         }
         else
+        {
             m_Dirty = recovered;
+            if (!recovered)
+                file.RemoveLeftovers();
+        }
     }
     else
     {
@@ -384,6 +407,14 @@ bool FilePrefsStore::SaveLocked()
                                      "them.",
                                      m_Path.c_str(), file.GetLockedPath().c_str(), m_Path.c_str()));
             break;
+        case PrefsFileLock::kSavedBesideTemporary:
+            ErrorString(StringPrintf("The player preferences file '%s' could not be replaced: another program put "
+                                     "something else at the name of this save's temporary file '%s', and the file "
+                                     "is kept as it is. This run's preferences are saved to '%s' instead, which no "
+                                     "start reads: put it in the place of '%s' by hand to keep them.",
+                                     m_Path.c_str(), file.GetTemporaryPath().c_str(), file.GetLockedPath().c_str(),
+                                     m_Path.c_str()));
+            break;
         case PrefsFileLock::kSaved:
             break;
     }
@@ -391,7 +422,11 @@ bool FilePrefsStore::SaveLocked()
     return true;
 }
 
-bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
+namespace
+{
+// Everything pread gives from the start to its end-of-file; false with the
+// reason when a read fails.
+bool ReadToTheEnd(int handle, std::string& data, std::string& failure)
 {
     data.clear();
     char buffer[65536];
@@ -408,6 +443,44 @@ bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
         if (got == 0)
             return true;
         data.append(buffer, size_t(got));
+    }
+}
+}
+
+bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
+{
+    // A read that ends before the file's size (a file system may end one
+    // early under a racing writer), or a size that changes under it, has
+    // not read the file: read again once, then it is a failed read, never
+    // a short file to be taken for damage.
+    for (int attempt = 0;; ++attempt)
+    {
+        struct stat before;
+        struct stat after;
+        if (fstat(handle, &before) != 0)
+        {
+            failure = strerror(errno);
+            return false;
+        }
+        if (!ReadToTheEnd(handle, data, failure))
+            return false;
+        if (fstat(handle, &after) != 0)
+        {
+            failure = strerror(errno);
+            return false;
+        }
+        // Only a file's size says how much there is to read.
+        if (!S_ISREG(before.st_mode) || (off_t(data.size()) == before.st_size && after.st_size == before.st_size))
+            return true;
+        if (attempt == 0)
+            continue;
+        failure = after.st_size != before.st_size || off_t(data.size()) > before.st_size
+                      ? StringPrintf("its size changed from %lld to %lld bytes while it was read",
+                                     static_cast<long long>(before.st_size), static_cast<long long>(after.st_size))
+                      : StringPrintf("it ended after %zu of its %lld bytes", data.size(),
+                                     static_cast<long long>(before.st_size));
+        data.clear();
+        return false;
     }
 }
 
@@ -481,9 +554,16 @@ std::string PlayerPrefsSavedFilePath(const std::string& path)
         struct stat info;
         if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             break;
-        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096), '\0');
-        const ssize_t length = readlink(file.c_str(), &target[0], target.size());
-        if (length <= 0)
+        // A link replaced by a longer one since lstat fills the buffer: its
+        // target is read again into a larger one, never taken cut short.
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        ssize_t length = readlink(file.c_str(), &target[0], target.size());
+        while (length >= ssize_t(target.size()) && target.size() < 65536)
+        {
+            target.resize(target.size() * 2);
+            length = readlink(file.c_str(), &target[0], target.size());
+        }
+        if (length <= 0 || length >= ssize_t(target.size()))
             break;
         target.resize(size_t(length));
         file = target[0] == '/' ? target : PlayerPrefsFolderOf(file) + "/" + target;

@@ -97,7 +97,10 @@ std::string PlayerPrefsFolderOf(const std::string& file);
 // user alone; true when it exists.
 bool CreatePlayerPrefsFolder(const std::string& folder);
 // All of the open file from its start (pread: the descriptor's offset is
-// left alone); false with the reason when a read fails.
+// left alone); false with the reason when a read fails. A plain file's read
+// must give as many bytes as its size, before and after: one that ends
+// early or sees the size change is read once more, then fails ("it ended
+// after N of its M bytes").
 bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure);
 // Writes all of data to the open file and flushes it to disk; false with
 // the reason of the first step that failed.

@@ -1,12 +1,19 @@
 #include "Platform/Prefs/PrefsFileLock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
@@ -14,19 +21,42 @@
 
 namespace
 {
-// For the lock: read and write where the user may. A file this user may
-// read but not write is locked too (a save replaces it by a new one). Not
-// inherited by the programs the player starts (the URL opener): a child
-// outliving the player would hold its lock. Never waits for a writer of a
-// pipe put in its place, and never follows a link put there since the
-// path was resolved.
-int OpenForLock(const std::string& path)
+// The moment this process started, as near as its statics tell: a
+// temporary file older than that, locked by nobody, was left by a save
+// that stopped half-way.
+struct timespec ProcessStart()
 {
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+const struct timespec gProcessStart = ProcessStart();
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// For the lock: read and write where the user may. A file this user may
+// read but not write is locked too (a save replaces it by a new one); so
+// is one that refuses writing for good (immutable), for the start to say
+// so. Not inherited by the programs the player starts (the URL opener): a
+// child outliving the player would hold its lock. Never waits for a writer
+// of a pipe put in its place, and never follows a link put there since the
+// path was resolved. writeError is why it is open for reading only (0 when
+// it is open for writing).
+int OpenForLock(const std::string& path, int& writeError)
+{
+    writeError = 0;
     const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     const int handle = open(path.c_str(), O_RDWR | flags);
-    if (handle >= 0 || (errno != EACCES && errno != EROFS))
+    if (handle >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM))
         return handle;
-    return open(path.c_str(), O_RDONLY | flags);
+    const int refused = errno;
+    const int readOnly = open(path.c_str(), O_RDONLY | flags);
+    if (readOnly >= 0)
+        writeError = refused;
+    return readOnly;
 }
 
 PrefsFileLock::SaveOutcome NotSaved(std::string& failure, const std::string& reason)
@@ -36,39 +66,41 @@ PrefsFileLock::SaveOutcome NotSaved(std::string& failure, const std::string& rea
     return PrefsFileLock::kNotSaved;
 }
 
-// The complete data under the temporary name, flushed and closed (a network
-// file system reports a late write's failure at the close), opened again
-// and, when lock is set, locked: the descriptor on it, with its identity in
-// made; -1 with the reason. A link at the temporary name is replaced, its
-// target left alone.
-int WriteTemporary(const std::string& temporary, const std::string& data, bool lock, struct stat& made,
-                   std::string& failure)
+// What kind of file a saver or a start leaves beside "<base>" in its
+// folder: 1 a save's temporary file of the file itself ("<base>.tmp-XXXXXX"
+// or "<base>.tmp"), 2 one of a "<base>.unsaved-N" or a first start's
+// "<base>.new-XXXXXX", 0 none of these.
+int LeftoverKind(const std::string& base, const std::string& name)
 {
-    const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    int written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
-    // A file left by a save that stopped half-way, or a link: replaced.
-    if (written < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
-        written = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
-    if (written < 0)
-        return NotSaved(failure, temporary + ": " + std::strerror(errno)), -1;
-    if (fstat(written, &made) != 0)
-        failure = std::strerror(errno);
-    else
-        WritePlayerPrefsData(written, data, failure);
-    if (close(written) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    int handle = failure.empty() ? open(temporary.c_str(), O_RDWR | flags) : -1;
-    struct stat opened;
-    if (failure.empty() && (handle < 0 || fstat(handle, &opened) != 0 || (lock && !LockWholeFileNow(handle))))
-        failure = temporary + ": " + std::strerror(errno);
-    else if (failure.empty() && (opened.st_dev != made.st_dev || opened.st_ino != made.st_ino))
-        failure = temporary + ": it was replaced while it was written";
-    if (failure.empty())
-        return handle;
-    if (handle >= 0)
-        close(handle);
-    unlink(temporary.c_str());
-    return -1;
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return 0;
+    std::string rest = name.substr(base.size() + 1);
+    int kind = 1;
+    if (rest.compare(0, 8, "unsaved-") == 0)
+    {
+        size_t digits = 8;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 8 || digits >= rest.size() || rest[digits] != '.')
+            return 0;
+        rest = rest.substr(digits + 1);
+        kind = 2;
+    }
+    if (rest == "tmp")
+        return kind;
+    const bool saved = rest.compare(0, 4, "tmp-") == 0;
+    if ((!saved && rest.compare(0, 4, "new-") != 0) || rest.size() != 10)
+        return 0;
+    for (size_t i = 4; i < rest.size(); ++i)
+        if (!isalnum(static_cast<unsigned char>(rest[i])))
+            return 0;
+    return saved ? kind : 2;
+}
+
+bool OlderThanThisStart(const struct stat& info)
+{
+    return info.st_mtim.tv_sec < gProcessStart.tv_sec ||
+           (info.st_mtim.tv_sec == gProcessStart.tv_sec && info.st_mtim.tv_nsec < gProcessStart.tv_nsec);
 }
 } // namespace
 
@@ -86,13 +118,13 @@ void PrefsFileLock::Release()
     m_Inode = 0;
 }
 
-void PrefsFileLock::Hold(int handle, dev_t device, ino_t inode)
+void PrefsFileLock::Hold(int handle, const struct stat& identity)
 {
     if (m_Handle >= 0 && m_Handle != handle)
         close(m_Handle);
     m_Handle = handle;
-    m_Device = device;
-    m_Inode = inode;
+    m_Device = identity.st_dev;
+    m_Inode = identity.st_ino;
 }
 
 void PrefsFileLock::NameWithoutLock(const std::string& prefsPath)
@@ -143,7 +175,40 @@ bool PrefsFileLock::CreateLocked(bool& failed)
         return false;
     }
     SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
-    Hold(handle, info.st_dev, info.st_ino);
+    Hold(handle, info);
+    return true;
+}
+
+bool PrefsFileLock::IsNotWritable(int handle, int writeError, int lockError)
+{
+    if (writeError == EPERM)
+    {
+        // Refused to root as well: the file system's own marks.
+        int attributes = 0;
+        if (ioctl(handle, FS_IOC_GETFLAGS, &attributes) != 0)
+            return false;
+        if ((attributes & FS_IMMUTABLE_FL) != 0)
+            m_Failure = "is marked immutable (chattr +i), so no save can replace it: remove the mark with 'chattr "
+                        "-i " + m_LockedPath + "'";
+        else if ((attributes & FS_APPEND_FL) != 0)
+            m_Failure = "is marked append-only (chattr +a), so no save can replace it: remove the mark with 'chattr "
+                        "-a " + m_LockedPath + "'";
+        else
+            return false;
+        return true;
+    }
+    // A file system that locks only files open for writing (NFS) cannot
+    // lock one this player may only read.
+    if (lockError == 0 || lockError == EWOULDBLOCK)
+        return false;
+    if (writeError == EROFS)
+        m_Failure = "is on a file system mounted read-only, which locks only files open for writing, so it cannot be "
+                    "locked: mount it for writing";
+    else if (writeError == EACCES)
+        m_Failure = "is read-only for this user, on a file system that locks only files open for writing, so it "
+                    "cannot be locked: make it writable with 'chmod u+w " + m_LockedPath + "'";
+    else
+        return false;
     return true;
 }
 
@@ -162,7 +227,8 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
     // reach a file that stays.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const int handle = OpenForLock(m_LockedPath);
+        int writeError = 0;
+        const int handle = OpenForLock(m_LockedPath, writeError);
         if (handle < 0 && errno == ENOENT)
         {
             bool failed = false;
@@ -187,20 +253,37 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
             m_Failure = !known ? std::strerror(error) : S_ISDIR(info.st_mode) ? "it is a folder" : "it is no plain file";
             return known ? kUnavailable : kUnreadable;
         }
+        if (IsNotWritable(handle, writeError, 0))
+        {
+            close(handle);
+            return kNotWritable;
+        }
+        if (writeError == EPERM)
+        {
+            close(handle);
+            m_Failure = std::strerror(EPERM);
+            return kUnavailable;
+        }
         if (!LockWholeFileNow(handle))
         {
             const int lockError = errno;
-            close(handle);
             if (lockError == EWOULDBLOCK)
+            {
+                close(handle);
                 return kHeldElsewhere;
+            }
+            const bool notWritable = IsNotWritable(handle, writeError, lockError);
+            close(handle);
+            if (notWritable)
+                return kNotWritable;
             m_Failure = std::strerror(lockError);
             return kUnavailable;
         }
         struct stat atPath;
         const bool found = stat(m_LockedPath.c_str(), &atPath) == 0;
-        if (found && atPath.st_dev == info.st_dev && atPath.st_ino == info.st_ino)
+        if (found && SameFile(atPath, info))
         {
-            Hold(handle, info.st_dev, info.st_ino);
+            Hold(handle, info);
             return kTaken;
         }
         const int pathError = errno;
@@ -218,7 +301,7 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
 bool PrefsFileLock::IsLockedFile(const std::string& path) const
 {
     struct stat info;
-    return IsHeld() && stat(path.c_str(), &info) == 0 && info.st_dev == m_Device && info.st_ino == m_Inode;
+    return IsHeld() && lstat(path.c_str(), &info) == 0 && info.st_dev == m_Device && info.st_ino == m_Inode;
 }
 
 bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure) const
@@ -238,32 +321,76 @@ bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure)
     return read;
 }
 
+bool PrefsFileLock::Temporary::IsAt(const std::string& path) const
+{
+    struct stat info;
+    return handle >= 0 && lstat(path.c_str(), &info) == 0 && SameFile(info, identity);
+}
+
+void PrefsFileLock::Temporary::Unlink(const std::string& path) const
+{
+    if (IsAt(path))
+        unlink(path.c_str());
+}
+
+// The complete data in a file of this save's own beside the file, flushed
+// and, for a holder, locked from the moment it is made, so that no start
+// takes it for a leftover: its descriptor and identity; false with the
+// reason.
+bool PrefsFileLock::MakeTemporary(const std::string& data, Temporary& temporary, std::string& failure)
+{
+    m_TemporaryPath = m_LockedPath + ".tmp-XXXXXX";
+    temporary.handle = mkostemp(&m_TemporaryPath[0], O_CLOEXEC);
+    if (temporary.handle < 0)
+    {
+        m_TemporaryPath = m_LockedPath + ".tmp-XXXXXX";
+        return NotSaved(failure, m_TemporaryPath + ": " + std::strerror(errno)), false;
+    }
+    if (fstat(temporary.handle, &temporary.identity) != 0 || (IsHeld() && !LockWholeFileNow(temporary.handle)))
+        failure = m_TemporaryPath + ": " + std::strerror(errno);
+    else if (WritePlayerPrefsData(temporary.handle, data, failure))
+    {
+        // A network file system reports a late write's failure at a close:
+        // closing a second descriptor of the file asks for that report and
+        // keeps the lock, which belongs to the open file.
+        const int report = dup(temporary.handle);
+        if (report < 0 || close(report) != 0)
+            failure = m_TemporaryPath + ": " + std::strerror(errno);
+    }
+    if (failure.empty())
+        return true;
+    temporary.Unlink(m_TemporaryPath);
+    close(temporary.handle);
+    temporary.handle = -1;
+    return false;
+}
+
 PrefsFileLock::SaveOutcome PrefsFileLock::Save(const std::string& data, std::string& failure)
 {
     failure.clear();
     struct stat held;
     if (IsHeld() && fstat(m_Handle, &held) != 0)
         return NotSaved(failure, std::strerror(errno));
-    const std::string temporary = m_LockedPath + ".tmp";
-    struct stat made;
-    const int handle = WriteTemporary(temporary, data, IsHeld(), made, failure);
-    if (handle < 0)
+    Temporary temporary;
+    if (!MakeTemporary(data, temporary, failure))
         return kNotSaved;
     SaveOutcome outcome = kSaved;
     if (!IsHeld())
     {
-        if (rename(temporary.c_str(), m_LockedPath.c_str()) != 0)
+        // No other process shares the file.
+        if (rename(m_TemporaryPath.c_str(), m_LockedPath.c_str()) != 0)
         {
             outcome = NotSaved(failure, std::strerror(errno));
-            unlink(temporary.c_str());
+            temporary.Unlink(m_TemporaryPath);
         }
     }
     else if (held.st_nlink > 1 && IsLockedFile(m_LockedPath))
         outcome = WriteInPlace(data, temporary, failure);
-    else if ((outcome = PutInPlace(temporary, failure)) != kNotSaved)
-        Hold(handle, made.st_dev, made.st_ino);
-    if (m_Handle != handle)
-        close(handle);
+    else
+        outcome = PutInPlace(data, temporary, failure);
+    // A save put in place or beside holds its lock through its own file.
+    if (temporary.handle >= 0 && temporary.handle != m_Handle)
+        close(temporary.handle);
     if (outcome != kNotSaved)
         SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
     return outcome;
@@ -272,92 +399,207 @@ PrefsFileLock::SaveOutcome PrefsFileLock::Save(const std::string& data, std::str
 // Each name of the file keeps it: written in place, through the lock's own
 // descriptor, so always into the locked file. A crash or a failure half-way
 // leaves the complete data in the temporary file, which the next start reads.
-PrefsFileLock::SaveOutcome PrefsFileLock::WriteInPlace(const std::string& data, const std::string& temporary,
+PrefsFileLock::SaveOutcome PrefsFileLock::WriteInPlace(const std::string& data, Temporary& temporary,
                                                       std::string& failure)
 {
     if (ftruncate(m_Handle, 0) != 0 || lseek(m_Handle, 0, SEEK_SET) != 0)
         return NotSaved(failure, std::strerror(errno));
     if (!WritePlayerPrefsData(m_Handle, data, failure))
         return kNotSaved;
-    unlink(temporary.c_str());
+    temporary.Unlink(m_TemporaryPath);
     return kSaved;
 }
 
 // One step puts the new file, locked already, in place and shows what it
 // replaced: the two names are exchanged, and the file now under the
-// temporary name is the one that stood in place. When that is not the
-// locked one, another player or program holds the name: its file goes back
-// at once, and this save beside it. Where the file system exchanges no
-// names (a network one), the file in place is checked, then renamed over.
-PrefsFileLock::SaveOutcome PrefsFileLock::PutInPlace(const std::string& temporary, std::string& failure)
+// temporary name is the one that stood in place. The save is done only
+// when the name then holds this save's own file and the temporary name the
+// locked one; otherwise another player or program holds the name, or put
+// something at the temporary's: the exchange is undone at once, and this
+// save goes beside. Where the file system exchanges no names (a network
+// one), the file in place is checked, then renamed over.
+PrefsFileLock::SaveOutcome PrefsFileLock::PutInPlace(const std::string& data, Temporary& temporary,
+                                                    std::string& failure)
 {
-    const char* path = m_LockedPath.c_str();
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) == 0)
+    if (!temporary.IsAt(m_TemporaryPath))
+        return PutBeside(data, temporary, kSavedBesideTemporary, failure);
+    if (renameat2(AT_FDCWD, m_TemporaryPath.c_str(), AT_FDCWD, m_LockedPath.c_str(), RENAME_EXCHANGE) == 0)
     {
-        if (IsLockedFile(temporary))
+        const bool inPlace = temporary.IsAt(m_LockedPath);
+        const bool replacedTheLocked = IsLockedFile(m_TemporaryPath);
+        if (inPlace && replacedTheLocked)
         {
-            unlink(temporary.c_str());
+            unlink(m_TemporaryPath.c_str());
+            Hold(temporary.handle, temporary.identity);
             return kSaved;
         }
-        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_EXCHANGE) == 0)
-            return PutBeside(temporary, failure);
-        return NotSaved(failure, "the file that stood in its place is now '" + temporary + "' (" +
-                                     std::strerror(errno) + ")");
+        // The locked file in place, and something else than this save's
+        // file now there: that stood at the temporary name.
+        return ExchangeBack(data, temporary, !inPlace && replacedTheLocked ? kSavedBesideTemporary : kSavedBeside,
+                            failure);
     }
     if (errno == ENOENT)
-        return MakeAgain(temporary, failure);
+        return MakeAgain(data, temporary, failure);
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-    {
-        if (IsLockedFile(m_LockedPath))
-        {
-            if (rename(temporary.c_str(), path) == 0)
-                return kSaved;
-        }
-        else if (access(path, F_OK) == 0 || errno != ENOENT)
-            return PutBeside(temporary, failure);
-        else
-            return MakeAgain(temporary, failure);
-    }
+        return ReplaceWithoutExchange(data, temporary, failure);
     NotSaved(failure, std::strerror(errno));
-    unlink(temporary.c_str());
+    temporary.Unlink(m_TemporaryPath);
     return kNotSaved;
 }
 
-// The file, deleted meanwhile, is made again, unless another made one first.
-PrefsFileLock::SaveOutcome PrefsFileLock::MakeAgain(const std::string& temporary, std::string& failure)
+// What stood in place goes back at once; this save goes beside.
+PrefsFileLock::SaveOutcome PrefsFileLock::ExchangeBack(const std::string& data, Temporary& temporary,
+                                                      SaveOutcome beside, std::string& failure)
 {
-    if (link(temporary.c_str(), m_LockedPath.c_str()) == 0)
+    const char* path = m_LockedPath.c_str();
+    const char* displaced = m_TemporaryPath.c_str();
+    if (renameat2(AT_FDCWD, displaced, AT_FDCWD, path, RENAME_EXCHANGE) != 0 &&
+        (errno != ENOENT || renameat2(AT_FDCWD, displaced, AT_FDCWD, path, RENAME_NOREPLACE) != 0))
+        return NotSaved(failure, "the file that stood in its place is now '" + m_TemporaryPath + "' (" +
+                                     std::strerror(errno) + ")");
+    return PutBeside(data, temporary, beside, failure);
+}
+
+// The file in place is checked, then renamed over; the name is then
+// checked to hold this save's file.
+PrefsFileLock::SaveOutcome PrefsFileLock::ReplaceWithoutExchange(const std::string& data, Temporary& temporary,
+                                                                std::string& failure)
+{
+    if (!IsLockedFile(m_LockedPath))
     {
-        unlink(temporary.c_str());
+        struct stat info;
+        if (lstat(m_LockedPath.c_str(), &info) == 0 || errno != ENOENT)
+            return PutBeside(data, temporary, kSavedBeside, failure);
+        return MakeAgain(data, temporary, failure);
+    }
+    if (rename(m_TemporaryPath.c_str(), m_LockedPath.c_str()) != 0)
+    {
+        NotSaved(failure, std::strerror(errno));
+        temporary.Unlink(m_TemporaryPath);
+        return kNotSaved;
+    }
+    if (!temporary.IsAt(m_LockedPath))
+        return PutBeside(data, temporary, kSavedBesideTemporary, failure);
+    Hold(temporary.handle, temporary.identity);
+    return kSaved;
+}
+
+// The file, deleted meanwhile, is made again, unless another made one first.
+PrefsFileLock::SaveOutcome PrefsFileLock::MakeAgain(const std::string& data, Temporary& temporary,
+                                                   std::string& failure)
+{
+    if (!temporary.IsAt(m_TemporaryPath))
+        return PutBeside(data, temporary, kSavedBesideTemporary, failure);
+    if (link(m_TemporaryPath.c_str(), m_LockedPath.c_str()) == 0)
+    {
+        if (!temporary.IsAt(m_LockedPath))
+            return PutBeside(data, temporary, kSavedBesideTemporary, failure);
+        unlink(m_TemporaryPath.c_str());
+        Hold(temporary.handle, temporary.identity);
         return kSaved;
     }
     if (errno == EEXIST)
-        return PutBeside(temporary, failure);
+        return PutBeside(data, temporary, kSavedBeside, failure);
     NotSaved(failure, std::strerror(errno));
-    unlink(temporary.c_str());
+    temporary.Unlink(m_TemporaryPath);
     return kNotSaved;
 }
 
 // The first free "<file>.unsaved-N" takes this save and the later ones:
-// linked, so that it never replaces a file of that name.
-PrefsFileLock::SaveOutcome PrefsFileLock::PutBeside(const std::string& temporary, std::string& failure)
+// linked from a complete, locked file, so that it is never there unlocked
+// or in part and never replaces a file of that name. Where the temporary
+// name no longer holds this save's file, the save is written again under a
+// new one.
+PrefsFileLock::SaveOutcome PrefsFileLock::PutBeside(const std::string& data, Temporary& temporary,
+                                                   SaveOutcome beside, std::string& failure)
 {
+    const std::string taken = m_TemporaryPath;
+    if (!temporary.IsAt(m_TemporaryPath))
+    {
+        close(temporary.handle);
+        temporary.handle = -1;
+        if (!MakeTemporary(data, temporary, failure))
+            return kNotSaved;
+    }
     for (int number = 1; number < 1000; ++number)
     {
-        const std::string beside = m_LockedPath + ".unsaved-" + std::to_string(number);
-        if (link(temporary.c_str(), beside.c_str()) == 0)
+        const std::string besidePath = m_LockedPath + ".unsaved-" + std::to_string(number);
+        if (link(m_TemporaryPath.c_str(), besidePath.c_str()) == 0)
         {
-            unlink(temporary.c_str());
-            m_LockedPath = beside;
-            return kSavedBeside;
+            if (!temporary.IsAt(besidePath))
+            {
+                NotSaved(failure, "'" + besidePath + "' was replaced as it was made");
+                break;
+            }
+            temporary.Unlink(m_TemporaryPath);
+            m_LockedPath = besidePath;
+            m_TemporaryPath = taken;
+            Hold(temporary.handle, temporary.identity);
+            return beside;
         }
         if (errno != EEXIST)
         {
-            NotSaved(failure, beside + ": " + std::strerror(errno));
+            NotSaved(failure, besidePath + ": " + std::strerror(errno));
             break;
         }
     }
     NotSaved(failure, "every name up to '" + m_LockedPath + ".unsaved-999' is taken");
-    unlink(temporary.c_str());
+    temporary.Unlink(m_TemporaryPath);
     return kNotSaved;
+}
+
+void PrefsFileLock::RemoveLeftovers() const
+{
+    const std::string folder = PlayerPrefsFolderOf(m_LockedPath);
+    const std::string base = m_LockedPath.substr(m_LockedPath.rfind('/') + 1);
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr)
+        return;
+    for (const dirent* entry; (entry = readdir(entries)) != nullptr;)
+    {
+        if (LeftoverKind(base, entry->d_name) == 0)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat named;
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || !OlderThanThisStart(named))
+            continue;
+        // Locked, it is a save or a start running now; the lock taken here
+        // keeps one from starting on it until it is gone.
+        const int handle = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+        if (handle < 0)
+            continue;
+        struct stat opened;
+        struct stat again;
+        if (fstat(handle, &opened) == 0 && SameFile(opened, named) && LockWholeFileNow(handle) &&
+            lstat(path.c_str(), &again) == 0 && SameFile(again, named))
+            unlink(path.c_str());
+        close(handle);
+    }
+    closedir(entries);
+}
+
+std::vector<std::string> FindPlayerPrefsTemporaries(const std::string& file)
+{
+    const std::string folder = PlayerPrefsFolderOf(file);
+    const std::string base = file.substr(file.rfind('/') + 1);
+    std::vector<std::pair<struct timespec, std::string>> found;
+    if (DIR* entries = opendir(folder.c_str()))
+    {
+        for (const dirent* entry; (entry = readdir(entries)) != nullptr;)
+        {
+            struct stat info;
+            const std::string path = folder + "/" + entry->d_name;
+            if (LeftoverKind(base, entry->d_name) == 1 && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                found.emplace_back(info.st_mtim, path);
+        }
+        closedir(entries);
+    }
+    std::sort(found.begin(), found.end(), [](const std::pair<struct timespec, std::string>& a,
+                                             const std::pair<struct timespec, std::string>& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
+    });
+    std::vector<std::string> paths;
+    for (const auto& temporary : found)
+        paths.push_back(temporary.second);
+    return paths;
 }

@@ -19,7 +19,9 @@
 // the holder read it.
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 class PrefsFileLock
 {
@@ -39,6 +41,13 @@ public:
         // Its folder cannot be made (GetFailure says why): no file can be
         // there, for this player to save or for another to share.
         kNoFolder,
+        // The file can be read, but this player can never lock it for
+        // itself or put a save in its place: it is marked immutable or
+        // append-only, or it is read-only on a file system that locks only
+        // files open for writing. GetFailure says which, and how to mend
+        // it ("is marked immutable (chattr +i), so no save can replace it:
+        // remove the mark with 'chattr -i FILE'").
+        kNotWritable,
     };
 
     enum SaveOutcome
@@ -49,6 +58,11 @@ public:
         // every later one go to a file of their own beside it
         // (GetLockedPath names it), which no start reads.
         kSavedBeside,
+        // Something other than this save's own file stood at its temporary
+        // name (GetTemporaryPath) when the save was to put it in place: the
+        // file in place is kept as it is, and the save goes beside it, as
+        // for kSavedBeside.
+        kSavedBesideTemporary,
         kNotSaved,
     };
 
@@ -76,31 +90,70 @@ public:
     bool Read(std::string& data, bool& missing, std::string& failure) const;
 
     // Saves data, complete, in the file's place, keeping the lock: written
-    // to "<file>.tmp", flushed, locked, then put in place in one step that
-    // also shows whether the file it replaced was still the locked one. A
+    // to a temporary file of this save's own, "<file>.tmp-XXXXXX" beside
+    // the file (so that no other holder of the name, one whose file was
+    // deleted meanwhile, ever writes or removes it), locked from the
+    // moment it is made and flushed, then put in place in one step that
+    // also shows whether the file it replaced was still the locked one.
+    // Saved only once the name is seen to hold this save's own file. A
     // file deleted meanwhile is made again. A file under several names
     // (hard links) is written in place, so that all its names keep it, with
     // the data kept complete in the temporary file until then.
     SaveOutcome Save(const std::string& data, std::string& failure);
 
+    // Removes what saves and starts that stopped half-way (a crash, a kill)
+    // left beside the file: its temporary files (also the "<file>.tmp" of
+    // earlier versions, and those of its "<file>.unsaved-N"), and a file
+    // made for a first start that never got into place. Only plain files
+    // older than this process's start that no lock holds: a save running
+    // in another player keeps its own.
+    void RemoveLeftovers() const;
+
     // The preferences file the lock is on.
     const std::string& GetLockedPath() const { return m_LockedPath; }
     const std::string& GetFailure() const { return m_Failure; }
+    // The temporary name of the last save; after kSavedBesideTemporary,
+    // the one where something else stood.
+    const std::string& GetTemporaryPath() const { return m_TemporaryPath; }
 
 private:
     // Makes the missing file with the lock already on it; false when
     // another made it first (then nothing is held) or with m_Failure set.
     bool CreateLocked(bool& failed);
+    // Whether the name holds the locked file itself (no link to it).
     bool IsLockedFile(const std::string& path) const;
-    void Hold(int handle, dev_t device, ino_t inode);
-    SaveOutcome WriteInPlace(const std::string& data, const std::string& temporary, std::string& failure);
-    SaveOutcome PutInPlace(const std::string& temporary, std::string& failure);
-    SaveOutcome MakeAgain(const std::string& temporary, std::string& failure);
-    SaveOutcome PutBeside(const std::string& temporary, std::string& failure);
+    // Why this player can never save over the file it opened for reading
+    // only; false when nothing rules a save out.
+    bool IsNotWritable(int handle, int writeError, int lockError);
+    void Hold(int handle, const struct stat& identity);
+
+    // This save's own file, under its temporary name.
+    struct Temporary
+    {
+        int handle = -1;
+        struct stat identity;
+        // Whether the name still holds this file itself.
+        bool IsAt(const std::string& path) const;
+        // Removes the temporary name when it still holds this file.
+        void Unlink(const std::string& path) const;
+    };
+    bool MakeTemporary(const std::string& data, Temporary& temporary, std::string& failure);
+    SaveOutcome WriteInPlace(const std::string& data, Temporary& temporary, std::string& failure);
+    SaveOutcome PutInPlace(const std::string& data, Temporary& temporary, std::string& failure);
+    SaveOutcome ExchangeBack(const std::string& data, Temporary& temporary, SaveOutcome beside, std::string& failure);
+    SaveOutcome ReplaceWithoutExchange(const std::string& data, Temporary& temporary, std::string& failure);
+    SaveOutcome MakeAgain(const std::string& data, Temporary& temporary, std::string& failure);
+    SaveOutcome PutBeside(const std::string& data, Temporary& temporary, SaveOutcome beside, std::string& failure);
 
     int m_Handle = -1;
     dev_t m_Device = 0;
     ino_t m_Inode = 0;
     std::string m_LockedPath;
+    std::string m_TemporaryPath;
     std::string m_Failure;
 };
+
+// The temporary files of saves of the preferences file, oldest first:
+// "<file>.tmp-XXXXXX", and "<file>.tmp" of earlier versions; plain files
+// only, never a link.
+std::vector<std::string> FindPlayerPrefsTemporaries(const std::string& file);

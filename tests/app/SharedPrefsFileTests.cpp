@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -22,6 +23,7 @@
 
 #include "Support/SanitizerSkips.h"
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Prefs/PrefsFileLock.h"
 #include "game/GamePlayRun.h"
 #include "game/PlayerChild.h"
 #include "tests/Support/TestWorkingDirectory.h"
@@ -357,10 +359,107 @@ const std::string& WonPrefs()
     return bytes;
 }
 
+// A file that no save of this player can replace is refused at the start
+// with its true reason and its remedy, and left byte for byte: immutable,
+// or read-only on a file system that locks only files open for writing.
+// Read-only on a local disk it is locked, and the saves replace it.
+TEST(SharedPrefsFileTest, AFileNoSaveCanReplaceIsRefusedWithItsTrueReason)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
+    // Root may write a read-only file: the player runs as nobody then.
+    const User reader = geteuid() == 0 ? User::kNobody : User::kSame;
+    struct Row
+    {
+        const char* what;
+        // Done to the file (and the folder) before the player starts;
+        // false when this machine cannot.
+        std::function<bool(const fs::path& folder, const fs::path& prefs)> make;
+        User user;
+        std::vector<std::string> environment;
+        // The refusal after "The preferences file 'FILE' "; none when the
+        // player plays.
+        std::string refusal;
+    };
+    const auto readOnly = [reader](const fs::path& folder, const fs::path& prefs) {
+        if (reader == User::kNobody)
+        {
+            std::string probeOutput;
+            if (RunShellCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c 'test -x "
+                                "\"" NIVEX_PLAYER_PATH "\" && test -r \"" NIVEX_GAME_DATA_FOLDER "/mainData\"'",
+                                probeOutput) != 0)
+                return false;
+            for (const fs::path& path : {folder, folder / "shots", prefs})
+                if (chown(path.c_str(), 65534, 65534) != 0)
+                    return false;
+        }
+        return chmod(prefs.c_str(), 0400) == 0;
+    };
+    const Row rows[] = {
+        {"marked immutable",
+         [](const fs::path&, const fs::path& prefs) {
+             std::string output;
+             return RunShellCommand("chattr +i '" + prefs.string() + "'", output) == 0;
+         },
+         User::kSame, {}, "is marked immutable (chattr +i), so no save can replace it: remove the mark with 'chattr -i "},
+        {"read-only on an NFS home", readOnly, reader, ShimmedEnvironment({"NIVEX_SHIM_FLOCK=nfs"}),
+         "is read-only for this user, on a file system that locks only files open for writing, so it cannot be "
+         "locked: make it writable with 'chmod u+w "},
+        {"read-only on a local disk", readOnly, reader, {}, ""},
+    };
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = fs::absolute(MakeScratchFolder("unwritable-prefs"));
+        ASSERT_FALSE(folder.empty());
+        const fs::path prefs = folder / "prefs";
+        WriteFileBytes(prefs, WonPrefs());
+        WriteFileBytes(folder / "idle.play", "wait 5\n");
+        fs::create_directory(folder / "shots");
+        if (!row.make(folder, prefs))
+        {
+            std::string output;
+            RunShellCommand("chattr -i '" + prefs.string() + "'", output);
+            fs::remove_all(folder);
+            std::cout << "skipped '" << row.what << "': this machine cannot make such a file\n";
+            continue;
+        }
+        PlayerChild player;
+        ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "idle.play", "prefs", row.user, row.environment),
+                                 false));
+        const int status = player.Wait();
+        const std::string output = player.Output();
+        std::string chattrOutput;
+        RunShellCommand("chattr -i '" + prefs.string() + "'", chattrOutput);
+        if (row.refusal.empty())
+        {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+            EXPECT_NE(std::string::npos, output.find("\nProfile loaded: Pat\n")) << output;
+            EXPECT_EQ(PatBonusOf(WonPrefs()), PatBonusStored(prefs));
+        }
+        else
+        {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+            EXPECT_EQ(1u, CountOccurrences(output, "The preferences file '" + prefs.string() + "' " + row.refusal +
+                                                       prefs.string() + "', or give this player a file of its own "
+                                                                        "with --prefs FILE.\n"))
+                << output;
+            EXPECT_EQ(std::string::npos, output.find("another player could save over")) << output;
+            EXPECT_EQ(std::string::npos, output.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << output;
+            EXPECT_TRUE(WonPrefs() == ReadFileBytes(prefs)) << "byte for byte as it was";
+        }
+        EXPECT_FALSE(fs::exists(folder / "prefs.corrupt"));
+        EXPECT_TRUE(FindPlayerPrefsTemporaries(prefs.string()).empty());
+        fs::remove_all(folder);
+    }
+}
+
 // A read of the file that fails is no damage: nothing is set aside or
-// saved, the line says so once, and the file is left byte for byte. A lock
-// that keeps other descriptors out costs no read: the file is read through
-// the lock's own.
+// saved, the line says so once, and the file is left byte for byte. So is
+// a read that ends before the file's size, once read again: one that ends
+// early only once reads the file. A lock that keeps other descriptors out
+// costs no read: the file is read through the lock's own.
 TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
@@ -372,6 +471,19 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
         std::function<std::vector<std::string>(const fs::path& prefs)> wrapper;
         // Whether the player reads Pat's record.
         bool read;
+        // Why it could not, in the line.
+        std::string reason;
+    };
+    const std::string size = std::to_string(WonPrefs().size());
+    const auto earlyEnd = [](const char* offset, const char* times) {
+        return [=](const fs::path& prefs) {
+            std::vector<std::string> wrapper = ShimmedEnvironment(
+                {"NIVEX_SHIM_EOF_FILE=" + prefs.string(), std::string("NIVEX_SHIM_EOF_AT=") + offset});
+            if (times != nullptr)
+                wrapper.push_back(std::string("NIVEX_SHIM_EOF_TIMES=") + times);
+            wrapper.insert(wrapper.begin(), "/usr/bin/env");
+            return wrapper;
+        };
     };
     const Row rows[] = {
         {"one read failing",
@@ -380,14 +492,18 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
                                              "-P", prefs.string(), "-e", "trace=read,pread64,readv,preadv,preadv2",
                                              "-e", "inject=read,pread64,readv,preadv,preadv2:error=EIO:when=1", "--"};
          },
-         false},
+         false, "Input/output error"},
+        {"every read ending at offset 0", earlyEnd("0", nullptr), false, "it ended after 0 of its " + size + " bytes"},
+        {"every read ending inside the file", earlyEnd("100", nullptr), false,
+         "it ended after 100 of its " + size + " bytes"},
+        {"one read ending at offset 0, the next whole", earlyEnd("0", "1"), true, ""},
         {"a lock that keeps other descriptors out (SMB)",
          [](const fs::path&) {
              std::vector<std::string> wrapper = ShimmedEnvironment({"NIVEX_SHIM_SMB=1"});
              wrapper.insert(wrapper.begin(), "/usr/bin/env");
              return wrapper;
          },
-         true},
+         true, ""},
     };
     setenv("ALSOFT_DRIVERS", "null", 1);
     for (const Row& row : rows)
@@ -408,9 +524,10 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
         const std::string output = child.Output();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         const std::string unread = "The player preferences are not saved in this run: the preferences file '" +
-                                   prefs.string() + "' could not be read (Input/output error), and it is left as "
-                                                    "it is.";
+                                   prefs.string() + "' could not be read (" + row.reason + "), and it is left as "
+                                                                                           "it is.";
         EXPECT_EQ(row.read ? 0u : 1u, CountOccurrences(output, unread)) << output;
+        EXPECT_EQ(row.read, output.find("could not be read") == std::string::npos) << output;
         EXPECT_EQ(row.read, output.find("\nProfile loaded: Pat\n") != std::string::npos) << output;
         EXPECT_EQ(std::string::npos, output.find("damaged")) << output;
         if (row.read)
@@ -421,18 +538,21 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
         {
             EXPECT_TRUE(WonPrefs() == ReadFileBytes(prefs)) << "byte for byte as it was";
         }
-        for (const char* left : {"prefs.corrupt", "prefs.tmp"})
-            EXPECT_FALSE(fs::exists(folder / left)) << left;
+        EXPECT_FALSE(fs::exists(folder / "prefs.corrupt"));
+        EXPECT_TRUE(FindPlayerPrefsTemporaries(prefs.string()).empty());
         fs::remove_all(folder);
     }
 }
 
-// The file deleted, or a link put at the save's temporary name, while the
-// first player runs: its win is saved all the same, in the file when nobody
-// holds the name, beside it (a file named in the line, which no start
-// reads) when a second player does. That player's file is kept as it is,
-// and a link's target is never written.
-TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
+// The file deleted or replaced while the first player runs, or something
+// at the name earlier versions gave the save's temporary file: its win is
+// saved all the same, in the file when nobody holds the name, beside it (a
+// file named in the line, which no start reads) when a second player or
+// another program does. That file is kept as it is, a link's target is
+// never written, and nothing at the old temporary name is touched. The
+// same on network homes whose file system exchanges no names (NFS, SMB),
+// where the save checks the file in place and renames over it.
+TEST(SharedPrefsFileTest, ADeletedOrReplacedFileLosesNoWinWhereverNamesExchange)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     struct Row
@@ -443,25 +563,46 @@ TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
         std::function<void(const fs::path& folder, PlayerChild& second)> during;
         // Where the first player's win is found.
         const char* winFile;
+        // Of both players.
+        std::vector<std::string> environment = {};
     };
     const auto deleteFile = [](const fs::path& folder) { fs::remove(folder / "prefs"); };
+    const std::vector<std::string> noExchange =
+        ShimmedEnvironment({"NIVEX_SHIM_FLOCK=nfs", "NIVEX_SHIM_NO_EXCHANGE=1"});
+    const auto secondPlayer = [](const std::vector<std::string>& environment) {
+        return [=](const fs::path& folder, PlayerChild& second) {
+            fs::remove(folder / "prefs");
+            ASSERT_TRUE(second.Start(PlayerArguments(folder, folder / "hold.play", "prefs", User::kSame, environment),
+                                     false));
+            ASSERT_TRUE(second.WaitForLine("-> applicationDidBecomeActive()")) << second.Output();
+            ASSERT_EQ(0, kill(second.Pid(), SIGSTOP));
+        };
+    };
+    const auto replaceFile = [](const fs::path& folder, PlayerChild&) {
+        WriteFileBytes(folder / "another", "another program's");
+        fs::rename(folder / "another", folder / "prefs");
+    };
     const Row rows[] = {
         {"deleted, nobody on the name", kNothing, [&](const fs::path& folder, PlayerChild&) { deleteFile(folder); },
          "prefs"},
-        {"deleted, then a second player on the name", kNothing,
-         [&](const fs::path& folder, PlayerChild& second) {
-             deleteFile(folder);
-             ASSERT_TRUE(second.Start(PlayerArguments(folder, folder / "hold.play"), false));
-             ASSERT_TRUE(second.WaitForLine("-> applicationDidBecomeActive()")) << second.Output();
-             ASSERT_EQ(0, kill(second.Pid(), SIGSTOP));
-         },
-         "prefs.unsaved-1"},
-        {"the temporary name a link to a file of the user's",
+        {"deleted, then a second player on the name", kNothing, secondPlayer({}), "prefs.unsaved-1"},
+        {"replaced by another program's file", kNothing, replaceFile, "prefs.unsaved-1"},
+        {"the old temporary name a link to a file of the user's",
          [](const fs::path& folder) {
              WriteFileBytes(folder / "precious", "the user's own");
              fs::create_symlink(folder / "precious", folder / "prefs.tmp");
          },
          [](const fs::path&, PlayerChild&) {}, "prefs"},
+        {"a folder at the old temporary name",
+         [](const fs::path& folder) { fs::create_directory(folder / "prefs.tmp"); },
+         [](const fs::path&, PlayerChild&) {}, "prefs"},
+        {"no exchange of names, left alone", kNothing, [](const fs::path&, PlayerChild&) {}, "prefs", noExchange},
+        {"no exchange of names, deleted", kNothing, [&](const fs::path& folder, PlayerChild&) { deleteFile(folder); },
+         "prefs", noExchange},
+        {"no exchange of names, deleted, then a second player on the name", kNothing, secondPlayer(noExchange),
+         "prefs.unsaved-1", noExchange},
+        {"no exchange of names, replaced by another program's file", kNothing, replaceFile, "prefs.unsaved-1",
+         noExchange},
     };
     const std::string winPlay = OneWinPlay();
     ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
@@ -483,7 +624,8 @@ TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
         WriteFileBytes(run.folder / "hold.play", "wait 100000\n");
         fs::create_directory(run.folder / "shots");
         row.before(run.folder);
-        ASSERT_TRUE(run.first.Start(PlayerArguments(run.folder, run.folder / "win.play"), false));
+        ASSERT_TRUE(run.first.Start(
+            PlayerArguments(run.folder, run.folder / "win.play", "prefs", User::kSame, row.environment), false));
     }
     for (size_t i = 0; i < runs.size(); ++i)
     {
@@ -515,14 +657,152 @@ TEST(SharedPrefsFileTest, ADeletedFileOrALinkedTemporaryLosesNoWin)
         if (fs::exists(run.folder / "precious"))
         {
             EXPECT_EQ("the user's own", ReadFileBytes(run.folder / "precious"));
+            EXPECT_TRUE(fs::is_symlink(run.folder / "prefs.tmp"));
         }
-        EXPECT_FALSE(fs::exists(run.folder / "prefs.tmp"));
+        EXPECT_EQ(std::string(rows[i].what).find("folder") != std::string::npos,
+                  fs::is_directory(run.folder / "prefs.tmp"));
+        EXPECT_TRUE(FindPlayerPrefsTemporaries((run.folder / "prefs").string()).empty());
         EXPECT_FALSE(fs::exists(run.folder / "prefs.corrupt"));
     }
     for (std::unique_ptr<Run>& run : runs)
     {
         const fs::path folder = run->folder;
         run.reset();
+        fs::remove_all(folder);
+    }
+}
+// The save's temporary file whose exchange the stopped player was about to
+// make or has made: the name in the shim's last line.
+std::string StoppedTemporary(const std::string& output, const std::string& moment)
+{
+    const std::string mark = "shim: stopped " + moment + " the exchange of '";
+    const size_t at = output.rfind(mark);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + mark.size();
+    return output.substr(start, output.find('\'', start) - start);
+}
+
+// Waits until the player stops itself at an exchange of names: the shim's
+// line, then the stop.
+void WaitForTheStopAtTheExchange(PlayerChild& player, const std::string& moment)
+{
+    ASSERT_TRUE(player.WaitForLine("shim: stopped " + moment + " the exchange of '")) << player.Output();
+    int status = 0;
+    ASSERT_EQ(player.Pid(), waitpid(player.Pid(), &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+}
+
+// Where a player says its wins went: the file named in its line, or the
+// preferences file when it names none.
+fs::path WinFileOf(const std::string& output, const fs::path& folder)
+{
+    std::smatch beside;
+    if (std::regex_search(output, beside, std::regex("This run's preferences are saved to '([^']+)' instead")))
+        return beside[1].str();
+    return folder / "prefs";
+}
+
+// At a save's exchange of names, another program puts something at the
+// save's temporary name, or a second player on the name (which it made
+// again after it was deleted) exchanges too: every win is in the file its
+// player names, none is told saved while its win is elsewhere, and one
+// line says what happened.
+TEST(SharedPrefsFileTest, SomethingAtTheTemporaryOrASecondSaveAtTheExchangeLosesNoWin)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string winPlay = OneWinPlay();
+    ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    struct Row
+    {
+        const char* what;
+        // Made at the temporary's name, its file gone; none for the row of
+        // two players.
+        std::function<void(const fs::path& at)> make;
+    };
+    const Row rows[] = {
+        {"a folder at the temporary's name", [](const fs::path& at) { ASSERT_TRUE(fs::create_directory(at)); }},
+        {"a fifo at the temporary's name", [](const fs::path& at) { ASSERT_EQ(0, mkfifo(at.c_str(), 0600)); }},
+        {"two players on one name, each exchanging before either looks", nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = fs::absolute(MakeScratchFolder("exchanged-prefs"));
+        ASSERT_FALSE(folder.empty());
+        WriteFileBytes(folder / "win.play", winPlay);
+        fs::create_directory(folder / "shots");
+        const fs::path gate = folder / "gate";
+        const std::vector<std::string> environment = ShimmedEnvironment({"NIVEX_SHIM_EXCHANGE_GATE=" + gate.string()});
+        std::vector<std::unique_ptr<PlayerChild>> players;
+        const auto startPlayer = [&] {
+            players.emplace_back(new PlayerChild);
+            PlayerChild& player = *players.back();
+            ASSERT_TRUE(player.Start(
+                PlayerArguments(folder, folder / "win.play", "prefs", User::kSame, environment), false));
+            ASSERT_TRUE(player.WaitForLine("\nProfile loaded: Pat\n")) << player.Output();
+            ASSERT_EQ(0, kill(player.Pid(), SIGSTOP));
+        };
+        ASSERT_NO_FATAL_FAILURE(startPlayer());
+        std::string inPlace;
+        if (row.make)
+        {
+            // Stopped at its next save, just before the exchange.
+            WriteFileBytes(gate, "before");
+            ASSERT_EQ(0, kill(players[0]->Pid(), SIGCONT));
+            ASSERT_NO_FATAL_FAILURE(WaitForTheStopAtTheExchange(*players[0], "before"));
+            fs::remove(gate);
+            const fs::path temporary = StoppedTemporary(players[0]->Output(), "before");
+            ASSERT_FALSE(temporary.empty());
+            ASSERT_TRUE(fs::remove(temporary));
+            ASSERT_NO_FATAL_FAILURE(row.make(temporary));
+            inPlace = ReadFileBytes(folder / "prefs");
+            ASSERT_EQ(0, kill(players[0]->Pid(), SIGCONT));
+        }
+        else
+        {
+            // The file deleted under the first player, the second makes it
+            // again; each stops just after its exchange, the first first.
+            fs::remove(folder / "prefs");
+            ASSERT_NO_FATAL_FAILURE(startPlayer());
+            WriteFileBytes(gate, "after");
+            for (std::unique_ptr<PlayerChild>& player : players)
+            {
+                ASSERT_EQ(0, kill(player->Pid(), SIGCONT));
+                ASSERT_NO_FATAL_FAILURE(WaitForTheStopAtTheExchange(*player, "after"));
+            }
+            fs::remove(gate);
+            for (std::unique_ptr<PlayerChild>& player : players)
+                ASSERT_EQ(0, kill(player->Pid(), SIGCONT));
+        }
+
+        std::vector<fs::path> winFiles;
+        for (std::unique_ptr<PlayerChild>& player : players)
+        {
+            std::string output;
+            const std::string bonus = WaitForTheWin(*player, output);
+            ASSERT_FALSE(bonus.empty()) << output;
+            winFiles.push_back(WinFileOf(output, folder));
+            EXPECT_EQ(bonus, PatBonusStored(winFiles.back())) << "the win is where the player says\n" << output;
+            EXPECT_LE(CountOccurrences(output, "instead, which no start reads"), 1u) << output;
+            if (row.make)
+            {
+                const std::string line = "The player preferences file '" + (folder / "prefs").string() +
+                                         "' could not be replaced: another program put something else at the name "
+                                         "of this save's temporary file '" +
+                                         StoppedTemporary(output, "before") + "', and the file is kept as it is. "
+                                         "This run's preferences are saved to '" +
+                                         (folder / "prefs.unsaved-1").string() + "' instead";
+                EXPECT_EQ(1u, CountOccurrences(output, line)) << output;
+                EXPECT_TRUE(inPlace == ReadFileBytes(folder / "prefs")) << "the file in place is kept";
+                EXPECT_TRUE(fs::exists(fs::symlink_status(StoppedTemporary(output, "before"))))
+                    << "what another put at the name is left there";
+            }
+        }
+        // Only one player can hold the file itself.
+        if (winFiles.size() == 2)
+            EXPECT_NE(winFiles[0], winFiles[1]);
         fs::remove_all(folder);
     }
 }

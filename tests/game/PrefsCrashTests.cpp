@@ -3,11 +3,11 @@
 // the last one; killed during a save, the file still holds the save before.
 //
 // The kills during a save come from an inotify watch on the preferences
-// folder, at the creation of "prefs.tmp" or at its close. So that the watch
-// is never too late, whatever the machine's load, the player runs traced
-// and stops at each of its main thread's renames until the watch has seen
-// that save's close; at that stop the finished temporary file is read as
-// the save about to land.
+// folder, at the creation of the save's temporary file ("prefs.tmp-XXXXXX")
+// or once it is written. So that the watch is never too late, whatever the
+// machine's load, the player runs traced and stops at each of its main
+// thread's renames until the watch has seen that save's write; at that stop
+// the finished temporary file is read as the save about to land.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "GamePlayRun.h"
 #include "PlayerChild.h"
 #include "Platform/Prefs/FilePrefsStore.h"
+#include "Platform/Prefs/PrefsFileLock.h"
 #include "Support/TestWorkingDirectory.h"
 #include "Support/SanitizerSkips.h"
 
@@ -377,7 +379,7 @@ public:
     PrefsFolderWatch(const fs::path& folder, uint32_t killEvent) : m_KillEvent(killEvent)
     {
         m_Fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (m_Fd >= 0 && inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE | IN_DELETE | IN_CLOSE_WRITE) < 0)
+        if (m_Fd >= 0 && inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE | IN_DELETE | IN_MODIFY) < 0)
         {
             close(m_Fd);
             m_Fd = -1;
@@ -391,7 +393,8 @@ public:
     }
     bool IsOpen() const { return m_Fd >= 0; }
 
-    // From `Arm` on, the first kill event of "prefs.tmp" kills the pid.
+    // From `Arm` on, the first kill event of a save's temporary file kills
+    // the pid.
     void Run(pid_t pid)
     {
         m_Thread = std::thread([this, pid] {
@@ -406,25 +409,27 @@ public:
                 {
                     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     at += ssize_t(sizeof(inotify_event) + event->len);
-                    if (event->len == 0 || std::string(event->name) != "prefs.tmp")
+                    const std::string name = event->len == 0 ? std::string() : std::string(event->name);
+                    if (name.compare(0, 10, "prefs.tmp-") != 0)
                         continue;
-                    // After a save's rename the name holds the file it
-                    // replaced, which is deleted; the lock's descriptor on
-                    // it, open for writing, closes after that, under the
-                    // same name: no close of the save's own writing.
-                    if ((event->mask & (IN_CREATE | IN_DELETE)) != 0)
-                        m_TemporaryMade = (event->mask & IN_CREATE) != 0;
-                    if ((event->mask & IN_CLOSE_WRITE) != 0 && !m_TemporaryMade)
+                    // Each save writes a temporary file of its own; after
+                    // the exchange its name holds the file it replaced,
+                    // which is deleted unwritten.
+                    if ((event->mask & IN_CREATE) != 0)
+                        m_Made.insert(name);
+                    if ((event->mask & IN_DELETE) != 0)
+                        m_Made.erase(name);
+                    if ((event->mask & IN_MODIFY) != 0 && m_Made.count(name) == 0)
                         continue;
                     if ((event->mask & m_KillEvent) != 0 && m_Armed && !m_Killed)
                     {
                         kill(pid, SIGKILL);
                         m_Killed = true;
                     }
-                    if ((event->mask & IN_CLOSE_WRITE) != 0)
+                    if ((event->mask & IN_MODIFY) != 0)
                     {
                         std::lock_guard<std::mutex> lock(m_Mutex);
-                        ++m_Closes;
+                        m_Written.insert(name);
                         m_Changed.notify_all();
                     }
                 }
@@ -433,12 +438,12 @@ public:
     }
     void Arm() { m_Armed = true; }
     bool Killed() const { return m_Killed; }
-    // Until the watch has seen `count` closes of "prefs.tmp"; false after
-    // a minute.
-    bool WaitForCloses(int count)
+    // Until the watch has seen `count` saves' temporary files written;
+    // false after a minute.
+    bool WaitForWrites(int count)
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_Closes >= count; });
+        return m_Changed.wait_for(lock, std::chrono::minutes(1), [&] { return int(m_Written.size()) >= count; });
     }
     void Stop()
     {
@@ -456,9 +461,10 @@ private:
     std::atomic<bool> m_Killed{false};
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    int m_Closes = 0;
-    // Whether the temporary file was made and not yet deleted.
-    bool m_TemporaryMade = false;
+    // The temporary files written.
+    std::set<std::string> m_Written;
+    // The temporary files made and not yet deleted.
+    std::set<std::string> m_Made;
 };
 
 // The path a stopped rename call moves from (x86-64: rename's first
@@ -516,7 +522,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     const fs::path saves = folder / "save";
     fs::create_directories(saves);
     const fs::path prefs = saves / "prefs";
-    const fs::path temporary = saves / "prefs.tmp";
+    const std::string temporaries = (saves / "prefs.tmp-").string();
     if (row.setUpPlay != nullptr)
     {
         const GamePlayRun setUp = Restart(folder, prefs, row.setUpPlay);
@@ -543,13 +549,14 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
         int deliver = 0;
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8)))
         {
-            if (RenamedFrom(player.Pid()) == temporary.string())
+            const std::string from = RenamedFrom(player.Pid());
+            if (from.compare(0, temporaries.size(), temporaries) == 0)
             {
                 ++renames;
-                ASSERT_TRUE(watch.WaitForCloses(renames));
+                ASSERT_TRUE(watch.WaitForWrites(renames));
                 if (!watch.Killed())
                 {
-                    landed.push_back(ReadFileBytes(temporary));
+                    landed.push_back(ReadFileBytes(from));
                     PrefsEntries entries;
                     std::string reason;
                     if (ParsePrefs(landed.back(), entries, reason) && row.armAfter(entries, landed.size()))
@@ -576,7 +583,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
 
     // The kill came before the rename: the temporary file is still there,
     // and the file is the save before, byte for byte.
-    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_FALSE(FindPlayerPrefsTemporaries(prefs.string()).empty());
     const std::string data = ReadFileBytes(prefs);
     EXPECT_EQ(data, landed.back());
     PrefsEntries entries;
@@ -588,6 +595,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     EXPECT_TRUE(restart.passed) << restart.output;
     EXPECT_EQ(restart.output.find("is damaged"), std::string::npos) << restart.output;
     EXPECT_FALSE(fs::exists(saves / "prefs.corrupt"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(prefs.string()).empty()) << "the restart removed the killed save's";
     std::string after;
     EXPECT_TRUE(ParsePrefs(ReadFileBytes(prefs), entries, after)) << after;
 }
@@ -639,11 +647,11 @@ INSTANTIATE_TEST_SUITE_P(
     Saves, PrefsKilledDuringSaveTest,
     ::testing::Values(DuringSaveCase{"AtTheCreation", IN_CREATE, nullptr, kCreateAnnPlay, GuestSaved,
                                      HoldsGuestWithoutAnn, kGuestRestart},
-                      DuringSaveCase{"AtTheCloseBeforeTheRename", IN_CLOSE_WRITE, nullptr, kCreateAnnPlay, GuestSaved,
+                      DuringSaveCase{"WrittenBeforeTheExchange", IN_MODIFY, nullptr, kCreateAnnPlay, GuestSaved,
                                      HoldsGuestWithoutAnn, kGuestRestart},
                       DuringSaveCase{"BookingAtTheCreation", IN_CREATE, kPresetsToRich, kRichBuysOnePlay,
                                      FirstSaveLanded, HoldsRichBeforeTheBooking, kRichRestart},
-                      DuringSaveCase{"BookingAtTheCloseBeforeTheRename", IN_CLOSE_WRITE, kPresetsToRich,
+                      DuringSaveCase{"BookingWrittenBeforeTheExchange", IN_MODIFY, kPresetsToRich,
                                      kRichBuysOnePlay, FirstSaveLanded, HoldsRichBeforeTheBooking, kRichRestart}),
     [](const ::testing::TestParamInfo<DuringSaveCase>& info) { return std::string(info.param.name); });
 } // namespace

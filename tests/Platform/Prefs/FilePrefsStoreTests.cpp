@@ -5,6 +5,11 @@
 #include <string>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <ctime>
+#include <fcntl.h>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +20,24 @@
 #include "Runtime/Utilities/File.h"
 #include "Support/LogCapture.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+namespace
+{
+// What another program does to a link just before the store reads it.
+std::function<void(const std::string& link)> gBeforeReadlink;
+} // namespace
+
+extern "C" ssize_t readlink(const char* path, char* buffer, size_t size)
+{
+    typedef ssize_t (*Readlink)(const char*, char*, size_t);
+    static const Readlink next = reinterpret_cast<Readlink>(dlsym(RTLD_NEXT, "readlink"));
+    if (auto before = std::move(gBeforeReadlink))
+    {
+        gBeforeReadlink = nullptr;
+        before(path);
+    }
+    return next(path, buffer, size);
+}
 
 namespace
 {
@@ -221,7 +244,7 @@ TEST_F(FilePrefsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWithSavingOff)
 
 // A save into a file of two names goes in place, its data kept complete in
 // the temporary file until then: a crash half-way leaves the file damaged,
-// and the next start reads the temporary file's data. The damaged bytes are
+// and the next start reads the newest temporary file's data. The damaged bytes are
 // kept aside, and the lock stays on the file under both names.
 TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFromItsTemporaryFile)
 {
@@ -251,8 +274,19 @@ TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFr
     const std::string other = m_DataFolder + "/other-name";
     const std::string next = FileContents(m_Path);
     EXPECT_EQ(next, FileContents(other)) << "saved in place: both names hold it";
-    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), m_Path + ".tmp"));
+    // Left by the run that stopped half-way, beside an older save's.
+    const std::string kept = m_Path + ".tmp-k3pT00";
+    const std::string older = m_Path + ".tmp";
+    const std::string olderData = SerializePlayerPrefsFile({{"progress", 'i', "40"}});
+    ASSERT_TRUE(WriteBytesToFile(olderData.data(), olderData.size(), older));
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), kept));
     ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path));
+    const time_t now = time(nullptr);
+    for (const auto& left : {std::make_pair(older, now - 7200), std::make_pair(kept, now - 3600)})
+    {
+        const struct timespec times[2] = {{left.second, 0}, {left.second, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, left.first.c_str(), times, 0));
+    }
 
     PrefsFileLock lock;
     LogCapture log;
@@ -260,13 +294,13 @@ TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFr
     EXPECT_FALSE(intact);
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_NE(std::string::npos, log.Entries()[0].message.find("the preferences of its last save, kept complete in '" +
-                                                               m_Path + ".tmp', are read instead"))
+                                                               kept + "', are read instead"))
         << log.Entries()[0].message;
     EXPECT_EQ(42, PlayerPrefs::GetInt("progress"));
     EXPECT_EQ(next.substr(0, next.size() / 2), FileContents(m_Store->GetMovedAsidePath()));
     EXPECT_EQ(next, FileContents(m_Path)) << "written again at once";
     EXPECT_EQ(next, FileContents(other));
-    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty()) << "the leftovers are gone once saved";
     PrefsFileLock second;
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
 }
@@ -332,7 +366,7 @@ TEST_F(FilePrefsStoreTest, AShortWriteNamesItsOwnReason)
     EXPECT_FALSE(saved);
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_NE(log.Entries()[0].message.find(strerror(EFBIG)), std::string::npos) << log.Entries()[0].message;
-    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
     EXPECT_TRUE(m_Store->Synchronize());
 }
 
@@ -352,6 +386,23 @@ TEST_F(FilePrefsStoreTest, ALinkedFileIsSavedThroughItsTarget)
     EXPECT_TRUE(FileExists(m_DataFolder + "/kept/prefs"));
     ASSERT_TRUE(Restart());
     EXPECT_EQ(3, PlayerPrefs::GetInt("coins"));
+}
+
+// A link replaced by one with a longer target between the look at it and
+// the read of its target: the save names the whole new target, never one
+// cut to the old one's length.
+TEST_F(FilePrefsStoreTest, ALinkReplacedAsItIsReadNamesItsWholeTarget)
+{
+    const std::string link = m_DataFolder + "/linked-prefs";
+    const std::string longer = m_DataFolder + "/kept/a-much-longer-name-for-the-preferences-file";
+    ASSERT_EQ(0, symlink("kept/p", link.c_str()));
+    gBeforeReadlink = [&](const std::string& path) {
+        ASSERT_EQ(link, path);
+        ASSERT_EQ(0, unlink(link.c_str()));
+        ASSERT_EQ(0, symlink(longer.c_str(), link.c_str()));
+    };
+    EXPECT_EQ(longer, PlayerPrefsSavedFilePath(link));
+    gBeforeReadlink = nullptr;
 }
 
 TEST(PlayerPrefsPathTest, FollowsTheUserDataFolderAndKeepsTheNameInside)

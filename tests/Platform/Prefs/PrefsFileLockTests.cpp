@@ -1,17 +1,63 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Prefs/PrefsFileLock.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/FileLock.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/Support/TestWorkingDirectory.h"
+
+namespace
+{
+// What another player or program does at a save's exchange of names, just
+// before it or just after it (each runs once), and whether the file system
+// exchanges names at all (NFS and SMB refuse with EINVAL).
+std::function<void(const std::string& temporary, const std::string& file)> gBeforeExchange;
+std::function<void(const std::string& temporary, const std::string& file)> gAfterExchange;
+bool gExchangeRefused = false;
+} // namespace
+
+// The saves' exchange of names, seen by these tests.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    typedef int (*Renameat2)(int, const char*, int, const char*, unsigned int);
+    static const Renameat2 next = reinterpret_cast<Renameat2>(dlsym(RTLD_NEXT, "renameat2"));
+    if ((flags & RENAME_EXCHANGE) == 0)
+        return next(fromFolder, from, toFolder, to, flags);
+    if (gExchangeRefused)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string temporary(from);
+    const std::string file(to);
+    if (auto before = std::move(gBeforeExchange))
+    {
+        gBeforeExchange = nullptr;
+        before(temporary, file);
+    }
+    const int exchanged = next(fromFolder, from, toFolder, to, flags);
+    const int error = errno;
+    if (auto after = std::move(gAfterExchange))
+    {
+        gAfterExchange = nullptr;
+        after(temporary, file);
+    }
+    errno = error;
+    return exchanged;
+}
 
 namespace
 {
@@ -65,7 +111,7 @@ TEST_F(PrefsFileLockTest, OneHolderAtATimeByEveryNameAndFreeOnceReleased)
 // before it is there: no moment lets a second holder in. Each row is a
 // change made to the folder by hand while the first holder runs; a file
 // another player or program put in the place is kept, and the save goes
-// beside it.
+// beside it. The same where the file system exchanges no names.
 TEST_F(PrefsFileLockTest, SavesKeepTheLockAndGoBesideAnotherProgramsFile)
 {
     struct Row
@@ -100,9 +146,11 @@ TEST_F(PrefsFileLockTest, SavesKeepTheLockAndGoBesideAnotherProgramsFile)
          },
          PrefsFileLock::kSaved, "second"},
     };
+    for (const bool exchange : {true, false})
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.what);
+        SCOPED_TRACE(std::string(row.what) + (exchange ? "" : ", no exchange of names"));
+        gExchangeRefused = !exchange;
         DeleteFileOrFolderRecursive(PathJoin(m_Folder, "game"));
         PrefsFileLock lock;
         ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
@@ -118,7 +166,7 @@ TEST_F(PrefsFileLockTest, SavesKeepTheLockAndGoBesideAnotherProgramsFile)
         EXPECT_EQ(row.kept, data);
         ASSERT_TRUE(ReadStringFromFile(data, m_Path + ".precious"));
         EXPECT_EQ("precious", data) << "a link's target is never written";
-        EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+        EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
         const std::string beside = m_Path + ".unsaved-1";
         EXPECT_EQ(row.outcome == PrefsFileLock::kSavedBeside ? beside : m_Path, lock.GetLockedPath());
         EXPECT_EQ(row.outcome == PrefsFileLock::kSavedBeside, FileExists(beside));
@@ -129,6 +177,7 @@ TEST_F(PrefsFileLockTest, SavesKeepTheLockAndGoBesideAnotherProgramsFile)
         PrefsFileLock third;
         EXPECT_EQ(PrefsFileLock::kHeldElsewhere, third.Take(lock.GetLockedPath())) << "after the saves";
     }
+    gExchangeRefused = false;
 }
 
 // A save beside a taken name takes the first free number.
@@ -166,7 +215,7 @@ TEST_F(PrefsFileLockTest, AHardLinkedFileKeepsBothNamesThroughSaves)
     ASSERT_TRUE(ReadStringFromFile(byOther, other));
     EXPECT_EQ("second", byPath);
     EXPECT_EQ("second", byOther);
-    EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
     PrefsFileLock second;
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
 }
@@ -216,5 +265,182 @@ TEST_F(PrefsFileLockTest, AFolderThatCannotBeMadeIsReported)
     PrefsFileLock lock;
     EXPECT_EQ(PrefsFileLock::kNoFolder, lock.Take(PathJoin(file, "prefs")));
     EXPECT_NE(std::string::npos, lock.GetFailure().find(file)) << lock.GetFailure();
+}
+// At the moment of a save's exchange of names, another program puts
+// something at the save's temporary name, or another holder of the name
+// (one that made the file again after it was deleted) saves too. Every
+// save ends in the file its holder names, locked by it, and none is told
+// saved while its data is elsewhere; what another put in place is kept.
+TEST_F(PrefsFileLockTest, SomethingAtTheTemporaryOrAnotherSaveAtTheExchangeLosesNoSave)
+{
+    typedef std::function<void(const std::string& temporary, const std::string& file)> Act;
+    struct Row
+    {
+        const char* what;
+        // Whether the other holder takes the name first (the file deleted).
+        bool otherHolder;
+        Act before;
+        Act after;
+        PrefsFileLock::SaveOutcome outcome;
+        // The file's bytes afterwards.
+        std::string inPlace;
+        // Whether something foreign is left at the save's temporary name.
+        bool foreignLeft;
+    };
+    PrefsFileLock other;
+    PrefsFileLock::SaveOutcome otherOutcome = PrefsFileLock::kNotSaved;
+    const auto takeAway = [](const std::string& temporary) {
+        ASSERT_EQ(0, rename(temporary.c_str(), (temporary + ".moved").c_str()));
+    };
+    const auto otherSaves = [&](const std::string&, const std::string&) {
+        std::string failure;
+        otherOutcome = other.Save("other's", failure);
+        EXPECT_NE(PrefsFileLock::kNotSaved, otherOutcome) << failure;
+    };
+    const Row rows[] = {
+        {"a folder at the temporary's name", false,
+         [&](const std::string& temporary, const std::string&) {
+             takeAway(temporary);
+             ASSERT_EQ(0, mkdir(temporary.c_str(), 0700));
+         },
+         nullptr, PrefsFileLock::kSavedBesideTemporary, "first", true},
+        {"a fifo at the temporary's name", false,
+         [&](const std::string& temporary, const std::string&) {
+             takeAway(temporary);
+             ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600));
+         },
+         nullptr, PrefsFileLock::kSavedBesideTemporary, "first", true},
+        {"a link to a file of the user's at the temporary's name", false,
+         [&](const std::string& temporary, const std::string& file) {
+             takeAway(temporary);
+             ASSERT_EQ(0, symlink((file + ".precious").c_str(), temporary.c_str()));
+         },
+         nullptr, PrefsFileLock::kSavedBesideTemporary, "first", true},
+        {"the other holder saves just before the exchange", true, otherSaves, nullptr, PrefsFileLock::kSavedBeside,
+         "other's", false},
+        {"the other holder saves just after the exchange", true, nullptr, otherSaves, PrefsFileLock::kSavedBeside,
+         "", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DeleteFileOrFolderRecursive(PathJoin(m_Folder, "game"));
+        PrefsFileLock lock;
+        ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+        ASSERT_TRUE(WriteBytesToFile("precious", 8, m_Path + ".precious"));
+        std::string failure;
+        ASSERT_EQ(PrefsFileLock::kSaved, lock.Save("first", failure)) << failure;
+        otherOutcome = PrefsFileLock::kNotSaved;
+        if (row.otherHolder)
+        {
+            ASSERT_EQ(0, unlink(m_Path.c_str()));
+            ASSERT_EQ(PrefsFileLock::kTaken, other.Take(m_Path)) << other.GetFailure();
+        }
+        gBeforeExchange = row.before;
+        gAfterExchange = row.after;
+        const PrefsFileLock::SaveOutcome outcome = lock.Save("second", failure);
+        gBeforeExchange = nullptr;
+        gAfterExchange = nullptr;
+        EXPECT_EQ(row.outcome, outcome) << failure;
+
+        // Each holder's save is in the file it names, which it holds.
+        std::string data;
+        ASSERT_TRUE(ReadStringFromFile(data, lock.GetLockedPath()));
+        EXPECT_EQ("second", data);
+        EXPECT_NE(m_Path, lock.GetLockedPath());
+        PrefsFileLock third;
+        EXPECT_EQ(PrefsFileLock::kHeldElsewhere, third.Take(lock.GetLockedPath()));
+        if (row.otherHolder)
+        {
+            ASSERT_TRUE(ReadStringFromFile(data, other.GetLockedPath()));
+            EXPECT_EQ("other's", data);
+            EXPECT_EQ(otherOutcome == PrefsFileLock::kSaved, other.GetLockedPath() == m_Path);
+            EXPECT_EQ(PrefsFileLock::kHeldElsewhere, third.Take(other.GetLockedPath()));
+            other.Release();
+        }
+        // What stood in place stands there: the first save, or the other
+        // holder's file (its save, or, when that went beside, its first).
+        ASSERT_TRUE(ReadStringFromFile(data, m_Path));
+        if (!row.inPlace.empty())
+        {
+            EXPECT_EQ(row.inPlace, data);
+        }
+        else
+        {
+            EXPECT_EQ(SerializePlayerPrefsFile(std::vector<PlayerPrefsFileEntry>()), data);
+        }
+        ASSERT_TRUE(ReadStringFromFile(data, m_Path + ".precious"));
+        EXPECT_EQ("precious", data) << "a link's target is never written";
+        // Only what another put at the temporary's name is left there.
+        struct stat info;
+        EXPECT_EQ(row.foreignLeft, lstat(lock.GetTemporaryPath().c_str(), &info) == 0) << lock.GetTemporaryPath();
+        EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
+    }
+}
+
+// A start removes what saves and starts that stopped half-way left beside
+// the file, and nothing else: no file a running save holds, none newer
+// than the start, nothing that is not a plain file, no other name.
+TEST_F(PrefsFileLockTest, LeftoversOfEarlierRunsAreRemovedAndNothingElse)
+{
+    PrefsFileLock lock;
+    ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+    const std::string folder = PathJoin(m_Folder, "game");
+    struct Row
+    {
+        const char* name;
+        // "file", "folder", "link"
+        const char* kind;
+        bool old;
+        bool locked;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"prefs.tmp", "file", true, false, true},
+        {"prefs.tmp-a1B2c3", "file", true, false, true},
+        {"prefs.new-Zz9yX8", "file", true, false, true},
+        {"prefs.unsaved-2.tmp-q1w2e3", "file", true, false, true},
+        {"prefs.unsaved-2.tmp", "file", true, false, true},
+        {"prefs.tmp-h3ld00", "file", true, true, false},
+        {"prefs.tmp-n0w123", "file", false, false, false},
+        {"prefs.tmp-f0ld3r", "folder", true, false, false},
+        {"prefs.tmp-l1nk00", "link", true, false, false},
+        {"prefs.tmp-notes.txt", "file", true, false, false},
+        {"prefs.tmp-abc", "file", true, false, false},
+        {"prefs.unsaved-1", "file", true, false, false},
+        {"prefs.corrupt", "file", true, false, false},
+        {"other.tmp", "file", true, false, false},
+    };
+    std::vector<int> held;
+    for (const Row& row : rows)
+    {
+        const std::string path = PathJoin(folder, row.name);
+        const std::string kind = row.kind;
+        if (kind == "file")
+            ASSERT_TRUE(WriteBytesToFile("left", 4, path));
+        else if (kind == "folder")
+            ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+        else
+            ASSERT_EQ(0, symlink(m_Path.c_str(), path.c_str()));
+        if (row.locked)
+        {
+            held.push_back(open(path.c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_TRUE(LockWholeFileNow(held.back()));
+        }
+        if (row.old)
+        {
+            const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW));
+        }
+    }
+    lock.RemoveLeftovers();
+    for (const Row& row : rows)
+    {
+        struct stat info;
+        EXPECT_EQ(row.removed, lstat(PathJoin(folder, row.name).c_str(), &info) != 0) << row.name;
+    }
+    EXPECT_TRUE(FileExists(m_Path));
+    for (int handle : held)
+        close(handle);
 }
 } // namespace
