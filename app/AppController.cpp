@@ -134,7 +134,7 @@ bool AppController::StartNivex()
         std::string error;
         if (!m_SoundFile.Check(m_Options.soundFile, m_Options.fixedFrameTime, error))
         {
-            PrintLine(("   " + error).c_str());
+            PrintLine(error.c_str());
             return false;
         }
     }

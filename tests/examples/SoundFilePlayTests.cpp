@@ -322,7 +322,7 @@ TEST_F(SoundFilePlayTest, EveryNameIsThePathAsGiven)
         if (*row.refusal != '\0')
         {
             EXPECT_EQ(end.status, 1) << row.name << "\n" << end.output;
-            EXPECT_NE(end.output.find("   --sound-file: cannot write " + path + ": " + row.refusal + "\n"),
+            EXPECT_NE(end.output.find("\n--sound-file: cannot write " + path + ": " + row.refusal + "\n"),
                       std::string::npos)
                 << row.name << "\n" << end.output;
             EXPECT_EQ(end.output.find("applicationDidBecomeActive"), std::string::npos) << row.name;
@@ -525,7 +525,7 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
     int status = 0;
     ASSERT_TRUE(refused.WaitWithin(std::chrono::seconds(60), status)) << "waits for a reader\n" << refused.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused.Output();
-    EXPECT_NE(refused.Output().find("   --sound-file: cannot write " + pipePath.string() +
+    EXPECT_NE(refused.Output().find("\n--sound-file: cannot write " + pipePath.string() +
                                     ": no program reads this pipe (start the one that reads it first)\n"),
               std::string::npos)
         << refused.Output();

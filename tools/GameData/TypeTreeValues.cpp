@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/FloatText.h"
+#include "tools/GameData/NearestPath.h"
 
 namespace
 {
@@ -22,6 +23,18 @@ enum class LeafKind
     kFloat,
     kDouble,
 };
+
+// "; did you mean NAME?" for a field name that is a slip of one the
+// record has, by the rule the builder's references are mended by; empty
+// when none is near.
+std::string NearestFieldHint(const ValueNode& record, const std::string& written)
+{
+    std::vector<std::string> names;
+    for (const ValueNode& field : record.children)
+        names.push_back(field.type->m_Name);
+    const std::string nearest = NearestPath(written, names);
+    return nearest.empty() ? std::string() : "; did you mean " + nearest + "?";
+}
 
 LeafKind KindOf(const TypeTreeNode& type)
 {
@@ -241,7 +254,7 @@ public:
                 if (field == nullptr)
                 {
                     const std::string owner = path.empty() ? m_ClassName : type.m_Type;
-                    Error(fieldPath, owner + " has no serialized field " + item.key());
+                    Error(fieldPath, owner + " has no serialized field " + item.key() + NearestFieldHint(value, item.key()));
                     continue;
                 }
                 Apply(*field, item.value(), fieldPath);

@@ -380,7 +380,7 @@ TEST(GameDataBuilderTest, AControllerFieldItsClassLacksIsRefusedWithThePrefab)
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> expected = {
         "prefabs/Keeper-1.jsonc: /Keeper-1#SlowingGuard.SpecialSlowFactr: SlowingGuard has no serialized field "
-        "SpecialSlowFactr"};
+        "SpecialSlowFactr; did you mean SpecialSlowFactor?"};
     EXPECT_EQ(Lines(result.output), expected) << result.output;
 }
 

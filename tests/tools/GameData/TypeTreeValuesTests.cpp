@@ -97,7 +97,7 @@ TEST_F(TypeTreeValuesTest, FaultsNameTheFieldAndWhatIsWrong)
         {R"({"m_BackGroundColor": [1, 0]})", "m_BackGroundColor",
          "expected a colour, [r, g, b, a] (0 to 1), \"#rrggbb\" or \"#rrggbbaa\", got [1,0]"},
         {R"({"m_NormalizedViewPortRect": [1, 0]})", "m_NormalizedViewPortRect", "Rectf takes 4 values, got 2"},
-        {R"({"m_BackGroundColor": {"q": 1}})", "m_BackGroundColor.q", "ColorRGBA has no serialized field q"},
+        {R"({"m_BackGroundColor": {"q": 1}})", "m_BackGroundColor.q", "ColorRGBA has no serialized field q; did you mean r?"},
         {R"({"orthographic": 2})", "orthographic", "expected true or false, got 2"},
         {R"({"m_TargetTexture": 5})", "m_TargetTexture", "expected a reference, got 5"},
         {R"({"field of view": 1e300})", "field of view", "1e+300 is out of the range of a float"},
