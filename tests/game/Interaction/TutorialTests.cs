@@ -514,11 +514,15 @@ namespace NivexGameTests.Interaction
                     // The run begun, through the loading screen: the first
                     // guard's line on its strip, gone once a guard stands.
                     string handover = TextTable.GetLines(DictKey.TutorialSteps)[(int)TutorialStep.Leaving];
-                    // The load runs on its own thread beside the frames, which
-                    // come fast: the bound is generous.
-                    for (int frame = 0; frame < 20000 && (Application.loadedLevelName != level || HudDisplay.Instance == null ||
-                                                         HudDisplay.Instance.spawners.Length == 0); ++frame)
+                    // Each load (the loading screen, then the level it asks
+                    // for) completed before the next frame, however busy the
+                    // machine.
+                    for (int frame = 0; frame < 60 && (Application.loadedLevelName != level || HudDisplay.Instance == null ||
+                                                      HudDisplay.Instance.spawners.Length == 0); ++frame)
+                    {
+                        Host.CompleteLoads();
                         Host.Frames(1);
+                    }
                     Host.Frames(2);
                     hud = HudDisplay.Instance;
                     Check.Equal(level, Application.loadedLevelName, "the run begins");
