@@ -39,13 +39,7 @@ namespace NivexGameTests.Interaction
             if (item < 0)
                 return LogRecorder.Capture(() => menu.Close(-1));
             Vector3 at = menu.ViewCamera.WorldToScreenPoint(menu.ItemObjects[item].transform.position);
-            return LogRecorder.Capture(() =>
-            {
-                Host.TouchDown(0, at.x, at.y);
-                Host.Frames(1);
-                Host.TouchUp(0, at.x, at.y);
-                Host.Frames(1);
-            });
+            return LogRecorder.Capture(() => Host.Tap(at.x, at.y));
         }
 
         // The content gives each spot its trigger's radius: an empty spot,

@@ -356,13 +356,7 @@ namespace NivexGameTests.Interaction
         // A press and its release at a screen point, the log they leave.
         static List<string> TapAt(Vector3 at)
         {
-            return LogRecorder.Capture(() =>
-            {
-                Host.TouchDown(0, at.x, at.y);
-                Host.Frames(1);
-                Host.TouchUp(0, at.x, at.y);
-                Host.Frames(1);
-            });
+            return LogRecorder.Capture(() => Host.Tap(at.x, at.y));
         }
 
         // A tap at any moment of a glide ends it there and is the step's own
