@@ -37,7 +37,6 @@
 #include "Runtime/GUI/GUIRepaintLog.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadOperations.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -283,13 +282,6 @@ void HostLoadLevel(MonoString* name)
     LoadLevelAndWait(ManagedStringToStdString(name), -1);
 }
 
-// Integrates within a time budget a frame, so the frames a load takes
-// depend on the machine's speed: this ends them all now, whatever loads.
-void HostCompleteLoads()
-{
-    PreloadManagerInstance().WaitForAllOperations();
-}
-
 void HostRestartPrefs()
 {
     const std::string path = gStore->File().GetPath();
@@ -486,7 +478,6 @@ void RegisterHostInternalCalls()
     AddEngineInternalCall("NivexGameTests.Host::Frames", InternalCallEntry<&HostFrames>::Address());
     AddEngineInternalCall("NivexGameTests.Host::SetFrameTime", InternalCallEntry<&HostSetFrameTime>::Address());
     AddEngineInternalCall("NivexGameTests.Host::LoadLevel", InternalCallEntry<&HostLoadLevel>::Address());
-    AddEngineInternalCall("NivexGameTests.Host::CompleteLoads", InternalCallEntry<&HostCompleteLoads>::Address());
     AddEngineInternalCall("NivexGameTests.Host::RestartPrefs", InternalCallEntry<&HostRestartPrefs>::Address());
     AddEngineInternalCall("NivexGameTests.Host::CrashPrefs", InternalCallEntry<&HostCrashPrefs>::Address());
     AddEngineInternalCall("NivexGameTests.Host::RefuseWritesFrom", InternalCallEntry<&HostRefuseWritesFrom>::Address());

@@ -20,11 +20,6 @@ namespace NivexGameTests
         // before relying on their Start. ArgumentException for a level the
         // build lacks.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadLevel(string name);
-        // Completes every load queued or running now (a level the game asked
-        // for, its objects integrated), as a player frame on a fixed frame
-        // time does: a frame integrates only within a time budget, so the
-        // frames a load takes depend on how busy the machine is.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CompleteLoads();
         // Writes the preferences file and opens it again, as a player that
         // quits and starts again.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestartPrefs();

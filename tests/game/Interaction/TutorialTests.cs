@@ -307,9 +307,9 @@ namespace NivexGameTests.Interaction
             }
         }
 
-        // The first level on a new profile, its tutorial past its two taps
-        // and its camera at the spot's stop.
-        static Tutorial FirstLevelAtTheSpot()
+        // The first level on a new profile, its tutorial running at its
+        // first step.
+        static Tutorial FirstLevelWithItsTutorial()
         {
             PersistentGameState.Instance.CreateProfile("Pat");
             PersistentGameState.Instance.progress.tutorialPending = true;
@@ -317,6 +317,14 @@ namespace NivexGameTests.Interaction
             Host.Frames(1);
             Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
             Check.True(tutorial != null && tutorial.enabled, "the first level's tutorial runs");
+            return tutorial;
+        }
+
+        // The first level on a new profile, its tutorial past its two taps
+        // and its camera at the spot's stop.
+        static Tutorial FirstLevelAtTheSpot()
+        {
+            Tutorial tutorial = FirstLevelWithItsTutorial();
             Tap();
             // The glide to the goal's stop takes its 3 seconds.
             Host.Frames(120);
@@ -331,12 +339,7 @@ namespace NivexGameTests.Interaction
         // cut to a few frames.
         static Tutorial FirstLevelAtTheFirstTip()
         {
-            PersistentGameState.Instance.CreateProfile("Pat");
-            PersistentGameState.Instance.progress.tutorialPending = true;
-            Host.LoadLevel(Scenes.ChapterPrefix + "00");
-            Host.Frames(1);
-            Tutorial tutorial = (Tutorial)Object.FindFirstObjectOfType(typeof(Tutorial));
-            Check.True(tutorial != null && tutorial.enabled, "the first level's tutorial runs");
+            Tutorial tutorial = FirstLevelWithItsTutorial();
             tutorial.CameraMoveTime = 0.3f;
             return tutorial;
         }
@@ -474,10 +477,11 @@ namespace NivexGameTests.Interaction
                     Check.True(hud.hintText.text != charging, what + ": the strip repeats the tutorial's line");
                     Check.True(NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == tutorial.Texts[(int)TutorialStep.SecondWave]),
                                what + ": the tutorial's line on the special shows");
-                    GameObject walker = new GameObject("Walker");
+                    // A walker in the spot's reach for the wave's row only.
+                    GameObject walker = row.step == TutorialStep.SecondWave ? new GameObject("Walker") : null;
                     try
                     {
-                        if (row.step == TutorialStep.SecondWave)
+                        if (walker != null)
                             spot.Walkers.Add(walker.AddComponent<WalkerUnit>());
                         else
                             tutorial.Step = row.step;
@@ -503,20 +507,18 @@ namespace NivexGameTests.Interaction
                     }
                     finally
                     {
-                        Object.DestroyImmediate(walker);
+                        if (walker != null)
+                            Object.DestroyImmediate(walker);
                     }
-                    // The run begun, through the loading screen: the first
-                    // guard's line on its strip, gone once a guard stands.
+                    // The run begun: the first guard's line on its strip, gone
+                    // once a guard stands.
                     string handover = TextTable.GetLines(DictKey.TutorialSteps)[(int)TutorialStep.Leaving];
-                    // Each load (the loading screen, then the level it asks
-                    // for) completed before the next frame, however busy the
-                    // machine.
-                    for (int frame = 0; frame < 60 && (Application.loadedLevelName != level || HudDisplay.Instance == null ||
-                                                      HudDisplay.Instance.spawners.Length == 0); ++frame)
-                    {
-                        Host.CompleteLoads();
-                        Host.Frames(1);
-                    }
+                    // The run asked of the loading screen is this level; the
+                    // loading screen's own loads are the player's to run (the
+                    // gold-bar play runs them), and here the level comes
+                    // straight, as the loading screen would bring it.
+                    Check.Equal(level, PersistentGameState.Instance.nextLevelName, "the run asked for");
+                    Host.LoadLevel(level);
                     Host.Frames(2);
                     hud = HudDisplay.Instance;
                     Check.Equal(level, Application.loadedLevelName, "the run begins");
