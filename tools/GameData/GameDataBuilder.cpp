@@ -17,7 +17,9 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
+#include "tools/GameData/CountFields.h"
 #include "tools/GameData/NearestPath.h"
+#include "tools/GameData/ScriptEnumFields.h"
 #include "tools/GameData/TypeTreeValues.h"
 
 std::string LevelFileName(int level) { return level == 0 ? "mainData" : "level" + std::to_string(level - 1); }
@@ -298,7 +300,18 @@ bool GameDataBuilder::Impl::SetFields(Object& object, const Description& fields,
         return target != nullptr;
     };
     std::vector<ValueError> valueErrors;
-    ApplyJson(values, fields, resolve, className, valueErrors);
+    CheckCountFields(className, fields, content.gameRules, valueErrors);
+    // A script's enum fields take their members' names as well as numbers.
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&object);
+    MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    if (script != nullptr && script->GetClass() != nullptr)
+    {
+        Description resolved = fields;
+        ResolveEnumFields(script->GetClass(), resolved, valueErrors);
+        ApplyJson(values, resolved, resolve, className, valueErrors);
+    }
+    else
+        ApplyJson(values, fields, resolve, className, valueErrors);
     for (const ValueError& error : valueErrors)
         Fault(where + "." + error.path, BuildFault{"", error.message, error.listed});
     if (!valueErrors.empty())

@@ -49,16 +49,20 @@ Object* GameDataBuilder::Impl::RequestAsset(const std::string& key, BuildFault& 
     }
     const size_t slash = key.find('/');
     const std::string kind = key.substr(0, slash), name = slash == std::string::npos ? "" : key.substr(slash + 1);
-    if (!assetsBeingMade.insert(key).second)
+    const auto again = std::find(assetsBeingMade.begin(), assetsBeingMade.end(), key);
+    if (again != assetsBeingMade.end())
     {
-        error.message = "the asset " + key + " refers to itself";
+        std::vector<std::string> chain(again, assetsBeingMade.end());
+        chain.push_back(key);
+        error.message = "the asset " + key + " refers to itself: " + ChainText(chain);
         return nullptr;
     }
     const size_t faultsBefore = errors->size();
+    assetsBeingMade.push_back(key);
     Object* asset = MakeAsset(kind, name, error.message);
-    assetsBeingMade.erase(key);
+    assetsBeingMade.pop_back();
     assets[key] = asset;
-    if (asset == nullptr && errors->size() != faultsBefore)
+    if (asset == nullptr && (errors->size() != faultsBefore || faultedAssets.count(key) != 0))
     {
         faultedAssets.insert(key);
         error.listed = true;
@@ -198,12 +202,17 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
         return MakePrefab(name, error);
     if (kind == "shaders")
     {
+        // A shader whose text is refused is not made: what uses it adds
+        // no line of its own (its name is kept for those that name it).
         Shader* shader = ContentShader(name, error);
-        if (shader != nullptr)
+        if (shader != nullptr && !CheckShaderText(name, *shader))
         {
-            Place(shared, *shader);
-            CheckShaderText(name, *shader);
+            faultedShaderNames.insert(shader->GetName());
+            error = "the asset shaders/" + name + " could not be made";
+            return nullptr;
         }
+        if (shader != nullptr)
+            Place(shared, *shader);
         return shader;
     }
     if (kind == "texts" && name == "gametexts")
@@ -293,7 +302,7 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
     else if (kind == "materials")
         asset = MakeMaterial(name, *description, where, faults);
     else if (kind == "skins")
-        asset = MakeGameSkin(*description, where, faults);
+        asset = MakeGameSkin(name, *description, where, faults);
     else
     {
         error = "no kind of asset " + kind;
@@ -305,6 +314,10 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
     {
         if (messages.empty() && faults.empty())
             Fault(where, "could not be made");
+        // Not made for causes listed where they are described (the
+        // material's shader): its users add no line either.
+        if (messages.empty() && std::all_of(faults.begin(), faults.end(), [](const BuildFault& f) { return f.listed; }))
+            faultedAssets.insert(kind + "/" + name);
         error = "the asset " + kind + "/" + name + " could not be made";
         return nullptr;
     }
@@ -331,7 +344,8 @@ Shader* GameDataBuilder::Impl::ContentShader(const std::string& stem, std::strin
 // fallback is found by name at load: each is refused here, and a
 // fallback among the content's shaders is mapped, as the built-in ones
 // are, so the player finds it whatever names the global shaders list.
-void GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& shader)
+// False after listing the shader's fault.
+bool GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& shader)
 {
     const std::string where = "shaders/" + stem + ".shader";
     const std::string& text = content.shaders.at(stem);
@@ -345,39 +359,103 @@ void GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
                 errors->push_back(where + ":" + std::to_string(each.line) + ": " + each.message);
         if (!parseErrors.HasErrors())
             Fault(where + ": /", "the shader text does not parse");
-        return;
+        return false;
     }
     if (!shader.IsSupported())
     {
         Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
-        return;
+        return false;
     }
     if (parsed->fallbackOff || parsed->fallbackName.empty())
-        return;
+        return true;
+    // A fallback that leads back to the shader would be followed for ever
+    // where none runs: the loop is listed once, at its first file by name.
+    std::vector<std::string> loop;
+    if (FallbackLoop(parsed->name, loop))
+    {
+        if (loop.front() != stem)
+            return true;
+        std::vector<std::string> names;
+        for (const std::string& each : loop)
+            names.push_back(ContentShaderFallbacks().at(each).first);
+        names.push_back(parsed->name);
+        Fault(where + ": /Fallback", "the shader falls back on itself: " + ChainText(names));
+        return false;
+    }
     const auto slot = files[0].fixed.find(kScriptMapperSlot + 1);
     ScriptMapper* mapper =
         slot != files[0].fixed.end() ? dynamic_pptr_cast<ScriptMapper>(slot->second) : nullptr;
     if (mapper == nullptr || mapper->FindShader(parsed->fallbackName) != nullptr)
-        return;
-    std::string ignored;
+        return true;
+    BuildFault ignored;
     Shader* fallback = ShaderByName(parsed->fallbackName, ignored);
     if (fallback != nullptr)
     {
         mapper->AddShader(*fallback, parsed->fallbackName);
-        return;
+        return true;
     }
+    // A fallback whose own text was refused has its line already.
+    if (ignored.listed)
+        return false;
     std::string known;
     for (const auto& entry : mapper->GetShaders().m_ObjectToName)
         known += (known.empty() ? "" : ", ") + entry.second;
     Fault(where + ": /Fallback", "no shader named " + parsed->fallbackName +
                                      " in shaders/ or the built-in resources (" + known + ")");
+    return false;
+}
+
+// Each content shader's declared name and fallback, by file stem, read
+// from the texts once (a text that does not parse has neither).
+const std::map<std::string, std::pair<std::string, std::string>>& GameDataBuilder::Impl::ContentShaderFallbacks()
+{
+    if (shaderFallbacks.size() == content.shaders.size())
+        return shaderFallbacks;
+    for (const auto& [stem, text] : content.shaders)
+    {
+        Zelvik::ShaderErrors ignored;
+        std::unique_ptr<Zelvik::ParserShader> parsed(
+            Zelvik::ParseShaderText(text.data(), text.size(), Zelvik::kRendererKindGLES11, ignored));
+        std::pair<std::string, std::string>& entry = shaderFallbacks[stem];
+        if (parsed != nullptr)
+            entry = {parsed->name, parsed->fallbackOff ? std::string() : parsed->fallbackName};
+    }
+    return shaderFallbacks;
+}
+
+// Whether the fallbacks from the content shader named name lead back to
+// it; loop then holds the stems of the shaders on the way, from the one
+// first by name.
+bool GameDataBuilder::Impl::FallbackLoop(const std::string& name, std::vector<std::string>& loop)
+{
+    const auto& fallbacks = ContentShaderFallbacks();
+    const auto stemNamed = [&](const std::string& wanted) {
+        for (const auto& [stem, entry] : fallbacks)
+            if (!wanted.empty() && entry.first == wanted)
+                return stem;
+        return std::string();
+    };
+    loop.clear();
+    for (std::string stem = stemNamed(name); !stem.empty(); stem = stemNamed(fallbacks.at(stem).second))
+    {
+        if (std::find(loop.begin(), loop.end(), stem) != loop.end())
+        {
+            if (stem != loop.front())
+                return false;
+            std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+            return true;
+        }
+        loop.push_back(stem);
+    }
+    return false;
 }
 
 // The content shader whose text names it name ("Game/Sprite"). The line
 // for a name no shader has lists the shaders there are; where a built-in
 // one may be named (a material's shader), as its reference.
-Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string& error, bool builtinByReference)
+Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, BuildFault& error, bool builtinByReference)
 {
+
     std::vector<std::string> names;
     for (const auto& [stem, text] : content.shaders)
     {
@@ -388,6 +466,14 @@ Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string
             return static_cast<Shader*>(shader);
         if (shader != nullptr)
             names.push_back(shader->GetName());
+    }
+    // A shader whose text was refused has its line where it is written;
+    // one refused before it declared its name may be any of the names
+    // found nowhere, checked once it reads.
+    if (faultedShaderNames.count(name) != 0 || faultedShaderNames.count("") != 0)
+    {
+        error = BuildFault{"", "the shader " + name + " could not be made", true};
+        return nullptr;
     }
     // The built-in shaders a material may name: their names and references.
     std::map<std::string, std::string> builtins;
@@ -407,16 +493,16 @@ Shader* GameDataBuilder::Impl::ShaderByName(const std::string& name, std::string
         there += (there.empty() ? "" : ", ") + each;
     for (const auto& [builtinName, reference] : builtins)
         there += (there.empty() ? "" : ", ") + reference;
-    error = "no shader named " + name + " in shaders/ (the shaders there are: " + (there.empty() ? "none" : there) + ")";
+    error.message = "no shader named " + name + " in shaders/ (the shaders there are: " + (there.empty() ? "none" : there) + ")";
     std::vector<std::string> candidates = names;
     for (const auto& entry : builtins)
         candidates.push_back(entry.first);
     const std::string nearest = NearestPath(name, candidates);
     auto builtin = builtins.find(nearest);
     if (builtin != builtins.end() && std::find(names.begin(), names.end(), nearest) == names.end())
-        error += "; did you mean " + builtin->second + "?";
+        error.message += "; did you mean " + builtin->second + "?";
     else if (!nearest.empty())
-        error += "; did you mean " + nearest + "?";
+        error.message += "; did you mean " + nearest + "?";
     return nullptr;
 }
 
@@ -474,14 +560,16 @@ Material* GameDataBuilder::Impl::MakeMaterial(const std::string& name, const Des
         faults.push_back({"", "a material names its \"shader\""});
         return nullptr;
     }
-    std::string error;
+    BuildFault error;
     const std::string shaderName = json["shader"].get<std::string>();
     Object* shader = StartsWith(shaderName, kBuiltinReferencePrefix)
-                         ? BuiltinReference(shaderName.substr(std::strlen(kBuiltinReferencePrefix)), error)
+                         ? BuiltinReference(shaderName.substr(std::strlen(kBuiltinReferencePrefix)), error.message)
                          : ShaderByName(shaderName, error, true);
     if (shader == nullptr || !Object::IsDerivedFrom(shader, Shader::kClassID))
     {
-        faults.push_back({"", error.empty() ? shaderName + " is no shader" : error});
+        if (error.message.empty())
+            error.message = shaderName + " is no shader";
+        faults.push_back(error);
         return nullptr;
     }
     Shader& chosen = *static_cast<Shader*>(shader);
@@ -576,8 +664,8 @@ std::string GameDataBuilder::Impl::PropertyName(int id)
     return name.GetName();
 }
 
-Object* GameDataBuilder::Impl::MakeGameSkin(const Description& description, const std::string& where,
-                                            std::vector<BuildFault>& faults)
+Object* GameDataBuilder::Impl::MakeGameSkin(const std::string& name, const Description& description,
+                                            const std::string& where, std::vector<BuildFault>& faults)
 {
     SkinInputs inputs;
     inputs.manager = manager;
@@ -607,9 +695,12 @@ Object* GameDataBuilder::Impl::MakeGameSkin(const Description& description, cons
     }
     Description whole;
     std::vector<std::string> messages;
-    const bool extended = ExtendedSkinDescription(content, description, whole, messages);
+    const bool extended = ExtendedSkinDescription(content, name, description, whole, messages);
     for (const std::string& message : messages)
         faults.push_back({"", message});
+    // A loop of skins is told at its first skin.
+    if (!extended && messages.empty())
+        faults.push_back({"", "extends a skin that extends itself", true});
     if (!extended || !ResolvePalette(whole, where))
         return nullptr;
     // The face rule reads the styles this file writes itself: a chapter's

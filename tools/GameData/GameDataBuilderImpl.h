@@ -98,7 +98,8 @@ struct GameDataBuilder::Impl
     std::vector<File> files;
     int level = 0;
     std::map<std::string, Object*> assets;
-    std::set<std::string> assetsBeingMade;
+    // The assets being made, each inside the one before.
+    std::vector<std::string> assetsBeingMade;
     std::map<std::string, Shader*> shadersByName;
     std::map<std::string, MonoScript*> scripts;
     // Each script class a scene or prefab describes: its first place.
@@ -110,6 +111,10 @@ struct GameDataBuilder::Impl
     // The assets that were not made, their faults listed where they are
     // described.
     std::set<std::string> faultedAssets;
+    // The names the content shaders that were not made declare.
+    std::set<std::string> faultedShaderNames;
+    // ContentShaderFallbacks' table: stem -> (name, fallback).
+    std::map<std::string, std::pair<std::string, std::string>> shaderFallbacks;
     // The line of each asset reference that named no asset, by its key.
     std::map<std::string, std::string> missingAssets;
     std::unique_ptr<BuiltinResourceCatalog> builtinCatalog;
@@ -184,13 +189,16 @@ struct GameDataBuilder::Impl
     bool ResolveTexture(Description& json, const std::string& where);
     Object* MakeAsset(const std::string& kind, const std::string& name, std::string& error);
     Shader* ContentShader(const std::string& stem, std::string& error);
-    void CheckShaderText(const std::string& stem, Shader& shader);
-    Shader* ShaderByName(const std::string& name, std::string& error, bool builtinByReference = false);
+    bool CheckShaderText(const std::string& stem, Shader& shader);
+    const std::map<std::string, std::pair<std::string, std::string>>& ContentShaderFallbacks();
+    bool FallbackLoop(const std::string& name, std::vector<std::string>& loop);
+    Shader* ShaderByName(const std::string& name, BuildFault& error, bool builtinByReference = false);
     Texture* MaterialTexture(const std::string& reference, BuildFault& error);
     Material* MakeMaterial(const std::string& name, const Description& description, const std::string& where,
                            std::vector<BuildFault>& faults);
     static std::string PropertyName(int id);
-    Object* MakeGameSkin(const Description& description, const std::string& where, std::vector<BuildFault>& faults);
+    Object* MakeGameSkin(const std::string& name, const Description& description, const std::string& where,
+                         std::vector<BuildFault>& faults);
     Object* MakePrefab(const std::string& name, std::string& error);
 
     // Scripts ---------------------------------------------------------------

@@ -445,10 +445,12 @@ void GameDataBuilder::Impl::MakeGlobalManagers()
         {
             for (const Description& name : global["shaders"])
             {
-                std::string error;
+                BuildFault error;
                 Shader* shader = name.is_string() ? ShaderByName(name.get<std::string>(), error) : nullptr;
+                if (shader == nullptr && error.message.empty())
+                    error.message = "a shader is named by text";
                 if (shader == nullptr)
-                    Fault("global.jsonc: /shaders", error.empty() ? "a shader is named by text" : error);
+                    Fault("global.jsonc: /shaders", error);
                 else
                     mapper->AddShader(*shader, name.get<std::string>());
             }

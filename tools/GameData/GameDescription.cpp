@@ -34,6 +34,9 @@ public:
     {
         if (!json.is_object())
             return Fault(parentPath + "/", "an object is described by {...}, not " + json.dump());
+        // The templates this object is made of hold its children too: a
+        // child that uses one of them again would be expanded for ever.
+        const HeldTemplates held(m_Held);
         Description expanded = json;
         if (json.contains("use") && !Expand(json, parentPath, expanded, depth))
             return false;
@@ -342,8 +345,18 @@ private:
         auto found = m_Templates.find(name);
         if (found == m_Templates.end())
             return Fault(where, "no template " + name);
+        const auto again = std::find(m_Held.begin(), m_Held.end(), name);
+        if (again != m_Held.end())
+        {
+            std::vector<std::string> chain;
+            for (auto each = again; each != m_Held.end(); ++each)
+                chain.push_back("templates/" + *each);
+            chain.push_back("templates/" + name);
+            return Fault(where, "the template " + name + " holds itself: " + ChainText(chain));
+        }
         if (depth >= kMaximumTemplateDepth)
             return Fault(where, "templates nest deeper than " + std::to_string(kMaximumTemplateDepth));
+        m_Held.push_back(name);
         Description with = json.contains("with") ? json["with"] : Description::object();
         if (!with.is_object())
             return Fault(where, "\"with\" holds the template's values by name");
@@ -359,6 +372,9 @@ private:
         }
         if (!out.is_object())
             return Fault(where, "the template " + name + " is no object");
+        // A hole takes a value as deep as a file may nest, at any depth.
+        if (DescriptionDepth(out) > size_t(kMaximumDescriptionDepth))
+            return Fault(where, "the template " + name + " with its values: " + DepthFault());
         for (auto member = json.begin(); member != json.end(); ++member)
         {
             if (member.key() != "use" && member.key() != "with")
@@ -422,7 +438,19 @@ private:
         return good;
     }
 
+    // Restores the list of templates being expanded when an object is done.
+    struct HeldTemplates
+    {
+        explicit HeldTemplates(std::vector<std::string>& held) : list(held), size(held.size()) {}
+        ~HeldTemplates() { list.resize(size); }
+        std::vector<std::string>& list;
+        const size_t size;
+    };
+
     const std::string& m_File;
+    // The templates the object being parsed and the objects above it are
+    // made of, outermost first.
+    std::vector<std::string> m_Held;
     const std::map<std::string, Description>& m_Templates;
     const Description& m_Constants;
     bool m_GameRules;
@@ -468,6 +496,9 @@ std::string EntryName(const Description& entry)
     return std::string();
 }
 
+// "scenes/Main.jsonc" as a chain names it: "scenes/Main".
+std::string SceneName(const std::string& file) { return file.substr(0, file.size() - std::strlen(".jsonc")); }
+
 // A scene that "extends" another is that scene's objects, path and
 // managers, less the objects its "without" names, then its own "objects":
 // a variant of a level without a copy of its layout. The scene's text is
@@ -494,9 +525,20 @@ bool ExtendScene(const fs::path& root, const std::string& file, std::string& tex
     }
     if (!ParseJsonc(baseText, baseFile, base, errors))
         return false;
+    if (baseFile == file)
+    {
+        errors.push_back(file + ": /extends: the scene extends itself: " + ChainText({SceneName(file), SceneName(file)}));
+        return false;
+    }
     if (!base.is_object() || base.contains("extends"))
     {
-        errors.push_back(file + ": /extends: " + baseFile + " extends another scene itself");
+        // A base that extends this scene again is a loop, not a chain.
+        const bool loop = base.is_object() && base["extends"].is_string() &&
+                          "scenes/" + base["extends"].get<std::string>() + ".jsonc" == file;
+        errors.push_back(file + ": /extends: " +
+                         (loop ? "the scene extends itself: " +
+                                     ChainText({SceneName(file), SceneName(baseFile), SceneName(file)})
+                               : baseFile + " extends another scene itself"));
         return false;
     }
     Description without = json.contains("without") ? json["without"] : Description::array();
@@ -591,6 +633,14 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
     return good;
 }
 
+std::string ChainText(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " → ") + name;
+    return text;
+}
+
 const Description* FindConstant(const Description& constants, const std::string& name)
 {
     const size_t dot = name.find('.');
@@ -606,18 +656,28 @@ const Description* FindConstant(const Description& constants, const std::string&
 // A skin that "extends" another is that skin's description with its own
 // font and, style by style, its own fields over the other's: the
 // chapters' skins are the game's skin with other looks for a few styles.
-bool ExtendedSkinDescription(const ContentDescription& content, const Description& description, Description& whole,
-                             std::vector<std::string>& messages)
+bool ExtendedSkinDescription(const ContentDescription& content, const std::string& name, const Description& description,
+                             Description& whole, std::vector<std::string>& messages)
 {
     whole = description;
-    std::vector<std::string> chain;
+    std::vector<std::string> chain{name};
     while (whole.contains("extends"))
     {
         if (!whole["extends"].is_string())
             return messages.push_back("extends must name another skin"), false;
         const std::string baseName = whole["extends"].get<std::string>();
-        if (std::find(chain.begin(), chain.end(), baseName) != chain.end())
-            return messages.push_back("the skin extends itself through " + baseName), false;
+        const auto again = std::find(chain.begin(), chain.end(), baseName);
+        if (again != chain.end())
+        {
+            std::vector<std::string> loop(again, chain.end());
+            std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+            if (loop.front() != name)
+                return false;
+            loop.push_back(loop.front());
+            for (std::string& each : loop)
+                each = "skins/" + each;
+            return messages.push_back("the skin extends itself: " + ChainText(loop)), false;
+        }
         chain.push_back(baseName);
         const auto skins = content.assets.find("skins");
         const Description* base = nullptr;

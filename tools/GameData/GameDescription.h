@@ -115,9 +115,15 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
 
 // A skin that "extends" another (skins/NAME.jsonc) is that skin's
 // description with its own font and, style by style, its own fields over
-// the other's. False with the reason when the chain names no skin or loops.
-bool ExtendedSkinDescription(const ContentDescription& content, const Description& description, Description& whole,
-                             std::vector<std::string>& messages);
+// the other's. False with the reason when the chain names no skin or loops
+// (a loop is told at its first skin by name: the others are false with no
+// reason of their own).
+bool ExtendedSkinDescription(const ContentDescription& content, const std::string& name, const Description& description,
+                             Description& whole, std::vector<std::string>& messages);
+
+// A chain of descriptions that hold or extend one another, as a fault names
+// it: "templates/A → templates/B → templates/A".
+std::string ChainText(const std::vector<std::string>& names);
 
 // Looks "section.key" up in the constants; null when absent.
 const Description* FindConstant(const Description& constants, const std::string& name);

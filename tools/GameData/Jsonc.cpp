@@ -6,6 +6,9 @@
 
 namespace
 {
+// How much of the keys down to a value nested too deep its line shows.
+const size_t kLongestPath = 120;
+
 // Line and column (both from 1) of the byte before position, as the parser
 // counts positions from 1.
 void LineAndColumn(const std::string& text, size_t position, size_t& line, size_t& column)
@@ -43,8 +46,29 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
     std::vector<std::set<std::string>> keysByObject;
     std::vector<std::string> keyByObject;
     std::string repeated;
-    const auto watchKeys = [&](int, nlohmann::detail::parse_event_t event, Description& parsed) {
+    // The parser itself keeps its place without recursing, but a value is
+    // copied, compared and written by recursion: a list or object nested
+    // deeper than the bound is dropped unread and the file refused, so no
+    // later step meets a depth the stack cannot hold.
+    std::string tooDeep;
+    const auto watchKeys = [&](int depth, nlohmann::detail::parse_event_t event, Description& parsed) {
         using Event = nlohmann::detail::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaximumDescriptionDepth)
+        {
+            if (tooDeep.empty())
+            {
+                // The keys down to it; a path of long keys ends early.
+                for (size_t i = 0; i < keyByObject.size() && tooDeep.size() < kLongestPath; ++i)
+                    tooDeep += (i == 0 ? "" : ".") + keyByObject[i];
+                if (tooDeep.size() >= kLongestPath)
+                    tooDeep = tooDeep.substr(0, kLongestPath) + "...";
+                if (tooDeep.empty())
+                    tooDeep = "/";
+            }
+            return false;
+        }
+        if (depth > kMaximumDescriptionDepth)
+            return false;
         if (event == Event::object_start)
         {
             keysByObject.emplace_back();
@@ -71,6 +95,12 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
     try
     {
         out = Description::parse(text, watchKeys, true, true);
+        if (!tooDeep.empty())
+        {
+            out = Description();
+            errors.push_back(name + ": " + tooDeep + ": " + DepthFault());
+            return false;
+        }
         if (!repeated.empty())
         {
             errors.push_back(name + ": " + repeated + ": the key is given twice in one object");
@@ -89,6 +119,38 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
         errors.push_back(name + ":1:1: " + error.what());
     }
     return false;
+}
+
+std::string DepthFault()
+{
+    return "lists and objects nest deeper than " + std::to_string(kMaximumDescriptionDepth) +
+           " (a description nests " + std::to_string(kMaximumDescriptionDepth) + " deep at most)";
+}
+
+size_t DescriptionDepth(const Description& value)
+{
+    // Breadth by breadth, so that measuring needs no deeper stack than the
+    // value it measures.
+    size_t depth = 0;
+    std::vector<const Description*> level{&value}, next;
+    while (!level.empty())
+    {
+        next.clear();
+        bool structured = false;
+        for (const Description* each : level)
+        {
+            if (!each->is_structured())
+                continue;
+            structured = true;
+            for (const Description& item : *each)
+                next.push_back(&item);
+        }
+        if (!structured)
+            break;
+        ++depth;
+        level.swap(next);
+    }
+    return depth;
 }
 
 bool ReadJsoncFile(const std::string& path, const std::string& name, Description& out,

@@ -185,7 +185,7 @@ private:
         if (skins == m_Content.assets.end() || skins->second.count("GameSkin") == 0)
             return false;
         std::vector<std::string> ignored;
-        return ExtendedSkinDescription(m_Content, skins->second.at("GameSkin"), whole, ignored);
+        return ExtendedSkinDescription(m_Content, "GameSkin", skins->second.at("GameSkin"), whole, ignored);
     }
 
     // A style's font, padding and wrapping: its own fields over the built-in

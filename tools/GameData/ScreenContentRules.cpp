@@ -862,7 +862,7 @@ public:
         {
             Description whole;
             std::vector<std::string> ignored;
-            if (!ExtendedSkinDescription(m_Content, own, whole, ignored))
+            if (!ExtendedSkinDescription(m_Content, name, own, whole, ignored))
                 continue;
             CheckSkin("skins/" + name + ".jsonc: ", own, whole, canvasStyles);
         }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -1195,4 +1196,324 @@ TEST(GameBuildCommandTest, AReferenceNamingNothingNamesTheNearestThereIs)
               (std::vector<std::string>{at + "skin: no asset skins/Fel; did you mean asset:skins/Felt?",
                                         "scenes/t.jsonc: /Again#TableGame.skin: no asset skins/Fel; did you mean "
                                         "asset:skins/Felt?"}));
+}
+
+namespace
+{
+// A small game's files, by their paths in its content folder, over the
+// one level "t" with no objects.
+fs::path GameOfFiles(const std::string& name, const std::map<std::string, std::string>& files)
+{
+    const fs::path game = SmallGame(name, "[]");
+    WriteFile(game / "scripts" / "Holder.cs",
+              "using NivexEngine;\npublic class Holder : MonoBehaviour { public GameObject other; }\n");
+    for (const auto& [file, text] : files)
+        WriteFile(game / "content" / file, text);
+    return game;
+}
+
+// Builds the game over an earlier build: the status and lines, the old
+// folder checked whole.
+RunResult BuildOverEarlierBuild(const fs::path& game)
+{
+    const fs::path out = OldOutputFolder(game.filename().string());
+    const RunResult result = RunTool("build " + Quoted(game / "content") + " --scripts " +
+                                     Quoted(game / "scripts") + " --out " + Quoted(out));
+    ExpectOldFolderKept(out);
+    return result;
+}
+
+std::string ShaderText(const std::string& name, const std::string& fallback)
+{
+    return "Shader \"" + name + "\" {\nProperties { _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+           "SubShader { Pass { Color [_Color] } }\nFallback \"" + fallback + "\"\n}\n";
+}
+} // namespace
+
+// Every kind of description that can name another of its kind (a
+// template's objects, a scene's base, a prefab's references, a skin's
+// base, a shader's fallback) is refused when it comes back to itself,
+// directly or through others: one line naming the chain, the old folder
+// whole, where the builder used to run out of stack or loop.
+TEST(GameBuildCommandTest, ADescriptionThatHoldsItselfIsRefusedWithItsChain)
+{
+    const std::string tile = R"({"name": "Tile", "children": [{"use": "Tile"}]})";
+    const struct
+    {
+        const char* name;
+        std::map<std::string, std::string> files;
+        const char* expected;
+    } cases[] = {
+        {"a template among its own children",
+         {{"templates/Tile.jsonc", tile}, {"scenes/t.jsonc", R"({"objects": [{"use": "Tile"}]})"}},
+         "scenes/t.jsonc: /Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+        {"a template through a second one",
+         {{"templates/A.jsonc", R"({"name": "A", "children": [{"use": "B"}]})"},
+          {"templates/B.jsonc", R"({"name": "B", "children": [{"name": "Leaf"}, {"use": "A"}]})"},
+          {"scenes/t.jsonc", R"({"objects": [{"name": "Board", "children": [{"use": "A"}]}]})"}},
+         "scenes/t.jsonc: /Board/A/B/: the template A holds itself: templates/A → templates/B → templates/A"},
+        {"a template using itself at its root",
+         {{"templates/Loop.jsonc", R"({"use": "Loop", "with": {}})"},
+          {"scenes/t.jsonc", R"({"objects": [{"use": "Loop"}]})"}},
+         "scenes/t.jsonc: /: the template Loop holds itself: templates/Loop → templates/Loop"},
+        {"a template in a prefab",
+         {{"templates/Tile.jsonc", tile}, {"prefabs/Ball.jsonc", R"({"name": "Ball", "children": [{"use": "Tile"}]})"}},
+         "prefabs/Ball.jsonc: /Ball/Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+        {"a template in the base a scene extends",
+         {{"templates/Tile.jsonc", tile},
+          {"scenes/Base.jsonc", R"({"objects": [{"use": "Tile"}]})"},
+          {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Extra"}]})"}},
+         "scenes/t.jsonc: /Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+        {"a scene extending itself",
+         {{"scenes/t.jsonc", R"({"extends": "t", "objects": []})"}},
+         "scenes/t.jsonc: /extends: the scene extends itself: scenes/t → scenes/t"},
+        {"a scene extending one that extends it",
+         {{"scenes/t.jsonc", R"({"extends": "u", "objects": []})"},
+          {"scenes/u.jsonc", R"({"extends": "t", "objects": []})"}},
+         "scenes/t.jsonc: /extends: the scene extends itself: scenes/t → scenes/u → scenes/t"},
+        {"a prefab referring to itself",
+         {{"prefabs/A.jsonc", R"({"name": "A", "components": [{"script": "Holder", "other": "asset:prefabs/A"}]})"}},
+         "prefabs/A.jsonc: /A#Holder.other: the asset prefabs/A refers to itself: prefabs/A → prefabs/A"},
+        {"a prefab through a second one",
+         {{"prefabs/A.jsonc", R"({"name": "A", "components": [{"script": "Holder", "other": "asset:prefabs/B"}]})"},
+          {"prefabs/B.jsonc", R"({"name": "B", "components": [{"script": "Holder", "other": "asset:prefabs/A"}]})"}},
+         "prefabs/B.jsonc: /B#Holder.other: the asset prefabs/A refers to itself: prefabs/A → prefabs/B → prefabs/A"},
+        {"a skin extending one that extends it",
+         {{"fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})"},
+          {"skins/A.jsonc", R"({"font": "Body", "extends": "B"})"},
+          {"skins/B.jsonc", R"({"font": "Body", "extends": "A"})"}},
+         "skins/A.jsonc: /: the skin extends itself: skins/A → skins/B → skins/A"},
+        {"a shader falling back on itself",
+         {{"shaders/A.shader", ShaderText("Game/A", "Game/A")}},
+         "shaders/A.shader: /Fallback: the shader falls back on itself: Game/A → Game/A"},
+        {"a shader falling back on one that falls back on it",
+         {{"shaders/A.shader", ShaderText("Game/A", "Game/B")}, {"shaders/B.shader", ShaderText("Game/B", "Game/A")}},
+         "shaders/A.shader: /Fallback: the shader falls back on itself: Game/A → Game/B → Game/A"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const RunResult result = BuildOverEarlierBuild(GameOfFiles("holds-itself", each.files));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+    }
+}
+
+namespace
+{
+// A list nested depth deep ("[[[…]]]"), or an object ({"a": {"a": …}}).
+std::string Nested(size_t depth, bool objects)
+{
+    std::string text;
+    text.reserve(depth * 6);
+    for (size_t i = 0; i < depth; ++i)
+        text += objects ? "{\"a\": " : "[";
+    text += "0";
+    for (size_t i = 0; i < depth; ++i)
+        text += objects ? "}" : "]";
+    return text;
+}
+} // namespace
+
+// Lists and objects nest 200 deep at most in every description, and in
+// what a template makes of its values: deeper, the file (or the object
+// using the template) is one line naming where, as at any depth past the
+// bound, where 100,000 deep used to crash the builder.
+TEST(GameBuildCommandTest, ADescriptionNestedPastItsBoundIsOneLine)
+{
+    const std::map<std::string, std::string> files = {
+        {"global.jsonc", R"({"levels": ["t"]})"},
+        {"constants.jsonc", R"({"light": {"intensity": 0.5}})"},
+        {"palette.jsonc", R"({"Sky": "#203060"})"},
+        {"textures.jsonc", R"({"Sky": {"size": [4, 4], "format": "RGBA32", "flat": "palette:Sky"}})"},
+        {"materials.jsonc", R"({"Plain": {"shader": "builtin:Normal-Diffuse.shader#Shader"}})"},
+        {"fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})"},
+        {"sounds.jsonc", R"({})"},
+        {"runTimeScripts.jsonc", R"({"Holder": "the game adds it at run time"})"},
+        {"clips/fall.jsonc", R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}]})"},
+        {"skins/S.jsonc", R"({"font": "Body"})"},
+        {"templates/Named.jsonc", R"({"name": "${name}"})"},
+        {"prefabs/Ball.jsonc", R"({"name": "Ball"})"},
+        {"scenes/Base.jsonc", R"({"objects": [{"use": "Named", "with": {"name": "Lamp"}}]})"},
+        {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Ball"}]})"},
+    };
+    const fs::path game = GameOfFiles("deep", files);
+    ASSERT_EQ(BuildGame(game).status, 0);
+    const std::string bound = ": lists and objects nest deeper than 200 (a description nests 200 deep at most)";
+    // Lists 100,000 deep in every file; objects as deep, and lists just past
+    // the bound, in a few.
+    std::vector<std::tuple<std::string, bool, size_t>> rows;
+    for (const auto& entry : files)
+        rows.emplace_back(entry.first, false, 100000);
+    for (const char* file : {"scenes/t.jsonc", "templates/Named.jsonc", "materials.jsonc"})
+        rows.emplace_back(file, true, 100000);
+    rows.emplace_back("prefabs/Ball.jsonc", false, 201);
+    rows.emplace_back("prefabs/Ball.jsonc", true, 201);
+    for (const auto& [file, objects, depth] : rows)
+    {
+        SCOPED_TRACE(file + (objects ? " objects " : " lists ") + std::to_string(depth));
+        GameOfFiles("deep", files);
+        std::string deep = files.at(file);
+        deep.insert(deep.rfind('}'), std::string(deep == "{}" ? "" : ", ") + "\"deep\": " + Nested(depth, objects));
+        WriteFile(game / "content" / file, deep);
+        const RunResult result = BuildOverEarlierBuild(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output.substr(0, 2000);
+        const std::string path = objects ? "deep.a.a" : "deep";
+        EXPECT_EQ(lines[0].rfind(file + ": " + path, 0), 0u) << lines[0].substr(0, 300);
+        EXPECT_NE(lines[0].find(bound), std::string::npos) << lines[0].substr(0, 300);
+        EXPECT_LT(lines[0].size(), 400u);
+    }
+    // 200 deep reads; a template's hole 100 deep given a value 150 deep
+    // makes an object past the bound.
+    GameOfFiles("deep", files);
+    WriteFile(game / "content" / "templates" / "Named.jsonc",
+              R"({"name": "${name}", "deep": )" +
+                  Nested(98, false).replace(98, 1, "\"${deep}\"") + "}");
+    WriteFile(game / "content" / "scenes" / "Base.jsonc",
+              R"({"objects": [{"use": "Named", "with": {"name": "Lamp", "deep": )" + Nested(150, false) + "}}]}");
+    const RunResult filled = BuildOverEarlierBuild(game);
+    EXPECT_EQ(filled.status, 1) << filled.output;
+    EXPECT_EQ(Lines(filled.output),
+              std::vector<std::string>{"scenes/t.jsonc: /: the template Named with its values" + bound})
+        << filled.output.substr(0, 2000);
+}
+
+namespace
+{
+const char* const kTileScript = R"(using NivexEngine;
+using System.Collections.Generic;
+public enum TileKind { Plain, Star }
+[System.Flags] public enum Edges : byte { None = 0, Left = 1, Right = 2, Top = 4 }
+[System.Serializable] public class Spot { public TileKind kind; }
+public class Tile : MonoBehaviour
+{
+    public TileKind kind;
+    public Edges edges;
+    public TileKind[] kinds;
+    public List<TileKind> more;
+    public Spot spot;
+}
+)";
+
+fs::path TileGame(const std::string& members)
+{
+    const fs::path game =
+        SmallGame("enums", R"([{"name": "Board", "components": [{"script": "Tile", )" + members + "}]}]");
+    WriteFile(game / "scripts" / "Tile.cs", kTileScript);
+    return game;
+}
+} // namespace
+
+// A script's enum field takes a member's name or its number, in a field,
+// an array, a list and a record alike, and stores the number; a name the
+// enum lacks or a number no member has is one line listing the members
+// (with the nearest name for a slip). A flags enum takes any union of its
+// members' bits, and no bit none has.
+TEST(GameBuildCommandTest, AnEnumFieldTakesAMembersNameOrItsNumber)
+{
+    const fs::path out = fs::current_path() / "build-command" / "enums-out";
+    ASSERT_EQ(BuildGame(TileGame(R"("kind": "Star", "edges": 5, "kinds": ["Star", 0], "more": [1, "Plain"],
+                                    "spot": {"kind": "Star"})"))
+                  .status,
+              0);
+    RunResult dumped{-1, ""};
+    dumped.status = RunShellCommand("\"" + std::string(NIVEX_GAME_DATA_TOOL) + "\" dump " + Quoted(out / "mainData") +
+                                        " --data " + Quoted(out),
+                                    dumped.output);
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json fields = DumpedFields(nlohmann::json::parse(dumped.output), "Tile").at("fields");
+    EXPECT_EQ(fields.at("kind"), 1) << fields.dump();
+    EXPECT_EQ(fields.at("edges"), 5) << fields.dump();
+    EXPECT_EQ(fields.at("kinds"), nlohmann::json::parse("[1, 0]")) << fields.dump();
+    EXPECT_EQ(fields.at("more"), nlohmann::json::parse("[1, 0]")) << fields.dump();
+    EXPECT_EQ(fields.at("spot").at("kind"), 1) << fields.dump();
+
+    const struct
+    {
+        const char* members;
+        const char* expected;
+    } cases[] = {
+        {R"("kind": 5)", "scenes/t.jsonc: /Board#Tile.kind: 5 is no TileKind (Plain 0, Star 1)"},
+        {R"("kind": -1)", "scenes/t.jsonc: /Board#Tile.kind: -1 is no TileKind (Plain 0, Star 1)"},
+        {R"("kind": "Stra")",
+         "scenes/t.jsonc: /Board#Tile.kind: \"Stra\" is no TileKind (Plain 0, Star 1); did you mean Star?"},
+        {R"("kind": "Circle")", "scenes/t.jsonc: /Board#Tile.kind: \"Circle\" is no TileKind (Plain 0, Star 1)"},
+        {R"("edges": 8)", "scenes/t.jsonc: /Board#Tile.edges: 8 is no Edges (None 0, Left 1, Right 2, Top 4)"},
+        {R"("edges": "Top", "kinds": ["Plain", 2])",
+         "scenes/t.jsonc: /Board#Tile.kinds[1]: 2 is no TileKind (Plain 0, Star 1)"},
+        {R"("more": ["Strr"])",
+         "scenes/t.jsonc: /Board#Tile.more[0]: \"Strr\" is no TileKind (Plain 0, Star 1); did you mean Star?"},
+        {R"("spot": {"kind": 3})", "scenes/t.jsonc: /Board#Tile.spot.kind: 3 is no TileKind (Plain 0, Star 1)"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.members);
+        const RunResult result = BuildOverEarlierBuild(TileGame(each.members));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+    }
+}
+
+// A shader text that does not parse is its one line: the material that
+// sets its properties, the object that draws with that material and the
+// global list that names it add none, whether the text failed before or
+// after it declared its name.
+TEST(GameBuildCommandTest, AShaderThatDoesNotParseIsOneLine)
+{
+    for (const char* text : {"Shader \"Game/Glow\" {\nProperties { _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+                             "SubShader { Pass { Colr [_Color } }\n}\n",
+                             "Shadr \"Game/Glow\" {\n}\n"})
+    {
+        SCOPED_TRACE(text);
+        const fs::path game = GameOfFiles(
+            "shader-parse",
+            {{"shaders/Glow.shader", text},
+             {"materials.jsonc", R"({"Glow": {"shader": "Game/Glow", "colors": {"_Color": [1, 0, 0, 1],
+                                     "_Tint": [1, 1, 1, 1]}, "floats": {"_Cutoff": 0.5}}})"},
+             {"global.jsonc", R"({"levels": ["t"], "shaders": ["Game/Glow"]})"},
+             {"scenes/t.jsonc", R"({"objects": [{"name": "Lamp", "components": [
+                 {"class": "MeshFilter", "m_Mesh": "builtin:Cube.fbx#Mesh"},
+                 {"class": "MeshRenderer", "m_Materials": ["asset:materials/Glow"]}]}]})"}});
+        const RunResult result = BuildOverEarlierBuild(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output;
+        EXPECT_EQ(lines[0].rfind("shaders/Glow.shader:", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(": Parse error: syntax error"), std::string::npos) << lines[0];
+    }
+}
+
+// The engine's count, size and index fields take no number below 0, as
+// no field takes a number past its type: a line naming the field.
+TEST(GameBuildCommandTest, ANegativeCountIsRefusedAsOutOfRange)
+{
+    const struct
+    {
+        const char* managers;
+        const char* expected;
+    } cases[] = {
+        {R"("PhysicsManager": {"m_SolverIterationCount": -3})",
+         "global.jsonc: /managers/PhysicsManager#PhysicsManager.m_SolverIterationCount: -3 is out of the range of a count (0 or "
+         "more)"},
+        {R"("QualitySettings": {"Good": {"pixelLightCount": -1}})",
+         "global.jsonc: /managers/QualitySettings#QualitySettings.Good.pixelLightCount: -1 is out of the range of a count (0 or "
+         "more)"},
+        {R"("InputManager": {"m_Axes": [{"m_Name": "Fire", "joyNum": -2}]})",
+         "global.jsonc: /managers/InputManager#InputManager.m_Axes[0].joyNum: -2 is out of the range of a count (0 or more)"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.managers);
+        const fs::path game =
+            GameOfFiles("counts", {{"global.jsonc", std::string(R"({"levels": ["t"], "managers": {)") +
+                                                        each.managers + "}}"}});
+        const RunResult result = BuildOverEarlierBuild(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+    }
+    const fs::path game = GameOfFiles(
+        "counts", {{"global.jsonc", R"({"levels": ["t"], "managers": {"PhysicsManager": {"m_SolverIterationCount": 0}}})"}});
+    EXPECT_EQ(BuildGame(game).status, 0);
 }

@@ -657,3 +657,26 @@ TEST_F(BuiltGameDataTest, AssetsOfSeveralChaptersLieInTheFirstOnesSharedAssets)
         EXPECT_NE(NameOf(object), "SpotBase");
 }
 } // namespace
+
+// A wave group's count, the bundled game's run's lives and its other
+// counts and indices take no number below 0: the game's own content with
+// one wave group sending -3 walkers is refused by the field's name.
+TEST(GameDataBuilderTest, ANegativeCountInTheGamesScenesIsRefused)
+{
+    const fs::path content = fs::current_path() / "negative-count";
+    fs::remove_all(content);
+    fs::copy(NIVEX_GAME_CONTENT, content, fs::copy_options::recursive);
+    std::ifstream in(content / "scenes" / "Chapter00.jsonc");
+    std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string group = "\"Count\": 3}";
+    ASSERT_NE(scene.find(group), std::string::npos);
+    scene.replace(scene.find(group), group.size(), "\"Count\": -3}");
+    WriteFile(content / "scenes" / "Chapter00.jsonc", scene);
+    const RunResult result = BuildOverOldFolder(content);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(Lines(result.output),
+              std::vector<std::string>{"scenes/Chapter00.jsonc: /SpawnA#WaveSpawner.EasyWaves[0].Groups[2].Count: -3 "
+                                       "is out of the range of a count (0 or more)"})
+        << result.output;
+    fs::remove_all(content);
+}
