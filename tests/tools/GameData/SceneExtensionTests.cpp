@@ -78,7 +78,8 @@ TEST(SceneExtensionTest, FaultsNameTheVariantAndItsMember)
     } cases[] = {
         {R"({"extends": "Nowhere"})", "scenes/Variant.jsonc: /extends: no scene scenes/Nowhere.jsonc"},
         {R"({"extends": 3})", "scenes/Variant.jsonc: /extends: names the scene this one extends"},
-        {R"({"extends": "Variant"})", "scenes/Variant.jsonc: /extends: scenes/Variant.jsonc extends another scene itself"},
+        {R"({"extends": "Variant"})",
+         "scenes/Variant.jsonc: /extends: the scene extends itself: scenes/Variant → scenes/Variant"},
         {R"({"extends": "Base", "without": ["Ghost"]})",
          "scenes/Variant.jsonc: /without: scenes/Base.jsonc has no object \"Ghost\""},
         {R"({"extends": "Base", "without": "Guide"})",
