@@ -837,15 +837,13 @@ SubShader { Pass { Color [_Color] } }
     }
 }
 
-// A description file that does not read is one line: its place and what is
-// wrong there, with no line after it about what the other files would
-// have found in it (the levels global.jsonc lists, a constant, a template,
-// the scene a level extends). Every kind of description file alike.
-TEST(GameBuildCommandTest, ADescriptionThatDoesNotReadIsOneLine)
+namespace
 {
-    const fs::path game = SmallGame("syntax", "[]");
-    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
-    const std::map<std::string, std::string> files = {
+// A file of each kind a content folder holds, over a script class Idle:
+// the game builds.
+const std::map<std::string, std::string>& OneFileOfEachKind()
+{
+    static const std::map<std::string, std::string> files = {
         {"global.jsonc", R"({"levels": ["t"]})"},
         {"constants.jsonc", R"({"light": {"intensity": 0.5}})"},
         {"palette.jsonc", R"({"Sky": "#203060"})"},
@@ -862,6 +860,19 @@ TEST(GameBuildCommandTest, ADescriptionThatDoesNotReadIsOneLine)
             {"name": "Light", "components": [{"class": "Light", "m_Intensity": "const:light.intensity"}]}]})"},
         {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Ball"}]})"},
     };
+    return files;
+}
+} // namespace
+
+// A description file that does not read is one line: its place and what is
+// wrong there, with no line after it about what the other files would
+// have found in it (the levels global.jsonc lists, a constant, a template,
+// the scene a level extends). Every kind of description file alike.
+TEST(GameBuildCommandTest, ADescriptionThatDoesNotReadIsOneLine)
+{
+    const fs::path game = SmallGame("syntax", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const std::map<std::string, std::string>& files = OneFileOfEachKind();
     const auto writeAll = [&] {
         fs::remove_all(game / "content");
         for (const auto& [file, text] : files)
@@ -1321,23 +1332,11 @@ std::string Nested(size_t depth, bool objects)
 // bound, where 100,000 deep used to crash the builder.
 TEST(GameBuildCommandTest, ADescriptionNestedPastItsBoundIsOneLine)
 {
-    const std::map<std::string, std::string> files = {
-        {"global.jsonc", R"({"levels": ["t"]})"},
-        {"constants.jsonc", R"({"light": {"intensity": 0.5}})"},
-        {"palette.jsonc", R"({"Sky": "#203060"})"},
-        {"textures.jsonc", R"({"Sky": {"size": [4, 4], "format": "RGBA32", "flat": "palette:Sky"}})"},
-        {"materials.jsonc", R"({"Plain": {"shader": "builtin:Normal-Diffuse.shader#Shader"}})"},
-        {"fonts.jsonc", R"({"Body": {"file": "DejaVuSans.ttf", "size": 12}})"},
-        {"sounds.jsonc", R"({})"},
-        {"runTimeScripts.jsonc", R"({"Holder": "the game adds it at run time"})"},
-        {"clips/fall.jsonc", R"({"curves": [{"path": "", "attr": "m_LocalPosition.y", "keys": [[0, 0], [1, 1]]}]})"},
-        {"skins/S.jsonc", R"({"font": "Body"})"},
-        {"templates/Named.jsonc", R"({"name": "${name}"})"},
-        {"prefabs/Ball.jsonc", R"({"name": "Ball"})"},
-        {"scenes/Base.jsonc", R"({"objects": [{"use": "Named", "with": {"name": "Lamp"}}]})"},
-        {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Ball"}]})"},
-    };
-    const fs::path game = GameOfFiles("deep", files);
+    const std::map<std::string, std::string>& files = OneFileOfEachKind();
+    const fs::path game = SmallGame("deep", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    for (const auto& [name, text] : files)
+        WriteFile(game / "content" / name, text);
     ASSERT_EQ(BuildGame(game).status, 0);
     const std::string bound = ": lists and objects nest deeper than 200 (a description nests 200 deep at most)";
     // Lists 100,000 deep in every file; objects as deep, and lists just past
@@ -1352,7 +1351,8 @@ TEST(GameBuildCommandTest, ADescriptionNestedPastItsBoundIsOneLine)
     for (const auto& [file, objects, depth] : rows)
     {
         SCOPED_TRACE(file + (objects ? " objects " : " lists ") + std::to_string(depth));
-        GameOfFiles("deep", files);
+        for (const auto& [name, text] : files)
+            WriteFile(game / "content" / name, text);
         std::string deep = files.at(file);
         deep.insert(deep.rfind('}'), std::string(deep == "{}" ? "" : ", ") + "\"deep\": " + Nested(depth, objects));
         WriteFile(game / "content" / file, deep);
@@ -1365,9 +1365,10 @@ TEST(GameBuildCommandTest, ADescriptionNestedPastItsBoundIsOneLine)
         EXPECT_NE(lines[0].find(bound), std::string::npos) << lines[0].substr(0, 300);
         EXPECT_LT(lines[0].size(), 400u);
     }
-    // 200 deep reads; a template's hole 100 deep given a value 150 deep
-    // makes an object past the bound.
-    GameOfFiles("deep", files);
+    // A template's hole 98 deep given a value 150 deep makes an object past
+    // the bound.
+    for (const auto& [name, text] : files)
+        WriteFile(game / "content" / name, text);
     WriteFile(game / "content" / "templates" / "Named.jsonc",
               R"({"name": "${name}", "deep": )" +
                   Nested(98, false).replace(98, 1, "\"${deep}\"") + "}");
