@@ -329,7 +329,11 @@ public:
 
     bool Fault(const std::string& path, const std::string& message)
     {
-        m_Errors.push_back(m_File + ": " + path + ": " + message);
+        // A template's fault is met at each of its uses in one place (a
+        // template using itself twice): one line.
+        const std::string line = m_File + ": " + path + ": " + message;
+        if (m_Told.insert(line).second)
+            m_Errors.push_back(line);
         return false;
     }
 
@@ -345,18 +349,25 @@ private:
         auto found = m_Templates.find(name);
         if (found == m_Templates.end())
             return Fault(where, "no template " + name);
-        const auto again = std::find(m_Held.begin(), m_Held.end(), name);
+        // A use that comes back to a template with the values and members
+        // it had there expands the same way again, for ever: the template
+        // holds itself. One that comes back with other values (a panel
+        // given a panel through a hole) is a finite nesting, 16 deep at most.
+        const auto again = std::find_if(m_Held.begin(), m_Held.end(),
+                                        [&](const HeldTemplate& held) { return held.entry == json; });
         if (again != m_Held.end())
         {
             std::vector<std::string> chain;
             for (auto each = again; each != m_Held.end(); ++each)
-                chain.push_back("templates/" + *each);
+                chain.push_back("templates/" + each->name);
             chain.push_back("templates/" + name);
             return Fault(where, "the template " + name + " holds itself: " + ChainText(chain));
         }
-        if (depth >= kMaximumTemplateDepth)
+        const long returns = std::count_if(m_Held.begin(), m_Held.end(),
+                                           [&](const HeldTemplate& held) { return held.name == name; });
+        if (depth >= kMaximumTemplateDepth || returns >= kMaximumTemplateDepth)
             return Fault(where, "templates nest deeper than " + std::to_string(kMaximumTemplateDepth));
-        m_Held.push_back(name);
+        m_Held.push_back({name, json});
         Description with = json.contains("with") ? json["with"] : Description::object();
         if (!with.is_object())
             return Fault(where, "\"with\" holds the template's values by name");
@@ -438,19 +449,28 @@ private:
         return good;
     }
 
+    // A template being expanded and the entry that uses it ({"use", "with",
+    // members beside them}).
+    struct HeldTemplate
+    {
+        std::string name;
+        Description entry;
+    };
+
     // Restores the list of templates being expanded when an object is done.
     struct HeldTemplates
     {
-        explicit HeldTemplates(std::vector<std::string>& held) : list(held), size(held.size()) {}
+        explicit HeldTemplates(std::vector<HeldTemplate>& held) : list(held), size(held.size()) {}
         ~HeldTemplates() { list.resize(size); }
-        std::vector<std::string>& list;
+        std::vector<HeldTemplate>& list;
         const size_t size;
     };
 
     const std::string& m_File;
     // The templates the object being parsed and the objects above it are
     // made of, outermost first.
-    std::vector<std::string> m_Held;
+    std::vector<HeldTemplate> m_Held;
+    std::set<std::string> m_Told;
     const std::map<std::string, Description>& m_Templates;
     const Description& m_Constants;
     bool m_GameRules;

@@ -1248,7 +1248,8 @@ std::string ShaderText(const std::string& name, const std::string& fallback)
 // whole, where the builder used to run out of stack or loop.
 TEST(GameBuildCommandTest, ADescriptionThatHoldsItselfIsRefusedWithItsChain)
 {
-    const std::string tile = R"({"name": "Tile", "children": [{"use": "Tile"}]})";
+    // Two uses of itself: the one fault, one line.
+    const std::string tile = R"({"name": "Tile", "children": [{"use": "Tile"}, {"use": "Tile"}]})";
     const struct
     {
         const char* name;
@@ -1308,6 +1309,24 @@ TEST(GameBuildCommandTest, ADescriptionThatHoldsItselfIsRefusedWithItsChain)
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
     }
+    // A template given itself through a hole nests as deep as its values
+    // say, 16 deep at most: a panel in a panel builds, a name that grows at
+    // each level does not.
+    const std::string panel = R"({"name": "${name}", "children": "${kids}"})";
+    EXPECT_EQ(BuildGame(GameOfFiles("holds-itself", {{"templates/Panel.jsonc", panel},
+                                                     {"scenes/t.jsonc", R"({"objects": [{"use": "Panel", "with": {
+                                                         "name": "Outer", "kids": [{"use": "Panel", "with": {
+                                                         "name": "Inner", "kids": []}}]}}]})"}}))
+                  .status,
+              0);
+    const RunResult grown = BuildOverEarlierBuild(GameOfFiles(
+        "holds-itself", {{"templates/Grow.jsonc", R"({"name": "G${n}", "children": [{"use": "Grow", "with": {"n": "${n}x"}}]})"},
+                         {"scenes/t.jsonc", R"({"objects": [{"use": "Grow", "with": {"n": "1"}}]})"}}));
+    EXPECT_EQ(grown.status, 1) << grown.output;
+    const std::vector<std::string> lines = Lines(grown.output);
+    ASSERT_EQ(lines.size(), 1u) << grown.output;
+    EXPECT_EQ(lines[0].rfind("scenes/t.jsonc: /G1/G1x/G1xx/", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(": templates nest deeper than 16"), std::string::npos) << lines[0];
 }
 
 namespace
