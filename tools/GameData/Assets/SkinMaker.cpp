@@ -178,8 +178,16 @@ private:
     void SetOffsets(MonoObject* style, const nlohmann::json& value, const std::string& field)
     {
         float edges[4];
-        if (Numbers(value, field + " (left, right, top, bottom)", edges, 4))
-            m_Fill.SetOffsets(style, ("m_" + std::string(1, char(std::toupper(field[0]))) + field.substr(1)).c_str(),
+        if (!Numbers(value, field + " (left, right, top, bottom)", edges, 4))
+            return;
+        // A border is the width of the face's edge that does not stretch:
+        // none is below 0, as no count or size of a description is. The
+        // others may reach outward.
+        for (size_t i = 0; field == "border" && i < 4; ++i)
+            if (edges[i] < 0)
+                return (void)Fault(field + " (left, right, top, bottom): " + value[i].dump() +
+                                   " is out of the range of a size (0 or more)");
+        m_Fill.SetOffsets(style, ("m_" + std::string(1, char(std::toupper(field[0]))) + field.substr(1)).c_str(),
                               {int(edges[0]), int(edges[1]), int(edges[2]), int(edges[3])});
     }
 

@@ -173,6 +173,8 @@ TEST_F(SkinMaker, RefusesAStyleTheConstantsNameButTheSkinLacksAndStylesItCannotM
         {{"Title"}, {{"Title", {{"background", "Nothing"}}}}, "background \"Nothing\" is none of the game's textures"},
         {{"Title"}, {{"Title", {{"shadow", true}, {"textColor", "#ffffff"}}}}, "a shadow style sets no textColor"},
         {{"Title"}, {{"Title", {{"alignment", "centre"}}}}, "alignment \"centre\" is none of"},
+        {{"Title"}, {{"Title", {{"border", {2, -1, 0, 0}}}}},
+         "styles.Title: border (left, right, top, bottom): -1 is out of the range of a size (0 or more)"},
     };
     for (const Case& c : cases)
     {
