@@ -247,6 +247,13 @@ TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
     ASSERT_NE(nullptr, download->GetError());
     EXPECT_EQ(0.0f, download->GetUploadProgress());
     EXPECT_TRUE(server.Requests().empty());
+
+    // Port 1 of the loopback address answers nothing: the connection is refused.
+    WWW* refused = Start("http://127.0.0.1:1/file");
+    ASSERT_TRUE(Finish(refused));
+    ASSERT_NE(nullptr, refused->GetError());
+    EXPECT_NE(std::string::npos, std::string(refused->GetError()).find("127.0.0.1")) << refused->GetError();
+    EXPECT_EQ(0u, refused->GetSize());
 }
 
 TEST_F(WWWDownload, RedirectsToOtherSchemesAreRefused)
