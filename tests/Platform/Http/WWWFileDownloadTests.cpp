@@ -118,6 +118,22 @@ TEST_F(WWWFileDownload, AFileThatCannotBeReadWholeEndsAtOnceWithItsNameAndTheRea
     }
 }
 
+TEST_F(WWWFileDownload, AFileThatShrinksWhileItIsReadEndsWithAnErrorAndKeepsWhatArrived)
+{
+    const std::string path = folder + "/shrinking";
+    Write("shrinking", std::string(2 * FileUrlTransport::kBytesPerPump, 'g'));
+    WWW* download = Start("file://" + path);
+    ASSERT_FALSE(download->IsDone());
+    PumpWebDownloads();  // the first pass's share arrives
+    ASSERT_EQ(0, truncate(path.c_str(), FileUrlTransport::kBytesPerPump + 5));
+    ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }));
+    EXPECT_EQ("The file '" + path + "' cannot be read: it ended after " +
+                  std::to_string(FileUrlTransport::kBytesPerPump + 5) + " of its " +
+                  std::to_string(2 * FileUrlTransport::kBytesPerPump) + " bytes.",
+              Error(download));
+    EXPECT_EQ(size_t(FileUrlTransport::kBytesPerPump + 5), download->GetSize());
+}
+
 // Root reads every file: run as root, the download is made by a child that
 // has become the unprivileged user "nobody" (65534).
 TEST_F(WWWFileDownload, AnUnreadableFileSaysPermissionDenied)
