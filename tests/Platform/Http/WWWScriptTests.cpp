@@ -152,6 +152,15 @@ TEST_F(WWWScriptTest, TheTextureOfAServedPNGHasItsTexelsAndOfGarbageTheErrorImag
     ASSERT_TRUE(error->GetImageReference(&level));
     EXPECT_EQ(0, memcmp(GetErrorImageTexels(), level.GetRowPtr(0), 8 * 8 * 3));
     DeleteObject(error);
+
+    log.Clear();
+    ASSERT_EQ("", Run("DownloadLoadedIntoATexture", nullptr, 0, &managed));
+    Texture2D* loaded = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(8, loaded->GetDataWidth());
+    ASSERT_EQ(1u, log.Entries().size()) << "WWW.LoadImageIntoTexture says it as WWW.texture does";
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find(server.Url("/files/garbage.png")));
+    DeleteObject(loaded);
 }
 
 TEST_F(WWWScriptTest, HeaderTablesAndFormsReachTheServer)
