@@ -1,7 +1,10 @@
 // Loopback download throughput through WWW (the HTTP layer's multi interface
 // pumped as the run loop pumps it, the delegate's buffer growth included)
 // against a plain blocking libcurl transfer of the same file, in one run. A
-// server thread of this program serves the file on 127.0.0.1.
+// server thread of this program serves the file on 127.0.0.1. The file is a
+// 20 MiB body with no zero byte, as a text (JSON, a log) is: the download's
+// bundle check must cost it nothing, so WWW keeps within a small factor of
+// curl alone.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -22,7 +25,7 @@
 
 namespace
 {
-const size_t kFileSize = 8 << 20;
+const size_t kFileSize = 20 << 20;
 
 // Answers every request on its connection with the same file, then closes.
 class FileServer

@@ -1,10 +1,12 @@
 // Decodes arbitrary bytes as a JPEG or PNG into a fresh texture and into one
 // that already has texels of another size: whatever the bytes, the call
-// leaves a decoded picture or the error image, and reads and writes nothing
-// outside its buffers.
+// leaves a decoded picture, or the error image with the answer false and a
+// reason, and reads and writes nothing outside its buffers.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "Platform/Image/LibraryImageCodec.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -19,15 +21,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace
+{
+// A refusal says why and leaves exactly the 8 x 8 error image.
+void Decode(Texture2D& texture, const uint8_t* data, size_t size)
+{
+    std::string failure;
+    if (LoadImageIntoTexture(texture, data, size, false, &failure))
+        return;
+    if (failure.empty() || texture.GetDataWidth() != 8 || texture.GetDataHeight() != 8 ||
+        std::memcmp(texture.GetRawImageData(), GetErrorImageTexels(), 8 * 8 * 3) != 0)
+        __builtin_trap();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Texture2D* fresh = Object::Produce<Texture2D>();
-    LoadImageIntoTexture(*fresh, data, size, false);
+    Decode(*fresh, data, size);
     DeleteObject(fresh);
 
     Texture2D* sized = Object::Produce<Texture2D>();
     sized->InitTexture(16, 8, kTexFormatARGB32, Texture2D::kMipMapFlag, 1);
-    LoadImageIntoTexture(*sized, data, size, false);
+    Decode(*sized, data, size);
     DeleteObject(sized);
     return 0;
 }

@@ -4,8 +4,9 @@
 // common download layer over a transport that only records, and the body is
 // then fed back to the download in chunks as if a server had sent it, so the
 // credential split, the header refusal, the request building and the
-// buffer's growth all see outside bytes. (Multipart form bodies are written
-// by managed code and are not reached from here.)
+// buffer's growth all see outside bytes; a file: URL goes to the file reader
+// (FileUrlTransport.h), which reads only regular files. (Multipart form
+// bodies are written by managed code and are not reached from here.)
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Misc/FileUrlTransport.h"
 #include "Runtime/Misc/HttpTransport.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWRequest.h"
@@ -106,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         download->GetProgress();
         download->GetETA();
     }
+    // A file: URL is read from this machine's files: only a regular file,
+    // so it ends after a bounded number of pumps.
+    for (int pump = 0; IsFileURL(url) && !download->IsDone() && pump < 1000; ++pump)
+        PumpWebDownloads();
     if (!download->IsDone())
         __builtin_trap();
     download->Release();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Http/HttpResponseHead.h"
 #include "Runtime/Misc/WWWRequest.h"
 
 struct CurlHttpTransport::Transfer
@@ -14,6 +15,11 @@ struct CurlHttpTransport::Transfer
     HttpTransferListener* listener = nullptr;
     bool responded = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Of the latest response's head (a redirect's or a challenge's is
+    // replaced by the next): what ends the transfer as failed although curl
+    // saw nothing wrong.
+    HttpResponseHead head;
+    uint64_t bodyBytes = 0;
 
     ~Transfer()
     {
@@ -54,8 +60,17 @@ size_t WriteBody(char* bytes, size_t size, size_t count, void* userData)
     CurlHttpTransport::Transfer* transfer = static_cast<CurlHttpTransport::Transfer*>(userData);
     size_t length = size * count;
     transfer->Respond();
+    transfer->bodyBytes += length;
     if (!transfer->listener->OnHttpData(reinterpret_cast<const uint8_t*>(bytes), length))
         return length == 0 ? 1 : 0;  // anything but the length stops the transfer
+    return length;
+}
+
+size_t ReadHeaderLine(char* bytes, size_t size, size_t count, void* userData)
+{
+    CurlHttpTransport::Transfer* transfer = static_cast<CurlHttpTransport::Transfer*>(userData);
+    size_t length = size * count;
+    transfer->head.AddLine(std::string(bytes, length));
     return length;
 }
 } // namespace
@@ -103,6 +118,8 @@ bool CurlHttpTransport::Start(const WWWRequest& request, HttpTransferListener* l
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     if (request.credentials.present)
     {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.credentials.user.c_str());
@@ -177,9 +194,11 @@ void CurlHttpTransport::Pump()
         std::string text;
         if (result != CURLE_OK)
             text = done->errorBuffer[0] != '\0' ? done->errorBuffer : curl_easy_strerror(result);
+        else
+            text = done->head.FailureOfCompleteTransfer(done->bodyBytes);
         done.reset();
         // The listener may delete itself in its terminal callback: nothing of it is used after.
-        if (result == CURLE_OK)
+        if (text.empty())
             listener->OnHttpFinished();
         else
             listener->OnHttpFailed(text);

@@ -8,6 +8,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <string>
+
+#include "Platform/Image/PNGErrors.h"
+
 // libpng and libjpeg report fatal errors by jumping back to a setjmp. Each
 // decoder keeps its C++ objects in the calling function and does the library
 // work in a function of its own that holds the setjmp, so a jump skips no
@@ -25,12 +29,26 @@ struct JPEGErrorManager
 {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // the library's last message, kept instead of printed
 };
+
+// libjpeg's standard output prints on standard error; the text is kept for
+// the caller, who may have another decoder take the bytes.
+void KeepJPEGMessage(j_common_ptr info)
+{
+    JPEGErrorManager* errors = reinterpret_cast<JPEGErrorManager*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+}
 
 void OnJPEGErrorExit(j_common_ptr info)
 {
     (*info->err->output_message)(info);
     longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
+}
+
+std::string DimensionsRefused(int width, int height)
+{
+    return "the texture cannot hold a " + std::to_string(width) + " x " + std::to_string(height) + " image";
 }
 
 // The memory source: libjpeg's record followed by a fake end-of-image
@@ -90,7 +108,7 @@ void SetJPEGMemorySource(j_decompress_ptr info, const uint8_t* bytes, size_t len
 }
 
 bool DecodeJPEGRows(jpeg_decompress_struct* info, JPEGErrorManager* errors, const uint8_t* bytes, size_t length,
-                    bool compress, DecodedImageSink* sink)
+                    bool compress, DecodedImageSink* sink, std::string* refusal)
 {
     if (setjmp(errors->jump) != 0)
         return false;
@@ -98,22 +116,34 @@ bool DecodeJPEGRows(jpeg_decompress_struct* info, JPEGErrorManager* errors, cons
     info->mem->max_memory_to_use = kMaxJPEGWorkingMemory;
     SetJPEGMemorySource(info, bytes, length);
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+    {
+        *refusal = "the JPEG holds no image";
         return false;
+    }
     // The destination is asked for before the decompressor allocates its
     // buffers, so a size the texture refuses costs nothing.
     jpeg_calc_output_dimensions(info);
     const int components = info->output_components;
     if (components != 1 && components != 3)
+    {
+        *refusal = "the JPEG has " + std::to_string(components) + " colour components; only grey and colour ones load";
         return false;
+    }
     const int width = int(info->output_width);
     const int height = int(info->output_height);
     if (width <= 0 || height <= 0)
+    {
+        *refusal = "the JPEG's image is empty";
         return false;
+    }
     const ImageReference destination = sink->PrepareDestination(width, height);
     const int wantedFormat = compress ? kTexFormatRGBA32 : kTexFormatRGB24;
     if (!destination.IsValid() || destination.GetFormat() != wantedFormat || destination.GetWidth() != width ||
         destination.GetHeight() != height)
+    {
+        *refusal = DimensionsRefused(width, height);
         return false;
+    }
     if (!jpeg_start_decompress(info))
         return false;
     if (int(info->output_width) != width || int(info->output_height) != height)
@@ -172,12 +202,8 @@ void ReadPNGFromMemory(png_structp png, png_bytep out, png_size_t count)
     reader->remaining -= count;
 }
 
-void IgnorePNGWarning(png_structp, png_const_charp)
-{
-}
-
 bool DecodePNGRows(png_structp png, png_infop info, PNGMemoryReader* reader, bool compress, DecodedImageSink* sink,
-                   std::vector<png_bytep>* rows)
+                   std::vector<png_bytep>* rows, std::string* refusal)
 {
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
@@ -209,7 +235,10 @@ bool DecodePNGRows(png_structp png, png_infop info, PNGMemoryReader* reader, boo
     const int wantedFormat = compress ? kTexFormatRGBA32 : kTexFormatARGB32;
     if (!destination.IsValid() || destination.GetFormat() != wantedFormat ||
         png_uint_32(destination.GetWidth()) != width || png_uint_32(destination.GetHeight()) != height)
+    {
+        *refusal = DimensionsRefused(int(width), int(height));
         return false;
+    }
     rows->resize(height);
     for (png_uint_32 k = 0; k < height; ++k)
         (*rows)[k] = destination.GetRowPtr(int(height - 1 - k));
@@ -247,35 +276,46 @@ bool EncodePNGRows(png_structp png, png_infop info, const ImageReference* image,
 }
 } // namespace
 
-bool LibraryImageCodec::DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink)
+bool LibraryImageCodec::DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                                   std::string* failure)
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
     std::memset(&info, 0, sizeof(info));
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = OnJPEGErrorExit;
-    const bool decoded = DecodeJPEGRows(&info, &errors, bytes, length, compress, &sink);
+    errors.pub.output_message = KeepJPEGMessage;
+    errors.message[0] = '\0';
+    std::string refusal;
+    const bool decoded = DecodeJPEGRows(&info, &errors, bytes, length, compress, &sink, &refusal);
     jpeg_destroy_decompress(&info);
+    if (!decoded && failure != nullptr)
+        *failure = !refusal.empty() ? refusal : errors.message[0] != '\0' ? errors.message : "no readable JPEG";
     return decoded;
 }
 
-bool LibraryImageCodec::DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink)
+bool LibraryImageCodec::DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                                  std::string* failure)
 {
+    std::string refusal;
+    bool decoded = false;
+    PNGErrorState errors;
+    errors.message[0] = '\0';
     if (bytes == nullptr || length <= 7 || png_sig_cmp(bytes, 0, 8) != 0)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnorePNGWarning);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
+        refusal = "no PNG signature";
+    else if (png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, OnPNGError, OnPNGWarning))
     {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        png_infop info = png_create_info_struct(png);
+        if (info != nullptr)
+        {
+            PNGMemoryReader reader = {bytes, length};
+            std::vector<png_bytep> rows;
+            decoded = DecodePNGRows(png, info, &reader, compress, &sink, &rows, &refusal);
+        }
+        png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
-    PNGMemoryReader reader = {bytes, length};
-    std::vector<png_bytep> rows;
-    const bool decoded = DecodePNGRows(png, info, &reader, compress, &sink, &rows);
-    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded && failure != nullptr)
+        *failure = !refusal.empty() ? refusal : errors.message[0] != '\0' ? errors.message : "no readable PNG";
     return decoded;
 }
 
@@ -284,7 +324,8 @@ bool LibraryImageCodec::EncodePNG(const ImageReference& image, std::vector<uint8
     bytes.clear();
     if (!image.IsValid() || (image.GetFormat() != kTexFormatRGB24 && image.GetFormat() != kTexFormatRGBA32))
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PNGErrorState errors;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPNGError, OnPNGWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr)
     {

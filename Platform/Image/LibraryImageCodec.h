@@ -7,8 +7,10 @@
 class LibraryImageCodec : public ImageCodec
 {
 public:
-    bool DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink) override;
-    bool DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink) override;
+    bool DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                    std::string* failure) override;
+    bool DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                   std::string* failure) override;
     bool EncodePNG(const ImageReference& image, std::vector<uint8_t>& bytes) override;
 };
 

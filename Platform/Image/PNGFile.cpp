@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/Image/PNGErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -13,29 +14,11 @@ namespace
 // Larger images are refused before memory is allocated for them, so that a
 // damaged or hostile header cannot ask for gigabytes.
 const int kMaxPNGSide = 16384;
+} // namespace
 
-// libpng reports errors by calling back and then never returning; the
-// callback keeps the text and jumps back to the caller's setjmp. Every C++
-// object of the calling functions is constructed before that setjmp, so the
+// Every C++ object of the calling functions is constructed before the
+// setjmp that libpng's error callback (PNGErrors.h) jumps back to, so the
 // jump skips no destructor.
-struct PNGErrorState
-{
-    char message[256];
-};
-
-void OnPNGError(png_structp png, png_const_charp message)
-{
-    PNGErrorState* state = static_cast<PNGErrorState*>(png_get_error_ptr(png));
-    snprintf(state->message, sizeof(state->message), "%s", message != nullptr ? message : "unknown error");
-    png_longjmp(png, 1);
-}
-
-void OnPNGWarning(png_structp, png_const_charp)
-{
-    // Warnings (unknown chunks, sRGB profiles) do not keep an image from
-    // loading and would only clutter the log.
-}
-}
 
 bool WritePNGFile(const std::string& path, int width, int height, const unsigned char* rgba)
 {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/Image.h"
@@ -27,11 +28,16 @@ public:
 
     // A JPEG with 1 (grey) or 3 colour components into an RGB24 destination,
     // or RGBA32 (alpha 255) when compressing. A file cut short decodes what it
-    // holds. False when the data is no JPEG the decoder can read.
-    virtual bool DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink) = 0;
+    // holds. False when the data is no JPEG the decoder can read, with the
+    // reason in failure (when given). The decoders print nothing: the caller
+    // decides whether a failure is worth a line.
+    virtual bool DecodeJPEG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                            std::string* failure) = 0;
     // Any PNG into an ARGB32 destination (alpha 255 where the file has none),
-    // or RGBA32 when compressing. False when the data is no readable PNG.
-    virtual bool DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink) = 0;
+    // or RGBA32 when compressing. False when the data is no readable PNG,
+    // with the reason as above.
+    virtual bool DecodePNG(const uint8_t* bytes, size_t length, bool compress, DecodedImageSink& sink,
+                           std::string* failure) = 0;
     // An RGB24 image as an RGB PNG, an RGBA32 one as an RGBA PNG, the last row
     // first. Other formats are refused.
     virtual bool EncodePNG(const ImageReference& image, std::vector<uint8_t>& bytes) = 0;

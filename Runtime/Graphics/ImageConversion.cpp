@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ImageConversion.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -91,36 +92,70 @@ const uint8_t* GetErrorImageTexels()
 }
 
 bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compress,
-                         std::vector<uint8_t>& temporary)
+                         std::vector<uint8_t>& temporary, std::string* failure)
 {
     ImageCodec* codec = GetImageCodec();
     if (codec == nullptr || bytes == nullptr)
         return false;
     const int target = compress ? int(kTexFormatDXT1) : int(kTexFormatRGB24);
     TextureDecodeSink sink(texture, compress, target, target, temporary);
-    return codec->DecodeJPEG(bytes, length, compress, sink);
+    return codec->DecodeJPEG(bytes, length, compress, sink, failure);
 }
 
 bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compress,
-                        std::vector<uint8_t>& temporary)
+                        std::vector<uint8_t>& temporary, std::string* failure)
 {
     ImageCodec* codec = GetImageCodec();
     if (codec == nullptr || bytes == nullptr)
         return false;
     TextureDecodeSink sink(texture, compress, compress ? int(kTexFormatDXT5) : int(kTexFormatARGB32), kTexFormatARGB32,
                            temporary);
-    return codec->DecodePNG(bytes, length, compress, sink);
+    return codec->DecodePNG(bytes, length, compress, sink, failure);
 }
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compress)
+namespace
+{
+const uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// One reason for bytes neither decoder took: the complaint of the decoder
+// whose format the bytes begin as, else what they begin with.
+std::string UndecodedImageReason(const uint8_t* bytes, size_t length, const std::string& jpegFailure,
+                                 const std::string& pngFailure)
+{
+    if (GetImageCodec() == nullptr)
+        return "no image decoder is installed";
+    if (bytes == nullptr || length == 0)
+        return "there are no bytes";
+    if (length >= 8 && std::memcmp(bytes, kPNGSignature, 8) == 0)
+        return "a PNG that cannot be decoded (" + pngFailure + ")";
+    if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return "a JPEG that cannot be decoded (" + jpegFailure + ")";
+    std::string start;
+    for (size_t i = 0; i < length && i < 4; ++i)
+    {
+        char hex[8];
+        snprintf(hex, sizeof(hex), " 0x%02x", bytes[i]);
+        start += hex;
+    }
+    return "the " + std::to_string(length) + " bytes are neither a PNG nor a JPEG file (they start with" + start +
+           ")";
+}
+} // namespace
+
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compress, std::string* failure)
 {
     compress = compress && DeviceTakesDXT();
     std::vector<uint8_t> temporary;
-    if (!LoadJPEGIntoTexture(texture, bytes, length, compress, temporary))
+    bool decoded = true;
+    std::string jpegFailure, pngFailure;
+    if (!LoadJPEGIntoTexture(texture, bytes, length, compress, temporary, &jpegFailure))
     {
         temporary.clear();
-        if (!LoadPNGIntoTexture(texture, bytes, length, compress, temporary))
+        if (!LoadPNGIntoTexture(texture, bytes, length, compress, temporary, &pngFailure))
         {
+            decoded = false;
+            if (failure != nullptr)
+                *failure = UndecodedImageReason(bytes, length, jpegFailure, pngFailure);
             texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1);
             if (uint8_t* texels = texture.GetRawImageData())
                 std::memcpy(texels, GetErrorImageTexels(), 8 * 8 * 3);
@@ -128,9 +163,13 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t lengt
     }
     temporary.clear();
     if (IsAnyDXTFormat(texture.GetTextureFormat()))
+    {
+        if (failure != nullptr && decoded)
+            *failure = "the decoded image cannot be compressed here";
         return false;
+    }
     texture.UpdateImageData();
-    return true;
+    return decoded;
 }
 
 bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& bytes)

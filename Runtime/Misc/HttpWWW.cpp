@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Misc/FileUrlTransport.h"
 #include "Runtime/Threads/MainThread.h"
 #include "Runtime/Utilities/PlatformClock.h"
 
@@ -28,18 +29,20 @@ WWW* CreatePlatformWWW(const char* url, const uint8_t* body, int bodyLength,
 }
 
 HttpWWW::HttpWWW(const WWWRequest& request, const std::string& startError)
-    : m_URL(request.url), m_RefCount(0), m_TransferActive(false), m_HoldsAbortReference(false)
+    : m_URL(request.url), m_RefCount(0), m_Transport(nullptr), m_TransferActive(false), m_HoldsAbortReference(false)
 {
     m_Delegate.eta = std::numeric_limits<double>::infinity();
     m_Delegate.startTime = SecondsSinceStartup();
     m_Delegate.credentials = request.credentials;
 
     std::string error = startError;
-    HttpTransport* transport = GetHttpTransport();
+    // file: URLs are read here; every other goes to the installed HTTP layer.
+    HttpTransport* transport = IsFileURL(request.url) ? &GetFileUrlTransport() : GetHttpTransport();
     if (error.empty() && transport == nullptr)
         error = kNoHttpLayer;
     if (error.empty() && transport->Start(request, this, &error))
     {
+        m_Transport = transport;
         m_TransferActive = true;
         return;
     }
@@ -50,11 +53,8 @@ HttpWWW::HttpWWW(const WWWRequest& request, const std::string& startError)
 
 HttpWWW::~HttpWWW()
 {
-    if (m_TransferActive)
-    {
-        if (HttpTransport* transport = GetHttpTransport())
-            transport->Cancel(this);
-    }
+    if (m_TransferActive && m_Transport != nullptr)
+        m_Transport->Cancel(this);
 }
 
 void HttpWWW::Retain()

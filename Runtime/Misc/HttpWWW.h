@@ -1,5 +1,6 @@
 #pragma once
-// The plain download over the installed HTTP layer. Its connection delegate
+// The plain download over the installed HTTP layer (or, for a file: URL,
+// the file reader of FileUrlTransport.h). Its connection delegate
 // keeps the transfer's state (buffer, sizes, expected length, time left,
 // response and abort flags, error) and receives the layer's callbacks, all on
 // the main thread inside PumpWebDownloads.
@@ -73,6 +74,7 @@ private:
     std::string m_URL;
     int m_RefCount;
     Mutex m_Mutex;
+    HttpTransport* m_Transport;  // the layer the transfer runs on, once started
     bool m_TransferActive;
     bool m_HoldsAbortReference;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/CompressedFileStreamDiskCache.h"
+#include "Runtime/Misc/FileUrlTransport.h"
 #include "Runtime/Misc/HttpTransport.h"
 #include "Runtime/Misc/HttpWWW.h"
 #include "Runtime/Serialize/NivexWebStream.h"
@@ -63,7 +64,9 @@ WWW::WWW()
       m_BytesFed(0),
       m_Cached(false),
       m_CacheVersion(0),
-      m_ThreadPriority(kDefaultThreadPriority)
+      m_ThreadPriority(kDefaultThreadPriority),
+      m_HeaderCheckedSize(0),
+      m_HeaderBytesChecked(0)
 {
     ++gLiveDownloads;
 }
@@ -109,8 +112,14 @@ void WWW::FeedNivexWebStream(bool isDone)
     LockPartialData();
     const uint8_t* data = GetPartialData();
     size_t size = GetPartialSize();
-    if (!m_StreamDecided)
+    // An undecided header is read again only once the data has doubled (or
+    // at the end): the strings of a header that has begun as a bundle's are
+    // unbounded, and reading all data at every chunk made a long download
+    // cost the square of its size.
+    if (!m_StreamDecided && (isDone || size >= 2 * m_HeaderCheckedSize))
     {
+        m_HeaderCheckedSize = size;
+        m_HeaderBytesChecked += size;
         NivexWebHeader header;
         int result = NivexWebStream::ParseHeader(header, data, data + size);
         // A cached download decompresses into a new entry of the current cache.
@@ -144,6 +153,7 @@ void PumpWebDownloads()
 {
     if (gHttpTransport != nullptr)
         gHttpTransport->Pump();
+    GetFileUrlTransport().Pump();
     DeleteReleasedHttpDownloads();
 }
 

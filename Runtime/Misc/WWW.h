@@ -60,6 +60,8 @@ public:
     // After each chunk and at the end: decides whether the bytes are a
     // streamed bundle and feeds it.
     void FeedNivexWebStream(bool isDone);
+    // Bytes handed to the bundle-header check so far, all attempts added up.
+    uint64_t GetHeaderBytesChecked() const { return m_HeaderBytesChecked; }
     // Waits until the streamed bundle, if any, has decompressed everything fed.
     void WaitForStreamedBundle();
 
@@ -71,12 +73,15 @@ protected:
     int32_t m_CacheVersion;
     int32_t m_ThreadPriority;
     std::string m_ResponseHeaders;  // nothing here records response headers
+    size_t m_HeaderCheckedSize;     // the partial size at the last undecided check
+    uint64_t m_HeaderBytesChecked;
 };
 
 // Creates the plain download of the URL and starts it (a body of length -1
-// or 0 makes a GET and the headers are not sent). The caller takes its
-// reference with Retain. A refused request or a missing HTTP layer gives a
-// download that is finished with its error.
+// or 0 makes a GET and the headers are not sent; a file: URL reads a local
+// file, FileUrlTransport.h). The caller takes its reference with Retain. A
+// refused request, a file that cannot be read or a missing HTTP layer gives
+// a download that is finished with its error.
 WWW* CreatePlatformWWW(const char* url, const uint8_t* body, int bodyLength,
                        const std::map<std::string, std::string>& headers);
 

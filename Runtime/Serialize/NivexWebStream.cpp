@@ -93,8 +93,15 @@ bool ReadString(const uint8_t*& cursor, const uint8_t* end, std::string& text)
 int NivexWebStream::ParseHeader(NivexWebHeader& header, const uint8_t* begin, const uint8_t* end)
 {
     const uint8_t* cursor = begin;
+    if (begin == nullptr)
+        return kHeaderIncomplete;
+    // The first bytes decide: data that does not begin as the signature (with
+    // its zero byte) does can be no bundle however long it grows.
+    const size_t signatureBytes = sizeof(kSignature);
+    if (std::memcmp(begin, kSignature, std::min(signatureBytes, size_t(end - begin))) != 0)
+        return kNotAStreamedBundle;
     std::string signature;
-    if (begin == nullptr || !ReadString(cursor, end, signature))
+    if (!ReadString(cursor, end, signature))
         return kHeaderIncomplete;
     if (signature != kSignature)
         return kNotAStreamedBundle;

@@ -39,7 +39,9 @@ public:
     enum { kChunkSize = 131072, kPooledChunkCount = 4 };
     enum ParseResult { kHeaderParsed = 0, kHeaderIncomplete = 1, kNotAStreamedBundle = 2 };
 
-    // Reads a header from the bytes received so far.
+    // Reads a header from the bytes received so far. Bytes that do not start
+    // as the signature "NivexWeb" and its zero byte do are no bundle from the
+    // first byte that differs on.
     static int ParseHeader(NivexWebHeader& header, const uint8_t* begin, const uint8_t* end);
 
     // A stream decompressing into memory, with one reference for the caller;

@@ -126,7 +126,8 @@ std::vector<uint8_t> DecodePNG(const std::string& bytes)
         }
         std::vector<uint8_t> texels;
     } sink;
-    if (!GetLibraryImageCodec().DecodePNG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, sink))
+    if (!GetLibraryImageCodec().DecodePNG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, sink,
+                                          nullptr))
         return {};
     return sink.texels;
 }

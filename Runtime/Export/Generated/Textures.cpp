@@ -1,6 +1,7 @@
 // Internal-call bodies of textures, cube maps and render textures.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -297,7 +298,13 @@ extern "C" mono_bool Texture2D_CUSTOM_LoadImage(MonoObject* self, MonoArray* dat
     const int length = ManagedArrayLengthOrZero(data);
     const uint8_t* bytes =
         length > 0 ? reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(data, 1, 0)) : nullptr;
-    return LoadImageIntoTexture(*texture, bytes, size_t(length), compress) ? 1 : 0;
+    std::string failure;
+    if (LoadImageIntoTexture(*texture, bytes, size_t(length), compress, &failure))
+        return 1;
+    const std::string name = texture->GetName();
+    ErrorString("Texture2D.LoadImage" + (name.empty() ? std::string() : " of '" + name + "'") +
+                " could not decode the image: " + failure + "; the texture holds the 8 x 8 error image.");
+    return 0;
 }
 
 extern "C" void Texture2D_CUSTOM_INTERNAL_CALL_Compress(MonoObject* self, mono_bool)

@@ -89,7 +89,10 @@ void LoadDownloadIntoTexture(WWW& download, Texture2D& texture)
         return;
     int format = texture.GetTextureFormat();
     bool compress = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
-    LoadImageIntoTexture(texture, download.GetData(), download.GetSize(), compress);
+    std::string failure;
+    if (!LoadImageIntoTexture(texture, download.GetData(), download.GetSize(), compress, &failure))
+        ErrorString("The download of " + std::string(download.GetUrl()) + " could not be decoded as an image: " +
+                    failure + "; the texture holds the 8 x 8 error image.");
 }
 } // namespace
 

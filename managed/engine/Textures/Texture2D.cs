@@ -40,6 +40,11 @@ namespace NivexEngine
         public Color[] GetPixels(int x, int y, int blockWidth, int blockHeight) { return GetPixels(x, y, blockWidth, blockHeight, 0); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Color[] GetPixels(int x, int y, int blockWidth, int blockHeight, int miplevel);
 
+        /// <summary>
+        /// decodes PNG or JPEG bytes into the texture, which takes the picture's size; false, with one
+        /// console line, when the bytes are neither (none at all included): the texture then holds the
+        /// 8 x 8 error image
+        /// </summary>
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool LoadImage(byte[] data);
 
         public void Apply() { Apply(true, false); }

@@ -21,6 +21,13 @@ namespace NivexEngine
     // A download of a URL, optionally with a body and request headers. Poll it
     // or yield it from a coroutine, then read the result. The object holds the
     // native download until Dispose or its finalizer lets it go.
+    /// <summary>
+    /// a download of an <c>http://</c>, <c>https://</c> or <c>file://</c> URL (no other scheme;
+    /// redirects go to http and https only). A <c>file:///folder/name</c> URL reads a regular file
+    /// of this machine (percent escapes decoded), at most 2147483647 bytes; a file that is missing,
+    /// unreadable, a folder or a special file ends the download at once with an <c>error</c> naming it
+    /// and the reason. Poll <c>isDone</c> or yield the object from a coroutine, then read the result.
+    /// </summary>
     [StructLayout(LayoutKind.Sequential)]
     public sealed class WWW : IDisposable
     {
@@ -200,10 +207,20 @@ namespace NivexEngine
         public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float uploadProgress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern string url { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        /// <summary>
+        /// null for a download that succeeded; else why it failed: the server's status line for an
+        /// answer of 400 or more (<c>404 Not Found</c>, whose page stays readable in <c>bytes</c> and
+        /// <c>text</c>), the connection's failure, a body shorter than its <c>Content-Length</c>, or
+        /// the file that a <c>file://</c> URL could not read
+        /// </summary>
         public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int size { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         extern string responseHeadersString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        /// <summary>
+        /// a new texture of the downloaded PNG or JPEG; bytes that are neither leave the 8 x 8 error
+        /// image (a red question mark) and one console line naming the URL
+        /// </summary>
         public extern Texture2D texture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern AudioClip oggVorbis { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "HttpTestServer.h"
 #include "Platform/Http/CurlHttpTransport.h"
+#include "Platform/Http/HttpResponseHead.h"
 #include "Runtime/Misc/HttpWWW.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCached.h"
@@ -125,6 +127,119 @@ TEST_F(WWWDownload, ADroppedConnectionEndsWithAnErrorAndKeepsWhatArrived)
     EXPECT_EQ(std::string(100, 'd'), Data(download));
 }
 
+TEST_F(WWWDownload, AnAnswerOf400OrMoreIsAnErrorOfItsStatusLineAndKeepsItsPage)
+{
+    struct Case
+    {
+        const char* path;
+        const char* error;  // null: a success
+        const char* data;
+    };
+    const Case cases[] = {
+        {"/status/200", nullptr, "status page 200"},
+        {"/status/404", "404 Not Found", "status page 404"},
+        {"/status/500", "500 Internal Server Error", "status page 500"},
+        {"/status/410/Moved%20Into%20The%20Sea", "410 Moved Into The Sea", "status page 410"},
+        {"/status/302", nullptr, "status page 302"},  // a redirect without a place to go is its page
+    };
+    for (const Case& c : cases)
+    {
+        WWW* download = Start(server.Url(c.path));
+        ASSERT_TRUE(Finish(download)) << c.path;
+        if (c.error == nullptr)
+            EXPECT_EQ(nullptr, download->GetError()) << c.path << ": " << download->GetError();
+        else
+            EXPECT_STREQ(c.error, download->GetError()) << c.path;
+        EXPECT_EQ(c.data, Data(download)) << c.path;
+        EXPECT_EQ(1.0f, download->GetUploadProgress()) << c.path;
+    }
+}
+
+TEST_F(WWWDownload, ABodyShorterThanItsContentLengthIsAnErrorWhateverTheNumber)
+{
+    WWW* huge = Start(server.Url("/short-huge"));
+    WWW* dropped = Start(server.Url("/drop"));
+    ASSERT_TRUE(Finish(huge));
+    ASSERT_TRUE(Finish(dropped));
+    EXPECT_STREQ("The reply ended after 3 of the 99999999999999999999 bytes its Content-Length announced.",
+                 huge->GetError());
+    EXPECT_EQ("abc", Data(huge));
+    EXPECT_NE(nullptr, dropped->GetError());
+    EXPECT_EQ(std::string(100, 'd'), Data(dropped));
+}
+
+// The bundle check's work, counted in the bytes handed to it, grows with the
+// body's size, not its square: a body whose first bytes are no bundle's is
+// decided at its first chunk, and one that begins as a bundle but whose
+// header never ends is checked again only each time its size has doubled.
+TEST_F(WWWDownload, TheBundleCheckCostsAtMostTheBodysSize)
+{
+    const size_t mebibyte = 1 << 20;
+    std::string json = "{\"log\": \"";
+    json.resize(80 * mebibyte, 'j');
+    server.Serve("small.json", json.substr(0, 20 * mebibyte));
+    server.Serve("large.json", json);
+    std::string endless("NivexWeb\0\0\0\0\x02", 13);
+    endless.resize(8 * mebibyte, 's');  // its first string never ends
+    server.Serve("endless", endless);
+
+    uint64_t checked[3] = {};
+    const char* names[3] = {"small.json", "large.json", "endless"};
+    const size_t sizes[3] = {20 * mebibyte, 80 * mebibyte, 8 * mebibyte};
+    for (int i = 0; i < 3; ++i)
+    {
+        WWW* download = Start(server.Url(std::string("/files/") + names[i]));
+        ASSERT_TRUE(PumpDownloadsUntil([download] { return download->IsDone(); }, 100.0)) << names[i];
+        EXPECT_EQ(nullptr, download->GetError()) << names[i];
+        EXPECT_EQ(sizes[i], download->GetSize()) << names[i];
+        EXPECT_EQ(nullptr, download->GetStream()) << names[i];
+        checked[i] = download->GetHeaderBytesChecked();
+        EXPECT_LE(checked[i], 4 * sizes[i]) << names[i];
+        download->Release();
+        downloads.erase(std::find(downloads.begin(), downloads.end(), download));
+    }
+    // Four times the body, at most four times the work.
+    EXPECT_LE(double(checked[1]), 4.0 * double(std::max<uint64_t>(checked[0], 1)) + 4.0 * mebibyte)
+        << checked[0] << " bytes checked for 20 MiB, " << checked[1] << " for 80 MiB";
+}
+
+TEST(HttpResponseHead, TheFinalResponseDecidesTheFailure)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> lines;
+        uint64_t bodyBytes;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a success", {"HTTP/1.1 200 OK\r\n", "Content-Length: 5\r\n", "\r\n"}, 5, ""},
+        {"no length", {"HTTP/1.1 200 OK\r\n"}, 7, ""},
+        {"a short body", {"HTTP/1.1 200 OK", "content-length: 0010"}, 9,
+         "The reply ended after 9 of the 10 bytes its Content-Length announced."},
+        {"a length past 64 bits", {"HTTP/1.0 200 OK", "Content-Length: 99999999999999999999"}, 3,
+         "The reply ended after 3 of the 99999999999999999999 bytes its Content-Length announced."},
+        {"a chunked body ignores the length", {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Content-Length: 9"}, 2,
+         ""},
+        {"no body for 304", {"HTTP/1.1 304 Not Modified", "Content-Length: 50"}, 0, ""},
+        {"the redirect's head is replaced", {"HTTP/1.1 404 Not Found", "Content-Length: 99", "HTTP/1.1 200 OK"}, 1, ""},
+        {"the challenge answered", {"HTTP/1.1 401 Unauthorized", "HTTP/1.1 500 Oops"}, 1, "500 Oops"},
+        {"no reason phrase", {"HTTP/2 404 \r\n"}, 0, "404"},
+        {"control bytes in the reason", {std::string("HTTP/1.1 403 No\x01Way")}, 0, "403 No?Way"},
+        {"a status line that is none", {"HTTP/1.1 4x4 What"}, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        HttpResponseHead head;
+        for (const std::string& line : c.lines)
+            head.AddLine(line);
+        EXPECT_EQ(c.failure, head.FailureOfCompleteTransfer(c.bodyBytes)) << c.what;
+    }
+    HttpResponseHead longReason;
+    longReason.AddLine("HTTP/1.1 400 " + std::string(1000, 'r'));
+    EXPECT_EQ(4u + HttpResponseHead::kMaxReasonLength, longReason.GetStatusLine().size());
+}
+
 TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
 {
     WWW* download = Start("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/file");
@@ -132,6 +247,13 @@ TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
     ASSERT_NE(nullptr, download->GetError());
     EXPECT_EQ(0.0f, download->GetUploadProgress());
     EXPECT_TRUE(server.Requests().empty());
+
+    // Port 1 of the loopback address answers nothing: the connection is refused.
+    WWW* refused = Start("http://127.0.0.1:1/file");
+    ASSERT_TRUE(Finish(refused));
+    ASSERT_NE(nullptr, refused->GetError());
+    EXPECT_NE(std::string::npos, std::string(refused->GetError()).find("127.0.0.1")) << refused->GetError();
+    EXPECT_EQ(0u, refused->GetSize());
 }
 
 TEST_F(WWWDownload, RedirectsToOtherSchemesAreRefused)
@@ -230,7 +352,11 @@ TEST_F(WWWDownload, CredentialsOfTheURLGoOnlyToItsHostAndNeverShow)
         size_t earlier = server.Requests().size();
         WWW* download = Start(c.url);
         ASSERT_TRUE(Finish(download)) << c.what;
-        EXPECT_EQ(nullptr, download->GetError()) << c.what;
+        // A challenge left unanswered ends with its status, its page readable.
+        if (!c.authorizationSent && std::string(c.expectedLastPath) == "/basic")
+            EXPECT_STREQ("401 Unauthorized", download->GetError()) << c.what;
+        else
+            EXPECT_EQ(nullptr, download->GetError()) << c.what;
         if (c.expectedData != nullptr)
         {
             EXPECT_EQ(c.expectedData, Data(download)) << c.what;

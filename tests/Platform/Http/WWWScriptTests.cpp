@@ -106,10 +106,14 @@ TEST_F(WWWScriptTest, TheTextureOfAServedPNGHasItsTexelsAndOfGarbageTheErrorImag
     server.Serve("picture.png", std::string(png.begin(), png.end()));
     server.Serve("garbage.png", "this is no picture at all");
 
+    LogCapture log;
     EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/picture.png")));
     ASSERT_TRUE(PumpUntilDone());
     MonoObject* managed = nullptr;
+    testing::internal::CaptureStderr();
     ASSERT_EQ("", Run("TextureOfTheDownload", nullptr, 0, &managed));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "a good PNG decodes without a word";
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
     Texture2D* texture = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
     ASSERT_NE(nullptr, texture);
     EXPECT_EQ(3, texture->GetDataWidth());
@@ -133,7 +137,14 @@ TEST_F(WWWScriptTest, TheTextureOfAServedPNGHasItsTexelsAndOfGarbageTheErrorImag
 
     EXPECT_EQ("", RunWithURL("Begin", server.Url("/files/garbage.png")));
     ASSERT_TRUE(PumpUntilDone());
+    testing::internal::CaptureStderr();
     ASSERT_EQ("", Run("TextureOfTheDownload", nullptr, 0, &managed));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no decoder prints its complaint";
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_EQ("The download of " + server.Url("/files/garbage.png") +
+                  " could not be decoded as an image: the 25 bytes are neither a PNG nor a JPEG file (they start "
+                  "with 0x74 0x68 0x69 0x73); the texture holds the 8 x 8 error image.",
+              log.Entries()[0].message);
     Texture2D* error = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
     ASSERT_NE(nullptr, error);
     EXPECT_EQ(8, error->GetDataWidth());
@@ -141,6 +152,15 @@ TEST_F(WWWScriptTest, TheTextureOfAServedPNGHasItsTexelsAndOfGarbageTheErrorImag
     ASSERT_TRUE(error->GetImageReference(&level));
     EXPECT_EQ(0, memcmp(GetErrorImageTexels(), level.GetRowPtr(0), 8 * 8 * 3));
     DeleteObject(error);
+
+    log.Clear();
+    ASSERT_EQ("", Run("DownloadLoadedIntoATexture", nullptr, 0, &managed));
+    Texture2D* loaded = dynamic_cast<Texture2D*>(NativeObjectFromManagedIfExists(managed));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(8, loaded->GetDataWidth());
+    ASSERT_EQ(1u, log.Entries().size()) << "WWW.LoadImageIntoTexture says it as WWW.texture does";
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find(server.Url("/files/garbage.png")));
+    DeleteObject(loaded);
 }
 
 TEST_F(WWWScriptTest, HeaderTablesAndFormsReachTheServer)

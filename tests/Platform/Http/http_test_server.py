@@ -15,8 +15,11 @@ FILES_FOLDER), /slowfiles/<name> (the same file in 64 KiB pieces 0.1 s
 apart), /basic and /digest (401 until the user "u" with the password
 "p" is presented), /redirect-localhost/<path> (302 to the same path on the
 host name "localhost"), /redirect-file (302 to a file URL), /echo (the request's headers and body), /drop (a
-length of 1000, then 100 bytes and a closed connection).
+length of 1000, then 100 bytes and a closed connection), /status/<code>[/<reason>] (that status with
+the reason phrase given, else the usual one, and the page "status page <code>"), /short-huge (a
+length of 99999999999999999999, then 3 bytes and a closed connection).
 """
+import urllib.parse
 import hashlib
 import http.server
 import os
@@ -128,6 +131,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/echo":
             text = "".join("%s: %s\n" % item for item in self.headers.items()).encode() + b"\n" + body
             self.send(200, text)
+        elif path.startswith("/status/"):
+            parts = path[len("/status/"):].split("/", 1)
+            reason = urllib.parse.unquote(parts[1]) if len(parts) > 1 else None
+            body = b"status page " + parts[0].encode()
+            self.send_response(int(parts[0]), reason)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif path == "/short-huge":
+            self.send_response(200)
+            self.send_header("Content-Length", "99999999999999999999")
+            self.end_headers()
+            self.wfile.write(b"abc")
+            self.wfile.flush()
+            self.close_connection = True
         elif path == "/drop":
             self.send_response(200)
             self.send_header("Content-Length", "1000")

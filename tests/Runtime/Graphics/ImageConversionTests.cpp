@@ -55,13 +55,13 @@ void DecodeInto(Texture2D& texture, const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-TEST_F(ImageConversion, UndecodableBytesLeaveTheQuestionMark)
+TEST_F(ImageConversion, UndecodableBytesLeaveTheQuestionMarkAndAnswerFalse)
 {
     LogCapture log;
     const uint8_t garbage[5] = {1, 2, 3, 4, 5};
     for (size_t length : {size_t(0), sizeof(garbage)})
     {
-        ASSERT_TRUE(LoadImageIntoTexture(*texture, length != 0 ? garbage : nullptr, length, false));
+        ASSERT_FALSE(LoadImageIntoTexture(*texture, length != 0 ? garbage : nullptr, length, false));
         ASSERT_EQ(texture->GetDataWidth(), 8);
         ASSERT_EQ(texture->GetDataHeight(), 8);
         ASSERT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
@@ -73,6 +73,62 @@ TEST_F(ImageConversion, UndecodableBytesLeaveTheQuestionMark)
     EXPECT_EQ(Texel(2, 7), ColorRGBA32(255, 0, 0, 255));
     EXPECT_EQ(Texel(3, 0), ColorRGBA32(255, 0, 0, 255));
     EXPECT_TRUE(log.Entries().empty());
+}
+
+// Each decode answers whether it made a picture, with one reason for both
+// decoders when it did not, and neither library prints anything: not the
+// JPEG decoder's complaint about a PNG it was tried on first, nor its own.
+TEST_F(ImageConversion, EveryDecodeAnswersWhetherItDecodedAndPrintsNothing)
+{
+    PNGFixture png;
+    png.width = 4;
+    png.height = 3;
+    png.samples = CornerSamples(4, 3, 3);
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 8;
+    jpeg.samples = CornerSamples(16, 8, 3);
+    std::vector<uint8_t> goodPNG = WritePNGFixture(png), goodJPEG = WriteJPEGFixture(jpeg);
+    ASSERT_FALSE(goodPNG.empty());
+    ASSERT_FALSE(goodJPEG.empty());
+    std::vector<uint8_t> damagedPNG(goodPNG.begin(), goodPNG.begin() + 8);
+    damagedPNG.resize(60, 0x41);
+    std::vector<uint8_t> damagedJPEG = {0xFF, 0xD8, 0xFF, 0x00, 0x12, 0x34};
+    const std::string text = "<!DOCTYPE html><p>Not Found</p>";
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decoded;
+        int width;
+        const char* reason;  // a part of the reason given
+    };
+    const Case cases[] = {
+        {"a PNG", goodPNG, true, 4, ""},
+        {"a JPEG", goodJPEG, true, 16, ""},
+        {"a text", std::vector<uint8_t>(text.begin(), text.end()), false, 8,
+         "bytes are neither a PNG nor a JPEG file (they start with 0x3c 0x21 0x44 0x4f)"},
+        {"no bytes", {}, false, 8, "there are no bytes"},
+        {"a damaged PNG", damagedPNG, false, 8, "a PNG that cannot be decoded ("},
+        {"a damaged JPEG", damagedJPEG, false, 8, "a JPEG that cannot be decoded ("},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        std::string failure;
+        testing::internal::CaptureStderr();
+        const bool decoded = LoadImageIntoTexture(*texture, c.bytes.empty() ? nullptr : c.bytes.data(),
+                                                  c.bytes.size(), false, &failure);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.decoded, decoded) << c.what;
+        EXPECT_EQ(c.width, texture->GetDataWidth()) << c.what;
+        EXPECT_EQ("", printed) << c.what;
+        EXPECT_TRUE(log.Entries().empty()) << c.what;
+        if (c.decoded)
+            EXPECT_EQ("", failure) << c.what;
+        else
+            EXPECT_NE(std::string::npos, failure.find(c.reason)) << c.what << ": " << failure;
+    }
 }
 
 TEST_F(ImageConversion, PNGFormsArriveAsARGB32TopRowLast)
@@ -167,7 +223,11 @@ TEST_F(ImageConversion, JPEGFormsAndTheirFailures)
     JPEGFixture cmyk = grey;
     cmyk.components = 4;
     cmyk.samples.assign(16 * 16 * 4, 30);
-    DecodeInto(*texture, WriteJPEGFixture(cmyk));
+    std::vector<uint8_t> cmykBytes = WriteJPEGFixture(cmyk);
+    std::string failure;
+    EXPECT_FALSE(LoadImageIntoTexture(*texture, cmykBytes.data(), cmykBytes.size(), false, &failure));
+    EXPECT_EQ("a JPEG that cannot be decoded (the JPEG has 4 colour components; only grey and colour ones load)",
+              failure);
     EXPECT_EQ(texture->GetDataWidth(), 8);
     EXPECT_EQ(std::memcmp(texture->GetRawImageData(), GetErrorImageTexels(), 192), 0);
 }

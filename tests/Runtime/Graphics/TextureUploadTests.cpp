@@ -325,7 +325,7 @@ TEST_F(TextureUpload, TheErrorImageOfUndecodableBytesIsUploaded)
     Texture2D* texture = Object::Produce<Texture2D>();
     m_Made.push_back(texture);
     texture->SetFilterMode(kTexFilterNearest);
-    ASSERT_TRUE(LoadImageIntoTexture(*texture, nullptr, 0, false));
+    EXPECT_FALSE(LoadImageIntoTexture(*texture, nullptr, 0, false)) << "no bytes are no image";
     ASSERT_TRUE(texture->IsUploaded());
     DrawFullScreen(device, texture->GetTextureID());
     // The top row: white, white, then red from column 2 to 5.

@@ -119,6 +119,36 @@ namespace NivexTests
         }
 
         [Test]
+        public static void LoadImageAnswersWhetherTheBytesWereAnImage()
+        {
+            Texture2D source = new Texture2D(2, 2, TextureFormat.ARGB32, false);
+            source.Apply();
+            byte[] png = source.EncodeToPNG();
+            Texture2D texture = new Texture2D(1, 1);
+            bool loaded = false;
+            List<string> log = CaptureLog(() => loaded = texture.LoadImage(png));
+            Check.True(loaded, "a PNG loads");
+            Check.Equal(0, log.Count, "a PNG loads without a line");
+            Check.Equal(2, texture.width, "the PNG's width");
+
+            byte[][] noImages = { System.Text.Encoding.ASCII.GetBytes("{\"no\": \"image\"}"), new byte[0], null };
+            string[] reasons = { "the 15 bytes are neither a PNG nor a JPEG file (they start with 0x7b 0x22 0x6e 0x6f)",
+                                 "there are no bytes", "there are no bytes" };
+            for (int i = 0; i < noImages.Length; ++i)
+            {
+                byte[] bytes = noImages[i];
+                log = CaptureLog(() => loaded = texture.LoadImage(bytes));
+                Check.True(!loaded, "case " + i + " answers false");
+                Check.Equal(1, log.Count, "case " + i + ": one line");
+                Check.Equal("Texture2D.LoadImage could not decode the image: " + reasons[i] +
+                            "; the texture holds the 8 x 8 error image.", log[0], "case " + i);
+                Check.Equal(8, texture.width, "case " + i + ": the error image");
+            }
+            Object.DestroyImmediate(source);
+            Object.DestroyImmediate(texture);
+        }
+
+        [Test]
         public static void AnisotropicFilteringUnchangedIssuesNoGLCall()
         {
             Texture2D texture = new Texture2D(4, 4);

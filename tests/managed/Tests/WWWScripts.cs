@@ -142,6 +142,14 @@ namespace NivexTests
             return s_Current.texture;
         }
 
+        // The download decoded into a texture of the script's own.
+        public static Texture2D DownloadLoadedIntoATexture()
+        {
+            Texture2D texture = new Texture2D(2, 2);
+            s_Current.LoadImageIntoTexture(texture);
+            return texture;
+        }
+
         public static void BeginPostWithATableOfTwo(string url)
         {
             Hashtable headers = new Hashtable();
