@@ -18,7 +18,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/MarkdownCodeBlocks.h"
 #include "Support/SanitizerSkips.h"
-#include "tools/GameData/GameDataToolRun.h"
+#include "examples/ExampleGameRun.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +29,6 @@ const std::string kPage = std::string(NIVEX_DOCS) + "/FIRST-GAME.md";
 const char* const kObjectLine = "// an object of a scene's \"objects\"";
 const char* const kObjectsPlace = "/* the page's objects */";
 const int kWidth = 160, kHeight = 120;
-
-std::string Quoted(const fs::path& path)
-{
-    return "\"" + path.string() + "\"";
-}
 
 std::string FirstLine(const std::string& text)
 {
@@ -99,22 +94,15 @@ bool SignColour(const ColorRGBA32& c)
 TEST(PageExamplesPlayTest, TheFirstGamePagesSkinnedBarAndTextMeshBuildAndDrawAsWritten)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "page-examples";
-    fs::remove_all(work);
-    fs::create_directories(work / "shots");
+    const fs::path work = ExampleGame::FreshWorkFolder("page-examples");
     const std::set<std::string> files = WritePageGame(work);
     EXPECT_EQ((std::set<std::string>{"fonts.jsonc", "materials.jsonc", "scripts/Bender.cs"}), files);
 
-    const fs::path data = work / "GameData";
-    const RunResult built = RunTool("build " + Quoted(work / "content") + " --scripts " + Quoted(work / "scripts") +
-                                    " --out " + Quoted(data));
+    const RunResult built = ExampleGame::Build(work, work / "content", work / "scripts");
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(built.output, "");
 
-    const RunResult run = RunTool("--headless --size 160x120 --frame-time 0.0333333 --prefs " + Quoted(work / "prefs") +
-                                      " --shots " + Quoted(work / "shots") + " --play " +
-                                      Quoted(kGame / "plays" / "examples.play") + " " + Quoted(data),
-                                  NIVEX_PLAYER_PATH);
+    const RunResult run = ExampleGame::Play(work, "160x120", kGame / "plays" / "examples.play", work / "prefs");
     ASSERT_EQ(run.status, 0) << run.output;
 
     int width = 0, height = 0;
