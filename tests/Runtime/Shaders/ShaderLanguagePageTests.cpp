@@ -190,3 +190,19 @@ TEST_F(ShaderLanguagePage, EachPassThePageSaysDoesNotRunParsesAndDoesNotRun)
         EXPECT_EQ(c.runs, runs) << text;
     }
 }
+
+// The page's warning: a texture property without its block leaves the
+// scanner among a stage's words, so the next property does not parse.
+TEST_F(ShaderLanguagePage, ATexturePropertyEndsWithItsBlock)
+{
+    for (const char* block : {"", "{ }"})
+    {
+        SCOPED_TRACE(block);
+        const std::string text = std::string("Shader \"T\" { Properties { _MainTex (\"M\", 2D) = \"white\" ") + block +
+                                 " _Level (\"L\", Float) = 1 } SubShader { Pass { } } }";
+        Zelvik::ShaderErrors errors;
+        std::unique_ptr<Zelvik::ParserShader> parsed(
+            Zelvik::ParseShaderText(text.c_str(), text.size(), Zelvik::kRendererKindGLES11, errors));
+        EXPECT_EQ(*block != '\0', parsed != nullptr) << MessagesOf(errors);
+    }
+}
