@@ -13,18 +13,13 @@
 #include "Platform/Image/PNGFile.h"
 #include "Support/GoldenImage.h"
 #include "Support/SanitizerSkips.h"
-#include "tools/GameData/GameDataToolRun.h"
+#include "examples/ExampleGameRun.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 const fs::path kTemplate = NIVEX_FIRST_GAME;
-
-std::string Quoted(const fs::path& path)
-{
-    return "\"" + path.string() + "\"";
-}
 
 // The picture's 256 x 256 square whose top left is (left, top), each 2 x 2
 // block averaged into one pixel: 128 x 128.
@@ -50,20 +45,13 @@ std::vector<unsigned char> HalvedSquare(const std::vector<unsigned char>& rgba, 
 TEST(FirstGamePlayTest, TheTemplateBuildsAndPlaysTwiceOnOnePreferencesFile)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "first-game";
-    fs::remove_all(work);
-    fs::create_directories(work / "shots");
-    const fs::path data = work / "GameData";
-    const RunResult built = RunTool("build " + Quoted(kTemplate / "content") + " --scripts " +
-                                    Quoted(kTemplate / "scripts") + " --out " + Quoted(data));
+    const fs::path work = ExampleGame::FreshWorkFolder("first-game");
+    const RunResult built = ExampleGame::Build(work, kTemplate / "content", kTemplate / "scripts");
     ASSERT_EQ(built.status, 0) << built.output;
 
     const fs::path prefs = work / "prefs";
     const auto play = [&](const char* size, const char* script) {
-        return RunTool("--headless --size " + std::string(size) + " --frame-time 0.0333333 --prefs " + Quoted(prefs) +
-                           " --shots " + Quoted(work / "shots") + " --play " + Quoted(kTemplate / "plays" / script) +
-                           " " + Quoted(data),
-                       NIVEX_PLAYER_PATH);
+        return ExampleGame::Play(work, size, kTemplate / "plays" / script, prefs);
     };
     const RunResult first = play("960x640", "first-run.play");
     EXPECT_EQ(first.status, 0) << first.output;

@@ -12,36 +12,24 @@
 #include "Platform/Image/PNGFile.h"
 #include "Support/GoldenImage.h"
 #include "Support/SanitizerSkips.h"
-#include "tools/GameData/GameDataToolRun.h"
+#include "examples/ExampleGameRun.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 const fs::path kGame = NIVEX_PRIMITIVE_GAME;
-
-std::string Quoted(const fs::path& path)
-{
-    return "\"" + path.string() + "\"";
-}
 } // namespace
 
 TEST(PrimitiveGamePlayTest, ARunTimeCubeDrawsATexturedTintedMaterialOnTheBuiltinDiffuseShader)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "primitive-game";
-    fs::remove_all(work);
-    fs::create_directories(work / "shots");
-    const fs::path data = work / "GameData";
-    const RunResult built = RunTool("build " + Quoted(kGame / "content") + " --scripts " + Quoted(kGame / "scripts") +
-                                    " --out " + Quoted(data));
+    const fs::path work = ExampleGame::FreshWorkFolder("primitive-game");
+    const RunResult built = ExampleGame::Build(work, kGame / "content", kGame / "scripts");
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(built.output, "");
 
-    const RunResult run = RunTool("--headless --size 160x120 --frame-time 0.0333333 --prefs " + Quoted(work / "prefs") +
-                                      " --shots " + Quoted(work / "shots") + " --play " +
-                                      Quoted(kGame / "plays" / "made.play") + " " + Quoted(data),
-                                  NIVEX_PLAYER_PATH);
+    const RunResult run = ExampleGame::Play(work, "160x120", kGame / "plays" / "made.play", work / "prefs");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("fallback"), std::string::npos) << run.output;
 

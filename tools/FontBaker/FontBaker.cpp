@@ -150,6 +150,7 @@ enum
     kFontTextureLocalID = 10103,
     kBuiltinTextMaterialLocalID = 10104,
 };
+} // namespace
 
 // Blended text in the material's colour, alpha = glyph coverage x colour alpha.
 const char* const kFontShaderText =
@@ -168,7 +169,6 @@ const char* const kFontShaderText =
     "  }\n"
     "}\n"
     "}\n";
-} // namespace
 
 bool AddBuiltinFontResources(SerializedFileWriter& writer, const std::string& path, std::string& error)
 {

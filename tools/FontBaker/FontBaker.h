@@ -61,6 +61,9 @@ Texture2D* MakeScreenFontAtlas(const BakedFont& baked);
 
 class SerializedFileWriter;
 
+// The text of the built-in "Font.shader" ("GUI/Text Shader").
+extern const char* const kFontShaderText;
+
 // Adds the built-in font "Arial.ttf" baked from the file at path: the Font,
 // its Alpha8 Texture2D, its Material, the shader "Font.shader" and the
 // material GUI texts fall back to, "Font.mat" (that shader over the atlas). Nothing is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -323,6 +324,29 @@ const WordTables& GetWordTables()
 
 const char* const kCombineSourceAlphaWords[] = {"previous", "texture", "constant", "primary"};
 } // namespace
+
+std::vector<std::string> GetShaderWords()
+{
+    std::vector<std::string> words;
+    const auto add = [&words](const Word* begin, const Word* end) {
+        for (const Word* w = begin; w != end; ++w)
+        {
+            if (std::find(words.begin(), words.end(), w->text) == words.end())
+                words.push_back(w->text);
+        }
+    };
+    const auto addTable = [&add](const auto& table) { add(std::begin(table), std::end(table)); };
+    addTable(kMainWords);
+    addTable(kCmpWords);
+    addTable(kMaskWords);
+    addTable(kStageWords);
+    addTable(kFogWords);
+    addTable(kCMatWords);
+    addTable(kTexGenWords);
+    const std::vector<Word>& bindWords = GetWordTables().bindWords;
+    add(bindWords.data(), bindWords.data() + bindWords.size());
+    return words;
+}
 
 ShaderLexer::ShaderLexer(const char* text, size_t length, ShaderErrors& errors)
     : m_Position(0), m_Line(1), m_Context(kContextMain), m_Ended(false), m_Errors(errors)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zelvik
 {
@@ -109,6 +110,10 @@ enum LexerContext
     kContextBind,
 };
 const char* GetLexerContextName(int context);
+
+// Every word the scanner knows in any context, spelt as its tables spell it,
+// each once, in table order: the language's page is held to this list.
+std::vector<std::string> GetShaderWords();
 
 struct TokenValue
 {

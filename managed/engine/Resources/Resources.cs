@@ -39,6 +39,11 @@ namespace NivexEngine
         public static extern Object LoadAssetAtPath(string assetPath, Type type);
     }
 
+    /// <summary>
+    /// a bundle of assets read from a download (<c>WWW.assetBundle</c>) in the engine's streamed
+    /// form. The game-data builder makes no bundle: a game loads levels, <c>Resources.Load</c>
+    /// paths and assets in its fields instead (docs/CONTENT-FORMAT.md, "Bundles").
+    /// </summary>
     [StructLayout(LayoutKind.Sequential)]
     public sealed class AssetBundle : Object
     {
