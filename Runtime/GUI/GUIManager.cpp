@@ -189,6 +189,11 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     }
 
     const int type = event.type;
+    // A press is judged where it is: what the last repaint found under the
+    // mouse was found at the previous pointer position, and a touch may land
+    // anywhere. From here the flag says whether a control took this press.
+    if (isInputEvent && type == InputEvent::kMouseDown)
+        m_MouseUsed = false;
     int tabDirection = 0;
     if (type == InputEvent::kKeyDown && (event.character == 9 || event.character == 25))
     {

@@ -173,6 +173,35 @@ TEST_F(GUIManagerTest, AUsedMouseDownSetsMouseUsedAndOnlyRepaintMaySetItDirectly
     EXPECT_FALSE(GUI().GetMouseUsed()) << "every repaint starts unused";
 }
 
+// The repaint judges the mouse where it was; a press elsewhere is judged
+// where it is: one no script uses clears what the repaint found, a used one
+// sets it, and the release after it keeps it.
+TEST_F(GUIManagerTest, APressStartsTheMouseUsedFlagAfreshAtItsOwnPlace)
+{
+    RecordingGUIScript* a = Attach("A", 0);
+    a->m_SetMouseUsed = true;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    GUI().Repaint();
+    a->m_SetMouseUsed = false;
+    ASSERT_TRUE(GUI().GetMouseUsed()) << "a control under the mouse at the repaint";
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 200.0f, 300.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_FALSE(GUI().GetMouseUsed()) << "a press that no control takes, elsewhere";
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 200.0f, 300.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_FALSE(GUI().GetMouseUsed()) << "its release";
+
+    a->m_UsesType = InputEvent::kMouseDown;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_TRUE(GUI().GetMouseUsed()) << "a press a control takes";
+    a->m_UsesType = -1;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_TRUE(GUI().GetMouseUsed()) << "its release keeps it";
+}
+
 TEST_F(GUIManagerTest, AMouseMoveIsNotQueuedButTheNextRepaintCarriesIt)
 {
     RecordingGUIScript* a = Attach("A", 0);

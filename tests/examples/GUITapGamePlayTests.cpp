@@ -1,0 +1,51 @@
+// A small game of tests/examples (gui-tap-game) built by the one command and
+// played headless at the phone's two screen sizes: a tap on a GUI button,
+// then a tap on a box's collider, which hears OnMouseDown; a tap on a button
+// over the other box, which hears nothing (it logs an error if it does);
+// then the first box again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Support/SanitizerSkips.h"
+#include "tools/GameData/GameDataToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kGame = NIVEX_GUI_TAP_GAME;
+
+std::string Quoted(const fs::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
+} // namespace
+
+TEST(GUITapGamePlayTest, NoTapIsLostBetweenTheButtonsAndTheBoxesAtBothScreenSizes)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path work = fs::current_path() / "gui-tap-game";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path data = work / "GameData";
+    const RunResult built = RunTool("build " + Quoted(kGame / "content") + " --scripts " + Quoted(kGame / "scripts") +
+                                    " --out " + Quoted(data));
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(built.output, "");
+
+    for (const char* size : {"960x640", "480x320"})
+    {
+        SCOPED_TRACE(size);
+        const RunResult run = RunTool(std::string("--headless --size ") + size +
+                                          " --frame-time 0.0333333 --frames 200 --prefs " + Quoted(work / "prefs") +
+                                          " --play " + Quoted(kGame / "plays" / "button-then-box.play") + " " +
+                                          Quoted(data),
+                                      NIVEX_PLAYER_PATH);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("play " + (kGame / "plays" / "button-then-box.play").string() + ": done at frame"),
+                  std::string::npos)
+            << run.output;
+    }
+}
