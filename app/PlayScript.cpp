@@ -687,7 +687,7 @@ const CommandEntry kCommands[] = {
      "wait for the K-th drawn entry whose whole text is TEXT (the first by default) and tap its centre"},
     {"tap-style", &ParseTapStyle, "NAME [#K]", "wait for the K-th drawn control of the style NAME and tap its centre"},
     {"tap", &ParseTap, "X,Y",
-     "tap the screen point X,Y (pixels, origin top left); a point off the screen fails the line, as does any tap's or drag's"},
+     "tap the screen point X,Y (pixels, origin top left); every tap or drag at a point off the screen fails its line"},
     {"tap-element", &ParseTapElement, "PATH", "tap the centre of the GUITexture or GUIText of the object at PATH"},
     {"tap-object", &ParseTapObject, "PATH[+DX,DY]",
      "tap where the main camera sees the object at PATH, moved by DX,DY in the world's x and y"},

@@ -16,6 +16,15 @@ PlayScript Parse(const std::string& text)
     return script;
 }
 
+// The line a script is refused with; a script that parses fails the check.
+std::string Refusal(const std::string& text)
+{
+    PlayScript script;
+    std::string error;
+    EXPECT_FALSE(ParsePlayScript("p.play", text, kConstants, script, error)) << text;
+    return error;
+}
+
 // Each faulty line is refused before the run starts, with the script, the
 // line and the command first.
 TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
@@ -80,9 +89,7 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.script);
-        PlayScript script;
-        std::string error;
-        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, script, error));
+        const std::string error = Refusal(c.script);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
 }
@@ -121,13 +128,7 @@ TEST(PlayScriptTest, NumbersTooLargeAreCalledTooLargeWithTheMost)
         {"expect-sizes 44 1e8\n", "expect-sizes: the number 1e8 is too large: at most 10000000"},
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.script);
-        PlayScript script;
-        std::string error;
-        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, script, error));
-        EXPECT_EQ(error, std::string("play p.play:1: ") + c.error);
-    }
+        EXPECT_EQ(Refusal(c.script), std::string("play p.play:1: ") + c.error);
     PlayScript script = Parse("wait 10000000\nwait-count Walker 9999999\ntap-text \"Play\" #999999\n"
                               "tap 10000000,-10000000\n");
     ASSERT_EQ(script.commands.size(), 4u);
@@ -167,13 +168,7 @@ TEST(PlayScriptTest, AScriptNotInUTF8IsRefusedNamingTheEncodingOrTheByte)
         {"type \"\xF4\x90\x80\x80\"\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xF4 at column 7"},
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.error);
-        PlayScript script;
-        std::string error;
-        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, script, error));
-        EXPECT_EQ(error, c.error);
-    }
+        EXPECT_EQ(Refusal(c.script), c.error);
     // Two, three and four bytes, and the largest code point.
     PlayScript script = Parse("type \"\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"\n");
     ASSERT_EQ(script.commands.size(), 1u);
