@@ -66,6 +66,7 @@ ImmediateGUIManager::ImmediateGUIManager()
       m_MouseUsed(false),
       m_DidGUIWindowsEatLastEvent(false),
       m_InRepaintPass(false),
+      m_InPressDispatch(false),
       m_HasKeyboardControl(false),
       m_KeyboardDirection(0),
       m_LastEventTime(0.0f),
@@ -191,7 +192,8 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     const int type = event.type;
     // A press is judged where it is: what the last repaint found under the
     // mouse was found at the previous pointer position, and a touch may land
-    // anywhere. From here the flag says whether a control took this press.
+    // anywhere. From here the flag says whether a control took this press or
+    // covers its place.
     if (isInputEvent && type == InputEvent::kMouseDown)
         m_MouseUsed = false;
     int tabDirection = 0;
@@ -270,6 +272,7 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     bool used = false;
     if (isInputEvent)
     {
+        m_InPressDispatch = type == InputEvent::kMouseDown;
         bool windowsDone = false;
         bool nextGetsWindows = false;
         for (size_t i = 0; i < m_SortedScripts.size(); ++i)
@@ -296,6 +299,7 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
                 break;
             }
         }
+        m_InPressDispatch = false;
         if (type == InputEvent::kMouseDown && !used)
             DropKeyboardControl();
         if (type == InputEvent::kMouseDown || type == InputEvent::kMouseUp)

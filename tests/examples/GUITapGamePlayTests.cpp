@@ -1,8 +1,8 @@
 // A small game of tests/examples (gui-tap-game) built by the one command and
 // played headless at the phone's two screen sizes: a tap on a GUI button,
 // then a tap on a box's collider, which hears OnMouseDown; a tap on a button
-// over the other box, which hears nothing (it logs an error if it does);
-// then the first box again.
+// over a second box and one on a GUI box over a third, which hear nothing
+// (they log an error if they do); the first box again after each.
 #include <gtest/gtest.h>
 
 #include <filesystem>

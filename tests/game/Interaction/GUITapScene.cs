@@ -12,11 +12,13 @@ namespace NivexGameTests.Interaction
         void OnMouseDown() { ++Downs; }
     }
 
-    // Two buttons drawn by OnGUI: "Press" over empty sky, "Cover" over a box.
+    // Two buttons drawn by OnGUI, "Press" over empty sky and "Cover" over a
+    // box, and a GUI box "Panel" (which takes no press) over another.
     public class TwoButtonsGUI : MonoBehaviour
     {
         public Rect PressRect;
         public Rect CoverRect;
+        public Rect PanelRect;
         public int Presses;
         public int Covers;
 
@@ -26,12 +28,14 @@ namespace NivexGameTests.Interaction
                 ++Presses;
             if (GUI.Button(CoverRect, "Cover"))
                 ++Covers;
+            GUI.Box(PanelRect, "Panel");
         }
     }
 
     // A camera above the level's own (it clears the screen, so only its
-    // boxes are under the pointer), a box "Open" left of the middle and a box
-    // "Hidden" right of it under the button "Cover"; the level's screens
+    // boxes are under the pointer), a box "Open" left of the middle, a box
+    // "Hidden" right of it under the button "Cover" and a box "Paneled" below
+    // the middle under the GUI box "Panel"; the level's screens
     // are turned off so that only these buttons take touches. Laid out in
     // parts of the screen, so it fits any size.
     public sealed class GUITapScene : System.IDisposable
@@ -41,6 +45,7 @@ namespace NivexGameTests.Interaction
         public readonly Camera Camera;
         public readonly MouseDownCounter Open;
         public readonly MouseDownCounter Hidden;
+        public readonly MouseDownCounter Paneled;
         public readonly TwoButtonsGUI Buttons;
 
         public GUITapScene()
@@ -59,20 +64,28 @@ namespace NivexGameTests.Interaction
             Camera = eye.AddComponent<Camera>();
             Camera.depth = 100f;
             Camera.clearFlags = CameraClearFlags.SolidColor;
-            Open = Box("Open", -3f);
-            Hidden = Box("Hidden", 3f);
+            Open = Box("Open", -3f, 0f);
+            Hidden = Box("Hidden", 3f, 0f);
+            Paneled = Box("Paneled", 0f, -3f);
             Buttons = Made("GUITapButtons").AddComponent<TwoButtonsGUI>();
             Layout();
         }
 
-        // The buttons' rectangles for the screen's size now: "Press" at the
-        // top middle, "Cover" centred on the box "Hidden".
+        // The GUI's rectangles for the screen's size now: "Press" at the top
+        // middle, "Cover" and "Panel" centred on the boxes they cover.
         public void Layout()
         {
             float w = Screen.width, h = Screen.height;
             Buttons.PressRect = new Rect(w * 0.4f, h * 0.05f, w * 0.2f, h * 0.15f);
-            Vector2 hidden = TopLeftPoint(Hidden);
-            Buttons.CoverRect = new Rect(hidden.x - w * 0.08f, hidden.y - h * 0.1f, w * 0.16f, h * 0.2f);
+            Buttons.CoverRect = Around(Hidden);
+            Buttons.PanelRect = Around(Paneled);
+        }
+
+        Rect Around(Component on)
+        {
+            float w = Screen.width, h = Screen.height;
+            Vector2 centre = TopLeftPoint(on);
+            return new Rect(centre.x - w * 0.08f, centre.y - h * 0.1f, w * 0.16f, h * 0.2f);
         }
 
         // Where the camera sees the object, origin bottom left (the host's taps).
@@ -97,10 +110,10 @@ namespace NivexGameTests.Interaction
                     behaviour.enabled = true;
         }
 
-        MouseDownCounter Box(string name, float x)
+        MouseDownCounter Box(string name, float x, float y)
         {
             GameObject box = Made(name);
-            box.transform.position = new Vector3(x, 0f, 0f);
+            box.transform.position = new Vector3(x, y, 0f);
             box.AddComponent<BoxCollider>();
             return box.AddComponent<MouseDownCounter>();
         }

@@ -4,9 +4,9 @@ using NivexTests;
 namespace NivexGameTests.Interaction
 {
     // Taps that go between the GUI and the scene: the GUI sees each touch
-    // before the mouse messages, so a tap a button takes reaches no box
-    // behind it, and a tap beside every button reaches the box under it,
-    // whatever the tap before pressed.
+    // before the mouse messages, so a tap a button takes, or one on a GUI
+    // box, reaches no box behind it, and a tap beside every control reaches
+    // the box under it, whatever the tap before pressed.
     public static class GUITapTests
     {
         static void TapCentre(Rect topLeft)
@@ -42,6 +42,10 @@ namespace NivexGameTests.Interaction
                     // Straight after the button, with no frame between.
                     Host.Tap(open.x, open.y);
                     Check.Equal(2, scene.Open.Downs, at + "the box again, right after the covering button");
+                    TapCentre(scene.Buttons.PanelRect);
+                    Check.Equal(0, scene.Paneled.Downs, at + "the box under the GUI box heard nothing");
+                    Host.Tap(open.x, open.y);
+                    Check.Equal(3, scene.Open.Downs, at + "the box again, right after the GUI box");
                     Check.Equal(0, scene.Hidden.Downs, at + "the covered box, never");
                 }
             }

@@ -1,7 +1,8 @@
 using NivexEngine;
 
 // "Press" at the top middle, over nothing; "Cover" centred on the box
-// "Hidden". Laid out in parts of the screen, so it fits any size.
+// "Hidden"; a GUI box "Panel" (which takes no press) centred on the box
+// "Paneled". Laid out in parts of the screen, so it fits any size.
 public class TwoButtons : MonoBehaviour
 {
     void OnGUI()
@@ -9,8 +10,17 @@ public class TwoButtons : MonoBehaviour
         float w = Screen.width, h = Screen.height;
         if (GUI.Button(new Rect(w * 0.4f, h * 0.05f, w * 0.2f, h * 0.15f), "Press"))
             Debug.Log("pressed Press");
-        Vector3 hidden = Camera.main.WorldToScreenPoint(GameObject.Find("Hidden").transform.position);
-        if (GUI.Button(new Rect(hidden.x - w * 0.08f, h - hidden.y - h * 0.1f, w * 0.16f, h * 0.2f), "Cover"))
+        if (GUI.Button(Around("Hidden"), "Cover"))
             Debug.Log("pressed Cover");
+        GUI.Box(Around("Paneled"), "Panel");
+    }
+
+    // A rectangle a sixth of the screen wide centred on the object, origin
+    // top left.
+    static Rect Around(string name)
+    {
+        float w = Screen.width, h = Screen.height;
+        Vector3 at = Camera.main.WorldToScreenPoint(GameObject.Find(name).transform.position);
+        return new Rect(at.x - w * 0.08f, h - at.y - h * 0.1f, w * 0.16f, h * 0.2f);
     }
 }
