@@ -208,8 +208,9 @@ bool PlayerLoop(bool batch, bool render)
     bool textFieldInputBeforeUpdate = input != nullptr && input->GetTextFieldInput();
 
     // The GUI takes this frame's input events first, so the mouse messages
-    // after it know whether a GUI control took this touch; both come after
-    // this frame's input and poses and before the scripts read them.
+    // after it know whether a GUI control took or covers this touch; both
+    // come after this frame's input and poses and before the scripts read
+    // them.
     CallHook(hooks.guiDeliverQueuedEvents);
     if (playing)
         CallHook(hooks.dispatchMouseMessages);

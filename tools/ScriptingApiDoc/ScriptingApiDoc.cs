@@ -69,7 +69,7 @@ static class ScriptingApiDoc
         new Message("A frame", "OnParticleCollision", "GameObject other",
             "when a particle of a colliding particle system hits the object"),
         new Message("A frame", "OnMouseEnter", "",
-            "after input and OnGUI's touches, before Update: the pointer (a touch) came over the object's collider or GUI element; no mouse message goes to an object behind an OnGUI control that took the touch"),
+            "after input and OnGUI's touches, before Update: the pointer (a touch) came over the object's collider or GUI element; no mouse message goes to an object behind an OnGUI control (a button, a box, a window) the touch went down on"),
         new Message("A frame", "OnMouseOver", "", "every frame the pointer stays over it"),
         new Message("A frame", "OnMouseExit", "", "the pointer left it"),
         new Message("A frame", "OnMouseDown", "", "the pointer went down over it"),

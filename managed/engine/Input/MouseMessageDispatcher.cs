@@ -42,7 +42,7 @@ namespace NivexEngine
     // DispatchMouseMessages once per frame before the scripts' Update and
     // after the GUI has had the frame's input events: a press starts the
     // GUI's mouse-used flag afresh, so the flag read here says whether a GUI
-    // control took this touch, wherever the touch before it was.
+    // control took or covers this touch, wherever the touch before it was.
     public static class MouseMessageDispatcher
     {
         const int kGUIElementChannel = 0;
