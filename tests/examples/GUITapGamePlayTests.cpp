@@ -47,5 +47,9 @@ TEST(GUITapGamePlayTest, NoTapIsLostBetweenTheButtonsAndTheBoxesAtBothScreenSize
         EXPECT_NE(run.output.find("play " + (kGame / "plays" / "button-then-box.play").string() + ": done at frame"),
                   std::string::npos)
             << run.output;
+        // A landscape game's screen is the window, unturned.
+        std::string screen(size);
+        screen.replace(screen.find('x'), 1, " x ");
+        EXPECT_NE(run.output.find("\nscreen " + screen + "\n"), std::string::npos) << run.output;
     }
 }

@@ -5,6 +5,11 @@ using NivexEngine;
 // "Paneled". Laid out in parts of the screen, so it fits any size.
 public class TwoButtons : MonoBehaviour
 {
+    void Start()
+    {
+        Debug.Log("screen " + Screen.width + " x " + Screen.height);
+    }
+
     void OnGUI()
     {
         float w = Screen.width, h = Screen.height;
