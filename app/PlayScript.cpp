@@ -242,9 +242,11 @@ bool NumberArgument(const Token* token, const NumberRange& range, const std::str
 bool NumberArgument(const Token* token, const NumberRange& range, const std::string& needs, float& value,
                     std::string& why)
 {
-    if (token == nullptr || token->kind != Token::kWord)
-        return Fail(why, needs);
-    return ReadNumber(token->text, range, needs, value, why);
+    double parsed = 0.0;
+    if (!NumberArgument(token, range, needs, parsed, why))
+        return false;
+    value = float(parsed);
+    return true;
 }
 
 bool NumberListArgument(const Token* token, size_t count, const NumberRange& range, const std::string& needs,
