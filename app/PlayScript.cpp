@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -12,11 +13,27 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/UTF8.h"
 
 namespace
 {
+// What a number argument may be: whole (decimal digits only) or any finite
+// decimal, and its bounds. The noun names it when it is too large.
+struct NumberRange
+{
+    bool whole;
+    double least;
+    double most;
+    const char* noun;
+};
+
 // Frame counts above this are typing mistakes, not runs anyone waits for.
-const long kMostFrames = 10000000L;
+const NumberRange kFrameCount = {true, 1, 10000000, "the frame count"};
+// The K of "#K" and wait-count's objects: more than a screen or a level holds.
+const NumberRange kOccurrence = {true, 1, 999999, "the occurrence #K"};
+const NumberRange kObjectCount = {true, 0, 9999999, "the count of objects"};
+// Screen points, offsets, rectangles, pixel sizes and invoke's argument.
+const NumberRange kCoordinate = {false, -10000000, 10000000, "the number"};
 
 struct Token
 {
@@ -61,6 +78,12 @@ bool ExpandConstants(std::string& text, const PlayConstants& constants, std::str
     out.append(text, at, std::string::npos);
     text = out;
     return true;
+}
+
+bool Fail(std::string& why, const std::string& reason)
+{
+    why = reason;
+    return false;
 }
 
 bool IsBlank(char c)
@@ -141,31 +164,97 @@ bool Tokenize(const std::string& line, const PlayConstants& constants, std::vect
     return true;
 }
 
-bool ParseNumber(const std::string& text, float& value)
+std::string NumberText(double value)
 {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    double parsed = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(parsed) || std::fabs(parsed) > 1e7)
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// The one reading of every number a script writes. False with why: a number
+// above the range is called too large with the most it may be; anything
+// else (no number, below the range) gets `needs`, the caller's account of
+// what the argument must be. A number too large for a double is too large,
+// never wrapped or cut.
+bool ReadNumber(const std::string& text, const NumberRange& range, const std::string& needs, double& value,
+                std::string& why)
+{
+    bool number = !text.empty();
+    if (number && range.whole)
+    {
+        // A minus sign is read so that a negative count is below the range.
+        const size_t digits = text[0] == '-' ? 1 : 0;
+        number = digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos;
+    }
+    double parsed = 0.0;
+    if (number)
+    {
+        errno = 0;
+        char* end = nullptr;
+        parsed = std::strtod(text.c_str(), &end);
+        // "inf" and "nan" are words; an overflow is a number too large.
+        number = *end == '\0' && (std::isfinite(parsed) || errno == ERANGE);
+    }
+    if (number && parsed > range.most)
+        return Fail(why, std::string(range.noun) + " " + text + " is too large: at most " + NumberText(range.most));
+    if (!number || parsed < range.least)
+        return Fail(why, needs);
+    value = parsed;
+    return true;
+}
+
+bool ReadNumber(const std::string& text, const NumberRange& range, const std::string& needs, float& value,
+                std::string& why)
+{
+    double parsed = 0.0;
+    if (!ReadNumber(text, range, needs, parsed, why))
         return false;
     value = float(parsed);
     return true;
 }
 
 // "X,Y,..." with exactly count numbers.
-bool ParseNumberList(const std::string& text, size_t count, float* values)
+bool ReadNumberList(const std::string& text, size_t count, const NumberRange& range, const std::string& needs,
+                    float* values, std::string& why)
 {
     size_t at = 0;
     for (size_t k = 0; k < count; ++k)
     {
         size_t comma = k + 1 < count ? text.find(',', at) : text.size();
-        if (comma == std::string::npos || !ParseNumber(text.substr(at, comma - at), values[k]))
+        if (comma == std::string::npos)
+            return Fail(why, needs);
+        if (!ReadNumber(text.substr(at, comma - at), range, needs, values[k], why))
             return false;
         at = comma + 1;
     }
-    return at >= text.size();
+    return at >= text.size() || Fail(why, needs);
+}
+
+// The next argument as a word holding a number (or numbers, X,Y,...).
+bool NumberArgument(const Token* token, const NumberRange& range, const std::string& needs, double& value,
+                    std::string& why)
+{
+    if (token == nullptr || token->kind != Token::kWord)
+        return Fail(why, needs);
+    return ReadNumber(token->text, range, needs, value, why);
+}
+
+bool NumberArgument(const Token* token, const NumberRange& range, const std::string& needs, float& value,
+                    std::string& why)
+{
+    double parsed = 0.0;
+    if (!NumberArgument(token, range, needs, parsed, why))
+        return false;
+    value = float(parsed);
+    return true;
+}
+
+bool NumberListArgument(const Token* token, size_t count, const NumberRange& range, const std::string& needs,
+                        float* values, std::string& why)
+{
+    if (token == nullptr || token->kind != Token::kWord)
+        return Fail(why, needs);
+    return ReadNumberList(token->text, count, range, needs, values, why);
 }
 
 // The arguments after the command name, read front to back.
@@ -202,27 +291,13 @@ private:
 // The reader of one command's arguments: false with the reason.
 typedef bool (*ArgumentParser)(ArgumentReader& in, PlayCommand& command, std::string& why);
 
-bool Fail(std::string& why, const std::string& reason)
-{
-    why = reason;
-    return false;
-}
-
 bool Frames(ArgumentReader& in, int& frames, const char* what, std::string& why)
 {
-    const Token* token = in.Take();
-    if (token != nullptr && token->kind == Token::kWord && !token->text.empty() &&
-        token->text.find_first_not_of("0123456789") == std::string::npos)
-    {
-        errno = 0;
-        long value = std::strtol(token->text.c_str(), nullptr, 10);
-        if (errno == 0 && value >= 1 && value <= kMostFrames)
-        {
-            frames = int(value);
-            return true;
-        }
-    }
-    return Fail(why, std::string(what) + " needs a frame count of at least 1");
+    double value = 0.0;
+    if (!NumberArgument(in.Take(), kFrameCount, std::string(what) + " needs a frame count of at least 1", value, why))
+        return false;
+    frames = int(value);
+    return true;
 }
 
 bool QuotedText(ArgumentReader& in, std::string& text, const char* what, std::string& why)
@@ -279,12 +354,9 @@ bool Occurrence(ArgumentReader& in, PlayCommand& command, std::string& why)
     if (next == nullptr || next->kind != Token::kWord || next->text[0] != '#')
         return true;
     in.Skip();
-    const std::string digits = next->text.substr(1);
-    long value = digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6
-                     ? 0
-                     : std::strtol(digits.c_str(), nullptr, 10);
-    if (value < 1)
-        return Fail(why, "#K needs a count of at least 1, not " + next->text);
+    double value = 0.0;
+    if (!ReadNumber(next->text.substr(1), kOccurrence, "#K needs a count of at least 1, not " + next->text, value, why))
+        return false;
     command.occurrence = int(value);
     return true;
 }
@@ -341,8 +413,8 @@ bool ObjectPlace(ArgumentReader& in, PlayObjectPlace& place, std::string& why)
         return true;
     float values[2];
     const bool negative = offset[0] == '-';
-    if (!ParseNumberList(offset.substr(1), 2, values))
-        return Fail(why, "bad offset " + offset + " (+DX,DY)");
+    if (!ReadNumberList(offset.substr(1), 2, kCoordinate, "bad offset " + offset + " (+DX,DY)", values, why))
+        return false;
     place.offset = Vector2f(negative ? -values[0] : values[0], values[1]);
     return true;
 }
@@ -378,10 +450,9 @@ bool ParseTapStyle(ArgumentReader& in, PlayCommand& command, std::string& why)
 
 bool ParseTap(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
-    const Token* token = in.Take();
     float values[2];
-    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
-        return Fail(why, "needs a point X,Y");
+    if (!NumberListArgument(in.Take(), 2, kCoordinate, "needs a point X,Y", values, why))
+        return false;
     command.point = Vector2f(values[0], values[1]);
     return true;
 }
@@ -390,15 +461,13 @@ bool ParseTap(ArgumentReader& in, PlayCommand& command, std::string& why)
 bool ParseDrag(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
     float values[2];
-    const Token* token = in.Take();
-    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
-        return Fail(why, "needs a point X,Y to start at");
+    if (!NumberListArgument(in.Take(), 2, kCoordinate, "needs a point X,Y to start at", values, why))
+        return false;
     command.point = Vector2f(values[0], values[1]);
     if (!in.TakeWord("->"))
         return Fail(why, "needs -> between the two points");
-    token = in.Take();
-    if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 2, values))
-        return Fail(why, "needs a point X,Y to end at");
+    if (!NumberListArgument(in.Take(), 2, kCoordinate, "needs a point X,Y to end at", values, why))
+        return false;
     command.toPoint = Vector2f(values[0], values[1]);
     if (!in.TakeWord("frames"))
         return Fail(why, "needs frames N after the points");
@@ -492,18 +561,18 @@ bool ParseExpectDrawn(ArgumentReader& in, PlayCommand& command, std::string& why
         return false;
     if (in.TakeWord("rect"))
     {
-        const Token* token = in.Take();
         float values[4];
-        if (token == nullptr || token->kind != Token::kWord || !ParseNumberList(token->text, 4, values) ||
-            values[2] < 0.0f || values[3] < 0.0f)
+        if (!NumberListArgument(in.Take(), 4, kCoordinate, "rect needs X,Y,W,H", values, why))
+            return false;
+        if (values[2] < 0.0f || values[3] < 0.0f)
             return Fail(why, "rect needs X,Y,W,H");
         command.hasRect = true;
         command.rect = Rectf(values[0], values[1], values[2], values[3]);
         if (in.TakeWord("within"))
         {
-            const Token* within = in.Take();
-            if (within == nullptr || within->kind != Token::kWord || !ParseNumber(within->text, command.tolerance) ||
-                command.tolerance < 0.0f)
+            if (!NumberArgument(in.Take(), kCoordinate, "within needs pixels of at least 0", command.tolerance, why))
+                return false;
+            if (command.tolerance < 0.0f)
                 return Fail(why, "within needs pixels of at least 0");
         }
     }
@@ -562,11 +631,11 @@ bool ParseInvoke(ArgumentReader& in, PlayCommand& command, std::string& why)
             return Fail(why, "a component argument is @PATH#Class, not " + argument->text);
         return true;
     }
-    float number = 0.0f;
-    if (argument->kind != Token::kWord || !ParseNumber(argument->text, number))
-        return Fail(why, "an argument is a number, a quoted text or @PATH#Class, not " + argument->text);
+    if (!NumberArgument(argument, kCoordinate,
+                        "an argument is a number, a quoted text or @PATH#Class, not " + argument->text, call.number,
+                        why))
+        return false;
     call.argument = PlayInvocation::kNumber;
-    call.number = std::strtod(argument->text.c_str(), nullptr);
     return true;
 }
 
@@ -575,11 +644,10 @@ bool ParseWaitCount(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
     if (!Name(in, command.text, "a tag", why))
         return false;
-    const Token* token = in.Take();
-    if (token == nullptr || token->kind != Token::kWord || token->text.empty() || token->text.size() > 7 ||
-        token->text.find_first_not_of("0123456789") != std::string::npos)
-        return Fail(why, "needs a count of objects of at least 0 after the tag");
-    command.count = int(std::strtol(token->text.c_str(), nullptr, 10));
+    double count = 0.0;
+    if (!NumberArgument(in.Take(), kObjectCount, "needs a count of objects of at least 0 after the tag", count, why))
+        return false;
+    command.count = int(count);
     return MaxFrames(in, command, why);
 }
 
@@ -592,12 +660,12 @@ bool ParseTimeFrames(ArgumentReader& in, PlayCommand& command, std::string& why)
 // expect-sizes MIN_PX MIN_FONT_PX: two numbers of pixels, each above 0.
 bool ParseExpectSizes(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
-    const Token* least = in.Take();
-    const Token* leastFont = in.Take();
-    if (least == nullptr || leastFont == nullptr || least->kind != Token::kWord || leastFont->kind != Token::kWord ||
-        !ParseNumber(least->text, command.leastPixels) || !ParseNumber(leastFont->text, command.leastFontPixels) ||
-        !(command.leastPixels > 0.0f) || !(command.leastFontPixels > 0.0f))
-        return Fail(why, "needs the least control side and the least font size, in pixels above 0");
+    const char* needs = "needs the least control side and the least font size, in pixels above 0";
+    if (!NumberArgument(in.Take(), kCoordinate, needs, command.leastPixels, why) ||
+        !NumberArgument(in.Take(), kCoordinate, needs, command.leastFontPixels, why))
+        return false;
+    if (!(command.leastPixels > 0.0f) || !(command.leastFontPixels > 0.0f))
+        return Fail(why, needs);
     return true;
 }
 
@@ -620,7 +688,8 @@ const CommandEntry kCommands[] = {
     {"tap-text", &ParseTapText, "\"TEXT\" [#K]",
      "wait for the K-th drawn entry whose whole text is TEXT (the first by default) and tap its centre"},
     {"tap-style", &ParseTapStyle, "NAME [#K]", "wait for the K-th drawn control of the style NAME and tap its centre"},
-    {"tap", &ParseTap, "X,Y", "tap the screen point X,Y (pixels, origin top left)"},
+    {"tap", &ParseTap, "X,Y",
+     "tap the screen point X,Y (pixels, origin top left); every tap or drag at a point off the screen fails its line"},
     {"tap-element", &ParseTapElement, "PATH", "tap the centre of the GUITexture or GUIText of the object at PATH"},
     {"tap-object", &ParseTapObject, "PATH[+DX,DY]",
      "tap where the main camera sees the object at PATH, moved by DX,DY in the world's x and y"},
@@ -654,6 +723,52 @@ const CommandEntry* FindCommand(const std::string& name)
         if (name == entry.name)
             return &entry;
     return nullptr;
+}
+
+// The encoding a byte-order mark of another encoding than UTF-8 names, or
+// null. UTF-32's little-endian mark starts as UTF-16's does, so it is
+// looked for first.
+const char* ForeignByteOrderMark(const std::string& text)
+{
+    static const struct
+    {
+        const char* mark;
+        size_t size;
+        const char* encoding;
+    } kMarks[] = {
+        {"\xFF\xFE\x00\x00", 4, "UTF-32 (little-endian, byte-order mark FF FE 00 00)"},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32 (big-endian, byte-order mark 00 00 FE FF)"},
+        {"\xFF\xFE", 2, "UTF-16 (little-endian, byte-order mark FF FE)"},
+        {"\xFE\xFF", 2, "UTF-16 (big-endian, byte-order mark FE FF)"},
+    };
+    for (const auto& mark : kMarks)
+        if (text.compare(0, mark.size, mark.mark, mark.size) == 0)
+            return mark.encoding;
+    return nullptr;
+}
+
+// Why a line is no UTF-8 text, or empty when it is: the first byte that
+// starts no well-formed sequence. A zero byte counts as no text: UTF-16
+// without its mark is half zero bytes.
+std::string NotUTF8(const std::string& line)
+{
+    size_t at = 0;
+    while (at < line.size())
+    {
+        size_t length = 1;
+        while (length <= 4 && at + length <= line.size() && !IsValidUTF8(line.data() + at, length))
+            ++length;
+        if (line[at] == '\0' || length > 4 || at + length > line.size())
+            break;
+        at += length;
+    }
+    if (at == line.size())
+        return "";
+    char text[96];
+    std::snprintf(text, sizeof text, "the line is not UTF-8 text: byte 0x%02X at column %zu%s",
+                  static_cast<unsigned char>(line[at]), at + 1,
+                  line[at] == '\0' ? " (a zero byte: UTF-16 text?)" : "");
+    return text;
 }
 
 void AddConstants(const nlohmann::json& object, const std::string& prefix, PlayConstants& constants)
@@ -706,6 +821,11 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
                      PlayScript& script, std::string& error)
 {
     script = PlayScript();
+    if (const char* encoding = ForeignByteOrderMark(text))
+    {
+        error = "play " + scriptName + ":1: the script is " + encoding + "; play scripts are UTF-8 text";
+        return false;
+    }
     // Editors on some desktops start a UTF-8 file with a byte-order mark;
     // it is no part of the first command.
     static const char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -722,8 +842,8 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
 
         const std::string where = "play " + scriptName + ":" + std::to_string(lineNumber) + ": ";
         std::vector<Token> tokens;
-        std::string why;
-        if (!Tokenize(line, constants, tokens, why))
+        std::string why = NotUTF8(line);
+        if (!why.empty() || !Tokenize(line, constants, tokens, why))
         {
             error = where + why;
             return false;

@@ -11,8 +11,11 @@
 // slashes (RE2's grammar, bytes as Latin-1: no backreferences or lookaround,
 // so that a match takes time linear in the line and every wait ends by its
 // frame count). "${section.key}" inside any of them is replaced by that value
-// of the data folder's "constants.json". A byte-order mark before the first
-// line is skipped.
+// of the data folder's "constants.json". A script is UTF-8 text: a UTF-8
+// byte-order mark before the first line is skipped, and the mark of another
+// encoding, a byte that is no UTF-8 or a zero byte is refused with its line.
+// Every number is read one way (PlayScript.cpp's ReadNumber): one above
+// what its argument may be is refused as too large, with the most it may be.
 //
 // Parsing checks every line before the run starts; an unparsable script
 // never starts the player. A command is parsed by its entry in one table

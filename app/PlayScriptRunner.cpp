@@ -347,10 +347,30 @@ Vector2f PlayScriptRunner::WindowPoint(const Vector2f& screenPoint) const
     }
 }
 
-PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
+bool PlayScriptRunner::OnScreen(const Vector2f& screenPoint, std::string& why) const
+{
+    ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists();
+    if (screen == nullptr)
+        return true;
+    const int width = screen->GetWidth();
+    const int height = screen->GetHeight();
+    // Pixels are counted from 0: the screen's last column is width - 1.
+    if (screenPoint.x >= 0.0f && screenPoint.x < float(width) && screenPoint.y >= 0.0f &&
+        screenPoint.y < float(height))
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "the point %g,%g is off the screen of %d x %d pixels", screenPoint.x,
+                  screenPoint.y, width, height);
+    why = text;
+    return false;
+}
+
+PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint, std::string& why)
 {
     if (m_Phase == 0)
     {
+        if (!OnScreen(screenPoint, why))
+            return kFailure;
         Stamp(m_Script.commands[m_Current], m_Frame + 1, SecondsSinceStartup(), GetAudioOutputClock());
         m_From = WindowPoint(screenPoint);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);
@@ -369,13 +389,13 @@ PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint)
 PlayScriptRunner::Step PlayScriptRunner::TapDrawn(const PlayCommand& command, std::string& why)
 {
     if (m_Phase > 0)
-        return Tap(m_To);
+        return Tap(m_To, why);
     std::vector<GUIRepaintEntry> found;
     std::string missing;
     if (FindDrawn(command.target, found, missing) && found.size() >= size_t(command.occurrence))
     {
         m_To = Centre(found[size_t(command.occurrence) - 1].screenRect);
-        return Tap(m_To);
+        return Tap(m_To, why);
     }
     if (!found.empty())
         missing = DescribeTarget(command.target) + " was drawn " + std::to_string(found.size()) +
@@ -383,27 +403,27 @@ PlayScriptRunner::Step PlayScriptRunner::TapDrawn(const PlayCommand& command, st
     return HoldOrGiveUp(command, missing, why);
 }
 
-PlayScriptRunner::Step PlayScriptRunner::TapPoint(const PlayCommand& command, std::string&)
+PlayScriptRunner::Step PlayScriptRunner::TapPoint(const PlayCommand& command, std::string& why)
 {
-    return Tap(command.point);
+    return Tap(command.point, why);
 }
 
 PlayScriptRunner::Step PlayScriptRunner::TapElement(const PlayCommand& command, std::string& why)
 {
     if (m_Phase > 0)
-        return Tap(m_To);
+        return Tap(m_To, why);
     std::vector<GUIRepaintEntry> found;
     if (!FindDrawn(command.target, found, why))
         return kFailure;
     m_To = Centre(found[0].screenRect);
-    return Tap(m_To);
+    return Tap(m_To, why);
 }
 
 PlayScriptRunner::Step PlayScriptRunner::TapObject(const PlayCommand& command, std::string& why)
 {
     if (m_Phase == 0 && !ObjectScreenPoint(command.from, m_To, why))
         return kFailure;
-    return Tap(m_To);
+    return Tap(m_To, why);
 }
 
 PlayScriptRunner::Step PlayScriptRunner::DragObject(const PlayCommand& command, std::string& why)
@@ -411,18 +431,20 @@ PlayScriptRunner::Step PlayScriptRunner::DragObject(const PlayCommand& command, 
     Vector2f from, to;
     if (m_Phase == 0 && (!ObjectScreenPoint(command.from, from, why) || !ObjectScreenPoint(command.to, to, why)))
         return kFailure;
-    return Drag(from, to, command.frames);
+    return Drag(from, to, command.frames, why);
 }
 
-PlayScriptRunner::Step PlayScriptRunner::DragPoint(const PlayCommand& command, std::string&)
+PlayScriptRunner::Step PlayScriptRunner::DragPoint(const PlayCommand& command, std::string& why)
 {
-    return Drag(command.point, command.toPoint, command.frames);
+    return Drag(command.point, command.toPoint, command.frames, why);
 }
 
-PlayScriptRunner::Step PlayScriptRunner::Drag(const Vector2f& from, const Vector2f& to, int frames)
+PlayScriptRunner::Step PlayScriptRunner::Drag(const Vector2f& from, const Vector2f& to, int frames, std::string& why)
 {
     if (m_Phase == 0)
     {
+        if (!OnScreen(from, why) || !OnScreen(to, why))
+            return kFailure;
         m_From = WindowPoint(from);
         m_To = WindowPoint(to);
         m_Touches->Begin(kScriptFinger, m_From.x, m_From.y, m_Time);

@@ -94,8 +94,9 @@ private:
     Step TapObject(const PlayCommand& command, std::string& why);
     Step DragObject(const PlayCommand& command, std::string& why);
     Step DragPoint(const PlayCommand& command, std::string& why);
-    // The finger down at screen point `from`, moved to `to` over the frames, lifted.
-    Step Drag(const Vector2f& from, const Vector2f& to, int frames);
+    // The finger down at screen point `from`, moved to `to` over the frames,
+    // lifted; a point off the screen fails it before the finger goes down.
+    Step Drag(const Vector2f& from, const Vector2f& to, int frames, std::string& why);
     Step Type(const PlayCommand& command, std::string& why);
     Step KeyboardDone(const PlayCommand& command, std::string& why);
     Step Shot(const PlayCommand& command, std::string& why);
@@ -118,8 +119,11 @@ private:
     // Holds, or fails with the reason once the command's most frames passed.
     Step HoldOrGiveUp(const PlayCommand& command, const std::string& reason, std::string& why);
     // Touches the screen point (origin top left): down now, up next frame,
-    // finished the frame after.
-    Step Tap(const Vector2f& screenPoint);
+    // finished the frame after; a point off the screen fails it at once.
+    Step Tap(const Vector2f& screenPoint, std::string& why);
+    // Whether the point (origin top left) is on the screen as it is turned
+    // now; false with the point and the screen's size.
+    bool OnScreen(const Vector2f& screenPoint, std::string& why) const;
     // The drawn entries (or the element) a target names, in draw order.
     bool FindDrawn(const PlayDrawnTarget& target, std::vector<GUIRepaintEntry>& found, std::string& why);
     // Where a game object (moved by its world offset) is on the screen,

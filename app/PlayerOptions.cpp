@@ -268,10 +268,12 @@ void PrintPlayerUsage(const char* program)
                 "  --help                show this text\n",
                 program);
     std::printf("\n"
-                "Play script commands (--play): one a line, its arguments separated by\n"
-                "blanks; # starts a comment; \"TEXT\" is quoted (\\\" and \\\\ inside), /RE/ a\n"
-                "regular expression; ${section.key} stands for that value of the data\n"
-                "folder's constants.json; PATH is a game object's path (\"Rig/Camera\"):\n");
+                "Play script commands (--play): UTF-8 text, one a line, its arguments\n"
+                "separated by blanks; # starts a comment; \"TEXT\" is quoted (\\\" and \\\\\n"
+                "inside), /RE/ a regular expression; ${section.key} stands for that value\n"
+                "of the data folder's constants.json; PATH is a game object's path\n"
+                "(\"Rig/Camera\"); a number above what its argument takes is refused as\n"
+                "too large, with the most it takes:\n");
     for (const PlayCommandHelp& command : PlayCommandHelps())
     {
         std::printf("  %s%s%s\n", command.name, command.syntax[0] != '\0' ? " " : "", command.syntax);

@@ -66,6 +66,7 @@ ImmediateGUIManager::ImmediateGUIManager()
       m_MouseUsed(false),
       m_DidGUIWindowsEatLastEvent(false),
       m_InRepaintPass(false),
+      m_InPressDispatch(false),
       m_HasKeyboardControl(false),
       m_KeyboardDirection(0),
       m_LastEventTime(0.0f),
@@ -189,6 +190,12 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     }
 
     const int type = event.type;
+    // A press is judged where it is: what the last repaint found under the
+    // mouse was found at the previous pointer position, and a touch may land
+    // anywhere. From here the flag says whether a control took this press or
+    // covers its place.
+    if (isInputEvent && type == InputEvent::kMouseDown)
+        m_MouseUsed = false;
     int tabDirection = 0;
     if (type == InputEvent::kKeyDown && (event.character == 9 || event.character == 25))
     {
@@ -265,6 +272,7 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     bool used = false;
     if (isInputEvent)
     {
+        m_InPressDispatch = type == InputEvent::kMouseDown;
         bool windowsDone = false;
         bool nextGetsWindows = false;
         for (size_t i = 0; i < m_SortedScripts.size(); ++i)
@@ -291,6 +299,7 @@ void ImmediateGUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
                 break;
             }
         }
+        m_InPressDispatch = false;
         if (type == InputEvent::kMouseDown && !used)
             DropKeyboardControl();
         if (type == InputEvent::kMouseDown || type == InputEvent::kMouseUp)

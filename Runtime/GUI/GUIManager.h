@@ -49,10 +49,11 @@ public:
     int GetDepth() const { return m_Depth; }
     void SetDepth(int depth) { m_Depth = depth; }
     bool GetMouseUsed() const { return m_MouseUsed; }
-    // Only the repaint pass may set it.
+    // Only the repaint pass and a press's dispatch may set it: the controls
+    // mark the mouse used where they cover it, drawn or pressed on.
     void SetMouseUsed(bool used)
     {
-        if (m_InRepaintPass)
+        if (m_InRepaintPass || m_InPressDispatch)
             m_MouseUsed = used;
     }
     void SetHasKeyboardControl(bool) { m_HasKeyboardControl = true; }
@@ -84,6 +85,8 @@ private:
     bool m_MouseUsed;
     bool m_DidGUIWindowsEatLastEvent;
     bool m_InRepaintPass;
+    // True only while a mouse-down is dispatched in depth order.
+    bool m_InPressDispatch;
     std::vector<GUIScriptDepthEntry> m_SortedScripts;
     bool m_HasKeyboardControl;
     int m_KeyboardDirection;

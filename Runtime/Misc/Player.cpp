@@ -207,10 +207,13 @@ bool PlayerLoop(bool batch, bool render)
     InputManager* input = InputManagerInstanceIfExists();
     bool textFieldInputBeforeUpdate = input != nullptr && input->GetTextFieldInput();
 
-    // After this frame's input and poses, before the scripts read them.
+    // The GUI takes this frame's input events first, so the mouse messages
+    // after it know whether a GUI control took or covers this touch; both
+    // come after this frame's input and poses and before the scripts read
+    // them.
+    CallHook(hooks.guiDeliverQueuedEvents);
     if (playing)
         CallHook(hooks.dispatchMouseMessages);
-    CallHook(hooks.guiDeliverQueuedEvents);
 
     BehaviourManagerInstance().Update();
     RunDelayedCalls(kRunAfterUpdate);

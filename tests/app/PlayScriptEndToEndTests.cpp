@@ -295,6 +295,41 @@ TEST_F(PlayScriptEndToEnd, WaitCountCountsActiveTaggedObjectsAndTimeFramesPrints
     }
 }
 
+// A tap or a drag at a point off the screen fails its line with the point
+// and the screen's size, before any finger goes down; the screen's last
+// pixels are on it. The probe's game keeps the default portrait
+// orientation, so a window of 960 x 640 is a screen of 640 x 960: the check
+// takes the screen as it is turned while the play runs.
+TEST_F(PlayScriptEndToEnd, PointsOffTheScreenFailTheirLine)
+{
+    const struct
+    {
+        const char* script;
+        const char* failure;
+        // The presses the probe logs: an off-screen line makes none.
+        size_t presses;
+    } cases[] = {
+        {"tap 2000,2000\n", ":1: tap: the point 2000,2000 is off the screen of 640 x 960 pixels", 0},
+        {"tap -5,10\n", ":1: tap: the point -5,10 is off the screen of 640 x 960 pixels", 0},
+        {"tap 0,0\ntap 639.5,959\ntap 700,10\n", ":3: tap: the point 700,10 is off the screen of 640 x 960 pixels", 2},
+        {"drag 10,10 -> 10,960 frames 3\n", ":1: drag: the point 10,960 is off the screen of 640 x 960 pixels", 0},
+        {"drag 10,-0.5 -> 10,10 frames 3\n", ":1: drag: the point 10,-0.5 is off the screen of 640 x 960 pixels", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        PlayerRun run = Play(c.script, "--size 960x640");
+        ASSERT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_NE(run.output.find("play " + m_Script + c.failure), std::string::npos) << run.output;
+        size_t presses = 0;
+        for (size_t at = run.output.find("Pressed at ["); at != std::string::npos;
+             at = run.output.find("Pressed at [", at + 1))
+            ++presses;
+        EXPECT_EQ(presses, c.presses) << run.output;
+    }
+}
+
 TEST_F(PlayScriptEndToEnd, AnUnparsableScriptStopsBeforeStartUp)
 {
     WriteText("p.play", "wait 1\n\ntapp 10,10\n");

@@ -16,6 +16,15 @@ PlayScript Parse(const std::string& text)
     return script;
 }
 
+// The line a script is refused with; a script that parses fails the check.
+std::string Refusal(const std::string& text)
+{
+    PlayScript script;
+    std::string error;
+    EXPECT_FALSE(ParsePlayScript("p.play", text, kConstants, script, error)) << text;
+    return error;
+}
+
 // Each faulty line is refused before the run starts, with the script, the
 // line and the command first.
 TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
@@ -64,7 +73,8 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"invoke Probe#Unit.Go 1 2\n", "play p.play:1: invoke: unexpected 2"},
         {"wait-count Walker\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
         {"wait-count Walker -1\n", "play p.play:1: wait-count: needs a count of objects of at least 0 after the tag"},
-        {"wait-count Walker 12345678\n", "play p.play:1: wait-count: needs a count of objects"},
+        {"wait-count Walker 12345678\n",
+         "play p.play:1: wait-count: the count of objects 12345678 is too large: at most 9999999"},
         {"wait-count /Walker/ 3\n", "play p.play:1: wait-count: needs a tag"},
         {"wait-count Walker 3 max 0\n", "play p.play:1: wait-count: max needs a frame count of at least 1"},
         {"wait-count Walker 3 4\n", "play p.play:1: wait-count: unexpected 4"},
@@ -79,11 +89,90 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.script);
-        PlayScript script;
-        std::string error;
-        EXPECT_FALSE(ParsePlayScript("p.play", c.script, kConstants, script, error));
+        const std::string error = Refusal(c.script);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// Every number argument is read one way: above what it may be, it is called
+// too large with the most it may be (never "at least"), however many digits
+// it has; the most itself is taken.
+TEST(PlayScriptTest, NumbersTooLargeAreCalledTooLargeWithTheMost)
+{
+    const struct
+    {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"wait 99999999999\n", "wait: the frame count 99999999999 is too large: at most 10000000"},
+        {"wait 10000001\n", "wait: the frame count 10000001 is too large: at most 10000000"},
+        {"wait-log /a/ max 99999999999999999999999\n",
+         "wait-log: the frame count 99999999999999999999999 is too large: at most 10000000"},
+        {"wait-drawn \"a\" max 20000000\n", "wait-drawn: the frame count 20000000 is too large: at most 10000000"},
+        {"drag 1,1 -> 2,2 frames 99999999999\n", "drag: the frame count 99999999999 is too large: at most 10000000"},
+        {"drag-object A -> B frames 99999999999\n",
+         "drag-object: the frame count 99999999999 is too large: at most 10000000"},
+        {"time-frames crowd 99999999999\n", "time-frames: the frame count 99999999999 is too large: at most 10000000"},
+        {"wait-count Walker 99999999999\n", "wait-count: the count of objects 99999999999 is too large: at most 9999999"},
+        {"wait-count Walker 3 max 99999999999\n",
+         "wait-count: the frame count 99999999999 is too large: at most 10000000"},
+        {"tap-text \"Play\" #99999999999\n", "tap-text: the occurrence #K 99999999999 is too large: at most 999999"},
+        {"tap-style button #1000000\n", "tap-style: the occurrence #K 1000000 is too large: at most 999999"},
+        {"tap 99999999999,5\n", "tap: the number 99999999999 is too large: at most 10000000"},
+        {"tap 5,1e400\n", "tap: the number 1e400 is too large: at most 10000000"},
+        {"drag 1,1 -> 2,2e7 frames 3\n", "drag: the number 2e7 is too large: at most 10000000"},
+        {"tap-object Spot1+99999999,0\n", "tap-object: the number 99999999 is too large: at most 10000000"},
+        {"expect-drawn \"a\" rect 0,0,99999999,1\n", "expect-drawn: the number 99999999 is too large: at most 10000000"},
+        {"expect-drawn \"a\" rect 0,0,1,1 within 1e9\n", "expect-drawn: the number 1e9 is too large: at most 10000000"},
+        {"invoke Probe#Unit.Go 1e300\n", "invoke: the number 1e300 is too large: at most 10000000"},
+        {"expect-sizes 44 1e8\n", "expect-sizes: the number 1e8 is too large: at most 10000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.script), std::string("play p.play:1: ") + c.error);
+    PlayScript script = Parse("wait 10000000\nwait-count Walker 9999999\ntap-text \"Play\" #999999\n"
+                              "tap 10000000,-10000000\n");
+    ASSERT_EQ(script.commands.size(), 4u);
+    EXPECT_EQ(script.commands[0].frames, 10000000);
+    EXPECT_EQ(script.commands[1].count, 9999999);
+    EXPECT_EQ(script.commands[2].occurrence, 999999);
+    EXPECT_EQ(script.commands[3].point.y, -10000000.0f);
+}
+
+// A script is UTF-8: the byte-order mark of another encoding is refused
+// naming it, a line holding a byte that starts no well-formed sequence (or
+// a zero byte, as UTF-16 without its mark has) naming the byte and its
+// column; comments count, as they are text of the file too.
+TEST(PlayScriptTest, AScriptNotInUTF8IsRefusedNamingTheEncodingOrTheByte)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string script;
+        const char* error;
+    } cases[] = {
+        {"\xFF\xFEw\0a\0i\0t\0 \0\x31\0"s,
+         "play p.play:1: the script is UTF-16 (little-endian, byte-order mark FF FE); play scripts are UTF-8 text"},
+        {"\xFE\xFF\0w\0a"s,
+         "play p.play:1: the script is UTF-16 (big-endian, byte-order mark FE FF); play scripts are UTF-8 text"},
+        {"\xFF\xFE\0\0w\0\0\0"s,
+         "play p.play:1: the script is UTF-32 (little-endian, byte-order mark FF FE 00 00); play scripts are UTF-8 text"},
+        {"\0\0\xFE\xFF\0\0\0w"s,
+         "play p.play:1: the script is UTF-32 (big-endian, byte-order mark 00 00 FE FF); play scripts are UTF-8 text"},
+        {"w\0a\0i\0t\0"s, "play p.play:1: the line is not UTF-8 text: byte 0x00 at column 2 (a zero byte: UTF-16 text?)"},
+        {"wait 1\nwait-log /caf\xE9/\n"s, "play p.play:2: the line is not UTF-8 text: byte 0xE9 at column 14"},
+        {"# caf\xE9\nwait 1\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xE9 at column 6"},
+        {"type \"\xC0\xAF\"\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xC0 at column 7"},
+        {"type \"\xED\xA0\x80\"\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xED at column 7"},
+        {"type \"\xE2\x82\"\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xE2 at column 7"},
+        {"type \"\xE2\x82"s, "play p.play:1: the line is not UTF-8 text: byte 0xE2 at column 7"},
+        {"type \"\xF4\x90\x80\x80\"\n"s, "play p.play:1: the line is not UTF-8 text: byte 0xF4 at column 7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.script), c.error);
+    // Two, three and four bytes, and the largest code point.
+    PlayScript script = Parse("type \"\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"\n");
+    ASSERT_EQ(script.commands.size(), 1u);
+    EXPECT_EQ(script.commands[0].text, "\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
 }
 
 TEST(PlayScriptTest, ArgumentsReachTheirFields)

@@ -69,7 +69,7 @@ static class ScriptingApiDoc
         new Message("A frame", "OnParticleCollision", "GameObject other",
             "when a particle of a colliding particle system hits the object"),
         new Message("A frame", "OnMouseEnter", "",
-            "after input, before Update: the pointer (a touch) came over the object's collider or GUI element"),
+            "after input and OnGUI's touches, before Update: the pointer (a touch) came over the object's collider or GUI element; no mouse message goes to an object behind an OnGUI control (a button, a box, a window) the touch went down on"),
         new Message("A frame", "OnMouseOver", "", "every frame the pointer stays over it"),
         new Message("A frame", "OnMouseExit", "", "the pointer left it"),
         new Message("A frame", "OnMouseDown", "", "the pointer went down over it"),
@@ -366,7 +366,8 @@ static class ScriptingApiDoc
         page.Append("## Messages a script receives\n\n");
         page.Append("The engine calls these methods by name on a script that declares them (any access,\n");
         page.Append("parameters as shown or none). A frame sends them in the order listed under \"A frame\":\n");
-        page.Append("the fixed steps with the physics messages, the mouse messages, Update, LateUpdate, the\n");
+        page.Append("the fixed steps with the physics messages, OnGUI for the frame's touches and keys, the\n");
+        page.Append("mouse messages, Update, LateUpdate, the\n");
         page.Append("cameras' messages, then OnGUI. Invoke and InvokeRepeating calls run once due, in a fixed\n");
         page.Append("step after the physics step, after Update or after LateUpdate; a coroutine goes on after\n");
         page.Append("Update (`yield return null`, WaitForSeconds), in the fixed step (WaitForFixedUpdate) or\n");

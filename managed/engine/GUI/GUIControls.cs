@@ -114,8 +114,13 @@ namespace NivexEngine
         {
             GUIUtility.EnsureInsideGUICall();
             int id = GUIUtility.GetControlID(s_BoxHint, 2);
-            if (Event.current.type == 7)
+            Event evt = Event.current;
+            if (evt.type == 7)
                 style.Draw(position, content, id);
+            // A box takes no press, but what it covers is the GUI's: a press
+            // on it is no press on the scene behind.
+            else if (evt.type == 0 && GUIClip.enabled && position.Contains(evt.mousePosition))
+                GUIUtility.mouseUsed = true;
         }
 
         // ------------------------------------------------------------------

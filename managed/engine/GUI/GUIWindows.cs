@@ -341,6 +341,8 @@ namespace NivexEngine
                         matrix = record.matrix;
                         if (record.rect.Contains(current.mousePosition))
                         {
+                            // A press in a window is the GUI's, taken or not.
+                            GUIUtility.mouseUsed = true;
                             s_FocusedWindowID = record.windowID;
                             target = record;
                             record.depth = -1;

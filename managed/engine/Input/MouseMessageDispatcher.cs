@@ -39,7 +39,10 @@ namespace NivexEngine
     // Turns the mouse (on the device, the first touch) into messages on the
     // game objects under it: one channel for screen-space GUI elements and
     // one for the physics scene, tracked independently. The player calls
-    // DispatchMouseMessages once per frame before the scripts' Update.
+    // DispatchMouseMessages once per frame before the scripts' Update and
+    // after the GUI has had the frame's input events: a press starts the
+    // GUI's mouse-used flag afresh, so the flag read here says whether a GUI
+    // control took or covers this touch, wherever the touch before it was.
     public static class MouseMessageDispatcher
     {
         const int kGUIElementChannel = 0;

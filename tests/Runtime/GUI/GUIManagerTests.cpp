@@ -151,7 +151,7 @@ TEST_F(GUIManagerTest, WithoutScriptsNothingRunsAndTheMouseIsUnused)
     EXPECT_FALSE(GUI().GetMouseUsed());
 }
 
-TEST_F(GUIManagerTest, AUsedMouseDownSetsMouseUsedAndOnlyRepaintMaySetItDirectly)
+TEST_F(GUIManagerTest, AUsedMouseDownSetsMouseUsedAndOnlyARepaintOrAPressMaySetItDirectly)
 {
     RecordingGUIScript* a = Attach("A", 0);
     GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown));
@@ -171,6 +171,46 @@ TEST_F(GUIManagerTest, AUsedMouseDownSetsMouseUsedAndOnlyRepaintMaySetItDirectly
     a->m_SetMouseUsed = false;
     GUI().Repaint();
     EXPECT_FALSE(GUI().GetMouseUsed()) << "every repaint starts unused";
+}
+
+// The repaint judges the mouse where it was; a press elsewhere is judged
+// where it is: one no control takes or covers clears what the repaint
+// found, one a control covers or takes sets it, and the release keeps it.
+TEST_F(GUIManagerTest, APressStartsTheMouseUsedFlagAfreshAtItsOwnPlace)
+{
+    RecordingGUIScript* a = Attach("A", 0);
+    a->m_SetMouseUsed = true;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    GUI().Repaint();
+    a->m_SetMouseUsed = false;
+    ASSERT_TRUE(GUI().GetMouseUsed()) << "a control under the mouse at the repaint";
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 200.0f, 300.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_FALSE(GUI().GetMouseUsed()) << "a press that no control takes, elsewhere";
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 200.0f, 300.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_FALSE(GUI().GetMouseUsed()) << "its release";
+
+    // A control that covers the place but takes no press (a box) marks it.
+    a->m_SetMouseUsed = true;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 50.0f, 50.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_TRUE(GUI().GetMouseUsed()) << "a press on a place a control covers";
+    a->m_SetMouseUsed = false;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 50.0f, 50.0f));
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 200.0f, 300.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_FALSE(GUI().GetMouseUsed()) << "the next press, on nothing";
+
+    a->m_UsesType = InputEvent::kMouseDown;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseDown, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_TRUE(GUI().GetMouseUsed()) << "a press a control takes";
+    a->m_UsesType = -1;
+    GUI().QueueEvent(MakeEvent(InputEvent::kMouseUp, 10.0f, 10.0f));
+    GUI().SendQueuedEvents();
+    EXPECT_TRUE(GUI().GetMouseUsed()) << "its release keeps it";
 }
 
 TEST_F(GUIManagerTest, AMouseMoveIsNotQueuedButTheNextRepaintCarriesIt)

@@ -238,7 +238,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderAndTheFirstFramePresentsNothi
         "physics BeforeFixedSteps",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",
         "audio fixed", "FixedUpdate", "animation", "physics FixedStep", "delayed 1",
-        "physics AfterFixedSteps", "mouse messages", "gui events", "Update", "delayed 2",
+        "physics AfterFixedSteps", "gui events", "mouse messages", "Update", "delayed 2",
         "animation", "physics AfterBehaviourUpdate", "network NetworkFrameUpdate",
         "master server NetworkFrameUpdate", "LateUpdate", "delayed 2", "audio", "particles",
         "physics BeforeRendering", "scene updates", "skins", "plugin message", "Update",
