@@ -184,7 +184,17 @@ void AppController::RunPlayScript()
 
 int AppController::ExitStatus() const
 {
-    return m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0;
+    if (m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed)
+        return 3;
+    // The quit's save has run: a run whose changes no save kept is no
+    // success, whatever else it did.
+    if (ShellPreferencesLost())
+    {
+        PrintLine("The player preferences of this run are not saved: its last save failed (said above); the player "
+                  "ends with status 4.");
+        return 4;
+    }
+    return 0;
 }
 
 void AppController::Repaint()
