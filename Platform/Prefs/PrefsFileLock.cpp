@@ -334,6 +334,10 @@ PrefsFileLock::Outcome PrefsFileLock::TakeLock(const std::string& prefsPath)
         const int handle = OpenForLock(m_LockedPath, writeError);
         if (handle < 0 && errno == ENOENT)
         {
+            // Nothing is made where no save could follow (a folder that
+            // takes files but lets none be removed would keep them).
+            if (!CanSaveInFolder())
+                return kNotWritable;
             Outcome failed = kTaken;
             if (CreateLocked(failed))
                 return kTaken;

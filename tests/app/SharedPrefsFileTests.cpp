@@ -613,17 +613,16 @@ TEST(SharedPrefsFileTest, AFolderWhereNoSaveCanBeMadeIsRefusedWithItsTrueReason)
 
 // A run whose every save fails (a disk that fills up, a mount that goes
 // away under it: here each exchange of names fails) ends with status 4 and
-// one line that says so, never 0; the file keeps what it held.
+// one line that says so, never 0, though its play passed; the file keeps
+// what it held, the empty preferences of a first start.
 TEST(SharedPrefsFileTest, ARunWhoseSavesAllFailedDoesNotEndWithStatusZero)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
     const std::string winPlay = OneWinPlay();
     ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
     const fs::path folder = fs::absolute(MakeScratchFolder("saves-failed"));
     ASSERT_FALSE(folder.empty());
     const fs::path prefs = folder / "prefs";
-    WriteFileBytes(prefs, WonPrefs());
     WriteFileBytes(folder / "win.play", winPlay);
     fs::create_directory(folder / "shots");
     std::vector<std::string> arguments = {"/usr/bin/strace", "-f",  "-qq", "--seccomp-bpf", "-o", "/dev/null",
@@ -643,7 +642,8 @@ TEST(SharedPrefsFileTest, ARunWhoseSavesAllFailedDoesNotEndWithStatusZero)
     EXPECT_EQ(1u, CountOccurrences(output, "The player preferences of this run are not saved: its last save failed "
                                            "(said above); the player ends with status 4.\n"))
         << output;
-    EXPECT_TRUE(WonPrefs() == ReadFileBytes(prefs)) << "the last save made, as it was";
+    EXPECT_NE(std::string::npos, output.find("\nResults: won True ")) << output;
+    EXPECT_EQ(SerializePlayerPrefsFile({}), ReadFileBytes(prefs)) << "as the start made it";
     EXPECT_TRUE(FindPlayerPrefsTemporaries(prefs.string()).empty());
     fs::remove_all(folder);
 }
