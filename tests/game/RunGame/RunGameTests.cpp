@@ -527,7 +527,7 @@ TEST(RunGameScript, ASecondHeadlessRunLeavesTheFirstsLogAndPreferencesAlone)
     const fs::path scratch = MakeScratchFolder("run-game-twice");
     const fs::path play = scratch / "long.play";
     WriteFileBytes(play, "wait 1500\nexpect-no-errors\n");
-    fs::remove(kHeadlessLog);
+    fs::remove_all(kBuild / "run-game");
     const fs::path firstOutput = scratch / "first.out";
     const std::string command = std::string("cd '") + NIVEX_SOURCE_ROOT + "' && env " + kNoDisplay +
                                 " XDG_DATA_HOME='" + scratch.string() + "' bash tools/run-game.sh --play '" +
@@ -541,10 +541,12 @@ TEST(RunGameScript, ASecondHeadlessRunLeavesTheFirstsLogAndPreferencesAlone)
         _exit(127);
     }
     setpgid(first, first);
-    // The log is made once the first holds the run's folder.
+    // The run's folder is the first's once its player has made the
+    // preferences there.
+    const fs::path prefs = kBuild / "run-game" / "prefs";
     int status = 0;
     bool ended = false;
-    while (ReadFileBytes(kHeadlessLog).find("-> applicationDidFinishLaunching()") == std::string::npos)
+    while (!fs::exists(prefs))
     {
         ended = waitpid(first, &status, WNOHANG) == first;
         if (ended)
@@ -562,7 +564,7 @@ TEST(RunGameScript, ASecondHeadlessRunLeavesTheFirstsLogAndPreferencesAlone)
                                        "console: " + kHeadlessLog.string() + ". Run this one once it has ended."})
         << second.output;
     EXPECT_EQ(0, ReadFileBytes(kHeadlessLog).rfind(firstsLog, 0)) << "the first's log, kept";
-    EXPECT_TRUE(fs::exists(kBuild / "run-game" / "prefs")) << "the first's preferences, kept";
+    EXPECT_TRUE(fs::exists(prefs)) << "the first's preferences, kept";
     ASSERT_EQ(first, waitpid(first, &status, 0));
     const std::string firstsOutput = ReadFileBytes(firstOutput);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstsOutput;
