@@ -545,11 +545,6 @@ void ShellQuit()
         gMainSurface->Destroy();
 }
 
-bool ShellPreferencesLost()
-{
-    return gPrefsStore != nullptr && gPrefsStore->LastSaveFailed();
-}
-
 void ShellStopThreads()
 {
     if (gMoviePlayer != nullptr)

@@ -62,9 +62,6 @@ void ShellSetPaused(bool paused);
 // headless, only drawn for a screenshot of this frame).
 void ShellRunMovieFrame();
 void ShellQuit();
-// Whether the preferences hold changes that the last save tried and failed
-// to keep (after the quit: the run's wins are lost).
-bool ShellPreferencesLost();
 // For the process's end on the main thread, whatever start-up reached: the
 // threads of ours that call into libraries stop (a movie's decoder, the
 // off-screen surface's start, the audio output's mixing).

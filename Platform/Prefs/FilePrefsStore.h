@@ -41,9 +41,6 @@ public:
     // Where Open moved a damaged file; empty when it found none.
     const std::string& GetMovedAsidePath() const { return m_MovedAsidePath; }
     bool HasUnsavedChanges();
-    // Whether changes are left that the last save tried and failed to keep
-    // (no later save kept them): what a run must not end as a success with.
-    bool LastSaveFailed();
 
     // Keeps every value in memory: never refuses.
     bool SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text) override;
@@ -52,6 +49,9 @@ public:
     void GetKeys(std::vector<std::string>& keys) override;
     // Creates the folders as needed. Without changes nothing is written.
     bool Synchronize() override;
+    // Whether changes are left that the last save tried and failed to keep
+    // (no later save kept them): what a run must not end as a success with.
+    bool LastSaveFailed() override;
 
 private:
     struct Entry
