@@ -244,6 +244,23 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
     }
 }
 
+// A player of the folder's play on its preferences, run to its end under
+// the wrapper's command (strace, prlimit): its wait status and output.
+int RunPlayerUnder(const std::vector<std::string>& wrapper, const fs::path& folder, const fs::path& play,
+                   std::string& output)
+{
+    std::vector<std::string> arguments = wrapper;
+    const std::vector<std::string> player = PlayerArguments(folder, play);
+    arguments.insert(arguments.end(), player.begin(), player.end());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    PlayerChild child;
+    if (!child.Start(arguments, false))
+        return -1;
+    const int status = child.Wait();
+    output = child.Output();
+    return status;
+}
+
 // Whether the players can run as nobody here: only root can start them
 // so, and nobody must reach the player and its data.
 bool NobodyCanRunThePlayer()
@@ -505,7 +522,7 @@ TEST(SharedPrefsFileTest, AFolderWhereNoSaveCanBeMadeIsRefusedWithItsTrueReason)
     ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
     struct Row
     {
-        const char* what;
+        std::string what;
         // Done to the preferences' folder, home, before the player starts,
         // and undone after; false when this machine cannot.
         std::function<bool(const fs::path& folder, const fs::path& home)> make;
@@ -518,21 +535,23 @@ TEST(SharedPrefsFileTest, AFolderWhereNoSaveCanBeMadeIsRefusedWithItsTrueReason)
         std::string output;
         return RunShellCommand(command, output) == 0;
     };
+    // The folder marked with chattr's letter, named so in the line.
+    const auto marked = [shell](char letter, const std::string& name) {
+        const std::string flag = std::string(1, letter);
+        return Row{"marked " + name,
+                   [shell, flag](const fs::path&, const fs::path& home) {
+                       return shell("chattr +" + flag + " '" + home.string() + "'");
+                   },
+                   [shell, flag](const fs::path& home) { shell("chattr -" + flag + " '" + home.string() + "'"); },
+                   User::kSame, [name, flag](const fs::path& home) {
+                       return "', which is marked " + name + " (chattr +" + flag +
+                              "), so no save can be made there: remove the mark with 'chattr -" + flag + " " +
+                              home.string() + "'";
+                   }};
+    };
     const Row rows[] = {
-        {"marked immutable",
-         [shell](const fs::path&, const fs::path& home) { return shell("chattr +i '" + home.string() + "'"); },
-         [shell](const fs::path& home) { shell("chattr -i '" + home.string() + "'"); }, User::kSame,
-         [](const fs::path& home) {
-             return "', which is marked immutable (chattr +i), so no save can be made there: remove the mark "
-                    "with 'chattr -i " + home.string() + "'";
-         }},
-        {"marked append-only",
-         [shell](const fs::path&, const fs::path& home) { return shell("chattr +a '" + home.string() + "'"); },
-         [shell](const fs::path& home) { shell("chattr -a '" + home.string() + "'"); }, User::kSame,
-         [](const fs::path& home) {
-             return "', which is marked append-only (chattr +a), so no save can be made there: remove the mark "
-                    "with 'chattr -a " + home.string() + "'";
-         }},
+        marked('i', "immutable"),
+        marked('a', "append-only"),
         {"a read-only bind mount",
          [shell](const fs::path&, const fs::path& home) {
              const std::string at = "'" + home.string() + "'";
@@ -569,7 +588,7 @@ TEST(SharedPrefsFileTest, AFolderWhereNoSaveCanBeMadeIsRefusedWithItsTrueReason)
     for (const bool firstStart : {false, true})
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::string(row.what) + (firstStart ? ", no file yet" : ", the file there"));
+        SCOPED_TRACE(row.what + (firstStart ? ", no file yet" : ", the file there"));
         const fs::path folder = fs::absolute(MakeScratchFolder("unsavable-folder"));
         ASSERT_FALSE(folder.empty());
         const fs::path home = folder / "home";
@@ -625,16 +644,11 @@ TEST(SharedPrefsFileTest, ARunWhoseSavesAllFailedDoesNotEndWithStatusZero)
     const fs::path prefs = folder / "prefs";
     WriteFileBytes(folder / "win.play", winPlay);
     fs::create_directory(folder / "shots");
-    std::vector<std::string> arguments = {"/usr/bin/strace", "-f",  "-qq", "--seccomp-bpf", "-o", "/dev/null",
-                                          "-P", prefs.string(), "-e", "trace=renameat2",
-                                          "-e", "inject=renameat2:error=EIO", "--"};
-    const std::vector<std::string> player = PlayerArguments(folder, folder / "win.play");
-    arguments.insert(arguments.end(), player.begin(), player.end());
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    PlayerChild child;
-    ASSERT_TRUE(child.Start(arguments, false));
-    const int status = child.Wait();
-    const std::string output = child.Output();
+    std::string output;
+    const int status = RunPlayerUnder({"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-P",
+                                       prefs.string(), "-e", "trace=renameat2", "-e", "inject=renameat2:error=EIO",
+                                       "--"},
+                                      folder, folder / "win.play", output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << output;
     EXPECT_NE(std::string::npos, output.find("The player preferences cannot be saved to '" + prefs.string() +
                                              "': Input/output error"))
@@ -670,14 +684,9 @@ TEST(SharedPrefsFileTest, AFileTooLargeToBeASaveIsLeftWholeAndUnread)
         ASSERT_EQ(0, stat(prefs.c_str(), &before));
         WriteFileBytes(folder / "idle.play", "wait 5\n");
         fs::create_directory(folder / "shots");
-        std::vector<std::string> arguments = {"/usr/bin/prlimit", "--as=4294967296", "--"};
-        const std::vector<std::string> player = PlayerArguments(folder, folder / "idle.play");
-        arguments.insert(arguments.end(), player.begin(), player.end());
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        PlayerChild child;
-        ASSERT_TRUE(child.Start(arguments, false));
-        const int status = child.Wait();
-        const std::string output = child.Output();
+        std::string output;
+        const int status =
+            RunPlayerUnder({"/usr/bin/prlimit", "--as=4294967296", "--"}, folder, folder / "idle.play", output);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         EXPECT_EQ(1u, CountOccurrences(output, "The player preferences file '" + prefs.string() +
                                                    "' is damaged (it is 3221225472 bytes, more than a preferences "
@@ -757,13 +766,8 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
         WriteFileBytes(prefs, WonPrefs());
         WriteFileBytes(folder / "idle.play", "wait 5\n");
         fs::create_directory(folder / "shots");
-        std::vector<std::string> arguments = row.wrapper(prefs);
-        const std::vector<std::string> player = PlayerArguments(folder, folder / "idle.play");
-        arguments.insert(arguments.end(), player.begin(), player.end());
-        PlayerChild child;
-        ASSERT_TRUE(child.Start(arguments, false));
-        const int status = child.Wait();
-        const std::string output = child.Output();
+        std::string output;
+        const int status = RunPlayerUnder(row.wrapper(prefs), folder, folder / "idle.play", output);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         const std::string unread = "The player preferences are not saved in this run: the preferences file '" +
                                    prefs.string() + "' could not be read (" + row.reason + "), and it is left as "
