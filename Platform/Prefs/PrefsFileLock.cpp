@@ -312,7 +312,7 @@ void PrefsFileLock::DescribeUnsavableFolder(int error)
                     "make it writable with 'chmod u+w " + folder + "'";
     else
         m_Failure = "is in the folder '" + folder + "', in which no file can be made (" + std::strerror(error) + ")" +
-                    so + "mend that";
+                    so + "mend the folder, or the disk it is on";
 }
 
 PrefsFileLock::Outcome PrefsFileLock::TakeLock(const std::string& prefsPath)
