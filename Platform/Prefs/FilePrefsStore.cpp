@@ -98,16 +98,18 @@ std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& en
     return data;
 }
 
-bool StartsWithPlayerPrefsHeader(const std::string& data)
+bool BeginsAsPlayerPrefsFile(const std::string& start)
 {
-    return data.compare(0, sizeof(kHeaderLine) - 1, kHeaderLine) == 0;
+    const size_t headerLength = sizeof(kHeaderLine) - 1;
+    return start.size() < headerLength ? std::string(kHeaderLine).compare(0, start.size(), start) == 0
+                                       : start.compare(0, headerLength, kHeaderLine) == 0;
 }
 
 bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason)
 {
     entries.clear();
     const size_t headerLength = sizeof(kHeaderLine) - 1;
-    if (!StartsWithPlayerPrefsHeader(data))
+    if (data.compare(0, headerLength, kHeaderLine) != 0)
     {
         reason = "it does not start with the preferences header";
         return false;

@@ -136,8 +136,9 @@ struct PlayerPrefsFileEntry
     std::string text;
 };
 std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries);
-// Whether data begins with the file format's header line: what a save or a
-// start of this program writes first into every file it makes.
-bool StartsWithPlayerPrefsHeader(const std::string& data);
+// Whether the first bytes of a file (up to 64) are those every file of the
+// format begins with: the header line, or as much of it as was written
+// (none, for a file its maker was killed right after making).
+bool BeginsAsPlayerPrefsFile(const std::string& start);
 // False with the reason when the data is not a complete, intact file.
 bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason);

@@ -110,14 +110,17 @@ int LeftoverKind(const std::string& base, const std::string& name)
     return saved ? kind : 2;
 }
 
-// Whether the open file begins as every file of this program's does: a
-// file of another's at a marked name is none of its leftovers.
+// Whether the open file begins as every file of this program's does (a
+// save killed before it wrote leaves one empty, or with part of the
+// header): a file of another's at a marked name is none of its leftovers.
 bool HoldsPreferences(int handle)
 {
     std::string start(64, '\0');
     const ssize_t got = pread(handle, &start[0], start.size(), 0);
-    start.resize(got > 0 ? size_t(got) : 0);
-    return StartsWithPlayerPrefsHeader(start);
+    if (got < 0)
+        return false;
+    start.resize(size_t(got));
+    return BeginsAsPlayerPrefsFile(start);
 }
 
 bool OlderThanThisStart(const struct stat& info)

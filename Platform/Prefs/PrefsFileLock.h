@@ -114,9 +114,10 @@ public:
     // a file made for a first start that never got into place
     // ("<file>.nivex-new-XXXXXX"). Only plain files older than this
     // process's start that no lock holds and that begin with the
-    // preferences header: a save running in another player keeps its own,
-    // and a file of anyone else's at such a name is left. No other name is
-    // touched: a user's "<file>.tmp" is theirs.
+    // preferences header (or as much of it as a save killed at once wrote,
+    // none at all included): a save running in another player keeps its
+    // own, and a file of anyone else's at such a name is left. No other
+    // name is touched: a user's "<file>.tmp" is theirs.
     void RemoveLeftovers() const;
 
     // The preferences file the lock is on.

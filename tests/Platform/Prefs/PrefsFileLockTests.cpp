@@ -398,7 +398,8 @@ TEST_F(PrefsFileLockTest, SomethingAtTheTemporaryOrAnotherSaveAtTheExchangeLoses
 
 // A start removes what saves and starts of this program that stopped
 // half-way left beside the file, and nothing else: only names of its own
-// mark that hold a preferences file's header; no file a running save
+// mark that hold a preferences file's header (or what of it a save killed
+// at once wrote, nothing included); no file a running save
 // holds, none newer than the start, nothing that is not a plain file. A
 // user's "prefs.tmp" and the other names without the mark are theirs, even
 // holding preferences.
@@ -409,6 +410,9 @@ TEST_F(PrefsFileLockTest, OnlyThisProgramsOwnLeftoversAreRemoved)
     const std::string folder = PathJoin(m_Folder, "game");
     const std::string prefs = SerializePlayerPrefsFile({{"coins", 'i', "3"}});
     const std::string notes = "a user's notes";
+    // What a save killed at once leaves: nothing, or part of the header.
+    const std::string none;
+    const std::string partHeader = prefs.substr(0, 5);
     struct Row
     {
         const char* name;
@@ -423,6 +427,9 @@ TEST_F(PrefsFileLockTest, OnlyThisProgramsOwnLeftoversAreRemoved)
         {"prefs.nivex-tmp-a1B2c3", "file", &prefs, true, false, true},
         {"prefs.nivex-new-Zz9yX8", "file", &prefs, true, false, true},
         {"prefs.unsaved-2.nivex-tmp-q1w2e3", "file", &prefs, true, false, true},
+        {"prefs.nivex-tmp-3mpty0", "file", &none, true, false, true},
+        {"prefs.nivex-tmp-h4lf00", "file", &partHeader, true, false, true},
+        {"prefs.tmp", "file", &none, true, false, false},
         {"prefs.tmp", "file", &prefs, true, false, false},
         {"prefs.tmp", "file", &notes, true, false, false},
         {"prefs.tmp-a1B2c3", "file", &prefs, true, false, false},
@@ -443,7 +450,8 @@ TEST_F(PrefsFileLockTest, OnlyThisProgramsOwnLeftoversAreRemoved)
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::string(row.name) + (row.content == &notes ? " (notes)" : ""));
+        SCOPED_TRACE(std::string(row.name) + (row.content == &notes ? " (notes)" : "") +
+                     (row.content == &none ? " (empty)" : ""));
         const std::string path = PathJoin(folder, row.name);
         const std::string kind = row.kind;
         if (kind == "file")
