@@ -11,6 +11,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random/XorshiftRandom.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
@@ -184,7 +185,10 @@ void AppController::RunPlayScript()
 
 int AppController::ExitStatus() const
 {
-    return m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0;
+    // The quit's save has run: a run whose changes no save kept is no
+    // success, whatever else it did.
+    return PlayerPrefs::ExitStatusAfterTheLastSave(
+        m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0);
 }
 
 void AppController::Repaint()

@@ -41,11 +41,12 @@ private:
 
     void ApplicationWillResignActive();
     void ApplicationDidBecomeActive();
-    // Quits the player and ends the process with the status: 0, or the
-    // play script's when one runs.
+    // Quits the player and ends the process with the status: 0, the play
+    // script's when one runs, or 4 when the preferences' last save failed.
     [[noreturn]] void ApplicationWillTerminate();
     [[noreturn]] void QuitAfterScriptRequest();
-    // The status the run ends with: 3 once a play script failed.
+    // The status the run ends with: 3 once a play script failed, else 4
+    // when the quit leaves changes no save kept (said in a line).
     int ExitStatus() const;
 
     PlayerOptions m_Options;

@@ -264,8 +264,9 @@ bool OpenPlayerPrefs()
     // cannot be made holds no file to share or to lose, and a file that
     // does not answer must not be saved over: the player runs without
     // saving, and says so once. A file no save of this player can replace
-    // (immutable, or read-only where only writable files lock) is refused
-    // with its true reason and how to mend it.
+    // (immutable, or read-only where only writable files lock), or in a
+    // folder where no save can be made, is refused with its true reason and
+    // how to mend it; so is a folder, a pipe or a device at the name.
     bool locked = false;
     switch (gPrefsLock.Take(path))
     {
@@ -281,6 +282,11 @@ bool OpenPlayerPrefs()
         case PrefsFileLock::kHeldElsewhere:
             PrintFailure(("Another Nivex player is using the preferences file '" + path +
                           "'; close it first, or give each player a file of its own with --prefs FILE.\n")
+                             .c_str());
+            return false;
+        case PrefsFileLock::kNotAFile:
+            PrintFailure(("The preferences file '" + path + "' is " + gPrefsLock.GetFailure() +
+                          ", not a file: move it away, or give this player a file of its own with --prefs FILE.\n")
                              .c_str());
             return false;
         case PrefsFileLock::kNotWritable:

@@ -11,7 +11,10 @@
 # of the play that --play FILE names (further arguments go to that run). Its
 # console goes to build/run-game/player.log, beside the run's own fresh
 # preferences; the terminal gets where the log and the pictures are, and the
-# log's last lines when the play fails, which fails the script.
+# log's last lines when the play fails, which fails the script. One headless
+# run at a time: a second one beside it says so and exits 1, leaving the
+# first's log, preferences and pictures alone. --play with no file is
+# refused with a line.
 #
 # bash tools/run-game.sh --data DATA [player arguments]: plays another
 # game's data folder (nivex-game-data build ... --out DATA) in the same
@@ -36,12 +39,15 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --headless) headless=1 ;;
         --play)
-            arguments+=("$1")
-            if [ $# -gt 1 ]; then
-                play="$2"
-                arguments+=("$2")
-                shift
+            # Said here, before anything is built: without a file the run
+            # would blame the README's play, not the missing argument.
+            if [ $# -lt 2 ] || [ -z "$2" ]; then
+                echo "--play needs a play script: bash tools/run-game.sh --play FILE" >&2
+                exit 1
             fi
+            play="$2"
+            arguments+=("$1" "$2")
+            shift
             ;;
         *) arguments+=("$1") ;;
     esac
@@ -162,11 +168,19 @@ if [ "$data" != "$build/GameData" ]; then
 fi
 
 # A fresh preferences file of its own, so each run starts alike, and the
-# console's log beside it.
+# console's log beside it. One headless run at a time: a second one would
+# remove the first's log and preferences and write over its pictures. The
+# lock is this script's alone (the player does not get it, 9>&-); the
+# kernel drops it when the script ends, however it ends.
 run="$build/run-game"
+log="$run/player.log"
+exec 9>>"$build/run-game.lock"
+if ! flock -n 9; then
+    echo "${found}another headless run of run-game.sh is playing; its console: $log. Run this one once it has ended." >&2
+    exit 1
+fi
 rm -rf "$run"
 mkdir -p "$run"
-log="$run/player.log"
 menu="$build/nivex-menu.png"
 level="$build/nivex-level.png"
 readme=()
@@ -177,7 +191,7 @@ if [ -z "$play" ]; then
 fi
 status=0
 "$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$run/prefs" "${readme[@]}" "${arguments[@]}" \
-    "$data" >"$log" 2>&1 || status=$?
+    "$data" >"$log" 2>&1 9>&- || status=$?
 if [ "$status" -ne 0 ]; then
     echo "${found}the headless play of $play ended with status $status; the last lines of its console, $log:" >&2
     tail -n 20 "$log" >&2

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,13 @@ std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& en
     data += body;
     data += StringPrintf("end %zu %016" PRIx64 "\n", entries.size(), Checksum(body.data(), body.size()));
     return data;
+}
+
+bool BeginsAsPlayerPrefsFile(const std::string& start)
+{
+    const size_t headerLength = sizeof(kHeaderLine) - 1;
+    return start.size() < headerLength ? std::string(kHeaderLine).compare(0, start.size(), start) == 0
+                                       : start.compare(0, headerLength, kHeaderLine) == 0;
 }
 
 bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason)
@@ -193,6 +201,7 @@ bool FilePrefsStore::Open(const std::string& path)
     m_MovedAsidePath.clear();
     m_Entries.clear();
     m_Dirty = false;
+    m_SaveFailed = false;
     m_SavingDisabled = false;
     if (m_Lock == nullptr)
         m_OwnFile->NameWithoutLock(path);
@@ -201,7 +210,20 @@ bool FilePrefsStore::Open(const std::string& path)
     std::string data;
     std::string failure;
     bool missing = false;
-    if (!file.Read(data, missing, failure))
+    bool tooLarge = false;
+    const bool read = file.Read(data, missing, failure, &tooLarge);
+    if (!read && tooLarge)
+    {
+        // Too large to be a save of this program's, and too large to copy
+        // aside under the lock: left whole where it is, unread.
+        m_SavingDisabled = true;
+        ErrorString(StringPrintf("The player preferences file '%s' is damaged (%s). It is left as it is, and the "
+                                 "preferences start empty and will not be saved over it: move it away to start "
+                                 "afresh.",
+                                 path.c_str(), failure.c_str()));
+        return false;
+    }
+    if (!read)
         return LeaveUnread(path, failure);
     std::string reason;
     std::vector<PlayerPrefsFileEntry> entries;
@@ -323,6 +345,12 @@ bool FilePrefsStore::HasUnsavedChanges()
     return m_Dirty;
 }
 
+bool FilePrefsStore::LastSaveFailed()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Dirty && m_SaveFailed;
+}
+
 bool FilePrefsStore::SetValue(const std::string& key, PlayerPrefsKind kind, const std::string& text)
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -388,17 +416,29 @@ bool FilePrefsStore::SaveLocked()
     {
         ErrorString(StringPrintf("The player preferences cannot be saved: the folder '%s' cannot be created (%s).",
                                  folder.c_str(), strerror(errno)));
+        m_SaveFailed = true;
         return false;
     }
     std::vector<PlayerPrefsFileEntry> entries;
     for (EntryMap::const_iterator it = m_Entries.begin(); it != m_Entries.end(); ++it)
         entries.push_back(PlayerPrefsFileEntry{it->first, it->second.kind, it->second.text});
+    const std::string data = SerializePlayerPrefsFile(entries);
+    if (data.size() > kMaxPlayerPrefsFileBytes)
+    {
+        // No start would read such a file back.
+        ErrorString(StringPrintf("The player preferences cannot be saved to '%s': they take %zu bytes, more than a "
+                                 "preferences file can hold (%zu).",
+                                 m_Path.c_str(), data.size(), kMaxPlayerPrefsFileBytes));
+        m_SaveFailed = true;
+        return false;
+    }
     std::string failure;
-    switch (file.Save(SerializePlayerPrefsFile(entries), failure))
+    switch (file.Save(data, failure))
     {
         case PrefsFileLock::kNotSaved:
             ErrorString(StringPrintf("The player preferences cannot be saved to '%s': %s", m_Path.c_str(),
                                      failure.c_str()));
+            m_SaveFailed = true;
             return false;
         case PrefsFileLock::kSavedBeside:
             ErrorString(StringPrintf("The player preferences file '%s' was taken by another player or program while "
@@ -419,18 +459,20 @@ bool FilePrefsStore::SaveLocked()
             break;
     }
     m_Dirty = false;
+    m_SaveFailed = false;
     return true;
 }
 
 namespace
 {
-// Everything pread gives from the start to its end-of-file; false with the
-// reason when a read fails.
-bool ReadToTheEnd(int handle, std::string& data, std::string& failure)
+// Everything pread gives from the start to its end-of-file, or a little
+// more than limit when the file grows past it; false with the reason when a
+// read fails.
+bool ReadToTheEnd(int handle, size_t limit, std::string& data, std::string& failure)
 {
     data.clear();
     char buffer[65536];
-    for (;;)
+    while (data.size() <= limit)
     {
         const ssize_t got = pread(handle, buffer, sizeof(buffer), off_t(data.size()));
         if (got < 0 && errno == EINTR)
@@ -444,11 +486,33 @@ bool ReadToTheEnd(int handle, std::string& data, std::string& failure)
             return true;
         data.append(buffer, size_t(got));
     }
+    return true;
+}
+
+std::string KindOfFile(mode_t mode)
+{
+    return S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a named pipe" : S_ISSOCK(mode) ? "a socket"
+                                      : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : "no plain file";
 }
 }
 
-bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
+std::string PlayerPrefsKindOfFile(mode_t mode)
 {
+    return KindOfFile(mode);
+}
+
+bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure, bool* tooLarge)
+{
+    if (tooLarge != nullptr)
+        *tooLarge = false;
+    const auto refuseTheSize = [&](long long size) {
+        failure = StringPrintf("it is %lld bytes, more than a preferences file can hold (%zu)", size,
+                               kMaxPlayerPrefsFileBytes);
+        data.clear();
+        if (tooLarge != nullptr)
+            *tooLarge = true;
+        return false;
+    };
     // A read that ends before the file's size (a file system may end one
     // early under a racing writer), or a size that changes under it, has
     // not read the file: read again once, then it is a failed read, never
@@ -462,15 +526,25 @@ bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure)
             failure = strerror(errno);
             return false;
         }
-        if (!ReadToTheEnd(handle, data, failure))
+        // A pipe or a device may never end, and has no size to check a
+        // read against.
+        if (!S_ISREG(before.st_mode))
+        {
+            failure = "it is " + KindOfFile(before.st_mode) + ", not a file";
+            return false;
+        }
+        if (before.st_size > off_t(kMaxPlayerPrefsFileBytes))
+            return refuseTheSize(before.st_size);
+        if (!ReadToTheEnd(handle, kMaxPlayerPrefsFileBytes, data, failure))
             return false;
         if (fstat(handle, &after) != 0)
         {
             failure = strerror(errno);
             return false;
         }
-        // Only a file's size says how much there is to read.
-        if (!S_ISREG(before.st_mode) || (off_t(data.size()) == before.st_size && after.st_size == before.st_size))
+        if (data.size() > kMaxPlayerPrefsFileBytes)
+            return refuseTheSize(std::max<long long>(after.st_size, static_cast<long long>(data.size())));
+        if (off_t(data.size()) == before.st_size && after.st_size == before.st_size)
             return true;
         if (attempt == 0)
             continue;

@@ -7,6 +7,7 @@
 // preferences. A file that cannot be read is left as it is, with saving off.
 
 #include <map>
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     void GetKeys(std::vector<std::string>& keys) override;
     // Creates the folders as needed. Without changes nothing is written.
     bool Synchronize() override;
+    // Whether changes are left that the last save tried and failed to keep
+    // (no later save kept them): what a run must not end as a success with.
+    bool LastSaveFailed() override;
 
 private:
     struct Entry
@@ -72,6 +76,8 @@ private:
     std::string m_MovedAsidePath;
     EntryMap m_Entries;
     bool m_Dirty;
+    // The last save tried failed.
+    bool m_SaveFailed = false;
 };
 
 // Saving off for the run, said once: the file could not be read (failure
@@ -96,12 +102,22 @@ std::string PlayerPrefsFolderOf(const std::string& file);
 // Creates the folder and those above it as needed, each readable by the
 // user alone; true when it exists.
 bool CreatePlayerPrefsFolder(const std::string& folder);
+// The largest preferences file there can be: far above what a game keeps
+// (a few KiB), and small enough for a start to read and parse in memory.
+// A save of more is refused, so every file a save wrote reads back.
+const size_t kMaxPlayerPrefsFileBytes = size_t(64) << 20;
+
 // All of the open file from its start (pread: the descriptor's offset is
 // left alone); false with the reason when a read fails. A plain file's read
 // must give as many bytes as its size, before and after: one that ends
 // early or sees the size change is read once more, then fails ("it ended
-// after N of its M bytes").
-bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure);
+// after N of its M bytes"). Only a plain file is read, and only one of at
+// most kMaxPlayerPrefsFileBytes: a larger one is not read at all, and
+// tooLarge (when given) is set, for the file to be judged damaged.
+bool ReadPlayerPrefsData(int handle, std::string& data, std::string& failure, bool* tooLarge = nullptr);
+// What is at a name that is no plain file, for a line: "a folder", "a named
+// pipe", "a device", "a socket".
+std::string PlayerPrefsKindOfFile(mode_t mode);
 // Writes all of data to the open file and flushes it to disk; false with
 // the reason of the first step that failed.
 bool WritePlayerPrefsData(int handle, const std::string& data, std::string& failure);
@@ -120,5 +136,9 @@ struct PlayerPrefsFileEntry
     std::string text;
 };
 std::string SerializePlayerPrefsFile(const std::vector<PlayerPrefsFileEntry>& entries);
+// Whether the first bytes of a file (up to 64) are those every file of the
+// format begins with: the header line, or as much of it as was written
+// (none, for a file its maker was killed right after making).
+bool BeginsAsPlayerPrefsFile(const std::string& start);
 // False with the reason when the data is not a complete, intact file.
 bool ParsePlayerPrefsFile(const std::string& data, std::vector<PlayerPrefsFileEntry>& entries, std::string& reason);

@@ -66,35 +66,61 @@ PrefsFileLock::SaveOutcome NotSaved(std::string& failure, const std::string& rea
     return PrefsFileLock::kNotSaved;
 }
 
-// What kind of file a saver or a start leaves beside "<base>" in its
-// folder: 1 a save's temporary file of the file itself ("<base>.tmp-XXXXXX"
-// or "<base>.tmp"), 2 one of a "<base>.unsaved-N" or a first start's
-// "<base>.new-XXXXXX", 0 none of these.
+// The mark in the names of the files this program makes beside the
+// preferences file for a moment: no user names a file of theirs so, and a
+// name without it (a user's "prefs.tmp") is never taken for a leftover.
+const char kTemporaryMark[] = ".nivex-tmp-";
+const char kFirstStartMark[] = ".nivex-new-";
+
+// The name of a file made at once, unique: base + mark + six characters
+// mkostemp fills in.
+std::string TemporaryTemplate(const std::string& file, const char* mark)
+{
+    return file + mark + "XXXXXX";
+}
+
+// What kind of file a saver or a start of this program leaves beside
+// "<base>" in its folder: 1 a save's temporary file of the file itself
+// ("<base>.nivex-tmp-XXXXXX"), 2 one of a "<base>.unsaved-N"
+// ("<base>.unsaved-N.nivex-tmp-XXXXXX") or a first start's
+// "<base>.nivex-new-XXXXXX", 0 none of these.
 int LeftoverKind(const std::string& base, const std::string& name)
 {
     if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
         return 0;
-    std::string rest = name.substr(base.size() + 1);
+    std::string rest = name.substr(base.size());
     int kind = 1;
-    if (rest.compare(0, 8, "unsaved-") == 0)
+    if (rest.compare(0, 9, ".unsaved-") == 0)
     {
-        size_t digits = 8;
+        size_t digits = 9;
         while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
             ++digits;
-        if (digits == 8 || digits >= rest.size() || rest[digits] != '.')
+        if (digits == 9)
             return 0;
-        rest = rest.substr(digits + 1);
+        rest = rest.substr(digits);
         kind = 2;
     }
-    if (rest == "tmp")
-        return kind;
-    const bool saved = rest.compare(0, 4, "tmp-") == 0;
-    if ((!saved && rest.compare(0, 4, "new-") != 0) || rest.size() != 10)
+    const size_t markLength = sizeof(kTemporaryMark) - 1;
+    const bool saved = rest.compare(0, markLength, kTemporaryMark) == 0;
+    if ((!saved && (kind == 2 || rest.compare(0, markLength, kFirstStartMark) != 0)) || rest.size() != markLength + 6)
         return 0;
-    for (size_t i = 4; i < rest.size(); ++i)
+    for (size_t i = markLength; i < rest.size(); ++i)
         if (!isalnum(static_cast<unsigned char>(rest[i])))
             return 0;
     return saved ? kind : 2;
+}
+
+// Whether the open file begins as every file of this program's does (a
+// save killed before it wrote leaves one empty, or with part of the
+// header): a file of another's at a marked name is none of its leftovers.
+bool HoldsPreferences(int handle)
+{
+    std::string start(64, '\0');
+    const ssize_t got = pread(handle, &start[0], start.size(), 0);
+    if (got < 0)
+        return false;
+    start.resize(size_t(got));
+    return BeginsAsPlayerPrefsFile(start);
 }
 
 bool OlderThanThisStart(const struct stat& info)
@@ -134,18 +160,18 @@ void PrefsFileLock::NameWithoutLock(const std::string& prefsPath)
     m_LockedPath = PlayerPrefsSavedFilePath(prefsPath);
 }
 
-bool PrefsFileLock::CreateLocked(bool& failed)
+bool PrefsFileLock::CreateLocked(Outcome& failed)
 {
-    failed = false;
+    failed = kTaken;
     // Made complete and locked under a name of its own, then linked into
     // place: link, unlike rename, fails when another player made the file
     // first, and the file is never there unlocked or empty.
-    std::string temporary = m_LockedPath + ".new-XXXXXX";
+    std::string temporary = TemporaryTemplate(m_LockedPath, kFirstStartMark);
     const int handle = mkostemp(&temporary[0], O_CLOEXEC);
     if (handle < 0)
     {
-        m_Failure = std::string("a file cannot be made in its folder (") + std::strerror(errno) + ")";
-        failed = true;
+        DescribeUnsavableFolder(errno);
+        failed = kNotWritable;
         return false;
     }
     std::string failure;
@@ -171,7 +197,7 @@ bool PrefsFileLock::CreateLocked(bool& failed)
     {
         close(handle);
         m_Failure = "it cannot be made (" + failure + ")";
-        failed = true;
+        failed = kUnavailable;
         return false;
     }
     SyncPlayerPrefsFolder(PlayerPrefsFolderOf(m_LockedPath));
@@ -214,6 +240,86 @@ bool PrefsFileLock::IsNotWritable(int handle, int writeError, int lockError)
 
 PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
 {
+    const Outcome outcome = TakeLock(prefsPath);
+    if (outcome != kTaken || CanSaveInFolder())
+        return outcome;
+    Release();
+    return kNotWritable;
+}
+
+// Every save makes a file in the folder and renames it over the file: a
+// folder that takes no new file, or lets none be renamed, would fail each
+// one after the start said nothing. Its reason and remedy are found here,
+// by the folder's marks and by making (and removing at once) a file of
+// this program's mark in it, as a save would.
+bool PrefsFileLock::CanSaveInFolder()
+{
+    const std::string folder = PlayerPrefsFolderOf(m_LockedPath);
+    const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    int attributes = 0;
+    const bool marked = folderHandle >= 0 && ioctl(folderHandle, FS_IOC_GETFLAGS, &attributes) == 0 &&
+                        (attributes & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    if (folderHandle >= 0)
+        close(folderHandle);
+    if (marked)
+        return DescribeUnsavableFolder(EPERM), false;
+    // A file of no name leaves nothing behind, whenever the process ends;
+    // where the file system makes none, one of this program's mark that is
+    // removed at once.
+    int handle = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (handle >= 0)
+        return close(handle), true;
+    if (errno != EOPNOTSUPP && errno != EINVAL && errno != EISDIR)
+        return DescribeUnsavableFolder(errno), false;
+    std::string probe = TemporaryTemplate(m_LockedPath, kTemporaryMark);
+    handle = mkostemp(&probe[0], O_CLOEXEC);
+    if (handle < 0)
+        return DescribeUnsavableFolder(errno), false;
+    const int removed = unlink(probe.c_str());
+    const int error = errno;
+    close(handle);
+    if (removed != 0)
+        return DescribeUnsavableFolder(error), false;
+    return true;
+}
+
+// Why no file can be made (or removed) in the folder, and how to mend it,
+// in m_Failure; error is what the attempt met.
+void PrefsFileLock::DescribeUnsavableFolder(int error)
+{
+    const std::string folder = PlayerPrefsFolderOf(m_LockedPath);
+    const std::string so = ", so no save can be made there: ";
+    int attributes = 0;
+    const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (folderHandle >= 0 && ioctl(folderHandle, FS_IOC_GETFLAGS, &attributes) != 0)
+        attributes = 0;
+    struct stat info;
+    const bool known = folderHandle >= 0 && fstat(folderHandle, &info) == 0;
+    if (folderHandle >= 0)
+        close(folderHandle);
+    if ((attributes & FS_IMMUTABLE_FL) != 0)
+        m_Failure = "is in the folder '" + folder + "', which is marked immutable (chattr +i)" + so +
+                    "remove the mark with 'chattr -i " + folder + "'";
+    else if ((attributes & FS_APPEND_FL) != 0)
+        m_Failure = "is in the folder '" + folder + "', which is marked append-only (chattr +a)" + so +
+                    "remove the mark with 'chattr -a " + folder + "'";
+    else if (error == EROFS)
+        m_Failure = "is in the folder '" + folder + "', on a file system mounted read-only" + so +
+                    "mount it for writing";
+    else if (error == EACCES && known && info.st_uid != geteuid())
+        m_Failure = "is in the folder '" + folder + "' of another user (user " + std::to_string(info.st_uid) +
+                    "), in which this user may make no file" + so + "make the folder this user's with 'chown " +
+                    std::to_string(geteuid()) + " " + folder + "'";
+    else if (error == EACCES)
+        m_Failure = "is in the folder '" + folder + "', in which this user may make no file" + so +
+                    "make it writable with 'chmod u+w " + folder + "'";
+    else
+        m_Failure = "is in the folder '" + folder + "', in which no file can be made (" + std::strerror(error) + ")" +
+                    so + "mend the folder, or the disk it is on";
+}
+
+PrefsFileLock::Outcome PrefsFileLock::TakeLock(const std::string& prefsPath)
+{
     NameWithoutLock(prefsPath);
     const std::string folder = PlayerPrefsFolderOf(m_LockedPath);
     if (!CreatePlayerPrefsFolder(folder))
@@ -231,17 +337,26 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
         const int handle = OpenForLock(m_LockedPath, writeError);
         if (handle < 0 && errno == ENOENT)
         {
-            bool failed = false;
+            // Nothing is made where no save could follow (a folder that
+            // takes files but lets none be removed would keep them).
+            if (!CanSaveInFolder())
+                return kNotWritable;
+            Outcome failed = kTaken;
             if (CreateLocked(failed))
                 return kTaken;
-            if (failed)
-                return kUnavailable;
+            if (failed != kTaken)
+                return failed;
             continue;
         }
         if (handle < 0)
         {
             const int error = errno;
-            m_Failure = error == EISDIR ? "it is a folder" : std::strerror(error);
+            if (error == EISDIR)
+            {
+                m_Failure = PlayerPrefsKindOfFile(S_IFDIR);
+                return kNotAFile;
+            }
+            m_Failure = std::strerror(error);
             return error == EIO ? kUnreadable : kUnavailable;
         }
         struct stat info;
@@ -250,8 +365,8 @@ PrefsFileLock::Outcome PrefsFileLock::Take(const std::string& prefsPath)
         if (!known || !S_ISREG(info.st_mode))
         {
             close(handle);
-            m_Failure = !known ? std::strerror(error) : S_ISDIR(info.st_mode) ? "it is a folder" : "it is no plain file";
-            return known ? kUnavailable : kUnreadable;
+            m_Failure = !known ? std::strerror(error) : PlayerPrefsKindOfFile(info.st_mode);
+            return known ? kNotAFile : kUnreadable;
         }
         if (IsNotWritable(handle, writeError, 0))
         {
@@ -304,11 +419,13 @@ bool PrefsFileLock::IsLockedFile(const std::string& path) const
     return IsHeld() && lstat(path.c_str(), &info) == 0 && info.st_dev == m_Device && info.st_ino == m_Inode;
 }
 
-bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure) const
+bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure, bool* tooLarge) const
 {
     missing = false;
+    if (tooLarge != nullptr)
+        *tooLarge = false;
     if (IsHeld())
-        return ReadPlayerPrefsData(m_Handle, data, failure);
+        return ReadPlayerPrefsData(m_Handle, data, failure, tooLarge);
     const int handle = open(m_LockedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (handle < 0)
     {
@@ -316,7 +433,7 @@ bool PrefsFileLock::Read(std::string& data, bool& missing, std::string& failure)
         failure = std::strerror(errno);
         return missing;
     }
-    const bool read = ReadPlayerPrefsData(handle, data, failure);
+    const bool read = ReadPlayerPrefsData(handle, data, failure, tooLarge);
     close(handle);
     return read;
 }
@@ -339,11 +456,11 @@ void PrefsFileLock::Temporary::Unlink(const std::string& path) const
 // reason.
 bool PrefsFileLock::MakeTemporary(const std::string& data, Temporary& temporary, std::string& failure)
 {
-    m_TemporaryPath = m_LockedPath + ".tmp-XXXXXX";
+    m_TemporaryPath = TemporaryTemplate(m_LockedPath, kTemporaryMark);
     temporary.handle = mkostemp(&m_TemporaryPath[0], O_CLOEXEC);
     if (temporary.handle < 0)
     {
-        m_TemporaryPath = m_LockedPath + ".tmp-XXXXXX";
+        m_TemporaryPath = TemporaryTemplate(m_LockedPath, kTemporaryMark);
         return NotSaved(failure, m_TemporaryPath + ": " + std::strerror(errno)), false;
     }
     if (fstat(temporary.handle, &temporary.identity) != 0 || (IsHeld() && !LockWholeFileNow(temporary.handle)))
@@ -461,7 +578,11 @@ PrefsFileLock::SaveOutcome PrefsFileLock::ExchangeBack(const std::string& data, 
 }
 
 // The file in place is checked, then renamed over; the name is then
-// checked to hold this save's file.
+// checked to hold this save's file. Two steps, not one: a save that
+// another holder of the name (one that took it after the file was deleted
+// or replaced under this player) puts in place between the check and the
+// rename is overwritten, after that holder was told it saved. No lock
+// closes that window; the guide names it where it speaks of network homes.
 PrefsFileLock::SaveOutcome PrefsFileLock::ReplaceWithoutExchange(const std::string& data, Temporary& temporary,
                                                                 std::string& failure)
 {
@@ -571,7 +692,7 @@ void PrefsFileLock::RemoveLeftovers() const
         struct stat opened;
         struct stat again;
         if (fstat(handle, &opened) == 0 && SameFile(opened, named) && LockWholeFileNow(handle) &&
-            lstat(path.c_str(), &again) == 0 && SameFile(again, named))
+            HoldsPreferences(handle) && lstat(path.c_str(), &again) == 0 && SameFile(again, named))
             unlink(path.c_str());
         close(handle);
     }

@@ -35,6 +35,9 @@ public:
         // folder, another user's file this one cannot read, or on a file
         // system that has neither lock.
         kUnavailable,
+        // Something that is no plain file is at the name: a folder, a named
+        // pipe, a device, a socket (GetFailure says which: "a folder").
+        kNotAFile,
         // The file is there but does not answer (GetFailure says why): it
         // cannot be read, so it must not be saved over either.
         kUnreadable,
@@ -44,9 +47,11 @@ public:
         // The file can be read, but this player can never lock it for
         // itself or put a save in its place: it is marked immutable or
         // append-only, or it is read-only on a file system that locks only
-        // files open for writing. GetFailure says which, and how to mend
-        // it ("is marked immutable (chattr +i), so no save can replace it:
-        // remove the mark with 'chattr -i FILE'").
+        // files open for writing; or its folder takes no new file (marked
+        // immutable or append-only, mounted read-only, another user's),
+        // whether the file is there yet or not. GetFailure says which, and
+        // how to mend it ("is marked immutable (chattr +i), so no save can
+        // replace it: remove the mark with 'chattr -i FILE'").
         kNotWritable,
     };
 
@@ -87,10 +92,12 @@ public:
 
     // The whole file; missing when there is none (only without the lock).
     // False with the reason when a read fails.
-    bool Read(std::string& data, bool& missing, std::string& failure) const;
+    // A file larger than any save makes is not read: tooLarge (when given)
+    // is set.
+    bool Read(std::string& data, bool& missing, std::string& failure, bool* tooLarge = nullptr) const;
 
     // Saves data, complete, in the file's place, keeping the lock: written
-    // to a temporary file of this save's own, "<file>.tmp-XXXXXX" beside
+    // to a temporary file of this save's own, "<file>.nivex-tmp-XXXXXX" beside
     // the file (so that no other holder of the name, one whose file was
     // deleted meanwhile, ever writes or removes it), locked from the
     // moment it is made and flushed, then put in place in one step that
@@ -101,12 +108,16 @@ public:
     // the data kept complete in the temporary file until then.
     SaveOutcome Save(const std::string& data, std::string& failure);
 
-    // Removes what saves and starts that stopped half-way (a crash, a kill)
-    // left beside the file: its temporary files (also the "<file>.tmp" of
-    // earlier versions, and those of its "<file>.unsaved-N"), and a file
-    // made for a first start that never got into place. Only plain files
-    // older than this process's start that no lock holds: a save running
-    // in another player keeps its own.
+    // Removes what saves and starts of this program that stopped half-way
+    // (a crash, a kill) left beside the file: its temporary files
+    // ("<file>.nivex-tmp-XXXXXX", and those of its "<file>.unsaved-N"), and
+    // a file made for a first start that never got into place
+    // ("<file>.nivex-new-XXXXXX"). Only plain files older than this
+    // process's start that no lock holds and that begin with the
+    // preferences header (or as much of it as a save killed at once wrote,
+    // none at all included): a save running in another player keeps its
+    // own, and a file of anyone else's at such a name is left. No other
+    // name is touched: a user's "<file>.tmp" is theirs.
     void RemoveLeftovers() const;
 
     // The preferences file the lock is on.
@@ -117,9 +128,15 @@ public:
     const std::string& GetTemporaryPath() const { return m_TemporaryPath; }
 
 private:
+    Outcome TakeLock(const std::string& prefsPath);
+    // Whether a save can make its file in the folder and put it in place;
+    // false with m_Failure set (reason and remedy).
+    bool CanSaveInFolder();
+    void DescribeUnsavableFolder(int error);
     // Makes the missing file with the lock already on it; false when
-    // another made it first (then nothing is held) or with m_Failure set.
-    bool CreateLocked(bool& failed);
+    // another made it first (then nothing is held) or with m_Failure set
+    // and failed the outcome (kNotWritable where its folder takes no file).
+    bool CreateLocked(Outcome& failed);
     // Whether the name holds the locked file itself (no link to it).
     bool IsLockedFile(const std::string& path) const;
     // Why this player can never save over the file it opened for reading
@@ -154,6 +171,5 @@ private:
 };
 
 // The temporary files of saves of the preferences file, oldest first:
-// "<file>.tmp-XXXXXX", and "<file>.tmp" of earlier versions; plain files
-// only, never a link.
+// "<file>.nivex-tmp-XXXXXX"; plain files only, never a link.
 std::vector<std::string> FindPlayerPrefsTemporaries(const std::string& file);

@@ -21,7 +21,7 @@ void EnvironmentExit(int status)
         else
             PlayerPrefs::Sync();
     }
-    ExitProcess(status);
+    ExitProcess(PlayerPrefs::ExitStatusAfterTheLastSave(status));
 }
 } // namespace
 

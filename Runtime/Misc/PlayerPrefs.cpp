@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 
 #include "Runtime/Threads/Mutex.h"
@@ -253,6 +254,16 @@ void PlayerPrefs::Sync()
 {
     if (!IsSavingTurnedOff())
         GetPlayerPrefsStore().Synchronize();
+}
+
+int PlayerPrefs::ExitStatusAfterTheLastSave(int status)
+{
+    if (status != 0 || !GetPlayerPrefsStore().LastSaveFailed())
+        return status;
+    std::printf("The player preferences of this run are not saved: its last save failed (said above); the player "
+                "ends with status 4.\n");
+    std::fflush(stdout);
+    return 4;
 }
 
 void PlayerPrefs::TurnOffSaving(const std::string& reason)

@@ -36,6 +36,8 @@ public:
     virtual void GetKeys(std::vector<std::string>& keys) = 0;
     // Writes unsaved changes to permanent storage; false (reported) on failure.
     virtual bool Synchronize() = 0;
+    // Whether changes are left that the last write tried and failed to keep.
+    virtual bool LastSaveFailed() { return false; }
 };
 
 // Installs the store the preferences use; null returns to the in-memory one.
@@ -63,6 +65,12 @@ public:
     // Called when the player is paused or resumed by the system and at
     // shutdown; nothing else forces a write.
     static void Sync();
+
+    // The status a process ends with once its last save has run: status,
+    // or 4 in place of 0 when the preferences hold changes that the last
+    // save tried and failed to keep (said in a line), so that a run which
+    // lost them is never taken for a success.
+    static int ExitStatusAfterTheLastSave(int status);
 
     // Saving off for the rest of the run, with one error naming why: a run
     // whose game scripts failed to load holds a game that never loaded, one

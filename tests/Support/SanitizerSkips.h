@@ -24,3 +24,12 @@
 #else
 #define NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER() static_cast<void>(0)
 #endif
+
+// AddressSanitizer's shadow memory alone reserves terabytes of address
+// space: a player under an address limit (prlimit --as) cannot start.
+#if defined(__SANITIZE_ADDRESS__)
+#define NIVEX_SKIP_ADDRESS_LIMITS_UNDER_ADDRESS_SANITIZER()                                                      \
+    GTEST_SKIP() << "skipped under AddressSanitizer: its shadow memory does not fit an address limit"
+#else
+#define NIVEX_SKIP_ADDRESS_LIMITS_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#endif

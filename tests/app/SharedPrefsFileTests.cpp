@@ -244,6 +244,34 @@ void CheckFirstPlayerKeepsItsWin(const std::vector<HeldRow>& rows)
     }
 }
 
+// A player of the folder's play on its preferences, run to its end under
+// the wrapper's command (strace, prlimit): its wait status and output.
+int RunPlayerUnder(const std::vector<std::string>& wrapper, const fs::path& folder, const fs::path& play,
+                   std::string& output)
+{
+    std::vector<std::string> arguments = wrapper;
+    const std::vector<std::string> player = PlayerArguments(folder, play);
+    arguments.insert(arguments.end(), player.begin(), player.end());
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    PlayerChild child;
+    if (!child.Start(arguments, false))
+        return -1;
+    const int status = child.Wait();
+    output = child.Output();
+    return status;
+}
+
+// Whether the players can run as nobody here: only root can start them
+// so, and nobody must reach the player and its data.
+bool NobodyCanRunThePlayer()
+{
+    std::string probeOutput;
+    return geteuid() == 0 &&
+           RunShellCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c 'test -x \"" NIVEX_PLAYER_PATH
+                           "\" && test -r \"" NIVEX_GAME_DATA_FOLDER "/mainData\"'",
+                           probeOutput) == 0;
+}
+
 // A player that can have no lock on the file is refused at once, as a
 // second player is, and leaves the file as it was.
 void CheckRefusedWithoutALock(const fs::path& folder, User user, const std::string& reason)
@@ -285,15 +313,50 @@ TEST(SharedPrefsFileTest, ASecondPlayerStopsBeforeItsFirstFrameWhateverIsDoneToT
     });
 }
 
-TEST(SharedPrefsFileTest, APreferencesPathThatIsAFolderIsRefused)
+// Something that is no file at the preferences' name (a folder, a pipe,
+// a link to a device) is refused at once by what it is, never opened for a
+// read that would wait or never end, and is left as it was.
+TEST(SharedPrefsFileTest, SomethingNotAFileAtTheNameIsRefusedByWhatItIs)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path folder(MakeScratchFolder("shared-prefs"));
-    ASSERT_FALSE(folder.empty());
-    fs::create_directory(folder / "prefs");
-    CheckRefusedWithoutALock(folder, User::kSame, "it is a folder");
-    EXPECT_TRUE(fs::is_empty(folder / "prefs"));
-    fs::remove_all(folder);
+    struct Row
+    {
+        const char* what;
+        std::function<bool(const fs::path& prefs)> make;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"a folder", [](const fs::path& prefs) { return fs::create_directory(prefs); }, "a folder"},
+        {"a named pipe", [](const fs::path& prefs) { return mkfifo(prefs.c_str(), 0600) == 0; }, "a named pipe"},
+        {"a link to /dev/zero", [](const fs::path& prefs) { return symlink("/dev/zero", prefs.c_str()) == 0; },
+         "a device"},
+    };
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = fs::absolute(MakeScratchFolder("not-a-file-prefs"));
+        ASSERT_FALSE(folder.empty());
+        const fs::path prefs = folder / "prefs";
+        ASSERT_TRUE(row.make(prefs));
+        WriteFileBytes(folder / "idle.play", "wait 5\n");
+        PlayerChild player;
+        ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "idle.play"), false));
+        const int status = player.Wait();
+        const std::string output = player.Output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_EQ(1u, CountOccurrences(output, "The preferences file '" + prefs.string() + "' is " + row.kind +
+                                                   ", not a file: move it away, or give this player a file of "
+                                                   "its own with --prefs FILE.\n"))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << output;
+        struct stat info;
+        ASSERT_EQ(0, lstat(prefs.c_str(), &info));
+        EXPECT_EQ(std::string(row.what) == "a link to /dev/zero", S_ISLNK(info.st_mode));
+        if (S_ISDIR(info.st_mode))
+            EXPECT_TRUE(fs::is_empty(prefs));
+        fs::remove_all(folder);
+    }
 }
 
 // Another user's files: the players run as nobody, among files of this one.
@@ -302,12 +365,8 @@ TEST(SharedPrefsFileTest, AnotherUsersFilesLoseNoWin)
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     if (geteuid() != 0)
         GTEST_SKIP() << "skipped: only root can run the players as nobody beside files of its own";
-    const std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
-                              "'test -x \"" NIVEX_PLAYER_PATH "\" && test -r \"" NIVEX_GAME_DATA_FOLDER
-                              "/mainData\"'";
-    std::string probeOutput;
-    if (RunShellCommand(probe, probeOutput) != 0)
-        GTEST_SKIP() << "skipped: nobody cannot run the player or read its data here\n" << probeOutput;
+    if (!NobodyCanRunThePlayer())
+        GTEST_SKIP() << "skipped: nobody cannot run the player or read its data here";
 
     CheckFirstPlayerKeepsItsWin({
         {"a lock file of another user beside the preferences", User::kNobody,
@@ -384,10 +443,7 @@ TEST(SharedPrefsFileTest, AFileNoSaveCanReplaceIsRefusedWithItsTrueReason)
     const auto readOnly = [reader](const fs::path& folder, const fs::path& prefs) {
         if (reader == User::kNobody)
         {
-            std::string probeOutput;
-            if (RunShellCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c 'test -x "
-                                "\"" NIVEX_PLAYER_PATH "\" && test -r \"" NIVEX_GAME_DATA_FOLDER "/mainData\"'",
-                                probeOutput) != 0)
+            if (!NobodyCanRunThePlayer())
                 return false;
             for (const fs::path& path : {folder, folder / "shots", prefs})
                 if (chown(path.c_str(), 65534, 65534) != 0)
@@ -455,6 +511,201 @@ TEST(SharedPrefsFileTest, AFileNoSaveCanReplaceIsRefusedWithItsTrueReason)
     }
 }
 
+// A folder that takes no new file makes every save fail: the start is
+// refused with the true reason and its remedy, as for a frozen file, both
+// with the file there (left byte for byte) and on a first start (no file
+// made). Marks, a read-only mount and another user's folder; the rows root
+// cannot make here are skipped with a line.
+TEST(SharedPrefsFileTest, AFolderWhereNoSaveCanBeMadeIsRefusedWithItsTrueReason)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
+    struct Row
+    {
+        std::string what;
+        // Done to the preferences' folder, home, before the player starts,
+        // and undone after; false when this machine cannot.
+        std::function<bool(const fs::path& folder, const fs::path& home)> make;
+        std::function<void(const fs::path& home)> undo;
+        User user;
+        // The refusal after "The preferences file 'FILE' is in the folder 'HOME'".
+        std::function<std::string(const fs::path& home)> refusal;
+    };
+    const auto shell = [](const std::string& command) {
+        std::string output;
+        return RunShellCommand(command, output) == 0;
+    };
+    // The folder marked with chattr's letter, named so in the line.
+    const auto marked = [shell](char letter, const std::string& name) {
+        const std::string flag = std::string(1, letter);
+        return Row{"marked " + name,
+                   [shell, flag](const fs::path&, const fs::path& home) {
+                       return shell("chattr +" + flag + " '" + home.string() + "'");
+                   },
+                   [shell, flag](const fs::path& home) { shell("chattr -" + flag + " '" + home.string() + "'"); },
+                   User::kSame, [name, flag](const fs::path& home) {
+                       return "', which is marked " + name + " (chattr +" + flag +
+                              "), so no save can be made there: remove the mark with 'chattr -" + flag + " " +
+                              home.string() + "'";
+                   }};
+    };
+    const Row rows[] = {
+        marked('i', "immutable"),
+        marked('a', "append-only"),
+        {"a read-only bind mount",
+         [shell](const fs::path&, const fs::path& home) {
+             const std::string at = "'" + home.string() + "'";
+             if (!shell("mount --bind " + at + " " + at))
+                 return false;
+             if (shell("mount -o remount,bind,ro " + at))
+                 return true;
+             shell("umount " + at);
+             return false;
+         },
+         [shell](const fs::path& home) { shell("umount '" + home.string() + "'"); }, User::kSame,
+         [](const fs::path&) {
+             return std::string("', on a file system mounted read-only, so no save can be made there: mount it "
+                                "for writing");
+         }},
+        {"a folder of another user",
+         [](const fs::path& folder, const fs::path& home) {
+             if (!NobodyCanRunThePlayer())
+                 return false;
+             // The player runs as nobody; the folder stays root's, and
+             // nobody's own file in it.
+             for (const fs::path& path : {folder, folder / "shots", home / "prefs"})
+                 if (fs::exists(path) && chown(path.c_str(), 65534, 65534) != 0)
+                     return false;
+             return chmod(home.c_str(), 0755) == 0;
+         },
+         [](const fs::path&) {}, User::kNobody,
+         [](const fs::path& home) {
+             return "' of another user (user 0), in which this user may make no file, so no save can be made "
+                    "there: make the folder this user's with 'chown 65534 " + home.string() + "'";
+         }},
+    };
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const bool firstStart : {false, true})
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what + (firstStart ? ", no file yet" : ", the file there"));
+        const fs::path folder = fs::absolute(MakeScratchFolder("unsavable-folder"));
+        ASSERT_FALSE(folder.empty());
+        const fs::path home = folder / "home";
+        const fs::path prefs = home / "prefs";
+        fs::create_directory(home);
+        if (!firstStart)
+            WriteFileBytes(prefs, WonPrefs());
+        WriteFileBytes(folder / "idle.play", "wait 5\n");
+        fs::create_directory(folder / "shots");
+        if (!row.make(folder, home))
+        {
+            row.undo(home);
+            fs::remove_all(folder);
+            std::cout << "skipped '" << row.what << "': this machine cannot make such a folder\n";
+            continue;
+        }
+        PlayerChild player;
+        ASSERT_TRUE(player.Start(PlayerArguments(folder, folder / "idle.play", "home/prefs", row.user), false));
+        const int status = player.Wait();
+        const std::string output = player.Output();
+        const std::vector<fs::path> left = [&] {
+            std::vector<fs::path> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(home))
+                names.push_back(entry.path().filename());
+            return names;
+        }();
+        row.undo(home);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_EQ(1u, CountOccurrences(output, "The preferences file '" + prefs.string() + "' is in the folder '" +
+                                                   home.string() + row.refusal(home) +
+                                                   ", or give this player a file of its own with --prefs FILE.\n"))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("another player could save over")) << output;
+        EXPECT_EQ(std::string::npos, output.find("-> applicationDidBecomeActive()")) << "no frame ran\n" << output;
+        EXPECT_EQ(firstStart ? std::vector<fs::path>{} : std::vector<fs::path>{"prefs"}, left) << "nothing made";
+        if (!firstStart)
+            EXPECT_TRUE(WonPrefs() == ReadFileBytes(prefs)) << "byte for byte as it was";
+        fs::remove_all(folder);
+    }
+}
+
+// A run whose every save fails (a disk that fills up, a mount that goes
+// away under it: here each exchange of names fails) ends with status 4 and
+// one line that says so, never 0, though its play passed; the file keeps
+// what it held, the empty preferences of a first start.
+TEST(SharedPrefsFileTest, ARunWhoseSavesAllFailedDoesNotEndWithStatusZero)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::string winPlay = OneWinPlay();
+    ASSERT_FALSE(winPlay.empty()) << "first-watch.play books no win";
+    const fs::path folder = fs::absolute(MakeScratchFolder("saves-failed"));
+    ASSERT_FALSE(folder.empty());
+    const fs::path prefs = folder / "prefs";
+    WriteFileBytes(folder / "win.play", winPlay);
+    fs::create_directory(folder / "shots");
+    std::string output;
+    const int status = RunPlayerUnder({"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-P",
+                                       prefs.string(), "-e", "trace=renameat2", "-e", "inject=renameat2:error=EIO",
+                                       "--"},
+                                      folder, folder / "win.play", output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << output;
+    EXPECT_NE(std::string::npos, output.find("The player preferences cannot be saved to '" + prefs.string() +
+                                             "': Input/output error"))
+        << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "The player preferences of this run are not saved: its last save failed "
+                                           "(said above); the player ends with status 4.\n"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("\nResults: won True ")) << output;
+    EXPECT_EQ(SerializePlayerPrefsFile({}), ReadFileBytes(prefs)) << "as the start made it";
+    EXPECT_TRUE(FindPlayerPrefsTemporaries(prefs.string()).empty());
+    fs::remove_all(folder);
+}
+
+// A preferences file larger than any save makes (a good file extended to
+// 3 GB, or a sparse one) is refused as damaged without being read: under a
+// 4 GB address limit the game plays on empty preferences, and the file is
+// left whole as it was.
+TEST(SharedPrefsFileTest, AFileTooLargeToBeASaveIsLeftWholeAndUnread)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    NIVEX_SKIP_ADDRESS_LIMITS_UNDER_ADDRESS_SANITIZER();
+    ASSERT_FALSE(WonPrefs().empty()) << "no won game to start from";
+    const off_t size = off_t(3) << 30;
+    for (const bool extended : {true, false})
+    {
+        SCOPED_TRACE(extended ? "a good file extended" : "a sparse file");
+        const fs::path folder = fs::absolute(MakeScratchFolder("huge-prefs"));
+        ASSERT_FALSE(folder.empty());
+        const fs::path prefs = folder / "prefs";
+        WriteFileBytes(prefs, extended ? WonPrefs() : std::string());
+        ASSERT_EQ(0, truncate(prefs.c_str(), size));
+        struct stat before;
+        ASSERT_EQ(0, stat(prefs.c_str(), &before));
+        WriteFileBytes(folder / "idle.play", "wait 5\n");
+        fs::create_directory(folder / "shots");
+        std::string output;
+        const int status =
+            RunPlayerUnder({"/usr/bin/prlimit", "--as=4294967296", "--"}, folder, folder / "idle.play", output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_EQ(1u, CountOccurrences(output, "The player preferences file '" + prefs.string() +
+                                                   "' is damaged (it is 3221225472 bytes, more than a preferences "
+                                                   "file can hold (67108864)). It is left as it is, and the "
+                                                   "preferences start empty and will not be saved over it: move it "
+                                                   "away to start afresh."))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("\nProfile loaded: Pat\n")) << output;
+        struct stat after;
+        ASSERT_EQ(0, stat(prefs.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_size, after.st_size);
+        EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+        EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        EXPECT_FALSE(fs::exists(folder / "prefs.corrupt"));
+        fs::remove_all(folder);
+    }
+}
+
 // A read of the file that fails is no damage: nothing is set aside or
 // saved, the line says so once, and the file is left byte for byte. So is
 // a read that ends before the file's size, once read again: one that ends
@@ -515,13 +766,8 @@ TEST(SharedPrefsFileTest, AReadThatFailsCostsNoSave)
         WriteFileBytes(prefs, WonPrefs());
         WriteFileBytes(folder / "idle.play", "wait 5\n");
         fs::create_directory(folder / "shots");
-        std::vector<std::string> arguments = row.wrapper(prefs);
-        const std::vector<std::string> player = PlayerArguments(folder, folder / "idle.play");
-        arguments.insert(arguments.end(), player.begin(), player.end());
-        PlayerChild child;
-        ASSERT_TRUE(child.Start(arguments, false));
-        const int status = child.Wait();
-        const std::string output = child.Output();
+        std::string output;
+        const int status = RunPlayerUnder(row.wrapper(prefs), folder, folder / "idle.play", output);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         const std::string unread = "The player preferences are not saved in this run: the preferences file '" +
                                    prefs.string() + "' could not be read (" + row.reason + "), and it is left as "

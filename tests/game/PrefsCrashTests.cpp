@@ -3,7 +3,7 @@
 // the last one; killed during a save, the file still holds the save before.
 //
 // The kills during a save come from an inotify watch on the preferences
-// folder, at the creation of the save's temporary file ("prefs.tmp-XXXXXX")
+// folder, at the creation of the save's temporary file ("prefs.nivex-tmp-XXXXXX")
 // or once it is written. So that the watch is never too late, whatever the
 // machine's load, the player runs traced and stops at each of its main
 // thread's renames until the watch has seen that save's write; at that stop
@@ -410,7 +410,7 @@ public:
                     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     at += ssize_t(sizeof(inotify_event) + event->len);
                     const std::string name = event->len == 0 ? std::string() : std::string(event->name);
-                    if (name.compare(0, 10, "prefs.tmp-") != 0)
+                    if (name.compare(0, 16, "prefs.nivex-tmp-") != 0)
                         continue;
                     // Each save writes a temporary file of its own; after
                     // the exchange its name holds the file it replaced,
@@ -522,7 +522,7 @@ TEST_P(PrefsKilledDuringSaveTest, TheFileStillHoldsTheSaveBefore)
     const fs::path saves = folder / "save";
     fs::create_directories(saves);
     const fs::path prefs = saves / "prefs";
-    const std::string temporaries = (saves / "prefs.tmp-").string();
+    const std::string temporaries = (saves / "prefs.nivex-tmp-").string();
     if (row.setUpPlay != nullptr)
     {
         const GamePlayRun setUp = Restart(folder, prefs, row.setUpPlay);

@@ -146,7 +146,7 @@ TEST_F(FilePrefsStoreTest, ACrashDuringASaveLosesNothingSavedBefore)
     PlayerPrefs::SetInt("progress", 42);
     m_Store->Synchronize();
     const std::string next = FileContents(m_Path);
-    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path + ".tmp"));
+    ASSERT_TRUE(WriteBytesToFile(next.data(), next.size() / 2, m_Path + ".nivex-tmp-c7ash0"));
     ASSERT_TRUE(WriteBytesToFile(saved.data(), saved.size(), m_Path));
 
     LogCapture log;
@@ -210,8 +210,11 @@ TEST_F(FilePrefsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWithSavingOff)
         const char* reason;
     };
     const Row rows[] = {
-        {"a pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }, "Illegal seek"},
-        {"a folder", [](const std::string& path) { return CreateDirectory(path); }, "Is a directory"},
+        {"a pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+         "it is a named pipe, not a file"},
+        {"a folder", [](const std::string& path) { return CreateDirectory(path); }, "it is a folder, not a file"},
+        {"a link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; },
+         "it is a device, not a file"},
     };
     for (const Row& row : rows)
     {
@@ -237,9 +240,67 @@ TEST_F(FilePrefsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWithSavingOff)
         EXPECT_EQ(before.st_ino, after.st_ino);
         EXPECT_EQ(before.st_mode, after.st_mode);
         EXPECT_FALSE(FileExists(m_Path + ".corrupt"));
-        EXPECT_FALSE(FileExists(m_Path + ".tmp"));
+        EXPECT_TRUE(FindPlayerPrefsTemporaries(m_Path).empty());
         PlayerPrefs::TurnSavingBackOnForTests();
     }
+}
+
+// No file larger than the bound is read, by the lock's store or one
+// without a lock: it is damaged, left whole where it is, and never saved
+// over. A save that would be larger is refused, so that every file a save
+// writes reads back; the file keeps the last save.
+TEST_F(FilePrefsStoreTest, NoFileLargerThanTheBoundIsReadOrWritten)
+{
+    PlayerPrefs::SetInt("coins", 3);
+    ASSERT_TRUE(m_Store->Synchronize());
+    const std::string saved = FileContents(m_Path);
+    for (const bool locked : {false, true})
+    {
+        SCOPED_TRACE(locked ? "locked" : "without a lock");
+        ASSERT_EQ(0, truncate(m_Path.c_str(), off_t(3) << 30));
+        struct stat before;
+        ASSERT_EQ(0, stat(m_Path.c_str(), &before));
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset(new FilePrefsStore());
+        PrefsFileLock lock;
+        if (locked)
+        {
+            ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+            m_Store->SetLock(&lock);
+        }
+        LogCapture log;
+        EXPECT_FALSE(m_Store->Open(m_Path));
+        SetPlayerPrefsStore(m_Store.get());
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("The player preferences file '" + m_Path + "' is damaged (it is 3221225472 bytes, more than a "
+                  "preferences file can hold (67108864)). It is left as it is, and the preferences start empty "
+                  "and will not be saved over it: move it away to start afresh.",
+                  log.Entries()[0].message);
+        EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
+        PlayerPrefs::SetInt("coins", 4);
+        EXPECT_FALSE(m_Store->Synchronize());
+        SetPlayerPrefsStore(nullptr);
+        m_Store.reset();
+        struct stat after;
+        ASSERT_EQ(0, stat(m_Path.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_size, after.st_size);
+        EXPECT_FALSE(FileExists(m_Path + ".corrupt"));
+        ASSERT_EQ(0, truncate(m_Path.c_str(), off_t(saved.size())));
+    }
+
+    ASSERT_TRUE(Restart());
+    LogCapture log;
+    PlayerPrefs::SetString("huge", std::string(kMaxPlayerPrefsFileBytes, 'x'));
+    EXPECT_FALSE(m_Store->Synchronize());
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("more than a preferences file can hold (67108864)"))
+        << log.Entries()[0].message;
+    EXPECT_TRUE(m_Store->LastSaveFailed());
+    EXPECT_EQ(saved, FileContents(m_Path));
+    PlayerPrefs::DeleteKey("huge");
+    EXPECT_TRUE(m_Store->Synchronize());
+    EXPECT_FALSE(m_Store->LastSaveFailed());
 }
 
 // A save into a file of two names goes in place, its data kept complete in
@@ -275,8 +336,8 @@ TEST_F(FilePrefsStoreTest, ALockedFileDamagedHalfWayThroughAnInPlaceSaveIsReadFr
     const std::string next = FileContents(m_Path);
     EXPECT_EQ(next, FileContents(other)) << "saved in place: both names hold it";
     // Left by the run that stopped half-way, beside an older save's.
-    const std::string kept = m_Path + ".tmp-k3pT00";
-    const std::string older = m_Path + ".tmp";
+    const std::string kept = m_Path + ".nivex-tmp-k3pT00";
+    const std::string older = m_Path + ".nivex-tmp-o1d3r0";
     const std::string olderData = SerializePlayerPrefsFile({{"progress", 'i', "40"}});
     ASSERT_TRUE(WriteBytesToFile(olderData.data(), olderData.size(), older));
     ASSERT_TRUE(WriteBytesToFile(next.data(), next.size(), kept));

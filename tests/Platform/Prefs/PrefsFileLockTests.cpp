@@ -220,12 +220,30 @@ TEST_F(PrefsFileLockTest, AHardLinkedFileKeepsBothNamesThroughSaves)
     EXPECT_EQ(PrefsFileLock::kHeldElsewhere, second.Take(other));
 }
 
-TEST_F(PrefsFileLockTest, AFolderInTheFilesPlaceCannotBeLocked)
+// Something that is no file at the name is named for what it is, at once:
+// a pipe is never waited for, nor a device read.
+TEST_F(PrefsFileLockTest, NoFileInTheFilesPlaceIsNamedForWhatItIs)
 {
-    ASSERT_TRUE(CreatePlayerPrefsFolder(m_Path));
-    PrefsFileLock lock;
-    EXPECT_EQ(PrefsFileLock::kUnavailable, lock.Take(m_Path));
-    EXPECT_EQ("it is a folder", lock.GetFailure());
+    const struct
+    {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+    } rows[] = {
+        {"a folder", [](const std::string& path) { return CreatePlayerPrefsFolder(path); }},
+        {"a named pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"a device", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+    };
+    ASSERT_TRUE(CreatePlayerPrefsFolder(PathJoin(m_Folder, "game")));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.make(m_Path));
+        PrefsFileLock lock;
+        EXPECT_EQ(PrefsFileLock::kNotAFile, lock.Take(m_Path));
+        EXPECT_EQ(row.what, lock.GetFailure());
+        EXPECT_FALSE(lock.IsHeld());
+        DeleteFileOrFolderRecursive(m_Path);
+    }
 }
 
 // The kernel drops the lock of a process that dies, however it dies.
@@ -378,69 +396,109 @@ TEST_F(PrefsFileLockTest, SomethingAtTheTemporaryOrAnotherSaveAtTheExchangeLoses
     }
 }
 
-// A start removes what saves and starts that stopped half-way left beside
-// the file, and nothing else: no file a running save holds, none newer
-// than the start, nothing that is not a plain file, no other name.
-TEST_F(PrefsFileLockTest, LeftoversOfEarlierRunsAreRemovedAndNothingElse)
+// A start removes what saves and starts of this program that stopped
+// half-way left beside the file, and nothing else: only names of its own
+// mark that hold a preferences file's header (or what of it a save killed
+// at once wrote, nothing included); no file a running save
+// holds, none newer than the start, nothing that is not a plain file. A
+// user's "prefs.tmp" and the other names without the mark are theirs, even
+// holding preferences.
+TEST_F(PrefsFileLockTest, OnlyThisProgramsOwnLeftoversAreRemoved)
 {
     PrefsFileLock lock;
     ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
     const std::string folder = PathJoin(m_Folder, "game");
+    const std::string prefs = SerializePlayerPrefsFile({{"coins", 'i', "3"}});
+    const std::string notes = "a user's notes";
+    // What a save killed at once leaves: nothing, or part of the header.
+    const std::string none;
+    const std::string partHeader = prefs.substr(0, 5);
     struct Row
     {
         const char* name;
         // "file", "folder", "link"
         const char* kind;
+        const std::string* content;
         bool old;
         bool locked;
         bool removed;
     };
     const Row rows[] = {
-        {"prefs.tmp", "file", true, false, true},
-        {"prefs.tmp-a1B2c3", "file", true, false, true},
-        {"prefs.new-Zz9yX8", "file", true, false, true},
-        {"prefs.unsaved-2.tmp-q1w2e3", "file", true, false, true},
-        {"prefs.unsaved-2.tmp", "file", true, false, true},
-        {"prefs.tmp-h3ld00", "file", true, true, false},
-        {"prefs.tmp-n0w123", "file", false, false, false},
-        {"prefs.tmp-f0ld3r", "folder", true, false, false},
-        {"prefs.tmp-l1nk00", "link", true, false, false},
-        {"prefs.tmp-notes.txt", "file", true, false, false},
-        {"prefs.tmp-abc", "file", true, false, false},
-        {"prefs.unsaved-1", "file", true, false, false},
-        {"prefs.corrupt", "file", true, false, false},
-        {"other.tmp", "file", true, false, false},
+        {"prefs.nivex-tmp-a1B2c3", "file", &prefs, true, false, true},
+        {"prefs.nivex-new-Zz9yX8", "file", &prefs, true, false, true},
+        {"prefs.unsaved-2.nivex-tmp-q1w2e3", "file", &prefs, true, false, true},
+        {"prefs.nivex-tmp-3mpty0", "file", &none, true, false, true},
+        {"prefs.nivex-tmp-h4lf00", "file", &partHeader, true, false, true},
+        {"prefs.tmp", "file", &none, true, false, false},
+        {"prefs.tmp", "file", &prefs, true, false, false},
+        {"prefs.tmp", "file", &notes, true, false, false},
+        {"prefs.tmp-a1B2c3", "file", &prefs, true, false, false},
+        {"prefs.new-Zz9yX8", "file", &prefs, true, false, false},
+        {"prefs.unsaved-2.tmp", "file", &prefs, true, false, false},
+        {"prefs.unsaved-2.tmp-q1w2e3", "file", &prefs, true, false, false},
+        {"prefs.nivex-tmp-n0t35x", "file", &notes, true, false, false},
+        {"prefs.unsaved-2.nivex-new-q1w2e3", "file", &prefs, true, false, false},
+        {"prefs.nivex-tmp-h3ld00", "file", &prefs, true, true, false},
+        {"prefs.nivex-tmp-n0w123", "file", &prefs, false, false, false},
+        {"prefs.nivex-tmp-f0ld3r", "folder", nullptr, true, false, false},
+        {"prefs.nivex-tmp-l1nk00", "link", nullptr, true, false, false},
+        {"prefs.nivex-tmp-notes.txt", "file", &prefs, true, false, false},
+        {"prefs.nivex-tmp-abc", "file", &prefs, true, false, false},
+        {"prefs.unsaved-1", "file", &prefs, true, false, false},
+        {"prefs.corrupt", "file", &prefs, true, false, false},
+        {"other.nivex-tmp-a1B2c3", "file", &prefs, true, false, false},
     };
-    std::vector<int> held;
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(std::string(row.name) + (row.content == &notes ? " (notes)" : "") +
+                     (row.content == &none ? " (empty)" : ""));
         const std::string path = PathJoin(folder, row.name);
         const std::string kind = row.kind;
         if (kind == "file")
-            ASSERT_TRUE(WriteBytesToFile("left", 4, path));
+            ASSERT_TRUE(WriteBytesToFile(row.content->data(), row.content->size(), path));
         else if (kind == "folder")
             ASSERT_EQ(0, mkdir(path.c_str(), 0700));
         else
             ASSERT_EQ(0, symlink(m_Path.c_str(), path.c_str()));
+        int held = -1;
         if (row.locked)
         {
-            held.push_back(open(path.c_str(), O_RDWR | O_CLOEXEC));
-            ASSERT_TRUE(LockWholeFileNow(held.back()));
+            held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_TRUE(LockWholeFileNow(held));
         }
         if (row.old)
         {
             const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
             ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW));
         }
-    }
-    lock.RemoveLeftovers();
-    for (const Row& row : rows)
-    {
+        lock.RemoveLeftovers();
         struct stat info;
-        EXPECT_EQ(row.removed, lstat(PathJoin(folder, row.name).c_str(), &info) != 0) << row.name;
+        EXPECT_EQ(row.removed, lstat(path.c_str(), &info) != 0);
+        std::string data;
+        if (!row.removed && kind == "file" && ReadStringFromFile(data, path))
+            EXPECT_EQ(*row.content, data) << "untouched";
+        if (held >= 0)
+            close(held);
+        DeleteFileOrFolderRecursive(path);
     }
     EXPECT_TRUE(FileExists(m_Path));
-    for (int handle : held)
-        close(handle);
+}
+
+// Every save's temporary file carries the mark, on a holder's save and on
+// one beside another program's file: the names a start may remove.
+TEST_F(PrefsFileLockTest, SavesMakeTheirTemporaryFilesUnderTheMark)
+{
+    PrefsFileLock lock;
+    ASSERT_EQ(PrefsFileLock::kTaken, lock.Take(m_Path)) << lock.GetFailure();
+    std::string failure;
+    ASSERT_EQ(PrefsFileLock::kSaved, lock.Save(SerializePlayerPrefsFile({}), failure)) << failure;
+    EXPECT_EQ(0u, lock.GetTemporaryPath().find(m_Path + ".nivex-tmp-")) << lock.GetTemporaryPath();
+    // Another program's file in place: the save goes to prefs.unsaved-1,
+    // and the next one's temporary file is that file's.
+    ASSERT_EQ(0, unlink(m_Path.c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, m_Path));
+    ASSERT_EQ(PrefsFileLock::kSavedBeside, lock.Save(SerializePlayerPrefsFile({}), failure)) << failure;
+    ASSERT_EQ(PrefsFileLock::kSaved, lock.Save(SerializePlayerPrefsFile({}), failure)) << failure;
+    EXPECT_EQ(0u, lock.GetTemporaryPath().find(m_Path + ".unsaved-1.nivex-tmp-")) << lock.GetTemporaryPath();
 }
 } // namespace

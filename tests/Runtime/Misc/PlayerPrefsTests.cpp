@@ -63,6 +63,35 @@ TEST_F(PlayerPrefsTest, MissingKeysGiveTheDefaultsAndDeleteAllEmptiesTheStore)
     EXPECT_TRUE(keys.empty());
 }
 
+// A store whose last save failed, or did not.
+class FailingStore : public PlayerPrefsStore
+{
+public:
+    bool failed = false;
+    bool SetValue(const std::string&, PlayerPrefsKind, const std::string&) override { return true; }
+    bool GetText(const std::string&, std::string&) override { return false; }
+    void Remove(const std::string&) override {}
+    void GetKeys(std::vector<std::string>&) override {}
+    bool Synchronize() override { return !failed; }
+    bool LastSaveFailed() override { return failed; }
+};
+
+// Every end of the player (its quit, a script's Environment.Exit) asks for
+// its status here: a success whose changes no save kept becomes 4; any
+// other status is the run's own.
+TEST_F(PlayerPrefsTest, ARunWhoseLastSaveFailedNeverEndsWithStatusZero)
+{
+    FailingStore store;
+    SetPlayerPrefsStore(&store);
+    EXPECT_EQ(0, PlayerPrefs::ExitStatusAfterTheLastSave(0));
+    store.failed = true;
+    EXPECT_EQ(4, PlayerPrefs::ExitStatusAfterTheLastSave(0));
+    EXPECT_EQ(3, PlayerPrefs::ExitStatusAfterTheLastSave(3));
+    EXPECT_EQ(1, PlayerPrefs::ExitStatusAfterTheLastSave(1));
+    SetPlayerPrefsStore(nullptr);
+    EXPECT_EQ(0, PlayerPrefs::ExitStatusAfterTheLastSave(0)) << "the in-memory store never fails";
+}
+
 TEST(PlayerPrefsTextTest, IntegersTakeTheLeadingDecimalInteger)
 {
     const struct

@@ -5,8 +5,9 @@
 // today: a field appended to a transfer, a field dropped or moved, or a
 // width changed, makes every such file read off its bytes, unless the field
 // is marked optional (TransferOptionalTrailingField, whose readers take the
-// shorter form: such a field, not yet in the golden, passes) or the stored
-// form changes on purpose.
+// shorter form: such a field, not yet in the golden, passes where it is the
+// last of its class's stored form, and only there) or the stored form
+// changes on purpose.
 //
 // To update the golden after such a deliberate change: run this test once,
 // look at what changed with
@@ -90,6 +91,68 @@ std::vector<std::string> LinesOf(const std::string& text)
             lines.push_back(line);
     return lines;
 }
+
+// Leading blanks, two a level: 0 for a class's heading.
+size_t DepthOf(const std::string& line)
+{
+    const size_t blanks = line.find_first_not_of(' ');
+    return blanks == std::string::npos ? 0 : blanks / 2;
+}
+
+// Whether the optional node at `at`, with its children, is the last of its
+// class's stored form: every node after it to the class's end is optional
+// too. Only there does data written without it end where it would begin;
+// anywhere else (before a sibling, or inside a field that others follow)
+// an older file's next bytes would be read as it.
+bool IsTrailing(const std::vector<Line>& lines, size_t at)
+{
+    for (size_t i = at; i < lines.size() && DepthOf(lines[i].text) > 0;)
+    {
+        if (!lines[i].optional)
+            return false;
+        const size_t depth = DepthOf(lines[i].text);
+        for (++i; i < lines.size() && DepthOf(lines[i].text) > depth;)
+            ++i;
+    }
+    return true;
+}
+
+// The first difference between the golden's lines and the stored form of
+// now, for a failure; empty when they agree. An optional field the golden
+// does not hold yet is passed over, its children with it, where it is
+// trailing.
+std::string FirstDifference(const std::vector<std::string>& golden, const std::vector<Line>& actual)
+{
+    std::string className;
+    size_t g = 0, a = 0;
+    while (g < golden.size() || a < actual.size())
+    {
+        const std::string want = g < golden.size() ? golden[g] : "(end)";
+        const std::string got = a < actual.size() ? actual[a].text : "(end)";
+        if (got.rfind("class ", 0) == 0)
+            className = got;
+        if (want == got)
+        {
+            ++g, ++a;
+            continue;
+        }
+        if (a < actual.size() && actual[a].optional && IsTrailing(actual, a))
+        {
+            const size_t depth = DepthOf(actual[a].text);
+            for (++a; a < actual.size() && DepthOf(actual[a].text) > depth;)
+                ++a;
+            continue;
+        }
+        std::ostringstream message;
+        message << "the stored form changed at line " << g + 1 << " of the golden (" << className
+                << "):\n  golden: " << want << "\n  now:    " << got
+                << "\nA field added after a class's stored fields is read through TransferOptionalTrailingField; "
+                   "anywhere else it breaks the files stored before it. A deliberate change updates the golden "
+                   "(see this test's file).";
+        return message.str();
+    }
+    return std::string();
+}
 } // namespace
 
 TEST(TypeTreeGoldenTest, EveryClassStoresTheFormItsGoldenGives)
@@ -105,31 +168,59 @@ TEST(TypeTreeGoldenTest, EveryClassStoresTheFormItsGoldenGives)
     ASSERT_TRUE(file.good()) << "no golden at " << NIVEX_TYPE_TREE_GOLDEN;
     const std::vector<std::string> golden =
         LinesOf(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
-    // Line by line; an optional field the golden does not hold yet is
-    // passed over, every other difference is the first one named.
-    std::string className;
-    size_t g = 0, a = 0;
-    while (g < golden.size() || a < actual.size())
+    const std::string difference = FirstDifference(golden, actual);
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+// The comparison on a small class: an optional field not yet in the golden
+// passes only as the last of the class's stored form; inserted before a
+// stored field, or inside a field that others follow, it fails, as a
+// stored field added anywhere does.
+TEST(TypeTreeGoldenTest, AnOptionalFieldPassesOnlyAfterTheLastStoredOne)
+{
+    const std::vector<std::string> golden = {"class 9 Fixture", "  Base Fixture -1 1 0x0",
+                                             "    m_A int 4 1 0x0",  "    m_S Pair 8 1 0x0",
+                                             "      first int 4 1 0x0", "      second int 4 1 0x0",
+                                             "    m_B int 4 1 0x0",  "class 10 Next",
+                                             "  Base Next 4 1 0x0",  "    m_N int 4 1 0x0"};
+    const Line base = {"  Base Fixture -1 1 0x0", false};
+    const Line fieldA = {"    m_A int 4 1 0x0", false};
+    const Line pair = {"    m_S Pair 8 1 0x0", false};
+    const Line first = {"      first int 4 1 0x0", false};
+    const Line second = {"      second int 4 1 0x0", false};
+    const Line fieldB = {"    m_B int 4 1 0x0", false};
+    const Line optional = {"    m_C bool 1 1 0x104000", true};
+    const Line optionalComposite = {"    m_D Pair 8 1 0x100000", true};
+    const Line nestedOptional = {"      third bool 1 1 0x104000", true};
+    const Line stored = {"    m_C bool 1 1 0x4000", false};
+    const std::vector<Line> next = {{"class 10 Next", false}, {"  Base Next 4 1 0x0", false},
+                                    {"    m_N int 4 1 0x0", false}};
+    struct Row
     {
-        const std::string want = g < golden.size() ? golden[g] : "(end)";
-        const std::string got = a < actual.size() ? actual[a].text : "(end)";
-        if (got.rfind("class ", 0) == 0)
-            className = got;
-        if (want == got)
-        {
-            ++g, ++a;
-            continue;
-        }
-        if (a < actual.size() && actual[a].optional)
-        {
-            ++a;
-            continue;
-        }
-        ADD_FAILURE() << "the stored form changed at line " << g + 1 << " of the golden (" << className
-                      << "):\n  golden: " << want << "\n  now:    " << got
-                      << "\nA field added after a class's stored fields is read through "
-                         "TransferOptionalTrailingField; a deliberate change updates the golden (see this test's "
-                         "file).";
-        return;
+        const char* what;
+        std::vector<Line> fixture;
+        bool passes;
+    };
+    const Row rows[] = {
+        {"as the golden has it", {base, fieldA, pair, first, second, fieldB}, true},
+        {"an optional field after the last one", {base, fieldA, pair, first, second, fieldB, optional}, true},
+        {"two optional fields, one with children, after the last one",
+         {base, fieldA, pair, first, second, fieldB, optional, optionalComposite, first, second},
+         true},
+        {"an optional field inserted before a stored one", {base, fieldA, optional, pair, first, second, fieldB},
+         false},
+        {"an optional field first of all", {base, optional, fieldA, pair, first, second, fieldB}, false},
+        {"an optional field last inside a field that another follows",
+         {base, fieldA, pair, first, second, nestedOptional, fieldB},
+         false},
+        {"a stored field after the last one", {base, fieldA, pair, first, second, fieldB, stored}, false},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<Line> actual = {{"class 9 Fixture", false}};
+        actual.insert(actual.end(), row.fixture.begin(), row.fixture.end());
+        actual.insert(actual.end(), next.begin(), next.end());
+        const std::string difference = FirstDifference(golden, actual);
+        EXPECT_EQ(row.passes, difference.empty()) << row.what << "\n" << difference;
     }
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -514,6 +515,78 @@ TEST(RunGameScript, HeadlessPlaysHeadlessWhateverTheDisplayHolds)
             EXPECT_NE(console.find(row.console), std::string::npos) << row.name << "\n" << console;
         else
             EXPECT_EQ(console, "") << row.name;
+    }
+}
+
+// Two headless runs at once: the second is refused with a line naming the
+// first's console, and the first's log and preferences stay its own to its
+// end. The first (the script and its player) is held stopped while the
+// second runs, so no machine's speed decides which run comes first.
+TEST(RunGameScript, ASecondHeadlessRunLeavesTheFirstsLogAndPreferencesAlone)
+{
+    const fs::path scratch = MakeScratchFolder("run-game-twice");
+    const fs::path play = scratch / "long.play";
+    WriteFileBytes(play, "wait 1500\nexpect-no-errors\n");
+    fs::remove_all(kBuild / "run-game");
+    const fs::path firstOutput = scratch / "first.out";
+    const std::string command = std::string("cd '") + NIVEX_SOURCE_ROOT + "' && env " + kNoDisplay +
+                                " XDG_DATA_HOME='" + scratch.string() + "' bash tools/run-game.sh --play '" +
+                                play.string() + "' --frames 1800 >'" + firstOutput.string() + "' 2>&1";
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0)
+    {
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(first, first);
+    // The run's folder is the first's once its player has made the
+    // preferences there.
+    const fs::path prefs = kBuild / "run-game" / "prefs";
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(prefs))
+    {
+        ended = waitpid(first, &status, WNOHANG) == first;
+        if (ended)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(ended) << "the first run ended before its player started\n" << ReadFileBytes(firstOutput);
+    ASSERT_EQ(0, kill(-first, SIGSTOP));
+    const std::string firstsLog = ReadFileBytes(kHeadlessLog);
+    const ScriptRun second = RunHeadless("--frames 5");
+    kill(-first, SIGCONT);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_EQ(AfterTheBuild(second.output),
+              std::vector<std::string>{"No display found: another headless run of run-game.sh is playing; its "
+                                       "console: " + kHeadlessLog.string() + ". Run this one once it has ended."})
+        << second.output;
+    EXPECT_EQ(0, ReadFileBytes(kHeadlessLog).rfind(firstsLog, 0)) << "the first's log, kept";
+    EXPECT_TRUE(fs::exists(prefs)) << "the first's preferences, kept";
+    ASSERT_EQ(first, waitpid(first, &status, 0));
+    const std::string firstsOutput = ReadFileBytes(firstOutput);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstsOutput;
+    EXPECT_EQ(AfterTheBuild(firstsOutput),
+              std::vector<std::string>{"No display found: Nivex played " + play.string() +
+                                       " headless; its console: " + kHeadlessLog.string()})
+        << firstsOutput;
+    const std::string console = ReadFileBytes(kHeadlessLog);
+    EXPECT_NE(console.find("long.play:"), std::string::npos) << console;
+    EXPECT_EQ(console.find("run-game.sh"), std::string::npos) << "nothing of the second run\n" << console;
+}
+
+// --play without a file is refused by name, before anything is built.
+TEST(RunGameScript, APlayOptionWithoutAFileIsRefusedByName)
+{
+    for (const char* arguments : {"--play", "--play ''"})
+    {
+        const ScriptRun run = RunHeadless(arguments);
+        EXPECT_EQ(run.status, 1) << arguments << "\n" << run.output;
+        EXPECT_EQ(Lines(run.output),
+                  std::vector<std::string>{"--play needs a play script: bash tools/run-game.sh --play FILE"})
+            << arguments << "\n" << run.output;
     }
 }
 } // namespace
