@@ -66,7 +66,7 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         const double scale = look.width / 960.0;
         for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-tutorial-1",
                                  "look-tutorial-8", "look-chapter-list", "look-stage-list", "look-awards",
-                                 "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
+                                 "look-upgrades", "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
         {
             Picture picture;
             ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;
