@@ -2,11 +2,13 @@ using System;
 using System.Globalization;
 using NivexEngine;
 
-// Bonus points spent on upgrade levels, one row per upgrade: its name and
-// effect per level, a plus button, the level and a minus button. Purchases
-// stay pending while the screen is open and are booked into the record and
-// saved as it closes; minus only takes back pending ones. Reset refunds
-// every level, bought and pending, and saves at once.
+// Bonus points spent on upgrade levels, one row per upgrade that does
+// something in play: its name and effect per level, a plus button (which
+// says for a moment why when the points do not reach its price), the level
+// and a minus button. Purchases stay pending while the screen is open and
+// are booked into the record and saved as it closes; minus only takes back
+// pending ones. Reset refunds every level, bought and pending, and saves at
+// once.
 public class UpgradeScreen : ScreenBase
 {
     readonly ScreenTables tables = new ScreenTables("UpgradeScreen");
