@@ -60,7 +60,7 @@ TEST_F(GamePlaysTest, AFirstStartEndsInAFirstWinBookedOnTheNewProfile)
     // No upgrade bought: the score counts once, whole.
     EXPECT_EQ(std::to_string(10 + score), RecordField(prefs, "Ann", "bonusPoints"));
 
-    for (const char* shot : {"intro-stage-2", "profile-creation", "main-menu", "loading", "tutorial-step-3",
+    for (const char* shot : {"intro-stage-2", "profile-creation", "tutorial-last", "main-menu", "loading", "tutorial-step-3",
                              "hud-mid-wave", "results-won"})
         ExpectShotMatchesGolden(shot, std::string("s1-") + shot);
 }

@@ -6,7 +6,8 @@
 // grey), the radial menu's items at least 20 pixels across on the small
 // screen, the HUD's coin at the screen's scale; the tutorial's first and
 // last pages with their pictures, the stage list with its won stage marked,
-// the continue tile's caption and a won run's results at both sizes.
+// the upgrades with a plus's note, the profile, the continue tile's caption
+// and a won run's results at both sizes.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -66,7 +67,7 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
         const double scale = look.width / 960.0;
         for (const char* shot : {"look-menu-first", "look-main-menu", "look-options-switch", "look-tutorial-1",
                                  "look-tutorial-8", "look-chapter-list", "look-stage-list", "look-awards",
-                                 "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
+                                 "look-upgrades", "look-profile", "look-build-menu", "look-quit-question", "look-continue-tile", "look-results-won"})
         {
             Picture picture;
             ASSERT_TRUE(ReadShot(shot, picture, look.width, look.height)) << shot;

@@ -811,6 +811,7 @@ const LaidOutStyle kLaidOutPressableStyles[] = {
     {"ToggleAlt", "OptionsScreen on page 0"},
     {"English", "StoryScreen on the language page, OptionsScreen on page 0"},
     {"Deutsch", "StoryScreen on the language page, OptionsScreen on page 0"},
+    {"LanguageInUse", "OptionsScreen on page 0"},
     {"Plus", "UpgradeScreen on the upgrades page"},
     {"Minus", "UpgradeScreen on the upgrades page"},
     {"AchievementButton", "AchievementsScreen on the awards page"},

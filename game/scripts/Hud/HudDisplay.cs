@@ -734,7 +734,24 @@ public class HudDisplay : MonoBehaviour
         if (specialHintSaid)
             return;
         specialHintSaid = true;
-        ShowHint(SpecialLine(ReadyLine));
+        if (!Tutorial.LineSays(DictKey.SpecialReady))
+            ShowHint(SpecialLine(ReadyLine));
+    }
+
+    // A hint shown for a while ends now; one that stays for its state
+    // (the game paused, the run's first line) stays.
+    public void EndPassingHint()
+    {
+        if (hintEnds < 0f)
+            return;
+        hintEnds = -1f;
+        SetTexts(hintText, hintShadow, string.Empty);
+    }
+
+    // Whether the strip says something now.
+    public bool HintShown
+    {
+        get { return hintText != null && !string.IsNullOrEmpty(hintText.text); }
     }
 
     // The special's table entry: its ready line, then its released line.

@@ -174,6 +174,10 @@ public class Tutorial : MonoBehaviour
     {
         Step = step;
         Debug.Log(string.Format(CultureInfo.InvariantCulture, LogLines.TutorialStep, (int)step));
+        // The new step's line is the message now: a passing hint of the
+        // strip, which the box gave way to, ends with the step it spoke in.
+        if (HudDisplay.Instance != null)
+            HudDisplay.Instance.EndPassingHint();
     }
 
     void Update()
@@ -289,14 +293,17 @@ public class Tutorial : MonoBehaviour
         return (int)TutorialStep.Leaving < lines.Length ? lines[(int)TutorialStep.Leaving] : null;
     }
 
-    // Whether the line on show already says what the HUD's hint of the key
-    // would: the strip leaves it out, one message at a time.
+    // Whether the practice says what the HUD's hint of the key would: the
+    // special's bar is the practice's to explain (its line on the special
+    // names the bar and when to tap it, and once the practice is over a
+    // tap on the bar begins the run instead), so the strip leaves its
+    // charging and ready lines out, one message at a time.
     public static bool LineSays(DictKey hint)
     {
-        Tutorial shown = (Tutorial)FindFirstObjectOfType(typeof(Tutorial));
-        if (shown == null || !shown.enabled || !shown.gameObject.active)
+        if (hint != DictKey.SpecialCharging && hint != DictKey.SpecialReady)
             return false;
-        return shown.Step == TutorialStep.SecondWave && hint == DictKey.SpecialCharging;
+        Tutorial shown = (Tutorial)FindFirstObjectOfType(typeof(Tutorial));
+        return shown != null && shown.enabled && shown.gameObject.active;
     }
 
     // A wave step ends once walkers were seen in play and none is left.
@@ -646,8 +653,12 @@ public class Tutorial : MonoBehaviour
     void OnGUI()
     {
         int line = (int)Step;
-        // Leaving shows nothing: its line is the next run's to say.
-        if (Texts == null || line < 0 || line >= Texts.Length || Step == TutorialStep.Leaving)
+        // Leaving shows nothing: its line is the next run's to say. While
+        // the HUD's strip says something (the special released, the game
+        // paused), the box gives way to it: one message at a time.
+        HudDisplay hud = HudDisplay.Instance;
+        if (Texts == null || line < 0 || line >= Texts.Length || Step == TutorialStep.Leaving ||
+            (hud != null && hud.HintShown))
         {
             RadialMenu.ClearPassiveRect(this);
             return;

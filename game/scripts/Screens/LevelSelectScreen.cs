@@ -166,7 +166,9 @@ public class LevelSelectScreen : ScreenBase
         background = stageListBackground;
         if (Overridden)
             return;
-        MenuDrawing.Shadowed(stageListTitleRect, stageListTitle, shadowStyleName, textStyleName);
+        // The title names the chapter whose stages these are.
+        string chapter = tables.Line(chapterNames, selectedChapter, "chapterNames");
+        MenuDrawing.Shadowed(stageListTitleRect, ScreenText.Fill(stageListTitle, chapter), shadowStyleName, textStyleName);
         ProgressRecord record = PersistentGameState.CurrentProgress;
         int completed = 0;
         if (record != null)

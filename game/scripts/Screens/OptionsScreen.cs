@@ -52,6 +52,9 @@ public class OptionsScreen : ScreenBase
     public string slidesTitle;
     public string notesTitle;
     public string nextCaption;
+    // The first-start tutorial's last button: it ends the pages and lets
+    // the player play.
+    string playCaption;
     public string tutorialTitle;
     public string helpTitle;
     public string option3Label;
@@ -162,6 +165,7 @@ public class OptionsScreen : ScreenBase
         slidesTitle = TextTable.GetText(DictKey.ControlsTitle);
         notesTitle = TextTable.GetText(DictKey.GuardsTitle);
         nextCaption = TextTable.GetText(DictKey.NextPage);
+        playCaption = TextTable.GetText(DictKey.PlayNow);
         tutorialTitle = TextTable.GetText(DictKey.TutorialTitle);
         helpTitle = TextTable.GetText(DictKey.HelpTitle);
         option3Label = TextTable.GetText(DictKey.StoryOption);
@@ -313,8 +317,11 @@ public class OptionsScreen : ScreenBase
         GUIAutoLayout.BeginRow();
         foreach (Language language in languages)
         {
+            // The language the texts are in wears the in-use face, the
+            // others their own.
             string name = language.ToString();
-            if (Pressed(GUIAutoLayout.Button(name, (GUIStyle)name)))
+            string style = language == TextTable.CurrentLanguage ? MenuStyles.LanguageInUse : name;
+            if (Pressed(GUIAutoLayout.Button(name, (GUIStyle)style)))
             {
                 PersistentGameState state = PersistentGameState.Instance;
                 bool changed = state != null && state.progress != null && state.progress.language != language;
@@ -420,7 +427,8 @@ public class OptionsScreen : ScreenBase
         GUI.Label(tutorialTitleRect, tutorialTitle, (GUIStyle)tutorialTitleStyleName);
         GUI.Label(tutorialTextRect, tables.Line(tutorialLines, stepIndex, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);
-        if (Pressed(GUI.Button(tutorialNextRect, nextCaption)))
+        bool last = InTutorial && stepIndex == TutorialSteps - 1;
+        if (Pressed(GUI.Button(tutorialNextRect, last ? playCaption : nextCaption)))
         {
             if (stepIndex < TutorialSteps)
                 stepIndex += 1;

@@ -22,4 +22,19 @@ public static class ScreenText
             reported.Remove(once);
         return text ?? "";
     }
+
+    // The text with its places {0}, {1}, ... filled in order. A translation
+    // may leave a place out or put its own braces in: nothing it holds can
+    // make the fill fail, as a format string could.
+    public static string Fill(string text, params object[] values)
+    {
+        if (text == null)
+            return "";
+        for (int i = 0; i < values.Length; ++i)
+        {
+            string value = System.Convert.ToString(values[i], System.Globalization.CultureInfo.InvariantCulture);
+            text = text.Replace("{" + i + "}", value);
+        }
+        return text;
+    }
 }

@@ -2,11 +2,13 @@ using System;
 using System.Globalization;
 using NivexEngine;
 
-// Bonus points spent on upgrade levels, one row per upgrade: its name and
-// effect per level, a plus button, the level and a minus button. Purchases
-// stay pending while the screen is open and are booked into the record and
-// saved as it closes; minus only takes back pending ones. Reset refunds
-// every level, bought and pending, and saves at once.
+// Bonus points spent on upgrade levels, one row per upgrade that does
+// something in play: its name and effect per level, a plus button (which
+// says for a moment why when the points do not reach its price), the level
+// and a minus button. Purchases stay pending while the screen is open and
+// are booked into the record and saved as it closes; minus only takes back
+// pending ones. Reset refunds every level, bought and pending, and saves at
+// once.
 public class UpgradeScreen : ScreenBase
 {
     readonly ScreenTables tables = new ScreenTables("UpgradeScreen");
@@ -122,34 +124,24 @@ public class UpgradeScreen : ScreenBase
         foreach (UpgradeId upgrade in upgrades)
         {
             int k = (int)upgrade;
-            GUIAutoLayout.BeginRow();
             float step = state != null ? state.upgradeSteps[k] : 0f;
-            string name = tables.Line(upgradeNames, k, "upgradeNames");
+            // An upgrade that does nothing in play is not for sale, nor
+            // listed: its stored level stays in the record, and a reset
+            // still refunds it.
             if (step == 0f)
-            {
-                // An upgrade that does nothing in play is not for sale: its
-                // row keeps the name and the stored level, in the columns of
-                // the others, and offers no plus (nor a minus, with nothing
-                // it could take back).
-                effectText = string.Empty;
-                GUIStyle label = OwnStyle(UpgradeTexts.RowLabelStyle);
-                GUIAutoLayout.Label(name, label, GUIAutoLayout.WidthOption(nameWidth));
-                // The plus's room, and its height with its margins, so that
-                // the row stands as high as the others.
-                GUIStyle plus = OwnStyle(UpgradeTexts.PlusStyle);
-                GUIAutoLayout.Gap(plus.fixedWidth + plus.margin.left + plus.margin.right);
-                float height = plus.fixedHeight + plus.margin.top + plus.margin.bottom - label.margin.top -
-                               label.margin.bottom;
-                GUIAutoLayout.Label(Number(levels[k] + pending[k]), label, GUIAutoLayout.WidthOption(levelWidth),
-                                    GUIAutoLayout.HeightOption(height));
-                GUIAutoLayout.EndRow();
                 continue;
-            }
+            GUIAutoLayout.BeginRow();
+            string name = tables.Line(upgradeNames, k, "upgradeNames");
             // A float product: the double one would print 10.0000001490116.
             float effect = 100f * step;
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
-            GUIAutoLayout.Label(name + UpgradeTexts.Separator + effectText + UpgradeTexts.EffectSuffix,
-                                OwnStyle(UpgradeTexts.RowLabelStyle), GUIAutoLayout.WidthOption(nameWidth));
+            // A plus that could not buy says why in its row's name column,
+            // beside where the tap was, for a moment.
+            if (ShortNoteShown(k))
+                GUIAutoLayout.Label(shortNote, OwnStyle(UpgradeTexts.NoteStyle), GUIAutoLayout.WidthOption(nameWidth));
+            else
+                GUIAutoLayout.Label(name + UpgradeTexts.Separator + effectText + UpgradeTexts.EffectSuffix,
+                                    OwnStyle(UpgradeTexts.RowLabelStyle), GUIAutoLayout.WidthOption(nameWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.PlusStyle)))
             {
                 RequestSound(SoundCue.Button);
@@ -157,9 +149,12 @@ public class UpgradeScreen : ScreenBase
                 {
                     pending[k] += 1;
                     points -= cost;
+                    shortRow = -1;
                 }
+                else
+                    SayShort(k);
             }
-            GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.RowLabelStyle),
+            GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.LevelStyle),
                                 GUIAutoLayout.WidthOption(levelWidth));
             if (GUIAutoLayout.Button(string.Empty, OwnStyle(UpgradeTexts.MinusStyle)))
             {
@@ -178,6 +173,37 @@ public class UpgradeScreen : ScreenBase
             ResetUpgrades();
         }
         GUIAutoLayout.EndFixedArea();
+    }
+
+    // The row whose plus last could not buy (-1 for none), what it says,
+    // and until when: the real clock and the frame count, so that a menu
+    // left with the game paused (its time stopped) or a slow frame neither
+    // keeps the note nor takes it before it was drawn.
+    int shortRow = -1;
+    string shortNote;
+    float shortUntil;
+    int shortFrame;
+    const float ShortNoteSeconds = 2.5f;
+
+    void SayShort(int row)
+    {
+        shortRow = row;
+        shortNote = ScreenText.Fill(ScreenText.Get(DictKey.PointsShort), cost, points);
+        shortUntil = Time.realtimeSinceStartup + ShortNoteSeconds;
+        shortFrame = Time.frameCount;
+        Debug.Log(string.Format(UpgradeTexts.ShortLine, row, cost, points));
+    }
+
+    bool ShortNoteShown(int row)
+    {
+        if (shortRow != row)
+            return false;
+        if (Time.frameCount > shortFrame + 1 && Time.realtimeSinceStartup >= shortUntil)
+        {
+            shortRow = -1;
+            return false;
+        }
+        return true;
     }
 
     // Writes the refund into the record and saves it at once.

@@ -536,6 +536,136 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The practice played through on the first level, at the phone's
+        // size and the canvas's, checked in every frame: the tutorial's box
+        // and the HUD's strip never speak at once. The strip says nothing
+        // of the special's bar, which the practice's own line explains;
+        // the special's release takes the strip, the box giving way to it
+        // until the step after.
+        [Test]
+        public static void EveryFrameOfThePracticeSaysOneMessageAtBothSizes()
+        {
+            PersistentGameState state = PersistentGameState.Instance;
+            int[][] sizes = { new[] { 480, 320 }, new[] { 960, 640 } };
+            try
+            {
+                foreach (int[] size in sizes)
+                {
+                    string at = size[0] + "x" + size[1];
+                    Host.ResetForTest("EveryFrameOfThePracticeSaysOneMessageAtBothSizes " + at);
+                    Host.SetScreenSize(size[0], size[1]);
+                    state = PersistentGameState.Instance;
+                    Tutorial tutorial = FirstLevelAtTheFirstTip();
+                    OneMessageWatch watch = new OneMessageWatch(tutorial, at);
+                    BuildSpot spot = tutorial.Spot;
+                    watch.Tap(new Vector3(Screen.width / 2f, Screen.height - 40f, 0f));
+                    watch.Until(() => !tutorial.Gliding, 200, "the glide to the gate");
+                    watch.Tap(new Vector3(Screen.width / 2f, Screen.height - 40f, 0f));
+                    watch.Until(() => spot.TapDetector.enabled, 200, "the spot tappable");
+                    watch.Tap(Camera.main.WorldToScreenPoint(spot.transform.position), 1);
+                    watch.Tap(Camera.main.WorldToScreenPoint(spot.Menu.ItemObjects[1].transform.position), 4);
+                    Check.Equal(TutorialStep.FirstWave, tutorial.Step, at + ": the archer bought");
+                    HudDisplay.Instance.SetFastForward();
+                    watch.Until(() => tutorial.Step == TutorialStep.OpenUpgradeMenu, 9000, "the first wave gone");
+                    watch.Frames(2);
+                    watch.Tap(Camera.main.WorldToScreenPoint(spot.transform.position), 1);
+                    watch.Tap(Camera.main.WorldToScreenPoint(spot.Menu.ItemObjects[1].transform.position), 4);
+                    Check.Equal(TutorialStep.SecondWave, tutorial.Step, at + ": the upgrade bought");
+                    watch.Until(() => spot.ChargeBar != null && spot.ChargeBar.State == ChargeBar.Usable, 9000,
+                                "the upgraded archer's bar gold");
+                    Check.Equal(TutorialStep.SecondWave, tutorial.Step, at + ": the bar gold while the wave runs");
+                    watch.Tap(Camera.main.WorldToScreenPoint(spot.ChargeBar.collider.bounds.center));
+                    string released = TextTable.GetLines(DictKey.SpecialReady)[1];
+                    Check.Equal(released, HudDisplay.Instance.hintText.text.Replace("\n", " "), at + ": the release said");
+                    watch.Until(() => tutorial.Step == TutorialStep.Finish, 9000, "the second wave gone");
+                    watch.Frames(5);
+                    Check.True(watch.BoxSays(), at + ": the practice's last line shows");
+                    watch.Tap(new Vector3(Screen.width / 2f, Screen.height - 40f, 0f));
+                    Check.Equal(TutorialStep.Leaving, tutorial.Step, at + ": the last tap");
+                    Check.True(watch.BoxFrames > 0 && watch.StripFrames > 0, at + ": both spoke, the box in " +
+                               watch.BoxFrames + " frames, the strip in " + watch.StripFrames);
+                    Check.Equal("", string.Join(" / ", watch.Both.ToArray()), at + ": frames where both spoke");
+                    Check.Equal("", string.Join(" / ", watch.Repeated.ToArray()), at + ": the strip said the bar's lines");
+                }
+            }
+            finally
+            {
+                PersistentGameState.Instance.progress.tutorialPending = true;
+                Time.timeScale = 1f;
+            }
+        }
+
+        // Frames stepped one at a time, each looked at: the box drawn with
+        // its step's line, the HUD's strip with a text.
+        sealed class OneMessageWatch
+        {
+            readonly Tutorial tutorial;
+            readonly string at;
+            public readonly List<string> Both = new List<string>();
+            public readonly List<string> Repeated = new List<string>();
+            public int BoxFrames, StripFrames;
+            int frame;
+
+            public OneMessageWatch(Tutorial tutorial, string at)
+            {
+                this.tutorial = tutorial;
+                this.at = at;
+            }
+
+            public bool BoxSays()
+            {
+                int line = (int)tutorial.Step;
+                if (tutorial.Texts == null || line >= tutorial.Texts.Length)
+                    return false;
+                string text = tutorial.Texts[line];
+                return NivexGameTests.Screens.Drawn.All().Exists(d => d.Text == text);
+            }
+
+            public void Frames(int count)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    Host.Frames(1);
+                    Look();
+                }
+            }
+
+            void Look()
+            {
+                ++frame;
+                HudDisplay hud = HudDisplay.Instance;
+                string strip = hud != null && hud.hintText != null ? hud.hintText.text.Replace("\n", " ") : "";
+                bool box = tutorial.Step != TutorialStep.Leaving && BoxSays();
+                BoxFrames += box ? 1 : 0;
+                StripFrames += strip.Length > 0 ? 1 : 0;
+                if (box && strip.Length > 0 && Both.Count < 5)
+                    Both.Add("frame " + frame + " of step " + tutorial.Step + ": '" + strip + "'");
+                foreach (string said in new[] { TextTable.GetText(DictKey.SpecialCharging),
+                                                TextTable.GetLines(DictKey.SpecialReady)[0] })
+                {
+                    if (strip == said && !Repeated.Contains(said))
+                        Repeated.Add(said);
+                }
+            }
+
+            public void Until(System.Func<bool> done, int most, string what)
+            {
+                for (int i = 0; i < most && !done(); ++i)
+                    Frames(1);
+                Check.True(done(), at + ": " + what + " within " + most + " frames");
+            }
+
+            // A press held for some frames and its release at a screen
+            // point (y up).
+            public void Tap(Vector3 point, int held = 1)
+            {
+                Host.TouchDown(0, point.x, point.y);
+                Frames(held);
+                Host.TouchUp(0, point.x, point.y);
+                Frames(1);
+            }
+        }
+
         // Each step's text stands inside the first level's box, a margin in
         // from the screen's sides, and its wrapped lines fit the box's
         // height: the longest step once ran from one edge to the other.

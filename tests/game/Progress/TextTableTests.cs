@@ -171,5 +171,73 @@ namespace NivexGameTests.Progress
             Check.True(log.Contains("Text table: English lacks ChapterNames"), "a gap in English named");
             Check.True(log.Contains("Text table: Deutsch lacks Start"), "a gap in Deutsch named");
         }
+
+        // Words that name what is there: each chapter's end names the
+        // chapter just won, as the chapter list does, in every language;
+        // the first-start tutorial's last button says it ends the pages,
+        // not "next"; and no German text stands for two things the English
+        // tells apart (the tutorial's Next and the menu's Continue were one
+        // "Weiter").
+        [Test]
+        public static void ChaptersEndsNameTheirChaptersAndNoGermanTextStandsForTwo()
+        {
+            Forget();
+            Host.LoadLevel("Chapter00");
+            try
+            {
+                foreach (Language language in Enum.GetValues(typeof(Language)))
+                {
+                    TextTable.Load(language);
+                    string[] names = TextTable.GetLines(DictKey.ChapterNames);
+                    string[] ends = TextTable.GetLines(DictKey.ChapterEnds);
+                    Check.Equal(names.Length, ends.Length, language + ": an end per chapter");
+                    for (int i = 0; i < names.Length; ++i)
+                        Check.True(ends[i].Contains(names[i]), language + ": chapter " + i + "'s end '" + ends[i] +
+                                   "' names " + names[i]);
+                    Check.True(TextTable.GetText(DictKey.PlayNow) != TextTable.GetText(DictKey.NextPage),
+                               language + ": the last page's button is not the next page's");
+                }
+                // Line by line over every key: a German line met for two
+                // different English lines names two things with one word.
+                Dictionary<DictKey, string[]> english = AllLines(Language.English);
+                Dictionary<DictKey, string[]> german = AllLines(Language.Deutsch);
+                Dictionary<string, string> meaning = new Dictionary<string, string>();
+                List<string> twice = new List<string>();
+                foreach (KeyValuePair<DictKey, string[]> entry in german)
+                {
+                    string[] own;
+                    if (!english.TryGetValue(entry.Key, out own) || own.Length != entry.Value.Length)
+                    {
+                        twice.Add(entry.Key + " has other lines than in English");
+                        continue;
+                    }
+                    for (int line = 0; line < own.Length; ++line)
+                    {
+                        string word = entry.Value[line], seen;
+                        if (!meaning.TryGetValue(word, out seen))
+                            meaning[word] = own[line];
+                        else if (seen != own[line])
+                            twice.Add("'" + word + "' is both '" + seen + "' and '" + own[line] + "' (" + entry.Key + ")");
+                    }
+                }
+                Check.Equal("", string.Join(" / ", twice.ToArray()), "German texts standing for two");
+            }
+            finally
+            {
+                TextTable.CurrentLanguage = Language.English;
+            }
+        }
+
+        static Dictionary<DictKey, string[]> AllLines(Language language)
+        {
+            TextTable.Load(language);
+            Dictionary<DictKey, string[]> lines = new Dictionary<DictKey, string[]>();
+            foreach (DictKey key in Enum.GetValues(typeof(DictKey)))
+            {
+                if (key != DictKey.None && TextTable.HasText(key))
+                    lines[key] = TextTable.GetLines(key);
+            }
+            return lines;
+        }
     }
 }

@@ -68,8 +68,9 @@ namespace NivexGameTests.Screens
                     Check.True(MenuKit.Current == MenuKit.Screen<OptionsScreen>(), "the options' tutorial opened");
                     if (tutorialDone)
                     {
-                        for (int i = 0; i < 8; ++i)
-                            MenuKit.Press(TextTable.GetText(DictKey.Next));
+                        for (int i = 0; i < 7; ++i)
+                            MenuKit.Press(TextTable.GetText(DictKey.NextPage));
+                        MenuKit.Press(TextTable.GetText(DictKey.PlayNow));
                         Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "the main menu after the eighth");
                     }
                     string what = tutorialDone ? "tutorial done: " : "created: ";

@@ -64,7 +64,19 @@ namespace NivexGameTests.Screens
                     Host.Frames(3);
                 } });
             }
+            // A new profile's tutorial on its last page, whose button ends it.
+            pages.Add(new Page { Name = "first tutorial, last page", Show = () => {
+                MenuKit.State.progress.showTutorial = true;
+                Show(ScreenId.OptionsScreen);
+                OptionsScreen options = MenuKit.Screen<OptionsScreen>();
+                options.page = OptionsPage.SubTutorial;
+                options.stepIndex = OptionsScreen.TutorialSteps - 1;
+                Host.Frames(3);
+            } });
             pages.Add(new Page { Name = "awards", Show = () => {
+                // The profile past its first tutorial again.
+                MenuKit.State.progress.showTutorial = false;
+                MenuKit.Screen<OptionsScreen>().stepIndex = 0;
                 for (int i = 0; i < MenuKit.State.progress.achievements.Length; ++i)
                     MenuKit.State.progress.achievements[i] = true;
                 Show(ScreenId.AchievementsScreen);
@@ -112,6 +124,13 @@ namespace NivexGameTests.Screens
                 } });
             }
             pages.Add(new Page { Name = "upgrades", Show = () => Show(ScreenId.UpgradeScreen) });
+            // A plus the points cannot pay, its note in its row.
+            pages.Add(new Page { Name = "upgrades, a plus short of points", Show = () => {
+                MenuKit.State.progress.bonusPoints = 10;
+                Show(ScreenId.UpgradeScreen);
+                Drawn.WithStyle(UpgradeTexts.PlusStyle)[0].Tap();
+                Host.Frames(1);
+            } });
             return pages;
         }
 

@@ -157,7 +157,9 @@ namespace NivexGameTests.Screens
             Dictionary<string, string> english = new Dictionary<string, string>();
             foreach (string field in fields)
                 english[field] = Value(options, field);
+            InUse("English", "Deutsch");
             MenuKit.Press("Deutsch");
+            InUse("Deutsch", "English");
             Check.Equal(Language.Deutsch, MenuKit.State.progress.language, "the record's language");
             HashSet<string> germanTexts = TableTexts();
             foreach (string field in fields)
@@ -175,6 +177,13 @@ namespace NivexGameTests.Screens
             MenuKit.Press("English");
             Check.Equal(english["optionsTitle"], options.optionsTitle, "English again");
             Check.True(MenuKit.IsDrawn(english["optionsTitle"]), "drawn in English");
+        }
+
+        // The language in use wears the in-use face; the other its own.
+        static void InUse(string used, string other)
+        {
+            Check.Equal(MenuStyles.LanguageInUse, MenuKit.Find(used, null, 1).Style, used + " marked in use");
+            Check.Equal(other, MenuKit.Find(other, null, 1).Style, other + " in its own face");
         }
 
         static string Value(OptionsScreen options, string field)
@@ -200,7 +209,9 @@ namespace NivexGameTests.Screens
             for (int i = 0; i < 7; ++i)
                 MenuKit.Press("Next");
             Check.True(MenuKit.Current == options && options.stepIndex == 7, "seven steps on");
-            MenuKit.Press("Next");
+            // The last page's button ends the pages, and says so.
+            Check.True(!MenuKit.IsDrawn("Next") && MenuKit.IsDrawn("Play"), "the last page's button says Play");
+            MenuKit.Press("Play");
             Check.True(!MenuKit.State.progress.showTutorial && !profiles.tutorialPending, "both flags clear");
             Check.True(MenuKit.Current == MenuKit.Screen<MainMenuScreen>(), "the main menu shows");
             ScreenSwitcher.Instance.ShowScreen(ScreenId.OptionsScreen);

@@ -181,7 +181,7 @@ namespace NivexGameTests.Screens
         [Test]
         public static void BackFromAWonPageShowsTheChaptersOwnEnd()
         {
-            string[] ends = { "The valley road is safe.", "The river fork is free.", "The pass is held." };
+            string[] ends = { "Meadow Road is safe.", "River Crossing is free.", "Mountain Pass is held." };
             for (int chapter = 0; chapter < ends.Length; ++chapter)
             {
                 Host.ResetForTest("BackFromAWonPageShowsTheChaptersOwnEnd " + chapter);
@@ -204,7 +204,7 @@ namespace NivexGameTests.Screens
             Check.Equal(8, screen.newAchievement, "two guards, every chapter reached");
             Check.True(MenuKit.IsDrawn("Every chapter cleared!"), "the completed page");
             MenuKit.PressCanvas(screen.backButtonRect);
-            Check.True(MenuKit.IsDrawn("The pass is held. Pick your next stage from Levels."), "the chapter's end");
+            Check.True(MenuKit.IsDrawn("Mountain Pass is held. Pick your next stage from Levels."), "the chapter's end");
             MenuKit.Press("Continue");
             Check.True(MenuKit.IsDrawn("The valley is safe again. Thank you, commander!"), "the final text");
             MenuKit.Press("Continue");

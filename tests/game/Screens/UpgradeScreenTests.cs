@@ -101,12 +101,12 @@ namespace NivexGameTests.Screens
             SoundCueRecorder sounds;
             UpgradeScreen screen = Open(10, new[] { 0, 0, 0, 0, 0 }, out sounds);
             // The Intro's steps 0.10, 0, 0.10, 0.10, 0.05 as float products;
-            // row 1 does nothing in play and shows no effect.
+            // row 1 does nothing in play and is not listed.
             string[] names = TextTable.GetLines(DictKey.UpgradeNames);
-            string[] rows = { names[0] + " +10%", names[1], names[2] + " +10%", names[3] + " +10%", names[4] + " +5%" };
+            string[] rows = { names[0] + " +10%", names[2] + " +10%", names[3] + " +10%", names[4] + " +5%" };
             for (int k = 0; k < rows.Length; ++k)
                 Check.True(Drawn.Shows(rows[k]), "row " + k + " reads " + rows[k]);
-            Check.True(!Drawn.Shows(names[1] + " +0%"), "no row offers an effect of nothing");
+            Check.True(!Drawn.Shows(names[1]) && !Drawn.Shows(names[1] + " +0%"), "no row offers an effect of nothing");
             // The price beside the points' medal, which stands for the word.
             Check.True(Drawn.Shows(TextTable.GetText(DictKey.Cost) + ": 50"), "the price line");
 
@@ -116,11 +116,11 @@ namespace NivexGameTests.Screens
             Check.True(!screen.enabled, "the upgrade screen is closed");
         }
 
-        // A row whose upgrade does nothing in play cannot be bought: no plus,
-        // no minus, its stored level shown and kept. Every other row still
-        // buys, and reset still refunds the level a save holds for it.
+        // An upgrade that does nothing in play is not listed: no name, no
+        // plus, no minus, no level. The record keeps the level a save holds
+        // for it, every other row still buys, and reset still refunds it.
         [Test]
-        public static void ARowWithoutEffectHasNoPlusAndKeepsItsStoredLevel()
+        public static void AnUpgradeWithoutEffectIsNotListedAndKeepsItsStoredLevel()
         {
             SoundCueRecorder sounds;
             UpgradeScreen screen = Open(100, new[] { 0, 2, 0, 0, 0 }, out sounds);
@@ -130,8 +130,9 @@ namespace NivexGameTests.Screens
             Check.Equal(0f, steps[1], "the Intro's row 1 has no step");
             Check.Equal(forSale, Drawn.WithStyle(UpgradeTexts.PlusStyle).Count, "a plus for every row with an effect only");
             Check.Equal(forSale, Drawn.WithStyle(UpgradeTexts.MinusStyle).Count, "and a minus likewise");
-            Check.Equal("(not in use)", TextTable.GetLines(DictKey.UpgradeNames)[1], "the row says it is not in use");
-            Check.True(Drawn.Shows("2"), "its stored level is drawn");
+            Check.Equal(forSale, Drawn.WithStyle(UpgradeTexts.LevelStyle).Count, "and a level likewise");
+            Check.True(!Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[1]), "the unused row's name is not drawn");
+            Check.True(!Drawn.Shows("2"), "nor its stored level");
 
             Press(UpgradeTexts.PlusStyle, 4);
             Check.True(screen.points == 50 && screen.pending[4] == 1, "the reward row buys as before: " + screen.points);
@@ -155,6 +156,45 @@ namespace NivexGameTests.Screens
             Check.Equal(3, errors.Count, "one error for each missing line, not one per pass: " + string.Join(" / ", errors.ToArray()));
             Check.True(Drawn.Shows(" +10%"), "a missing name draws empty");
             Check.True(Drawn.Shows("Damage +10%"), "the names there are still drawn");
+        }
+
+        // A plus the points cannot pay says why, in its own row beside the
+        // tap: the price and the points there are. It buys nothing; a plus
+        // that can buy takes the note away.
+        [Test]
+        public static void APlusWithoutThePointsSaysThePriceAndThePointsInItsRow()
+        {
+            foreach (Language language in new[] { Language.English, Language.Deutsch })
+            {
+                try
+                {
+                    SoundCueRecorder sounds;
+                    PersistentGameState.Instance.CurrentData = language;
+                    UpgradeScreen screen = Open(27, new[] { 0, 0, 0, 0, 0 }, out sounds);
+                    Rect plus = Drawn.WithStyle(UpgradeTexts.PlusStyle)[1].Where;
+                    Press(UpgradeTexts.PlusStyle, 2);
+                    Check.True(screen.points == 27 && screen.pending[2] == 0, language + ": nothing bought");
+                    Check.Equal("7", sounds.Heard, language + ": the press sounds");
+                    List<Drawn> notes = Drawn.WithStyle(UpgradeTexts.NoteStyle);
+                    Check.Equal(1, notes.Count, language + ": one note");
+                    Drawn note = notes[0];
+                    Check.Equal(ScreenText.Fill(TextTable.GetText(DictKey.PointsShort), 50, 27), note.Text, language + ": the note");
+                    Check.True(note.Text.Contains("50") && note.Text.Contains("27"), language + ": price and points: " + note.Text);
+                    Check.True(note.Where.yMin < plus.yMax && plus.yMin < note.Where.yMax && note.Where.xMax <= plus.xMin + 1f,
+                               language + ": the note " + note.Where + " stands in the tapped plus's row " + plus + ", before it");
+                    Check.True(!Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[2] + " +10%"), language + ": in place of the row's name");
+                    Check.True(Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[0] + " +10%"), language + ": the other rows keep theirs");
+
+                    screen.points = 50;
+                    Press(UpgradeTexts.PlusStyle, 0);
+                    Check.True(screen.pending[0] == 1 && Drawn.WithStyle(UpgradeTexts.NoteStyle).Count == 0,
+                               language + ": a plus that buys takes the note away");
+                }
+                finally
+                {
+                    PersistentGameState.Instance.CurrentData = Language.English;
+                }
+            }
         }
 
         [Test]
