@@ -209,6 +209,16 @@ DynamicBitset MonoManager::GetAvailableAssemblies() const
     return available;
 }
 
+namespace
+{
+// An assembly (or its debug symbols) is read whole and handed to the
+// runtime, which copies it: the images address their bytes with 32-bit
+// offsets, and the largest the game loads, the class library, is 5 MB. No
+// real script file comes near 512 MiB; a larger one is refused unread
+// before it takes twice its size in memory.
+const uint64_t kMaxAssemblyBytes = uint64_t(512) << 20;
+} // namespace
+
 void MonoManager::LoadAssemblies(const DynamicBitset& available)
 {
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
@@ -225,9 +235,12 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
 
         std::string relativePath = GetAssemblyPath(int(i));
         std::string path = ResolvePath(relativePath);
-        std::string data;
-        if (!ReadStringFromFile(data, path))
+        std::string data, reason;
+        if (!ReadRegularFile(path, kMaxAssemblyBytes, data, reason))
+        {
+            ConsolePrintf("Failed loading assembly %s: it cannot be read: %s\n", relativePath.c_str(), reason.c_str());
             continue;
+        }
 
         MonoImageOpenStatus status = MONO_IMAGE_OK;
         MonoImage* image = mono_image_open_from_data_with_name(&data[0], uint32_t(data.size()), 1, &status, 0,
@@ -240,8 +253,8 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
         // Debug symbols beside the assembly give stack traces their files and
         // lines; they must be known before the assembly loads.
         std::string symbols;
-        if (ReadStringFromFile(symbols, path + ".mdb") ||
-            ReadStringFromFile(symbols, DeletePathNameExtension(path) + ".pdb"))
+        if (ReadRegularFile(path + ".mdb", kMaxAssemblyBytes, symbols, reason) ||
+            ReadRegularFile(DeletePathNameExtension(path) + ".pdb", kMaxAssemblyBytes, symbols, reason))
             mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols.data()),
                                               int(symbols.size()));
         MonoAssembly* assembly = mono_assembly_load_from_full(image, relativePath.c_str(), &status, 0);
