@@ -1,7 +1,5 @@
 #include "tools/GameData/Jsonc.h"
 
-#include <fstream>
-#include <sstream>
 #include <set>
 
 namespace
@@ -94,13 +92,11 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
 bool ReadJsoncFile(const std::string& path, const std::string& name, Description& out,
                    std::vector<std::string>& errors)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text, reason;
+    if (!ReadContentFile(path, text, reason))
     {
-        errors.push_back(name + ": cannot be read");
+        errors.push_back(name + ": cannot be read: " + reason);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseJsonc(text.str(), name, out, errors);
+    return ParseJsonc(text, name, out, errors);
 }
