@@ -431,8 +431,8 @@ bool ShellInitApplication(const ShellStartup& startup)
         PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
     }
     // Before anything of the folder is read: the script runtime's start
-    // would abort the process on its path.
-    else if (!ScriptRuntimeTakesPath(startup.dataFolder))
+    // would abort the process on the path it is given, its Managed folder.
+    else if (!ScriptRuntimeTakesPath(PathJoin(startup.dataFolder, "Managed")))
     {
         PrintFailure(("   The data folder " + startup.dataFolder +
                       " cannot be used: its path is not UTF-8 text, which the script runtime needs (rename or "
