@@ -448,13 +448,16 @@ std::string Because(const std::string& reason)
 }
 
 // The files of a content subfolder with that extension, by name.
+// Whatever else has the name (a FIFO, a device, a link loop) is listed too,
+// so that its reader names it for what it is; only folders are left out.
 std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension)
 {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
     {
-        if (entry.is_regular_file() && entry.path().extension() == extension)
+        std::error_code kind;
+        if (!entry.is_directory(kind) && entry.path().extension() == extension)
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
