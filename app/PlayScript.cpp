@@ -761,9 +761,6 @@ namespace
 // the longest the project has are a few KB. 16 MiB is a million commands
 // of 16 bytes; anything larger is not a play script, and is refused unread.
 const uint64_t kMaxPlayScriptBytes = uint64_t(16) << 20;
-// The game's constants are 16 KB; a thousand times that is a data folder's
-// damage, refused unread as the digest list's damage is.
-const uint64_t kMaxPlayConstantsBytes = uint64_t(16) << 20;
 } // namespace
 
 bool LoadPlayScript(const std::string& path, const std::string& dataFolder, PlayScript& script, std::string& error)
@@ -776,8 +773,9 @@ bool LoadPlayScript(const std::string& path, const std::string& dataFolder, Play
     }
     PlayConstants constants;
     const std::string constantsPath = PathJoin(dataFolder, "constants.json");
+    // Bounded by their kind (GameFileDigests.h), as the start's check is.
     RegularFileReader reader;
-    if (reader.Open(constantsPath, kMaxPlayConstantsBytes) || reader.GetFailure() != RegularFileReader::kMissing)
+    if (reader.Open(constantsPath, kMaxGameConstantsBytes) || reader.GetFailure() != RegularFileReader::kMissing)
     {
         // The game's own constants: damaged ones would name wrong spots,
         // and constants larger than their bound are damaged too.

@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -209,16 +210,6 @@ DynamicBitset MonoManager::GetAvailableAssemblies() const
     return available;
 }
 
-namespace
-{
-// An assembly (or its debug symbols) is read whole and handed to the
-// runtime, which copies it: the images address their bytes with 32-bit
-// offsets, and the largest the game loads, the class library, is 5 MB. No
-// real script file comes near 512 MiB; a larger one is refused unread
-// before it takes twice its size in memory.
-const uint64_t kMaxAssemblyBytes = uint64_t(512) << 20;
-} // namespace
-
 void MonoManager::LoadAssemblies(const DynamicBitset& available)
 {
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
@@ -235,6 +226,8 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
 
         std::string relativePath = GetAssemblyPath(int(i));
         std::string path = ResolvePath(relativePath);
+        // Bounded by its kind (GameFileDigests.h): a larger one is refused
+        // unread before it takes twice its size in memory.
         std::string data, reason;
         if (!ReadRegularFile(path, kMaxAssemblyBytes, data, reason))
         {

@@ -133,6 +133,16 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
     return false;
 }
 
+uint64_t MaxGameFileBytes(const std::string& name)
+{
+    if (name == "constants.json" || name == "build-manifest.json")
+        return kMaxGameConstantsBytes;
+    const std::string extension = std::filesystem::path(name).extension().string();
+    if (IsManagedName(name) && (extension == ".dll" || extension == ".mdb" || extension == ".pdb"))
+        return kMaxAssemblyBytes;
+    return 0;
+}
+
 std::string DescribeDamagedGameFile(const std::string& name)
 {
     return "The game file '" + name + "' is damaged (its digest does not match); reinstall the game data.";
@@ -226,6 +236,12 @@ GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name, std::
     if (line == nullptr)
         return kNotListed;
     std::string hex, error;
+    // Larger than its kind can be: damaged, and not worth reading through.
+    const uint64_t bound = MaxGameFileBytes(name);
+    std::error_code failure;
+    if (bound != 0 && std::filesystem::is_regular_file(PathJoin(m_DataFolder, name), failure) &&
+        std::filesystem::file_size(PathJoin(m_DataFolder, name), failure) > bound && !failure)
+        return kDigestDiffers;
     // A quit signal meanwhile waits for the check: cut short, the file
     // would be half read and its frame would never reach the quit.
     QuitHold hold(("the check of the game file '" + name + "'").c_str());

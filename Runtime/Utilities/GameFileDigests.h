@@ -49,6 +49,19 @@ std::string DescribeUnreadableGameFile(const std::string& name, const std::strin
 // is 3 KB; 32 MiB holds 200,000 files of names 100 bytes long, far beyond
 // any game, while a list larger than that is damaged and is refused unread.
 const uint64_t kMaxGameFileDigestsBytes = uint64_t(32) << 20;
+// The game's constants ("constants.json", read by play scripts) and the
+// builder's manifest: the game's constants are 16 KB, its manifest 30
+// bytes; 16 MiB is a thousand times the one and no file a build writes.
+const uint64_t kMaxGameConstantsBytes = uint64_t(16) << 20;
+// An assembly or its debug symbols, read whole and handed to the script
+// runtime, which copies it: the images address their bytes with 32-bit
+// offsets, and the largest the game loads, the class library, is 5 MB. No
+// real script file comes near 512 MiB.
+const uint64_t kMaxAssemblyBytes = uint64_t(512) << 20;
+// The bound of a listed file's kind (0 for the kinds with none, the
+// serialized files and everything else the readers stream): a listed
+// file beyond it is damaged, and is refused without being read.
+uint64_t MaxGameFileBytes(const std::string& name);
 
 class GameFileDigests
 {

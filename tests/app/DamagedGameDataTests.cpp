@@ -1169,10 +1169,12 @@ INSTANTIATE_TEST_SUITE_P(
                              return StartInput{data, "", false, true};
                          },
                          "The game's digest list Managed/digests is damaged; reinstall the game data.", 1},
+        // Without the digest list to refuse them by their digest first.
         StartRefusalCase{"constants_of_6_gb_for_a_play",
                          [](const std::string& folder) {
                              const std::string data = LinkedDataIn(folder, "GameData");
                              MakeSparse(PathJoin(data, "constants.json"));
+                             unlink(PathJoin(data, kGameFileDigestsPath).c_str());
                              WriteFileBytes(PathJoin(folder, "p.play"), "wait 2\n");
                              return StartInput{data, "--play '" + PathJoin(folder, "p.play") + "'", false, true};
                          },
