@@ -442,6 +442,34 @@ struct DamagedFileCase
     const char* notSaid = nullptr;
 };
 
+// Pat's saved progress: the current profile, with a record as the game
+// saves it, and the screen the player keeps of an earlier run at this
+// size (a game that loads saves the profile's choice before restoring it).
+std::string PatsProgress(const std::string& folder)
+{
+    const std::string file = PathJoin(folder, "pats-prefs");
+    {
+        FilePrefsStore store;
+        store.Open(file);
+        store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
+        store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
+                       "profileName^completedStages^bonusPoints^language^musicOn");
+        store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
+        store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
+        store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
+        store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
+        store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
+        store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
+        store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
+        EXPECT_TRUE(store.Synchronize());
+    }
+    const std::string preferences = ReadFileBytes(file);
+    DeleteFileOrFolder(file);
+    return preferences;
+}
+
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
 {
     *out << row.name;
@@ -461,34 +489,6 @@ protected:
                        PathJoin(folder, "prefs") + "' --play '" + script + "' --shots '" +
                        PathJoin(folder, "shots") + "' '" + dataFolder + "'",
                    folder, "XDG_DATA_HOME='" + PathJoin(folder, "xdg") + "'");
-    }
-
-    // Pat's saved progress: the current profile, with a record as the game
-    // saves it, and the screen the player keeps of an earlier run at this
-    // size (a game that loads saves the profile's choice before restoring it).
-    static std::string PatsProgress(const std::string& folder)
-    {
-        const std::string file = PathJoin(folder, "pats-prefs");
-        {
-            FilePrefsStore store;
-            store.Open(file);
-            store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
-            store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
-            store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
-                           "profileName^completedStages^bonusPoints^language^musicOn");
-            store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
-            store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
-            store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
-            store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
-            store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
-            store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
-            store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
-            store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
-            EXPECT_TRUE(store.Synchronize());
-        }
-        const std::string preferences = ReadFileBytes(file);
-        DeleteFileOrFolder(file);
-        return preferences;
     }
 
     // The preferences an intact run of the play leaves, from none.
@@ -836,30 +836,6 @@ std::string RefusalFor(const std::string& name, const std::string& reason)
     return DescribeUnreadableGameFile(name, reason);
 }
 
-// The preferences a row starts from: a profile of the game's own kind,
-// which a refused start must leave byte for byte as it was.
-std::string SomePreferences(const std::string& folder)
-{
-    const std::string file = PathJoin(folder, "seed-prefs");
-    {
-        FilePrefsStore store;
-        store.Open(file);
-        store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
-        store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
-        store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
-                       "profileName^completedStages^bonusPoints^language^musicOn");
-        store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
-        store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
-        store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
-        store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
-        store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
-        EXPECT_TRUE(store.Synchronize());
-    }
-    const std::string preferences = ReadFileBytes(file);
-    DeleteFileOrFolder(file);
-    return preferences;
-}
-
 // The player on dataFolder for a few frames, with folder/prefs; a run that
 // would never end is ended by the generous bound of the command (and then
 // reported as having died of a signal).
@@ -867,7 +843,7 @@ PlayerRun RunBriefly(const std::string& folder, const std::string& dataFolder, c
 {
     std::string output;
     const std::string command = "cd '" + folder + "' && XDG_DATA_HOME='" + PathJoin(folder, "xdg") +
-                                "' timeout -s KILL 300 '" NIVEX_PLAYER_PATH "' --headless --frames 3 --prefs '" +
+                                "' timeout -s KILL 300 '" NIVEX_PLAYER_PATH "' --headless --size 480x320 --frames 3 --prefs '" +
                                 PathJoin(folder, "prefs") + "' " + extra + " '" + dataFolder + "'";
     PlayerRun run;
     run.status = RunShellCommand(command, run.output);
@@ -902,7 +878,7 @@ TEST_P(SpecialGameFileTest, IsRefusedByNameAtOnce)
         case SpecialFile::kFolder: ASSERT_TRUE(CreateDirectory(path)); break;
         case SpecialFile::kSelfLink: ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); break;
     }
-    const std::string preferences = SomePreferences(m_Folder);
+    const std::string preferences = PatsProgress(m_Folder);
     WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
 
     const PlayerRun run = RunBriefly(m_Folder, data);
@@ -1041,7 +1017,7 @@ TEST_P(StartRefusalTest, OneLineSaysWhy)
     const StartInput input = row.input(m_Folder);
     if (HasFatalFailure())
         return;
-    const std::string preferences = SomePreferences(m_Folder);
+    const std::string preferences = PatsProgress(m_Folder);
     WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
     chmod(PathJoin(m_Folder, "prefs").c_str(), 0666);
     std::string options = input.options;
@@ -1054,7 +1030,7 @@ TEST_P(StartRefusalTest, OneLineSaysWhy)
         prefix += "prlimit --as=4294967296 ";
     std::string output;
     const std::string command = "cd '" + m_Folder + "' && XDG_DATA_HOME='" + PathJoin(m_Folder, "xdg") + "' " +
-                                prefix + "timeout -s KILL 300 " + NIVEX_PLAYER_PATH + " --headless --frames 3 --prefs '" +
+                                prefix + "timeout -s KILL 300 " + NIVEX_PLAYER_PATH + " --headless --size 480x320 --frames 3 --prefs '" +
                                 PathJoin(m_Folder, "prefs") + "' " + options + " '" + input.data + "'";
     // The shell reports a signal's end as 128 and the signal's number.
     const int status = RunShellCommand(command, output);
