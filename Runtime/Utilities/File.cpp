@@ -403,8 +403,10 @@ bool RegularFileReader::Open(const std::string& path, uint64_t maxBytes)
     m_Descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_Descriptor < 0)
     {
+        // A path through a file (ENOTDIR) leads to nothing, as a name that
+        // is not there does.
         const int failure = errno;
-        return Fail(std::strerror(failure), failure == ENOENT ? kMissing : kCannotOpen);
+        return Fail(std::strerror(failure), failure == ENOENT || failure == ENOTDIR ? kMissing : kCannotOpen);
     }
     struct stat info;
     if (fstat(m_Descriptor, &info) != 0)

@@ -364,6 +364,7 @@ TEST_F(FileTest, RegularFileReaderRefusesWhatItCannotReadWhole)
         {Path("loop"), 0, RegularFileReader::kCannotOpen, "Too many levels of symbolic links"},
         {tooLong, 0, RegularFileReader::kCannotOpen, "File name too long"},
         {Path("missing"), 0, RegularFileReader::kMissing, "No such file or directory"},
+        {PathJoin(Path("small"), "inside"), 0, RegularFileReader::kMissing, "Not a directory"},
     };
     for (const Row& row : rows)
     {
