@@ -875,29 +875,45 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
     return true;
 }
 
+namespace
+{
+// A play script is typed by hand or written by a test, a line a command:
+// the longest the project has are a few KB. 16 MiB is a million commands
+// of 16 bytes; anything larger is not a play script, and is refused unread.
+const uint64_t kMaxPlayScriptBytes = uint64_t(16) << 20;
+} // namespace
+
 bool LoadPlayScript(const std::string& path, const std::string& dataFolder, PlayScript& script, std::string& error)
 {
-    std::string text;
-    if (!ReadStringFromFile(text, path))
+    std::string text, reason;
+    if (!ReadRegularFile(path, kMaxPlayScriptBytes, text, reason))
     {
-        error = "play " + path + ": cannot read the play script";
+        error = "play " + path + ": cannot read the play script: " + reason;
         return false;
     }
     PlayConstants constants;
     const std::string constantsPath = PathJoin(dataFolder, "constants.json");
-    std::string json;
-    if (FileExists(constantsPath))
+    // Bounded by their kind (GameFileDigests.h), as the start's check is.
+    RegularFileReader reader;
+    if (reader.Open(constantsPath, kMaxGameConstantsBytes) || reader.GetFailure() != RegularFileReader::kMissing)
     {
-        // The game's own constants: damaged ones would name wrong spots.
+        // The game's own constants: damaged ones would name wrong spots,
+        // and constants larger than their bound are damaged too.
         GameFileDigests digests;
-        if (digests.Read(dataFolder) == GameFileDigests::kListRead &&
-            digests.Check("constants.json") == GameFileDigests::kDigestDiffers)
+        if (reader.GetFailure() == RegularFileReader::kTooLarge ||
+            (digests.Read(dataFolder) == GameFileDigests::kListRead &&
+             digests.Check("constants.json") == GameFileDigests::kDigestDiffers))
         {
             error = "play " + path + ": " + DescribeDamagedGameFile("constants.json");
             return false;
         }
-        std::string why;
-        if (!ReadStringFromFile(json, constantsPath) || !ParsePlayConstants(json, constants, why))
+        if (!reader.IsOpen())
+        {
+            error = "play " + path + ": " + DescribeUnreadableGameFile("constants.json", reader.GetReason());
+            return false;
+        }
+        std::string json, why;
+        if (!reader.ReadAll(json) || !ParsePlayConstants(json, constants, why))
         {
             error = "play " + path + ": " + constantsPath + ": " + (why.empty() ? "cannot be read" : why);
             return false;

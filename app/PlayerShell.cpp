@@ -1,8 +1,13 @@
 #include "app/PlayerShell.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +53,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/QuitHold.h"
 
@@ -318,6 +324,29 @@ bool OpenPlayerPrefs()
     return true;
 }
 
+// False with the system's reason when the data folder's path cannot be
+// followed (a link loop, a name too long, a folder that may not be
+// entered): "does not exist" would be untrue of each.
+bool CanFollowDataFolderPath(const std::string& folder, std::string& reason)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        reason = std::strerror(errno);
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return true;
+    DIR* opened = opendir(folder.c_str());
+    if (opened == nullptr)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    closedir(opened);
+    return true;
+}
+
 int OrientationFromSettings(int defaultScreenOrientation)
 {
     switch (defaultScreenOrientation)
@@ -383,12 +412,40 @@ bool ShellInitApplication(const ShellStartup& startup)
     InstallMoviePlayer(startup.fixedClock);
 
     // Said before the start-up's own failure line, which names no file.
+    std::string unreachable;
+    if (!CanFollowDataFolderPath(startup.dataFolder, unreachable))
+    {
+        // Nothing past a path that cannot be followed is worth naming.
+        PrintFailure(("   The data folder " + startup.dataFolder + " cannot be opened: " + unreachable + "\n").c_str());
+        return false;
+    }
     if (!DirectoryExists(startup.dataFolder))
         PrintFailure(("   The data folder " + startup.dataFolder +
                       (FileExists(startup.dataFolder) ? " is not a folder\n" : " does not exist\n"))
                          .c_str());
     else if (!FileExists(PathJoin(startup.dataFolder, "mainData")))
+    {
+        // Something at the name that is no regular file is named for what
+        // it is, and ends the start at once: nothing else is read.
+        RegularFileReader mainData;
+        if (!mainData.Open(PathJoin(startup.dataFolder, "mainData")) &&
+            mainData.GetFailure() != RegularFileReader::kMissing)
+        {
+            PrintFailure((DescribeUnreadableGameFile("mainData", mainData.GetReason()) + "\n").c_str());
+            return false;
+        }
         PrintFailure(("   The data folder " + startup.dataFolder + " holds no game (no mainData)\n").c_str());
+    }
+    // Before anything of the folder is read: the script runtime's start
+    // would abort the process on the path it is given, its Managed folder.
+    else if (!ScriptRuntimeTakesPath(PathJoin(startup.dataFolder, "Managed")))
+    {
+        PrintFailure(("   The data folder " + startup.dataFolder +
+                      " cannot be used: its path is not UTF-8 text, which the script runtime needs (rename or "
+                      "move the folder)\n")
+                         .c_str());
+        return false;
+    }
     // Every game file is checked against the folder's digest list: the
     // serialized files as they are first opened, "mainData" among the first;
     // the rest (the assemblies, their symbols, the runtime's configuration)
@@ -402,7 +459,9 @@ bool ShellInitApplication(const ShellStartup& startup)
     }
     if (!PlayerInitEngineNoGraphics(startup.dataFolder, startup.applicationFolder))
     {
-        PrintFailure("   engine intialization failed\n");
+        // A file's own line says it all: one line, not three.
+        if (!IsMainDataRefusalSaid())
+            PrintFailure("   engine intialization failed\n");
         return false;
     }
     std::string managedFolder = PathJoin(startup.dataFolder, "Managed");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Utilities/File.h"
+
 using namespace AudioKit;
 
 bool AudioByteSource::ReadAll(std::vector<unsigned char>& out)
@@ -157,6 +159,12 @@ Result OpenAudioByteSource(const char* nameOrData, uint32_t mode, const CreateSo
         source.reset(new CallbackSource(*info, handle, userData, size));
         return kResultOK;
     }
+    // Only a regular file: a FIFO at the name would hold the open for ever,
+    // a device would never end.
+    RegularFileReader regular;
+    if (!regular.Open(nameOrData))
+        return regular.GetFailure() == RegularFileReader::kMissing ? kResultFileNotFound : kResultFileBad;
+    regular.Close();
     FILE* file = fopen(nameOrData, "rb");
     if (!file)
         return kResultFileNotFound;

@@ -2,24 +2,10 @@
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace
 {
-struct DigestContextFree
-{
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-struct FileClose
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string HexOf(const unsigned char* digest, size_t length)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -58,40 +44,48 @@ bool Sha256Hex(const std::string& text, std::string& hex, std::string& error)
     return true;
 }
 
-bool Sha256HexOfFile(const std::string& path, std::string& hex, std::string& error)
+Sha256Stream::Sha256Stream()
+    : m_Context(nullptr)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (file == nullptr)
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
     {
-        error = std::strerror(errno);
-        return false;
+        EVP_MD_CTX_free(context);
+        context = nullptr;
     }
-    DigestContext context(EVP_MD_CTX_new());
-    if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    m_Context = context;
+}
+
+Sha256Stream::~Sha256Stream()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_Context));
+}
+
+bool Sha256Stream::Add(const void* data, size_t length, std::string& error)
+{
+    if (m_Context == nullptr)
     {
         error = "no digest context";
         return false;
     }
-    unsigned char buffer[64 * 1024];
-    for (;;)
+    if (length > 0 && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_Context), data, length) != 1)
     {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        if (got > 0 && EVP_DigestUpdate(context.get(), buffer, got) != 1)
-        {
-            error = "the digest failed";
-            return false;
-        }
-        if (got < sizeof buffer)
-            break;
+        error = "the digest failed";
+        return false;
     }
-    if (std::ferror(file.get()))
+    return true;
+}
+
+bool Sha256Stream::FinishHex(std::string& hex, std::string& error)
+{
+    if (m_Context == nullptr)
     {
-        error = std::strerror(errno);
+        error = "no digest context";
         return false;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_Context), digest, &length) != 1)
     {
         error = "the digest failed";
         return false;

@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PlatformClock.h"
 
 namespace
@@ -157,6 +158,18 @@ bool MovieReader::Open(const std::string& pathOrURL, const MovieReaderSettings& 
     {
         error = "only http and https movie URLs are opened";
         return false;
+    }
+    // The file protocol opens whatever is at the name and waits on a FIFO
+    // for ever (the time limit only counts once the open returns): only a
+    // regular file is a movie.
+    if (!isURL)
+    {
+        RegularFileReader file;
+        if (!file.Open(pathOrURL))
+        {
+            error = file.GetReason();
+            return false;
+        }
     }
     m_Impl->format = avformat_alloc_context();
     if (m_Impl->format == nullptr)

@@ -102,10 +102,14 @@ bool ParseTouchScript(const std::string& text, std::vector<ScriptedTouchEvent>& 
 
 bool LoadTouchScript(const std::string& path, std::vector<ScriptedTouchEvent>& events, std::string& error)
 {
-    std::string text;
-    if (!FileExists(path) || !ReadStringFromFile(text, path))
+    // A touch script is a list of timed touches, typed or written by a
+    // test: 16 MiB is a million of them. Anything larger is no touch
+    // script and is refused unread.
+    const uint64_t kMaxTouchScriptBytes = uint64_t(16) << 20;
+    std::string text, reason;
+    if (!ReadRegularFile(path, kMaxTouchScriptBytes, text, reason))
     {
-        error = "Could not read the touch script " + path;
+        error = "Could not read the touch script " + path + ": " + reason;
         return false;
     }
     return ParseTouchScript(text, events, error);

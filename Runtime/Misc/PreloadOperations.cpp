@@ -47,7 +47,7 @@ void SetUnloadUnusedAssetsFunction(UnloadUnusedAssetsFunction function)
 }
 
 PreloadLevelOperation::PreloadLevelOperation()
-    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false), m_FailedFileMissing(false)
+    : m_LevelIndex(-1), m_Mode(kLoadLevel), m_MustComplete(false), m_Failed(false), m_FailedFileFault("is damaged")
 {
 }
 
@@ -180,7 +180,12 @@ void PreloadLevelOperation::PerformLoad()
                 persistentManager->WaitUntilIntegrated();
                 m_Failed = true;
                 m_FailedPath = m_SharedAssetsPath;
-                m_FailedFileMissing = !FileExists(persistentManager->RemapPath(m_SharedAssetsPath));
+                RegularFileReader probe;
+                if (probe.Open(persistentManager->RemapPath(m_SharedAssetsPath)))
+                    m_FailedFileFault = "is damaged";
+                else
+                    m_FailedFileFault =
+                        probe.GetFailure() == RegularFileReader::kMissing ? "is missing" : "cannot be read";
                 SetProgress(kLevelReadProgress);
                 return;
             }
@@ -270,7 +275,7 @@ void PreloadLevelOperation::IntegrateMainThread()
         // saves from there (its autosave among it) would overwrite the
         // player's progress with a state the player never chose.
         PlayerPrefs::TurnOffSaving((m_FailedPath == m_LevelPath ? "the level file '" : "the shared assets file '") +
-                                   m_FailedPath + (m_FailedFileMissing ? "' is missing" : "' is damaged"));
+                                   m_FailedPath + "' " + m_FailedFileFault);
         // What the level pulled in from other files stays, as unused assets;
         // the level's own objects never become live.
         if (persistentManager != nullptr)

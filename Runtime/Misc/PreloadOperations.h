@@ -100,7 +100,9 @@ private:
     // The file that failed the load (the level's or its shared assets'),
     // as every line about the failure names it.
     std::string m_FailedPath;
-    bool m_FailedFileMissing;
+    // What became of the refused file, for the saving's line: "is missing",
+    // "cannot be read" or "is damaged".
+    const char* m_FailedFileFault;
     std::vector<int> m_ManagerInstanceIDs;
     std::vector<int> m_LevelInstanceIDs;
 };

@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/GameFileDigests.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -225,9 +226,14 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
 
         std::string relativePath = GetAssemblyPath(int(i));
         std::string path = ResolvePath(relativePath);
-        std::string data;
-        if (!ReadStringFromFile(data, path))
+        // Bounded by its kind (GameFileDigests.h): a larger one is refused
+        // unread before it takes twice its size in memory.
+        std::string data, reason;
+        if (!ReadRegularFile(path, kMaxAssemblyBytes, data, reason))
+        {
+            ConsolePrintf("Failed loading assembly %s: it cannot be read: %s\n", relativePath.c_str(), reason.c_str());
             continue;
+        }
 
         MonoImageOpenStatus status = MONO_IMAGE_OK;
         MonoImage* image = mono_image_open_from_data_with_name(&data[0], uint32_t(data.size()), 1, &status, 0,
@@ -240,8 +246,8 @@ void MonoManager::LoadAssemblies(const DynamicBitset& available)
         // Debug symbols beside the assembly give stack traces their files and
         // lines; they must be known before the assembly loads.
         std::string symbols;
-        if (ReadStringFromFile(symbols, path + ".mdb") ||
-            ReadStringFromFile(symbols, DeletePathNameExtension(path) + ".pdb"))
+        if (ReadRegularFile(path + ".mdb", kMaxAssemblyBytes, symbols, reason) ||
+            ReadRegularFile(DeletePathNameExtension(path) + ".pdb", kMaxAssemblyBytes, symbols, reason))
             mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols.data()),
                                               int(symbols.size()));
         MonoAssembly* assembly = mono_assembly_load_from_full(image, relativePath.c_str(), &status, 0);

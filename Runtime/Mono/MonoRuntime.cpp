@@ -58,7 +58,17 @@ public:
 };
 
 MonoManagedHandleServices gHandleServices;
+} // namespace
 
+// The runtime's own UTF-8 to UTF-16 conversion, exported but not declared
+// in its headers: null, with the error set, for text it cannot convert.
+extern "C" mono_unichar2* monoeg_g_utf8_to_utf16(const char* text, long length, long* read, long* written,
+                                                 void** error);
+extern "C" void monoeg_g_free(void* memory);
+extern "C" void monoeg_g_error_free(void* error);
+
+namespace
+{
 std::string ParentFolder(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -70,6 +80,16 @@ void SetInternalCallInstaller(InternalCallInstaller installer)
 {
     gInternalCallInstaller = installer;
     InstallInternalCallsOnce();
+}
+
+bool ScriptRuntimeTakesPath(const std::string& path)
+{
+    void* error = nullptr;
+    mono_unichar2* converted = monoeg_g_utf8_to_utf16(path.c_str(), long(path.size()), nullptr, nullptr, &error);
+    if (error != nullptr)
+        monoeg_g_error_free(error);
+    monoeg_g_free(converted);
+    return converted != nullptr;
 }
 
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder)
@@ -85,6 +105,14 @@ bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string
         return false;
     }
 
+    for (const std::string& folder : folders)
+        if (!ScriptRuntimeTakesPath(folder) || !ScriptRuntimeTakesPath(configFolder))
+        {
+            ErrorString("The managed runtime cannot take the folder " +
+                        (ScriptRuntimeTakesPath(folder) ? configFolder : folder) +
+                        " (its path is not UTF-8 text)");
+            return false;
+        }
     for (size_t i = 0; i < folders.size(); ++i)
         ConsolePrintf("Mono path[%d] = '%s'\n", int(i), folders[i].c_str());
 

@@ -19,10 +19,18 @@ extern const char* const kManagedRuntimeVersion;
 typedef void (*InternalCallInstaller)();
 void SetInternalCallInstaller(InternalCallInstaller installer);
 
+// Whether the runtime can hold the path as its own text: its start turns
+// the assembly folders into UTF-16 and aborts the process (an assertion,
+// then a crash) on bytes its conversion refuses, such as 0xFE and 0xFF,
+// which no UTF-8 text holds. Decided by that same conversion, so a path it
+// takes today (a Latin-1 "\xe9" among others) is never refused.
+bool ScriptRuntimeTakesPath(const std::string& path);
+
 // Prints "Mono path[i] = '<folder>'" for every folder, points the runtime at
 // the folders (the first is its assembly root, all of them its search path)
 // and at configFolder, creates the root domain and registers every internal
-// call. False when the runtime did not start. Runs once per process.
+// call. False when the runtime did not start, or would not (a folder
+// ScriptRuntimeTakesPath refuses). Runs once per process.
 bool StartMonoRuntime(const std::vector<std::string>& folders, const std::string& configFolder);
 // Detaches the engine from the runtime at quit (log callbacks, handle
 // services) and marks the runtime as shutting down, without the runtime's own

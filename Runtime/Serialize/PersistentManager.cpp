@@ -242,10 +242,14 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     {
         // A file of the game's own is refused as a damaged one is: a level
         // would play on without its shared assets' pictures and prefabs.
+        // Something at the name that is no regular file (a FIFO, a folder,
+        // a link loop) is named for what it is, not as missing.
         const std::string name = GetGameFileDigests().NameOfPath(realPath);
         if (!name.empty() && GetGameFileDigests().Lists(name))
         {
-            ErrorString(DescribeMissingGameFile(name));
+            RegularFileReader probe;
+            const bool there = !probe.Open(realPath) && probe.GetFailure() != RegularFileReader::kMissing;
+            ErrorString(there ? DescribeUnreadableGameFile(name, probe.GetReason()) : DescribeMissingGameFile(name));
             m_Streams[fileIndex].failedCheck = kGameFileDigestCheck;
         }
         else
@@ -266,9 +270,13 @@ PersistentManager::StreamEntry& PersistentManager::GetStream(int fileIndex)
     for (const std::string& checked : imagePaths)
     {
         const std::string name = digests.NameOfPath(checked);
-        if (!name.empty() && digests.Check(name) == GameFileDigests::kDigestDiffers)
+        std::string reason;
+        const GameFileDigests::FileCheck check =
+            name.empty() ? GameFileDigests::kNotListed : digests.Check(name, &reason);
+        if (check == GameFileDigests::kDigestDiffers || check == GameFileDigests::kUnreadable)
         {
-            ErrorString(DescribeDamagedGameFile(name));
+            ErrorString(check == GameFileDigests::kUnreadable ? DescribeUnreadableGameFile(name, reason)
+                                                              : DescribeDamagedGameFile(name));
             m_Streams[fileIndex].failedCheck = kGameFileDigestCheck;
             return m_Streams[fileIndex];
         }

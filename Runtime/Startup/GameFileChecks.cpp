@@ -28,7 +28,12 @@ bool IsAssembly(const std::string& name)
 
 std::string ReadGameFileDigests(const std::string& dataFolder)
 {
-    if (GetGameFileDigests().Read(dataFolder) != GameFileDigests::kListDamaged)
+    GameFileDigests& digests = GetGameFileDigests();
+    const GameFileDigests::ReadResult result = digests.Read(dataFolder);
+    if (result == GameFileDigests::kListUnreadable)
+        return std::string("The game's digest list ") + kGameFileDigestsPath +
+               " cannot be read: " + digests.GetReadFailure() + ".\n";
+    if (result != GameFileDigests::kListDamaged)
         return std::string();
     return std::string("The game's digest list ") + kGameFileDigestsPath + " is damaged; reinstall the game data.\n";
 }
@@ -62,10 +67,14 @@ std::string CheckStartupGameFiles(const std::function<bool()>& interrupted)
         return std::string();
     std::string name;
     bool missing = false;
+    std::string unreadable;
     const GameFileDigests::SearchResult result = digests.FindDamagedFile(
-        [](const std::string& listed) { return !IsSerializedGameFileName(listed); }, name, missing, interrupted);
+        [](const std::string& listed) { return !IsSerializedGameFileName(listed); }, name, missing, interrupted,
+        &unreadable);
     if (result != GameFileDigests::kFoundDamaged)
         return std::string();
+    if (!unreadable.empty())
+        return DescribeUnreadableGameFile(name, unreadable) + "\n";
     if (!IsAssembly(name))
         return (missing ? DescribeMissingGameFile(name) : DescribeDamagedGameFile(name)) + "\n";
     if (!missing && digests.IsNewerThanList(name) && digests.OnlyScriptsAreNewerThanList())

@@ -101,7 +101,11 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     // The managers come from the first level's file: a damaged one is named,
     // before the manager that then cannot be read.
     const char* failedCheck = PersistentManagerInstance()->FailedCheckForPath("mainData");
-    if (failedCheck != nullptr && failedCheck != kGameFileDigestCheck)
+    // Refused by the digest list, the file's one line (damaged, missing,
+    // unreadable and why) is said: the managers it holds are not asked for.
+    if (failedCheck == kGameFileDigestCheck)
+        return false;
+    if (failedCheck != nullptr)
         PrintStartupFailure(DescribeDamagedLevel("mainData", failedCheck) + " The game cannot start.\n");
     std::string message;
     {
@@ -116,6 +120,12 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         return false;
     }
     return true;
+}
+
+bool IsMainDataRefusalSaid()
+{
+    PersistentManager* manager = PersistentManagerInstance();
+    return manager != nullptr && manager->FailedCheckForPath("mainData") == kGameFileDigestCheck;
 }
 
 bool PlayerInitEngineGraphics()

@@ -8,6 +8,9 @@
 // Checks for "mainData", creates the persistent manager over the data
 // folder and preloads the settings managers. False after printing why.
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
+// Whether "mainData" was refused by the digest list with its own line
+// (damaged, missing, unreadable and why): the start's failure is said.
+bool IsMainDataRefusalSaid();
 // Once the graphics device exists: class callbacks, then the global
 // managers from "mainData". False after printing why.
 bool PlayerInitEngineGraphics();

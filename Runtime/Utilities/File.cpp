@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace
@@ -358,31 +360,149 @@ int64_t GetFileLength(const std::string& path)
     return length;
 }
 
+namespace
+{
+// What fstat says a name is, for a refusal's reason.
+const char* KindOfNonRegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder, not a regular file";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO, not a regular file";
+    if (S_ISCHR(mode))
+        return "it is a character device, not a regular file";
+    if (S_ISBLK(mode))
+        return "it is a block device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+} // namespace
+
+RegularFileReader::~RegularFileReader()
+{
+    Close();
+}
+
+bool RegularFileReader::Fail(const std::string& reason, Failure failure)
+{
+    Close();
+    m_Reason = reason;
+    m_Failure = failure;
+    return false;
+}
+
+bool RegularFileReader::Open(const std::string& path, uint64_t maxBytes)
+{
+    Close();
+    m_Reason.clear();
+    m_Failure = kNoFailure;
+    // Non-blocking: opening a FIFO for reading waits for a writer, and a
+    // device may wait for whatever it serves. O_NOCTTY: a terminal at the
+    // name never becomes the player's own.
+    m_Descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_Descriptor < 0)
+    {
+        // A path through a file (ENOTDIR) leads to nothing, as a name that
+        // is not there does.
+        const int failure = errno;
+        return Fail(std::strerror(failure), failure == ENOENT || failure == ENOTDIR ? kMissing : kCannotOpen);
+    }
+    struct stat info;
+    if (fstat(m_Descriptor, &info) != 0)
+        return Fail(std::strerror(errno), kCannotOpen);
+    if (!S_ISREG(info.st_mode))
+        return Fail(KindOfNonRegularFile(info.st_mode), kNotRegular);
+    m_Size = static_cast<uint64_t>(info.st_size);
+    if (maxBytes != 0 && m_Size > maxBytes)
+        return Fail("it is larger than " + std::to_string(maxBytes) + " bytes", kTooLarge);
+    // A regular file reads the same either way; blocking reads keep the
+    // loop below simple on file systems that honour the flag.
+    const int flags = fcntl(m_Descriptor, F_GETFL);
+    if (flags < 0 || fcntl(m_Descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Fail(std::strerror(errno), kCannotOpen);
+    return true;
+}
+
+int64_t RegularFileReader::Read(void* buffer, size_t count)
+{
+    if (m_Descriptor < 0)
+    {
+        m_Reason = "it is not open";
+        m_Failure = kReadError;
+        return -1;
+    }
+    size_t done = 0;
+    while (done < count)
+    {
+        const ssize_t got = read(m_Descriptor, static_cast<char*>(buffer) + done, count - done);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            m_Reason = std::strerror(errno);
+            m_Failure = kReadError;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool RegularFileReader::ReadAll(std::string& bytes)
+{
+    bytes.clear();
+    if (m_Descriptor < 0)
+        return Fail("it is not open", kReadError);
+    if (lseek(m_Descriptor, 0, SEEK_SET) != 0)
+        return Fail(std::strerror(errno), kReadError);
+    std::string read;
+    try
+    {
+        read.resize(static_cast<size_t>(m_Size));
+    }
+    catch (const std::exception&)
+    {
+        return Fail("it is larger than this machine can hold (" + std::to_string(m_Size) + " bytes)", kTooLarge);
+    }
+    const int64_t got = read.empty() ? 0 : Read(&read[0], read.size());
+    if (got < 0)
+        return Fail(m_Reason, kReadError);
+    // A file cut short meanwhile is not taken half; one that grew is taken
+    // as fstat found it, as a reader of a log being written wants it.
+    if (static_cast<uint64_t>(got) != m_Size)
+        return Fail("it changed while it was read", kReadError);
+    bytes.swap(read);
+    return true;
+}
+
+void RegularFileReader::Close()
+{
+    if (m_Descriptor >= 0)
+        close(m_Descriptor);
+    m_Descriptor = -1;
+    m_Size = 0;
+}
+
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& reason)
+{
+    bytes.clear();
+    RegularFileReader reader;
+    if (!reader.Open(path, maxBytes) || !reader.ReadAll(bytes))
+    {
+        reason = reader.GetReason();
+        return false;
+    }
+    reason.clear();
+    return true;
+}
+
 bool ReadStringFromFile(std::string& text, const std::string& path)
 {
-    text.clear();
-    File file;
-    if (!file.Open(path, kFileModeRead, kFileFlagSilent))
-        return false;
-
-    // The buffer is sized from the opened file itself, not from an earlier
-    // query that the file may have outgrown or shrunk from since.
-    int64_t length = 0;
-    if (!GetOpenedFileLength(file.GetHandle(), length) || static_cast<uint64_t>(length) > text.max_size())
-    {
-        file.Close();
-        return false;
-    }
-
-    text.resize(static_cast<size_t>(length));
-    size_t bytesRead = length > 0 ? file.Read(0, &text[0], text.size()) : 0;
-    file.Close();
-    if (bytesRead < text.size())
-    {
-        text.clear();
-        return false;
-    }
-    return true;
+    std::string reason;
+    return ReadRegularFile(path, 0, text, reason);
 }
 
 bool ReadFromFile(const std::string& path, void* buffer, size_t length)

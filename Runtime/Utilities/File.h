@@ -94,6 +94,70 @@ bool DirectoryExists(const std::string& path);
 // 0 when the file cannot be opened for reading.
 int64_t GetFileLength(const std::string& path);
 
+// The one way to read a file named from outside (the data folder, the
+// command line, the builder's content): the name is opened without
+// blocking (a FIFO at it would wait for a writer for ever) and without
+// becoming the process's terminal, fstat decides, and anything but a
+// regular file is refused by kind before a byte is read; a file larger
+// than the caller's bound for its kind is refused unread. Reasons are
+// short and true, each to follow "cannot be read: ": the system's own
+// ("Permission denied", "Too many levels of symbolic links", "File name too
+// long"), "it is a FIFO, not a regular file" (a folder, a character
+// device…), "it is larger than N bytes", "it changed while it was read".
+// Relative paths are resolved as File::Open resolves them.
+class RegularFileReader
+{
+public:
+    RegularFileReader() = default;
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    // Opens the file for reading; false with the reason. maxBytes bounds
+    // the file's size as fstat reports it (0: no bound, for readers that
+    // only stream through it).
+    bool Open(const std::string& path, uint64_t maxBytes = 0);
+    // Reads up to count bytes at the current place, across short reads and
+    // interruptions; the bytes read (fewer only at the end), or -1 with the
+    // reason on a read error.
+    int64_t Read(void* buffer, size_t count);
+    // The whole file as fstat found it at the open; a file cut short
+    // meanwhile is refused, never half taken.
+    bool ReadAll(std::string& bytes);
+    void Close();
+
+    // What the last failure was, for callers whose lines differ by it (a
+    // file too large for its kind is a damaged one).
+    enum Failure
+    {
+        kNoFailure = 0,
+        kMissing = 1,
+        kCannotOpen = 2,
+        kNotRegular = 3,
+        kTooLarge = 4,
+        kReadError = 5,
+    };
+    Failure GetFailure() const { return m_Failure; }
+
+    bool IsOpen() const { return m_Descriptor >= 0; }
+    uint64_t GetSize() const { return m_Size; }
+    const std::string& GetReason() const { return m_Reason; }
+
+private:
+    bool Fail(const std::string& reason, Failure failure);
+
+    int m_Descriptor = -1;
+    Failure m_Failure = kNoFailure;
+    uint64_t m_Size = 0;
+    std::string m_Reason;
+};
+
+// The whole regular file at path, no larger than maxBytes; false with the
+// reason (RegularFileReader's) and bytes empty.
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& reason);
+
+// ReadRegularFile without a bound of its own or a reason, for callers
+// that only tell read from not read.
 bool ReadStringFromFile(std::string& text, const std::string& path);
 bool ReadFromFile(const std::string& path, void* buffer, size_t length);
 bool WriteBytesToFile(const void* data, size_t length, const std::string& path);

@@ -1,6 +1,8 @@
 #include "Runtime/Utilities/GameFileDigests.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -131,6 +133,16 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
     return false;
 }
 
+uint64_t MaxGameFileBytes(const std::string& name)
+{
+    if (name == "constants.json" || name == "build-manifest.json")
+        return kMaxGameConstantsBytes;
+    const std::string extension = std::filesystem::path(name).extension().string();
+    if (IsManagedName(name) && (extension == ".dll" || extension == ".mdb" || extension == ".pdb"))
+        return kMaxAssemblyBytes;
+    return 0;
+}
+
 std::string DescribeDamagedGameFile(const std::string& name)
 {
     return "The game file '" + name + "' is damaged (its digest does not match); reinstall the game data.";
@@ -141,10 +153,16 @@ std::string DescribeMissingGameFile(const std::string& name)
     return "The game file '" + name + "' is missing; reinstall the game data.";
 }
 
+std::string DescribeUnreadableGameFile(const std::string& name, const std::string& reason)
+{
+    return "The game file '" + name + "' cannot be read: " + reason + ".";
+}
+
 void GameFileDigests::Clear()
 {
     m_Read = false;
     m_DataFolder.clear();
+    m_ReadFailure.clear();
     m_Lines.clear();
 }
 
@@ -152,11 +170,15 @@ GameFileDigests::ReadResult GameFileDigests::Read(const std::string& dataFolder)
 {
     Clear();
     const std::string listPath = PathJoin(dataFolder, kGameFileDigestsPath);
-    if (!FileExists(listPath))
-        return kNoList;
+    RegularFileReader reader;
     std::string text;
-    if (!ReadStringFromFile(text, listPath))
-        return kListDamaged;
+    if (!reader.Open(listPath, kMaxGameFileDigestsBytes) || !reader.ReadAll(text))
+    {
+        if (reader.GetFailure() == RegularFileReader::kMissing)
+            return kNoList;
+        m_ReadFailure = reader.GetReason();
+        return reader.GetFailure() == RegularFileReader::kTooLarge ? kListDamaged : kListUnreadable;
+    }
     return ReadText(dataFolder, text);
 }
 
@@ -208,18 +230,31 @@ bool GameFileDigests::Lists(const std::string& name) const
     return Find(name) != nullptr;
 }
 
-GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name) const
+GameFileDigests::FileCheck GameFileDigests::Check(const std::string& name, std::string* reason) const
 {
     const Line* line = Find(name);
     if (line == nullptr)
         return kNotListed;
     std::string hex, error;
+    // Larger than its kind can be: damaged, and not worth reading through.
+    const uint64_t bound = MaxGameFileBytes(name);
+    std::error_code failure;
+    if (bound != 0 && std::filesystem::is_regular_file(PathJoin(m_DataFolder, name), failure) &&
+        std::filesystem::file_size(PathJoin(m_DataFolder, name), failure) > bound && !failure)
+        return kDigestDiffers;
     // A quit signal meanwhile waits for the check: cut short, the file
     // would be half read and its frame would never reach the quit.
     QuitHold hold(("the check of the game file '" + name + "'").c_str());
-    if (!Sha256HexOfFile(PathJoin(m_DataFolder, name), hex, error) || hex != line->hex)
-        return kDigestDiffers;
-    return kDigestMatches;
+    if (!Sha256HexOfFile(PathJoin(m_DataFolder, name), hex, error))
+    {
+        // A file gone is missing, not unreadable: its caller says so.
+        if (error == std::strerror(ENOENT))
+            return kDigestDiffers;
+        if (reason != nullptr)
+            *reason = error;
+        return kUnreadable;
+    }
+    return hex == line->hex ? kDigestMatches : kDigestDiffers;
 }
 
 bool GameFileDigests::IsNewerThanList(const std::string& name) const
@@ -273,7 +308,8 @@ std::vector<std::string> GameFileDigests::ListedNames() const
 
 GameFileDigests::SearchResult GameFileDigests::FindDamagedFile(const std::function<bool(const std::string&)>& which,
                                                                std::string& name, bool& missing,
-                                                               const std::function<bool()>& interrupted) const
+                                                               const std::function<bool()>& interrupted,
+                                                               std::string* unreadable) const
 {
     for (const Line& line : m_Lines)
     {
@@ -281,10 +317,14 @@ GameFileDigests::SearchResult GameFileDigests::FindDamagedFile(const std::functi
             continue;
         if (interrupted && interrupted())
             return kInterrupted;
-        if (Check(line.name) != kDigestMatches)
+        std::string reason;
+        const FileCheck check = Check(line.name, &reason);
+        if (check != kDigestMatches)
         {
             name = line.name;
-            missing = !FileExists(PathJoin(m_DataFolder, line.name));
+            missing = check == kDigestDiffers && !FileExists(PathJoin(m_DataFolder, line.name));
+            if (unreadable != nullptr)
+                *unreadable = check == kUnreadable ? reason : std::string();
             return kFoundDamaged;
         }
     }

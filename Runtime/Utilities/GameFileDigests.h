@@ -11,6 +11,7 @@
 // damaged file is refused with one line naming it, before any reader meets
 // bytes it would misread (or the script runtime aborts on).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,28 @@ bool WriteGameFileDigests(const std::string& dataFolder, const std::string& mana
 std::string DescribeDamagedGameFile(const std::string& name);
 // "The game file 'NAME' is missing; reinstall the game data."
 std::string DescribeMissingGameFile(const std::string& name);
+// "The game file 'NAME' cannot be read: REASON." (RegularFileReader's
+// reason: "Permission denied", "it is a FIFO, not a regular file"…)
+std::string DescribeUnreadableGameFile(const std::string& name, const std::string& reason);
+
+// The largest digest list a data folder can hold: a line is 64 digits, two
+// blanks, a name and a line end, and a real game's list (some forty files)
+// is 3 KB; 32 MiB holds 200,000 files of names 100 bytes long, far beyond
+// any game, while a list larger than that is damaged and is refused unread.
+const uint64_t kMaxGameFileDigestsBytes = uint64_t(32) << 20;
+// The game's constants ("constants.json", read by play scripts) and the
+// builder's manifest: the game's constants are 16 KB, its manifest 30
+// bytes; 16 MiB is a thousand times the one and no file a build writes.
+const uint64_t kMaxGameConstantsBytes = uint64_t(16) << 20;
+// An assembly or its debug symbols, read whole and handed to the script
+// runtime, which copies it: the images address their bytes with 32-bit
+// offsets, and the largest the game loads, the class library, is 5 MB. No
+// real script file comes near 512 MiB.
+const uint64_t kMaxAssemblyBytes = uint64_t(512) << 20;
+// The bound of a listed file's kind (0 for the kinds with none, the
+// serialized files and everything else the readers stream): a listed
+// file beyond it is damaged, and is refused without being read.
+uint64_t MaxGameFileBytes(const std::string& name);
 
 class GameFileDigests
 {
@@ -48,12 +71,16 @@ public:
         kNoList = 0,
         kListRead = 1,
         kListDamaged = 2,
+        // There, but it cannot be read (GetReadFailure says why).
+        kListUnreadable = 3,
     };
     enum FileCheck
     {
         kNotListed = 0,
         kDigestMatches = 1,
         kDigestDiffers = 2,
+        // Listed, there, but it cannot be read (the reason says why).
+        kUnreadable = 3,
     };
 
     // Reads dataFolder's list, replacing what was read before. A list that
@@ -71,8 +98,12 @@ public:
     // readers open it) lies outside it.
     std::string NameOfPath(const std::string& path) const;
     bool Lists(const std::string& name) const;
-    // Hashes the file; a file that cannot be read differs.
-    FileCheck Check(const std::string& name) const;
+    // Hashes the file. A file that cannot be read is unreadable with the
+    // reader's reason, but a missing one differs (its caller names it
+    // missing).
+    FileCheck Check(const std::string& name, std::string* reason = nullptr) const;
+    // Why the list was unreadable (or damaged by its size) at the last Read.
+    const std::string& GetReadFailure() const { return m_ReadFailure; }
     // A listed file changed after the list was written.
     bool IsNewerThanList(const std::string& name) const;
     // Every file of the folder newer than the list is an assembly or its
@@ -87,9 +118,10 @@ public:
     std::vector<std::string> ListedNames() const;
 
     // Checks the listed files that which takes, in name order, and stops at
-    // the first whose file is damaged or missing (true, with its name and
-    // whether it is missing), or once interrupted (asked between two files)
-    // says so: a caller that must stop (a quit) need not wait for the rest.
+    // the first whose file is damaged, missing or unreadable (true, with its
+    // name, whether it is missing and, when unreadable, the reason), or once
+    // interrupted (asked between two files) says so: a caller that must stop
+    // (a quit) need not wait for the rest.
     enum SearchResult
     {
         kAllMatch = 0,
@@ -97,7 +129,8 @@ public:
         kInterrupted = 2,
     };
     SearchResult FindDamagedFile(const std::function<bool(const std::string&)>& which, std::string& name,
-                                 bool& missing, const std::function<bool()>& interrupted = {}) const;
+                                 bool& missing, const std::function<bool()>& interrupted = {},
+                                 std::string* unreadable = nullptr) const;
 
 private:
     struct Line
@@ -109,6 +142,7 @@ private:
 
     bool m_Read = false;
     std::string m_DataFolder;
+    std::string m_ReadFailure;
     // Sorted by name.
     std::vector<Line> m_Lines;
 };

@@ -16,19 +16,24 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Startup/GameFileChecks.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "PlayerProcessFixture.h"
 #include "tests/game/GamePlayRun.h"
@@ -437,6 +442,34 @@ struct DamagedFileCase
     const char* notSaid = nullptr;
 };
 
+// Pat's saved progress: the current profile, with a record as the game
+// saves it, and the screen the player keeps of an earlier run at this
+// size (a game that loads saves the profile's choice before restoring it).
+std::string PatsProgress(const std::string& folder)
+{
+    const std::string file = PathJoin(folder, "pats-prefs");
+    {
+        FilePrefsStore store;
+        store.Open(file);
+        store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
+        store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
+                       "profileName^completedStages^bonusPoints^language^musicOn");
+        store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
+        store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
+        store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
+        store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
+        store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
+        store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
+        store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
+        store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
+        EXPECT_TRUE(store.Synchronize());
+    }
+    const std::string preferences = ReadFileBytes(file);
+    DeleteFileOrFolder(file);
+    return preferences;
+}
+
 void PrintTo(const DamagedFileCase& row, std::ostream* out)
 {
     *out << row.name;
@@ -456,34 +489,6 @@ protected:
                        PathJoin(folder, "prefs") + "' --play '" + script + "' --shots '" +
                        PathJoin(folder, "shots") + "' '" + dataFolder + "'",
                    folder, "XDG_DATA_HOME='" + PathJoin(folder, "xdg") + "'");
-    }
-
-    // Pat's saved progress: the current profile, with a record as the game
-    // saves it, and the screen the player keeps of an earlier run at this
-    // size (a game that loads saves the profile's choice before restoring it).
-    static std::string PatsProgress(const std::string& folder)
-    {
-        const std::string file = PathJoin(folder, "pats-prefs");
-        {
-            FilePrefsStore store;
-            store.Open(file);
-            store.SetValue("#profile|curr", kPlayerPrefsString, "Pat");
-            store.SetValue("#plist|0", kPlayerPrefsString, "Pat");
-            store.SetValue("Pat|Progress|0|f0", kPlayerPrefsString,
-                           "profileName^completedStages^bonusPoints^language^musicOn");
-            store.SetValue("Pat|Progress|0|f0|profileName", kPlayerPrefsString, "Pat");
-            store.SetValue("Pat|Progress|0|f0|language", kPlayerPrefsString, "English");
-            store.SetValue("Pat|Progress|0|f0|completedStages", kPlayerPrefsString, "1\t0\t0");
-            store.SetValue("Pat|Progress|0|f0|bonusPoints", kPlayerPrefsInt, "70");
-            store.SetValue("Pat|Progress|0|f0|musicOn", kPlayerPrefsInt, "1");
-            store.SetValue("Screenmanager Is Fullscreen mode", kPlayerPrefsInt, "0");
-            store.SetValue("Screenmanager Resolution Height", kPlayerPrefsInt, "320");
-            store.SetValue("Screenmanager Resolution Width", kPlayerPrefsInt, "480");
-            EXPECT_TRUE(store.Synchronize());
-        }
-        const std::string preferences = ReadFileBytes(file);
-        DeleteFileOrFolder(file);
-        return preferences;
     }
 
     // The preferences an intact run of the play leaves, from none.
@@ -758,4 +763,419 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"empty_data_folder", "", EmptyFolder, 1, "   The data folder DATA holds no game (no mainData)"},
         DamagedFileCase{"file_as_data_folder", "", FileForFolder, 1, "   The data folder DATA is not a folder"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace
+{
+// What a row puts at a game file's name in place of the file.
+enum class SpecialFile
+{
+    kFifo,
+    kDevZeroLink,
+    kFolder,
+    kSelfLink,
+};
+
+// The reason the refusal gives for each.
+const char* ReasonFor(SpecialFile kind)
+{
+    switch (kind)
+    {
+        case SpecialFile::kFifo: return "it is a FIFO, not a regular file";
+        case SpecialFile::kDevZeroLink: return "it is a character device, not a regular file";
+        case SpecialFile::kFolder: return "it is a folder, not a regular file";
+        case SpecialFile::kSelfLink: return "Too many levels of symbolic links";
+    }
+    return "";
+}
+
+const char* NameOf(SpecialFile kind)
+{
+    switch (kind)
+    {
+        case SpecialFile::kFifo: return "fifo";
+        case SpecialFile::kDevZeroLink: return "dev_zero_link";
+        case SpecialFile::kFolder: return "folder";
+        case SpecialFile::kSelfLink: return "self_link";
+    }
+    return "";
+}
+
+// Every name the start reads: each listed file the start-up checks
+// (everything but the levels and their shared assets, which are read as
+// they load), the list itself, mainData, the first level's shared assets
+// and the built-in resources. EveryNameTheStartReadsIsATableRow keeps the
+// table and the build's list together.
+const char* const kStartNames[] = {
+    "Managed/Assembly-CSharp.dll",
+    "Managed/Assembly-NivexScript.dll",
+    "Managed/Mono.Security.dll",
+    "Managed/Nivex.config",
+    "Managed/NivexEngine.dll",
+    "Managed/NivexEngine.dll.mdb",
+    "Managed/System.Configuration.dll",
+    "Managed/System.Core.dll",
+    "Managed/System.Security.dll",
+    "Managed/System.Xml.dll",
+    "Managed/System.dll",
+    "Managed/mono/config",
+    "Managed/mscorlib.dll",
+    "build-manifest.json",
+    "constants.json",
+    "Managed/digests",
+    "mainData",
+    "sharedassets0.assets",
+    "nivex default resources",
+};
+
+// The line each name is refused with.
+std::string RefusalFor(const std::string& name, const std::string& reason)
+{
+    if (name == kGameFileDigestsPath)
+        return std::string("The game's digest list ") + kGameFileDigestsPath + " cannot be read: " + reason + ".";
+    return DescribeUnreadableGameFile(name, reason);
+}
+
+// The player on dataFolder for a few frames, with folder/prefs; a run that
+// would never end is ended by the generous bound of the command (and then
+// reported as having died of a signal).
+PlayerRun RunBriefly(const std::string& folder, const std::string& dataFolder, const std::string& extra = "")
+{
+    std::string output;
+    const std::string command = "cd '" + folder + "' && XDG_DATA_HOME='" + PathJoin(folder, "xdg") +
+                                "' timeout -s KILL 300 '" NIVEX_PLAYER_PATH "' --headless --size 480x320 --frames 3 --prefs '" +
+                                PathJoin(folder, "prefs") + "' " + extra + " '" + dataFolder + "'";
+    PlayerRun run;
+    run.status = RunShellCommand(command, run.output);
+    // The shell reports a signal's end as 128 and the signal's number.
+    run.exited = run.status >= 0 && run.status < 128;
+    return run;
+}
+
+class SpecialGameFileTest : public PlayerProcessFixture,
+                            public ::testing::WithParamInterface<std::tuple<const char*, SpecialFile>>
+{
+protected:
+    SpecialGameFileTest() : PlayerProcessFixture("special-game-file") {}
+};
+
+// A FIFO, a link to /dev/zero, a folder or a link to itself at a name the
+// start reads: the start ends by itself (a FIFO is never waited on, the
+// endless device never read), with one line naming the file and what is
+// there, no signal, no crash report, the preferences as they were.
+TEST_P(SpecialGameFileTest, IsRefusedByNameAtOnce)
+{
+    const std::string name = std::get<0>(GetParam());
+    const SpecialFile kind = std::get<1>(GetParam());
+    const std::string data = PathJoin(m_Folder, "GameData");
+    LinkGameData(data);
+    const std::string path = PathJoin(data, name);
+    ASSERT_EQ(unlink(path.c_str()), 0) << path;
+    switch (kind)
+    {
+        case SpecialFile::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+        case SpecialFile::kDevZeroLink: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+        case SpecialFile::kFolder: ASSERT_TRUE(CreateDirectory(path)); break;
+        case SpecialFile::kSelfLink: ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); break;
+    }
+    const std::string preferences = PatsProgress(m_Folder);
+    WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
+
+    const PlayerRun run = RunBriefly(m_Folder, data);
+    EXPECT_TRUE(run.exited) << "died of a signal or never ended\n" << run.output;
+    const std::string line = RefusalFor(name, ReasonFor(kind));
+    EXPECT_EQ(CountOccurrences(run.output, line), 1u) << line << "\n" << run.output;
+    // No other line calls it missing or damaged.
+    EXPECT_EQ(CountOccurrences(run.output, name + "' is missing"), 0u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, name + " is missing"), 0u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, name + "' is damaged"), 0u) << run.output;
+    EXPECT_EQ(CrashReportsIn(m_Folder), "");
+    // A refused start leaves them byte for byte; the game that plays on
+    // without its built-in resources keeps every entry there was.
+    const std::string after = ReadFileBytes(PathJoin(m_Folder, "prefs"));
+    if (run.status == 0)
+        ExpectEveryEntryKept(preferences, after);
+    else
+        EXPECT_TRUE(after == preferences) << "the preferences changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SpecialGameFileTest,
+    ::testing::Combine(::testing::ValuesIn(kStartNames),
+                       ::testing::Values(SpecialFile::kFifo, SpecialFile::kDevZeroLink, SpecialFile::kFolder,
+                                         SpecialFile::kSelfLink)),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, SpecialFile>>& info) {
+        std::string name = std::get<0>(info.param);
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name + "_" + NameOf(std::get<1>(info.param));
+    });
+
+// The table holds every listed name the start checks: a file the build
+// adds to Managed (or beside the constants) is a row of its own.
+TEST(SpecialGameFileTable, EveryNameTheStartReadsIsATableRow)
+{
+    GameFileDigests digests;
+    ASSERT_EQ(digests.Read(NIVEX_GAME_DATA_FOLDER), GameFileDigests::kListRead);
+    const std::vector<std::string> rows(std::begin(kStartNames), std::end(kStartNames));
+    for (const std::string& name : digests.ListedNames())
+    {
+        if (!IsSerializedGameFileName(name))
+        {
+            EXPECT_NE(std::find(rows.begin(), rows.end(), name), rows.end()) << name;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// A start that meets input it cannot take: each row lays out what the run
+// is given (a data folder, a path, a file too large for its kind, a file
+// another user cannot read) and names the one line that refuses it. The
+// run ends by itself, dies of no signal, leaves no crash report and
+// leaves the preferences as they were.
+struct StartInput
+{
+    // The data folder's path and the options the run is given.
+    std::string data;
+    std::string options;
+    // The run is made as another user than the files' owner.
+    bool asAnotherUser = false;
+    // The run may map no more than 4 GB: a file read whole beyond that
+    // would end it.
+    bool limitsAddressSpace = false;
+};
+
+struct StartRefusalCase
+{
+    const char* name;
+    std::function<StartInput(const std::string& folder)> input;
+    // Printed exactly once; DATA stands for the data folder's path, FOLDER
+    // for the test's. Empty: the run plays (status 0) and says nothing of
+    // the kind.
+    const char* line;
+    int status;
+    // Printed nowhere: the other lines a refusal once brought with it.
+    const char* notSaid = nullptr;
+};
+
+void PrintTo(const StartRefusalCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string LinkedDataIn(const std::string& folder, const std::string& name)
+{
+    const std::string data = PathJoin(folder, name);
+    LinkGameData(data);
+    return data;
+}
+
+// The file written anew (never through the link) as a sparse file of
+// 6 GB: larger than the address limit the row runs under.
+void MakeSparse(const std::string& path)
+{
+    unlink(path.c_str());
+    WriteFileBytes(path, "");
+    std::filesystem::resize_file(path, uintmax_t(6) << 30);
+}
+
+// The file copied out of the link and made unreadable to all but root.
+void MakeUnreadable(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    unlink(path.c_str());
+    WriteFileBytes(path, bytes);
+    chmod(path.c_str(), 0);
+}
+
+StartInput PathOption(const std::string& folder, const std::string& option)
+{
+    const std::string odd = PathJoin(folder, "O\xff" "D");
+    CreateDirectoryRecursive(odd);
+    WriteFileBytes(PathJoin(odd, "p.play"), "wait 2\n");
+    WriteFileBytes(PathJoin(odd, "touches.txt"), "0.1 0 began 10 10\n0.2 0 ended 10 10\n");
+    std::string options = option;
+    for (size_t at = options.find("ODD"); at != std::string::npos; at = options.find("ODD"))
+        options.replace(at, 3, odd);
+    return StartInput{NIVEX_GAME_DATA_FOLDER, options};
+}
+
+class StartRefusalTest : public PlayerProcessFixture, public ::testing::WithParamInterface<StartRefusalCase>
+{
+protected:
+    StartRefusalTest() : PlayerProcessFixture("start-refusal") {}
+};
+
+TEST_P(StartRefusalTest, OneLineSaysWhy)
+{
+    const StartRefusalCase& row = GetParam();
+    // Another user reaches the test's folder and writes its preferences.
+    ASSERT_EQ(chmod(m_Folder.c_str(), 0777), 0);
+    const StartInput input = row.input(m_Folder);
+    if (HasFatalFailure())
+        return;
+    const std::string preferences = PatsProgress(m_Folder);
+    WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
+    chmod(PathJoin(m_Folder, "prefs").c_str(), 0666);
+    std::string options = input.options;
+    // As root, the run drops to nobody; any other user is not the owner
+    // of a mode 000 file already.
+    std::string prefix;
+    if (input.asAnotherUser && geteuid() == 0)
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + m_Folder + "' ";
+    if (input.limitsAddressSpace)
+        prefix += "prlimit --as=4294967296 ";
+    std::string output;
+    const std::string command = "cd '" + m_Folder + "' && XDG_DATA_HOME='" + PathJoin(m_Folder, "xdg") + "' " +
+                                prefix + "timeout -s KILL 300 " + NIVEX_PLAYER_PATH + " --headless --size 480x320 --frames 3 --prefs '" +
+                                PathJoin(m_Folder, "prefs") + "' " + options + " '" + input.data + "'";
+    // The shell reports a signal's end as 128 and the signal's number.
+    const int status = RunShellCommand(command, output);
+    EXPECT_TRUE(status >= 0 && status < 128) << "died of a signal or never ended\n" << output;
+    EXPECT_EQ(status, row.status) << output;
+    std::string line = row.line;
+    if (line.find("DATA") != std::string::npos)
+        line.replace(line.find("DATA"), 4, input.data);
+    if (line.find("FOLDER") != std::string::npos)
+        line.replace(line.find("FOLDER"), 6, m_Folder);
+    if (!line.empty())
+    {
+        EXPECT_EQ(CountOccurrences(output, line), 1u) << line << "\n" << output;
+    }
+    if (row.notSaid != nullptr)
+    {
+        EXPECT_EQ(CountOccurrences(output, row.notSaid), 0u) << row.notSaid << "\n" << output;
+    }
+    EXPECT_EQ(CrashReportsIn(m_Folder), "");
+    // A refused start leaves them byte for byte; a run that plays saves.
+    if (row.status != 0)
+    {
+        EXPECT_TRUE(ReadFileBytes(PathJoin(m_Folder, "prefs")) == preferences) << "the preferences changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StartRefusalTest,
+    ::testing::Values(
+        // A data folder named in a legacy encoding: byte 0xFF is no UTF-8,
+        // and the script runtime's start would abort on it; 0xE9 it takes.
+        StartRefusalCase{"data_folder_with_byte_ff",
+                         [](const std::string& folder) {
+                             return StartInput{LinkedDataIn(folder, "G\xff" "D"), ""};
+                         },
+                         "   The data folder DATA cannot be used: its path is not UTF-8 text, which the script "
+                         "runtime needs (rename or move the folder)",
+                         1, "Mono path"},
+        StartRefusalCase{"data_folder_with_byte_fe",
+                         [](const std::string& folder) {
+                             return StartInput{LinkedDataIn(folder, "G\xfe" "D"), ""};
+                         },
+                         "   The data folder DATA cannot be used: its path is not UTF-8 text", 1},
+        StartRefusalCase{"data_folder_with_byte_e9_plays",
+                         [](const std::string& folder) {
+                             return StartInput{LinkedDataIn(folder, "G\xe9" "D"), ""};
+                         },
+                         "", 0, "cannot be used"},
+        // Every other path the player is given takes any byte.
+        StartRefusalCase{"prefs_path_with_byte_ff",
+                         [](const std::string& folder) { return PathOption(folder, "--prefs 'ODD/prefs'"); }, "",
+                         0},
+        StartRefusalCase{"play_and_shots_paths_with_byte_ff",
+                         [](const std::string& folder) {
+                             return PathOption(folder, "--play 'ODD/p.play' --shots 'ODD'");
+                         },
+                         "", 0},
+        StartRefusalCase{"sound_file_screenshot_touches_and_record_paths_with_byte_ff",
+                         [](const std::string& folder) {
+                             return PathOption(folder, "--frame-time 0.0333 --sound-file 'ODD/out.wav' --screenshot "
+                                                       "'2:ODD/shot.png' --touches 'ODD/touches.txt' "
+                                                       "--social-record 'ODD/record.txt'");
+                         },
+                         "", 0},
+        // A data path that cannot be followed says why, not that nothing
+        // is there.
+        StartRefusalCase{"data_folder_link_loop",
+                         [](const std::string& folder) {
+                             const std::string data = PathJoin(folder, "loop");
+                             symlink(data.c_str(), data.c_str());
+                             return StartInput{data, ""};
+                         },
+                         "   The data folder DATA cannot be opened: Too many levels of symbolic links", 1,
+                         "does not exist"},
+        StartRefusalCase{"data_folder_path_longer_than_path_max",
+                         [](const std::string& folder) {
+                             std::string data = folder;
+                             while (data.size() <= 4096)
+                                 data += "/" + std::string(200, 'n');
+                             return StartInput{data, ""};
+                         },
+                         "   The data folder DATA cannot be opened: File name too long", 1, "does not exist"},
+        // A game file another user may not read: Permission denied, once.
+        StartRefusalCase{"main_data_unreadable",
+                         [](const std::string& folder) {
+                             const std::string data = LinkedDataIn(folder, "GameData");
+                             MakeUnreadable(PathJoin(data, "mainData"));
+                             return StartInput{data, "", true};
+                         },
+                         "The game file 'mainData' cannot be read: Permission denied.", 1, "intialization failed"},
+        StartRefusalCase{"engine_scripts_unreadable",
+                         [](const std::string& folder) {
+                             const std::string data = LinkedDataIn(folder, "GameData");
+                             MakeUnreadable(PathJoin(data, "Managed/NivexEngine.dll"));
+                             return StartInput{data, "", true};
+                         },
+                         "The game file 'Managed/NivexEngine.dll' cannot be read: Permission denied.", 1,
+                         "is damaged"},
+        StartRefusalCase{"digest_list_unreadable",
+                         [](const std::string& folder) {
+                             const std::string data = LinkedDataIn(folder, "GameData");
+                             MakeUnreadable(PathJoin(data, kGameFileDigestsPath));
+                             return StartInput{data, "", true};
+                         },
+                         "The game's digest list Managed/digests cannot be read: Permission denied.", 1, "missing"},
+        // Files larger than their kind can be, under an address limit that
+        // would not hold them: refused unread, with the damaged-file line.
+        StartRefusalCase{"digest_list_of_6_gb",
+                         [](const std::string& folder) {
+                             const std::string data = LinkedDataIn(folder, "GameData");
+                             MakeSparse(PathJoin(data, kGameFileDigestsPath));
+                             return StartInput{data, "", false, true};
+                         },
+                         "The game's digest list Managed/digests is damaged; reinstall the game data.", 1},
+        // Without the digest list to refuse them by their digest first.
+        StartRefusalCase{"constants_of_6_gb_for_a_play",
+                         [](const std::string& folder) {
+                             const std::string data = LinkedDataIn(folder, "GameData");
+                             MakeSparse(PathJoin(data, "constants.json"));
+                             unlink(PathJoin(data, kGameFileDigestsPath).c_str());
+                             WriteFileBytes(PathJoin(folder, "p.play"), "wait 2\n");
+                             return StartInput{data, "--play '" + PathJoin(folder, "p.play") + "'", false, true};
+                         },
+                         "The game file 'constants.json' is damaged (its digest does not match); reinstall the "
+                         "game data.",
+                         1},
+        StartRefusalCase{"play_script_of_6_gb",
+                         [](const std::string& folder) {
+                             MakeSparse(PathJoin(folder, "big.play"));
+                             return StartInput{NIVEX_GAME_DATA_FOLDER, "--play '" + PathJoin(folder, "big.play") + "'",
+                                               false, true};
+                         },
+                         "play FOLDER/big.play: cannot read the play script: it is larger than 16777216 bytes", 1},
+        StartRefusalCase{"touch_script_of_6_gb",
+                         [](const std::string& folder) {
+                             MakeSparse(PathJoin(folder, "touches.txt"));
+                             return StartInput{NIVEX_GAME_DATA_FOLDER,
+                                               "--touches '" + PathJoin(folder, "touches.txt") + "'", false, true};
+                         },
+                         "Could not read the touch script FOLDER/touches.txt: it is larger than 16777216 bytes", 1},
+        StartRefusalCase{"play_script_fifo",
+                         [](const std::string& folder) {
+                             mkfifo(PathJoin(folder, "fifo.play").c_str(), 0644);
+                             return StartInput{NIVEX_GAME_DATA_FOLDER, "--play '" + PathJoin(folder, "fifo.play") + "'"};
+                         },
+                         "play FOLDER/fifo.play: cannot read the play script: it is a FIFO, not a regular file", 1}),
+    [](const ::testing::TestParamInfo<StartRefusalCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,23 +63,43 @@ void LinkGameDataDamaging(const std::string& data, const std::string& file)
 
 // program: the player users run, or the tests' build of it, for the
 // moments of the quit that only it can bring about.
-// The built game linked into `data`, with a named pipe at pipeName listed
-// in its digest list (as an empty file's digest): a check of it reads for
-// as long as a test holds the pipe's other end open.
-void LinkGameDataWithPipeListed(const std::string& data, const std::string& pipeName)
+// The built game linked into `data`, with an empty file at heldName listed
+// in its digest list: its reads are held through the slow-read shim (a
+// read of a hung mount), as long as a test holds the gate pipe (`data`
+// with ".gate") open. HeldReads puts the shim in the environment of the
+// players started while it lives.
+void LinkGameDataWithHeldRead(const std::string& data, const std::string& heldName)
 {
     LinkGameDataDamaging(data, "");
-    ASSERT_EQ(mkfifo(PathJoin(data, pipeName).c_str(), 0600), 0);
+    WriteFileBytes(PathJoin(data, heldName), "");
+    ASSERT_EQ(mkfifo((data + ".gate").c_str(), 0600), 0);
     const std::string list = PathJoin(data, kGameFileDigestsPath);
     std::string text = ReadFileBytes(list);
     ASSERT_EQ(unlink(list.c_str()), 0);
-    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + pipeName + "\n";
+    text += "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  " + heldName + "\n";
     WriteFileBytes(list, text);
 }
 
-// The writing end of such a pipe, for the test to hold a check of it: a
-// check has begun once the player's read end is open, and it ends when
-// the test closes the writing end (the empty content matches the list).
+class HeldReads
+{
+public:
+    HeldReads(const std::string& data, const std::string& heldName)
+    {
+        setenv("LD_PRELOAD", NIVEX_SLOW_READ_SHIM, 1);
+        setenv("NIVEX_SHIM_SLOW_READ_FILE", PathJoin(data, heldName).c_str(), 1);
+        setenv("NIVEX_SHIM_SLOW_READ_GATE", (data + ".gate").c_str(), 1);
+    }
+    ~HeldReads()
+    {
+        unsetenv("LD_PRELOAD");
+        unsetenv("NIVEX_SHIM_SLOW_READ_FILE");
+        unsetenv("NIVEX_SHIM_SLOW_READ_GATE");
+    }
+};
+
+// The writing end of such a gate, for the test to hold a check of the
+// file: a check has begun once the player's read end is open, and it ends
+// when the test closes the writing end (the empty file matches the list).
 class PipeChecks
 {
 public:
@@ -286,12 +307,11 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
     setenv("ALSOFT_DRIVERS", "null", 1);
     const std::string damaged = (folder / "Data").string();
     LinkGameDataDamaging(damaged, "sharedassets0.assets");
-    // The first level's resource image a pipe, whose check at the level's
+    // The first level's resource image held, whose check at the level's
     // first open the test holds while it sends the signal: the run is then
     // surely before its first frame.
     const std::string held = (folder / "Data-held").string();
-    const std::string heldPipe = PathJoin(held, "sharedassets0.assets.resourceImage");
-    LinkGameDataWithPipeListed(held, "sharedassets0.assets.resourceImage");
+    LinkGameDataWithHeldRead(held, "sharedassets0.assets.resourceImage");
     struct Row
     {
         const char* name;
@@ -329,7 +349,11 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         if (row.mesaDrivers != nullptr)
             setenv("LIBGL_DRIVERS_PATH", row.mesaDrivers, 1);
         PlayerChild player;
+        std::optional<HeldReads> holding;
+        if (row.data == held)
+            holding.emplace(held, "sharedassets0.assets.resourceImage");
         const bool started = player.Start(arguments, false);
+        holding.reset();
         unsetenv("LIBGL_DRIVERS_PATH");
         if (!kept.empty())
             setenv("DISPLAY", kept.c_str(), 1);
@@ -337,7 +361,7 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
         // Sent with the preferences locked and the device made, while the
         // first level's check is held: the start-up's own check of the
         // image ends at once, the level's waits for the signal.
-        PipeChecks checks(heldPipe);
+        PipeChecks checks(held + ".gate");
         if (row.signal != 0)
         {
             ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << player.Output();
@@ -452,14 +476,14 @@ TEST(PlayerQuitSignalTable, EachSignalAtEachMomentOfTheStartQuits)
     fs::remove_all(folder);
 }
 
-// A listed file whose check the test keeps going: a pipe, which the
-// digest check reads to its end, at start-up (a file of Managed, checked
-// there) or at the first open of the first level's shared assets (a
-// resource image of theirs, listed: the start-up checks it too, the
-// loading thread again when it opens them). The check begun (the player
-// opened the pipe), each signal comes; the test holds the check past the
-// watchdog's count, then ends it (the pipe's empty content is the listed
-// digest), and lets every later check of the pipe through at once. The
+// A listed file whose check the test keeps going: its read held (the
+// slow-read shim, as a hung mount holds it) at start-up (a file of
+// Managed, checked there) or at the first open of the first level's shared
+// assets (a resource image of theirs, listed: the start-up checks it too,
+// the loading thread again when it opens them). The check begun (the
+// player's read reached the gate), each signal comes; the test holds the
+// check past the watchdog's count, then ends it (the empty file is the
+// listed digest), and lets every later check through at once. The
 // quit waits for the check, then runs: status 0 within 10 s of the
 // check's end, the watchdog never ends the player meanwhile, and the
 // quit's save (the screen's settings of the start-up, saved first by the
@@ -480,8 +504,8 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
     for (const auto& row : rows)
     {
         const std::string data = (folder / ("Data-" + std::to_string(row.checkSignalled))).string();
-        LinkGameDataWithPipeListed(data, row.pipeName);
-        const std::string slowPath = PathJoin(data, row.pipeName);
+        LinkGameDataWithHeldRead(data, row.pipeName);
+        const std::string slowPath = data + ".gate";
 
         for (int signalNumber : kQuitSignals)
         {
@@ -490,7 +514,10 @@ TEST(PlayerQuitSignalTable, ASignalDuringADigestCheckWaitsForIt)
                                                  std::to_string(signalNumber)))
                                           .string();
             PlayerChild player;
-            ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
+            {
+                HeldReads holding(data, row.pipeName);
+                ASSERT_TRUE(player.Start(PlayerArguments(data, prefs), false));
+            }
             // The checks before the signalled one end at once.
             PipeChecks checks(slowPath);
             for (int check = 1; check <= row.checkSignalled; ++check)
@@ -539,7 +566,7 @@ TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
     setenv("ALSOFT_DRIVERS", "null", 1);
     const std::string data = (folder / "Data").string();
     const std::string pipeName = "Managed/hung-read";
-    LinkGameDataWithPipeListed(data, pipeName);
+    LinkGameDataWithHeldRead(data, pipeName);
     const std::string waiting = "The quit waits for the check of the game file '" + pipeName +
                                 "'; a second quit signal ends Nivex at once.\n";
     const struct
@@ -553,12 +580,16 @@ TEST(PlayerQuitSignalTable, AQuitThatWaitsForAHungReadSaysSoAndEnds)
         SCOPED_TRACE(row.name);
         setenv("NIVEX_TEST_QUIT_HOLD_SECONDS", row.boundSeconds, 1);
         PlayerChild player;
-        const bool started = player.Start(
-            PlayerArguments(data, (folder / (std::string("prefs-") + row.name)).string(), NIVEX_TEST_HOOKS_PLAYER_PATH),
-            false);
+        bool started = false;
+        {
+            HeldReads holding(data, pipeName);
+            started = player.Start(PlayerArguments(data, (folder / (std::string("prefs-") + row.name)).string(),
+                                                   NIVEX_TEST_HOOKS_PLAYER_PATH),
+                                   false);
+        }
         unsetenv("NIVEX_TEST_QUIT_HOLD_SECONDS");
         ASSERT_TRUE(started);
-        PipeChecks checks(PathJoin(data, pipeName));
+        PipeChecks checks(data + ".gate");
         ASSERT_TRUE(checks.HoldNext(std::chrono::seconds(60))) << "the check never began\n" << player.Output();
         ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
         ASSERT_TRUE(player.WaitForLine(waiting)) << player.Output();

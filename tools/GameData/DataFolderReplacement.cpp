@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "Runtime/Startup/GameFileChecks.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/GameFileDigests.h"
 #include "tools/GameData/ManagedFolderLayout.h"
 
@@ -159,13 +160,22 @@ std::string WhyNotAPlace(const fs::path& resolved, const DataFolderInputs& input
     return "";
 }
 
+// Two regular files of one size and the same bytes, compared a piece at a
+// time: whatever else is at either name (a FIFO, a device) is not the same.
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-    if (!first || !second)
+    RegularFileReader first, second;
+    if (!first.Open(a.string()) || !second.Open(b.string()) || first.GetSize() != second.GetSize())
         return false;
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+    char left[64 * 1024], right[sizeof left];
+    for (;;)
+    {
+        const int64_t got = first.Read(left, sizeof left);
+        if (got < 0 || second.Read(right, sizeof right) != got || std::memcmp(left, right, size_t(got)) != 0)
+            return false;
+        if (got < int64_t(sizeof left))
+            return true;
+    }
 }
 
 // How the builder knows its own files in a folder it is about to remove.

@@ -127,10 +127,15 @@ std::string WhyNotGeneratedSource(const fs::path& path)
     const fs::file_status status = fs::symlink_status(path, failure);
     if (!fs::exists(status))
         return std::string();
-    std::ifstream existing(path, std::ios::binary);
+    // Opened only once it is known to be a plain file: a FIFO at the name
+    // would hold the open for ever.
     std::string first;
-    if (fs::is_regular_file(status) && std::getline(existing, first) && first + "\n" == kGeneratedSourceHeader)
-        return std::string();
+    if (fs::is_regular_file(status))
+    {
+        std::ifstream existing(path, std::ios::binary);
+        if (std::getline(existing, first) && first + "\n" == kGeneratedSourceHeader)
+            return std::string();
+    }
     return path.string() + ": not written by nivex-game-data literals (its first line is not \"" +
            std::string(kGeneratedSourceHeader, std::strlen(kGeneratedSourceHeader) - 1) +
            "\"): it is left as it is; give --out a folder of its own";

@@ -477,25 +477,35 @@ private:
     std::vector<std::string>& m_Errors;
 };
 
-bool ReadText(const fs::path& path, std::string& out)
+// False with the reason, or with none when there is no file at all (its
+// caller names what is missing).
+bool ReadText(const fs::path& path, std::string& out, std::string& reason)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    out = text.str();
-    return true;
+    if (ReadContentFile(path.string(), out, reason))
+        return true;
+    std::error_code failure;
+    if (!fs::exists(fs::symlink_status(path, failure)))
+        reason.clear();
+    return false;
+}
+
+// ": REASON" after a line's "cannot be read", or nothing.
+std::string Because(const std::string& reason)
+{
+    return reason.empty() ? std::string() : ": " + reason;
 }
 
 // The files of a content subfolder with that extension, by name.
+// Whatever else has the name (a FIFO, a device, a link loop) is listed too,
+// so that its reader names it for what it is; only folders are left out.
 std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension)
 {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
     {
-        if (entry.is_regular_file() && entry.path().extension() == extension)
+        std::error_code kind;
+        if (!entry.is_directory(kind) && entry.path().extension() == extension)
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -536,11 +546,12 @@ bool ExtendScene(const fs::path& root, const std::string& file, std::string& tex
         return false;
     }
     const std::string baseFile = "scenes/" + json["extends"].get<std::string>() + ".jsonc";
-    std::string baseText;
+    std::string baseText, reason;
     Description base;
-    if (!ReadText(root / baseFile, baseText))
+    if (!ReadText(root / baseFile, baseText, reason))
     {
-        errors.push_back(file + ": /extends: no scene " + baseFile);
+        errors.push_back(file + ": /extends: " +
+                         (reason.empty() ? "no scene " + baseFile : baseFile + " cannot be read: " + reason));
         return false;
     }
     if (!ParseJsonc(baseText, baseFile, base, errors))
@@ -871,11 +882,11 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     }
     for (const fs::path& path : FilesIn(root / "shaders", ".shader"))
     {
-        std::string text;
-        if (ReadText(path, text))
+        std::string text, reason;
+        if (ReadText(path, text, reason))
             out.shaders[Stem(path)] = text;
         else
-            errors.push_back("shaders/" + path.filename().string() + ": cannot be read");
+            errors.push_back("shaders/" + path.filename().string() + ": cannot be read" + Because(reason));
     }
     out.hasTextTable = fs::exists(root / "texts" / "en.tsv");
     out.hasRunTimeScripts = fs::exists(root / kRunTimeScriptsFile);
@@ -897,12 +908,12 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         return false;
     for (const fs::path& path : FilesIn(root / "prefabs", ".jsonc"))
     {
-        std::string text;
+        std::string text, reason;
         SceneDescription prefab;
         prefab.name = Stem(path);
         const std::string name = "prefabs/" + path.filename().string();
-        if (!ReadText(path, text))
-            errors.push_back(name + ": cannot be read");
+        if (!ReadText(path, text, reason))
+            errors.push_back(name + ": cannot be read" + Because(reason));
         else if (ParseSceneDescription(text, name, true, templates, out.constants, out.gameRules, prefab, errors))
             out.prefabs[prefab.name] = std::move(prefab);
     }
@@ -926,11 +937,12 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
                 errors.push_back("global.jsonc: /levels: " + name + " is listed twice");
                 continue;
             }
-            std::string text;
+            std::string text, reason;
             SceneDescription scene;
             scene.name = name;
-            if (!ReadText(root / file, text))
-                errors.push_back("global.jsonc: /levels: no scene " + file);
+            if (!ReadText(root / file, text, reason))
+                errors.push_back("global.jsonc: /levels: " +
+                                 (reason.empty() ? "no scene " + file : file + " cannot be read: " + reason));
             else if (ExtendScene(root, file, text, errors))
                 ParseSceneDescription(text, file, false, templates, out.constants, out.gameRules, scene, errors);
             out.scenes.push_back(std::move(scene));

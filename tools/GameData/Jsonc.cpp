@@ -1,7 +1,5 @@
 #include "tools/GameData/Jsonc.h"
 
-#include <fstream>
-#include <sstream>
 #include <set>
 
 namespace
@@ -156,13 +154,11 @@ size_t DescriptionDepth(const Description& value)
 bool ReadJsoncFile(const std::string& path, const std::string& name, Description& out,
                    std::vector<std::string>& errors)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text, reason;
+    if (!ReadContentFile(path, text, reason))
     {
-        errors.push_back(name + ": cannot be read");
+        errors.push_back(name + ": cannot be read: " + reason);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseJsonc(text.str(), name, out, errors);
+    return ParseJsonc(text, name, out, errors);
 }

@@ -2,10 +2,13 @@
 // Reads the content's description files: JSON with // and /* */ comments.
 // Object members keep the order they are written in.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "Runtime/Utilities/File.h"
 
 typedef nlohmann::ordered_json Description;
 
@@ -22,6 +25,19 @@ size_t DescriptionDepth(const Description& value);
 // errors and returns false; for a key given twice or lists and objects
 // nested too deep, "NAME: KEY.KEY: message".
 bool ParseJsonc(const std::string& text, const std::string& name, Description& out, std::vector<std::string>& errors);
+// The largest content file the builder reads (a description, a shader, a
+// text table, an SVG): the game's largest is 52 KB, and 64 MiB, a thousand
+// times that, is no file anyone writes by hand or tool; a larger one is
+// refused unread, before it takes the machine's memory.
+const uint64_t kMaxContentFileBytes = uint64_t(64) << 20;
+// A content file's text, read as RegularFileReader reads (a FIFO or a
+// device at the name refused at once) up to kMaxContentFileBytes; false
+// with the reason ("it is larger than 67108864 bytes", "Permission
+// denied", …).
+inline bool ReadContentFile(const std::string& path, std::string& text, std::string& reason)
+{
+    return ReadRegularFile(path, kMaxContentFileBytes, text, reason);
+}
 // Reads and parses the file at path, naming it name in messages.
 bool ReadJsoncFile(const std::string& path, const std::string& name, Description& out,
                    std::vector<std::string>& errors);

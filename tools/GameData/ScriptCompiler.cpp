@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Utilities/UTF8.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -94,6 +96,18 @@ bool FindScriptSources(const std::vector<std::string>& folders, std::vector<std:
 bool CompileScripts(const std::vector<std::string>& sources, const std::string& engineAssembly,
                     const std::string& assembly, std::vector<std::string>& errors)
 {
+    // The compiler runs on the script runtime, which takes its arguments
+    // only as UTF-8 text and refuses any other in two lines of its own that
+    // name an argument's number: a path it cannot take is named here, once.
+    std::vector<std::string> paths = {engineAssembly, assembly};
+    paths.insert(paths.end(), sources.begin(), sources.end());
+    for (const std::string& path : paths)
+        if (!IsValidUTF8(path.data(), path.size()))
+        {
+            errors.push_back(path + ": the C# compiler cannot take this path (it is not UTF-8 text); rename or move "
+                                    "the folder");
+            return false;
+        }
     std::vector<std::string> arguments = {kCompiler, "-nologo", "-target:library", "-warnaserror+",
                                           "-r:" + engineAssembly, "-out:" + assembly};
     arguments.insert(arguments.end(), sources.begin(), sources.end());

@@ -130,7 +130,7 @@ TEST(TouchScript, ParsesSortsAndRefusesBadLines)
         EXPECT_EQ(error, b.error);
     }
     EXPECT_FALSE(LoadTouchScript("/nonexistent/touches.txt", events, error));
-    EXPECT_EQ(error, "Could not read the touch script /nonexistent/touches.txt");
+    EXPECT_EQ(error, "Could not read the touch script /nonexistent/touches.txt: No such file or directory");
 }
 
 // A scripted tap between two repaints, through the default delivery into the

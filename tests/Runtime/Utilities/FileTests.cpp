@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -327,6 +328,104 @@ TEST_F(FileTest, WholeFileReads)
     EXPECT_FALSE(ReadFromFile(Path("binary"), buffer, 6));
     EXPECT_FALSE(ReadFromFile(Path("missing"), buffer, 1));
     EXPECT_TRUE(s_Messages.empty());
+}
+
+// Whatever is at the name, the reader answers at once with a true reason:
+// a FIFO with no writer, a device that never ends, a folder, a link loop,
+// a sparse file beyond its bound (refused unread: the test's own address
+// space would not hold it).
+TEST_F(FileTest, RegularFileReaderRefusesWhatItCannotReadWhole)
+{
+    WriteText("small", "twelve bytes");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+    ASSERT_EQ(symlink(Path("loop").c_str(), Path("loop").c_str()), 0);
+    ASSERT_TRUE(CreateDirectory(Path("dir")));
+    const int sparse = open(Path("sparse").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(sparse, 0);
+    ASSERT_EQ(ftruncate(sparse, off_t(6) << 30), 0);
+    close(sparse);
+    const std::string tooLong = Path(std::string(5000, 'n'));
+
+    struct Row
+    {
+        std::string path;
+        uint64_t bound;
+        RegularFileReader::Failure failure;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {Path("small"), 12, RegularFileReader::kNoFailure, ""},
+        {Path("small"), 11, RegularFileReader::kTooLarge, "it is larger than 11 bytes"},
+        {Path("sparse"), uint64_t(1) << 20, RegularFileReader::kTooLarge, "it is larger than 1048576 bytes"},
+        {Path("fifo"), 0, RegularFileReader::kNotRegular, "it is a FIFO, not a regular file"},
+        {Path("zero"), 0, RegularFileReader::kNotRegular, "it is a character device, not a regular file"},
+        {Path("dir"), 0, RegularFileReader::kNotRegular, "it is a folder, not a regular file"},
+        {Path("loop"), 0, RegularFileReader::kCannotOpen, "Too many levels of symbolic links"},
+        {tooLong, 0, RegularFileReader::kCannotOpen, "File name too long"},
+        {Path("missing"), 0, RegularFileReader::kMissing, "No such file or directory"},
+        {PathJoin(Path("small"), "inside"), 0, RegularFileReader::kMissing, "Not a directory"},
+    };
+    for (const Row& row : rows)
+    {
+        std::string bytes = "stale", reason;
+        const bool read = ReadRegularFile(row.path, row.bound, bytes, reason);
+        EXPECT_EQ(read, row.failure == RegularFileReader::kNoFailure) << row.path;
+        EXPECT_EQ(reason, row.reason) << row.path;
+        EXPECT_EQ(bytes, read ? "twelve bytes" : "") << row.path;
+        RegularFileReader reader;
+        reader.Open(row.path, row.bound);
+        EXPECT_EQ(reader.GetFailure(), row.failure) << row.path;
+    }
+    EXPECT_TRUE(s_Messages.empty());
+}
+
+// Unreadable to its reader: mode 000, read by another user than the
+// owner (root reads through any mode, so as root the read is made in a
+// child that has become nobody).
+TEST_F(FileTest, RegularFileReaderSaysPermissionDenied)
+{
+    WriteText("closed", "text");
+    ASSERT_EQ(chmod(Path("closed").c_str(), 0), 0);
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        std::string bytes, reason;
+        ReadRegularFile(Path("closed"), 0, bytes, reason);
+        const ssize_t written = write(answer[1], reason.data(), reason.size());
+        _exit(written == ssize_t(reason.size()) ? 0 : 3);
+    }
+    close(answer[1]);
+    char buffer[128];
+    const ssize_t got = read(answer[0], buffer, sizeof buffer);
+    close(answer[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::string(buffer, got > 0 ? size_t(got) : 0), "Permission denied");
+}
+
+// Pieces read across the whole file, the last one short.
+TEST_F(FileTest, RegularFileReaderReadsInPieces)
+{
+    WriteText("text", "abcdefg");
+    RegularFileReader reader;
+    ASSERT_TRUE(reader.Open(Path("text")));
+    EXPECT_EQ(reader.GetSize(), 7u);
+    char buffer[4];
+    EXPECT_EQ(reader.Read(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(reader.Read(buffer, 4), 3);
+    EXPECT_EQ(std::string(buffer, 3), "efg");
+    EXPECT_EQ(reader.Read(buffer, 4), 0);
+    std::string whole;
+    EXPECT_TRUE(reader.ReadAll(whole));
+    EXPECT_EQ(whole, "abcdefg");
 }
 
 TEST_F(FileTest, WriteBytesToFileInAMissingFolderFails)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -240,5 +243,53 @@ TEST_F(GameFileDigestsTest, ADamagedListIsRefusedWhole)
         EXPECT_EQ(digests.Read(m_Folder), GameFileDigests::kListDamaged) << text;
         EXPECT_FALSE(digests.IsRead());
     }
+}
+} // namespace
+
+namespace
+{
+// What is at a name decides the answer, at once: a list that is no
+// regular file is unreadable with the reason, one beyond its bound is
+// damaged (refused unread); a listed file that is no regular file is
+// unreadable with the reason, never read from or waited on, and named by
+// the search with it; a file gone is missing, as before.
+TEST_F(GameFileDigestsTest, WhatIsAtANameDecidesTheAnswerAtOnce)
+{
+    WriteList();
+    const std::string list = PathJoin(m_Managed, "digests");
+    const std::string text = ReadText(list);
+
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    GameFileDigests digests;
+    EXPECT_EQ(digests.Read(m_Folder), GameFileDigests::kListUnreadable);
+    EXPECT_EQ(digests.GetReadFailure(), "it is a FIFO, not a regular file");
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    WriteText(list, "");
+    std::filesystem::resize_file(list, kMaxGameFileDigestsBytes + 1);
+    EXPECT_EQ(digests.Read(m_Folder), GameFileDigests::kListDamaged);
+    EXPECT_EQ(digests.GetReadFailure(), "it is larger than 33554432 bytes");
+    ASSERT_EQ(unlink(list.c_str()), 0);
+    WriteText(list, text);
+    ASSERT_EQ(digests.Read(m_Folder), GameFileDigests::kListRead);
+
+    const std::string game = PathJoin(m_Managed, "Game.dll");
+    ASSERT_EQ(unlink(game.c_str()), 0);
+    ASSERT_EQ(mkfifo(game.c_str(), 0600), 0);
+    std::string reason;
+    EXPECT_EQ(digests.Check("Managed/Game.dll", &reason), GameFileDigests::kUnreadable);
+    EXPECT_EQ(reason, "it is a FIFO, not a regular file");
+    std::string name, unreadable;
+    bool missing = true;
+    EXPECT_EQ(digests.FindDamagedFile([](const std::string&) { return true; }, name, missing, {}, &unreadable),
+              GameFileDigests::kFoundDamaged);
+    EXPECT_EQ(name, "Managed/Game.dll");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(unreadable, "it is a FIFO, not a regular file");
+
+    ASSERT_EQ(unlink(game.c_str()), 0);
+    EXPECT_EQ(digests.Check("Managed/Game.dll", &reason), GameFileDigests::kDigestDiffers);
+    EXPECT_EQ(Damaged(digests, "Managed/Game.dll", &missing), "Managed/Game.dll");
+    EXPECT_TRUE(missing);
 }
 } // namespace

@@ -10,6 +10,8 @@
 #include <set>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Utilities/Sha256.h"
@@ -897,6 +899,81 @@ TEST(GameBuildCommandTest, ADescriptionThatDoesNotReadIsOneLine)
         EXPECT_EQ(lines[0].rfind(file + ":", 0), 0u) << lines[0];
         EXPECT_TRUE(lines[0].size() > file.size() + 1 && std::isdigit(lines[0][file.size() + 1])) << lines[0];
     }
+}
+
+// A description that cannot be read whole: a FIFO (never waited on), a
+// link to a device that never ends, a folder, or a sparse file of 6 GB
+// under a 4 GB address limit (refused unread, not read into memory). Each
+// is one line naming the file and why, and the build ends by itself.
+TEST(GameBuildCommandTest, ADescriptionThatCannotBeReadWholeIsOneLine)
+{
+    const fs::path game = SmallGame("unreadable", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "constants.jsonc", R"({"light": {"intensity": 0.5}})");
+    WriteFile(game / "content" / "templates" / "Named.jsonc", R"({"name": "${name}"})");
+    WriteFile(game / "content" / "prefabs" / "Ball.jsonc", R"({"name": "Ball"})");
+    ASSERT_EQ(BuildGame(game).status, 0);
+    struct Kind
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Kind kinds[] = {{"fifo", "it is a FIFO, not a regular file"},
+                          {"device", "it is a character device, not a regular file"},
+                          {"sparse", "it is larger than 67108864 bytes"}};
+    const char* const files[] = {"global.jsonc", "constants.jsonc", "templates/Named.jsonc", "prefabs/Ball.jsonc",
+                                 "scenes/t.jsonc"};
+    for (const char* file : files)
+        for (const Kind& kind : kinds)
+        {
+            SCOPED_TRACE(std::string(file) + " " + kind.name);
+            const fs::path path = game / "content" / file;
+            const std::string text = ReadFile(path);
+            fs::remove(path);
+            if (std::string(kind.name) == "fifo")
+                ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            else if (std::string(kind.name) == "device")
+                fs::create_symlink("/dev/zero", path);
+            else
+                fs::resize_file((WriteFile(path, ""), path), uintmax_t(6) << 30);
+            const fs::path out = fs::current_path() / "build-command" / "unreadable-out";
+            fs::remove_all(out);
+            RunResult result{-1, ""};
+            result.status = RunShellCommand("prlimit --as=4294967296 \"" NIVEX_GAME_DATA_TOOL "\" build " +
+                                                Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
+                                                " --out " + Quoted(out),
+                                            result.output);
+            fs::remove(path);
+            WriteFile(path, text);
+            EXPECT_EQ(result.status, 1) << result.output;
+            const std::vector<std::string> lines = Lines(result.output);
+            ASSERT_EQ(lines.size(), 1u) << result.output;
+            EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(kind.reason), std::string::npos) << lines[0];
+        }
+}
+
+// A path of the scripts or of the data folder that the script compiler
+// cannot take (a folder name in a legacy encoding, byte 0xFF) is one line
+// naming it, not the compiler's two that count arguments.
+TEST(GameBuildCommandTest, AScriptPathTheCompilerCannotTakeIsOneLine)
+{
+    const fs::path game = SmallGame("path-ff", "[]");
+    const fs::path odd = game / "G\xff" "D";
+    WriteFile(odd / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    const RunResult scripts = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(odd / "scripts") +
+                                      " --out " + Quoted(game / "out"));
+    EXPECT_EQ(scripts.status, 1) << scripts.output;
+    ASSERT_EQ(Lines(scripts.output).size(), 1u) << scripts.output;
+    EXPECT_EQ(Lines(scripts.output)[0], (odd / "scripts" / "Idle.cs").string() +
+                                            ": the C# compiler cannot take this path (it is not UTF-8 text); rename "
+                                            "or move the folder");
+    const RunResult out = RunTool("build " + Quoted(game / "content") + " --scripts " + Quoted(odd / "scripts") +
+                                  " --out " + Quoted(odd / "out"));
+    EXPECT_EQ(out.status, 1) << out.output;
+    EXPECT_EQ(Lines(out.output).size(), 1u) << out.output;
+    EXPECT_FALSE(fs::exists(odd / "out"));
+    EXPECT_FALSE(fs::exists(odd / "out.tmp"));
 }
 
 // A path in a prefab starts at its root's name. A path that names nothing

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
+#include "tools/GameData/Jsonc.h"
 
 const TextTableLanguage kTextTableLanguages[] = {
     {"English", "texts/en.tsv"},
@@ -259,10 +260,10 @@ bool ReadTextTableSections(const std::string& contentDir, const std::string& eng
     for (size_t i = 0; i < kTextTableLanguageCount; ++i)
     {
         const std::string file = i == 0 ? englishFile : kTextTableLanguages[i].file;
-        std::string tsv;
-        if (file.find("..") != std::string::npos || !ReadStringFromFile(tsv, PathJoin(contentDir, file)))
+        std::string tsv, reason;
+        if (file.find("..") != std::string::npos || !ReadContentFile(PathJoin(contentDir, file), tsv, reason))
         {
-            errors.push_back("table \"" + file + "\" cannot be read");
+            errors.push_back("table \"" + file + "\" cannot be read" + (reason.empty() ? "" : ": " + reason));
             continue;
         }
         TextTableSection section;

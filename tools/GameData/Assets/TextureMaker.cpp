@@ -21,6 +21,7 @@
 #include "tools/GameData/Assets/DescriptionValues.h"
 #include "tools/GameData/Assets/LabelRasterizer.h"
 #include "tools/GameData/Assets/SvgRasterizer.h"
+#include "tools/GameData/Jsonc.h"
 
 namespace
 {
@@ -143,10 +144,10 @@ bool DrawSvg(const nlohmann::json& description, const std::string& contentDir, i
     std::string file;
     if (!ReadString(description, "svg", file, errors))
         return false;
-    std::string text;
-    if (file.find("..") != std::string::npos || !ReadStringFromFile(text, PathJoin(contentDir, file)))
+    std::string text, reason;
+    if (file.find("..") != std::string::npos || !ReadContentFile(PathJoin(contentDir, file), text, reason))
     {
-        errors.push_back("svg \"" + file + "\" cannot be read");
+        errors.push_back("svg \"" + file + "\" cannot be read" + (reason.empty() ? "" : ": " + reason));
         return false;
     }
     std::map<std::string, std::string> values;
