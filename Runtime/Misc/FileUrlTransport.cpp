@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Misc/WWWRequest.h"
-#include "Runtime/Utilities/RegularFileReader.h"
+#include "Runtime/Utilities/File.h"
 
 struct FileUrlTransport::Transfer
 {
@@ -103,10 +103,9 @@ bool FileUrlTransport::Start(const WWWRequest& request, HttpTransferListener* li
     std::unique_ptr<Transfer> transfer(new Transfer());
     if (!FileURLToPath(request.url, &transfer->path, error))
         return false;
-    std::string reason;
-    if (!transfer->file.Open(transfer->path, kMaxFileBytes, &reason))
+    if (!transfer->file.Open(transfer->path, kMaxFileBytes))
     {
-        *error = FileError(transfer->path, reason);
+        *error = FileError(transfer->path, transfer->file.GetReason());
         return false;
     }
     m_Transfers[listener] = std::move(transfer);
@@ -140,11 +139,11 @@ void FileUrlTransport::Pump()
             if (!transfer.responded)
             {
                 transfer.responded = true;
-                listener->OnHttpResponse(int64_t(transfer.file.GetLength()));
+                listener->OnHttpResponse(int64_t(transfer.file.GetSize()));
                 continue;
             }
             std::string failure;
-            const uint64_t left = transfer.file.GetLength() - transfer.bytesRead;
+            const uint64_t left = transfer.file.GetSize() - transfer.bytesRead;
             if (left == 0)
             {
                 m_Transfers.erase(found);
@@ -154,10 +153,12 @@ void FileUrlTransport::Pump()
             if (budget == 0)
                 break;
             const size_t want = size_t(std::min<uint64_t>(std::min<uint64_t>(left, kChunkSize), budget));
-            const int64_t got = transfer.file.Read(buffer.data(), want, &failure);
-            if (got == 0)
+            const int64_t got = transfer.file.Read(buffer.data(), want);
+            if (got < 0)
+                failure = transfer.file.GetReason();
+            else if (got == 0)
                 failure = "it ended after " + std::to_string(transfer.bytesRead) + " of its " +
-                          std::to_string(transfer.file.GetLength()) + " bytes";
+                          std::to_string(transfer.file.GetSize()) + " bytes";
             if (got <= 0)
             {
                 std::string message = FileError(transfer.path, failure);

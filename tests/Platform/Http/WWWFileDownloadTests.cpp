@@ -104,8 +104,8 @@ TEST_F(WWWFileDownload, AFileThatCannotBeReadWholeEndsAtOnceWithItsNameAndTheRea
         std::string reason;
     };
     const Case cases[] = {
-        {"missing.png", "No such file or directory"},  {"fifo", "it is not a regular file"},
-        {"zero", "it is not a regular file"},          {"folder", "it is a folder"},
+        {"missing.png", "No such file or directory"},  {"fifo", "it is a FIFO, not a regular file"},
+        {"zero", "it is a character device, not a regular file"},          {"folder", "it is a folder, not a regular file"},
         {"loop", "Too many levels of symbolic links"}, {"huge", "it is larger than 2147483647 bytes"},
     };
     for (const Case& c : cases)
