@@ -6,6 +6,7 @@
 // file at all is refused the same way.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "Support/SanitizerSkips.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Platform/Prefs/PrefsFileLock.h"
+#include "Runtime/Utilities/FileLock.h"
 #include "game/GamePlayRun.h"
 #include "game/PlayerChild.h"
 #include "tests/Support/TestWorkingDirectory.h"
@@ -32,6 +34,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A file whose lock another open file holds: a save of a player still
+// running is making it.
+bool HeldByALivePlayer(const std::string& path)
+{
+    const int handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool held = !LockWholeFileNow(handle) && errno == EWOULDBLOCK;
+    close(handle);
+    return held;
+}
+
 // First Watch won once: first-watch.play up to its first booked win.
 std::string OneWinPlay()
 {
@@ -907,7 +921,12 @@ TEST(SharedPrefsFileTest, ADeletedOrReplacedFileLosesNoWinWhereverNamesExchange)
         }
         EXPECT_EQ(std::string(rows[i].what).find("folder") != std::string::npos,
                   fs::is_directory(run.folder / "prefs.tmp"));
-        EXPECT_TRUE(FindPlayerPrefsTemporaries((run.folder / "prefs").string()).empty());
+        // The second player, stopped, may be inside a save of its own: its
+        // temporary is still locked by it, and no leftover.
+        for (const std::string& left : FindPlayerPrefsTemporaries((run.folder / "prefs").string()))
+            if (!HeldByALivePlayer(left))
+                ADD_FAILURE() << "a temporary is left: " << left << " holding '" << ReadFileBytes(left) << "'\n"
+                              << output;
         EXPECT_FALSE(fs::exists(run.folder / "prefs.corrupt"));
     }
     for (std::unique_ptr<Run>& run : runs)
