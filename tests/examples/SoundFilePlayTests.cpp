@@ -246,6 +246,17 @@ protected:
     fs::path m_Play;
 };
 
+// The audio clock of each stamp of a run's output ("audio clock N"), by
+// the play's line.
+std::map<int, int64_t> AudioClockStamps(const std::string& output, const std::string& play)
+{
+    std::map<int, int64_t> stamps;
+    const std::regex stamp(play + ":(\\d+): frame \\d+, [0-9.]+ s, audio clock (\\d+)\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), stamp), last; it != last; ++it)
+        stamps[std::stoi((*it)[1])] = std::stoll((*it)[2]);
+    return stamps;
+}
+
 // The rows that hold on either clock.
 class SoundFileClockTest : public SoundFilePlayTest, public ::testing::WithParamInterface<FrameClock>
 {
@@ -261,6 +272,32 @@ protected:
     {
         return RunPlayer(prefs, soundFile, play, data, Clock());
     }
+    // One run of the play to its end, which must exit 0 and leave its
+    // recording whole: plain PCM whose header holds every sample on it.
+    // The recording's bytes, their header, the run's output and the audio
+    // clock of each of its stamps (empty on a failure).
+    struct Recording
+    {
+        std::string bytes;
+        Header header;
+        std::string output;
+        std::map<int, int64_t> stamps;
+    };
+    Recording RecordWhole(const std::string& name, const fs::path& play, const fs::path& data = kData) const
+    {
+        Recording recording;
+        const fs::path file = m_Work / (name + ".wav");
+        const PlayerEnd end = Run(m_Work / ("prefs-" + name), file.string(), play, data);
+        EXPECT_EQ(end.status, 0) << name << "\n" << end.output;
+        recording.bytes = ReadFile(file);
+        recording.header = ReadHeader(recording.bytes);
+        EXPECT_TRUE(recording.header.plainPCM) << name;
+        EXPECT_EQ(recording.header.dataBytes, recording.bytes.size() - kHeaderBytes) << name;
+        recording.output = end.output;
+        recording.stamps = AudioClockStamps(end.output, play.filename().string());
+        return recording;
+    }
+
     // A stream's or file's sound of a 10-frame run: exactly its frames' on
     // the fixed clock; on real time whole frames of sound, at least the
     // 1/30 s that the paced frames after the first three each take at
@@ -279,16 +316,6 @@ protected:
 INSTANTIATE_TEST_SUITE_P(BothClocks, SoundFileClockTest, ::testing::Values(FrameClock::kFixed, FrameClock::kReal),
                          ClockName);
 
-// The audio clock of each stamp of a run's output ("audio clock N"), by
-// the play's line.
-std::map<int, int64_t> AudioClockStamps(const std::string& output, const std::string& play)
-{
-    std::map<int, int64_t> stamps;
-    const std::regex stamp(play + ":(\\d+): frame \\d+, [0-9.]+ s, audio clock (\\d+)\n");
-    for (std::sregex_iterator it(output.begin(), output.end(), stamp), last; it != last; ++it)
-        stamps[std::stoi((*it)[1])] = std::stoll((*it)[2]);
-    return stamps;
-}
 } // namespace
 
 // Two runs of one play, the second beside busy processes on every core,
@@ -662,24 +689,18 @@ TEST_P(SoundFileClockTest, EveryRunOfTheTemplateRecordsToItsEnd)
     for (int run = 0; run < 10; ++run)
     {
         const std::string name = "run-" + std::to_string(run);
-        const fs::path file = m_Work / (name + ".wav");
-        const PlayerEnd end = Run(m_Work / ("prefs-" + name), file.string(), m_Play);
-        ASSERT_EQ(end.status, 0) << name << "\n" << end.output;
-        const std::string bytes = ReadFile(file);
-        const Header header = ReadHeader(bytes);
-        ASSERT_TRUE(header.plainPCM) << name;
-        EXPECT_EQ(header.dataBytes, bytes.size() - kHeaderBytes) << name;
-        const std::map<int, int64_t> stamps = AudioClockStamps(end.output, "click.play");
-        ASSERT_EQ(stamps.count(3), 1u) << name << "\n" << end.output;
-        const int64_t heard = stamps.at(3);
-        const Click click = FindClick(bytes);
+        const Recording recording = RecordWhole(name, m_Play);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(recording.stamps.count(3), 1u) << name << "\n" << recording.output;
+        const int64_t heard = recording.stamps.at(3);
+        const Click click = FindClick(recording.bytes);
         ASSERT_GE(click.first, 0) << name << ": the file is silent";
         EXPECT_GE(click.first, heard) << name;
         EXPECT_LE(click.first, heard + long(0.002 * kRate)) << name;
         EXPECT_NEAR((click.last - click.first) / kRate, 0.1, 0.002) << name;
         std::smatch done;
-        ASSERT_TRUE(std::regex_search(end.output, done, std::regex("done at frame (\\d+)"))) << end.output;
-        const int64_t frames = int64_t(header.dataBytes / kBytesPerFrame);
+        ASSERT_TRUE(std::regex_search(recording.output, done, std::regex("done at frame (\\d+)"))) << name;
+        const int64_t frames = int64_t(recording.header.dataBytes / kBytesPerFrame);
         if (Clock() == FrameClock::kFixed)
             EXPECT_EQ(frames, SamplesOfFrames(std::stoi(done[1]))) << name;
         else
@@ -703,16 +724,12 @@ TEST_P(SoundFileClockTest, EveryRunOfTheBundledGameRecordsToItsEnd)
     for (int run = 0; run < 10; ++run)
     {
         const std::string name = "run-" + std::to_string(run);
-        const fs::path file = m_Work / (name + ".wav");
-        const PlayerEnd end = Run(m_Work / ("prefs-" + name), file.string(), play, NIVEX_GAME_DATA_FOLDER);
-        ASSERT_EQ(end.status, 0) << name << "\n" << end.output;
-        const std::string bytes = ReadFile(file);
-        const Header header = ReadHeader(bytes);
-        ASSERT_TRUE(header.plainPCM) << name;
-        EXPECT_EQ(header.dataBytes, bytes.size() - kHeaderBytes) << name;
-        const std::map<int, int64_t> stamps = AudioClockStamps(end.output, "profile.play");
-        ASSERT_EQ(stamps.count(3), 1u) << name << "\n" << end.output;
-        EXPECT_GE(int64_t(header.dataBytes / kBytesPerFrame), stamps.at(3) + int64_t(29 * kRate / 30)) << name;
+        const Recording recording = RecordWhole(name, play, NIVEX_GAME_DATA_FOLDER);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(recording.stamps.count(3), 1u) << name << "\n" << recording.output;
+        EXPECT_GE(int64_t(recording.header.dataBytes / kBytesPerFrame),
+                  recording.stamps.at(3) + int64_t(29 * kRate / 30))
+            << name;
     }
 }
 
