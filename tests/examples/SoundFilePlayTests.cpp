@@ -426,59 +426,6 @@ TEST_P(SoundFileClockTest, EveryNameIsThePathAsGiven)
     }
 }
 
-// A second player on the same preferences file and the same sound file is
-// refused before it opens the file: the first one's recording goes on to
-// the same bytes as a run alone. Killed mid-run, a player leaves a file
-// whose header holds what it wrote up to its last frame.
-TEST_F(SoundFilePlayTest, ARefusedOrKilledPlayerLeavesAPlayableFile)
-{
-    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const PlayerEnd alone = PlayClick("alone", m_Work / "alone.wav");
-    ASSERT_EQ(alone.status, 0) << alone.output;
-    const std::string aloneBytes = ReadFile(m_Work / "alone.wav");
-
-    const fs::path shared = m_Work / "shared.wav";
-    const fs::path prefs = m_Work / "prefs-shared";
-    PlayerChild first;
-    ASSERT_TRUE(first.Start(PlayerArguments(prefs, shared.string(), m_Play), false));
-    ASSERT_TRUE(first.WaitForLine("Clicks 1\n")) << first.Output();
-    // Held still while the second tries, so that nothing it writes hides
-    // what the second did.
-    kill(first.Pid(), SIGSTOP);
-    const std::string held = ReadFile(shared);
-    const PlayerEnd second = RunPlayer(prefs, shared.string(), m_Play);
-    EXPECT_EQ(second.status, 1) << second.output;
-    EXPECT_NE(second.output.find("Another Nivex player is using the preferences file"), std::string::npos)
-        << second.output;
-    EXPECT_TRUE(ReadFile(shared) == held) << "the refused player changed the file";
-    kill(first.Pid(), SIGCONT);
-    const int status = first.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.Output();
-    EXPECT_TRUE(ReadFile(shared) == aloneBytes) << "the first player's file is not a whole run's";
-    EXPECT_EQ(PythonWaveReads(shared),
-              "2 2 44100 " + std::to_string((aloneBytes.size() - kHeaderBytes) / kBytesPerFrame) + "\n");
-
-    const fs::path killed = m_Work / "killed.wav";
-    PlayerChild victim;
-    ASSERT_TRUE(victim.Start(PlayerArguments(m_Work / "prefs-killed", killed.string(), m_Play), false));
-    ASSERT_TRUE(victim.WaitForLine("Clicks 1\n")) << victim.Output();
-    victim.Kill();
-    victim.Wait();
-    const std::string bytes = ReadFile(killed);
-    const Header header = ReadHeader(bytes);
-    ASSERT_TRUE(header.plainPCM);
-    // The header follows each frame's samples: at most the frame in hand
-    // lies beyond it.
-    const uint64_t onFile = bytes.size() - kHeaderBytes;
-    EXPECT_LE(header.dataBytes, onFile);
-    EXPECT_GE(header.dataBytes + 1471 * kBytesPerFrame, onFile);
-    EXPECT_GT(header.dataBytes, 0u);
-    EXPECT_EQ(header.dataBytes % kBytesPerFrame, 0u);
-    // What it holds is the run's sound so far.
-    EXPECT_TRUE(bytes.compare(kHeaderBytes, header.dataBytes, aloneBytes, kHeaderBytes, header.dataBytes) == 0);
-    EXPECT_EQ(PythonWaveReads(killed), "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
-}
-
 // A write that fails (a full device) is said once, and the game plays to
 // its end.
 TEST_P(SoundFileClockTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
@@ -731,6 +678,66 @@ TEST_P(SoundFileClockTest, EveryRunOfTheBundledGameRecordsToItsEnd)
                   recording.stamps.at(3) + int64_t(29 * kRate / 30))
             << name;
     }
+}
+
+// A second player on the same preferences file and the same sound file is
+// refused before it opens the file: the first one's recording goes on to
+// its end (on the fixed clock the same bytes as a run alone). Killed
+// mid-run, a player leaves a file whose header holds what it wrote up to
+// its last frame (on the fixed clock the alone run's sound so far).
+TEST_P(SoundFileClockTest, ARefusedOrKilledPlayerLeavesAPlayableFile)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const PlayerEnd alone = Run(m_Work / "prefs-alone", (m_Work / "alone.wav").string(), m_Play);
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    const std::string aloneBytes = ReadFile(m_Work / "alone.wav");
+
+    const fs::path shared = m_Work / "shared.wav";
+    const fs::path prefs = m_Work / "prefs-shared";
+    PlayerChild first;
+    ASSERT_TRUE(first.Start(Arguments(prefs, shared.string(), m_Play), false));
+    ASSERT_TRUE(first.WaitForLine("Clicks 1\n")) << first.Output();
+    // Held still while the second tries, so that nothing it writes hides
+    // what the second did.
+    kill(first.Pid(), SIGSTOP);
+    const std::string held = ReadFile(shared);
+    const PlayerEnd second = Run(prefs, shared.string(), m_Play);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("Another Nivex player is using the preferences file"), std::string::npos)
+        << second.output;
+    EXPECT_TRUE(ReadFile(shared) == held) << "the refused player changed the file";
+    kill(first.Pid(), SIGCONT);
+    const int status = first.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.Output();
+    const std::string sharedBytes = ReadFile(shared);
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_TRUE(sharedBytes == aloneBytes) << "the first player's file is not a whole run's";
+    EXPECT_EQ(ReadHeader(sharedBytes).dataBytes, sharedBytes.size() - kHeaderBytes);
+    EXPECT_EQ(PythonWaveReads(shared),
+              "2 2 44100 " + std::to_string((sharedBytes.size() - kHeaderBytes) / kBytesPerFrame) + "\n");
+
+    const fs::path killed = m_Work / "killed.wav";
+    PlayerChild victim;
+    ASSERT_TRUE(victim.Start(Arguments(m_Work / "prefs-killed", killed.string(), m_Play), false));
+    ASSERT_TRUE(victim.WaitForLine("Clicks 1\n")) << victim.Output();
+    victim.Kill();
+    victim.Wait();
+    const std::string bytes = ReadFile(killed);
+    const Header header = ReadHeader(bytes);
+    ASSERT_TRUE(header.plainPCM);
+    // The header follows each frame's samples: at most the frame in hand
+    // lies beyond it (on real time a frame's samples go out in pieces of
+    // 4096 frames, the last of which may be in hand).
+    const uint64_t onFile = bytes.size() - kHeaderBytes;
+    EXPECT_LE(header.dataBytes, onFile);
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_GE(header.dataBytes + 1471 * kBytesPerFrame, onFile);
+    EXPECT_GT(header.dataBytes, 0u);
+    EXPECT_EQ(header.dataBytes % kBytesPerFrame, 0u);
+    // What it holds is the run's sound so far.
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_TRUE(bytes.compare(kHeaderBytes, header.dataBytes, aloneBytes, kHeaderBytes, header.dataBytes) == 0);
+    EXPECT_EQ(PythonWaveReads(killed), "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
 }
 
 // A pipe whose reader opens it and then never reads: once the pipe is full
