@@ -464,13 +464,22 @@ const fs::path kLandAndTap = fs::path(NIVEX_EXAMPLE_GAMES) / "collision-sound-ga
 // before. The speed the ball fell at is its velocity in the last FixedUpdate
 // before the contact; the collision's relative velocity is taken after the
 // contact is resolved, far below it.
-TEST(SoundFileFramesTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
+// On real time the frame's first sample is its stamp's audio clock.
+class SoundFileStartTest : public ::testing::TestWithParam<FrameClock>
+{
+};
+INSTANTIATE_TEST_SUITE_P(BothClocks, SoundFileStartTest, ::testing::Values(FrameClock::kFixed, FrameClock::kReal),
+                         ClockName);
+
+TEST_P(SoundFileStartTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "sound-file" / "collision-sound-game";
+    const bool fixed = GetParam() == FrameClock::kFixed;
+    const fs::path work =
+        fs::current_path() / "sound-file" / (fixed ? "collision-sound-game" : "collision-sound-game-real-time");
     const fs::path data = BuildCollisionSoundGame(work);
     ASSERT_FALSE(data.empty());
-    const PlayerEnd end = RunPlayer(work / "prefs", (work / "run.wav").string(), kLandAndTap, data);
+    const PlayerEnd end = RunPlayer(work / "prefs", (work / "run.wav").string(), kLandAndTap, data, GetParam());
     ASSERT_EQ(end.status, 0) << end.output;
 
     std::smatch landed, clackStamp, tapStamp, beep, beepStamp;
@@ -489,26 +498,33 @@ TEST(SoundFileFramesTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
     // The clack's line: its wait-log's stamp is the frame that logged it.
     const int clackFrame = std::stoi(landed[1]);
     EXPECT_EQ(stamps[3].first, clackFrame);
-    EXPECT_EQ(stamps[3].second, SamplesOfFrames(clackFrame - 1));
+    const int64_t clackStart = stamps[3].second;
+    if (fixed)
+        EXPECT_EQ(clackStart, SamplesOfFrames(clackFrame - 1));
     // The tap is down in the frame its stamp names, where the script sees
     // the button go down; the beep's line is that frame's too.
     const int tapFrame = stamps[5].first;
     EXPECT_EQ(std::stoi(beep[1]), tapFrame);
-    EXPECT_EQ(stamps[5].second, SamplesOfFrames(tapFrame - 1));
+    const int64_t beepStart = stamps[5].second;
+    if (fixed)
+        EXPECT_EQ(beepStart, SamplesOfFrames(tapFrame - 1));
     EXPECT_EQ(stamps[6].first, tapFrame);
     ASSERT_GT(tapFrame, clackFrame + 5);
+    ASSERT_GT(beepStart, clackStart);
 
     const std::string bytes = ReadFile(work / "run.wav");
     ASSERT_TRUE(ReadHeader(bytes).plainPCM);
     const long rise = long(0.002 * kRate);
-    const Click clack = FindClick(bytes, 0, long(SamplesOfFrames(tapFrame - 2)));
+    // The clack is short: a frame before the tap's it is over.
+    const long between = long(std::max(clackStart + rise, beepStart - 1470));
+    const Click clack = FindClick(bytes, 0, between);
     ASSERT_GE(clack.first, 0) << "no clack";
-    EXPECT_GE(clack.first, SamplesOfFrames(clackFrame - 1));
-    EXPECT_LE(clack.first, SamplesOfFrames(clackFrame - 1) + rise);
-    const Click beeped = FindClick(bytes, long(SamplesOfFrames(tapFrame - 2)));
+    EXPECT_GE(clack.first, clackStart);
+    EXPECT_LE(clack.first, clackStart + rise);
+    const Click beeped = FindClick(bytes, between);
     ASSERT_GE(beeped.first, 0) << "no beep";
-    EXPECT_GE(beeped.first, SamplesOfFrames(tapFrame - 1));
-    EXPECT_LE(beeped.first, SamplesOfFrames(tapFrame - 1) + rise);
+    EXPECT_GE(beeped.first, beepStart);
+    EXPECT_LE(beeped.first, beepStart + rise);
 
     // 1.5 m down at 9.81 m/s2: 5.42 m/s, give or take a fixed step's
     // 0.2 m/s (the last one may carry the ball into the floor).
