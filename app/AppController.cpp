@@ -67,6 +67,17 @@ AppController::AppController(const PlayerOptions& options)
 
 int AppController::Run()
 {
+    // Before the console's first line: a sound file that is the console's
+    // stream takes it for the sound alone.
+    if (!m_Options.soundFile.empty())
+    {
+        std::string error;
+        if (!m_SoundFile.KeepConsoleApart(m_Options.soundFile, error))
+        {
+            PrintLine(error.c_str());
+            return 1;
+        }
+    }
     // A faulty play script stops the run before anything starts; a good one
     // listens to the log from here on.
     if (!m_Options.playScript.empty())

@@ -267,7 +267,11 @@ void PrintPlayerUsage(const char* program)
                 "                        made or emptied by the first frame (a refused\n"
                 "                        start leaves it as it was); a named pipe is\n"
                 "                        streamed to (sizes unknown, 0xFFFFFFFF) and needs\n"
-                "                        its reader there at start\n"
+                "                        its reader there at start; a pipe's or device's\n"
+                "                        reader that takes nothing for 2 s ends the file\n"
+                "                        and the game plays on; /dev/stdout (the\n"
+                "                        console's stream) holds the sound alone, the\n"
+                "                        console's lines going to stderr for the run\n"
                 "  --help                show this text\n",
                 program);
     std::printf("\n"

@@ -1,6 +1,7 @@
 #include "app/SoundFileOutput.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,17 @@ const uint64_t kMaxDataBytes = (0xFFFFFFFFull - 36) / kBytesPerFrame * kBytesPer
 const int kRenderChunkFrames = 4096;
 
 std::atomic<SoundFileOutput*> gOpenFile{nullptr};
+
+// A pipe's or a device's write that takes no byte for this long has lost
+// its reader: the player stops writing there rather than freeze the frame
+// (a stuck write once held the game until it was killed, with no quit
+// save). Two seconds are far more than a live reader ever leaves the pipe
+// full (an encoder starting, a reader on a loaded machine scheduled out),
+// and the pipe's own 64 KiB hold only 0.37 s of sound; a reader slower
+// than the game but reading is waited for as long as it reads.
+const std::chrono::milliseconds kStoppedReaderWait(2000);
+
+const char kStoppedReaderReason[] = "the program reading the sound file stopped reading";
 
 std::string CannotWriteLine(const std::string& path, int error)
 {
@@ -64,9 +76,8 @@ int CannotWriteReason(int folder, const std::string& path, int* pipe)
             close(file);
             return 0;
         }
-        // Its writes wait for a slow reader, as a slow disk's do: the
-        // stream loses no sample.
-        fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        // Left not blocking: a write waits for a slow reader, so that the
+        // stream loses no sample, but only while the reader reads.
         *pipe = file;
         return 0;
     }
@@ -90,6 +101,20 @@ bool IsPipe(int folder, const std::string& path)
     struct stat status;
     return fstatat(folder, path.c_str(), &status, 0) == 0 && S_ISFIFO(status.st_mode);
 }
+
+// Whether the file is the console's stream on that descriptor, where its
+// lines would land amid the sound: a device that keeps nothing (/dev/null)
+// is no one's stream, a terminal is.
+bool IsConsoleStream(const struct stat& file, int descriptor)
+{
+    struct stat stream;
+    if (fstat(descriptor, &stream) != 0 || file.st_dev != stream.st_dev || file.st_ino != stream.st_ino)
+        return false;
+    return !S_ISCHR(file.st_mode) || isatty(descriptor);
+}
+
+const char kBothConsoleStreamsLine[] =
+    "it is where both the console's lines and its errors go (send one of them elsewhere, as 2>FILE)";
 
 void PutLE(unsigned char* at, uint32_t value, int bytes)
 {
@@ -126,7 +151,8 @@ bool SoundFileOutput::Check(const std::string& path, double fixedFrameTime, std:
     m_Folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_Folder < 0)
         m_Folder = AT_FDCWD;
-    const int reason = CannotWriteReason(m_Folder, path, &m_File);
+    // The console's stream is open already.
+    const int reason = m_File >= 0 ? 0 : CannotWriteReason(m_Folder, path, &m_File);
     if (reason == 0)
     {
         m_Checked = true;
@@ -138,11 +164,47 @@ bool SoundFileOutput::Check(const std::string& path, double fixedFrameTime, std:
     return false;
 }
 
+bool SoundFileOutput::KeepConsoleApart(const std::string& path, std::string& error)
+{
+    struct stat status;
+    // A new file, or none that can be: nobody's console (the check says why).
+    if (stat(path.c_str(), &status) != 0)
+        return true;
+    const bool isOutput = IsConsoleStream(status, STDOUT_FILENO);
+    const bool isErrors = IsConsoleStream(status, STDERR_FILENO);
+    if (isOutput && isErrors)
+    {
+        error = "--sound-file: cannot write " + path + ": " + kBothConsoleStreamsLine;
+        return false;
+    }
+    if (isOutput || isErrors)
+    {
+        // Opened now, by the name as it stands: once the console's stream
+        // is moved, the name (/dev/stdout) would lead to the other one. A
+        // file is emptied only by the first frame, as ever.
+        m_File = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (m_File < 0)
+        {
+            error = CannotWriteLine(path, errno);
+            return false;
+        }
+        // The stream holds the sound alone: the console's lines go to the
+        // other of its two streams for this run.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(isOutput ? STDERR_FILENO : STDOUT_FILENO, isOutput ? STDOUT_FILENO : STDERR_FILENO);
+    }
+    return true;
+}
+
 void SoundFileOutput::Open()
 {
     m_Opened = std::chrono::steady_clock::now();
+    // Not blocking on a device either: a write waits only while its reader
+    // reads (WriteAll).
     if (m_File < 0)
-        m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
+        m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        0644);
     if (m_File < 0)
     {
         // The check at start passed; the file went meanwhile.
@@ -153,6 +215,12 @@ void SoundFileOutput::Open()
     // Only a file's header can be written again once its sizes are known;
     // a pipe's or a device's stream says they are unknown.
     m_Seekable = fstat(m_File, &status) == 0 && S_ISREG(status.st_mode);
+    // A file kept open from the start (the console's) is emptied now.
+    if (m_Seekable && ftruncate(m_File, 0) != 0)
+    {
+        Fail(errno);
+        return;
+    }
     if (m_Seekable)
         gOpenFile = this;
     unsigned char header[kHeaderBytes];
@@ -217,11 +285,27 @@ bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
     // SIGPIPE ignored (the script runtime ignores it as it starts, before
     // the first frame writes), so a stream's end is a failed write.
     const char* at = static_cast<const char*>(bytes);
+    auto lastTaken = std::chrono::steady_clock::now();
     while (size > 0)
     {
         const ssize_t written = write(m_File, at, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && errno == EAGAIN)
+        {
+            const auto waited = std::chrono::steady_clock::now() - lastTaken;
+            if (waited >= kStoppedReaderWait)
+            {
+                Fail(kStoppedReaderReason);
+                return false;
+            }
+            // A reader that has gone wakes this too, and the write then
+            // answers EPIPE.
+            struct pollfd ready = {m_File, POLLOUT, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kStoppedReaderWait - waited);
+            poll(&ready, 1, int(left.count()) + 1);
+            continue;
+        }
         if (written <= 0)
         {
             Fail(written < 0 ? errno : ENOSPC);
@@ -229,6 +313,7 @@ bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
         }
         at += written;
         size -= size_t(written);
+        lastTaken = std::chrono::steady_clock::now();
     }
     return true;
 }
@@ -246,11 +331,24 @@ void SoundFileOutput::WriteHeader()
 
 void SoundFileOutput::Fail(int error)
 {
+    Fail(std::strerror(error));
+}
+
+void SoundFileOutput::Fail(const char* reason)
+{
     if (m_Failed)
         return;
     m_Failed = true;
-    std::printf("%s; the sound file ends here and the game plays on\n", CannotWriteLine(m_Path, error).c_str());
+    std::printf("--sound-file: cannot write %s: %s; the sound file ends here and the game plays on\n", m_Path.c_str(),
+                reason);
     std::fflush(stdout);
+    // A stream's reader meets its end, should it read again; a file keeps
+    // its descriptor for the last header.
+    if (!m_Seekable && m_File >= 0)
+    {
+        close(m_File);
+        m_File = -1;
+    }
 }
 
 void SoundFileOutput::FinishAtExit()

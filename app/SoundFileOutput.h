@@ -11,7 +11,9 @@
 // or ended before it plays, leaves an earlier recording byte for byte. A
 // named pipe is streamed to: its reader must be there at start (else the
 // start is refused with a line, never left waiting for one), and its
-// header gives the sizes as unknown (0xFFFFFFFF).
+// header gives the sizes as unknown (0xFFFFFFFF). A pipe's or a device's
+// write waits for its reader only while the reader takes bytes: one that
+// takes none for 2 s ends the sound file, and the game plays on.
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +37,14 @@ public:
     // fixedFrameTime: the seconds a frame advances the clock by, or 0.
     bool Check(const std::string& path, double fixedFrameTime, std::string& error);
 
+    // First of all, before the console's first line: a sound file that is
+    // one of the console's two streams (`--sound-file /dev/stdout | encoder`)
+    // takes that stream for the sound alone, opened here, and the console's
+    // lines go to the other one for the run; one that is both is refused
+    // (false, with the line to print). A device that keeps nothing
+    // (/dev/null) is nobody's stream.
+    bool KeepConsoleApart(const std::string& path, std::string& error);
+
     // After each frame: the first makes the file, or empties the one there,
     // and writes its header (a failure is said once, and the game plays
     // on); each appends the mix up to the frame's end and writes the
@@ -52,9 +62,11 @@ private:
     void RenderUpTo(int64_t samples);
     bool WriteAll(const void* bytes, size_t size);
     void WriteHeader();
-    // A write failed (a full disk): said once, and the game plays on with
-    // its mix rendered and thrown away.
+    // A write failed (a full disk, a reader that left or stopped reading):
+    // said once, and the game plays on with its mix rendered and thrown
+    // away.
     void Fail(int error);
+    void Fail(const char* reason);
 
     std::string m_Path;
     // The folder the player was started in, which a relative path is taken

@@ -42,6 +42,18 @@ const int kQueuedBlocks = 4;
 // made again when a unit, the path or the rate changes (Requeue), so the
 // depth delays no change.
 const int kDeviceQueuedBlocks = 24;
+// OpenAL Soft 1.19 cross-fades a reverb slot's delay lines over the first
+// 128 frames it mixes after the slot's effect is set, and when one mix goes
+// on past the fade's end it takes the fade in steps of 4 frames. A mix that
+// stops inside the fade at a frame no multiple of 4 leaves the fade out of
+// step, and the next mix longer than the rest of the fade then writes far
+// past the library's buffers: the heap is corrupted and a later mix, or
+// anything else, crashes. A device's own mixer mixes whole updates and never
+// stops there; a render call may stop anywhere (a sound file's frame ends
+// where the clock says, 3 frames in), so the outputs mixed by call mix one
+// frame at a time while any slot's fade is out of step.
+const int kReverbFadeFrames = 128;
+const int kReverbFadeStep = 4;
 // Each channel has buffers for two queues: the blocks made again go in
 // behind the old ones before the source leaves those.
 const int kMaxBuffers = 2 * kDeviceQueuedBlocks;
@@ -524,7 +536,7 @@ public:
             else
             {
                 alEffecti(m_ZoneEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-                alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+                SetSlotEffect(m_ZoneSlot, m_ZoneEffect);
                 alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, 0.0f);
             }
             alGetError();
@@ -1778,7 +1790,7 @@ private:
         if (!d.effect)
             return;
         SetEAXReverb(d.effect, ReverbFromParameters(d.parameters));
-        alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, ALint(d.effect));
+        SetSlotEffect(d.slot, d.effect);
         alAuxiliaryEffectSlotf(d.slot, AL_EFFECTSLOT_GAIN, d.bypass ? 0.0f : 1.0f);
         alGetError();
     }
@@ -1788,6 +1800,7 @@ private:
         {
             alAuxiliaryEffectSloti(d.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
             alDeleteAuxiliaryEffectSlots(1, &d.slot);
+            ForgetSlotFade(d.slot);
         }
         if (d.effect)
             alDeleteEffects(1, &d.effect);
@@ -1889,7 +1902,7 @@ private:
                   &ReverbProperties::roomRolloffFactor, &ReverbProperties::diffusion, &ReverbProperties::density})
                 blendFloat(m);
             SetEAXReverb(m_ZoneEffect, b);
-            alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+            SetSlotEffect(m_ZoneSlot, m_ZoneEffect);
         }
         alGetError();
     }
@@ -2415,13 +2428,51 @@ private:
         {
             int n = std::min(frames, chunk);
             FeedAll();
-            alcRenderSamplesSOFT(m_Device, out, n);
+            MixInSteps(out, n);
             KeepOutput(out, n);
             m_Clock += uint64_t(n);
             out += size_t(n) * size_t(m_OutputChannels);
             frames -= n;
         }
         FeedAll();
+    }
+
+    // Sets a slot's effect, whose fade starts with the next mix.
+    void SetSlotEffect(ALuint slot, ALuint effect)
+    {
+        alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, ALint(effect));
+        for (SlotFade& fade : m_SlotFades)
+            if (fade.slot == slot)
+            {
+                fade.mixed = 0;
+                return;
+            }
+        m_SlotFades.push_back(SlotFade{slot, 0});
+    }
+    void ForgetSlotFade(ALuint slot)
+    {
+        m_SlotFades.erase(std::remove_if(m_SlotFades.begin(), m_SlotFades.end(),
+                                         [slot](const SlotFade& fade) { return fade.slot == slot; }),
+                          m_SlotFades.end());
+    }
+
+    // Mixes `frames` frames into `out` by render calls the library's
+    // reverb fade takes (see kReverbFadeFrames).
+    template <typename Sample>
+    void MixInSteps(Sample* out, int frames)
+    {
+        while (frames > 0)
+        {
+            int n = frames;
+            for (const SlotFade& fade : m_SlotFades)
+                if (fade.mixed < kReverbFadeFrames && fade.mixed % kReverbFadeStep != 0)
+                    n = 1;
+            alcRenderSamplesSOFT(m_Device, out, n);
+            for (SlotFade& fade : m_SlotFades)
+                fade.mixed = std::min(kReverbFadeFrames, fade.mixed + n);
+            out += size_t(n) * size_t(m_OutputChannels);
+            frames -= n;
+        }
     }
 
     // The output's last frames, as floats whatever it renders, for the
@@ -2509,6 +2560,7 @@ private:
             m_Context = nullptr;
         }
         m_Channels.clear();
+        m_SlotFades.clear();
         if (m_Device)
             alcCloseDevice(m_Device);
         m_Device = nullptr;
@@ -2577,6 +2629,14 @@ private:
     ALuint m_ZoneSlot = 0, m_ZoneEffect = 0;
     std::vector<float> m_OutputHistory;
     int64_t m_OutputWritten = 0;
+    // Each reverb slot's frames mixed since its effect was set, up to the
+    // fade's length.
+    struct SlotFade
+    {
+        ALuint slot;
+        int mixed;
+    };
+    std::vector<SlotFade> m_SlotFades;
     std::vector<float> m_Block;
     std::vector<int> m_Chain;
 };

@@ -299,10 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
 // after the window stands), and, while the first level loads, a quit
 // signal (the quit runs before the first frame) or a kill. Nothing else
 // appears beside it.
-TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
+// On either clock: the fixed frame time, and real time (no --frame-time).
+class PlayerStartRefusalSoundFileTest : public ::testing::TestWithParam<bool>
+{
+};
+INSTANTIATE_TEST_SUITE_P(BothClocks, PlayerStartRefusalSoundFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "RealTime" : "FixedFrameTime");
+                         });
+
+TEST_P(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path folder(MakeScratchFolder("refusal-sound-file"));
+    const bool realTime = GetParam();
+    const fs::path folder(MakeScratchFolder(realTime ? "refusal-sound-file-real-time" : "refusal-sound-file"));
     ASSERT_FALSE(folder.empty());
     setenv("ALSOFT_DRIVERS", "null", 1);
     const std::string damaged = (folder / "Data").string();
@@ -340,6 +350,9 @@ TEST(PlayerStartRefusalSoundFileTest, LeavesTheEarlierRecordingAsItWas)
 
         std::vector<std::string> arguments = PlayerArguments(row.data, (folder / ("prefs-" + std::string(row.name))).string());
         arguments.insert(arguments.begin() + 1, {"--sound-file", soundFile.string()});
+        if (realTime)
+            arguments.erase(std::find(arguments.begin(), arguments.end(), "--frame-time"),
+                            std::find(arguments.begin(), arguments.end(), "--frame-time") + 2);
         if (!row.headless)
             arguments.erase(std::find(arguments.begin(), arguments.end(), "--headless"));
         const char* display = getenv("DISPLAY");

@@ -5,7 +5,9 @@
 // loaded the machine is; its name is the path, whatever it holds; it is
 // opened only by a player that may run; and it is plain PCM that a player
 // killed mid-run leaves playable. A small game of tests/examples starts
-// sounds from a collision and a tap, each at its frame's sample.
+// sounds from a collision and a tap, each at its frame's sample. The rows
+// that hold on either clock run on both: the fixed frame time and real
+// time (no --frame-time, the guide's first sound example).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -171,12 +173,25 @@ struct PlayerEnd
     std::string output;
 };
 
-std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play,
-                                         const fs::path& data = kData)
+// The clock the frames follow.
+enum class FrameClock
 {
-    std::vector<std::string> arguments = {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320",
-                                          "--frame-time", kFrameTime, "--prefs", prefs.string(),
-                                          "--sound-file", soundFile};
+    kFixed, // --frame-time 0.0333333
+    kReal,  // none: each frame adds the time it took
+};
+
+std::string ClockName(const ::testing::TestParamInfo<FrameClock>& info)
+{
+    return info.param == FrameClock::kFixed ? "FixedFrameTime" : "RealTime";
+}
+
+std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play,
+                                         const fs::path& data = kData, FrameClock clock = FrameClock::kFixed)
+{
+    std::vector<std::string> arguments = {NIVEX_PLAYER_PATH, "--headless", "--size", "480x320"};
+    if (clock == FrameClock::kFixed)
+        arguments.insert(arguments.end(), {"--frame-time", kFrameTime});
+    arguments.insert(arguments.end(), {"--prefs", prefs.string(), "--sound-file", soundFile});
     if (play.empty())
         arguments.insert(arguments.end(), {"--frames", "10"});
     else
@@ -187,11 +202,11 @@ std::vector<std::string> PlayerArguments(const fs::path& prefs, const std::strin
 
 // The player to its end, the sound file named exactly so (no shell between).
 PlayerEnd RunPlayer(const fs::path& prefs, const std::string& soundFile, const fs::path& play = fs::path(),
-                    const fs::path& data = kData)
+                    const fs::path& data = kData, FrameClock clock = FrameClock::kFixed)
 {
     PlayerChild child;
     PlayerEnd end;
-    if (!child.Start(PlayerArguments(prefs, soundFile, play, data), false))
+    if (!child.Start(PlayerArguments(prefs, soundFile, play, data, clock), false))
         return end;
     const int status = child.Wait();
     end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -230,6 +245,77 @@ protected:
     fs::path m_Work;
     fs::path m_Play;
 };
+
+// The audio clock of each stamp of a run's output ("audio clock N"), by
+// the play's line.
+std::map<int, int64_t> AudioClockStamps(const std::string& output, const std::string& play)
+{
+    std::map<int, int64_t> stamps;
+    const std::regex stamp(play + ":(\\d+): frame \\d+, [0-9.]+ s, audio clock (\\d+)\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), stamp), last; it != last; ++it)
+        stamps[std::stoi((*it)[1])] = std::stoll((*it)[2]);
+    return stamps;
+}
+
+// The rows that hold on either clock.
+class SoundFileClockTest : public SoundFilePlayTest, public ::testing::WithParamInterface<FrameClock>
+{
+protected:
+    FrameClock Clock() const { return GetParam(); }
+    std::vector<std::string> Arguments(const fs::path& prefs, const std::string& soundFile, const fs::path& play,
+                                       const fs::path& data = kData) const
+    {
+        return PlayerArguments(prefs, soundFile, play, data, Clock());
+    }
+    PlayerEnd Run(const fs::path& prefs, const std::string& soundFile, const fs::path& play = fs::path(),
+                  const fs::path& data = kData) const
+    {
+        return RunPlayer(prefs, soundFile, play, data, Clock());
+    }
+    // One run of the play to its end, which must exit 0 and leave its
+    // recording whole: plain PCM whose header holds every sample on it.
+    // The recording's bytes, their header, the run's output and the audio
+    // clock of each of its stamps (empty on a failure).
+    struct Recording
+    {
+        std::string bytes;
+        Header header;
+        std::string output;
+        std::map<int, int64_t> stamps;
+    };
+    Recording RecordWhole(const std::string& name, const fs::path& play, const fs::path& data = kData) const
+    {
+        Recording recording;
+        const fs::path file = m_Work / (name + ".wav");
+        const PlayerEnd end = Run(m_Work / ("prefs-" + name), file.string(), play, data);
+        EXPECT_EQ(end.status, 0) << name << "\n" << end.output;
+        recording.bytes = ReadFile(file);
+        recording.header = ReadHeader(recording.bytes);
+        EXPECT_TRUE(recording.header.plainPCM) << name;
+        EXPECT_EQ(recording.header.dataBytes, recording.bytes.size() - kHeaderBytes) << name;
+        recording.output = end.output;
+        recording.stamps = AudioClockStamps(end.output, play.filename().string());
+        return recording;
+    }
+
+    // A stream's or file's sound of a 10-frame run: exactly its frames' on
+    // the fixed clock; on real time whole frames of sound, at least the
+    // 1/30 s that the paced frames after the first three each take at
+    // least (the first two launch at once).
+    void ExpectTenFramesOfSound(uint64_t dataBytes, const std::string& what) const
+    {
+        if (Clock() == FrameClock::kFixed)
+        {
+            EXPECT_EQ(dataBytes, SamplesOfFrames(10) * kBytesPerFrame) << what;
+            return;
+        }
+        EXPECT_EQ(dataBytes % kBytesPerFrame, 0u) << what;
+        EXPECT_GE(dataBytes / kBytesPerFrame, uint64_t(7 * kRate / 30)) << what;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BothClocks, SoundFileClockTest, ::testing::Values(FrameClock::kFixed, FrameClock::kReal),
+                         ClockName);
+
 } // namespace
 
 // Two runs of one play, the second beside busy processes on every core,
@@ -290,7 +376,7 @@ TEST_F(SoundFilePlayTest, TheClickIsAtItsFrameInTheSameFileQuietOrLoaded)
 // The name is the file's, whatever it holds; a name no file can have is
 // refused at start with its reason. Either way nothing else in its folder
 // changes: a file beside it that a name's first part names stays as it was.
-TEST_F(SoundFilePlayTest, EveryNameIsThePathAsGiven)
+TEST_P(SoundFileClockTest, EveryNameIsThePathAsGiven)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     struct Row
@@ -317,7 +403,7 @@ TEST_F(SoundFilePlayTest, EveryNameIsThePathAsGiven)
         const std::map<std::string, std::string> before = FolderContents(folder);
         const std::string path = folder.string() + "/" + row.name;
 
-        const PlayerEnd end = RunPlayer(m_Work / ("prefs-" + std::to_string(&row - rows)), path);
+        const PlayerEnd end = Run(m_Work / ("prefs-" + std::to_string(&row - rows)), path);
         std::map<std::string, std::string> after = FolderContents(folder);
         if (*row.refusal != '\0')
         {
@@ -333,73 +419,19 @@ TEST_F(SoundFilePlayTest, EveryNameIsThePathAsGiven)
         ASSERT_EQ(after.count(path), 1u) << row.name << " was not written";
         const Header header = ReadHeader(after[path]);
         EXPECT_TRUE(header.plainPCM) << row.name;
-        // Ten frames of sound.
-        EXPECT_EQ(header.dataBytes, SamplesOfFrames(10) * kBytesPerFrame) << row.name;
+        ExpectTenFramesOfSound(header.dataBytes, row.name);
         EXPECT_EQ(header.dataBytes, after[path].size() - kHeaderBytes) << row.name;
         after.erase(path);
         EXPECT_TRUE(after == before) << row.name << ": more than the file changed";
     }
 }
 
-// A second player on the same preferences file and the same sound file is
-// refused before it opens the file: the first one's recording goes on to
-// the same bytes as a run alone. Killed mid-run, a player leaves a file
-// whose header holds what it wrote up to its last frame.
-TEST_F(SoundFilePlayTest, ARefusedOrKilledPlayerLeavesAPlayableFile)
-{
-    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const PlayerEnd alone = PlayClick("alone", m_Work / "alone.wav");
-    ASSERT_EQ(alone.status, 0) << alone.output;
-    const std::string aloneBytes = ReadFile(m_Work / "alone.wav");
-
-    const fs::path shared = m_Work / "shared.wav";
-    const fs::path prefs = m_Work / "prefs-shared";
-    PlayerChild first;
-    ASSERT_TRUE(first.Start(PlayerArguments(prefs, shared.string(), m_Play), false));
-    ASSERT_TRUE(first.WaitForLine("Clicks 1\n")) << first.Output();
-    // Held still while the second tries, so that nothing it writes hides
-    // what the second did.
-    kill(first.Pid(), SIGSTOP);
-    const std::string held = ReadFile(shared);
-    const PlayerEnd second = RunPlayer(prefs, shared.string(), m_Play);
-    EXPECT_EQ(second.status, 1) << second.output;
-    EXPECT_NE(second.output.find("Another Nivex player is using the preferences file"), std::string::npos)
-        << second.output;
-    EXPECT_TRUE(ReadFile(shared) == held) << "the refused player changed the file";
-    kill(first.Pid(), SIGCONT);
-    const int status = first.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.Output();
-    EXPECT_TRUE(ReadFile(shared) == aloneBytes) << "the first player's file is not a whole run's";
-    EXPECT_EQ(PythonWaveReads(shared),
-              "2 2 44100 " + std::to_string((aloneBytes.size() - kHeaderBytes) / kBytesPerFrame) + "\n");
-
-    const fs::path killed = m_Work / "killed.wav";
-    PlayerChild victim;
-    ASSERT_TRUE(victim.Start(PlayerArguments(m_Work / "prefs-killed", killed.string(), m_Play), false));
-    ASSERT_TRUE(victim.WaitForLine("Clicks 1\n")) << victim.Output();
-    victim.Kill();
-    victim.Wait();
-    const std::string bytes = ReadFile(killed);
-    const Header header = ReadHeader(bytes);
-    ASSERT_TRUE(header.plainPCM);
-    // The header follows each frame's samples: at most the frame in hand
-    // lies beyond it.
-    const uint64_t onFile = bytes.size() - kHeaderBytes;
-    EXPECT_LE(header.dataBytes, onFile);
-    EXPECT_GE(header.dataBytes + 1471 * kBytesPerFrame, onFile);
-    EXPECT_GT(header.dataBytes, 0u);
-    EXPECT_EQ(header.dataBytes % kBytesPerFrame, 0u);
-    // What it holds is the run's sound so far.
-    EXPECT_TRUE(bytes.compare(kHeaderBytes, header.dataBytes, aloneBytes, kHeaderBytes, header.dataBytes) == 0);
-    EXPECT_EQ(PythonWaveReads(killed), "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
-}
-
 // A write that fails (a full device) is said once, and the game plays to
 // its end.
-TEST_F(SoundFilePlayTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
+TEST_P(SoundFileClockTest, AFailedWriteIsSaidOnceAndTheGamePlaysOn)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const PlayerEnd end = PlayClick("full", "/dev/full");
+    const PlayerEnd end = Run(m_Work / "prefs-full", "/dev/full", m_Play);
     EXPECT_EQ(end.status, 0) << end.output;
     const std::string line = "--sound-file: cannot write /dev/full: No space left on device; the sound file ends "
                              "here and the game plays on\n";
@@ -432,13 +464,22 @@ const fs::path kLandAndTap = fs::path(NIVEX_EXAMPLE_GAMES) / "collision-sound-ga
 // before. The speed the ball fell at is its velocity in the last FixedUpdate
 // before the contact; the collision's relative velocity is taken after the
 // contact is resolved, far below it.
-TEST(SoundFileFramesTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
+// On real time the frame's first sample is its stamp's audio clock.
+class SoundFileStartTest : public ::testing::TestWithParam<FrameClock>
+{
+};
+INSTANTIATE_TEST_SUITE_P(BothClocks, SoundFileStartTest, ::testing::Values(FrameClock::kFixed, FrameClock::kReal),
+                         ClockName);
+
+TEST_P(SoundFileStartTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
-    const fs::path work = fs::current_path() / "sound-file" / "collision-sound-game";
+    const bool fixed = GetParam() == FrameClock::kFixed;
+    const fs::path work =
+        fs::current_path() / "sound-file" / (fixed ? "collision-sound-game" : "collision-sound-game-real-time");
     const fs::path data = BuildCollisionSoundGame(work);
     ASSERT_FALSE(data.empty());
-    const PlayerEnd end = RunPlayer(work / "prefs", (work / "run.wav").string(), kLandAndTap, data);
+    const PlayerEnd end = RunPlayer(work / "prefs", (work / "run.wav").string(), kLandAndTap, data, GetParam());
     ASSERT_EQ(end.status, 0) << end.output;
 
     std::smatch landed, clackStamp, tapStamp, beep, beepStamp;
@@ -457,26 +498,33 @@ TEST(SoundFileFramesTest, ASoundStartedInFrameFStartsAtFMinusOneFrameTimes)
     // The clack's line: its wait-log's stamp is the frame that logged it.
     const int clackFrame = std::stoi(landed[1]);
     EXPECT_EQ(stamps[3].first, clackFrame);
-    EXPECT_EQ(stamps[3].second, SamplesOfFrames(clackFrame - 1));
+    const int64_t clackStart = stamps[3].second;
+    if (fixed)
+        EXPECT_EQ(clackStart, SamplesOfFrames(clackFrame - 1));
     // The tap is down in the frame its stamp names, where the script sees
     // the button go down; the beep's line is that frame's too.
     const int tapFrame = stamps[5].first;
     EXPECT_EQ(std::stoi(beep[1]), tapFrame);
-    EXPECT_EQ(stamps[5].second, SamplesOfFrames(tapFrame - 1));
+    const int64_t beepStart = stamps[5].second;
+    if (fixed)
+        EXPECT_EQ(beepStart, SamplesOfFrames(tapFrame - 1));
     EXPECT_EQ(stamps[6].first, tapFrame);
     ASSERT_GT(tapFrame, clackFrame + 5);
+    ASSERT_GT(beepStart, clackStart);
 
     const std::string bytes = ReadFile(work / "run.wav");
     ASSERT_TRUE(ReadHeader(bytes).plainPCM);
     const long rise = long(0.002 * kRate);
-    const Click clack = FindClick(bytes, 0, long(SamplesOfFrames(tapFrame - 2)));
+    // The clack is short: a frame before the tap's it is over.
+    const long between = long(std::max(clackStart + rise, beepStart - 1470));
+    const Click clack = FindClick(bytes, 0, between);
     ASSERT_GE(clack.first, 0) << "no clack";
-    EXPECT_GE(clack.first, SamplesOfFrames(clackFrame - 1));
-    EXPECT_LE(clack.first, SamplesOfFrames(clackFrame - 1) + rise);
-    const Click beeped = FindClick(bytes, long(SamplesOfFrames(tapFrame - 2)));
+    EXPECT_GE(clack.first, clackStart);
+    EXPECT_LE(clack.first, clackStart + rise);
+    const Click beeped = FindClick(bytes, between);
     ASSERT_GE(beeped.first, 0) << "no beep";
-    EXPECT_GE(beeped.first, SamplesOfFrames(tapFrame - 1));
-    EXPECT_LE(beeped.first, SamplesOfFrames(tapFrame - 1) + rise);
+    EXPECT_GE(beeped.first, beepStart);
+    EXPECT_LE(beeped.first, beepStart + rise);
 
     // 1.5 m down at 9.81 m/s2: 5.42 m/s, give or take a fixed step's
     // 0.2 m/s (the last one may carry the ball into the floor).
@@ -514,14 +562,14 @@ TEST(SoundFileFramesTest, ASilentRunsStampsCarryNoAudioClock)
 // (its sizes unknown, 0xFFFFFFFF) and every frame's samples arrive, and
 // the player ends as ever; with none, the start is refused at once with a
 // line saying why, never left waiting.
-TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
+TEST_P(SoundFileClockTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
 {
     NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
     const fs::path pipePath = m_Work / "a pipe #1.wav";
     ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
 
     PlayerChild refused;
-    ASSERT_TRUE(refused.Start(PlayerArguments(m_Work / "prefs-refused", pipePath.string(), fs::path()), false));
+    ASSERT_TRUE(refused.Start(Arguments(m_Work / "prefs-refused", pipePath.string(), fs::path()), false));
     int status = 0;
     ASSERT_TRUE(refused.WaitWithin(std::chrono::seconds(60), status)) << "waits for a reader\n" << refused.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << refused.Output();
@@ -534,7 +582,7 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
     const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     PlayerChild streaming;
-    ASSERT_TRUE(streaming.Start(PlayerArguments(m_Work / "prefs-streaming", pipePath.string(), fs::path()), false));
+    ASSERT_TRUE(streaming.Start(Arguments(m_Work / "prefs-streaming", pipePath.string(), fs::path()), false));
     std::atomic<bool> ended{false};
     std::string bytes;
     std::thread reading([&] {
@@ -560,14 +608,13 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
     EXPECT_EQ(LE(bytes, 4, 4), 0xFFFFFFFFu);
     EXPECT_EQ(LE(bytes, 40, 4), 0xFFFFFFFFu);
     EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
-    // Ten frames of sound.
-    EXPECT_EQ(bytes.size() - kHeaderBytes, uint64_t(SamplesOfFrames(10)) * kBytesPerFrame);
+    ExpectTenFramesOfSound(bytes.size() - kHeaderBytes, "the stream");
 
     // A reader that goes away mid-stream (more than the pipe holds is still
     // to come): said once, and the game plays to its end.
     const int leaving = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(leaving, 0);
-    std::vector<std::string> arguments = PlayerArguments(m_Work / "prefs-leaving", pipePath.string(), fs::path());
+    std::vector<std::string> arguments = Arguments(m_Work / "prefs-leaving", pipePath.string(), fs::path());
     *std::find(arguments.begin(), arguments.end(), "10") = "90";
     PlayerChild left;
     ASSERT_TRUE(left.Start(arguments, false));
@@ -591,4 +638,185 @@ TEST_F(SoundFilePlayTest, APipeIsStreamedToItsReaderOrRefusedWithoutOne)
     const std::string output = left.Output();
     EXPECT_NE(output.find(line), std::string::npos) << output;
     EXPECT_EQ(output.find(line), output.rfind(line)) << output;
+}
+
+// Ten runs of the click play, each recorded whole to its end: a plain PCM
+// file whose header holds every sample on it, with the click where the
+// audio clock's stamp says its frame begins. On the fixed clock the file
+// ends where the last frame does; on real time it holds at least the
+// stamps' samples. A real-time run's first frame is a few samples long,
+// which once crashed the mix in the next frame.
+TEST_P(SoundFileClockTest, EveryRunOfTheTemplateRecordsToItsEnd)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    for (int run = 0; run < 10; ++run)
+    {
+        const std::string name = "run-" + std::to_string(run);
+        const Recording recording = RecordWhole(name, m_Play);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(recording.stamps.count(3), 1u) << name << "\n" << recording.output;
+        const int64_t heard = recording.stamps.at(3);
+        const Click click = FindClick(recording.bytes);
+        ASSERT_GE(click.first, 0) << name << ": the file is silent";
+        EXPECT_GE(click.first, heard) << name;
+        EXPECT_LE(click.first, heard + long(0.002 * kRate)) << name;
+        EXPECT_NEAR((click.last - click.first) / kRate, 0.1, 0.002) << name;
+        std::smatch done;
+        ASSERT_TRUE(std::regex_search(recording.output, done, std::regex("done at frame (\\d+)"))) << name;
+        const int64_t frames = int64_t(recording.header.dataBytes / kBytesPerFrame);
+        if (Clock() == FrameClock::kFixed)
+            EXPECT_EQ(frames, SamplesOfFrames(std::stoi(done[1]))) << name;
+        else
+            // The play's last 30 frames after the click's, at least their
+            // 1/30 s each.
+            EXPECT_GE(frames, heard + int64_t(29 * kRate / 30)) << name;
+    }
+}
+
+// The bundled game, ten runs from its start to its profile screen and a
+// second on: each exits 0 with its whole recording, which holds every
+// sample its stamps counted.
+TEST_P(SoundFileClockTest, EveryRunOfTheBundledGameRecordsToItsEnd)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path play = m_Work / "profile.play";
+    WriteFile(play, "wait 1\n"
+                    "load-level ${scenes.menu}\n"
+                    "wait-log /^Screen ProfileScreen$/ max 300\n"
+                    "wait 30\n");
+    for (int run = 0; run < 10; ++run)
+    {
+        const std::string name = "run-" + std::to_string(run);
+        const Recording recording = RecordWhole(name, play, NIVEX_GAME_DATA_FOLDER);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(recording.stamps.count(3), 1u) << name << "\n" << recording.output;
+        EXPECT_GE(int64_t(recording.header.dataBytes / kBytesPerFrame),
+                  recording.stamps.at(3) + int64_t(29 * kRate / 30))
+            << name;
+    }
+}
+
+// A second player on the same preferences file and the same sound file is
+// refused before it opens the file: the first one's recording goes on to
+// its end (on the fixed clock the same bytes as a run alone). Killed
+// mid-run, a player leaves a file whose header holds what it wrote up to
+// its last frame (on the fixed clock the alone run's sound so far).
+TEST_P(SoundFileClockTest, ARefusedOrKilledPlayerLeavesAPlayableFile)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const PlayerEnd alone = Run(m_Work / "prefs-alone", (m_Work / "alone.wav").string(), m_Play);
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    const std::string aloneBytes = ReadFile(m_Work / "alone.wav");
+
+    const fs::path shared = m_Work / "shared.wav";
+    const fs::path prefs = m_Work / "prefs-shared";
+    PlayerChild first;
+    ASSERT_TRUE(first.Start(Arguments(prefs, shared.string(), m_Play), false));
+    ASSERT_TRUE(first.WaitForLine("Clicks 1\n")) << first.Output();
+    // Held still while the second tries, so that nothing it writes hides
+    // what the second did.
+    kill(first.Pid(), SIGSTOP);
+    const std::string held = ReadFile(shared);
+    const PlayerEnd second = Run(prefs, shared.string(), m_Play);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("Another Nivex player is using the preferences file"), std::string::npos)
+        << second.output;
+    EXPECT_TRUE(ReadFile(shared) == held) << "the refused player changed the file";
+    kill(first.Pid(), SIGCONT);
+    const int status = first.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.Output();
+    const std::string sharedBytes = ReadFile(shared);
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_TRUE(sharedBytes == aloneBytes) << "the first player's file is not a whole run's";
+    EXPECT_EQ(ReadHeader(sharedBytes).dataBytes, sharedBytes.size() - kHeaderBytes);
+    EXPECT_EQ(PythonWaveReads(shared),
+              "2 2 44100 " + std::to_string((sharedBytes.size() - kHeaderBytes) / kBytesPerFrame) + "\n");
+
+    const fs::path killed = m_Work / "killed.wav";
+    PlayerChild victim;
+    ASSERT_TRUE(victim.Start(Arguments(m_Work / "prefs-killed", killed.string(), m_Play), false));
+    ASSERT_TRUE(victim.WaitForLine("Clicks 1\n")) << victim.Output();
+    victim.Kill();
+    victim.Wait();
+    const std::string bytes = ReadFile(killed);
+    const Header header = ReadHeader(bytes);
+    ASSERT_TRUE(header.plainPCM);
+    // The header follows each frame's samples: at most the frame in hand
+    // lies beyond it (on real time a frame's samples go out in pieces of
+    // 4096 frames, the last of which may be in hand).
+    const uint64_t onFile = bytes.size() - kHeaderBytes;
+    EXPECT_LE(header.dataBytes, onFile);
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_GE(header.dataBytes + 1471 * kBytesPerFrame, onFile);
+    EXPECT_GT(header.dataBytes, 0u);
+    EXPECT_EQ(header.dataBytes % kBytesPerFrame, 0u);
+    // What it holds is the run's sound so far.
+    if (Clock() == FrameClock::kFixed)
+        EXPECT_TRUE(bytes.compare(kHeaderBytes, header.dataBytes, aloneBytes, kHeaderBytes, header.dataBytes) == 0);
+    EXPECT_EQ(PythonWaveReads(killed), "2 2 44100 " + std::to_string(header.dataBytes / kBytesPerFrame) + "\n");
+}
+
+// A pipe whose reader opens it and then never reads: once the pipe is full
+// the player waits 2 s for a byte to go, says so once, and the game plays
+// on to its quit and the quit's save (status 0, the preferences saved).
+TEST_P(SoundFileClockTest, AReaderThatStopsReadingEndsTheStreamAndTheGamePlaysOn)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const fs::path pipePath = m_Work / "stuck.wav";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const fs::path prefs = m_Work / "prefs-stuck";
+    // 150 frames: 5 s of sound, far more than the pipe's 64 KiB.
+    std::vector<std::string> arguments = Arguments(prefs, pipePath.string(), fs::path());
+    *std::find(arguments.begin(), arguments.end(), "10") = "150";
+    PlayerChild player;
+    ASSERT_TRUE(player.Start(arguments, false));
+    int status = 0;
+    const bool ended = player.WaitWithin(std::chrono::seconds(180), status);
+    close(reader);
+    ASSERT_TRUE(ended) << "frozen\n" << player.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << player.Output();
+    const std::string line = "--sound-file: cannot write " + pipePath.string() +
+                             ": the program reading the sound file stopped reading; the sound file ends here and "
+                             "the game plays on\n";
+    const std::string output = player.Output();
+    EXPECT_NE(output.find(line), std::string::npos) << output;
+    EXPECT_EQ(output.find(line), output.rfind(line)) << output;
+    EXPECT_NE(output.find("-> applicationWillTerminate()"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_regular_file(prefs)) << "the quit did not save\n" << output;
+}
+
+// The console's stream as the sound file, as a user streams to an encoder:
+// the stream is a WAV alone (the header first, then exactly the samples)
+// and the console's lines went to stderr. A stream that is stdout and
+// stderr at once cannot hold the sound alone and is refused at start.
+TEST_P(SoundFileClockTest, TheConsolesStreamHoldsTheSoundAlone)
+{
+    NIVEX_SKIP_PLAYERS_UNDER_THREAD_SANITIZER();
+    const std::vector<std::string> arguments = Arguments(m_Work / "prefs-console", "/dev/stdout", fs::path());
+    std::string command = "set -o pipefail; ";
+    for (const std::string& argument : arguments)
+        command += "'" + argument + "' ";
+    const fs::path script = m_Work / "stream.sh";
+    WriteFile(script, command + "2> '" + (m_Work / "console.txt").string() + "' | cat > '" +
+                          (m_Work / "stream.wav").string() + "'\n");
+    std::string output;
+    EXPECT_EQ(RunShellCommand("bash '" + script.string() + "'", output), 0) << output;
+    const std::string bytes = ReadFile(m_Work / "stream.wav");
+    ASSERT_GE(bytes.size(), kHeaderBytes) << bytes;
+    EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0) << bytes.substr(0, 200);
+    EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
+    EXPECT_EQ(LE(bytes, 40, 4), 0xFFFFFFFFu);
+    ExpectTenFramesOfSound(bytes.size() - kHeaderBytes, "the stream");
+    const std::string console = ReadFile(m_Work / "console.txt");
+    EXPECT_NE(console.find("-> applicationDidFinishLaunching()\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("-> applicationWillTerminate()\n"), std::string::npos) << console;
+
+    WriteFile(script, command + "2>&1 | cat > '" + (m_Work / "both.txt").string() + "'\n");
+    output.clear();
+    EXPECT_EQ(RunShellCommand("bash '" + script.string() + "'", output), 1) << output;
+    const std::string both = ReadFile(m_Work / "both.txt");
+    EXPECT_EQ(both, "--sound-file: cannot write /dev/stdout: it is where both the console's lines and its errors go "
+                    "(send one of them elsewhere, as 2>FILE)\n");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "AudioTestSupport.h"
@@ -257,6 +258,78 @@ TEST(AudioKitEffects, AReverbUnitSendsToItsSlotAndScalesTheDirectPath)
     const std::vector<float> bypassed = play(-10000, true);
     EXPECT_NEAR(0.0, Db(Rms(bypassed, kRate / 20, kRate / 5 - 100) / level), 0.5);
     EXPECT_LT(Rms(bypassed, long(kRate * 0.4), long(kRate * 0.45)), 1e-5);
+}
+
+// Render calls of any length on one of the outputs mixed by call, each
+// series right after the reverbs' effects are set (the zone slot at start,
+// a unit, a unit's new decay, a zone's new properties), where a fade of the
+// library's delay lines begins; the process's exit status: 0 when every
+// call mixed and the clock counted them all.
+[[noreturn]] static void RenderThroughReverbFades(int output)
+{
+    const std::vector<int> calls = {3, 256, 6, 1918, 1, 2, 125, 300, 5, 4096, 7};
+    System* system = MakeSystem(output);
+    if (!system)
+        std::exit(2);
+    system->set3DRolloffCallback(FullRolloff);
+    ChannelGroup master, group;
+    system->getMasterChannelGroup(&master);
+    system->createChannelGroup("reverb", &group);
+    system->groupAddGroup(master, group);
+    Channel channel;
+    system->playSound(kChannelFree, MakeSound(system, MakeToneFile("wav", 440, 2.0, kRate), k2D), true, &channel);
+    system->channelSetChannelGroup(channel, group);
+    system->channelSetPaused(channel, false);
+    std::vector<float> floats(4096 * 8);
+    std::vector<int16_t> samples(4096 * 2);
+    uint64_t rendered = 0;
+    const auto render = [&] {
+        for (const int frames : calls)
+        {
+            const Result r = output == kOutputRenderByCall ? system->renderFrames(floats.data(), frames)
+                                                           : system->renderPCM16Frames(samples.data(), frames);
+            if (r != kResultOK)
+                std::exit(3);
+            rendered += uint64_t(frames);
+        }
+    };
+    render();
+    DSP dsp;
+    system->createDSPByType(kDSPTypeSFXReverb, &dsp);
+    system->groupAddDSP(group, dsp);
+    render();
+    system->dspSetParameter(dsp, 4, 3.0f);
+    render();
+    Reverb reverb;
+    system->createReverb(&reverb);
+    ReverbProperties properties;
+    properties.room = -1000;
+    properties.decayTime = 7.24f;
+    properties.reflectionsDelay = 0.02f;
+    Vector at;
+    system->reverbSet3DAttributes(reverb, &at, 10, 20);
+    for (int change = 0; change < 3; ++change)
+    {
+        properties.reverbDelay = 0.01f * float(change + 1);
+        system->reverbSetProperties(reverb, &properties);
+        system->update();
+        render();
+    }
+    unsigned high = 0, low = 0;
+    system->getDSPClock(&high, &low);
+    system->release();
+    std::exit(((uint64_t(high) << 32) | low) == rendered ? 0 : 4);
+}
+
+// Mixes that stopped inside a reverb's fade at a frame no multiple of 4 (a
+// sound file's first frame may be 3 frames long) once made the next longer
+// mix write past the library's buffers: the heap corrupted, a crash then
+// or later. Each output's series runs in a child, whose crash is the
+// failure.
+TEST(AudioKitEffects, RenderCallsOfAnyLengthMixThroughAReverbsFade)
+{
+    for (const int output : {int(kOutputRenderByCall), int(kOutputRenderPCM16ByCall)})
+        EXPECT_EXIT(RenderThroughReverbFades(output), ::testing::ExitedWithCode(0), "") << "output " << output;
 }
 
 // A change on a playing channel's path is heard from the next frame mixed,
