@@ -42,9 +42,15 @@ struct Token
         kWord,
         kQuoted,
         kPattern,
+        // A word starting with '/' that is no closed regular expression:
+        // refused with `error` unless an object path's reader refuses it first.
+        kBroken,
     };
     Kind kind;
     std::string text;
+    // The token as the line has it, delimiters included.
+    std::string raw;
+    std::string error;
 };
 
 // Replaces every "${section.key}" in text; false with the reason for an
@@ -140,11 +146,16 @@ bool Tokenize(const std::string& line, const PlayConstants& constants, std::vect
         if (line[i] == '#' && (tokens.empty() || i + 1 == n || IsBlank(line[i + 1])))
             break;
         Token token;
+        const size_t start = i;
         if (line[i] == '"' || line[i] == '/')
         {
             token.kind = line[i] == '"' ? Token::kQuoted : Token::kPattern;
             if (!ReadDelimited(line, i, token.kind == Token::kQuoted, token.text, error))
-                return false;
+            {
+                if (token.kind == Token::kQuoted)
+                    return false;
+                token.error = error;
+            }
         }
         else
         {
@@ -155,9 +166,21 @@ bool Tokenize(const std::string& line, const PlayConstants& constants, std::vect
         if (i < n && !IsBlank(line[i]))
         {
             error = "a blank must follow " + token.text;
-            return false;
+            if (token.kind == Token::kQuoted)
+                return false;
+            token.error = error;
         }
-        if (!ExpandConstants(token.text, constants, error))
+        if (!token.error.empty())
+        {
+            // Kept to the next blank: users write object paths as /Ball.
+            token.kind = Token::kBroken;
+            i = start;
+            while (i < n && !IsBlank(line[i]))
+                ++i;
+            token.text = line.substr(start, i - start);
+        }
+        token.raw = line.substr(start, i - start);
+        if (token.kind != Token::kBroken && !ExpandConstants(token.text, constants, error))
             return false;
         tokens.push_back(token);
     }
@@ -282,11 +305,43 @@ public:
             ++m_Next;
         return next;
     }
+    // The token just taken was a name or path written as a word: words
+    // after it may be the rest of a name with spaces.
+    void TookNameWord() { m_NameWordEnd = m_Next; }
+    // The name word and the word after it, when that word is the next one
+    // and left over: a name with a space, written without its quotes.
+    std::string NameWithSpaces() const
+    {
+        if (m_NameWordEnd != m_Next || m_Next == 0 || AtEnd() || m_Tokens[m_Next].kind != Token::kWord)
+            return "";
+        return m_Tokens[m_Next - 1].text + " " + m_Tokens[m_Next].text;
+    }
+    // An object path's reader refused a word starting with '/' with its own reason.
+    void RefusedSlashPath() { m_RefusedSlashPath = true; }
+    bool HasRefusedSlashPath() const { return m_RefusedSlashPath; }
 
 private:
     const std::vector<Token>& m_Tokens;
     size_t m_Next;
+    size_t m_NameWordEnd = 0;
+    bool m_RefusedSlashPath = false;
 };
+
+// A word starting with '/' where an object path goes: '/' opens a regular
+// expression everywhere in a line, so the path is refused with what to write.
+bool SlashPath(ArgumentReader& in, const Token* token, std::string& why)
+{
+    if (token == nullptr || (token->kind != Token::kPattern && token->kind != Token::kBroken))
+        return false;
+    std::string path = token->raw.substr(1);
+    if (token->kind == Token::kPattern && !path.empty())
+        path.pop_back();
+    if (path.empty())
+        return false;
+    in.RefusedSlashPath();
+    why = "an object path starts with its root's name: write " + path;
+    return true;
+}
 
 // The reader of one command's arguments: false with the reason.
 typedef bool (*ArgumentParser)(ArgumentReader& in, PlayCommand& command, std::string& why);
@@ -313,10 +368,18 @@ bool QuotedText(ArgumentReader& in, std::string& text, const char* what, std::st
 bool Name(ArgumentReader& in, std::string& text, const char* what, std::string& why)
 {
     const Token* token = in.Take();
-    if (token == nullptr || token->kind == Token::kPattern || token->text.empty())
+    if (token == nullptr || (token->kind != Token::kWord && token->kind != Token::kQuoted) || token->text.empty())
         return Fail(why, std::string("needs ") + what);
+    if (token->kind == Token::kWord)
+        in.TookNameWord();
     text = token->text;
     return true;
+}
+
+// An object path (element, object): a word or a quoted text.
+bool ObjectPath(ArgumentReader& in, std::string& text, const char* what, std::string& why)
+{
+    return !SlashPath(in, in.Peek(), why) && Name(in, text, what, why);
 }
 
 // Play scripts are read as bytes, as the log lines they match are: Latin-1
@@ -380,7 +443,7 @@ bool DrawnTarget(ArgumentReader& in, PlayDrawnTarget& target, std::string& why)
     if (in.TakeWord("element"))
     {
         target.kind = PlayDrawnTarget::kElement;
-        return Name(in, target.value, "an element path", why);
+        return ObjectPath(in, target.value, "an element path", why);
     }
     return Fail(why, "needs a quoted text, style NAME or element PATH");
 }
@@ -389,7 +452,10 @@ bool DrawnTarget(ArgumentReader& in, PlayDrawnTarget& target, std::string& why)
 bool ObjectPlace(ArgumentReader& in, PlayObjectPlace& place, std::string& why)
 {
     const Token* token = in.Take();
-    if (token == nullptr || token->kind == Token::kPattern || token->text.empty() || token->text == "->")
+    if (SlashPath(in, token, why))
+        return false;
+    if (token == nullptr || (token->kind != Token::kWord && token->kind != Token::kQuoted) || token->text.empty() ||
+        token->text == "->")
         return Fail(why, "needs an object path");
     place.path = token->text;
     place.offset = Vector2f(0.0f, 0.0f);
@@ -408,6 +474,8 @@ bool ObjectPlace(ArgumentReader& in, PlayObjectPlace& place, std::string& why)
         std::string path;
         if (RE2::FullMatch(token->text, attached, &path, &offset))
             place.path = path;
+        else
+            in.TookNameWord();
     }
     if (offset.empty())
         return true;
@@ -477,7 +545,7 @@ bool ParseDrag(ArgumentReader& in, PlayCommand& command, std::string& why)
 bool ParseTapElement(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
     command.target.kind = PlayDrawnTarget::kElement;
-    return Name(in, command.target.value, "an element path", why);
+    return ObjectPath(in, command.target.value, "an element path", why);
 }
 
 bool ParseTapObject(ArgumentReader& in, PlayCommand& command, std::string& why)
@@ -544,7 +612,7 @@ bool ParseExpectPrefs(ArgumentReader& in, PlayCommand& command, std::string& why
     if (!Name(in, command.text, "a preferences key", why))
         return false;
     const Token* value = in.Take();
-    if (value == nullptr || value->kind == Token::kPattern)
+    if (value == nullptr || (value->kind != Token::kWord && value->kind != Token::kQuoted))
         return Fail(why, "needs the value after the key");
     command.value = value->text;
     return true;
@@ -611,8 +679,10 @@ bool ParseInvoke(ArgumentReader& in, PlayCommand& command, std::string& why)
 {
     PlayInvocation& call = command.invocation;
     const Token* token = in.Take();
+    if (SlashPath(in, token, why))
+        return false;
     const size_t dot = token != nullptr ? token->text.rfind('.') : std::string::npos;
-    if (token == nullptr || token->kind == Token::kPattern || dot == std::string::npos ||
+    if (token == nullptr || (token->kind != Token::kWord && token->kind != Token::kQuoted) || dot == std::string::npos ||
         !ComponentName(token->text.substr(0, dot), call.target) || !IsIdentifier(call.method = token->text.substr(dot + 1)))
         return Fail(why, "needs PATH#Class.Method");
     const Token* argument = in.Take();
@@ -860,7 +930,19 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
             return false;
         }
         ArgumentReader arguments(tokens);
-        if (!entry->parse(arguments, command, why))
+        const bool parsed = entry->parse(arguments, command, why);
+        if (!arguments.HasRefusedSlashPath())
+        {
+            for (const Token& token : tokens)
+            {
+                if (token.kind == Token::kBroken)
+                {
+                    error = where + token.error;
+                    return false;
+                }
+            }
+        }
+        if (!parsed)
         {
             error = where + command.name + ": " + why;
             return false;
@@ -868,6 +950,9 @@ bool ParsePlayScript(const std::string& scriptName, const std::string& text, con
         if (!arguments.AtEnd())
         {
             error = where + command.name + ": unexpected " + arguments.Peek()->text;
+            const std::string spaced = arguments.NameWithSpaces();
+            if (!spaced.empty())
+                error += " (a name with spaces is written in quotes: \"" + spaced + "\")";
             return false;
         }
         script.commands.push_back(command);

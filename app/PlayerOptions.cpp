@@ -279,7 +279,9 @@ void PrintPlayerUsage(const char* program)
                 "separated by blanks; # starts a comment; \"TEXT\" is quoted (\\\" and \\\\\n"
                 "inside), /RE/ a regular expression; ${section.key} stands for that value\n"
                 "of the data folder's constants.json; PATH is a game object's path\n"
-                "(\"Rig/Camera\"); a number above what its argument takes is refused as\n"
+                "from its root's name (Rig/Camera, never /Rig/Camera: a word starting\n"
+                "with / is a regular expression); a name or path with spaces is quoted\n"
+                "(\"Main Camera\"); a number above what its argument takes is refused as\n"
                 "too large, with the most it takes:\n");
     for (const PlayCommandHelp& command : PlayCommandHelps())
     {

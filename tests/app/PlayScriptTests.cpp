@@ -85,6 +85,30 @@ TEST(PlayScriptTest, FaultyLinesAreRefusedWithTheirLine)
         {"expect-sizes 0 11\n", "play p.play:1: expect-sizes: needs the least control side and the least font size"},
         {"expect-sizes 44 px\n", "play p.play:1: expect-sizes: needs the least control side and the least font size"},
         {"expect-sizes 44 11 4\n", "play p.play:1: expect-sizes: unexpected 4"},
+        // '/' opens a regular expression: an object path written from '/' is
+        // refused with the path to write; anything else keeps its reason.
+        {"tap-object /Ball\n", "play p.play:1: tap-object: an object path starts with its root's name: write Ball"},
+        {"tap-object /Level/Ball+1,0\n",
+         "play p.play:1: tap-object: an object path starts with its root's name: write Level/Ball+1,0"},
+        {"drag-object A -> /B/ frames 3\n",
+         "play p.play:1: drag-object: an object path starts with its root's name: write B"},
+        {"tap-element /Hud\n", "play p.play:1: tap-element: an object path starts with its root's name: write Hud"},
+        {"wait-drawn element /Hud/Score\n",
+         "play p.play:1: wait-drawn: an object path starts with its root's name: write Hud/Score"},
+        {"expect-drawn element /Hud\n",
+         "play p.play:1: expect-drawn: an object path starts with its root's name: write Hud"},
+        {"invoke /Hud#Hud.OnGUI\n",
+         "play p.play:1: invoke: an object path starts with its root's name: write Hud#Hud.OnGUI"},
+        {"shot /menu\n", "play p.play:1: a regular expression is not closed with /"},
+        {"wait-log /a/b\n", "play p.play:1: a blank must follow a"},
+        {"tap-object /\n", "play p.play:1: a regular expression is not closed with /"},
+        // A name with a space written without its quotes.
+        {"tap-object Main Camera\n",
+         "play p.play:1: tap-object: unexpected Camera (a name with spaces is written in quotes: \"Main Camera\")"},
+        {"tap-element Score Label\n",
+         "play p.play:1: tap-element: unexpected Label (a name with spaces is written in quotes: \"Score Label\")"},
+        {"load-level Level 2\n",
+         "play p.play:1: load-level: unexpected 2 (a name with spaces is written in quotes: \"Level 2\")"},
     };
     for (const auto& c : cases)
     {
