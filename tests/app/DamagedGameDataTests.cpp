@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Support/SanitizerSkips.h"
 #include "Platform/Prefs/FilePrefsStore.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -1017,6 +1018,8 @@ TEST_P(StartRefusalTest, OneLineSaysWhy)
     const StartInput input = row.input(m_Folder);
     if (HasFatalFailure())
         return;
+    if (input.limitsAddressSpace)
+        NIVEX_SKIP_ADDRESS_LIMITS_UNDER_ADDRESS_SANITIZER();
     const std::string preferences = PatsProgress(m_Folder);
     WriteFileBytes(PathJoin(m_Folder, "prefs"), preferences);
     chmod(PathJoin(m_Folder, "prefs").c_str(), 0666);

@@ -88,13 +88,26 @@ public:
         setenv("LD_PRELOAD", NIVEX_SLOW_READ_SHIM, 1);
         setenv("NIVEX_SHIM_SLOW_READ_FILE", PathJoin(data, heldName).c_str(), 1);
         setenv("NIVEX_SHIM_SLOW_READ_GATE", (data + ".gate").c_str(), 1);
+        // A sanitizer build's runtime would refuse to come after the shim.
+        const char* asan = getenv("ASAN_OPTIONS");
+        m_HadAsanOptions = asan != nullptr;
+        m_AsanOptions = asan != nullptr ? asan : "";
+        setenv("ASAN_OPTIONS", (m_HadAsanOptions ? m_AsanOptions + ":" : std::string()).append("verify_asan_link_order=0").c_str(), 1);
     }
     ~HeldReads()
     {
+        if (m_HadAsanOptions)
+            setenv("ASAN_OPTIONS", m_AsanOptions.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
         unsetenv("LD_PRELOAD");
         unsetenv("NIVEX_SHIM_SLOW_READ_FILE");
         unsetenv("NIVEX_SHIM_SLOW_READ_GATE");
     }
+
+private:
+    bool m_HadAsanOptions = false;
+    std::string m_AsanOptions;
 };
 
 // The writing end of such a gate, for the test to hold a check of the

@@ -927,6 +927,15 @@ TEST(GameBuildCommandTest, ADescriptionThatCannotBeReadWholeIsOneLine)
         for (const Kind& kind : kinds)
         {
             SCOPED_TRACE(std::string(file) + " " + kind.name);
+#if defined(__SANITIZE_ADDRESS__)
+            // Its shadow memory does not fit the address limit the sparse
+            // row needs; the other rows need no limit.
+            if (std::string(kind.name) == "sparse")
+                continue;
+            const std::string limit;
+#else
+            const std::string limit = "prlimit --as=4294967296 ";
+#endif
             const fs::path path = game / "content" / file;
             const std::string text = ReadFile(path);
             fs::remove(path);
@@ -939,7 +948,7 @@ TEST(GameBuildCommandTest, ADescriptionThatCannotBeReadWholeIsOneLine)
             const fs::path out = fs::current_path() / "build-command" / "unreadable-out";
             fs::remove_all(out);
             RunResult result{-1, ""};
-            result.status = RunShellCommand("prlimit --as=4294967296 \"" NIVEX_GAME_DATA_TOOL "\" build " +
+            result.status = RunShellCommand(limit + "\"" NIVEX_GAME_DATA_TOOL "\" build " +
                                                 Quoted(game / "content") + " --scripts " + Quoted(game / "scripts") +
                                                 " --out " + Quoted(out),
                                             result.output);
