@@ -313,7 +313,16 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
         }
     }
     else if (kind == "materials")
+    {
+        // The shader language refuses a texture of the wrong dimension
+        // for a property on the log: the material's fault.
+        ShaderReportCapture capture;
         asset = MakeMaterial(name, *description, where, faults);
+        for (const std::string& message : capture.Messages())
+            faults.push_back(BuildFault{"", message});
+        if (!capture.Messages().empty())
+            asset = nullptr;
+    }
     else if (kind == "skins")
         asset = MakeGameSkin(name, *description, where, faults);
     else

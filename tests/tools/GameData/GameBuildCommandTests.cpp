@@ -528,8 +528,8 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
 // a scene file no level builds, an animation event calling a method no
 // behaviour class has, a clip's path below none of the objects playing it,
 // an svg value no placeholder takes, a shader's fallback that is nowhere, a shader text that does not
-// parse or holds a value the shader language refuses, a shader name two files declare, and a class of
-// no such name (with the near one meant). One line each, the old folder whole.
+// parse or holds a value the shader language refuses (in a material too), a shader name two files
+// declare, and a class of no such name (with the near one meant). One line each, the old folder whole.
 TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 {
     const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
@@ -548,6 +548,7 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         fs::remove_all(game / "content" / "shaders");
         fs::remove(game / "content" / "scenes" / "Spare.jsonc");
         fs::remove(game / "content" / "textures.jsonc");
+        fs::remove(game / "content" / "materials.jsonc");
         WriteFile(game / "content" / "art" / "flat.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4"
             height="4"><rect width="4" height="4" fill="${fill}"/></svg>)");
         WriteFile(game / "content" / "clips" / "fall.jsonc",
@@ -613,6 +614,10 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         {"shader name twice", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\n}\n",
          "shaders/A.shader: /: the shader name Game/A is declared in shaders/B.shader too",
          "Shader \"Game/A\" {\nSubShader { Pass { Color (0,0,0,1) } }\n}\n"},
+        {"material texture", "materials.jsonc",
+         R"({"M": {"shader": "Game/B", "textures": {"_Env": "builtin:Default-Particle.psd#Texture2D"}}})",
+         "materials.jsonc: /M: Error assigning 2D texture to cubemap texture property '_Env': Dimensions must match",
+         "Shader \"Game/B\" {\nProperties { _Env (\"Env\", CUBE) = \"\" {} }\nSubShader { Pass { Color (1,1,1,1) } }\n}\n"},
         {"script class", "scenes/t.jsonc", R"({"objects": [{"name": "A", "components": [{"script": "Movr"}]}]})",
          "scenes/t.jsonc: /A#Movr: no script class Movr in Assembly-CSharp.dll; did you mean Mover?"},
         {"engine class", "scenes/t.jsonc",
