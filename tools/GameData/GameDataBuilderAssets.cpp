@@ -418,6 +418,11 @@ bool GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
         Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
         return false;
     }
+    // The text's own warnings ("#warning") are told, naming the file, and
+    // the build goes on; the language's others repeat a fault listed here.
+    for (const Zelvik::ShaderError& each : shader.GetParseErrors().GetErrors())
+        if (each.warning && each.line > 0)
+            warnings.push_back(where + ":" + std::to_string(each.line) + ": warning: " + each.message);
     if (parsed->fallbackOff || parsed->fallbackName.empty())
         return true;
     // A fallback that leads back to the shader would be followed for ever

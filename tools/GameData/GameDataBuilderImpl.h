@@ -113,6 +113,8 @@ struct GameDataBuilder::Impl
     std::set<std::string> faultedAssets;
     // The names the content shaders that were not made declare.
     std::set<std::string> faultedShaderNames;
+    // Lines Make tells that are no fault.
+    std::vector<std::string> warnings;
     // Shader names two content files declare, listed once.
     std::set<std::string> listedDuplicateShaderNames;
     // ContentShaderFallbacks' table: stem -> (name, fallback).

@@ -697,6 +697,20 @@ nlohmann::json DumpedObject(const fs::path& file, const std::string& className)
 uint32_t Packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 } // namespace
 
+// A shader text's own warning is no fault: it is told naming the file and
+// the build goes on.
+TEST(GameBuildCommandTest, AShaderTextsOwnWarningIsToldNamingItsFile)
+{
+    const fs::path game = SmallGame("shader-warning", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "shaders" / "A.shader",
+              "Shader \"Game/A\" {\n#warning keep it dim\nSubShader { Pass { Color (1,1,1,1) } }\n}\n");
+    const RunResult result = BuildGame(game);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Lines(result.output), std::vector<std::string>{"shaders/A.shader:2: warning: keep it dim"})
+        << result.output;
+}
+
 // A window is drawn "on" from the first click or drag in it: a window-like
 // style that sets its face sets the face it draws then, or the built-in dark
 // "window on" image comes back over it. Custom and restyled built-in
