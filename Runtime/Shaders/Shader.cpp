@@ -121,9 +121,8 @@ void Shader::Parse(const char* text, size_t length)
 {
     DeleteOwnedShader();
     m_BeingParsed = true;
-    Zelvik::ShaderErrors errors;
     Zelvik::ParserShader* parsed = nullptr;
-    Zelvik::IntShader* built = Zelvik::ParseAndBuildShader(text, length, parsed, errors);
+    Zelvik::IntShader* built = Zelvik::ParseAndBuildShader(text, length, parsed, m_ParseErrors);
     delete parsed;
     m_BeingParsed = false;
     m_ParsedName = Zelvik::GetParsedShaderName();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "External/zelvik/Library/ShaderErrors.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
@@ -38,6 +39,9 @@ public:
     bool SetScriptAndReportSupport(const std::string& text);
 
     void Parse(const char* text, size_t length);
+    // The messages of the last parse and build of the text (a tool lists
+    // them; the player draws with what was built).
+    const Zelvik::ShaderErrors& GetParseErrors() const { return m_ParseErrors; }
     void PostParse();
     bool IsSupported() const;
     // True while this shader's own text is being parsed and built (a nested
@@ -72,6 +76,7 @@ private:
     Zelvik::IntShader* m_Shader;
     IntrusiveList m_Users;
     std::string m_ParsedName;
+    Zelvik::ShaderErrors m_ParseErrors;
     bool m_BeingParsed = false;
 };
 

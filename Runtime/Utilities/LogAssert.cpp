@@ -163,6 +163,8 @@ int ReportMessage(const char* message, int errorNumber, const char* file, int li
     std::string consoleStackTrace;
     std::string hookedFile(OrEmpty(file));
     hook(hookedMessage, stackTrace, consoleStackTrace, errorNumber, hookedFile, line, mode, instanceID);
+    if (hookedMessage.empty() && mode == 0)
+        return 0;
     WriteReportedMessage(hookedMessage.c_str(), stackTrace.c_str(), consoleStackTrace.c_str(), errorNumber,
                          hookedFile.c_str(), line, mode, instanceID, identifier);
     return 0;
@@ -248,6 +250,11 @@ void SetLogObserver(LogObserver observer)
 void SetLogMessageHook(LogMessageHook hook)
 {
     s_LogMessageHook.store(hook);
+}
+
+LogMessageHook GetLogMessageHook()
+{
+    return s_LogMessageHook.load();
 }
 
 void SetLogMessageCallback(LogMessageHook hook)

@@ -53,9 +53,12 @@ typedef void (*ManagedLogCallback)(const std::string& message, const std::string
 void SetManagedLogCallback(ManagedLogCallback callback, bool anyThread);
 
 // Pre-processing hook: may rewrite a message and its location before it is written.
+// A hook that empties the message and clears the mode takes the report over:
+// it is written nowhere else.
 typedef void (*LogMessageHook)(std::string& message, std::string& stackTrace, std::string& consoleStackTrace,
                                int& errorNumber, std::string& file, int& line, int& mode, int& instanceID);
 void SetLogMessageHook(LogMessageHook hook);
+LogMessageHook GetLogMessageHook();
 // The same under the name the scripting bridge uses; passing null removes the hook.
 void SetLogMessageCallback(LogMessageHook hook);
 

@@ -616,6 +616,11 @@ void GameDataBuilder::TakeTexturesDrawnAhead(std::unique_ptr<TextureDrawingPool>
     m_Impl->texturePool = std::move(pool);
 }
 
+const std::vector<std::string>& GameDataBuilder::Warnings() const
+{
+    return m_Impl->warnings;
+}
+
 bool GameDataBuilder::Make(std::vector<std::string>& errors)
 {
     const size_t before = errors.size();

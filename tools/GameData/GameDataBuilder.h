@@ -48,6 +48,9 @@ public:
     // Makes every object; false when any description is faulty (errors
     // holds "FILE: PATH[#Class][.field]: message" lines).
     bool Make(std::vector<std::string>& errors);
+    // What Make found worth telling that is no fault, in the same form (a
+    // shader text's own "#warning" line): the build goes on.
+    const std::vector<std::string>& Warnings() const;
     // Writes the files into folder (which exists); false with the reason.
     bool Write(const std::string& folder, std::vector<std::string>& errors);
 

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
+#include "tools/GameData/ShaderReportCapture.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/NearestPath.h"
 
@@ -204,8 +205,20 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
     {
         // A shader whose text is refused is not made: what uses it adds
         // no line of its own (its name is kept for those that name it).
-        Shader* shader = ContentShader(name, error);
-        if (shader != nullptr && !CheckShaderText(name, *shader))
+        // What the shader language reports while it makes the shader is
+        // the shader's fault, listed as the builder's own line.
+        Shader* shader = nullptr;
+        bool checked = true;
+        std::vector<std::string> reported;
+        {
+            ShaderReportCapture capture;
+            shader = ContentShader(name, error);
+            checked = shader == nullptr || CheckShaderText(name, *shader);
+            reported = capture.Messages();
+        }
+        for (const std::string& message : reported)
+            Fault("shaders/" + name + ".shader: /", message);
+        if (shader != nullptr && (!checked || !reported.empty()))
         {
             faultedShaderNames.insert(shader->GetName());
             error = "the asset shaders/" + name + " could not be made";
@@ -300,7 +313,16 @@ Object* GameDataBuilder::Impl::MakeAsset(const std::string& kind, const std::str
         }
     }
     else if (kind == "materials")
+    {
+        // The shader language refuses a texture of the wrong dimension
+        // for a property on the log: the material's fault.
+        ShaderReportCapture capture;
         asset = MakeMaterial(name, *description, where, faults);
+        for (const std::string& message : capture.Messages())
+            faults.push_back(BuildFault{"", message});
+        if (!capture.Messages().empty())
+            asset = nullptr;
+    }
     else if (kind == "skins")
         asset = MakeGameSkin(name, *description, where, faults);
     else
@@ -361,11 +383,46 @@ bool GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
             Fault(where + ": /", "the shader text does not parse");
         return false;
     }
+    // A name is found by name: two files declaring one would have the
+    // second's users draw with the first.
+    std::vector<std::string> sameName;
+    for (const auto& [otherStem, entry] : ContentShaderFallbacks())
+        if (entry.first == parsed->name)
+            sameName.push_back("shaders/" + otherStem + ".shader");
+    if (sameName.size() > 1)
+    {
+        if (listedDuplicateShaderNames.insert(parsed->name).second)
+        {
+            std::string files;
+            for (size_t i = 1; i < sameName.size(); ++i)
+                files += (i == 1 ? "" : ", ") + sameName[i];
+            Fault(sameName.front() + ": /", "the shader name " + parsed->name + " is declared in " + files + " too");
+        }
+        return false;
+    }
+    // Faults found when the parsed text is built (a UsePass naming no
+    // pass, a program that does not build) leave the shader short.
+    bool built = true;
+    for (const Zelvik::ShaderError& each : shader.GetParseErrors().GetErrors())
+    {
+        if (each.warning)
+            continue;
+        errors->push_back(each.line > 0 ? where + ":" + std::to_string(each.line) + ": " + each.message
+                                        : where + ": /: " + each.message);
+        built = false;
+    }
+    if (!built)
+        return false;
     if (!shader.IsSupported())
     {
         Fault(where + ": /", std::string("no subshader of ") + shader.GetName() + " runs on the engine's device");
         return false;
     }
+    // The text's own warnings ("#warning") are told, naming the file, and
+    // the build goes on; the language's others repeat a fault listed here.
+    for (const Zelvik::ShaderError& each : shader.GetParseErrors().GetErrors())
+        if (each.warning && each.line > 0)
+            warnings.push_back(where + ":" + std::to_string(each.line) + ": warning: " + each.message);
     if (parsed->fallbackOff || parsed->fallbackName.empty())
         return true;
     // A fallback that leads back to the shader would be followed for ever

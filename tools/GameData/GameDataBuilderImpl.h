@@ -113,6 +113,10 @@ struct GameDataBuilder::Impl
     std::set<std::string> faultedAssets;
     // The names the content shaders that were not made declare.
     std::set<std::string> faultedShaderNames;
+    // Lines Make tells that are no fault.
+    std::vector<std::string> warnings;
+    // Shader names two content files declare, listed once.
+    std::set<std::string> listedDuplicateShaderNames;
     // ContentShaderFallbacks' table: stem -> (name, fallback).
     std::map<std::string, std::pair<std::string, std::string>> shaderFallbacks;
     // The line of each asset reference that named no asset, by its key.
@@ -253,7 +257,7 @@ struct GameDataBuilder::Impl
     void CheckNodeCarriers(const SceneDescription& scene, Scope& scope);
     void MakeUnusedAssets();
     void MapBuiltinShaders(ScriptMapper& mapper);
-    std::vector<std::string> GameBehaviourClasses() const;
+    std::vector<std::string> BehaviourClassesOf(const char* assembly) const;
     void CheckClipEventMethods(const Description& clip, std::vector<std::string>& messages);
     void CheckScriptUse();
 

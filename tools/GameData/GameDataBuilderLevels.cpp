@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/GameData/FloatText.h"
+#include "tools/GameData/NearestPath.h"
 #include "tools/GameData/RoadMesh.h"
 
 void GameDataBuilder::Impl::MakeObjects(const std::vector<ObjectDescription>& descriptions, Transform* parent,
@@ -81,7 +82,15 @@ void GameDataBuilder::Impl::MakeComponent(GameObject& gameObject, const Descript
     {
         const int classID = Object::ClassIDForName(className.c_str());
         if (classID == -1)
-            error = "no engine class " + className;
+        {
+            std::vector<int> components;
+            Object::CollectDerivedClassIDs(Component::kClassID, components, true);
+            std::vector<std::string> names;
+            for (int each : components)
+                names.push_back(Object::ClassNameOf(each));
+            const std::string nearest = NearestPath(className, names);
+            error = "no engine class " + className + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+        }
         else if (!Object::IsClassDerivedFrom(classID, Component::kClassID))
             error = className + " is no component";
         else if (classID == Transform::kClassID)

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "tools/GameData/NearestPath.h"
 #include "tools/GameData/SavedMembers.h"
 #include "tools/GameData/ScriptUseRules.h"
 
@@ -32,7 +33,22 @@ MonoScript* GameDataBuilder::Impl::ScriptForClass(const std::string& className, 
         assembly = kShowcaseAssembly;
     if (klass == nullptr)
     {
-        error = "no script class " + className + " in " + kGameAssembly + " or " + kShowcaseAssembly;
+        // Named are the assemblies the game has, and the class of theirs
+        // the name most likely meant.
+        std::string there;
+        std::vector<std::string> classes;
+        for (const char* each : {kGameAssembly, kShowcaseAssembly})
+        {
+            if (manager->IndexOfAssemblyName(each) < 0)
+                continue;
+            there += (there.empty() ? " in " : " or ") + std::string(each);
+            for (const std::string& name : BehaviourClassesOf(each))
+                classes.push_back(name);
+        }
+        error = "no script class " + className + (there.empty() ? " (the game has no script assembly)" : there);
+        const std::string nearest = NearestPath(className, classes);
+        if (!nearest.empty())
+            error += "; did you mean " + nearest + "?";
         return nullptr;
     }
     MonoScript* script = CreateMonoScriptForClass(klass);
@@ -233,13 +249,13 @@ void GameDataBuilder::Impl::CheckSavedArrays(const Scope& scope)
     }
 }
 
-// Every behaviour class of the game's assembly: the named classes that
-// derive from MonoBehaviour and can be made (not abstract, not generic,
-// not nested), in table order.
-std::vector<std::string> GameDataBuilder::Impl::GameBehaviourClasses() const
+// Every behaviour class of the assembly: the named classes that derive
+// from MonoBehaviour and can be made (not abstract, not generic, not
+// nested), in table order. None where the game has no such assembly.
+std::vector<std::string> GameDataBuilder::Impl::BehaviourClassesOf(const char* assembly) const
 {
     std::vector<std::string> names;
-    const int index = manager != nullptr ? manager->IndexOfAssemblyName(kGameAssembly) : -1;
+    const int index = manager != nullptr ? manager->IndexOfAssemblyName(assembly) : -1;
     const std::vector<MonoImage*>& images = manager != nullptr ? manager->GetAssemblyImages()
                                                                 : std::vector<MonoImage*>();
     MonoClass* behaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
@@ -313,7 +329,7 @@ void GameDataBuilder::Impl::CheckScriptUse()
 {
     if (!content.hasRunTimeScripts)
         return;
-    const std::vector<std::string> classes = GameBehaviourClasses();
+    const std::vector<std::string> classes = BehaviourClassesOf(kGameAssembly);
     if (classes.empty())
         Fault(std::string(kRunTimeScriptsFile) + ": /",
               std::string("the list needs the game's assembly ") + kGameAssembly + " with its behaviour classes");

@@ -294,7 +294,9 @@ int Build(const Arguments& arguments)
     {
         GameDataBuilder builder(content, manager);
         builder.TakeTexturesDrawnAhead(std::move(texturesDrawnAhead));
-        if (!builder.Make(errors) || !builder.Write(finished.string(), errors))
+        const bool madeAll = builder.Make(errors);
+        PrintLines(builder.Warnings());
+        if (!madeAll || !builder.Write(finished.string(), errors))
             status = PrintErrors(errors);
         if (status == 0 && !WriteText(finished / "constants.json", content.constants.dump(2) + "\n"))
             status = PrintErrors({(finished / "constants.json").string() + ": cannot be written"});

@@ -527,8 +527,9 @@ TEST(GameBuildCommandTest, TheBuiltinShadersAreMappedByNameInEveryDataFolder)
 // a style state's member of no known name, a template value no hole takes,
 // a scene file no level builds, an animation event calling a method no
 // behaviour class has, a clip's path below none of the objects playing it,
-// an svg value no placeholder takes, a shader's fallback that is nowhere and a shader text that does not
-// parse. One line each, the old folder whole.
+// an svg value no placeholder takes, a shader's fallback that is nowhere, a shader text that does not
+// parse or holds a value the shader language refuses (in a material too), a shader name two files
+// declare, and a class of no such name (with the near one meant). One line each, the old folder whole.
 TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
 {
     const fs::path game = SmallGame("naming", R"([{"name": "A", "components": [{"script": "Mover"}]}])");
@@ -547,6 +548,7 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         fs::remove_all(game / "content" / "shaders");
         fs::remove(game / "content" / "scenes" / "Spare.jsonc");
         fs::remove(game / "content" / "textures.jsonc");
+        fs::remove(game / "content" / "materials.jsonc");
         WriteFile(game / "content" / "art" / "flat.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4"
             height="4"><rect width="4" height="4" fill="${fill}"/></svg>)");
         WriteFile(game / "content" / "clips" / "fall.jsonc",
@@ -568,6 +570,7 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         const char* file;
         const char* text;
         const char* expected;
+        const char* otherShader = nullptr;  // the text of shaders/B.shader
     } cases[] = {
         {"skin member", "skins/S.jsonc", R"({"font": "Body", "fnt": "Body"})",
          "skins/S.jsonc: /: unknown member \"fnt\" (a skin has font, styles, builtin, extends)"},
@@ -600,6 +603,26 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
          "Diffuse, Particles/Additive, GUI/Text Shader)"},
         {"shader text", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Colr (1,1,1,1) } }\n}\n",
          "shaders/A.shader:2: Parse error: syntax error"},
+        {"shader queue", "shaders/A.shader",
+         "Shader \"Game/A\" {\nSubShader { Tags { \"Queue\" = \"Transparnt\" } Pass { Color (1,1,1,1) } }\n}\n",
+         "shaders/A.shader: /: Undefined Queue: 'Transparnt'"},
+        {"shader light mode", "shaders/A.shader",
+         "Shader \"Game/A\" {\nSubShader { Pass { Tags { \"LightMode\" = \"Vertx\" } Color (1,1,1,1) } }\n}\n",
+         "shaders/A.shader: /: Invalid lightMode: Vertx"},
+        {"shader pass used", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { UsePass \"NoSlash\" }\n}\n",
+         "shaders/A.shader: /: UsePass: unable to separate shader/passname part in 'NoSlash'"},
+        {"shader name twice", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\n}\n",
+         "shaders/A.shader: /: the shader name Game/A is declared in shaders/B.shader too",
+         "Shader \"Game/A\" {\nSubShader { Pass { Color (0,0,0,1) } }\n}\n"},
+        {"material texture", "materials.jsonc",
+         R"({"M": {"shader": "Game/B", "textures": {"_Env": "builtin:Default-Particle.psd#Texture2D"}}})",
+         "materials.jsonc: /M: Error assigning 2D texture to cubemap texture property '_Env': Dimensions must match",
+         "Shader \"Game/B\" {\nProperties { _Env (\"Env\", CUBE) = \"\" {} }\nSubShader { Pass { Color (1,1,1,1) } }\n}\n"},
+        {"script class", "scenes/t.jsonc", R"({"objects": [{"name": "A", "components": [{"script": "Movr"}]}]})",
+         "scenes/t.jsonc: /A#Movr: no script class Movr in Assembly-CSharp.dll; did you mean Mover?"},
+        {"engine class", "scenes/t.jsonc",
+         R"({"objects": [{"name": "A", "components": [{"class": "SphereColider"}]}]})",
+         "scenes/t.jsonc: /A#SphereColider: no engine class SphereColider; did you mean SphereCollider?"},
     };
     for (const auto& each : cases)
     {
@@ -607,6 +630,8 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         clean();
         WriteFile(game / "content" / "templates" / "Named.jsonc", R"({"name": "${name}"})");
         WriteFile(game / "content" / each.file, each.text);
+        if (each.otherShader != nullptr)
+            WriteFile(game / "content" / "shaders" / "B.shader", each.otherShader);
         const RunResult result = RunTool(command);
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
@@ -671,6 +696,20 @@ nlohmann::json DumpedObject(const fs::path& file, const std::string& className)
 
 uint32_t Packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 } // namespace
+
+// A shader text's own warning is no fault: it is told naming the file and
+// the build goes on.
+TEST(GameBuildCommandTest, AShaderTextsOwnWarningIsToldNamingItsFile)
+{
+    const fs::path game = SmallGame("shader-warning", "[]");
+    WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+    WriteFile(game / "content" / "shaders" / "A.shader",
+              "Shader \"Game/A\" {\n#warning keep it dim\nSubShader { Pass { Color (1,1,1,1) } }\n}\n");
+    const RunResult result = BuildGame(game);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Lines(result.output), std::vector<std::string>{"shaders/A.shader:2: warning: keep it dim"})
+        << result.output;
+}
 
 // A window is drawn "on" from the first click or drag in it: a window-like
 // style that sets its face sets the face it draws then, or the built-in dark
@@ -1044,8 +1083,7 @@ TEST(GameBuildCommandTest, AScriptIsNamedByItsClassWhateverItsFilesName)
     const RunResult byFile = BuildGame(game);
     EXPECT_EQ(byFile.status, 1) << byFile.output;
     EXPECT_EQ(Lines(byFile.output),
-              std::vector<std::string>{"scenes/t.jsonc: /Lamp#Pulse: no script class Pulse in Assembly-CSharp.dll or "
-                                       "Assembly-NivexScript.dll"});
+              std::vector<std::string>{"scenes/t.jsonc: /Lamp#Pulse: no script class Pulse in Assembly-CSharp.dll"});
 }
 
 namespace

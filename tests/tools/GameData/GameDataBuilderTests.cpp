@@ -70,7 +70,7 @@ TEST(GameDataBuilderTest, EveryFaultOfTheObjectsIsListed)
     const RunResult result = BuildOverOldFolder(content);
     EXPECT_EQ(result.status, 1) << result.output;
     const std::vector<std::string> expected = {
-        "scenes/t.jsonc: /Road#MeshFiltr: no engine class MeshFiltr",
+        "scenes/t.jsonc: /Road#MeshFiltr: no engine class MeshFiltr; did you mean MeshFilter?",
         "scenes/t.jsonc: /Walker#NoSuchScript: no script class NoSuchScript in Assembly-CSharp.dll or Assembly-NivexScript.dll",
         "scenes/t.jsonc: /Cam.tag: no constant tags.walkr",
         "scenes/t.jsonc: /Cam#Camera.fieldOfVeiw: Camera has no serialized field fieldOfVeiw",
