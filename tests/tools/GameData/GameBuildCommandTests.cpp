@@ -966,9 +966,9 @@ TEST(GameBuildCommandTest, ADescriptionThatCannotBeReadWholeIsOneLine)
         for (const Kind& kind : kinds)
         {
             SCOPED_TRACE(std::string(file) + " " + kind.name);
-#if defined(__SANITIZE_ADDRESS__)
-            // Its shadow memory does not fit the address limit the sparse
-            // row needs; the other rows need no limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // A sanitizer's shadow memory does not fit the address limit the
+            // sparse row needs; the other rows need no limit.
             if (std::string(kind.name) == "sparse")
                 continue;
             const std::string limit;
