@@ -12,7 +12,6 @@
 #include "Runtime/Math/Random/XorshiftRandom.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -166,13 +165,7 @@ bool AppController::StartNivex()
     startup.rendersSoundByCall = !m_Options.soundFile.empty();
     if (m_PlayRunner != nullptr)
         startup.keyboard = &m_PlayRunner->GetKeyboard();
-    if (!ShellInitApplication(startup))
-        return false;
-    // On a fixed clock a background load takes the same frames on a busy
-    // machine as on an idle one: the run is the same run every time.
-    if (m_Options.fixedFrameTime > 0.0)
-        PreloadManagerInstance().SetEveryFrameWaits(true);
-    return true;
+    return ShellInitApplication(startup);
 }
 
 double AppController::FrameTime() const

@@ -41,6 +41,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Camera/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Startup/GameFileChecks.h"
@@ -521,6 +522,10 @@ bool ShellInitApplication(const ShellStartup& startup)
     }
     ResetPlayerLoopState();
     GetGfxDevice().GetFrameStats().MeasureTime(true);
+    // On a fixed clock a background load takes the same frames on a busy
+    // machine as on an idle one: the run is the same run every time.
+    if (startup.fixedClock)
+        PreloadManagerInstance().SetEveryFrameWaits(true);
     gEngineInitialized = true;
     return true;
 }

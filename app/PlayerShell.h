@@ -24,7 +24,8 @@ struct ShellStartup
     // Frames drawn while a movie plays count too.
     std::map<int, std::string> screenshots;
     // The clock is simulated (a fixed frame time): a movie then waits for
-    // its decoder at each repaint, so that runs repeat exactly.
+    // its decoder at each repaint, and each frame for the background loads
+    // asked for, so that runs repeat exactly on a busy machine too.
     bool fixedClock = false;
     // The preferences file; empty for the product's file in the user's
     // data folder. Scripts' files and the download cache go beside it.

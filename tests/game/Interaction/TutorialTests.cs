@@ -351,6 +351,14 @@ namespace NivexGameTests.Interaction
             Check.True(!tutorial.Gliding, "the glide ends");
         }
 
+        // The level is in, through the loading screen, with its practice
+        // switched off.
+        static bool RunWithoutThePracticeIsIn(string level)
+        {
+            return Application.loadedLevelName == level && !Application.isLoadingLevel &&
+                   Object.FindFirstObjectOfType(typeof(Tutorial)) == null;
+        }
+
         static int Count(List<string> log, string line)
         {
             return log.FindAll(l => l == line).Count;
@@ -513,12 +521,15 @@ namespace NivexGameTests.Interaction
                     // The run begun: the first guard's line on its strip, gone
                     // once a guard stands.
                     string handover = TextTable.GetLines(DictKey.TutorialSteps)[(int)TutorialStep.Leaving];
-                    // The run asked of the loading screen is this level; the
-                    // loading screen's own loads are the player's to run (the
-                    // gold-bar play runs them), and here the level comes
-                    // straight, as the loading screen would bring it.
+                    // The run asked of the loading screen is this level, and
+                    // it comes as the player gets it: the practice asked for
+                    // the loading screen, which loads the level without the
+                    // practice. (A level loaded here directly would be a
+                    // second load beside the one the loading screen makes.)
                     Check.Equal(level, PersistentGameState.Instance.nextLevelName, "the run asked for");
-                    Host.LoadLevel(level);
+                    for (int frame = 0; frame < 600 && !RunWithoutThePracticeIsIn(level); ++frame)
+                        Host.Frames(1);
+                    Check.True(RunWithoutThePracticeIsIn(level), what + ": the run came: " + Application.loadedLevelName);
                     Host.Frames(2);
                     hud = HudDisplay.Instance;
                     Check.Equal(level, Application.loadedLevelName, "the run begins");

@@ -134,14 +134,21 @@ namespace NivexGameTests.Screens
                 story.stage = 5;
                 story.background = story.pictures[5];
                 float alpha = story.backgroundAlpha;
-                Drawn.TapAt(200f, 200f);
+                // The press asks for the menu, which comes in the frame
+                // after (the host's clock is fixed): the frame of the press
+                // shows the loading text.
+                Host.TouchDown(0, 200f, Screen.height - 200f);
+                Host.Frames(1);
                 Check.True(story.loading, "loading");
                 Check.Equal(5, story.stage, "no further picture");
                 Check.Equal(alpha, story.backgroundAlpha, "no fade");
                 Check.Equal("7,10", sounds.Heard, "the tap's sound");
                 Check.True(Drawn.Shows(TextTable.GetText(DictKey.Loading)), "the loading text");
+                Host.TouchUp(0, 200f, Screen.height - 200f);
+                Host.Frames(1);
+                Check.Equal(Scenes.Menu, Application.loadedLevelName, "the menu in the frame after the press");
                 Drawn.TapAt(200f, 200f);
-                Check.Equal("7,10", sounds.Heard, "a tap while loading starts nothing");
+                Check.Equal("7,10", sounds.Heard, "the tap's sound only, once");
                 WaitForTheMenu();
             });
         }
