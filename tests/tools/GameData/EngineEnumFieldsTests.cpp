@@ -1,7 +1,8 @@
 // The builder's table of the engine's enums against the scripting API's
 // enums of the same names, read from their C# sources: a member added,
 // renamed or renumbered on one side fails here, so a description's name
-// means what a script's does.
+// means what a script's does. And the content page's table of those
+// fields against the builder's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,4 +101,26 @@ TEST(EngineEnumFieldsTest, EveryEngineEnumHasTheScriptingAPIsMembers)
     for (const EngineEnumField& field : EngineEnumFields())
         EXPECT_TRUE(field.shape >= EngineEnums().data() && field.shape < EngineEnums().data() + EngineEnums().size())
             << field.className << "." << field.path;
+}
+
+TEST(EngineEnumFieldsTest, TheContentPageListsEveryEngineEnumField)
+{
+    const fs::path page = fs::path(NIVEX_FIRST_GAME).parent_path().parent_path() / "docs" / "CONTENT-FORMAT.md";
+    std::ifstream file(page);
+    ASSERT_TRUE(file) << page;
+    std::set<std::string> listed;
+    bool inTable = false;
+    const std::regex row(R"(^\| `(\w+)` \| `([\w.]+)` \| `(\w+)`.*\|$)");
+    for (std::string line; std::getline(file, line);)
+    {
+        if (line.rfind("#", 0) == 0)
+            inTable = line == "### Engine enum fields";
+        std::smatch parts;
+        if (inTable && std::regex_match(line, parts, row))
+            listed.insert(parts[1].str() + "." + parts[2].str() + " " + parts[3].str());
+    }
+    std::set<std::string> known;
+    for (const EngineEnumField& field : EngineEnumFields())
+        known.insert(std::string(field.className) + "." + field.path + " " + field.shape->name);
+    EXPECT_EQ(listed, known);
 }
