@@ -98,7 +98,12 @@ std::vector<EnumShape> MakeEngineEnums()
                                    {"TrailStretch", ParticleRenderer::kTrailStretch},
                                    {"HorizontalBillboard", ParticleRenderer::kHorizontalQuad},
                                    {"VerticalBillboard", ParticleRenderer::kUprightQuad}}};
-    enums[kFogMode] = {"FogMode", {{"Linear", kFogLinear}, {"Exponential", kFogExp}, {"ExponentialSquared", kFogExp2}}};
+    // The render settings read 0 as no fog whatever m_Fog says.
+    enums[kFogMode] = {"FogMode",
+                       {{"Off", kFogDisabled},
+                        {"Linear", kFogLinear},
+                        {"Exponential", kFogExp},
+                        {"ExponentialSquared", kFogExp2}}};
     enums[kLightmapsMode] = {"LightmapsMode", {{"Single", 0}, {"Dual", 1}}};
     enums[kSkinQuality] = {"SkinQuality", {{"Auto", 0}, {"Bone1", 1}, {"Bone2", 2}, {"Bone4", 4}}};
     enums[kQualityLevel] = {"QualityLevel",

@@ -78,8 +78,10 @@ TEST(EngineEnumFieldsTest, EveryEngineEnumHasTheScriptingAPIsMembers)
     const fs::path managed = fs::path(NIVEX_FIRST_GAME).parent_path().parent_path() / "managed" / "engine";
     const std::map<std::string, std::vector<EnumMember>> scripting = ManagedEnums(managed);
     ASSERT_FALSE(scripting.empty()) << managed;
-    // The engine's own, which scripts never see.
+    // The engine's own, which scripts never see, and members of the
+    // engine's it reads that the scripting API lacks.
     const std::set<std::string> engineOnly = {"AudioRolloffMode", "LightmappingMode"};
+    const std::set<std::string> engineOnlyMembers = {"FogMode.Off"};
     for (const EnumShape& shape : EngineEnums())
     {
         SCOPED_TRACE(shape.name);
@@ -90,11 +92,15 @@ TEST(EngineEnumFieldsTest, EveryEngineEnumHasTheScriptingAPIsMembers)
             continue;
         }
         ASSERT_NE(found, scripting.end());
-        ASSERT_EQ(found->second.size(), shape.members.size());
-        for (size_t i = 0; i < shape.members.size(); ++i)
+        std::vector<EnumMember> members;
+        for (const EnumMember& member : shape.members)
+            if (engineOnlyMembers.count(shape.name + "." + member.name) == 0)
+                members.push_back(member);
+        ASSERT_EQ(found->second.size(), members.size());
+        for (size_t i = 0; i < members.size(); ++i)
         {
-            EXPECT_EQ(found->second[i].name, shape.members[i].name);
-            EXPECT_EQ(found->second[i].value, shape.members[i].value) << shape.members[i].name;
+            EXPECT_EQ(found->second[i].name, members[i].name);
+            EXPECT_EQ(found->second[i].value, members[i].value) << members[i].name;
         }
     }
     // Each field row names one of the table's enums.
