@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "tools/GameData/FieldPaths.h"
+
 namespace
 {
 struct CountField
 {
     const char* className;
-    // Dotted field path; "[]" after a name reads each element of its list.
+    // A field path as FieldPaths.h reads it.
     const char* path;
 };
 
@@ -18,7 +20,6 @@ const CountField kEngineCounts[] = {
     {"InputManager", "m_Axes[].axis"},
     {"InputManager", "m_Axes[].joyNum"},
     {"AudioManager", "iOS DSP Buffer Size"},
-    {"QualitySettings", "m_DefaultMobileQuality"},
     {"QualitySettings", "Fastest.pixelLightCount"},
     {"QualitySettings", "Fast.pixelLightCount"},
     {"QualitySettings", "Simple.pixelLightCount"},
@@ -56,43 +57,24 @@ const CountField kGameCounts[] = {
     {"XManPart", "FrameCount"},
 };
 
-void CheckPath(const Description& value, const std::string& path, size_t from, const std::string& at,
-               std::vector<ValueError>& errors)
+void CheckPath(const Description& fields, const char* path, const TypeTreeNode* tree, std::vector<ValueError>& errors)
 {
-    if (from >= path.size())
-    {
+    VisitFieldPath(fields, path, tree, [&](const Description& value, const std::string& at) {
         if (value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0)
             errors.push_back({at, value.dump() + " is out of the range of a count (0 or more)"});
-        return;
-    }
-    const size_t dot = path.find('.', from);
-    std::string name = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-    const size_t next = dot == std::string::npos ? path.size() : dot + 1;
-    const bool each = name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0;
-    if (each)
-        name.resize(name.size() - 2);
-    if (!value.is_object() || !value.contains(name))
-        return;
-    const Description& field = value[name];
-    const std::string fieldAt = at.empty() ? name : at + "." + name;
-    if (!each)
-        return CheckPath(field, path, next, fieldAt, errors);
-    if (!field.is_array())
-        return;
-    for (size_t i = 0; i < field.size(); ++i)
-        CheckPath(field[i], path, next, fieldAt + "[" + std::to_string(i) + "]", errors);
+    });
 }
 } // namespace
 
-void CheckCountFields(const std::string& className, const Description& fields, bool gameRules,
-                      std::vector<ValueError>& errors)
+void CheckCountFields(const std::string& className, const Description& fields, const TypeTreeNode* tree,
+                      bool gameRules, std::vector<ValueError>& errors)
 {
     for (const CountField& count : kEngineCounts)
         if (className == count.className)
-            CheckPath(fields, count.path, 0, "", errors);
+            CheckPath(fields, count.path, tree, errors);
     if (!gameRules)
         return;
     for (const CountField& count : kGameCounts)
         if (className == count.className)
-            CheckPath(fields, count.path, 0, "", errors);
+            CheckPath(fields, count.path, tree, errors);
 }

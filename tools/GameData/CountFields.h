@@ -14,7 +14,10 @@
 #include "tools/GameData/Jsonc.h"
 #include "tools/GameData/TypeTreeValues.h"
 
+class TypeTreeNode;
+
 // Appends a fault, with its dotted field path, for each negative number a
-// count field of className is given in fields.
-void CheckCountFields(const std::string& className, const Description& fields, bool gameRules,
-                      std::vector<ValueError>& errors);
+// count field of className is given in fields; tree is the class's type
+// tree (records written as lists are read by it), or null.
+void CheckCountFields(const std::string& className, const Description& fields, const TypeTreeNode* tree,
+                      bool gameRules, std::vector<ValueError>& errors);

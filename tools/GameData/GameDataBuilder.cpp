@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/CountFields.h"
+#include "tools/GameData/EngineEnumFields.h"
 #include "tools/GameData/NearestPath.h"
 #include "tools/GameData/ScriptEnumFields.h"
 #include "tools/GameData/TypeTreeValues.h"
@@ -58,8 +59,31 @@ std::string ReferencedClassName(const std::string& typeName)
 void GameDataBuilder::Impl::Fault(const std::string& where, BuildFault fault)
 {
     fault.where = where;
-    if (!fault.listed)
+    if (!fault.listed && !TemplateFaultToldAlready(where, fault.message))
         errors->push_back(fault.where + ": " + fault.message);
+}
+
+// Whether the place is in (or on a component or field of) an object a
+// template made and the like of the fault was told for another use of it.
+bool GameDataBuilder::Impl::TemplateFaultToldAlready(const std::string& where, const std::string& message)
+{
+    const TemplateOrigin* origin = nullptr;
+    size_t longest = 0;
+    for (const auto& [object, each] : templateObjects)
+    {
+        if (object.size() <= longest || where.compare(0, object.size(), object) != 0)
+            continue;
+        if (where.size() == object.size() || where[object.size()] == '#' || where[object.size()] == '.')
+        {
+            origin = &each;
+            longest = object.size();
+        }
+    }
+    const size_t colon = where.find(": ");
+    if (origin == nullptr || colon == std::string::npos)
+        return false;
+    return !toldTemplateFaults.insert(TemplateFaultKey(origin->templates, origin->use, where.substr(colon + 2), message))
+                .second;
 }
 
 // Replaces every "const:section.key" text inside value by the constant;
@@ -300,18 +324,17 @@ bool GameDataBuilder::Impl::SetFields(Object& object, const Description& fields,
         return target != nullptr;
     };
     std::vector<ValueError> valueErrors;
-    CheckCountFields(className, fields, content.gameRules, valueErrors);
-    // A script's enum fields take their members' names as well as numbers.
+    CheckCountFields(className, fields, &tree, content.gameRules, valueErrors);
+    // Enum fields, a script's and the engine's, take their members' names
+    // as well as numbers.
     MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&object);
     MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    Description resolved = fields;
     if (script != nullptr && script->GetClass() != nullptr)
-    {
-        Description resolved = fields;
-        ResolveEnumFields(script->GetClass(), resolved, valueErrors);
-        ApplyJson(values, resolved, resolve, className, valueErrors);
-    }
-    else
-        ApplyJson(values, fields, resolve, className, valueErrors);
+        ResolveEnumFields(script->GetClass(), &tree, resolved, valueErrors);
+    else if (behaviour == nullptr)
+        ResolveEngineEnumFields(className, &tree, resolved, valueErrors);
+    ApplyJson(values, resolved, resolve, className, valueErrors);
     for (const ValueError& error : valueErrors)
         Fault(where + "." + error.path, BuildFault{"", error.message, error.listed});
     if (!valueErrors.empty())

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "tools/GameData/Assets/AssetMakers.h"
 #include "tools/GameData/Assets/DescriptionValues.h"
+#include "tools/GameData/ShaderPropertyUses.h"
 #include "tools/GameData/ShaderReportCapture.h"
 #include "tools/GameData/BuiltinResourceCatalog.h"
 #include "tools/GameData/NearestPath.h"
@@ -423,6 +424,8 @@ bool GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
     for (const Zelvik::ShaderError& each : shader.GetParseErrors().GetErrors())
         if (each.warning && each.line > 0)
             warnings.push_back(where + ":" + std::to_string(each.line) + ": warning: " + each.message);
+    for (const std::string& line : NearUndeclaredPropertyWarnings(*parsed, text, where))
+        warnings.push_back(line);
     if (parsed->fallbackOff || parsed->fallbackName.empty())
         return true;
     // A fallback that leads back to the shader would be followed for ever
@@ -455,10 +458,20 @@ bool GameDataBuilder::Impl::CheckShaderText(const std::string& stem, Shader& sha
     if (ignored.listed)
         return false;
     std::string known;
+    std::vector<std::string> names;
     for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+    {
         known += (known.empty() ? "" : ", ") + entry.second;
+        names.push_back(entry.second);
+    }
+    // The content's shaders are found by name too, listed or not.
+    for (const auto& [stem, entry] : ContentShaderFallbacks())
+        if (!entry.first.empty() && std::find(names.begin(), names.end(), entry.first) == names.end())
+            names.push_back(entry.first);
+    const std::string nearest = NearestPath(parsed->fallbackName, names);
     Fault(where + ": /Fallback", "no shader named " + parsed->fallbackName +
-                                     " in shaders/ or the built-in resources (" + known + ")");
+                                     " in shaders/ or the built-in resources (" + known + ")" +
+                                     (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
     return false;
 }
 

@@ -125,11 +125,23 @@ struct GameDataBuilder::Impl
     std::vector<Object*> made;
     // Selections of script classes a later change adds, dropped until then.
     Description droppedSelections = Description::array();
+    // The objects templates made, by their place ("scenes/a.jsonc:
+    // /Board/Tile"): the templates and the place of the outermost use; and
+    // the faults of such objects told, so that a template's fault is told
+    // once whichever files use it (TemplateFaultKey).
+    struct TemplateOrigin
+    {
+        std::string templates;
+        std::string use;
+    };
+    std::map<std::string, TemplateOrigin> templateObjects;
+    std::set<std::string> toldTemplateFaults;
 
     Impl(const ContentDescription& c, MonoManager* m) : content(c), manager(m) {}
 
     void Fault(const std::string& where, const std::string& message) { Fault(where, BuildFault{"", message}); }
     void Fault(const std::string& where, BuildFault fault);
+    bool TemplateFaultToldAlready(const std::string& where, const std::string& message);
     int LevelFile(int index) const { return 2 * index; }
     int SharedFile(int index) const { return 2 * index + 1; }
 

@@ -46,6 +46,8 @@ void GameDataBuilder::Impl::MakeObjects(const std::vector<ObjectDescription>& de
         if (parent != nullptr)
             transform->SetParent(parent, Transform::kLocalValuesStay);
         const std::string where = scope.file + ": " + description.path;
+        if (!description.templates.empty())
+            templateObjects[where] = {description.templates, description.templateUse};
         PendingFields object{gameObject, description.json, where, "GameObject"};
         pending.push_back(object);
         const size_t firstComponent = pending.size();

@@ -25,8 +25,10 @@ class SceneParser
 {
 public:
     SceneParser(const std::string& file, const std::map<std::string, Description>& templates,
-                const Description& constants, bool gameRules, std::vector<std::string>& errors)
-        : m_File(file), m_Templates(templates), m_Constants(constants), m_GameRules(gameRules), m_Errors(errors)
+                const Description& constants, bool gameRules, std::vector<std::string>& errors,
+                std::set<std::string>* toldTemplateFaults)
+        : m_File(file), m_Templates(templates), m_Constants(constants), m_GameRules(gameRules), m_Errors(errors),
+          m_ToldTemplateFaults(toldTemplateFaults)
     {
     }
 
@@ -53,6 +55,10 @@ public:
             expanded["name"] = out.name;
         }
         out.path = parentPath + "/" + out.name;
+        for (const HeldTemplate& each : m_Held)
+            out.templates += each.name + " ";
+        if (!m_Held.empty())
+            out.templateUse = m_Held.front().where;
         if (out.name.find('/') != std::string::npos)
             return Fault(out.path, "an object name holds no '/'");
         bool good = true;
@@ -332,6 +338,17 @@ public:
         // A template's fault is met at each of its uses in one place (a
         // template using itself twice): one line.
         const std::string line = m_File + ": " + path + ": " + message;
+        // A fault met inside a template is the template's: every file
+        // that uses it alike would meet it again, so it is told at the
+        // first, by the templates and the place below the use it is in.
+        if (!m_Held.empty() && m_ToldTemplateFaults != nullptr)
+        {
+            std::string templates;
+            for (const HeldTemplate& held : m_Held)
+                templates += held.name + " ";
+            if (!m_ToldTemplateFaults->insert(TemplateFaultKey(templates, m_Held.front().where, path, message)).second)
+                return false;
+        }
         if (m_Told.insert(line).second)
             m_Errors.push_back(line);
         return false;
@@ -367,7 +384,7 @@ private:
                                            [&](const HeldTemplate& held) { return held.name == name; });
         if (depth >= kMaximumTemplateDepth || returns >= kMaximumTemplateDepth)
             return Fault(where, "templates nest deeper than " + std::to_string(kMaximumTemplateDepth));
-        m_Held.push_back({name, json});
+        m_Held.push_back({name, json, where});
         Description with = json.contains("with") ? json["with"] : Description::object();
         if (!with.is_object())
             return Fault(where, "\"with\" holds the template's values by name");
@@ -455,7 +472,11 @@ private:
     {
         std::string name;
         Description entry;
+        // The place of the use ("/Board/" for an unnamed one under Board).
+        std::string where;
     };
+
+
 
     // Restores the list of templates being expanded when an object is done.
     struct HeldTemplates
@@ -475,8 +496,20 @@ private:
     const Description& m_Constants;
     bool m_GameRules;
     std::vector<std::string>& m_Errors;
+    std::set<std::string>* m_ToldTemplateFaults;
 };
 
+} // namespace
+
+std::string TemplateFaultKey(const std::string& templates, const std::string& use, const std::string& place,
+                             const std::string& message)
+{
+    const bool below = place.compare(0, use.size(), use) == 0;
+    return templates + "@" + (below ? place.substr(use.size()) : place) + ": " + message;
+}
+
+namespace
+{
 // False with the reason, or with none when there is no file at all (its
 // caller names what is missing).
 bool ReadText(const fs::path& path, std::string& out, std::string& reason)
@@ -612,13 +645,14 @@ bool ExtendScene(const fs::path& root, const std::string& file, std::string& tex
 
 bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
                            const std::map<std::string, Description>& templates, const Description& constants,
-                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors)
+                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors,
+                           std::set<std::string>* toldTemplateFaults)
 {
     Description json;
     if (!ParseJsonc(text, file, json, errors))
         return false;
     out.file = file;
-    SceneParser parser(file, templates, constants, gameRules, errors);
+    SceneParser parser(file, templates, constants, gameRules, errors, toldTemplateFaults);
     if (isPrefab)
     {
         ObjectDescription root;
@@ -906,6 +940,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
     // levels are global.jsonc's. None is read past a file that does not.
     if (unreadable)
         return false;
+    // A template's faults are told once, whichever files use it.
+    std::set<std::string> toldTemplateFaults;
     for (const fs::path& path : FilesIn(root / "prefabs", ".jsonc"))
     {
         std::string text, reason;
@@ -914,7 +950,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
         const std::string name = "prefabs/" + path.filename().string();
         if (!ReadText(path, text, reason))
             errors.push_back(name + ": cannot be read" + Because(reason));
-        else if (ParseSceneDescription(text, name, true, templates, out.constants, out.gameRules, prefab, errors))
+        else if (ParseSceneDescription(text, name, true, templates, out.constants, out.gameRules, prefab, errors,
+                                       &toldTemplateFaults))
             out.prefabs[prefab.name] = std::move(prefab);
     }
     const Description levels = out.global.contains("levels") ? out.global["levels"] : Description();
@@ -944,7 +981,8 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
                 errors.push_back("global.jsonc: /levels: " +
                                  (reason.empty() ? "no scene " + file : file + " cannot be read: " + reason));
             else if (ExtendScene(root, file, text, errors))
-                ParseSceneDescription(text, file, false, templates, out.constants, out.gameRules, scene, errors);
+                ParseSceneDescription(text, file, false, templates, out.constants, out.gameRules, scene, errors,
+                                      &toldTemplateFaults);
             out.scenes.push_back(std::move(scene));
         }
         // A scene file no level builds would keep its faults, and its

@@ -16,6 +16,7 @@
 //   shaders/NAME.shader, clips/NAME.jsonc, skins/NAME.jsonc, texts/en.tsv, art/*.svg
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct ObjectDescription
     // node's script component. Empty for none.
     std::string node;
     std::vector<ObjectDescription> children;
+    // For an object a template made (or one below it): the templates being
+    // expanded, outermost first, space-separated, and the place of the
+    // outermost use. A fault of such an object is the template's, told once
+    // whichever files use it. Empty for the file's own objects.
+    std::string templates;
+    std::string templateUse;
 };
 
 // A scene's path graph: nodes in description order (their index), each
@@ -108,10 +115,19 @@ bool LoadContentDescription(const std::string& folder, ContentDescription& out, 
 // One scene or prefab file's text checked as the loader checks it: objects,
 // templates (from templates, by name) and the path graph.
 // Object names may be constants ("const:children.anchor"); with gameRules
-// the bundled game's scripts' placement rules hold its components.
+// the bundled game's scripts' placement rules hold its components. A fault
+// met inside a template whose like is in toldTemplateFaults (shared by the
+// files of one content) is not listed again.
 bool ParseSceneDescription(const std::string& text, const std::string& file, bool isPrefab,
                            const std::map<std::string, Description>& templates, const Description& constants,
-                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors);
+                           bool gameRules, SceneDescription& out, std::vector<std::string>& errors,
+                           std::set<std::string>* toldTemplateFaults = nullptr);
+
+// What a fault met inside a template is told once by: the templates
+// expanded (ObjectDescription's), the place below their outermost use and
+// the message.
+std::string TemplateFaultKey(const std::string& templates, const std::string& use, const std::string& place,
+                             const std::string& message);
 
 // A skin that "extends" another (skins/NAME.jsonc) is that skin's
 // description with its own font and, style by style, its own fields over

@@ -34,6 +34,74 @@ std::string Reason(const std::string& what)
     const size_t at = what.find(marker, what.find("parse error"));
     return at == std::string::npos ? what : what.substr(at + marker.size());
 }
+
+// One step down a description: a member's key, or an element's place.
+struct PathStep
+{
+    std::string key;
+    size_t index = 0;
+    bool element = false;
+};
+
+// Where a repeated key is, as the builder's other lines name the place: the
+// object by its path of names ("/Board/Tile"), its component by class
+// ("#Tile"), then the fields ("scenes/t.jsonc: /Board#Tile.kind"); keys and
+// places elsewhere ("managers.PlayerSettings.m_Volume", "levels[1]").
+std::string PlaceOf(const Description& root, const std::vector<PathStep>& steps)
+{
+    const auto text = [](const Description* value, const char* key) {
+        return value != nullptr && value->is_object() && value->contains(key) && (*value)[key].is_string()
+                   ? (*value)[key].get<std::string>()
+                   : std::string();
+    };
+    const auto down = [](const Description* value, const PathStep& step) -> const Description* {
+        if (value == nullptr)
+            return nullptr;
+        if (step.element)
+            return value->is_array() && step.index < value->size() ? &(*value)[step.index] : nullptr;
+        return value->is_object() && value->contains(step.key) ? &(*value)[step.key] : nullptr;
+    };
+    std::string place;
+    const Description* at = &root;
+    // A prefab's or a template's root is an object itself.
+    bool inObject = !text(at, "name").empty() &&
+                    (root.contains("components") || root.contains("children") || root.contains("transform"));
+    if (inObject)
+        place = "/" + text(at, "name");
+    bool inFields = false;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const PathStep& step = steps[i];
+        const Description* list = down(at, step);
+        const Description* item = i + 1 < steps.size() && steps[i + 1].element ? down(list, steps[i + 1]) : nullptr;
+        if (!inFields && !step.element && item != nullptr && item->is_object() &&
+            (step.key == "objects" || step.key == "children"))
+        {
+            place += "/" + text(item, "name");
+            inObject = true;
+            at = item;
+            ++i;
+            continue;
+        }
+        if (!inFields && inObject && !step.element && step.key == "components" && item != nullptr &&
+            item->is_object())
+        {
+            const std::string kind = text(item, "class").empty() ? text(item, "script") : text(item, "class");
+            place += "#" + (kind.empty() ? "[" + std::to_string(steps[i + 1].index) + "]" : kind);
+            inFields = true;
+            at = item;
+            ++i;
+            continue;
+        }
+        if (step.element)
+            place += "[" + std::to_string(step.index) + "]";
+        else
+            place += (place.empty() ? "" : ".") + step.key;
+        inFields = inFields || inObject;
+        at = list;
+    }
+    return place;
+}
 } // namespace
 
 bool ParseJsonc(const std::string& text, const std::string& name, Description& out, std::vector<std::string>& errors)
@@ -43,7 +111,10 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
     // first), so the keys of each object are counted while parsing.
     std::vector<std::set<std::string>> keysByObject;
     std::vector<std::string> keyByObject;
-    std::string repeated;
+    // The steps down to the value being read: a key in each object, a
+    // place in each list.
+    std::vector<PathStep> steps;
+    std::vector<PathStep> repeated;
     // The parser itself keeps its place without recursing, but a value is
     // copied, compared and written by recursion: a list or object nested
     // deeper than the bound is dropped unread and the file refused, so no
@@ -67,25 +138,34 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
         }
         if (depth > kMaximumDescriptionDepth)
             return false;
+        // A value (or a list or object starting) in a list is its next element.
+        if ((event == Event::object_start || event == Event::array_start || event == Event::value) &&
+            !steps.empty() && steps.back().element)
+            ++steps.back().index;
         if (event == Event::object_start)
         {
             keysByObject.emplace_back();
             keyByObject.emplace_back();
+            steps.push_back({});
         }
-        else if (event == Event::object_end && !keysByObject.empty())
+        else if (event == Event::array_start)
+            steps.push_back({"", size_t(-1), true});
+        else if ((event == Event::object_end && !keysByObject.empty()) || event == Event::array_end)
         {
-            keysByObject.pop_back();
-            keyByObject.pop_back();
+            if (event == Event::object_end)
+            {
+                keysByObject.pop_back();
+                keyByObject.pop_back();
+            }
+            if (!steps.empty())
+                steps.pop_back();
         }
         else if (event == Event::key && !keysByObject.empty())
         {
             const std::string key = parsed.get<std::string>();
+            steps.back().key = key;
             if (!keysByObject.back().insert(key).second && repeated.empty())
-            {
-                for (size_t i = 0; i + 1 < keyByObject.size(); ++i)
-                    repeated += keyByObject[i] + ".";
-                repeated += key;
-            }
+                repeated = steps;
             keyByObject.back() = key;
         }
         return true;
@@ -101,7 +181,7 @@ bool ParseJsonc(const std::string& text, const std::string& name, Description& o
         }
         if (!repeated.empty())
         {
-            errors.push_back(name + ": " + repeated + ": the key is given twice in one object");
+            errors.push_back(name + ": " + PlaceOf(out, repeated) + ": the key is given twice in one object");
             return false;
         }
         return true;

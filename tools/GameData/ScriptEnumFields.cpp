@@ -4,7 +4,8 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptFieldSelection.h"
-#include "tools/GameData/NearestPath.h"
+#include "tools/GameData/EnumValues.h"
+#include "tools/GameData/FieldPaths.h"
 
 namespace
 {
@@ -12,19 +13,6 @@ namespace
 // static literal fields.
 const uint32_t kFieldStatic = 0x10;
 const uint32_t kFieldLiteral = 0x40;
-
-struct EnumMember
-{
-    std::string name;
-    int64_t value = 0;
-};
-
-struct EnumShape
-{
-    std::string name;
-    std::vector<EnumMember> members;
-    bool flags = false;
-};
 
 EnumShape ShapeOf(MonoClass* klass)
 {
@@ -55,64 +43,6 @@ EnumShape ShapeOf(MonoClass* klass)
     return shape;
 }
 
-// A number as the parser would have read it: the type tree takes only
-// unsigned numbers into unsigned fields (an enum over a byte).
-Description Number(int64_t value)
-{
-    return value >= 0 ? Description(uint64_t(value)) : Description(value);
-}
-
-std::string MemberList(const EnumShape& shape)
-{
-    std::string list;
-    for (const EnumMember& member : shape.members)
-        list += (list.empty() ? "" : ", ") + member.name + " " + std::to_string(member.value);
-    return shape.name + " (" + (list.empty() ? "no members" : list) + ")";
-}
-
-void ResolveEnumValue(MonoClass* klass, Description& value, const std::string& path, std::vector<ValueError>& errors)
-{
-    if (!value.is_string() && !value.is_number_integer())
-        return;
-    const EnumShape shape = ShapeOf(klass);
-    if (value.is_string())
-    {
-        const std::string& name = value.get_ref<const std::string&>();
-        std::vector<std::string> names;
-        for (const EnumMember& member : shape.members)
-        {
-            if (member.name == name)
-            {
-                value = Number(member.value);
-                return;
-            }
-            names.push_back(member.name);
-        }
-        const std::string nearest = NearestPath(name, names);
-        errors.push_back({path, value.dump() + " is no " + MemberList(shape) +
-                                    (nearest.empty() ? "" : "; did you mean " + nearest + "?")});
-        // Refused once: the field is then set to a number it takes.
-        value = Number(0);
-        return;
-    }
-    // A number past an int's range is the type's to refuse.
-    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX))
-        return;
-    const int64_t number = value.get<int64_t>();
-    int64_t bits = 0;
-    for (const EnumMember& member : shape.members)
-    {
-        if (member.value == number)
-            return;
-        bits |= member.value;
-    }
-    // A flags enum holds any union of its members' bits.
-    if (shape.flags && number >= 0 && (number & ~bits) == 0)
-        return;
-    errors.push_back({path, std::to_string(number) + " is no " + MemberList(shape)});
-    value = Number(0);
-}
-
 MonoClassField* FieldNamed(MonoClass* klass, const std::string& name)
 {
     for (MonoClass* level = klass; level != nullptr; level = mono_class_get_parent(level))
@@ -121,19 +51,22 @@ MonoClassField* FieldNamed(MonoClass* klass, const std::string& name)
     return nullptr;
 }
 
-void ResolveFields(MonoClass* klass, Description& fields, const std::string& path, std::vector<ValueError>& errors);
+void ResolveFields(MonoClass* klass, const TypeTreeNode* node, Description& fields, const std::string& path,
+                   std::vector<ValueError>& errors);
 
 // The value of a field of that type: an enum, a list or array of values,
-// or a record's fields. The walk follows the description, so it ends where
-// the description does.
-void ResolveValue(MonoType* type, Description& value, const std::string& path, std::vector<ValueError>& errors)
+// or a record's fields, by name or in order. node is the field's type-tree
+// node (the order of a record's fields). The walk follows the description,
+// so it ends where the description does.
+void ResolveValue(MonoType* type, const TypeTreeNode* node, Description& value, const std::string& path,
+                  std::vector<ValueError>& errors)
 {
     const int code = mono_type_get_type(type);
     MonoClass* klass = mono_class_from_mono_type(type);
     if (klass == nullptr)
         return;
     if (code == MONO_TYPE_VALUETYPE && mono_class_is_enum(klass))
-        return ResolveEnumValue(klass, value, path, errors);
+        return ResolveEnumValue(ShapeOf(klass), value, path, errors);
     if ((code == MONO_TYPE_SZARRAY || code == MONO_TYPE_GENERICINST) && value.is_array())
     {
         MonoClassField* field = nullptr;
@@ -144,26 +77,44 @@ void ResolveValue(MonoType* type, Description& value, const std::string& path, s
         if (!ResolveArrayOrList(code, type, &field, &container, &element, &size, &list) || element == nullptr)
             return;
         for (size_t i = 0; i < value.size(); ++i)
-            ResolveValue(mono_class_get_type(element), value[i], path + "[" + std::to_string(i) + "]", errors);
+            ResolveValue(mono_class_get_type(element), ElementNodeOf(node), value[i],
+                         path + "[" + std::to_string(i) + "]", errors);
         return;
     }
-    if (code == MONO_TYPE_CLASS && value.is_object() && IsNestableScriptClass(klass))
-        ResolveFields(klass, value, path + ".", errors);
+    if (code != MONO_TYPE_CLASS || !IsNestableScriptClass(klass))
+        return;
+    if (value.is_object())
+        return ResolveFields(klass, node, value, path + ".", errors);
+    // A record's fields in the order its type tree holds them ([0, "Star"]).
+    if (!value.is_array() || node == nullptr || value.size() != node->m_Children.size())
+        return;
+    size_t place = 0;
+    for (const TypeTreeNode& child : node->m_Children)
+    {
+        if (MonoClassField* field = FieldNamed(klass, child.m_Name))
+            ResolveValue(mono_field_get_type(field), &child, value[place], path + "[" + std::to_string(place) + "]",
+                         errors);
+        ++place;
+    }
 }
 
-void ResolveFields(MonoClass* klass, Description& fields, const std::string& path, std::vector<ValueError>& errors)
+void ResolveFields(MonoClass* klass, const TypeTreeNode* node, Description& fields, const std::string& path,
+                   std::vector<ValueError>& errors)
 {
     for (auto member = fields.begin(); member != fields.end(); ++member)
     {
         // A name no field has is the type tree's to refuse.
+        size_t place = 0;
         if (MonoClassField* field = FieldNamed(klass, member.key()))
-            ResolveValue(mono_field_get_type(field), member.value(), path + member.key(), errors);
+            ResolveValue(mono_field_get_type(field), FieldNodeNamed(node, member.key(), &place), member.value(),
+                         path + member.key(), errors);
     }
 }
 } // namespace
 
-void ResolveEnumFields(MonoClass* klass, Description& fields, std::vector<ValueError>& errors)
+void ResolveEnumFields(MonoClass* klass, const TypeTreeNode* tree, Description& fields,
+                       std::vector<ValueError>& errors)
 {
     if (klass != nullptr && fields.is_object())
-        ResolveFields(klass, fields, "", errors);
+        ResolveFields(klass, tree, fields, "", errors);
 }

@@ -1,12 +1,9 @@
 #pragma once
-// A script's enum fields as a description writes them: a member's name
-// ("Star") or its number (1). The stored field holds the number, so a name
-// becomes its member's number before the fields are set, and a name the
-// enum lacks, or a number none of its members has, is refused with the
-// members listed ("5 is no TileKind (Plain 0, Star 1)"). A [Flags] enum
-// takes any number its members' bits make. Fields of the script's
-// [Serializable] records and the elements of its arrays and lists are read
-// alike.
+// A script's enum fields as a description writes them, a member's name or
+// its number, by the rule of EnumValues.h; the members are the enum's
+// literal fields, and [Flags] makes it a flags enum. Fields of the
+// script's [Serializable] records (by name, or in order as a list) and the
+// elements of its arrays and lists are read alike.
 
 #include <string>
 #include <vector>
@@ -15,6 +12,10 @@
 #include "tools/GameData/Jsonc.h"
 #include "tools/GameData/TypeTreeValues.h"
 
+class TypeTreeNode;
+
 // Rewrites fields (a script component's members, by field name) in place;
-// each fault is appended with its dotted field path.
-void ResolveEnumFields(MonoClass* klass, Description& fields, std::vector<ValueError>& errors);
+// each fault is appended with its dotted field path. tree is the
+// component's type tree (the order of a record's fields).
+void ResolveEnumFields(MonoClass* klass, const TypeTreeNode* tree, Description& fields,
+                       std::vector<ValueError>& errors);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Utilities/Sha256.h"
+#include "tools/GameData/EngineEnumFields.h"
 #include "tools/GameData/GameDataToolRun.h"
 
 namespace fs = std::filesystem;
@@ -600,7 +601,11 @@ TEST(GameBuildCommandTest, AMemberNamingNothingIsRefused)
         {"shader fallback", "shaders/A.shader",
          "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"VertxLit\"\n}\n",
          "shaders/A.shader: /Fallback: no shader named VertxLit in shaders/ or the built-in resources (VertexLit, "
-         "Diffuse, Particles/Additive, GUI/Text Shader)"},
+         "Diffuse, Particles/Additive, GUI/Text Shader); did you mean VertexLit?"},
+        {"shader fallback by its last part", "shaders/A.shader",
+         "Shader \"Game/A\" {\nSubShader { Pass { Color (1,1,1,1) } }\nFallback \"Text Shader\"\n}\n",
+         "shaders/A.shader: /Fallback: no shader named Text Shader in shaders/ or the built-in resources (VertexLit, "
+         "Diffuse, Particles/Additive, GUI/Text Shader); did you mean GUI/Text Shader?"},
         {"shader text", "shaders/A.shader", "Shader \"Game/A\" {\nSubShader { Pass { Colr (1,1,1,1) } }\n}\n",
          "shaders/A.shader:2: Parse error: syntax error"},
         {"shader queue", "shaders/A.shader",
@@ -709,6 +714,42 @@ TEST(GameBuildCommandTest, AShaderTextsOwnWarningIsToldNamingItsFile)
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(Lines(result.output), std::vector<std::string>{"shaders/A.shader:2: warning: keep it dim"})
         << result.output;
+}
+
+// A property a shader's passes name and its Properties block lacks is read
+// from the global properties scripts set, so it builds; one a letter or
+// two from a declared name is told with that name, at its line.
+TEST(GameBuildCommandTest, AShaderNamingANearUndeclaredPropertyIsWarned)
+{
+    const std::string head = "Shader \"Game/A\" {\nProperties { _Color (\"Tint\", Color) = (1,1,1,1)\n"
+                             "_MainTex (\"Base\", 2D) = \"white\" {} }\n";
+    const struct
+    {
+        const char* passes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"SubShader { Pass {\nSetTexture [_MainTex] { constantColor [_Colr] combine constant * texture } } }\n",
+         {"shaders/A.shader:5: warning: _Colr is no property of the shader; did you mean _Color? (a name it does "
+          "not declare is read from the global properties scripts set)"}},
+        {"SubShader { Pass { Color [_Colour]\nSetTexture [_MainTx] { combine texture } } }\n",
+         {"shaders/A.shader:4: warning: _Colour is no property of the shader; did you mean _Color? (a name it "
+          "does not declare is read from the global properties scripts set)",
+          "shaders/A.shader:5: warning: _MainTx is no property of the shader; did you mean _MainTex? (a name it "
+          "does not declare is read from the global properties scripts set)"}},
+        // Declared, or far from every declared name (a global of the game's).
+        {"SubShader { Pass { Color [_Color]\nSetTexture [_MainTex] { constantColor [_SunLight] combine constant } } }\n",
+         {}},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.passes);
+        const fs::path game = SmallGame("shader-property", "[]");
+        WriteFile(game / "scripts" / "Idle.cs", "using NivexEngine;\npublic class Idle : MonoBehaviour {}\n");
+        WriteFile(game / "content" / "shaders" / "A.shader", head + each.passes + "}\n");
+        const RunResult result = BuildGame(game);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(Lines(result.output), each.expected) << result.output;
+    }
 }
 
 // A window is drawn "on" from the first click or drag in it: a window-like
@@ -1538,6 +1579,7 @@ public class Tile : MonoBehaviour
     public TileKind[] kinds;
     public List<TileKind> more;
     public Spot spot;
+    public Spot[] spots;
 }
 )";
 
@@ -1559,7 +1601,7 @@ TEST(GameBuildCommandTest, AnEnumFieldTakesAMembersNameOrItsNumber)
 {
     const fs::path out = fs::current_path() / "build-command" / "enums-out";
     ASSERT_EQ(BuildGame(TileGame(R"("kind": "Star", "edges": 5, "kinds": ["Star", 0], "more": [1, "Plain"],
-                                    "spot": {"kind": "Star"})"))
+                                    "spot": {"kind": "Star"}, "spots": [["Star"], {"kind": "Plain"}])"))
                   .status,
               0);
     RunResult dumped{-1, ""};
@@ -1573,6 +1615,8 @@ TEST(GameBuildCommandTest, AnEnumFieldTakesAMembersNameOrItsNumber)
     EXPECT_EQ(fields.at("kinds"), nlohmann::json::parse("[1, 0]")) << fields.dump();
     EXPECT_EQ(fields.at("more"), nlohmann::json::parse("[1, 0]")) << fields.dump();
     EXPECT_EQ(fields.at("spot").at("kind"), 1) << fields.dump();
+    EXPECT_EQ(fields.at("spots").at(0).at("kind"), 1) << fields.dump();
+    EXPECT_EQ(fields.at("spots").at(1).at("kind"), 0) << fields.dump();
 
     const struct
     {
@@ -1590,11 +1634,249 @@ TEST(GameBuildCommandTest, AnEnumFieldTakesAMembersNameOrItsNumber)
         {R"("more": ["Strr"])",
          "scenes/t.jsonc: /Board#Tile.more[0]: \"Strr\" is no TileKind (Plain 0, Star 1); did you mean Star?"},
         {R"("spot": {"kind": 3})", "scenes/t.jsonc: /Board#Tile.spot.kind: 3 is no TileKind (Plain 0, Star 1)"},
+        // A record written as the list of its fields.
+        {R"("spot": ["Stra"])",
+         "scenes/t.jsonc: /Board#Tile.spot[0]: \"Stra\" is no TileKind (Plain 0, Star 1); did you mean Star?"},
+        {R"("spots": [[2]])", "scenes/t.jsonc: /Board#Tile.spots[0][0]: 2 is no TileKind (Plain 0, Star 1)"},
+        // Names joined: the number to write.
+        {R"("edges": "Left|Top")", "scenes/t.jsonc: /Board#Tile.edges: \"Left|Top\" is no Edges (None 0, Left 1, "
+                                   "Right 2, Top 4); write 5 for Left and Top"},
+        {R"("edges": "Left, Right, Top")", "scenes/t.jsonc: /Board#Tile.edges: \"Left, Right, Top\" is no Edges "
+                                           "(None 0, Left 1, Right 2, Top 4); write 7 for Left, Right and Top"},
+        {R"("kind": "Plain|Star")",
+         "scenes/t.jsonc: /Board#Tile.kind: \"Plain|Star\" is no TileKind (Plain 0, Star 1)"},
     };
     for (const auto& each : cases)
     {
         SCOPED_TRACE(each.members);
         const RunResult result = BuildOverEarlierBuild(TileGame(each.members));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+    }
+}
+
+// A key given twice is refused where it is, named as the builder's other
+// lines name a place: the object by its path, the component by its class,
+// then the field; keys and places elsewhere.
+TEST(GameBuildCommandTest, AKeyGivenTwiceNamesItsObject)
+{
+    const struct
+    {
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"scenes/t.jsonc",
+         R"({"objects": [{"name": "Board", "children": [{"name": "Tile", "components": [
+             {"class": "Light", "m_Type": 1, "m_Type": 2}]}]}]})",
+         "scenes/t.jsonc: /Board/Tile#Light.m_Type: the key is given twice in one object"},
+        {"scenes/t.jsonc", R"({"objects": [{"name": "A", "tag": "Player", "tag": "Finish"}]})",
+         "scenes/t.jsonc: /A.tag: the key is given twice in one object"},
+        {"scenes/t.jsonc",
+         R"({"objects": [{"components": [{"script": "Holder", "other": null, "other": null}], "name": "Late"}]})",
+         "scenes/t.jsonc: /Late#Holder.other: the key is given twice in one object"},
+        {"scenes/t.jsonc", R"({"objects": [{"name": "A", "components": [{"m_Type": 1, "m_Type": 2}]}]})",
+         "scenes/t.jsonc: /A#[0].m_Type: the key is given twice in one object"},
+        {"scenes/t.jsonc",
+         R"({"objects": [{"name": "A", "components": [{"class": "Light", "m_Shadows": {"m_Type": 1, "m_Type": 2}}]}]})",
+         "scenes/t.jsonc: /A#Light.m_Shadows.m_Type: the key is given twice in one object"},
+        {"scenes/t.jsonc", R"({"objects": [{"use": "Tile", "with": {"n": 1, "n": 2}}]})",
+         "scenes/t.jsonc: /.with.n: the key is given twice in one object"},
+        {"prefabs/Ball.jsonc",
+         R"({"name": "Ball", "components": [{"class": "Light", "m_Color": [1, 1, 1, 1], "m_Color": [0, 0, 0, 1]}]})",
+         "prefabs/Ball.jsonc: /Ball#Light.m_Color: the key is given twice in one object"},
+        {"global.jsonc",
+         R"({"levels": ["t"], "managers": {"InputManager": {"m_Axes": [{"m_Name": "a"},
+             {"m_Name": "b", "gravity": 1, "gravity": 2}]}}})",
+         "global.jsonc: managers.InputManager.m_Axes[1].gravity: the key is given twice in one object"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.text);
+        const RunResult result = BuildOverEarlierBuild(GameOfFiles("key-twice", {{each.file, each.text}}));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
+    }
+}
+
+// A fault written in a template is told once, at the first level that
+// uses it, however many levels use it and wherever they place it; a
+// fault of the values one use gives is that use's own.
+TEST(GameBuildCommandTest, ATemplatesFaultIsToldOnce)
+{
+    const struct
+    {
+        const char* name;
+        const char* tile;
+        const char* useInA;
+        const char* useInB;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"holding itself", R"({"name": "T", "children": [{"use": "Tile"}]})", R"({"use": "Tile"})",
+         R"({"name": "Board", "children": [{"use": "Tile"}]})",
+         {"scenes/a.jsonc: /T/: the template Tile holds itself: templates/Tile → templates/Tile"}},
+        {"no object", "[1]", R"({"use": "Tile"})", R"({"use": "Tile"})",
+         {"scenes/a.jsonc: /: the template Tile is no object"}},
+        {"an unknown member", R"({"name": "T", "colour": 1})", R"({"use": "Tile"})",
+         R"({"name": "Board", "children": [{"use": "Tile"}]})", {"scenes/a.jsonc: /T: unknown member \"colour\""}},
+        {"a class of no such name", R"({"name": "T", "components": [{"class": "SphereColider"}]})",
+         R"({"use": "Tile"})", R"({"name": "Board", "children": [{"use": "Tile"}]})",
+         {"scenes/a.jsonc: /T#SphereColider: no engine class SphereColider; did you mean SphereCollider?"}},
+        {"a field's value", R"({"name": "T", "components": [{"class": "Light", "m_Type": "Sun"}]})",
+         R"({"use": "Tile"})", R"({"use": "Tile"})",
+         {"scenes/a.jsonc: /T#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2)"}},
+        {"each use's own value", R"({"name": "T", "components": [{"class": "Light", "m_Type": "${type}"}]})",
+         R"({"use": "Tile", "with": {"type": "Sun"}})", R"({"use": "Tile", "with": {"type": "Moon"}})",
+         {"scenes/a.jsonc: /T#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2)",
+          "scenes/b.jsonc: /T#Light.m_Type: \"Moon\" is no LightType (Spot 0, Directional 1, Point 2)"}},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        const fs::path game = GameOfFiles(
+            "template-once", {{"global.jsonc", R"({"levels": ["a", "b"]})"},
+                              {"templates/Tile.jsonc", each.tile},
+                              {"scenes/a.jsonc", std::string(R"({"objects": [)") + each.useInA + "]}"},
+                              {"scenes/b.jsonc", std::string(R"({"objects": [)") + each.useInB + "]}"}});
+        fs::remove(game / "content" / "scenes" / "t.jsonc");
+        const RunResult result = BuildOverEarlierBuild(game);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Lines(result.output), each.expected) << result.output;
+    }
+}
+
+namespace
+{
+// The description of a field path's value: {"m_Shadows": {"m_Type": value}}.
+nlohmann::json AtPath(const std::string& path, const nlohmann::json& value)
+{
+    const size_t dot = path.find('.');
+    if (dot == std::string::npos)
+        return nlohmann::json{{path, value}};
+    return nlohmann::json{{path.substr(0, dot), AtPath(path.substr(dot + 1), value)}};
+}
+
+const nlohmann::json* DumpedAtPath(const nlohmann::json& fields, const std::string& path)
+{
+    const nlohmann::json* at = &fields;
+    for (size_t from = 0; at != nullptr && from <= path.size();)
+    {
+        const size_t dot = std::min(path.find('.', from), path.size());
+        const std::string name = path.substr(from, dot - from);
+        at = at->is_object() && at->contains(name) ? &(*at)[name] : nullptr;
+        from = dot + 1;
+    }
+    return at;
+}
+
+} // namespace
+
+// Every engine field the builder knows as one of the engine's enums takes
+// each member's name and stores its number; the table itself is the
+// fixture, so a row naming a field the class lacks fails the build. A
+// number, a name the enum lacks and joined names of a flags enum are held
+// to the script enums' rule, with the members listed.
+TEST(GameBuildCommandTest, AnEngineEnumFieldTakesAMembersNameOrItsNumber)
+{
+    const std::set<std::string> sceneManagers = {"RenderSettings", "LightmapSettings"};
+    const std::set<std::string> globalManagers = {"QualitySettings", "NetworkManager", "PlayerSettings"};
+    std::map<std::string, nlohmann::json> components, managers;
+    std::vector<std::tuple<std::string, std::string, int64_t>> expected;
+    for (const EngineEnumField& field : EngineEnumFields())
+    {
+        // The last member: never the default a field starts with.
+        const EnumMember& member = field.shape->members.back();
+        const bool manager = sceneManagers.count(field.className) || globalManagers.count(field.className);
+        (manager ? managers : components)[field.className].merge_patch(AtPath(field.path, member.name));
+        expected.emplace_back(field.className, field.path, member.value);
+    }
+    nlohmann::json objects = nlohmann::json::array();
+    for (auto [className, fields] : components)
+    {
+        fields["class"] = className;
+        // A joint needs a rigidbody beside it.
+        nlohmann::json list = nlohmann::json::array();
+        if (className == "ConfigurableJoint")
+            list.push_back({{"class", "Rigidbody"}});
+        list.push_back(fields);
+        objects.push_back({{"name", className}, {"components", list}});
+    }
+    nlohmann::json scene = {{"objects", objects}, {"managers", nlohmann::json::object()}};
+    nlohmann::json global = {{"levels", {"t"}}, {"managers", nlohmann::json::object()}};
+    for (const auto& [name, fields] : managers)
+        (sceneManagers.count(name) ? scene : global)["managers"][name] = fields;
+    const fs::path game = GameOfFiles("engine-enums", {{"global.jsonc", global.dump()}, {"scenes/t.jsonc", scene.dump()}});
+    const fs::path out = fs::current_path() / "build-command" / "engine-enums-out";
+    const RunResult built = BuildGame(game);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const RunResult dumped = RunTool("dump " + Quoted(out / "mainData"));
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    const nlohmann::json dump = nlohmann::json::parse(dumped.output);
+    for (const auto& [className, path, value] : expected)
+    {
+        SCOPED_TRACE(className + "." + path);
+        // Some object of the class (a joint's rigidbody is another) holds it.
+        std::vector<nlohmann::json> stored;
+        for (const nlohmann::json& object : dump.at("objects"))
+            if (object.at("class") == className)
+                if (const nlohmann::json* at = DumpedAtPath(object.at("fields"), path))
+                    stored.push_back(*at);
+        EXPECT_NE(std::find(stored.begin(), stored.end(), nlohmann::json(value)), stored.end())
+            << nlohmann::json(stored).dump();
+    }
+
+    const std::string anchors = "TextAnchor (UpperLeft 0, UpperCenter 1, UpperRight 2, MiddleLeft 3, MiddleCenter 4, "
+                                "MiddleRight 5, LowerLeft 6, LowerCenter 7, LowerRight 8)";
+    const std::string constraints = "RigidbodyConstraints (None 0, FreezePositionX 2, FreezePositionY 4, "
+                                    "FreezePositionZ 8, FreezeRotationX 16, FreezeRotationY 32, FreezeRotationZ 64, "
+                                    "FreezePosition 14, FreezeRotation 112, FreezeAll 126)";
+    const struct
+    {
+        const char* component;
+        const char* global;
+        std::string expected;
+    } cases[] = {
+        {R"({"class": "TextMesh", "m_Anchor": 9})", "", "scenes/t.jsonc: /A#TextMesh.m_Anchor: 9 is no " + anchors},
+        {R"({"class": "GUIText", "m_Anchor": "MiddleCentre"})", "",
+         "scenes/t.jsonc: /A#GUIText.m_Anchor: \"MiddleCentre\" is no " + anchors + "; did you mean MiddleCenter?"},
+        {R"({"class": "TextMesh", "m_Alignment": "Centre"})", "",
+         "scenes/t.jsonc: /A#TextMesh.m_Alignment: \"Centre\" is no TextAlignment (Left 0, Center 1, Right 2); did "
+         "you mean Center?"},
+        {R"({"class": "Light", "m_Type": "Sun"})", "",
+         "scenes/t.jsonc: /A#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2)"},
+        {R"({"class": "Light", "m_Shadows": {"m_Type": 3}})", "",
+         "scenes/t.jsonc: /A#Light.m_Shadows.m_Type: 3 is no LightShadows (None 0, Hard 1, Soft 2)"},
+        {R"({"class": "Light", "m_Shadows": ["Hardd", 0, 1, 0, 0.05, 4, 1]})", "",
+         "scenes/t.jsonc: /A#Light.m_Shadows[0]: \"Hardd\" is no LightShadows (None 0, Hard 1, Soft 2); did you "
+         "mean Hard?"},
+        {R"({"class": "Camera", "m_ClearFlags": 0})", "",
+         "scenes/t.jsonc: /A#Camera.m_ClearFlags: 0 is no CameraClearFlags (Skybox 1, SolidColor 2, Depth 3, "
+         "Nothing 4)"},
+        {R"({"class": "Rigidbody", "m_Constraints": 1})", "",
+         "scenes/t.jsonc: /A#Rigidbody.m_Constraints: 1 is no " + constraints},
+        {R"({"class": "Rigidbody", "m_Constraints": "FreezePositionX|FreezeRotationY"})", "",
+         "scenes/t.jsonc: /A#Rigidbody.m_Constraints: \"FreezePositionX|FreezeRotationY\" is no " + constraints +
+             "; write 34 for FreezePositionX and FreezeRotationY"},
+        {R"({"class": "Rigidbody", "m_Interpolate": 300})", "",
+         "scenes/t.jsonc: /A#Rigidbody.m_Interpolate: 300 is no RigidbodyInterpolation (None 0, Interpolate 1, "
+         "Extrapolate 2)"},
+        {R"({"class": "AudioSource", "rolloffMode": "Linaer"})", "",
+         "scenes/t.jsonc: /A#AudioSource.rolloffMode: \"Linaer\" is no AudioRolloffMode (Logarithmic 0, Linear 1, "
+         "Custom 2); did you mean Linear?"},
+        {nullptr, R"({"QualitySettings": {"m_DefaultMobileQuality": -1}})",
+         "global.jsonc: /managers/QualitySettings#QualitySettings.m_DefaultMobileQuality: -1 is no QualityLevel "
+         "(Fastest 0, Fast 1, Simple 2, Good 3, Beautiful 4, Fantastic 5)"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.expected);
+        std::map<std::string, std::string> files;
+        if (each.component != nullptr)
+            files["scenes/t.jsonc"] = std::string(R"({"objects": [{"name": "A", "components": [)") + each.component +
+                                      "]}]}";
+        else
+            files["global.jsonc"] = std::string(R"({"levels": ["t"], "managers": )") + each.global + "}";
+        const RunResult result = BuildOverEarlierBuild(GameOfFiles("engine-enum-fault", files));
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_EQ(Lines(result.output), std::vector<std::string>{each.expected}) << result.output;
     }
