@@ -138,7 +138,15 @@ bool AppController::StartNivex()
         TimeManager::SetRealTimeFunction(&FixedFrameClock);
     }
     SocialClient::Get().Reset(m_Options.socialPolicy);
-    SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
+    {
+        // A pipe without its reader is refused now, never waited for.
+        std::string error;
+        if (!SocialClient::Get().SetRecordFile(m_Options.socialRecordFile, error))
+        {
+            PrintLine(error.c_str());
+            return false;
+        }
+    }
     // Refused now, with nothing of the run opened yet; the file itself is
     // made only by the first frame.
     if (!m_Options.soundFile.empty())

@@ -1098,6 +1098,26 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "--social-record 'ODD/record.txt'");
                          },
                          "", 0},
+        // A named pipe at a file the player writes, with no program reading
+        // it: refused at once by name, never waited on for ever.
+        StartRefusalCase{"social_record_at_a_pipe_without_reader",
+                         [](const std::string& folder) {
+                             const std::string pipe = PathJoin(folder, "record.fifo");
+                             mkfifo(pipe.c_str(), 0644);
+                             return StartInput{LinkedDataIn(folder, "GameData"), "--social-record '" + pipe + "'"};
+                         },
+                         "The social record 'FOLDER/record.fifo' cannot be written: no program reads this pipe "
+                         "(start the one that reads it first)",
+                         1},
+        StartRefusalCase{"screenshot_at_a_pipe_without_reader",
+                         [](const std::string& folder) {
+                             const std::string pipe = PathJoin(folder, "shot.fifo");
+                             mkfifo(pipe.c_str(), 0644);
+                             return StartInput{LinkedDataIn(folder, "GameData"), "--screenshot '2:" + pipe + "'"};
+                         },
+                         "Cannot write the image file 'FOLDER/shot.fifo': no program reads this pipe (start the "
+                         "one that reads it first)",
+                         0},
         // A data path that cannot be followed says why, not that nothing
         // is there.
         StartRefusalCase{"data_folder_link_loop",
