@@ -129,6 +129,8 @@ bool AppController::StartNivex()
             return false;
         }
         m_TouchScript = TouchScriptPlayer(events);
+        // The events' points are window points: the window is --size.
+        m_TouchScript.SetWindowSize(m_Options.width, m_Options.height);
     }
     if (m_Options.hasSeed)
         GetScriptRandom().Reseed(m_Options.seed);
@@ -191,7 +193,14 @@ double AppController::FrameTime() const
 
 void AppController::PlayScriptedTouches()
 {
-    m_TouchScript.PlayUntil(FrameTime(), CurrentTouches());
+    std::string failure;
+    if (m_TouchScript.PlayUntil(FrameTime(), CurrentTouches(), failure))
+        return;
+    // A touch off the window fails the run as a play script's line does:
+    // said by its file and line, and the run quits with status 3.
+    m_TouchScriptFailed = true;
+    PrintLine(("--touches " + m_Options.touchScript + ":" + failure).c_str());
+    ApplicationWillTerminate();
 }
 
 void AppController::RunPlayScript()
@@ -207,7 +216,8 @@ int AppController::ExitStatus() const
     // The quit's save has run: a run whose changes no save kept is no
     // success, whatever else it did.
     return PlayerPrefs::ExitStatusAfterTheLastSave(
-        m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0);
+        m_TouchScriptFailed || (m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed) ? 3
+                                                                                                                 : 0);
 }
 
 void AppController::Repaint()
