@@ -99,6 +99,15 @@ protected:
         return Run("--headless --frame-time 0.0333333 " + options + " --play '" + m_Script + "' '" + m_Data + "'");
     }
 
+    // The presses the probe logged.
+    static size_t Presses(const std::string& output)
+    {
+        size_t presses = 0;
+        for (size_t at = output.find("Pressed at ["); at != std::string::npos; at = output.find("Pressed at [", at + 1))
+            ++presses;
+        return presses;
+    }
+
     std::string m_Data;
     std::string m_Script;
 };
@@ -322,11 +331,7 @@ TEST_F(PlayScriptEndToEnd, PointsOffTheScreenFailTheirLine)
         ASSERT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 3) << run.output;
         EXPECT_NE(run.output.find("play " + m_Script + c.failure), std::string::npos) << run.output;
-        size_t presses = 0;
-        for (size_t at = run.output.find("Pressed at ["); at != std::string::npos;
-             at = run.output.find("Pressed at [", at + 1))
-            ++presses;
-        EXPECT_EQ(presses, c.presses) << run.output;
+        EXPECT_EQ(Presses(run.output), c.presses) << run.output;
     }
 }
 
@@ -356,11 +361,7 @@ TEST_F(PlayScriptEndToEnd, TouchesOffTheWindowFailTheRunByTheirLine)
         ASSERT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 3) << run.output;
         EXPECT_NE(run.output.find("--touches " + touches + c.failure), std::string::npos) << run.output;
-        size_t presses = 0;
-        for (size_t at = run.output.find("Pressed at ["); at != std::string::npos;
-             at = run.output.find("Pressed at [", at + 1))
-            ++presses;
-        EXPECT_EQ(presses, c.presses) << run.output;
+        EXPECT_EQ(Presses(run.output), c.presses) << run.output;
     }
 }
 
