@@ -151,7 +151,13 @@ bool LoadTouchScript(const std::string& path, std::vector<ScriptedTouchEvent>& e
         error = "Could not read the touch script " + path + ": " + reason;
         return false;
     }
-    return ParseTouchScript(text, events, error);
+    if (ParseTouchScript(text, events, error))
+        return true;
+    // The line names the file it is in: "Touch script FILE line N: ...".
+    const std::string prefix = "Touch script ";
+    if (error.compare(0, prefix.size(), prefix) == 0)
+        error.insert(prefix.size(), path + " ");
+    return false;
 }
 
 bool TouchScriptPlayer::PlayUntil(double time, TouchTracker& tracker, std::string& failure)
