@@ -992,6 +992,15 @@ void MakeUnreadable(const std::string& path)
     chmod(path.c_str(), 0);
 }
 
+// The game's data, and an option naming a FIFO in the folder that no
+// program reads: `option` is the option's text up to the path, quoted.
+StartInput PipeWithoutReader(const std::string& folder, const std::string& option, const std::string& name)
+{
+    const std::string pipe = PathJoin(folder, name);
+    mkfifo(pipe.c_str(), 0644);
+    return StartInput{LinkedDataIn(folder, "GameData"), option + pipe + "'"};
+}
+
 StartInput PathOption(const std::string& folder, const std::string& option)
 {
     const std::string odd = PathJoin(folder, "O\xff" "D");
@@ -1102,18 +1111,14 @@ INSTANTIATE_TEST_SUITE_P(
         // it: refused at once by name, never waited on for ever.
         StartRefusalCase{"social_record_at_a_pipe_without_reader",
                          [](const std::string& folder) {
-                             const std::string pipe = PathJoin(folder, "record.fifo");
-                             mkfifo(pipe.c_str(), 0644);
-                             return StartInput{LinkedDataIn(folder, "GameData"), "--social-record '" + pipe + "'"};
+                             return PipeWithoutReader(folder, "--social-record '", "record.fifo");
                          },
                          "The social record 'FOLDER/record.fifo' cannot be written: no program reads this pipe "
                          "(start the one that reads it first)",
                          1},
         StartRefusalCase{"screenshot_at_a_pipe_without_reader",
                          [](const std::string& folder) {
-                             const std::string pipe = PathJoin(folder, "shot.fifo");
-                             mkfifo(pipe.c_str(), 0644);
-                             return StartInput{LinkedDataIn(folder, "GameData"), "--screenshot '2:" + pipe + "'"};
+                             return PipeWithoutReader(folder, "--screenshot '2:", "shot.fifo");
                          },
                          "Cannot write the image file 'FOLDER/shot.fifo': no program reads this pipe (start the "
                          "one that reads it first)",
