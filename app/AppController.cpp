@@ -128,6 +128,8 @@ bool AppController::StartNivex()
             return false;
         }
         m_TouchScript = TouchScriptPlayer(events);
+        // The events' points are window points: the window is --size.
+        m_TouchScript.SetWindowSize(m_Options.width, m_Options.height);
     }
     if (m_Options.hasSeed)
         GetScriptRandom().Reseed(m_Options.seed);
@@ -137,7 +139,15 @@ bool AppController::StartNivex()
         TimeManager::SetRealTimeFunction(&FixedFrameClock);
     }
     SocialClient::Get().Reset(m_Options.socialPolicy);
-    SocialClient::Get().SetRecordFile(m_Options.socialRecordFile);
+    {
+        // A pipe without its reader is refused now, never waited for.
+        std::string error;
+        if (!SocialClient::Get().SetRecordFile(m_Options.socialRecordFile, error))
+        {
+            PrintLine(error.c_str());
+            return false;
+        }
+    }
     // Refused now, with nothing of the run opened yet; the file itself is
     // made only by the first frame.
     if (!m_Options.soundFile.empty())
@@ -176,7 +186,14 @@ double AppController::FrameTime() const
 
 void AppController::PlayScriptedTouches()
 {
-    m_TouchScript.PlayUntil(FrameTime(), CurrentTouches());
+    std::string failure;
+    if (m_TouchScript.PlayUntil(FrameTime(), CurrentTouches(), failure))
+        return;
+    // A touch off the window fails the run as a play script's line does:
+    // said by its file and line, and the run quits with status 3.
+    m_TouchScriptFailed = true;
+    PrintLine(("--touches " + m_Options.touchScript + ":" + failure).c_str());
+    ApplicationWillTerminate();
 }
 
 void AppController::RunPlayScript()
@@ -192,7 +209,8 @@ int AppController::ExitStatus() const
     // The quit's save has run: a run whose changes no save kept is no
     // success, whatever else it did.
     return PlayerPrefs::ExitStatusAfterTheLastSave(
-        m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed ? 3 : 0);
+        m_TouchScriptFailed || (m_PlayRunner != nullptr && m_PlayRunner->GetState() == PlayScriptRunner::kFailed) ? 3
+                                                                                                                 : 0);
 }
 
 void AppController::Repaint()

@@ -57,6 +57,8 @@ private:
     TouchTracker m_MovieTouches;
     bool m_MovieShown;
     TouchScriptPlayer m_TouchScript;
+    // An event of the touch script lay off the window.
+    bool m_TouchScriptFailed = false;
     // Null without --play.
     std::unique_ptr<PlayScriptRunner> m_PlayRunner;
     bool m_ResignedActive;

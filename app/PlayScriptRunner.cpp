@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Platform/Touch/ScreenBounds.h"
 #include "Runtime/Device/OnScreenKeyboard.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -352,17 +353,7 @@ bool PlayScriptRunner::OnScreen(const Vector2f& screenPoint, std::string& why) c
     ScreenManagerIPhone* screen = ScreenManagerInstanceIfExists();
     if (screen == nullptr)
         return true;
-    const int width = screen->GetWidth();
-    const int height = screen->GetHeight();
-    // Pixels are counted from 0: the screen's last column is width - 1.
-    if (screenPoint.x >= 0.0f && screenPoint.x < float(width) && screenPoint.y >= 0.0f &&
-        screenPoint.y < float(height))
-        return true;
-    char text[128];
-    std::snprintf(text, sizeof text, "the point %g,%g is off the screen of %d x %d pixels", screenPoint.x,
-                  screenPoint.y, width, height);
-    why = text;
-    return false;
+    return IsPointOnScreen(screenPoint.x, screenPoint.y, screen->GetWidth(), screen->GetHeight(), why);
 }
 
 PlayScriptRunner::Step PlayScriptRunner::Tap(const Vector2f& screenPoint, std::string& why)

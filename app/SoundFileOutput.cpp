@@ -1,7 +1,6 @@
 #include "app/SoundFileOutput.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,78 +27,14 @@ const int kRenderChunkFrames = 4096;
 
 std::atomic<SoundFileOutput*> gOpenFile{nullptr};
 
-// A pipe's or a device's write that takes no byte for this long has lost
-// its reader: the player stops writing there rather than freeze the frame
-// (a stuck write once held the game until it was killed, with no quit
-// save). Two seconds are far more than a live reader ever leaves the pipe
-// full (an encoder starting, a reader on a loaded machine scheduled out),
-// and the pipe's own 64 KiB hold only 0.37 s of sound; a reader slower
-// than the game but reading is waited for as long as it reads.
-const std::chrono::milliseconds kStoppedReaderWait(2000);
-
+// A pipe's reader that takes nothing for the writer's wait ends the sound
+// file (a stuck write once held the game until it was killed, with no quit
+// save); the pipe's own 64 KiB hold only 0.37 s of sound.
 const char kStoppedReaderReason[] = "the program reading the sound file stopped reading";
 
-std::string CannotWriteLine(const std::string& path, int error)
+std::string CannotWriteLine(const std::string& path, const std::string& reason)
 {
-    return "--sound-file: cannot write " + path + ": " + std::strerror(error);
-}
-
-// The folder a new file of that name would be made in.
-std::string ParentFolder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-const char kNoReaderLine[] = "no program reads this pipe (start the one that reads it first)";
-
-// Why the file cannot be written (an errno value), or 0, found without
-// making it or emptying it: an existing file is opened for writing as it
-// will be and closed untouched, a new one needs a folder that lets this
-// user make files in it. A pipe is opened for good here (*pipe): a reader
-// that met its writer's close would take it for the stream's end.
-int CannotWriteReason(int folder, const std::string& path, int* pipe)
-{
-    struct stat status;
-    if (fstatat(folder, path.c_str(), &status, 0) == 0)
-    {
-        if (S_ISDIR(status.st_mode))
-            return EISDIR;
-        // Not blocking on a pipe without a reader: that is refused.
-        const int file = openat(folder, path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (file < 0)
-            return errno;
-        if (!S_ISFIFO(status.st_mode))
-        {
-            close(file);
-            return 0;
-        }
-        // Left not blocking: a write waits for a slow reader, so that the
-        // stream loses no sample, but only while the reader reads.
-        *pipe = file;
-        return 0;
-    }
-    if (errno != ENOENT)
-        return errno;
-    // A name ending in '/' is a folder's, which writing a file cannot make.
-    if (path.back() == '/')
-        return EISDIR;
-    const std::string parent = ParentFolder(path);
-    if (fstatat(folder, parent.c_str(), &status, 0) != 0)
-        return errno;
-    if (!S_ISDIR(status.st_mode))
-        return ENOTDIR;
-    if (faccessat(folder, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return errno;
-    return 0;
-}
-
-bool IsPipe(int folder, const std::string& path)
-{
-    struct stat status;
-    return fstatat(folder, path.c_str(), &status, 0) == 0 && S_ISFIFO(status.st_mode);
+    return "--sound-file: cannot write " + path + ": " + reason;
 }
 
 // Whether the file is the console's stream on that descriptor, where its
@@ -151,16 +86,14 @@ bool SoundFileOutput::Check(const std::string& path, double fixedFrameTime, std:
     m_Folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_Folder < 0)
         m_Folder = AT_FDCWD;
-    // The console's stream is open already.
-    const int reason = m_File >= 0 ? 0 : CannotWriteReason(m_Folder, path, &m_File);
-    if (reason == 0)
+    // The console's stream is open already; a pipe is kept open from here.
+    std::string reason;
+    if (m_Writer.Check(m_Folder, path, reason))
     {
         m_Checked = true;
         return true;
     }
-    // A pipe's open finds no reader as ENXIO, whose own text names a device.
-    error = reason == ENXIO && IsPipe(m_Folder, path) ? "--sound-file: cannot write " + path + ": " + kNoReaderLine
-                                                       : CannotWriteLine(path, reason);
+    error = CannotWriteLine(path, reason);
     return false;
 }
 
@@ -182,10 +115,10 @@ bool SoundFileOutput::KeepConsoleApart(const std::string& path, std::string& err
         // Opened now, by the name as it stands: once the console's stream
         // is moved, the name (/dev/stdout) would lead to the other one. A
         // file is emptied only by the first frame, as ever.
-        m_File = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (m_File < 0)
+        std::string reason;
+        if (!m_Writer.Open(AT_FDCWD, path, 0, reason))
         {
-            error = CannotWriteLine(path, errno);
+            error = CannotWriteLine(path, reason);
             return false;
         }
         // The stream holds the sound alone: the console's lines go to the
@@ -201,22 +134,19 @@ void SoundFileOutput::Open()
 {
     m_Opened = std::chrono::steady_clock::now();
     // Not blocking on a device either: a write waits only while its reader
-    // reads (WriteAll).
-    if (m_File < 0)
-        m_File = openat(m_Folder, m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0644);
-    if (m_File < 0)
+    // reads.
+    std::string reason;
+    if (!m_Writer.Open(m_Folder, m_Path, O_CREAT | O_TRUNC, reason))
     {
         // The check at start passed; the file went meanwhile.
-        Fail(errno);
+        Fail(reason.c_str());
         return;
     }
-    struct stat status;
     // Only a file's header can be written again once its sizes are known;
     // a pipe's or a device's stream says they are unknown.
-    m_Seekable = fstat(m_File, &status) == 0 && S_ISREG(status.st_mode);
+    m_Seekable = m_Writer.IsRegularFile();
     // A file kept open from the start (the console's) is emptied now.
-    if (m_Seekable && ftruncate(m_File, 0) != 0)
+    if (m_Seekable && ftruncate(m_Writer.GetDescriptor(), 0) != 0)
     {
         Fail(errno);
         return;
@@ -281,41 +211,11 @@ void SoundFileOutput::RenderUpTo(int64_t samples)
 
 bool SoundFileOutput::WriteAll(const void* bytes, size_t size)
 {
-    // A pipe whose reader has gone answers EPIPE: the player runs with
-    // SIGPIPE ignored (the script runtime ignores it as it starts, before
-    // the first frame writes), so a stream's end is a failed write.
-    const char* at = static_cast<const char*>(bytes);
-    auto lastTaken = std::chrono::steady_clock::now();
-    while (size > 0)
-    {
-        const ssize_t written = write(m_File, at, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno == EAGAIN)
-        {
-            const auto waited = std::chrono::steady_clock::now() - lastTaken;
-            if (waited >= kStoppedReaderWait)
-            {
-                Fail(kStoppedReaderReason);
-                return false;
-            }
-            // A reader that has gone wakes this too, and the write then
-            // answers EPIPE.
-            struct pollfd ready = {m_File, POLLOUT, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kStoppedReaderWait - waited);
-            poll(&ready, 1, int(left.count()) + 1);
-            continue;
-        }
-        if (written <= 0)
-        {
-            Fail(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        at += written;
-        size -= size_t(written);
-        lastTaken = std::chrono::steady_clock::now();
-    }
-    return true;
+    std::string reason;
+    if (m_Writer.WriteAll(bytes, size, kStoppedReaderReason, reason))
+        return true;
+    Fail(reason.c_str());
+    return false;
 }
 
 void SoundFileOutput::WriteHeader()
@@ -325,7 +225,7 @@ void SoundFileOutput::WriteHeader()
         return;
     unsigned char header[kHeaderBytes];
     MakeHeader(header, m_DataBytes);
-    if (pwrite(m_File, header, sizeof(header), 0) != ssize_t(sizeof(header)))
+    if (pwrite(m_Writer.GetDescriptor(), header, sizeof(header), 0) != ssize_t(sizeof(header)))
         Fail(errno);
 }
 
@@ -344,11 +244,8 @@ void SoundFileOutput::Fail(const char* reason)
     std::fflush(stdout);
     // A stream's reader meets its end, should it read again; a file keeps
     // its descriptor for the last header.
-    if (!m_Seekable && m_File >= 0)
-    {
-        close(m_File);
-        m_File = -1;
-    }
+    if (!m_Seekable)
+        m_Writer.Close();
 }
 
 void SoundFileOutput::FinishAtExit()
@@ -360,6 +257,6 @@ void SoundFileOutput::FinishAtExit()
     unsigned char header[kHeaderBytes];
     MakeHeader(header, output->m_DataBytes);
     // Nothing is left to say it to.
-    const ssize_t written = pwrite(output->m_File, header, sizeof(header), 0);
+    const ssize_t written = pwrite(output->m_Writer.GetDescriptor(), header, sizeof(header), 0);
     (void)written;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Utilities/UserFileWriter.h"
 #include "app/FrameSampleClock.h"
 
 class SoundFileOutput
@@ -72,7 +73,7 @@ private:
     // The folder the player was started in, which a relative path is taken
     // from whatever the process's folder is later.
     int m_Folder = -1;
-    int m_File = -1;
+    UserFileWriter m_Writer;
     // Check passed: the run writes the file.
     bool m_Checked = false;
     // The first frame has opened it.

@@ -8,9 +8,10 @@
 # --headless among the arguments whatever DISPLAY holds: a headless run at
 # 480 x 320 of tests/game/plays/readme.play to the main menu and into the
 # first chapter, writing build/nivex-menu.png and build/nivex-level.png, or
-# of the play that --play FILE names (further arguments go to that run). Its
-# console goes to build/run-game/player.log, beside the run's own fresh
-# preferences; the terminal gets where the log and the pictures are, and the
+# of the play that --play FILE names (further arguments go to that run;
+# its shots go to build/run-game/shots). Its console goes to
+# build/run-game/player.log, beside the run's own fresh preferences; the
+# terminal gets where the log and the pictures are, and the
 # log's last lines when the play fails, which fails the script. One headless
 # run at a time: a second one beside it says so and exits 1, leaving the
 # first's log, preferences and pictures alone. --play with no file is
@@ -34,6 +35,7 @@ fi
 # player its own. The play a --play names replaces the README's.
 headless=0
 play=""
+own_shots=""
 arguments=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -48,6 +50,11 @@ while [ $# -gt 0 ]; do
             play="$2"
             arguments+=("$1" "$2")
             shift
+            ;;
+        --shots)
+            # The user's own folder for the shots, which the lines name.
+            [ $# -ge 2 ] && own_shots="$2"
+            arguments+=("$1")
             ;;
         *) arguments+=("$1") ;;
     esac
@@ -183,14 +190,23 @@ rm -rf "$run"
 mkdir -p "$run"
 menu="$build/nivex-menu.png"
 level="$build/nivex-level.png"
+# A play's shots go below build/, never into the folder the script was
+# started in (the source tree, as often as not); a --shots among the
+# arguments comes after this one and wins.
+shots="$run/shots"
 readme=()
 if [ -z "$play" ]; then
     play="tests/game/plays/readme.play"
-    readme=(--shots "$build" --play "$root/$play")
+    readme=(--play "$root/$play")
+    shots="$build"
     rm -f "$menu" "$level"
 fi
+listed="${own_shots:-$shots}"
+# The shots of this run are those newer than its start.
+touch "$run/started"
 status=0
-"$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$run/prefs" "${readme[@]}" "${arguments[@]}" \
+"$player" --headless --size 480x320 --frame-time 0.0333333 --prefs "$run/prefs" --shots "$shots" "${readme[@]}" \
+    "${arguments[@]}" \
     "$data" >"$log" 2>&1 9>&- || status=$?
 if [ "$status" -ne 0 ]; then
     echo "${found}the headless play of $play ended with status $status; the last lines of its console, $log:" >&2
@@ -199,6 +215,13 @@ if [ "$status" -ne 0 ]; then
 fi
 if [ ${#readme[@]} -eq 0 ]; then
     echo "${found}$name played $play headless; its console: $log"
+    # The pictures its shot lines took, one a line.
+    taken=()
+    [ -d "$listed" ] && mapfile -t taken < <(find "$listed" -maxdepth 1 -name '*.png' -newer "$run/started" | sort)
+    if [ ${#taken[@]} -gt 0 ]; then
+        echo "Its shots:"
+        printf '  %s\n' "${taken[@]}"
+    fi
     exit 0
 fi
 if [ ! -f "$menu" ] || [ ! -f "$level" ]; then

@@ -1,16 +1,30 @@
 #include "Platform/Image/PNGFile.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "Platform/Image/PNGErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/UserFileWriter.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
+void AppendPNGBytes(png_structp png, png_bytep bytes, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(bytes), length);
+}
+
+// libpng's own flush would take the memory as a stdio file.
+void FlushNothing(png_structp)
+{
+}
+
 // Larger images are refused before memory is allocated for them, so that a
 // damaged or hostile header cannot ask for gigabytes.
 const int kMaxPNGSide = 16384;
@@ -31,12 +45,10 @@ bool WritePNGFile(const std::string& path, int width, int height, const unsigned
     for (int y = 0; y < height; ++y)
         rows[size_t(y)] = const_cast<png_bytep>(rgba + size_t(y) * size_t(width) * 4);
 
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        ErrorString(StringPrintf("Cannot write the image file '%s': %s", path.c_str(), strerror(errno)));
-        return false;
-    }
+    // Made in memory first: a picture that cannot be encoded leaves the
+    // file there as it was, and the bytes go out through the writer that
+    // never holds the frame for a pipe or a device at the name.
+    std::string encoded;
     PNGErrorState errorState;
     errorState.message[0] = '\0';
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errorState, OnPNGError, OnPNGWarning);
@@ -44,20 +56,16 @@ bool WritePNGFile(const std::string& path, int width, int height, const unsigned
     if (png == nullptr || info == nullptr)
     {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
-        remove(path.c_str());
         ErrorString(StringPrintf("Cannot write the image file '%s': out of memory.", path.c_str()));
         return false;
     }
     if (setjmp(png_jmpbuf(png)) != 0)
     {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
-        remove(path.c_str());
         ErrorString(StringPrintf("Writing the image file '%s' failed: %s", path.c_str(), errorState.message));
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &encoded, &AppendPNGBytes, &FlushNothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -65,12 +73,21 @@ bool WritePNGFile(const std::string& path, int width, int height, const unsigned
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
 
-    const bool flushed = fflush(file) == 0;
-    const bool closed = fclose(file) == 0;
-    if (!flushed || !closed)
+    UserFileWriter writer;
+    std::string reason;
+    if (!writer.Open(AT_FDCWD, path, O_CREAT | O_TRUNC, reason))
     {
-        remove(path.c_str());
-        ErrorString(StringPrintf("Writing the image file '%s' failed: %s", path.c_str(), strerror(errno)));
+        ErrorString(StringPrintf("Cannot write the image file '%s': %s", path.c_str(), reason.c_str()));
+        return false;
+    }
+    if (!writer.WriteAll(encoded.data(), encoded.size(), "the program reading the image file stopped reading",
+                         reason))
+    {
+        // A half-written file is no picture; a pipe or a device at the name
+        // is the user's and stays.
+        if (writer.IsRegularFile())
+            unlink(path.c_str());
+        ErrorString(StringPrintf("Writing the image file '%s' failed: %s", path.c_str(), reason.c_str()));
         return false;
     }
     return true;

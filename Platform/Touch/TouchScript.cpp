@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Platform/Touch/ScreenBounds.h"
 #include "Platform/Touch/TouchTracker.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
+// A finger's number stays exact in a double; a point beyond a million is
+// on no window.
+const double kMaxFinger = 1e15;
+const double kMaxCoordinate = 1e6;
+
 bool ParseNumber(const std::string& text, double& value)
 {
     errno = 0;
@@ -21,6 +27,16 @@ bool ParseNumber(const std::string& text, double& value)
         return false;
     value = parsed;
     return true;
+}
+
+// A number past what a double holds ("1e400"): too large, not a
+// non-number.
+bool IsNumberTooLarge(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == ERANGE && std::isinf(parsed);
 }
 
 bool ParsePhase(const std::string& text, int& phase)
@@ -66,15 +82,28 @@ bool ParseTouchScript(const std::string& text, std::vector<ScriptedTouchEvent>& 
             error = StringPrintf("Touch script line %d: expected seconds, finger, phase, x and y", number);
             return false;
         }
+        if (IsNumberTooLarge(words[0]) && words[0][0] != '-')
+        {
+            error = StringPrintf("Touch script line %d: the time '%s' is too large", number, words[0].c_str());
+            return false;
+        }
         if (!ParseNumber(words[0], time) || time < 0.0)
         {
             error = StringPrintf("Touch script line %d: '%s' is not a time of 0 seconds or more", number,
                                  words[0].c_str());
             return false;
         }
-        if (!ParseNumber(words[1], finger) || finger != std::floor(finger) || std::fabs(finger) > 1e15)
+        if (!ParseNumber(words[1], finger) && IsNumberTooLarge(words[1]))
+            finger = HUGE_VAL;
+        else if (!ParseNumber(words[1], finger) || finger != std::floor(finger))
         {
             error = StringPrintf("Touch script line %d: '%s' is not a finger number", number, words[1].c_str());
+            return false;
+        }
+        if (std::fabs(finger) > kMaxFinger)
+        {
+            error = StringPrintf("Touch script line %d: the finger number '%s' is too large (at most %.0f either way)",
+                                 number, words[1].c_str(), kMaxFinger);
             return false;
         }
         if (!ParsePhase(words[2], event.phase))
@@ -83,16 +112,26 @@ bool ParseTouchScript(const std::string& text, std::vector<ScriptedTouchEvent>& 
                                  words[2].c_str());
             return false;
         }
-        if (!ParseNumber(words[3], x) || !ParseNumber(words[4], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+        if ((!ParseNumber(words[3], x) && IsNumberTooLarge(words[3])) ||
+            (!ParseNumber(words[4], y) && IsNumberTooLarge(words[4])))
+            x = HUGE_VAL;
+        else if (!ParseNumber(words[3], x) || !ParseNumber(words[4], y))
         {
             error = StringPrintf("Touch script line %d: '%s %s' is not a location", number, words[3].c_str(),
                                  words[4].c_str());
+            return false;
+        }
+        if (std::fabs(x) > kMaxCoordinate || std::fabs(y) > kMaxCoordinate)
+        {
+            error = StringPrintf("Touch script line %d: the location '%s %s' is too large (at most %.0f either way)",
+                                 number, words[3].c_str(), words[4].c_str(), kMaxCoordinate);
             return false;
         }
         event.time = time;
         event.finger = int64_t(finger);
         event.x = float(x);
         event.y = float(y);
+        event.line = number;
         events.push_back(event);
     }
     std::stable_sort(events.begin(), events.end(),
@@ -112,14 +151,29 @@ bool LoadTouchScript(const std::string& path, std::vector<ScriptedTouchEvent>& e
         error = "Could not read the touch script " + path + ": " + reason;
         return false;
     }
-    return ParseTouchScript(text, events, error);
+    if (ParseTouchScript(text, events, error))
+        return true;
+    // The line names the file it is in: "Touch script FILE line N: ...".
+    const std::string prefix = "Touch script ";
+    if (error.compare(0, prefix.size(), prefix) == 0)
+        error.insert(prefix.size(), path + " ");
+    return false;
 }
 
-void TouchScriptPlayer::PlayUntil(double time, TouchTracker& tracker)
+bool TouchScriptPlayer::PlayUntil(double time, TouchTracker& tracker, std::string& failure)
 {
     while (m_Next < m_Events.size() && m_Events[m_Next].time <= time)
     {
-        const ScriptedTouchEvent& event = m_Events[m_Next++];
+        const ScriptedTouchEvent& event = m_Events[m_Next];
+        std::string why;
+        if (m_Width > 0 && event.phase != kTouchCanceled &&
+            !IsPointOnScreen(event.x, event.y, m_Width, m_Height, why))
+        {
+            failure = StringPrintf("%d: ", event.line) + why;
+            m_Next = m_Events.size();
+            return false;
+        }
+        ++m_Next;
         switch (event.phase)
         {
             case kTouchBegan: tracker.Begin(event.finger, event.x, event.y, event.time); break;
@@ -128,4 +182,5 @@ void TouchScriptPlayer::PlayUntil(double time, TouchTracker& tracker)
             default: tracker.Cancel(event.finger, event.time); break;
         }
     }
+    return true;
 }

@@ -11,7 +11,9 @@
 // integer naming the finger; phase: "began", "moved", "ended" or "cancelled";
 // x, y: window points with the origin at the top left. Blank lines and lines
 // starting with '#' are skipped. Events happen in time order; events of the
-// same time in the order of the file.
+// same time in the order of the file. A began, moved or ended event at a
+// point off the window fails the script when its time comes, as a play
+// script's tap off the screen does.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,8 @@ struct ScriptedTouchEvent
     int phase; // a TouchPhase other than stationary
     float x;
     float y;
+    // Its line in the file, from 1.
+    int line = 0;
 };
 
 // False, with the line and the reason in error, when any line is unusable.
@@ -40,11 +44,23 @@ public:
     TouchScriptPlayer() : m_Next(0) {}
     explicit TouchScriptPlayer(const std::vector<ScriptedTouchEvent>& events) : m_Events(events), m_Next(0) {}
 
-    // Every event not yet played whose time is at most `time`.
-    void PlayUntil(double time, TouchTracker& tracker);
+    // The window the events' points must lie in (none set: any point).
+    void SetWindowSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+
+    // Every event not yet played whose time is at most `time`. False, with
+    // "N: the point X,Y is off the screen of W x H pixels" (N its line), at the
+    // first event whose point is off the window: it and every event after
+    // it are left unplayed.
+    bool PlayUntil(double time, TouchTracker& tracker, std::string& failure);
     bool IsFinished() const { return m_Next >= m_Events.size(); }
 
 private:
     std::vector<ScriptedTouchEvent> m_Events;
     size_t m_Next;
+    int m_Width = 0;
+    int m_Height = 0;
 };

@@ -1,7 +1,9 @@
 #include "Runtime/Device/SocialClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -45,14 +47,40 @@ SocialClient& SocialClient::Get()
 
 void SocialClient::Reset(SocialPolicy policy)
 {
-    *this = SocialClient();
     m_Policy = policy;
+    m_Initialized = false;
+    m_LoggedIn = false;
+    m_OfflineReported = false;
+    m_AppId.clear();
+    m_Posts.clear();
+    m_RecordFile.clear();
+    m_RecordFaultReported = false;
+    m_RecordStream = false;
+    m_RecordWriter.Close();
 }
 
-void SocialClient::SetRecordFile(const std::string& path)
+bool SocialClient::SetRecordFile(const std::string& path, std::string& error)
 {
+    m_RecordWriter.Close();
     m_RecordFile = path;
     m_RecordFaultReported = false;
+    // A pipe is opened now and kept for the run: its reader must be there
+    // at start (never waited for), and would take a close after each post
+    // for the stream's end. A file is opened for each post, so that a
+    // missing folder is said at the first post and the game plays on.
+    struct stat status;
+    if (path.empty() || stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
+        return true;
+    std::string reason;
+    if (m_RecordWriter.Open(AT_FDCWD, path, O_APPEND, reason))
+        return true;
+    error = CannotWriteLine(reason);
+    return false;
+}
+
+std::string SocialClient::CannotWriteLine(const std::string& reason) const
+{
+    return "The social record '" + m_RecordFile + "' cannot be written: " + reason;
 }
 
 bool SocialClient::Offline()
@@ -114,18 +142,25 @@ void SocialClient::AppendRecord(const SocialPost& post)
     const std::string line = "post\t" + EscapeSocialRecordField(post.appId) + "\t" +
                              EscapeSocialRecordField(post.message) + "\t" + EscapeSocialRecordField(post.link) +
                              "\t" + EscapeSocialRecordField(post.caption) + "\n";
-    errno = 0;
-    FILE* file = std::fopen(m_RecordFile.c_str(), "ab");
-    bool written = file != nullptr && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    int fault = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written)
+    // A stream that failed once (a reader that stopped or left) is given
+    // up: no later post waits for it again.
+    if (m_RecordFaultReported && m_RecordStream)
+        return;
+    std::string reason;
+    const bool kept = m_RecordWriter.IsOpen();
+    m_RecordStream = kept;
+    bool written = kept || m_RecordWriter.Open(AT_FDCWD, m_RecordFile, O_CREAT | O_APPEND, reason);
+    if (written)
     {
-        written = false;
-        fault = errno;
+        m_RecordStream = !m_RecordWriter.IsRegularFile();
+        written = m_RecordWriter.WriteAll(line.data(), line.size(),
+                                          "the program reading the social record stopped reading", reason);
     }
+    // A file is closed after each post; a kept pipe only once it failed.
+    if (!written || !m_RecordStream)
+        m_RecordWriter.Close();
     if (written || m_RecordFaultReported)
         return;
     m_RecordFaultReported = true;
-    ErrorString("The social record '" + m_RecordFile + "' cannot be written: " +
-                std::strerror(fault != 0 ? fault : EIO));
+    ErrorString(CannotWriteLine(reason) + (m_RecordStream ? "; the posts that follow are kept in the game only" : ""));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Utilities/UserFileWriter.h"
+
 enum class SocialPolicy
 {
     // A log-in succeeds.
@@ -40,8 +42,10 @@ public:
     // initialised, no posts, no record file, nothing reported yet.
     void Reset(SocialPolicy policy);
     SocialPolicy GetPolicy() const { return m_Policy; }
-    // Posts are appended to this file from now on; "" for none.
-    void SetRecordFile(const std::string& path);
+    // Posts are appended to this file from now on; "" for none. A named
+    // pipe must have its reader already: false, with the line to print,
+    // when it has none.
+    bool SetRecordFile(const std::string& path, std::string& error);
 
     // Keeps the application's identifier; again with any identifier, it
     // changes nothing.
@@ -60,15 +64,20 @@ private:
     // True (after reporting it once) when the policy is Offline.
     bool Offline();
     void AppendRecord(const SocialPost& post);
+    std::string CannotWriteLine(const std::string& reason) const;
 
     SocialPolicy m_Policy = SocialPolicy::Accept;
     bool m_Initialized = false;
     bool m_LoggedIn = false;
     bool m_OfflineReported = false;
     bool m_RecordFaultReported = false;
+    // The record is a pipe's or a device's stream, not a file.
+    bool m_RecordStream = false;
     std::string m_AppId;
     std::string m_RecordFile;
     std::vector<SocialPost> m_Posts;
+    // A pipe, open from SetRecordFile for the run; a file only during a post.
+    UserFileWriter m_RecordWriter;
 };
 
 // A field of a record line: backslash, tab, CR and LF as \\, \t, \r, \n.

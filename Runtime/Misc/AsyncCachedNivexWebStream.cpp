@@ -49,6 +49,19 @@ void AsyncCachedNivexWebStream::OpenEntry()
         m_Error = "Could not read __info file.";
         return;
     }
+    // Each file is opened only when it is what the cache wrote: a regular
+    // file no larger than a cache entry may hold (a FIFO at the name would
+    // hold the load in its open for ever).
+    for (const std::string& name : names)
+    {
+        RegularFileReader probe;
+        if (!probe.Open(PathJoin(folder, name), kMaxCachedFileBytes))
+        {
+            m_Error = "Cannot load cached AssetBundle: its file '" + PathJoin(folder, name) + "' cannot be read: " +
+                      probe.GetReason() + ".";
+            return;
+        }
+    }
     // Using the entry counts as a use: its time is refreshed.
     WriteEntryInfo(folder, names);
 

@@ -19,6 +19,23 @@ const char* const kTempFolderName = "Temp";
 const int kMaxFolderDepth = 32;
 // An entry lists the files of one bundle; far more lines is not an entry file.
 const size_t kMaxEntryInfoSize = 1024 * 1024;
+// A cache's own information is three numbers.
+const size_t kMaxCacheInfoSize = 4096;
+
+// The whole of a cache's small file, read through the one bounded reader:
+// a FIFO, a folder or a device at the name is refused by kind, never
+// waited on, and a file larger than its kind is refused unread. False with
+// the reason, or with none when nothing is there.
+bool ReadCacheFile(const std::string& path, size_t maxBytes, std::string& text, std::string& reason)
+{
+    RegularFileReader reader;
+    reason.clear();
+    if (reader.Open(path, maxBytes) && reader.ReadAll(text))
+        return true;
+    if (reader.GetFailure() != RegularFileReader::kMissing)
+        reason = reader.GetReason();
+    return false;
+}
 
 int Now()
 {
@@ -182,10 +199,13 @@ std::string GetCacheFolderName(const char*, int)
 bool ReadEntryInfo(const std::string& entryFolder, int& time, std::vector<std::string>& fileNames)
 {
     std::string path = PathJoin(entryFolder, kInfoFileName);
-    int64_t length = GetFileLength(path);
-    std::string text;
-    if (length < 0 || length > int64_t(kMaxEntryInfoSize) || !ReadStringFromFile(text, path))
+    std::string text, reason;
+    if (!ReadCacheFile(path, kMaxEntryInfoSize, text, reason))
+    {
+        if (!reason.empty())
+            ErrorString("The cache entry information in '" + path + "' cannot be read and is ignored: " + reason + ".");
         return false;
+    }
     std::vector<std::string> lines = SplitLines(text);
     long long marker = 0, written = 0, count = 0;
     if (lines.size() < 3 || !ParseInteger(lines[0], INT_MIN, -1, marker) ||
@@ -256,12 +276,13 @@ std::string Cache::GetFolder(const std::string& subPath, bool create) const
 bool Cache::ReadInfo(int& expirationTime, int& oldestTime) const
 {
     std::string path = GetFolder(kInfoFileName, false);
-    std::string text;
-    if (path.empty() || !FileExists(path))
+    std::string text, reason;
+    if (path.empty())
         return false;
-    if (GetFileLength(path) > 4096 || !ReadStringFromFile(text, path))
+    if (!ReadCacheFile(path, kMaxCacheInfoSize, text, reason))
     {
-        ErrorString("The cache information in '" + path + "' cannot be read and is ignored.");
+        if (!reason.empty())
+            ErrorString("The cache information in '" + path + "' cannot be read and is ignored: " + reason + ".");
         return false;
     }
     std::vector<std::string> lines = SplitLines(text);

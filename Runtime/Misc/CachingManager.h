@@ -14,6 +14,9 @@
 
 // The longest expiration delay a cache accepts (150 days, in seconds).
 const int kMaxCacheExpirationDelay = 12960000;
+// The largest file a cache entry holds: one download's bytes, which a
+// script's byte array holds (an entry's size is an int, too).
+const uint64_t kMaxCachedFileBytes = 0x7fffffff;
 
 struct CacheEntry
 {

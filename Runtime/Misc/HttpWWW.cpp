@@ -1,7 +1,10 @@
 #include "Runtime/Misc/HttpWWW.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <strings.h>
 #include <limits>
 #include <vector>
 
@@ -17,6 +20,30 @@ std::vector<HttpWWW*> gReleased;
 
 const char* const kNoHttpLayer = "Downloads are not available: no HTTP layer is installed.";
 const char* const kOutOfBufferSpace = "The download is too large to keep in memory.";
+
+// The schemes a download takes: the web's two, and the local files the
+// phone's URL loader read. Any other is refused here in the engine's own
+// words, before an HTTP layer would answer in its own.
+bool HasDownloadScheme(const std::string& url)
+{
+    for (const char* scheme : {"http://", "https://"})
+    {
+        if (strncasecmp(url.c_str(), scheme, strlen(scheme)) == 0)
+            return true;
+    }
+    return IsFileURL(url);
+}
+
+std::string UnsupportedSchemeError(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    // A scheme starts with a letter: "127.0.0.1:80/x" names none.
+    const bool named = colon != std::string::npos && colon > 0 && std::isalpha((unsigned char)url[0]) &&
+                       url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
+                           colon;
+    return "The URL '" + url + "' cannot be downloaded: WWW takes only http://, https:// and file:// URLs (" +
+           (named ? "its scheme is '" + url.substr(0, colon) + "'" : std::string("it names no scheme")) + ").";
+}
 } // namespace
 
 WWW* CreatePlatformWWW(const char* url, const uint8_t* body, int bodyLength,
@@ -36,6 +63,8 @@ HttpWWW::HttpWWW(const WWWRequest& request, const std::string& startError)
     m_Delegate.credentials = request.credentials;
 
     std::string error = startError;
+    if (error.empty() && !HasDownloadScheme(request.url))
+        error = UnsupportedSchemeError(request.url);
     // file: URLs are read here; every other goes to the installed HTTP layer.
     HttpTransport* transport = IsFileURL(request.url) ? &GetFileUrlTransport() : GetHttpTransport();
     if (error.empty() && transport == nullptr)

@@ -3,6 +3,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/UserFileWriter.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <dirent.h>
@@ -349,7 +350,8 @@ bool DirectoryExists(const std::string& path)
 
 int64_t GetFileLength(const std::string& path)
 {
-    int descriptor = open(ResolvePath(path).c_str(), O_RDONLY);
+    // Non-blocking: a FIFO at the name would wait for a writer for ever.
+    int descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return 0;
     struct stat info;
@@ -520,12 +522,23 @@ bool ReadFromFile(const std::string& path, void* buffer, size_t length)
 
 bool WriteBytesToFile(const void* data, size_t length, const std::string& path)
 {
-    File file;
-    if (!file.Open(path, kFileModeWrite))
+    // Through the writer that never waits for a pipe's reader at the name
+    // (a blocking open would wait for one for ever) nor for one that
+    // stopped reading.
+    UserFileWriter writer;
+    std::string reason;
+    if (!writer.Open(AT_FDCWD, ResolvePath(path), O_CREAT | O_TRUNC, reason))
+    {
+        ErrorString("Failed to open file at path: " + path + ": " + reason);
         return false;
-    bool ok = length == 0 || file.Write(data, length);
-    file.Close();
-    return ok;
+    }
+    if (!writer.WriteAll(data, length, "the program reading it stopped reading", reason))
+    {
+        ErrorString("Writing to file " + path + " failed: " + reason);
+        return false;
+    }
+    writer.Close();
+    return true;
 }
 
 bool CreateDirectory(const std::string& path)

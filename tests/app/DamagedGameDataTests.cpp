@@ -992,6 +992,15 @@ void MakeUnreadable(const std::string& path)
     chmod(path.c_str(), 0);
 }
 
+// The game's data, and an option naming a FIFO in the folder that no
+// program reads: `option` is the option's text up to the path, quoted.
+StartInput PipeWithoutReader(const std::string& folder, const std::string& option, const std::string& name)
+{
+    const std::string pipe = PathJoin(folder, name);
+    mkfifo(pipe.c_str(), 0644);
+    return StartInput{LinkedDataIn(folder, "GameData"), option + pipe + "'"};
+}
+
 StartInput PathOption(const std::string& folder, const std::string& option)
 {
     const std::string odd = PathJoin(folder, "O\xff" "D");
@@ -1098,6 +1107,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "--social-record 'ODD/record.txt'");
                          },
                          "", 0},
+        // A named pipe at a file the player writes, with no program reading
+        // it: refused at once by name, never waited on for ever.
+        StartRefusalCase{"social_record_at_a_pipe_without_reader",
+                         [](const std::string& folder) {
+                             return PipeWithoutReader(folder, "--social-record '", "record.fifo");
+                         },
+                         "The social record 'FOLDER/record.fifo' cannot be written: no program reads this pipe "
+                         "(start the one that reads it first)",
+                         1},
+        StartRefusalCase{"screenshot_at_a_pipe_without_reader",
+                         [](const std::string& folder) {
+                             return PipeWithoutReader(folder, "--screenshot '2:", "shot.fifo");
+                         },
+                         "Cannot write the image file 'FOLDER/shot.fifo': no program reads this pipe (start the "
+                         "one that reads it first)",
+                         0},
         // A data path that cannot be followed says why, not that nothing
         // is there.
         StartRefusalCase{"data_folder_link_loop",

@@ -99,6 +99,15 @@ protected:
         return Run("--headless --frame-time 0.0333333 " + options + " --play '" + m_Script + "' '" + m_Data + "'");
     }
 
+    // The presses the probe logged.
+    static size_t Presses(const std::string& output)
+    {
+        size_t presses = 0;
+        for (size_t at = output.find("Pressed at ["); at != std::string::npos; at = output.find("Pressed at [", at + 1))
+            ++presses;
+        return presses;
+    }
+
     std::string m_Data;
     std::string m_Script;
 };
@@ -322,11 +331,37 @@ TEST_F(PlayScriptEndToEnd, PointsOffTheScreenFailTheirLine)
         ASSERT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 3) << run.output;
         EXPECT_NE(run.output.find("play " + m_Script + c.failure), std::string::npos) << run.output;
-        size_t presses = 0;
-        for (size_t at = run.output.find("Pressed at ["); at != std::string::npos;
-             at = run.output.find("Pressed at [", at + 1))
-            ++presses;
-        EXPECT_EQ(presses, c.presses) << run.output;
+        EXPECT_EQ(Presses(run.output), c.presses) << run.output;
+    }
+}
+
+// The --touches file's events are checked against the window as the play
+// script's taps are against the screen: one off it fails the run by its
+// line with status 3, and presses nothing; the events before it play.
+TEST_F(PlayScriptEndToEnd, TouchesOffTheWindowFailTheRunByTheirLine)
+{
+    const struct
+    {
+        const char* touches;
+        const char* failure;
+        size_t presses;
+    } cases[] = {
+        {"0.1 1 began 2000 2000\n0.2 1 ended 2000 2000\n",
+         ":1: the point 2000,2000 is off the screen of 960 x 640 pixels", 0},
+        {"0.1 1 began -5 10\n0.2 1 ended -5 10\n", ":1: the point -5,10 is off the screen of 960 x 640 pixels", 0},
+        {"0.1 1 began 100 100\n0.2 1 ended 100 100\n0.5 2 began 100 640\n",
+         ":3: the point 100,640 is off the screen of 960 x 640 pixels", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.touches);
+        const std::string touches = WriteText("touches.txt", c.touches);
+        PlayerRun run = Run("--headless --size 960x640 --frame-time 0.0333333 --frames 60 --touches '" + touches +
+                            "' '" + m_Data + "'");
+        ASSERT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_NE(run.output.find("--touches " + touches + c.failure), std::string::npos) << run.output;
+        EXPECT_EQ(Presses(run.output), c.presses) << run.output;
     }
 }
 

@@ -95,12 +95,23 @@ TEST_F(PlayerInputEndToEndTest, UnusableTouchScriptsStopTheRunBeforeStartUp)
               std::string::npos)
         << missing.output;
 
-    std::string bad = WriteText("bad.txt", "0.1 1 began 10 20\n0.2 1 lifted 10 20\n");
-    PlayerRun refused = Run("--headless --frames 1 --touches '" + bad + "'");
-    EXPECT_EQ(refused.status, 1) << refused.output;
-    EXPECT_NE(refused.output.find("   Touch script line 2: 'lifted' is not one of began, moved, ended, cancelled"),
-              std::string::npos)
-        << refused.output;
+    // A line that cannot be read stops the start by the file and its line;
+    // a number too large is called so.
+    const struct
+    {
+        const char* text;
+        const char* line;
+    } unusable[] = {
+        {"0.1 1 began 10 20\n0.2 1 lifted 10 20\n", " line 2: 'lifted' is not one of began, moved, ended, cancelled"},
+        {"0.1 1 began 10 2000000\n", " line 1: the location '10 2000000' is too large (at most 1000000 either way)"},
+    };
+    for (const auto& row : unusable)
+    {
+        const std::string bad = WriteText("bad.txt", row.text);
+        PlayerRun refused = Run("--headless --frames 1 --touches '" + bad + "'");
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("   Touch script " + bad + row.line), std::string::npos) << refused.output;
+    }
 
     PlayerRun noValue = Run("--touches");
     EXPECT_EQ(noValue.status, 1);

@@ -22,8 +22,11 @@ namespace NivexEngine
     // or yield it from a coroutine, then read the result. The object holds the
     // native download until Dispose or its finalizer lets it go.
     /// <summary>
-    /// a download of an <c>http://</c>, <c>https://</c> or <c>file://</c> URL (no other scheme;
-    /// redirects go to http and https only). A <c>file:///folder/name</c> URL reads a regular file
+    /// a download of an <c>http://</c>, <c>https://</c> or <c>file://</c> URL (the scheme in any
+    /// case; redirects go to http and https only). Any other scheme, or a URL with none
+    /// (<c>ftp://host/x</c>, <c>example.com/x</c>), fails at once with <c>error</c> = "The URL '…'
+    /// cannot be downloaded: WWW takes only http://, https:// and file:// URLs (its scheme is
+    /// 'ftp')." and nothing is sent. A <c>file:///folder/name</c> URL reads a regular file
     /// of this machine (percent escapes decoded), at most 2147483647 bytes; a file that is missing,
     /// unreadable, a folder or a special file ends the download at once with an <c>error</c> naming it
     /// and the reason. Poll <c>isDone</c> or yield the object from a coroutine, then read the result.

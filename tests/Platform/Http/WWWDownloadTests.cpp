@@ -256,6 +256,39 @@ TEST_F(WWWDownload, UnreachableAndRefusedSchemesFailWithTheLayersText)
     EXPECT_EQ(0u, refused->GetSize());
 }
 
+// A scheme WWW does not take is refused in the engine's words, naming the
+// three it takes, and nothing reaches the network.
+TEST_F(WWWDownload, AnUnsupportedSchemeIsRefusedNamingTheSchemesWWWTakes)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    const struct
+    {
+        std::string url;
+        const char* why;
+    } rows[] = {
+        {"ftp://" + host + "/file", "its scheme is 'ftp'"},
+        {"gopher://" + host + "/file", "its scheme is 'gopher'"},
+        {"nosuch://" + host + "/file", "its scheme is 'nosuch'"},
+        {host + "/file", "it names no scheme"},
+        {"www.example.invalid/file", "it names no scheme"},
+    };
+    for (const auto& row : rows)
+    {
+        WWW* download = Start(row.url);
+        ASSERT_TRUE(Finish(download)) << row.url;
+        ASSERT_NE(nullptr, download->GetError()) << row.url;
+        EXPECT_EQ("The URL '" + row.url + "' cannot be downloaded: WWW takes only http://, https:// and file:// URLs (" +
+                      row.why + ").",
+                  download->GetError());
+        EXPECT_EQ(0u, download->GetSize()) << row.url;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    // The case of a scheme is no matter.
+    WWW* upper = Start("HTTP://" + host + "/file");
+    ASSERT_TRUE(Finish(upper));
+    EXPECT_EQ(nullptr, upper->GetError());
+}
+
 TEST_F(WWWDownload, RedirectsToOtherSchemesAreRefused)
 {
     WWW* download = Start(server.Url("/redirect-file"));

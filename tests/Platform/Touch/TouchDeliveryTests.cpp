@@ -123,6 +123,16 @@ TEST(TouchScript, ParsesSortsAndRefusesBadLines)
         {"0.1 1 Began 10 20\n", "Touch script line 1: 'Began' is not one of began, moved, ended, cancelled"},
         {"0.1 1 began ten 20\n", "Touch script line 1: 'ten 20' is not a location"},
         {"nan 1 began 10 20\n", "Touch script line 1: 'nan' is not a time of 0 seconds or more"},
+        // A number too large is called so, with the most its field takes.
+        {"1e400 1 began 10 20\n", "Touch script line 1: the time '1e400' is too large"},
+        {"0.1 2e15 began 10 20\n",
+         "Touch script line 1: the finger number '2e15' is too large (at most 1000000000000000 either way)"},
+        {"0.1 1e400 began 10 20\n",
+         "Touch script line 1: the finger number '1e400' is too large (at most 1000000000000000 either way)"},
+        {"0.1 1 began 10 2000000\n",
+         "Touch script line 1: the location '10 2000000' is too large (at most 1000000 either way)"},
+        {"0.1 1 began -1e400 20\n",
+         "Touch script line 1: the location '-1e400 20' is too large (at most 1000000 either way)"},
     };
     for (const Bad& b : bad)
     {
@@ -143,7 +153,8 @@ TEST(TouchScript, PlaysIntoTheEngineTouchSlots)
     InputStart();
     TouchTracker tracker;
     TouchScriptPlayer player(events);
-    player.PlayUntil(0.02, tracker);
+    std::string failure;
+    EXPECT_TRUE(player.PlayUntil(0.02, tracker, failure));
     EXPECT_FALSE(player.IsFinished());
     TouchesEndFrame();
     Touch touch;
@@ -151,7 +162,7 @@ TEST(TouchScript, PlaysIntoTheEngineTouchSlots)
     ASSERT_TRUE(GetTouch(0, touch));
     EXPECT_EQ(touch.phase, kTouchBegan);
     EXPECT_EQ(touch.tapCount, 1);
-    player.PlayUntil(0.06, tracker);
+    EXPECT_TRUE(player.PlayUntil(0.06, tracker, failure));
     EXPECT_TRUE(player.IsFinished());
     TouchesEndFrame();
     ASSERT_EQ(GetTouchCount(), 2u);
@@ -161,5 +172,44 @@ TEST(TouchScript, PlaysIntoTheEngineTouchSlots)
     EXPECT_EQ(touch.phase, kTouchBegan);
     EXPECT_EQ(touch.fingerId, 1);
     InputShutdown();
+}
+// An event at a point off the window fails the script by its line, as a
+// play script's tap off the screen does: the window's last pixels are on
+// it, a cancel has no point, and nothing of the failing event or after it
+// is played.
+TEST(TouchScript, AnEventOffTheWindowFailsByItsLineAndPlaysNothingMore)
+{
+    const struct
+    {
+        const char* script;
+        const char* failure; // empty: every event plays
+        unsigned touchesBeforeIt;
+    } rows[] = {
+        {"0 1 began 0 0\n0.01 1 ended 319.5 479\n0.01 2 cancelled -5 -5\n", "", 1},
+        {"0 1 began 320 10\n", "1: the point 320,10 is off the screen of 320 x 480 pixels", 0},
+        {"0 1 began -5 10\n", "1: the point -5,10 is off the screen of 320 x 480 pixels", 0},
+        {"# a tap\n0 1 began 10 10\n0 1 moved 10 480\n0 1 ended 10 10\n",
+         "3: the point 10,480 is off the screen of 320 x 480 pixels", 1},
+        {"0 1 began 10 10\n0 1 ended 2000 2000\n", "2: the point 2000,2000 is off the screen of 320 x 480 pixels",
+         1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.script);
+        std::vector<ScriptedTouchEvent> events;
+        std::string error;
+        ASSERT_TRUE(ParseTouchScript(row.script, events, error)) << error;
+        InputStart();
+        TouchTracker tracker;
+        TouchScriptPlayer player(events);
+        player.SetWindowSize(320, 480);
+        std::string failure;
+        EXPECT_EQ(player.PlayUntil(1.0, tracker, failure), row.failure[0] == '\0');
+        EXPECT_EQ(failure, row.failure);
+        EXPECT_TRUE(player.IsFinished());
+        TouchesEndFrame();
+        EXPECT_EQ(GetTouchCount(), row.touchesBeforeIt);
+        InputShutdown();
+    }
 }
 } // namespace

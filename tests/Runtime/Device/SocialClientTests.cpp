@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -87,7 +92,8 @@ TEST_F(SocialClientTest, InitialiseKeepsTheFirstIdentifier)
 TEST_F(SocialClientTest, APostIsLoggedKeptAndAppendedEscaped)
 {
     const std::string record = MakeScratchFolder("social") + "/posts.tsv";
-    m_Client.SetRecordFile(record);
+    std::string error;
+    ASSERT_TRUE(m_Client.SetRecordFile(record, error)) << error;
     m_Client.Initialize("nivex-local-app");
     m_Client.LogIn();
     LogCapture log;
@@ -103,7 +109,8 @@ TEST_F(SocialClientTest, APostIsLoggedKeptAndAppendedEscaped)
 TEST_F(SocialClientTest, AnUnwritableRecordIsReportedOnceAndThePostsStayInMemory)
 {
     const std::string record = MakeScratchFolder("social") + "/no-folder/posts.tsv";
-    m_Client.SetRecordFile(record);
+    std::string error;
+    ASSERT_TRUE(m_Client.SetRecordFile(record, error)) << error;
     m_Client.Initialize("app");
     m_Client.LogIn();
     LogCapture log;
@@ -111,6 +118,57 @@ TEST_F(SocialClientTest, AnUnwritableRecordIsReportedOnceAndThePostsStayInMemory
     EXPECT_TRUE(m_Client.PostLink("two", "l", "c"));
     EXPECT_EQ(2u, m_Client.GetPosts().size());
     EXPECT_EQ(1u, log.Count("The social record '" + record + "' cannot be written: No such file or directory"));
+}
+
+// A named pipe as the record: its reader must be there at start; one that
+// stops reading (the pipe full) or closes it ends the record with one line,
+// the posts stay in the game, and no later post waits on it again.
+TEST_F(SocialClientTest, APipesReaderIsNeededAtStartAndOneThatStopsOrLeavesEndsTheRecord)
+{
+    // The player's script runtime ignores SIGPIPE; so does this test, whose
+    // closed reader's pipe answers EPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    const std::string pipe = MakeScratchFolder("social-pipe") + "/posts.fifo";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    std::string error;
+    EXPECT_FALSE(m_Client.SetRecordFile(pipe, error));
+    EXPECT_EQ("The social record '" + pipe +
+                  "' cannot be written: no program reads this pipe (start the one that reads it first)",
+              error);
+
+    struct Row
+    {
+        const char* name;
+        bool closeReader;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"stops reading", false, "the program reading the social record stopped reading"},
+        {"closes the pipe", true, "Broken pipe"},
+    };
+    // More than a pipe holds, so that a reader that takes nothing blocks it.
+    const std::string large(256 * 1024, 'x');
+    for (const Row& row : rows)
+    {
+        m_Client.Reset(SocialPolicy::Accept);
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_TRUE(m_Client.SetRecordFile(pipe, error)) << error;
+        m_Client.Initialize("app");
+        m_Client.LogIn();
+        if (row.closeReader)
+            close(reader);
+        LogCapture log;
+        EXPECT_TRUE(m_Client.PostLink(large, "l", "c")) << row.name;
+        EXPECT_TRUE(m_Client.PostLink("two", "l", "c")) << row.name;
+        EXPECT_EQ(2u, m_Client.GetPosts().size()) << row.name;
+        EXPECT_EQ(1u, log.Count("The social record '" + pipe + "' cannot be written: " + row.reason +
+                                "; the posts that follow are kept in the game only"))
+            << row.name;
+        EXPECT_EQ(1u, log.Entries().size() - 2) << row.name << ": one line beside the two posts'";
+        if (!row.closeReader)
+            close(reader);
+    }
 }
 
 TEST(SocialPolicyTest, OnlyTheThreeNamesParse)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Utilities/File.h"
@@ -231,5 +233,55 @@ TEST_F(CachingManagerTest, EntryInfoRoundTripsAndMalformedFilesAreRefused)
         EXPECT_FALSE(ReadEntryInfo(folder, time, read)) << text;
     }
     EXPECT_FALSE(ReadEntryInfo(PathJoin(m_Root, "missing"), time, read));
+}
+// Something other than the file the cache wrote at an "__info" name (a
+// FIFO, a folder, a sparse file far larger than its kind) is refused by
+// kind and said with its true reason, never waited on or read whole; the
+// cache and its entries stay.
+TEST_F(CachingManagerTest, TheCachesSmallFilesAreReadOnlyWhenTheyAreRegularAndWithinTheirBound)
+{
+    const struct
+    {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* reason;
+    } rows[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); },
+         "it is a FIFO, not a regular file"},
+        {"folder", [](const std::string& path) { ASSERT_TRUE(CreateDirectory(path)); },
+         "it is a folder, not a regular file"},
+        {"sparse", [](const std::string& path) { ASSERT_EQ(0, truncate(path.c_str(), 3LL << 30)); },
+         nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string entry = PathJoin(m_Root, std::string("Cache-") + row.name + "/entry@1");
+        ASSERT_TRUE(CreateDirectoryRecursive(entry));
+        const std::string cacheInfo = PathJoin(m_Root, std::string("Cache-") + row.name + "/__info");
+        const std::string entryInfo = PathJoin(entry, "__info");
+        for (const std::string& path : {cacheInfo, entryInfo})
+        {
+            if (std::string(row.name) == "sparse")
+                Write(path.substr(m_Root.size() + 1), "");
+            row.make(path);
+        }
+        LogCapture log;
+        int time = 0;
+        std::vector<std::string> names;
+        EXPECT_FALSE(ReadEntryInfo(entry, time, names)) << row.name;
+        // Measured without waiting for a writer, too.
+        EXPECT_GE(GetFileLength(entryInfo), 0) << row.name;
+        Cache cache;
+        cache.Open(std::string("Cache-") + row.name, false);
+        cache.WaitUntilReady();
+        const std::string reason = row.reason != nullptr ? row.reason : "it is larger than ";
+        EXPECT_TRUE(log.Contains("The cache entry information in '" + entryInfo + "' cannot be read and is ignored: " +
+                                 reason + (row.reason != nullptr ? "." : "1048576 bytes.")))
+            << row.name;
+        EXPECT_TRUE(log.Contains("The cache information in '" + cacheInfo + "' cannot be read and is ignored: " +
+                                 reason + (row.reason != nullptr ? "." : "4096 bytes.")))
+            << row.name;
+        EXPECT_TRUE(DirectoryExists(entry)) << row.name << ": the entry stays";
+    }
 }
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -318,6 +321,8 @@ TEST_F(DownloadCacheStreamTest, OpeningAMissingOrFaultyEntryFailsWithItsMessageA
         std::string info; // empty: no entry at all
         std::vector<StreamedBundleFile> files;
         std::string error;
+        // Made at the bundle file's name after the entry is written.
+        void (*special)(const std::string& path) = nullptr;
     };
     std::vector<Case> cases = {
         {"no entry", "", {}, std::string("Cannot find cache folder for ") + kURL},
@@ -336,13 +341,41 @@ TEST_F(DownloadCacheStreamTest, OpeningAMissingOrFaultyEntryFailsWithItsMessageA
         {"a listed file missing",
          "-1\n5\n1\n" + std::string(kBundleFile) + "\n",
          {},
-         "Cannot load cached AssetBundle."},
+         "Cannot load cached AssetBundle: its file 'ENTRY/" + std::string(kBundleFile) +
+             "' cannot be read: No such file or directory."},
+        // Not what the cache wrote: refused by kind or size before it is
+        // opened (a FIFO once held the load in its open for ever).
+        {"a listed file that is a FIFO",
+         "-1\n5\n1\n" + std::string(kBundleFile) + "\n",
+         {},
+         "Cannot load cached AssetBundle: its file 'ENTRY/" + std::string(kBundleFile) +
+             "' cannot be read: it is a FIFO, not a regular file.",
+         [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+        {"a listed file that is a folder",
+         "-1\n5\n1\n" + std::string(kBundleFile) + "\n",
+         {},
+         "Cannot load cached AssetBundle: its file 'ENTRY/" + std::string(kBundleFile) +
+             "' cannot be read: it is a folder, not a regular file.",
+         [](const std::string& path) { ASSERT_TRUE(CreateDirectory(path)); }},
+        {"a listed file larger than a download",
+         "-1\n5\n1\n" + std::string(kBundleFile) + "\n",
+         {},
+         "Cannot load cached AssetBundle: its file 'ENTRY/" + std::string(kBundleFile) +
+             "' cannot be read: it is larger than 2147483647 bytes.",
+         [](const std::string& path) {
+             ASSERT_TRUE(WriteBytesToFile("", 0, path));
+             ASSERT_EQ(0, truncate(path.c_str(), 3LL << 30));
+         }},
     };
-    for (const Case& c : cases)
+    for (Case& c : cases)
     {
         DeleteFileOrFolder(EntryFolder());
         if (!c.info.empty())
             WriteEntry(c.info, c.files);
+        if (c.special != nullptr)
+            c.special(PathJoin(EntryFolder(), kBundleFile));
+        if (c.error.find("ENTRY") != std::string::npos)
+            c.error.replace(c.error.find("ENTRY"), 5, EntryFolder());
         LogCapture log;
         AsyncCachedNivexWebStream* operation = OpenFromCache();
         EXPECT_EQ(c.error, operation->GetError()) << c.name;

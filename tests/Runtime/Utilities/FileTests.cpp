@@ -428,11 +428,33 @@ TEST_F(FileTest, RegularFileReaderReadsInPieces)
     EXPECT_EQ(whole, "abcdefg");
 }
 
-TEST_F(FileTest, WriteBytesToFileInAMissingFolderFails)
+// A write that cannot be made says why, at once: a named pipe without a
+// reader once held the writer in its open for ever.
+TEST_F(FileTest, WriteBytesToFileThatCannotBeMadeSaysWhy)
 {
-    EXPECT_FALSE(WriteBytesToFile("x", 1, Path("no/such/file")));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(CreateDirectory(Path("folder")));
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } rows[] = {
+        {"no/such/file", "No such file or directory"},
+        {"fifo", "no program reads this pipe (start the one that reads it first)"},
+        {"folder", "Is a directory"},
+    };
+    for (const auto& row : rows)
+    {
+        s_Messages.clear();
+        EXPECT_FALSE(WriteBytesToFile("x", 1, Path(row.name))) << row.name;
+        ASSERT_EQ(1u, s_Messages.size()) << row.name;
+        EXPECT_EQ("Failed to open file at path: " + Path(row.name) + ": " + row.reason, s_Messages[0]);
+    }
+    // /dev/full takes no byte: the write says so.
+    s_Messages.clear();
+    EXPECT_FALSE(WriteBytesToFile("x", 1, "/dev/full"));
     ASSERT_EQ(1u, s_Messages.size());
-    EXPECT_EQ("Failed to open file at path: " + Path("no/such/file"), s_Messages[0]);
+    EXPECT_EQ("Writing to file /dev/full failed: No space left on device", s_Messages[0]);
 }
 
 TEST_F(FileTest, CreateDirectory)

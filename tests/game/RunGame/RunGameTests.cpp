@@ -484,6 +484,11 @@ TEST(RunGameScript, HeadlessPlaysHeadlessWhateverTheDisplayHolds)
     const fs::path scratch = MakeScratchFolder("run-game-headless");
     const fs::path play = scratch / "short.play";
     WriteFileBytes(play, "wait 1\nexpect-no-errors\n");
+    // A play's shot goes below build/, never into the folder the script
+    // runs in (the source tree), and the terminal names it.
+    const fs::path shooting = scratch / "shooting.play";
+    WriteFileBytes(shooting, "wait 1\nshot run-game-first\n");
+    const fs::path shot = kBuild / "run-game" / "shots" / "run-game-first.png";
     const fs::path data = kBuild / "examples" / "first-game" / "GameData";
     const std::string refused = data.string() + " plays in a window; run " + NIVEX_PLAYER_PATH +
                                 " --headless --play FILE " + data.string() + " to play it headless";
@@ -502,6 +507,10 @@ TEST(RunGameScript, HeadlessPlaysHeadlessWhateverTheDisplayHolds)
           Row{"a display with no server", kNoServer, "--headless", 0, PicturesLines(""), "readme.play:"},
           Row{"a play of its own", kNoServer, "--play '" + play.string() + "' --headless", 0,
               {"Nivex played " + play.string() + " headless; its console: " + kHeadlessLog.string()}, "short.play:"},
+          Row{"a play that takes a shot", kNoServer, "--play '" + shooting.string() + "' --headless", 0,
+              {"Nivex played " + shooting.string() + " headless; its console: " + kHeadlessLog.string(),
+               "Its shots:", "  " + shot.string()},
+              "shooting.play:"},
           Row{"another game's data", kNoServer, "--data '" + data.string() + "' --headless", 1, {refused}, nullptr},
           Row{"another game's data, no display", kNoDisplay, "--data '" + data.string() + "'", 1,
               {"No display found: " + refused}, nullptr}})
@@ -516,6 +525,8 @@ TEST(RunGameScript, HeadlessPlaysHeadlessWhateverTheDisplayHolds)
         else
             EXPECT_EQ(console, "") << row.name;
     }
+    EXPECT_TRUE(fs::is_regular_file(shot));
+    EXPECT_FALSE(fs::exists(fs::path(NIVEX_SOURCE_ROOT) / "run-game-first.png")) << "a shot in the source tree";
 }
 
 // Two headless runs at once: the second is refused with a line naming the
