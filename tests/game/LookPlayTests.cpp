@@ -5,9 +5,9 @@
 // music switch's OFF face under the pointer (its own red, not the built-in
 // grey), the radial menu's items at least 20 pixels across on the small
 // screen, the HUD's coin at the screen's scale; the tutorial's first and
-// last pages with their pictures, the stage list with its won stage marked,
-// the upgrades with a plus's note, the profile, the continue tile's caption
-// and a won run's results at both sizes.
+// last pages with their pictures, the stage list with its won stage marked
+// and its heads round, the upgrades with a plus's note, the profile, the
+// continue tile's caption and a won run's results at both sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

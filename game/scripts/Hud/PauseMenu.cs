@@ -34,8 +34,9 @@ public class PauseMenu : MonoBehaviour
     public string menuTitle;
     public string backCaption;
     public string nextCaption;
-    // A help section's last page's button: back to the main page.
-    public string doneCaption;
+    // A help section's last page's button: back to the main page. Not a
+    // serialized field, so the level files keep their layout.
+    string doneCaption;
     public Rect quitButtonRect;
     public Rect resumeButtonRect;
     public Rect helpButtonRect;

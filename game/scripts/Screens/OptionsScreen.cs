@@ -56,7 +56,8 @@ public class OptionsScreen : ScreenBase
     // the player play.
     string playCaption;
     // Every other paged page's last button: it goes back to the help menu.
-    public string doneCaption;
+    // Neither is a serialized field: the menu's file keeps its layout.
+    string doneCaption;
     public string tutorialTitle;
     public string helpTitle;
     public string option3Label;

@@ -34,7 +34,7 @@ namespace NivexGameTests.Hud
                 Host.Frames(1);
                 Check.True(!System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.nextCaption),
                            section + ": no Next on the last page");
-                HudSpeedTests.TapDrawn(menu.doneCaption);
+                HudSpeedTests.TapDrawn(TextTable.GetText(DictKey.Done));
                 Check.Equal(PauseMenu.MainPage, menu.state, section + ": Done shows the main page");
                 Check.Equal(0, menu.page, section + ": and the section opens on its first page again");
             }

@@ -51,12 +51,12 @@ namespace NivexGameTests.Screens
                 for (int step = 0; step < row.Pages - 1; ++step)
                 {
                     Check.Equal(step, row.Index(), row.Page + ": page " + step);
-                    Check.True(!MenuKit.IsDrawn(options.doneCaption), row.Page + ": no Done on page " + step);
+                    Check.True(!MenuKit.IsDrawn(TextTable.GetText(DictKey.Done)), row.Page + ": no Done on page " + step);
                     MenuKit.Press(options.nextCaption);
                 }
                 Check.Equal(row.Pages - 1, row.Index(), row.Page + ": the last page");
                 Check.True(!MenuKit.IsDrawn(options.nextCaption), row.Page + ": no Next on the last page");
-                MenuKit.Press(options.doneCaption);
+                MenuKit.Press(TextTable.GetText(DictKey.Done));
                 Host.Frames(1);
                 Check.Equal(OptionsPage.HelpMenu, options.page, row.Page + ": Done goes back to the help menu");
                 Check.Equal(0, row.Index(), row.Page + ": which opens it on its first page again");
