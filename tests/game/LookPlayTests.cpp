@@ -5,11 +5,13 @@
 // music switch's OFF face under the pointer (its own red, not the built-in
 // grey), the radial menu's items at least 20 pixels across on the small
 // screen, the HUD's coin at the screen's scale; the tutorial's first and
-// last pages with their pictures, the stage list with its won stage marked,
-// the upgrades with a plus's note, the profile, the continue tile's caption
-// and a won run's results at both sizes.
+// last pages with their pictures, the stage list with its won stage marked
+// and its heads round, the upgrades with a plus's note, the profile, the
+// continue tile's caption and a won run's results at both sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include "GamePlays.h"
@@ -51,6 +53,32 @@ int CountNear(const Picture& picture, int x0, int y0, int x1, int y1, int r, int
         }
     return count;
 }
+// The box round the pixels of the rectangle within tolerance of the colour
+// (empty when there are none).
+struct Box
+{
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+Box BoxNear(const Picture& picture, int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance)
+{
+    Box box;
+    bool any = false;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const ColorRGBA32 p = picture.At(x, y);
+            if (std::abs(p.r - r) > tolerance || std::abs(p.g - g) > tolerance || std::abs(p.b - b) > tolerance)
+                continue;
+            box.x0 = any ? std::min(box.x0, x) : x;
+            box.y0 = any ? std::min(box.y0, y) : y;
+            box.x1 = any ? std::max(box.x1, x) : x;
+            box.y1 = any ? std::max(box.y1, y) : y;
+            any = true;
+        }
+    return box;
+}
 } // namespace
 
 TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
@@ -79,6 +107,17 @@ TEST_F(LookPlayTest, EachScreenShowsWhatItsControlsDoAtBothSizes)
                 const int x0 = int(692 * scale), x1 = int(852 * scale), y0 = int(145 * scale), y1 = int(217 * scale);
                 EXPECT_GT(CountNear(picture, x0, y0, x1, y1, 0xb0, 0x48, 0x48, 24), (x1 - x0) * (y1 - y0) / 3)
                     << "the tapped music switch under the pointer is not its OFF face";
+            }
+            if (std::string(shot) == "look-stage-list")
+            {
+                // The second stage's card (canvas 356-604 x 190-490) draws
+                // its left walker's head (#e8c49a) round: the picture keeps
+                // its aspect in the card, as wide as it is high.
+                const Box head = BoxNear(picture, int(356 * scale), int(190 * scale), int(480 * scale),
+                                         int(400 * scale), 0xe8, 0xc4, 0x9a, 24);
+                EXPECT_GT(head.Height(), int(60 * scale)) << "no head on the second stage's card";
+                EXPECT_LE(std::abs(head.Width() - head.Height()), 1)
+                    << "the head is " << head.Width() << " x " << head.Height() << " pixels";
             }
             if (std::string(shot) == "look-build-menu")
             {

@@ -34,6 +34,9 @@ public class PauseMenu : MonoBehaviour
     public string menuTitle;
     public string backCaption;
     public string nextCaption;
+    // A help section's last page's button: back to the main page. Not a
+    // serialized field, so the level files keep their layout.
+    string doneCaption;
     public Rect quitButtonRect;
     public Rect resumeButtonRect;
     public Rect helpButtonRect;
@@ -82,6 +85,7 @@ public class PauseMenu : MonoBehaviour
         menuTitle = TextTable.GetText(DictKey.PausedTitle);
         backCaption = TextTable.GetText(DictKey.Back);
         nextCaption = TextTable.GetText(DictKey.Next);
+        doneCaption = TextTable.GetText(DictKey.Done);
         RadialMenu.SetPassiveRect(this, PanelScreenRect());
         helpTexts = Lines(DictKey.ControlsLines);
         tipTexts = Lines(DictKey.GuardTips);
@@ -203,16 +207,21 @@ public class PauseMenu : MonoBehaviour
         BackButton();
     }
 
-    // Both sections share the page; one past a shorter table draws nothing
-    // of that table.
+    // Both sections share the page. Next while pages follow; the last
+    // page's Done ends the section: the page is the first again and the
+    // main page shows, as after Back.
     void NextButton(int pages)
     {
-        if (!GUI.Button(nextButtonRect, nextCaption))
+        bool last = page >= pages - 1;
+        if (!GUI.Button(nextButtonRect, last ? doneCaption : nextCaption))
             return;
-        if (page < pages)
-            page += 1;
-        if (page >= pages)
+        if (last)
+        {
             page = 0;
+            state = MainPage;
+        }
+        else
+            page += 1;
     }
 
     void DrawPicture(Rect where, Texture[] pictures)

@@ -655,10 +655,11 @@ public class Tutorial : MonoBehaviour
         int line = (int)Step;
         // Leaving shows nothing: its line is the next run's to say. While
         // the HUD's strip says something (the special released, the game
-        // paused), the box gives way to it: one message at a time.
+        // paused) or the pause menu is open over the level, the box gives
+        // way to it: one message at a time, and no text under the menu.
         HudDisplay hud = HudDisplay.Instance;
         if (Texts == null || line < 0 || line >= Texts.Length || Step == TutorialStep.Leaving ||
-            (hud != null && hud.HintShown))
+            (hud != null && (hud.HintShown || hud.pauseMenuOpen)))
         {
             RadialMenu.ClearPassiveRect(this);
             return;
@@ -668,8 +669,7 @@ public class Tutorial : MonoBehaviour
         // the upgrade") would choose whatever lies behind it. The menu leaves
         // presses that begin on the box alone.
         RadialMenu.SetPassiveRect(this, ScreenBoxRect());
-        // Beneath the other scripts' GUI: the pause menu opened over a step
-        // keeps its buttons clear of the box.
+        // Beneath the other scripts' GUI.
         GUI.depth = BoxDepth;
         GUI.matrix = LayoutMatrix();
         if (BoxStyle != null && !string.IsNullOrEmpty(BoxStyle.name))

@@ -55,6 +55,9 @@ public class OptionsScreen : ScreenBase
     // The first-start tutorial's last button: it ends the pages and lets
     // the player play.
     string playCaption;
+    // Every other paged page's last button: it goes back to the help menu.
+    // Neither is a serialized field: the menu's file keeps its layout.
+    string doneCaption;
     public string tutorialTitle;
     public string helpTitle;
     public string option3Label;
@@ -166,6 +169,7 @@ public class OptionsScreen : ScreenBase
         notesTitle = TextTable.GetText(DictKey.GuardsTitle);
         nextCaption = TextTable.GetText(DictKey.NextPage);
         playCaption = TextTable.GetText(DictKey.PlayNow);
+        doneCaption = TextTable.GetText(DictKey.Done);
         tutorialTitle = TextTable.GetText(DictKey.TutorialTitle);
         helpTitle = TextTable.GetText(DictKey.HelpTitle);
         option3Label = TextTable.GetText(DictKey.StoryOption);
@@ -382,8 +386,7 @@ public class OptionsScreen : ScreenBase
         MenuDrawing.Shadowed(captionRect, tables.Line(slideCaptions, slideIndex, "slideCaptions"),
                              captionShadowStyleName, captionTextStyleName);
         GUIAutoLayout.EndFixedArea();
-        if (Pressed(GUI.Button(nextButtonRect, nextCaption)))
-            slideIndex = Advanced(slideIndex, slideCaptions);
+        PageButton(nextButtonRect, ref slideIndex, slideCaptions != null ? slideCaptions.Length : 0);
     }
 
     void DrawNotes()
@@ -398,17 +401,24 @@ public class OptionsScreen : ScreenBase
         MenuDrawing.Shadowed(noteRect, tables.Line(notes, stepIndex, "notes"), captionShadowStyleName,
                              captionTextStyleName);
         GUIAutoLayout.EndFixedArea();
-        if (Pressed(GUI.Button(nextButtonRect, nextCaption)))
-            stepIndex = Advanced(stepIndex, captions);
+        PageButton(nextButtonRect, ref stepIndex, captions != null ? captions.Length : 0);
     }
 
-    // The next caption's index, back to the first after the last.
-    static int Advanced(int index, string[] captions)
+    // Next while pages follow; on the last page (index count - 1) Done,
+    // which goes back to the help menu rather than round to the first.
+    // True when the page was left.
+    bool PageButton(Rect where, ref int index, int count)
     {
-        int count = captions != null ? captions.Length : 0;
-        if (index < count)
+        bool last = index >= count - 1;
+        if (!Pressed(GUI.Button(where, last ? doneCaption : nextCaption)))
+            return false;
+        if (!last)
+        {
             index += 1;
-        return index >= count ? 0 : index;
+            return false;
+        }
+        Back();
+        return true;
     }
 
     void DrawTutorial()
@@ -427,22 +437,25 @@ public class OptionsScreen : ScreenBase
         GUI.Label(tutorialTitleRect, tutorialTitle, (GUIStyle)tutorialTitleStyleName);
         GUI.Label(tutorialTextRect, tables.Line(tutorialLines, stepIndex, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);
-        bool last = InTutorial && stepIndex == TutorialSteps - 1;
-        if (Pressed(GUI.Button(tutorialNextRect, last ? playCaption : nextCaption)))
+        // A new profile's last page lets it play; from the help menu the
+        // last page's Done goes back there.
+        if (InTutorial)
         {
-            if (stepIndex < TutorialSteps)
+            bool last = stepIndex >= TutorialSteps - 1;
+            if (!Pressed(GUI.Button(tutorialNextRect, last ? playCaption : nextCaption)))
+                return;
+            if (!last)
                 stepIndex += 1;
-            if (stepIndex >= TutorialSteps)
+            else
             {
                 stepIndex = 0;
-                if (InTutorial)
-                {
-                    FinishFirstTutorial();
-                    return;
-                }
+                FinishFirstTutorial();
             }
+            return;
         }
-        if (!InTutorial && Pressed(GUI.Button(tutorialBackRect, backCaption)))
+        if (PageButton(tutorialNextRect, ref stepIndex, TutorialSteps))
+            return;
+        if (Pressed(GUI.Button(tutorialBackRect, backCaption)))
             Back();
     }
 
@@ -470,14 +483,8 @@ public class OptionsScreen : ScreenBase
         GUI.Label(tutorialTitleRect, tutorial2Title, (GUIStyle)tutorialTitleStyleName);
         GUI.Label(tutorial2TextRect, tables.Line(tutorialLines, step2Index, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);
-        if (Pressed(GUI.Button(tutorialNextRect, nextCaption)))
-        {
-            int count = tutorialLines != null ? tutorialLines.Length : 0;
-            if (step2Index < count)
-                step2Index += 1;
-            if (step2Index >= count)
-                step2Index = 9;
-        }
+        if (PageButton(tutorialNextRect, ref step2Index, tutorialLines != null ? tutorialLines.Length : 0))
+            return;
         if (Pressed(GUI.Button(tutorialBackRect, backCaption)))
             Back();
     }

@@ -149,7 +149,10 @@ public class ProfileScreen : ScreenBase
         pointsCaption = TextTable.GetText(DictKey.Points);
         nameCaption = TextTable.GetText(DictKey.ProfileName);
         chaptersCaption = TextTable.GetText(DictKey.ChaptersReached);
-        bestCaption = TextTable.GetText(DictKey.StageBest);
+        // The record's best score is a run's of any stage (a lost run's
+        // halved), named as the results name it: a stage's own best, which
+        // the stage list shows, is another figure.
+        bestCaption = TextTable.GetText(DictKey.Best);
         creationTexts = TextTable.GetLines(DictKey.CreationTexts);
     }
 

@@ -3,11 +3,11 @@ using System.Globalization;
 using NivexEngine;
 
 // Bonus points spent on upgrade levels, one row per upgrade that does
-// something in play: its name and effect per level, a plus button (which
-// says for a moment why when the points do not reach its price), the level
-// and a minus button. Purchases stay pending while the screen is open and
-// are booked into the record and saved as it closes; minus only takes back
-// pending ones. Reset refunds every level, bought and pending, and saves at
+// something in play: its name and effect per level, a plus button, the
+// level and a minus button. Purchases stay pending while the screen is open
+// and are booked into the record and saved as it closes; minus only takes
+// back pending ones. A plus the points do not reach, or a minus with
+// nothing pending, says why for a moment in its row. Reset refunds every level, bought and pending, and saves at
 // once.
 public class UpgradeScreen : ScreenBase
 {
@@ -135,10 +135,10 @@ public class UpgradeScreen : ScreenBase
             // A float product: the double one would print 10.0000001490116.
             float effect = 100f * step;
             effectText = UpgradeTexts.EffectPrefix + effect.ToString(CultureInfo.InvariantCulture);
-            // A plus that could not buy says why in its row's name column,
-            // beside where the tap was, for a moment.
-            if (ShortNoteShown(k))
-                GUIAutoLayout.Label(shortNote, OwnStyle(UpgradeTexts.NoteStyle), GUIAutoLayout.WidthOption(nameWidth));
+            // A plus or minus that could not act says why in its row's name
+            // column, beside where the tap was, for a moment.
+            if (NoteShown(k))
+                GUIAutoLayout.Label(note, OwnStyle(UpgradeTexts.NoteStyle), GUIAutoLayout.WidthOption(nameWidth));
             else
                 GUIAutoLayout.Label(name + UpgradeTexts.Separator + effectText + UpgradeTexts.EffectSuffix,
                                     OwnStyle(UpgradeTexts.RowLabelStyle), GUIAutoLayout.WidthOption(nameWidth));
@@ -149,10 +149,11 @@ public class UpgradeScreen : ScreenBase
                 {
                     pending[k] += 1;
                     points -= cost;
-                    shortRow = -1;
+                    noteRow = -1;
                 }
                 else
-                    SayShort(k);
+                    Say(k, ScreenText.Fill(ScreenText.Get(DictKey.PointsShort), cost, points),
+                        string.Format(UpgradeTexts.ShortLine, k, cost, points));
             }
             GUIAutoLayout.Label(Number(levels[k] + pending[k]), OwnStyle(UpgradeTexts.LevelStyle),
                                 GUIAutoLayout.WidthOption(levelWidth));
@@ -163,7 +164,10 @@ public class UpgradeScreen : ScreenBase
                 {
                     pending[k] -= 1;
                     points += cost;
+                    noteRow = -1;
                 }
+                else
+                    Say(k, ScreenText.Get(DictKey.MinusNothing), string.Format(UpgradeTexts.NothingPendingLine, k));
             }
             GUIAutoLayout.EndRow();
         }
@@ -175,32 +179,32 @@ public class UpgradeScreen : ScreenBase
         GUIAutoLayout.EndFixedArea();
     }
 
-    // The row whose plus last could not buy (-1 for none), what it says,
-    // and until when: the real clock and the frame count, so that a menu
-    // left with the game paused (its time stopped) or a slow frame neither
-    // keeps the note nor takes it before it was drawn.
-    int shortRow = -1;
-    string shortNote;
-    float shortUntil;
-    int shortFrame;
-    const float ShortNoteSeconds = 2.5f;
+    // The row whose button last could not act (-1 for none), what it
+    // says, and until when: the real clock and the frame count, so that a
+    // menu left with the game paused (its time stopped) or a slow frame
+    // neither keeps the note nor takes it before it was drawn.
+    int noteRow = -1;
+    string note;
+    float noteUntil;
+    int noteFrame;
+    const float NoteSeconds = 2.5f;
 
-    void SayShort(int row)
+    void Say(int row, string text, string logLine)
     {
-        shortRow = row;
-        shortNote = ScreenText.Fill(ScreenText.Get(DictKey.PointsShort), cost, points);
-        shortUntil = Time.realtimeSinceStartup + ShortNoteSeconds;
-        shortFrame = Time.frameCount;
-        Debug.Log(string.Format(UpgradeTexts.ShortLine, row, cost, points));
+        noteRow = row;
+        note = text;
+        noteUntil = Time.realtimeSinceStartup + NoteSeconds;
+        noteFrame = Time.frameCount;
+        Debug.Log(logLine);
     }
 
-    bool ShortNoteShown(int row)
+    bool NoteShown(int row)
     {
-        if (shortRow != row)
+        if (noteRow != row)
             return false;
-        if (Time.frameCount > shortFrame + 1 && Time.realtimeSinceStartup >= shortUntil)
+        if (Time.frameCount > noteFrame + 1 && Time.realtimeSinceStartup >= noteUntil)
         {
-            shortRow = -1;
+            noteRow = -1;
             return false;
         }
         return true;

@@ -18,23 +18,33 @@ namespace NivexGameTests.Hud
             return (PauseMenu)hud.pausedSign;
         }
 
-        // Next pages round; both sections share the page.
+        // Next pages on while pages follow; the last page's button says
+        // Done and ends the section at the main page, the page the first
+        // again. Back leaves the page where it was: both sections share it.
         [Test]
-        public static void TheHelpSectionsPageRoundAndShareThePage()
+        public static void EachHelpSectionsLastPageSaysDoneAndEndsAtTheMainPage()
         {
             PauseMenu menu = Paused();
+            foreach (string section in new[] { menu.helpCaption, menu.tipsCaption })
+            {
+                HudSpeedTests.TapDrawn(section);
+                HudSpeedTests.TapDrawn(menu.nextCaption);
+                HudSpeedTests.TapDrawn(menu.nextCaption);
+                Check.Equal(2, menu.page, section + ": the last of three pages");
+                Host.Frames(1);
+                Check.True(!System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.nextCaption),
+                           section + ": no Next on the last page");
+                HudSpeedTests.TapDrawn(TextTable.GetText(DictKey.Done));
+                Check.Equal(PauseMenu.MainPage, menu.state, section + ": Done shows the main page");
+                Check.Equal(0, menu.page, section + ": and the section opens on its first page again");
+            }
             HudSpeedTests.TapDrawn(menu.helpCaption);
-            Check.Equal(PauseMenu.HelpPage, menu.state, "the help section");
             HudSpeedTests.TapDrawn(menu.nextCaption);
-            HudSpeedTests.TapDrawn(menu.nextCaption);
-            Check.Equal(2, menu.page, "the last of three pages");
             HudSpeedTests.TapDrawn(menu.backCaption);
             HudSpeedTests.TapDrawn(menu.tipsCaption);
-            Check.Equal(2, menu.page, "the tips open on the same page");
+            Check.Equal(1, menu.page, "the tips open on the page the help was left on");
             Host.Frames(1);
-            Check.True(System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.tipNotes[2]), "its note is drawn");
-            HudSpeedTests.TapDrawn(menu.nextCaption);
-            Check.Equal(0, menu.page, "past the last page: the first");
+            Check.True(System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.tipNotes[1]), "its note is drawn");
         }
 
         // Quit saves the level into the automatic slot before the menu is

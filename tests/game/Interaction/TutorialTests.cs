@@ -993,27 +993,31 @@ namespace NivexGameTests.Interaction
             }
         }
 
+        // The pause menu opened over a step stands alone: the box, whose
+        // strip the menu's panel would cover, gives way while it is open
+        // and says its step again once the game goes on.
         [Test]
-        public static void ThePauseMenuOpenedOverAStepDrawsOverTheTutorialsBox()
+        public static void ThePauseMenuOpenedOverAStepHidesTheTutorialsBoxUntilTheGameGoesOn()
         {
             Tutorial tutorial = FirstLevelAtTheSpot();
-            NivexGameTests.Hud.HudSpeedTests.TapElement(HudDisplay.Instance.pauseButton);
+            System.Func<bool> boxDrawn = () => NivexGameTests.Screens.Drawn.All().Exists(d => d.Style == tutorial.BoxStyle.name);
+            Host.Frames(1);
+            Check.True(boxDrawn(), "the box says its step before the pause");
+            HudDisplay hud = HudDisplay.Instance;
+            NivexGameTests.Hud.HudSpeedTests.TapElement(hud.pauseButton);
             Host.Frames(2);
-            List<NivexGameTests.Screens.Drawn> drawn = NivexGameTests.Screens.Drawn.All();
-            int box = drawn.FindIndex(d => d.Style == tutorial.BoxStyle.name);
-            Check.True(box >= 0, "the box is drawn while paused");
-            Rect under = drawn[box].Where;
-            int buttons = 0;
-            for (int i = 0; i < drawn.Count; ++i)
+            PauseMenu menu = (PauseMenu)hud.pausedSign;
+            Check.True(menu.enabled && !boxDrawn(), "no box under the open pause menu");
+            NivexGameTests.Hud.HudSpeedTests.TapDrawn(menu.resumeCaption);
+            NivexGameTests.Hud.HudSpeedTests.TapElement(hud.normalSpeedButton);
+            int frames = 0;
+            while (!boxDrawn() && frames < 600)
             {
-                Rect r = drawn[i].Where;
-                bool overlaps = r.x < under.xMax && under.x < r.xMax && r.y < under.yMax && under.y < r.yMax;
-                if (!overlaps || i == box || drawn[i].Text.Length == 0)
-                    continue;
-                buttons += 1;
-                Check.True(i > box, "'" + drawn[i].Text + "' is drawn under the tutorial's box");
+                Host.Frames(1);
+                ++frames;
             }
-            Check.True(buttons > 0, "the pause menu's lowest button reaches down over the box");
+            Check.True(boxDrawn(), "the box is back once the game goes on");
+            Check.Equal(TutorialStep.OpenBuildMenu, tutorial.Step, "at the step it was at");
         }
 
         // The first chapter's third stop, where the player opens Spot1's

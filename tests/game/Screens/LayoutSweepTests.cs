@@ -64,6 +64,24 @@ namespace NivexGameTests.Screens
                     Host.Frames(3);
                 } });
             }
+            // Each paged help page on its last page, whose button says Done.
+            foreach (OptionsPage page in new[] { OptionsPage.SubSlides, OptionsPage.SubNotes, OptionsPage.SubTutorial,
+                                                 OptionsPage.SubTutorialMore })
+            {
+                OptionsPage shown = page;
+                pages.Add(new Page { Name = "options " + shown + ", last page", Show = () => {
+                    Show(ScreenId.OptionsScreen);
+                    OptionsScreen options = MenuKit.Screen<OptionsScreen>();
+                    // As the help menu's buttons open it: the tutorial's
+                    // full-screen area gone with the last page shown.
+                    options.areaRect = options.savedAreaRect;
+                    options.page = shown;
+                    options.slideIndex = 2;
+                    options.stepIndex = shown == OptionsPage.SubTutorial ? OptionsScreen.TutorialSteps - 1 : 2;
+                    options.step2Index = 9;
+                    Host.Frames(3);
+                } });
+            }
             // A new profile's tutorial on its last page, whose button ends it.
             pages.Add(new Page { Name = "first tutorial, last page", Show = () => {
                 MenuKit.State.progress.showTutorial = true;
@@ -77,6 +95,8 @@ namespace NivexGameTests.Screens
                 // The profile past its first tutorial again.
                 MenuKit.State.progress.showTutorial = false;
                 MenuKit.Screen<OptionsScreen>().stepIndex = 0;
+                MenuKit.Screen<OptionsScreen>().slideIndex = 0;
+                MenuKit.Screen<OptionsScreen>().step2Index = 8;
                 for (int i = 0; i < MenuKit.State.progress.achievements.Length; ++i)
                     MenuKit.State.progress.achievements[i] = true;
                 Show(ScreenId.AchievementsScreen);
@@ -90,6 +110,8 @@ namespace NivexGameTests.Screens
                     profiles.state = shown;
                     profiles.confirmDelete = shown == 1;
                     profiles.deleteName = "Ann";
+                    // The widest best score a run makes.
+                    MenuKit.State.progress.bestScore = 99999;
                     Host.Frames(2);
                 } });
             }
@@ -129,6 +151,12 @@ namespace NivexGameTests.Screens
                 MenuKit.State.progress.bonusPoints = 10;
                 Show(ScreenId.UpgradeScreen);
                 Drawn.WithStyle(UpgradeTexts.PlusStyle)[0].Tap();
+                Host.Frames(1);
+            } });
+            // A minus with nothing to take back, its note in its row.
+            pages.Add(new Page { Name = "upgrades, a minus with nothing pending", Show = () => {
+                Show(ScreenId.UpgradeScreen);
+                Drawn.WithStyle(UpgradeTexts.MinusStyle)[0].Tap();
                 Host.Frames(1);
             } });
             return pages;

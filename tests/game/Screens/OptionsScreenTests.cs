@@ -32,17 +32,35 @@ namespace NivexGameTests.Screens
             return Drawn.WithStyle(MenuKit.Textures).Count;
         }
 
+        // Each paged help page steps on with Next; its last page's button
+        // says Done and goes back to the help menu, never round to the
+        // first page.
         [Test]
-        public static void NextStepsThroughSlidesTutorialAndTips()
+        public static void EachHelpPageStepsOnWithNextAndItsLastSaysDone()
         {
-            OptionsScreen options = ShowPage(Open("Ann"), OptionsPage.SubSlides);
-            List<int> slides = new List<int> { options.slideIndex };
-            for (int i = 0; i < 3; ++i)
+            OptionsScreen options = Open("Ann");
+            var rows = new[] {
+                new { Page = OptionsPage.SubSlides, Pages = 3, Index = (Func<int>)(() => options.slideIndex) },
+                new { Page = OptionsPage.SubNotes, Pages = 3, Index = (Func<int>)(() => options.stepIndex) },
+                new { Page = OptionsPage.SubTutorial, Pages = OptionsScreen.TutorialSteps, Index = (Func<int>)(() => options.stepIndex) },
+                new { Page = OptionsPage.SubTutorialMore, Pages = 2, Index = (Func<int>)(() => options.step2Index - 8) },
+            };
+            foreach (var row in rows)
             {
-                MenuKit.Press("Next");
-                slides.Add(options.slideIndex);
+                ShowPage(options, row.Page);
+                for (int step = 0; step < row.Pages - 1; ++step)
+                {
+                    Check.Equal(step, row.Index(), row.Page + ": page " + step);
+                    Check.True(!MenuKit.IsDrawn(TextTable.GetText(DictKey.Done)), row.Page + ": no Done on page " + step);
+                    MenuKit.Press(options.nextCaption);
+                }
+                Check.Equal(row.Pages - 1, row.Index(), row.Page + ": the last page");
+                Check.True(!MenuKit.IsDrawn(options.nextCaption), row.Page + ": no Next on the last page");
+                MenuKit.Press(TextTable.GetText(DictKey.Done));
+                Host.Frames(1);
+                Check.Equal(OptionsPage.HelpMenu, options.page, row.Page + ": Done goes back to the help menu");
+                Check.Equal(0, row.Index(), row.Page + ": which opens it on its first page again");
             }
-            Check.Equal("0,1,2,0", string.Join(",", slides.ConvertAll(s => s.ToString()).ToArray()), "slides wrap");
 
             // Every page of the tutorial shows a picture of its own over the
             // background, the first and the last as well.
@@ -50,7 +68,6 @@ namespace NivexGameTests.Screens
             List<string> shown = new List<string>();
             for (int step = 0; step < OptionsScreen.TutorialSteps; ++step)
             {
-                Check.Equal(step, options.stepIndex, "step " + step);
                 List<Drawn> pictures = Drawn.WithStyle(MenuKit.Textures);
                 Check.Equal(2, pictures.Count, "step " + step + ": the background and its picture");
                 if (pictures.Count == 2)
@@ -61,15 +78,6 @@ namespace NivexGameTests.Screens
             Check.Equal("TutorialWelcome", shown[0], "the welcome's picture");
             Check.Equal("TutorialSpend", shown[shown.Count - 1], "the last page's picture");
             Check.Equal(shown.Count, new HashSet<string>(shown).Count, "a picture per page: " + string.Join(",", shown.ToArray()));
-
-            ShowPage(options, OptionsPage.SubTutorialMore);
-            List<int> lines = new List<int> { options.step2Index };
-            for (int i = 0; i < 2; ++i)
-            {
-                MenuKit.Press("Next");
-                lines.Add(options.step2Index);
-            }
-            Check.Equal("8,9,9", string.Join(",", lines.ConvertAll(s => s.ToString()).ToArray()), "tips go on at 9");
         }
 
         [Test]

@@ -175,20 +175,68 @@ namespace NivexGameTests.Screens
                     Press(UpgradeTexts.PlusStyle, 2);
                     Check.True(screen.points == 27 && screen.pending[2] == 0, language + ": nothing bought");
                     Check.Equal("7", sounds.Heard, language + ": the press sounds");
-                    List<Drawn> notes = Drawn.WithStyle(UpgradeTexts.NoteStyle);
-                    Check.Equal(1, notes.Count, language + ": one note");
-                    Drawn note = notes[0];
-                    Check.Equal(ScreenText.Fill(TextTable.GetText(DictKey.PointsShort), 50, 27), note.Text, language + ": the note");
+                    Drawn note = NoteInRow(language.ToString(), ScreenText.Fill(TextTable.GetText(DictKey.PointsShort), 50, 27), plus, 2);
                     Check.True(note.Text.Contains("50") && note.Text.Contains("27"), language + ": price and points: " + note.Text);
-                    Check.True(note.Where.yMin < plus.yMax && plus.yMin < note.Where.yMax && note.Where.xMax <= plus.xMin + 1f,
-                               language + ": the note " + note.Where + " stands in the tapped plus's row " + plus + ", before it");
-                    Check.True(!Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[2] + " +10%"), language + ": in place of the row's name");
-                    Check.True(Drawn.Shows(TextTable.GetLines(DictKey.UpgradeNames)[0] + " +10%"), language + ": the other rows keep theirs");
 
                     screen.points = 50;
                     Press(UpgradeTexts.PlusStyle, 0);
                     Check.True(screen.pending[0] == 1 && Drawn.WithStyle(UpgradeTexts.NoteStyle).Count == 0,
                                language + ": a plus that buys takes the note away");
+                }
+                finally
+                {
+                    PersistentGameState.Instance.CurrentData = Language.English;
+                }
+            }
+        }
+
+        // The one note drawn: its text, in the tapped button's row before
+        // it, in place of that row's name (row `row`, whose effect is 10%),
+        // the other rows keeping theirs.
+        static Drawn NoteInRow(string what, string text, Rect button, int row)
+        {
+            List<Drawn> notes = Drawn.WithStyle(UpgradeTexts.NoteStyle);
+            Check.Equal(1, notes.Count, what + ": one note");
+            Drawn note = notes[0];
+            Check.Equal(text, note.Text, what + ": the note");
+            Check.True(note.Where.yMin < button.yMax && button.yMin < note.Where.yMax && note.Where.xMax <= button.xMin + 1f,
+                       what + ": the note " + note.Where + " stands in the tapped button's row " + button + ", before it");
+            string[] names = TextTable.GetLines(DictKey.UpgradeNames);
+            Check.True(!Drawn.Shows(names[row] + " +10%"), what + ": in place of the row's name");
+            Check.True(Drawn.Shows(names[row == 0 ? 2 : 0] + " +10%"), what + ": the other rows keep theirs");
+            return note;
+        }
+
+        // A minus with nothing bought on this visit says so in its row,
+        // beside the tap, whether the row has booked levels or none; it
+        // takes nothing back. A minus that takes back a purchase takes the
+        // note away.
+        [Test]
+        public static void AMinusWithNothingPendingSaysWhyInItsRow()
+        {
+            foreach (Language language in new[] { Language.English, Language.Deutsch })
+            {
+                try
+                {
+                    PersistentGameState.Instance.CurrentData = language;
+                    foreach (int booked in new[] { 0, 2 })
+                    {
+                        string what = language + ", " + booked + " booked";
+                        SoundCueRecorder sounds;
+                        UpgradeScreen screen = Open(60, new[] { 0, 0, booked, 0, 0 }, out sounds);
+                        Rect minus = Drawn.WithStyle(UpgradeTexts.MinusStyle)[1].Where;
+                        Press(UpgradeTexts.PlusStyle, 0);
+                        List<string> log = LogRecorder.Capture(() => Press(UpgradeTexts.MinusStyle, 2));
+                        Check.True(screen.points == 10 && screen.levels[2] == booked && screen.pending[2] == 0,
+                                   what + ": nothing taken back");
+                        Check.Equal("7,7", sounds.Heard, what + ": the presses sound");
+                        Check.True(log.Contains(string.Format(UpgradeTexts.NothingPendingLine, 2)), what + ": logged");
+                        NoteInRow(what, TextTable.GetText(DictKey.MinusNothing), minus, 2);
+
+                        Press(UpgradeTexts.MinusStyle, 0);
+                        Check.True(screen.points == 60 && Drawn.WithStyle(UpgradeTexts.NoteStyle).Count == 0,
+                                   what + ": a minus that takes back takes the note away");
+                    }
                 }
                 finally
                 {
