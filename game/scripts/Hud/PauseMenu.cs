@@ -34,9 +34,9 @@ public class PauseMenu : MonoBehaviour
     public string menuTitle;
     public string backCaption;
     public string nextCaption;
-    // A help section's last page's button: back to the main page. Not a
-    // serialized field, so the level files keep their layout.
-    string doneCaption;
+    // A help section's last page's button, which turns to the first page
+    // again. Not a serialized field, so the level files keep their layout.
+    string firstPageCaption;
     public Rect quitButtonRect;
     public Rect resumeButtonRect;
     public Rect helpButtonRect;
@@ -85,7 +85,7 @@ public class PauseMenu : MonoBehaviour
         menuTitle = TextTable.GetText(DictKey.PausedTitle);
         backCaption = TextTable.GetText(DictKey.Back);
         nextCaption = TextTable.GetText(DictKey.Next);
-        doneCaption = TextTable.GetText(DictKey.Done);
+        firstPageCaption = TextTable.GetText(DictKey.FirstPage);
         RadialMenu.SetPassiveRect(this, PanelScreenRect());
         helpTexts = Lines(DictKey.ControlsLines);
         tipTexts = Lines(DictKey.GuardTips);
@@ -207,21 +207,17 @@ public class PauseMenu : MonoBehaviour
         BackButton();
     }
 
-    // Both sections share the page. Next while pages follow; the last
-    // page's Done ends the section: the page is the first again and the
-    // main page shows, as after Back.
+    // Both sections share the page; one past a shorter table draws nothing
+    // of that table. The last page's button turns to the first again, and
+    // says so.
     void NextButton(int pages)
     {
-        bool last = page >= pages - 1;
-        if (!GUI.Button(nextButtonRect, last ? doneCaption : nextCaption))
+        if (!GUI.Button(nextButtonRect, page >= pages - 1 ? firstPageCaption : nextCaption))
             return;
-        if (last)
-        {
-            page = 0;
-            state = MainPage;
-        }
-        else
+        if (page < pages)
             page += 1;
+        if (page >= pages)
+            page = 0;
     }
 
     void DrawPicture(Rect where, Texture[] pictures)

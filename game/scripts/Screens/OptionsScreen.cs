@@ -55,9 +55,9 @@ public class OptionsScreen : ScreenBase
     // The first-start tutorial's last button: it ends the pages and lets
     // the player play.
     string playCaption;
-    // Every other paged page's last button: it goes back to the help menu.
+    // A help page's last button, which turns to its first page again.
     // Neither is a serialized field: the menu's file keeps its layout.
-    string doneCaption;
+    string firstPageCaption;
     public string tutorialTitle;
     public string helpTitle;
     public string option3Label;
@@ -169,7 +169,7 @@ public class OptionsScreen : ScreenBase
         notesTitle = TextTable.GetText(DictKey.GuardsTitle);
         nextCaption = TextTable.GetText(DictKey.NextPage);
         playCaption = TextTable.GetText(DictKey.PlayNow);
-        doneCaption = TextTable.GetText(DictKey.Done);
+        firstPageCaption = TextTable.GetText(DictKey.FirstPage);
         tutorialTitle = TextTable.GetText(DictKey.TutorialTitle);
         helpTitle = TextTable.GetText(DictKey.HelpTitle);
         option3Label = TextTable.GetText(DictKey.StoryOption);
@@ -404,21 +404,14 @@ public class OptionsScreen : ScreenBase
         PageButton(nextButtonRect, ref stepIndex, captions != null ? captions.Length : 0);
     }
 
-    // Next while pages follow; on the last page (index count - 1) Done,
-    // which goes back to the help menu rather than round to the first.
-    // True when the page was left.
-    bool PageButton(Rect where, ref int index, int count)
+    // Next while pages follow; the last page's button turns to the first
+    // again, and says so.
+    void PageButton(Rect where, ref int index, int count)
     {
         bool last = index >= count - 1;
-        if (!Pressed(GUI.Button(where, last ? doneCaption : nextCaption)))
-            return false;
-        if (!last)
-        {
-            index += 1;
-            return false;
-        }
-        Back();
-        return true;
+        if (!Pressed(GUI.Button(where, last ? firstPageCaption : nextCaption)))
+            return;
+        index = last ? 0 : index + 1;
     }
 
     void DrawTutorial()
@@ -438,7 +431,7 @@ public class OptionsScreen : ScreenBase
         GUI.Label(tutorialTextRect, tables.Line(tutorialLines, stepIndex, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);
         // A new profile's last page lets it play; from the help menu the
-        // last page's Done goes back there.
+        // last page turns to the first again.
         if (InTutorial)
         {
             bool last = stepIndex >= TutorialSteps - 1;
@@ -453,8 +446,7 @@ public class OptionsScreen : ScreenBase
             }
             return;
         }
-        if (PageButton(tutorialNextRect, ref stepIndex, TutorialSteps))
-            return;
+        PageButton(tutorialNextRect, ref stepIndex, TutorialSteps);
         if (Pressed(GUI.Button(tutorialBackRect, backCaption)))
             Back();
     }
@@ -483,8 +475,14 @@ public class OptionsScreen : ScreenBase
         GUI.Label(tutorialTitleRect, tutorial2Title, (GUIStyle)tutorialTitleStyleName);
         GUI.Label(tutorial2TextRect, tables.Line(tutorialLines, step2Index, "tutorialLines"),
                   (GUIStyle)tutorialTextStyleName);
-        if (PageButton(tutorialNextRect, ref step2Index, tutorialLines != null ? tutorialLines.Length : 0))
-            return;
+        if (Pressed(GUI.Button(tutorialNextRect, nextCaption)))
+        {
+            int count = tutorialLines != null ? tutorialLines.Length : 0;
+            if (step2Index < count)
+                step2Index += 1;
+            if (step2Index >= count)
+                step2Index = 9;
+        }
         if (Pressed(GUI.Button(tutorialBackRect, backCaption)))
             Back();
     }

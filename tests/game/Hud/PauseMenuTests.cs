@@ -18,25 +18,28 @@ namespace NivexGameTests.Hud
             return (PauseMenu)hud.pausedSign;
         }
 
-        // Next pages on while pages follow; the last page's button says
-        // Done and ends the section at the main page, the page the first
-        // again. Back leaves the page where it was: both sections share it.
+        // Next pages on while pages follow; the last page's button says it
+        // turns to the first page, and does, in the section. Back leaves
+        // the page where it was: both sections share it.
         [Test]
-        public static void EachHelpSectionsLastPageSaysDoneAndEndsAtTheMainPage()
+        public static void EachHelpSectionsLastPageTurnsToItsFirst()
         {
             PauseMenu menu = Paused();
+            string firstPage = TextTable.GetText(DictKey.FirstPage);
             foreach (string section in new[] { menu.helpCaption, menu.tipsCaption })
             {
                 HudSpeedTests.TapDrawn(section);
+                int state = menu.state;
                 HudSpeedTests.TapDrawn(menu.nextCaption);
                 HudSpeedTests.TapDrawn(menu.nextCaption);
                 Check.Equal(2, menu.page, section + ": the last of three pages");
                 Host.Frames(1);
                 Check.True(!System.Array.Exists(Host.DrawnControls(), c => c.Text == menu.nextCaption),
                            section + ": no Next on the last page");
-                HudSpeedTests.TapDrawn(TextTable.GetText(DictKey.Done));
-                Check.Equal(PauseMenu.MainPage, menu.state, section + ": Done shows the main page");
-                Check.Equal(0, menu.page, section + ": and the section opens on its first page again");
+                HudSpeedTests.TapDrawn(firstPage);
+                Check.Equal(state, menu.state, section + ": the section stays");
+                Check.Equal(0, menu.page, section + ": at its first page again");
+                HudSpeedTests.TapDrawn(menu.backCaption);
             }
             HudSpeedTests.TapDrawn(menu.helpCaption);
             HudSpeedTests.TapDrawn(menu.nextCaption);

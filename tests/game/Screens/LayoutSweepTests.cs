@@ -64,7 +64,8 @@ namespace NivexGameTests.Screens
                     Host.Frames(3);
                 } });
             }
-            // Each paged help page on its last page, whose button says Done.
+            // Each paged help page on its last page, whose button says it turns
+            // to the first.
             foreach (OptionsPage page in new[] { OptionsPage.SubSlides, OptionsPage.SubNotes, OptionsPage.SubTutorial,
                                                  OptionsPage.SubTutorialMore })
             {

@@ -36,14 +36,14 @@ namespace NivexGameTests.Screens
         // says Done and goes back to the help menu, never round to the
         // first page.
         [Test]
-        public static void EachHelpPageStepsOnWithNextAndItsLastSaysDone()
+        public static void EachHelpPageStepsOnWithNextAndItsLastTurnsToTheFirst()
         {
             OptionsScreen options = Open("Ann");
+            string firstPage = TextTable.GetText(DictKey.FirstPage);
             var rows = new[] {
                 new { Page = OptionsPage.SubSlides, Pages = 3, Index = (Func<int>)(() => options.slideIndex) },
                 new { Page = OptionsPage.SubNotes, Pages = 3, Index = (Func<int>)(() => options.stepIndex) },
                 new { Page = OptionsPage.SubTutorial, Pages = OptionsScreen.TutorialSteps, Index = (Func<int>)(() => options.stepIndex) },
-                new { Page = OptionsPage.SubTutorialMore, Pages = 2, Index = (Func<int>)(() => options.step2Index - 8) },
             };
             foreach (var row in rows)
             {
@@ -51,16 +51,24 @@ namespace NivexGameTests.Screens
                 for (int step = 0; step < row.Pages - 1; ++step)
                 {
                     Check.Equal(step, row.Index(), row.Page + ": page " + step);
-                    Check.True(!MenuKit.IsDrawn(TextTable.GetText(DictKey.Done)), row.Page + ": no Done on page " + step);
+                    Check.True(!MenuKit.IsDrawn(firstPage), row.Page + ": no " + firstPage + " on page " + step);
                     MenuKit.Press(options.nextCaption);
                 }
                 Check.Equal(row.Pages - 1, row.Index(), row.Page + ": the last page");
                 Check.True(!MenuKit.IsDrawn(options.nextCaption), row.Page + ": no Next on the last page");
-                MenuKit.Press(TextTable.GetText(DictKey.Done));
-                Host.Frames(1);
-                Check.Equal(OptionsPage.HelpMenu, options.page, row.Page + ": Done goes back to the help menu");
-                Check.Equal(0, row.Index(), row.Page + ": which opens it on its first page again");
+                MenuKit.Press(firstPage);
+                Check.Equal(row.Page, options.page, row.Page + ": the page stays");
+                Check.Equal(0, row.Index(), row.Page + ": at its first page again");
             }
+            // The further tips go on at their second page.
+            ShowPage(options, OptionsPage.SubTutorialMore);
+            List<int> lines = new List<int> { options.step2Index };
+            for (int i = 0; i < 2; ++i)
+            {
+                MenuKit.Press("Next");
+                lines.Add(options.step2Index);
+            }
+            Check.Equal("8,9,9", string.Join(",", lines.ConvertAll(s => s.ToString()).ToArray()), "tips go on at 9");
 
             // Every page of the tutorial shows a picture of its own over the
             // background, the first and the last as well.
