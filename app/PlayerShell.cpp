@@ -131,17 +131,18 @@ void PresentMainSurface()
     }
 }
 
-// The main surface's picture as a PNG file; false (reported) when it
-// cannot be read or written.
+// The main surface's picture as a PNG file; false (reported once) when it
+// cannot be read or written. The writer names its own reason.
 bool WriteSurfacePNG(const std::string& path)
 {
     std::vector<unsigned char> pixels;
-    if (gMainSurface != nullptr && gMainSurface->ReadPixels(pixels) &&
-        WritePNGFile(path, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data()))
-        return true;
-    std::printf("Could not write the screenshot %s\n", path.c_str());
-    std::fflush(stdout);
-    return false;
+    if (gMainSurface == nullptr || !gMainSurface->ReadPixels(pixels))
+    {
+        std::printf("Could not write the screenshot %s: the frame's pixels could not be read\n", path.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    return WritePNGFile(path, gMainSurface->GetWidth(), gMainSurface->GetHeight(), pixels.data());
 }
 
 // After the frame is drawn and before it is presented: the colour buffer

@@ -1122,7 +1122,7 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "Cannot write the image file 'FOLDER/shot.fifo': no program reads this pipe (start the "
                          "one that reads it first)",
-                         0},
+                         0, "Could not write the screenshot"},
         // A data path that cannot be followed says why, not that nothing
         // is there.
         StartRefusalCase{"data_folder_link_loop",
