@@ -548,7 +548,8 @@ std::string TemplateFaultLine(const std::string& name, const std::string& root, 
     if (inTemplate.empty() || inTemplate[0] != '/')
         inTemplate = "/" + inTemplate;
     key = name + "@" + inTemplate + ": " + message;
-    return "templates/" + name + ".jsonc: " + inTemplate + ": " + message + " (the first use: " + root + " of " + file + ")";
+    return "templates/" + name + ".jsonc: " + inTemplate + ": " + message + " (the first use: " + root + " of " +
+           file + ")";
 }
 
 namespace
