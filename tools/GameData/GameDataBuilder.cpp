@@ -59,13 +59,16 @@ std::string ReferencedClassName(const std::string& typeName)
 void GameDataBuilder::Impl::Fault(const std::string& where, BuildFault fault)
 {
     fault.where = where;
-    if (!fault.listed && !TemplateFaultToldAlready(where, fault.message))
-        errors->push_back(fault.where + ": " + fault.message);
+    std::string line = fault.where + ": " + fault.message;
+    if (!fault.listed && !TemplateFaultToldAlready(where, fault.message, line))
+        errors->push_back(line);
 }
 
 // Whether the place is in (or on a component or field of) an object a
-// template made and the like of the fault was told for another use of it.
-bool GameDataBuilder::Impl::TemplateFaultToldAlready(const std::string& where, const std::string& message)
+// template made and the like of the fault was told already, for this use
+// of it or another; if not, line becomes the template's line.
+bool GameDataBuilder::Impl::TemplateFaultToldAlready(const std::string& where, const std::string& message,
+                                                     std::string& line)
 {
     const TemplateOrigin* origin = nullptr;
     size_t longest = 0;
@@ -82,8 +85,16 @@ bool GameDataBuilder::Impl::TemplateFaultToldAlready(const std::string& where, c
     const size_t colon = where.find(": ");
     if (origin == nullptr || colon == std::string::npos)
         return false;
-    return !toldTemplateFaults.insert(TemplateFaultKey(origin->templates, origin->use, where.substr(colon + 2), message))
-                .second;
+    // On a component the use fills or writes: the fault is the use's own.
+    for (const std::string& own : origin->ownComponents)
+    {
+        const std::string at = where.substr(0, longest) + "#" + own;
+        if (where.compare(0, at.size(), at) == 0 && (where.size() == at.size() || where[at.size()] == '.'))
+            return false;
+    }
+    std::string key;
+    line = TemplateFaultLine(origin->name, origin->root, where.substr(0, colon), where.substr(colon + 2), message, key);
+    return !toldTemplateFaults.insert(key).second;
 }
 
 // Replaces every "const:section.key" text inside value by the constant;

@@ -126,13 +126,14 @@ struct GameDataBuilder::Impl
     // Selections of script classes a later change adds, dropped until then.
     Description droppedSelections = Description::array();
     // The objects templates made, by their place ("scenes/a.jsonc:
-    // /Board/Tile"): the templates and the place of the outermost use; and
+    // /Board/Tile"): the template and the place of the object it made; and
     // the faults of such objects told, so that a template's fault is told
-    // once whichever files use it (TemplateFaultKey).
+    // once whichever files use it (TemplateFaultLine).
     struct TemplateOrigin
     {
-        std::string templates;
-        std::string use;
+        std::string name;
+        std::string root;
+        std::set<std::string> ownComponents;
     };
     std::map<std::string, TemplateOrigin> templateObjects;
     std::set<std::string> toldTemplateFaults;
@@ -141,7 +142,7 @@ struct GameDataBuilder::Impl
 
     void Fault(const std::string& where, const std::string& message) { Fault(where, BuildFault{"", message}); }
     void Fault(const std::string& where, BuildFault fault);
-    bool TemplateFaultToldAlready(const std::string& where, const std::string& message);
+    bool TemplateFaultToldAlready(const std::string& where, const std::string& message, std::string& line);
     int LevelFile(int index) const { return 2 * index; }
     int SharedFile(int index) const { return 2 * index + 1; }
 

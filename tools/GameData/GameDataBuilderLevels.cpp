@@ -46,8 +46,9 @@ void GameDataBuilder::Impl::MakeObjects(const std::vector<ObjectDescription>& de
         if (parent != nullptr)
             transform->SetParent(parent, Transform::kLocalValuesStay);
         const std::string where = scope.file + ": " + description.path;
-        if (!description.templates.empty())
-            templateObjects[where] = {description.templates, description.templateUse};
+        if (!description.templateName.empty())
+            templateObjects[where] = {description.templateName, description.templateRoot,
+                                      description.ownComponents};
         PendingFields object{gameObject, description.json, where, "GameObject"};
         pending.push_back(object);
         const size_t firstComponent = pending.size();

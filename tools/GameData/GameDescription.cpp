@@ -55,10 +55,15 @@ public:
             expanded["name"] = out.name;
         }
         out.path = parentPath + "/" + out.name;
-        for (const HeldTemplate& each : m_Held)
-            out.templates += each.name + " ";
+        for (size_t each = held.size; each < m_Held.size(); ++each)
+            m_Held[each].root = out.path;
         if (!m_Held.empty())
-            out.templateUse = m_Held.front().where;
+        {
+            out.templateName = m_Held.back().name;
+            out.templateRoot = m_Held.back().root;
+        }
+        if (held.size == 0 && m_Held.size() > 0)
+            NoteOwnComponents(json, expanded, out);
         if (out.name.find('/') != std::string::npos)
             return Fault(out.path, "an object name holds no '/'");
         bool good = true;
@@ -333,20 +338,20 @@ public:
         return good;
     }
 
-    bool Fault(const std::string& path, const std::string& message)
+    // ofTemplate false: a fault of the entry of a use this file writes (its
+    // values), which is this file's whatever the template holds.
+    bool Fault(const std::string& path, const std::string& message, bool ofTemplate = true)
     {
-        // A template's fault is met at each of its uses in one place (a
-        // template using itself twice): one line.
-        const std::string line = m_File + ": " + path + ": " + message;
-        // A fault met inside a template is the template's: every file
-        // that uses it alike would meet it again, so it is told at the
-        // first, by the templates and the place below the use it is in.
-        if (!m_Held.empty() && m_ToldTemplateFaults != nullptr)
+        std::string line = m_File + ": " + path + ": " + message;
+        // A fault met inside a template is the template's, written there:
+        // every use of it, in this file or another, would meet it again, so
+        // it is told at the first, naming the template and the use.
+        if (ofTemplate && !m_Held.empty())
         {
-            std::string templates;
-            for (const HeldTemplate& held : m_Held)
-                templates += held.name + " ";
-            if (!m_ToldTemplateFaults->insert(TemplateFaultKey(templates, m_Held.front().where, path, message)).second)
+            std::string key;
+            line = TemplateFaultLine(m_Held.back().name, m_Held.back().root, m_File, path, message, key);
+            std::set<std::string>& told = m_ToldTemplateFaults != nullptr ? *m_ToldTemplateFaults : m_Told;
+            if (!told.insert(key).second)
                 return false;
         }
         if (m_Told.insert(line).second)
@@ -355,17 +360,45 @@ public:
     }
 
 private:
+    // The components of the object a use this file writes made that its
+    // values fill (a hole in them) or that it writes itself: their fields'
+    // faults are the use's own.
+    void NoteOwnComponents(const Description& use, const Description& expanded, ObjectDescription& out)
+    {
+        if (!expanded.contains("components") || !expanded["components"].is_array())
+            return;
+        const Description& written = m_Templates.at(use["use"].get<std::string>());
+        const bool allOwn = use.contains("components") || !written.is_object() || !written.contains("components") ||
+                            !written["components"].is_array();
+        for (size_t each = 0; each < expanded["components"].size(); ++each)
+        {
+            const Description& component = expanded["components"][each];
+            const bool own = allOwn || each >= written["components"].size() ||
+                             written["components"][each].dump().find("${") != std::string::npos;
+            if (!own || !component.is_object())
+                continue;
+            for (const char* kind : {"script", "class"})
+            {
+                if (component.contains(kind) && component[kind].is_string())
+                    out.ownComponents.insert(component[kind].get<std::string>());
+            }
+        }
+    }
+
     bool Expand(const Description& json, const std::string& parentPath, Description& out, int depth)
     {
         const std::string where = parentPath + "/" + (json.contains("name") && json["name"].is_string()
                                                           ? json["name"].get<std::string>()
                                                           : std::string());
+        // A use this file writes itself (not one inside a template) gives
+        // its own values: their faults are its own, told at each use.
+        const bool written = m_Held.empty();
         if (!json["use"].is_string())
-            return Fault(where, "\"use\" names a template");
+            return Fault(where, "\"use\" names a template", !written);
         const std::string name = json["use"].get<std::string>();
         auto found = m_Templates.find(name);
         if (found == m_Templates.end())
-            return Fault(where, "no template " + name);
+            return Fault(where, "no template " + name, !written);
         // A use that comes back to a template with the values and members
         // it had there expands the same way again, for ever: the template
         // holds itself. One that comes back with other values (a panel
@@ -384,25 +417,25 @@ private:
                                            [&](const HeldTemplate& held) { return held.name == name; });
         if (depth >= kMaximumTemplateDepth || returns >= kMaximumTemplateDepth)
             return Fault(where, "templates nest deeper than " + std::to_string(kMaximumTemplateDepth));
-        m_Held.push_back({name, json, where});
         Description with = json.contains("with") ? json["with"] : Description::object();
         if (!with.is_object())
-            return Fault(where, "\"with\" holds the template's values by name");
+            return Fault(where, "\"with\" holds the template's values by name", !written);
         out = found->second;
         std::set<std::string> used;
-        bool good = Substitute(out, with, name, where, used);
+        bool good = Substitute(out, with, name, where, used, written);
         // A value no hole takes would be dropped without a word.
         for (auto value = with.begin(); value != with.end(); ++value)
         {
             if (used.count(value.key()) == 0)
                 good = Fault(where + ".with." + value.key(),
-                             "the template " + name + " has no hole ${" + value.key() + "}");
+                             "the template " + name + " has no hole ${" + value.key() + "}", !written);
         }
+        m_Held.push_back({name, json, where, where});
         if (!out.is_object())
             return Fault(where, "the template " + name + " is no object");
         // A hole takes a value as deep as a file may nest, at any depth.
         if (DescriptionDepth(out) > size_t(kMaximumDescriptionDepth))
-            return Fault(where, "the template " + name + " with its values: " + DepthFault());
+            return Fault(where, "the template " + name + " with its values: " + DepthFault(), !written);
         for (auto member = json.begin(); member != json.end(); ++member)
         {
             if (member.key() != "use" && member.key() != "with")
@@ -418,7 +451,7 @@ private:
     }
 
     bool Substitute(Description& value, const Description& with, const std::string& templateName,
-                    const std::string& where, std::set<std::string>& used)
+                    const std::string& where, std::set<std::string>& used, bool written)
     {
         bool good = true;
         if (value.is_string())
@@ -439,7 +472,8 @@ private:
                 used.insert(key);
                 if (!with.contains(key))
                 {
-                    good = Fault(where, "the template " + templateName + " needs a value for ${" + key + "}");
+                    good = Fault(where, "the template " + templateName + " needs a value for ${" + key + "}",
+                                 !written);
                     result += text.substr(at, close + 1 - at);
                 }
                 else if (open == 0 && close + 1 == text.size())
@@ -461,7 +495,7 @@ private:
         else if (value.is_array() || value.is_object())
         {
             for (auto& item : value)
-                good = Substitute(item, with, templateName, where, used) && good;
+                good = Substitute(item, with, templateName, where, used, written) && good;
         }
         return good;
     }
@@ -474,6 +508,8 @@ private:
         Description entry;
         // The place of the use ("/Board/" for an unnamed one under Board).
         std::string where;
+        // The place of the object it made, once named (where until then).
+        std::string root;
     };
 
 
@@ -501,11 +537,19 @@ private:
 
 } // namespace
 
-std::string TemplateFaultKey(const std::string& templates, const std::string& use, const std::string& place,
-                             const std::string& message)
+std::string TemplateFaultLine(const std::string& name, const std::string& root, const std::string& file,
+                              const std::string& place, const std::string& message, std::string& key)
 {
-    const bool below = place.compare(0, use.size(), use) == 0;
-    return templates + "@" + (below ? place.substr(use.size()) : place) + ": " + message;
+    // "/Box/Lid#MeshFilter" below the root "/Box" is "/Lid#MeshFilter" in
+    // the template, and its root's component "/#MeshFilter".
+    const bool below = place.compare(0, root.size(), root) == 0 &&
+                       (place.size() == root.size() || std::strchr("#./", place[root.size()]) != nullptr);
+    std::string inTemplate = below ? place.substr(root.size()) : place;
+    if (inTemplate.empty() || inTemplate[0] != '/')
+        inTemplate = "/" + inTemplate;
+    key = name + "@" + inTemplate + ": " + message;
+    return "templates/" + name + ".jsonc: " + inTemplate + ": " + message + " (the first use: " + root + " of " +
+           file + ")";
 }
 
 namespace

@@ -35,12 +35,15 @@ struct ObjectDescription
     // node's script component. Empty for none.
     std::string node;
     std::vector<ObjectDescription> children;
-    // For an object a template made (or one below it): the templates being
-    // expanded, outermost first, space-separated, and the place of the
-    // outermost use. A fault of such an object is the template's, told once
-    // whichever files use it. Empty for the file's own objects.
-    std::string templates;
-    std::string templateUse;
+    // For an object a template made (or one below it): the innermost
+    // template being expanded and the place of the object it made. A fault
+    // of such an object is the template's, told once whichever files use it
+    // (TemplateFaultLine). Empty for the file's own objects.
+    std::string templateName;
+    std::string templateRoot;
+    // The classes of its components a level's or prefab's use fills with
+    // its values or writes itself: their faults are that use's own.
+    std::set<std::string> ownComponents;
 };
 
 // A scene's path graph: nodes in description order (their index), each
@@ -123,11 +126,12 @@ bool ParseSceneDescription(const std::string& text, const std::string& file, boo
                            bool gameRules, SceneDescription& out, std::vector<std::string>& errors,
                            std::set<std::string>* toldTemplateFaults = nullptr);
 
-// What a fault met inside a template is told once by: the templates
-// expanded (ObjectDescription's), the place below their outermost use and
-// the message.
-std::string TemplateFaultKey(const std::string& templates, const std::string& use, const std::string& place,
-                             const std::string& message);
+// The line of a fault met at place (in file) inside what the template name
+// made, its root object at root: listed where it is written,
+// "templates/NAME.jsonc: /PLACE-IN-IT: message (the first use: ROOT of FILE)". key is
+// what it is told once by: the template, the place in it and the message.
+std::string TemplateFaultLine(const std::string& name, const std::string& root, const std::string& file,
+                              const std::string& place, const std::string& message, std::string& key);
 
 // A skin that "extends" another (skins/NAME.jsonc) is that skin's
 // description with its own font and, style by style, its own fields over

@@ -1423,24 +1423,29 @@ TEST(GameBuildCommandTest, ADescriptionThatHoldsItselfIsRefusedWithItsChain)
     } cases[] = {
         {"a template among its own children",
          {{"templates/Tile.jsonc", tile}, {"scenes/t.jsonc", R"({"objects": [{"use": "Tile"}]})"}},
-         "scenes/t.jsonc: /Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+         "templates/Tile.jsonc: /: the template Tile holds itself: templates/Tile → templates/Tile (the first use: "
+         "/Tile of scenes/t.jsonc)"},
         {"a template through a second one",
          {{"templates/A.jsonc", R"({"name": "A", "children": [{"use": "B"}]})"},
           {"templates/B.jsonc", R"({"name": "B", "children": [{"name": "Leaf"}, {"use": "A"}]})"},
           {"scenes/t.jsonc", R"({"objects": [{"name": "Board", "children": [{"use": "A"}]}]})"}},
-         "scenes/t.jsonc: /Board/A/B/: the template A holds itself: templates/A → templates/B → templates/A"},
+         "templates/B.jsonc: /: the template A holds itself: templates/A → templates/B → templates/A (the first "
+         "use: /Board/A/B of scenes/t.jsonc)"},
         {"a template using itself at its root",
          {{"templates/Loop.jsonc", R"({"use": "Loop", "with": {}})"},
           {"scenes/t.jsonc", R"({"objects": [{"use": "Loop"}]})"}},
-         "scenes/t.jsonc: /: the template Loop holds itself: templates/Loop → templates/Loop"},
+         "templates/Loop.jsonc: /: the template Loop holds itself: templates/Loop → templates/Loop (the first use: "
+         "/ of scenes/t.jsonc)"},
         {"a template in a prefab",
          {{"templates/Tile.jsonc", tile}, {"prefabs/Ball.jsonc", R"({"name": "Ball", "children": [{"use": "Tile"}]})"}},
-         "prefabs/Ball.jsonc: /Ball/Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+         "templates/Tile.jsonc: /: the template Tile holds itself: templates/Tile → templates/Tile (the first use: "
+         "/Ball/Tile of prefabs/Ball.jsonc)"},
         {"a template in the base a scene extends",
          {{"templates/Tile.jsonc", tile},
           {"scenes/Base.jsonc", R"({"objects": [{"use": "Tile"}]})"},
           {"scenes/t.jsonc", R"({"extends": "Base", "objects": [{"name": "Extra"}]})"}},
-         "scenes/t.jsonc: /Tile/: the template Tile holds itself: templates/Tile → templates/Tile"},
+         "templates/Tile.jsonc: /: the template Tile holds itself: templates/Tile → templates/Tile (the first use: "
+         "/Tile of scenes/t.jsonc)"},
         {"a scene extending itself",
          {{"scenes/t.jsonc", R"({"extends": "t", "objects": []})"}},
          "scenes/t.jsonc: /extends: the scene extends itself: scenes/t → scenes/t"},
@@ -1490,8 +1495,9 @@ TEST(GameBuildCommandTest, ADescriptionThatHoldsItselfIsRefusedWithItsChain)
     EXPECT_EQ(grown.status, 1) << grown.output;
     const std::vector<std::string> lines = Lines(grown.output);
     ASSERT_EQ(lines.size(), 1u) << grown.output;
-    EXPECT_EQ(lines[0].rfind("scenes/t.jsonc: /G1/G1x/G1xx/", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(": templates nest deeper than 16"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("templates/Grow.jsonc: /: templates nest deeper than 16 (the first use: /G1/G1x/G1xx/", 0),
+              0u)
+        << lines[0];
 }
 
 namespace
@@ -1699,9 +1705,10 @@ TEST(GameBuildCommandTest, AKeyGivenTwiceNamesItsObject)
     }
 }
 
-// A fault written in a template is told once, at the first level that
-// uses it, however many levels use it and wherever they place it; a
-// fault of the values one use gives is that use's own.
+// A fault written in a template is told once, naming the template and
+// its first use, however many levels use it, how often and wherever they
+// place it; a fault of the values a level's use gives is that use's own,
+// told at each in the level.
 TEST(GameBuildCommandTest, ATemplatesFaultIsToldOnce)
 {
     const struct
@@ -1714,21 +1721,40 @@ TEST(GameBuildCommandTest, ATemplatesFaultIsToldOnce)
     } cases[] = {
         {"holding itself", R"({"name": "T", "children": [{"use": "Tile"}]})", R"({"use": "Tile"})",
          R"({"name": "Board", "children": [{"use": "Tile"}]})",
-         {"scenes/a.jsonc: /T/: the template Tile holds itself: templates/Tile → templates/Tile"}},
+         {"templates/Tile.jsonc: /: the template Tile holds itself: templates/Tile → templates/Tile (the first use: "
+          "/T of scenes/a.jsonc)"}},
         {"no object", "[1]", R"({"use": "Tile"})", R"({"use": "Tile"})",
-         {"scenes/a.jsonc: /: the template Tile is no object"}},
+         {"templates/Tile.jsonc: /: the template Tile is no object (the first use: / of scenes/a.jsonc)"}},
         {"an unknown member", R"({"name": "T", "colour": 1})", R"({"use": "Tile"})",
-         R"({"name": "Board", "children": [{"use": "Tile"}]})", {"scenes/a.jsonc: /T: unknown member \"colour\""}},
-        {"a class of no such name", R"({"name": "T", "components": [{"class": "SphereColider"}]})",
+         R"({"name": "Board", "children": [{"use": "Tile"}]})",
+         {"templates/Tile.jsonc: /: unknown member \"colour\" (the first use: /T of scenes/a.jsonc)"}},
+        {"a class of no such name", R"({"name": "T", "children": [{"name": "C", "components": [{"class": "SphereColider"}]}]})",
          R"({"use": "Tile"})", R"({"name": "Board", "children": [{"use": "Tile"}]})",
-         {"scenes/a.jsonc: /T#SphereColider: no engine class SphereColider; did you mean SphereCollider?"}},
+         {"templates/Tile.jsonc: /C#SphereColider: no engine class SphereColider; did you mean SphereCollider? "
+          "(the first use: /T of scenes/a.jsonc)"}},
         {"a field's value", R"({"name": "T", "components": [{"class": "Light", "m_Type": "Sun"}]})",
          R"({"use": "Tile"})", R"({"use": "Tile"})",
-         {"scenes/a.jsonc: /T#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2)"}},
+         {"templates/Tile.jsonc: /#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2) "
+          "(the first use: /T of scenes/a.jsonc)"}},
+        // Uses named by a value, two in one file, placed apart in another.
+        {"a field of no such name, used under other names",
+         R"({"name": "${name}", "components": [{"class": "MeshRenderer", "m_Materialz": []}]})",
+         R"({"use": "Tile", "with": {"name": "BoxA"}}, {"use": "Tile", "with": {"name": "BoxB"}})",
+         R"({"use": "Tile", "with": {"name": "BoxC"}}, {"name": "Board", "children": [{"use": "Tile", "name": "BoxD", "with": {"name": "X"}}]})",
+         {"templates/Tile.jsonc: /#MeshRenderer.m_Materialz: MeshRenderer has no serialized field m_Materialz; "
+          "did you mean m_Materials? (the first use: /BoxA of scenes/a.jsonc)"}},
         {"each use's own value", R"({"name": "T", "components": [{"class": "Light", "m_Type": "${type}"}]})",
          R"({"use": "Tile", "with": {"type": "Sun"}})", R"({"use": "Tile", "with": {"type": "Moon"}})",
          {"scenes/a.jsonc: /T#Light.m_Type: \"Sun\" is no LightType (Spot 0, Directional 1, Point 2)",
           "scenes/b.jsonc: /T#Light.m_Type: \"Moon\" is no LightType (Spot 0, Directional 1, Point 2)"}},
+        {"each use's value for no hole", R"({"name": "T"})", R"({"use": "Tile", "with": {"colour": 1}})",
+         R"({"name": "Board", "children": [{"use": "Tile", "with": {"colour": 2}}]}, {"use": "Tile", "with": {"colour": 1}})",
+         {"scenes/a.jsonc: /.with.colour: the template Tile has no hole ${colour}",
+          "scenes/b.jsonc: /Board/.with.colour: the template Tile has no hole ${colour}",
+          "scenes/b.jsonc: /.with.colour: the template Tile has no hole ${colour}"}},
+        {"each use's missing value", R"({"name": "T${n}"})", R"({"use": "Tile"})", R"({"use": "Tile"})",
+         {"scenes/a.jsonc: /: the template Tile needs a value for ${n}",
+          "scenes/b.jsonc: /: the template Tile needs a value for ${n}"}},
     };
     for (const auto& each : cases)
     {
